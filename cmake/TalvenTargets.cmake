@@ -1,0 +1,51 @@
+# Helpers that give every folder the same shape: one static library per
+# folder under src/, one GoogleTest executable per folder under tests/.
+
+if(TALVEN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TALVEN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TALVEN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TALVEN_SANITIZE must be empty, address or thread")
+endif()
+
+add_compile_definitions(QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_KEYWORDS)
+
+function(talven_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror=return-type)
+endfunction()
+
+# talven_library(<folder> [DEPS libs...] [DSP])
+# Builds src/<folder>/*.cpp into the static library talven_<folder>.
+# DSP turns on -Wconversion for folders where sample arithmetic lives.
+function(talven_library folder)
+  cmake_parse_arguments(ARG "DSP" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(talven_${folder} STATIC ${sources})
+  target_include_directories(talven_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(talven_${folder} PUBLIC ${ARG_DEPS})
+  talven_warnings(talven_${folder})
+  if(ARG_DSP)
+    target_compile_options(talven_${folder} PRIVATE -Wconversion -Wno-sign-conversion)
+  endif()
+endfunction()
+
+# talven_test(<folder> [DEPS libs...])
+# Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest.
+function(talven_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(test_${folder} ${sources})
+  target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} talven_testsupport GTest::gmock GTest::gtest)
+  target_compile_definitions(test_${folder} PRIVATE
+    TALVEN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    TALVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  talven_warnings(test_${folder})
+  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${folder})
+endfunction()

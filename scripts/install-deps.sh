@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks use.
+# Idempotent: when everything is present it only checks and exits quickly;
+# apt-get update runs only when something is missing.
+set -euo pipefail
+
+# libjack-jackd2-dev must come with (or before) librtaudio-dev, otherwise apt
+# resolves JACK 1 and removes jackd2.
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  # formats
+  nlohmann-json3-dev libpugixml-dev libzip-dev libexiv2-dev
+  # audio
+  libsndfile1-dev libsoxr-dev libopus-dev libvorbis-dev libogg-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libfftw3-dev librubberband-dev
+  libjack-jackd2-dev jackd2 librtaudio-dev librtmidi-dev
+  libebur128-dev
+  # command-line judges used by tests
+  sox libsox-fmt-all ffmpeg unzip zip jq libxml2-utils
+  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl
+  python3-numpy python3-scipy
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to enable real-time scheduling; answer once, quietly.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release studio and starts it.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+bash scripts/install-deps.sh
+source scripts/build-env.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF >/dev/null
+cmake --build build/release
+if [[ ! -x build/release/src/app/talven-studio ]]; then
+  echo "The studio application is not built yet; the libraries built fine."
+  exit 0
+fi
+exec build/release/src/app/talven-studio "$@"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with ctest.
+#   scripts/test.sh                 all tests
+#   scripts/test.sh core mixer      only the tests of these folders
+#   SANITIZE=address|thread scripts/test.sh mixer
+# A JACK server of our own on the dummy driver serves the device tests; it is
+# stopped at the end whatever happens. Views run offscreen.
+set -uo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+
+bash scripts/install-deps.sh || { echo "install-deps failed" >&2; exit 1; }
+source scripts/build-env.sh
+
+sanitize=${SANITIZE:-}
+build="build/test${sanitize:+-$sanitize}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTALVEN_SANITIZE="$sanitize" -DTALVEN_BUILD_BENCH="$([[ -z $sanitize ]] && echo ON || echo OFF)" >/dev/null \
+  || exit 1
+
+targets=()
+for folder in "$@"; do targets+=("test_$folder"); done
+cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || exit 1
+
+# The JACK test server: a private name so that a desktop's own server is never touched.
+export TALVEN_JACK_SERVER="talven-test-$$"
+export JACK_DEFAULT_SERVER="$TALVEN_JACK_SERVER"
+export JACK_NO_AUDIO_RESERVATION=1
+jack_log="$top/$build/jackd.log"
+jackd --no-realtime -n "$TALVEN_JACK_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$jack_log" 2>&1 &
+jack_pid=$!
+trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null' EXIT
+for _ in $(seq 50); do
+  jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1; then
+  echo "JACK test server did not start; device tests will be skipped:" >&2
+  cat "$jack_log" >&2
+  unset TALVEN_JACK_SERVER JACK_DEFAULT_SERVER
+fi
+
+export QT_QPA_PLATFORM=offscreen
+case "$sanitize" in
+  address) export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan.supp" ;;
+esac
+
+labels=()
+if [[ $# -gt 0 ]]; then labels=(-L "^($(IFS='|'; echo "$*"))\$"); fi
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${labels[@]+"${labels[@]}"}

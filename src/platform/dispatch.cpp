@@ -1,0 +1,84 @@
+#include "platform/dispatch.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+void dispatchMain(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;  // no event loop exists: nothing could ever run it
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void dispatchGlobal(std::function<void()> fn) {
+  QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+bool isMainThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+struct SerialQueue::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> tasks;
+  bool stopping = false;
+  std::thread thread;
+};
+
+SerialQueue::SerialQueue(const QString& name) : state_(std::make_unique<State>()) {
+  State* s = state_.get();
+  const QByteArray threadName = name.toUtf8().left(15);  // the kernel keeps 15 bytes
+  s->thread = std::thread([s, threadName] {
+    pthread_setname_np(pthread_self(), threadName.constData());
+    std::unique_lock lock(s->mutex);
+    for (;;) {
+      s->wake.wait(lock, [s] { return s->stopping || !s->tasks.empty(); });
+      if (s->tasks.empty()) return;
+      auto task = std::move(s->tasks.front());
+      s->tasks.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  });
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_one();
+  state_->thread.join();
+}
+
+void SerialQueue::async(std::function<void()> fn) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->tasks.push_back(std::move(fn));
+  }
+  state_->wake.notify_one();
+}
+
+void SerialQueue::sync(const std::function<void()>& fn) {
+  std::mutex doneMutex;
+  std::condition_variable doneWake;
+  bool done = false;
+  async([&] {
+    fn();
+    std::lock_guard lock(doneMutex);
+    done = true;
+    doneWake.notify_one();
+  });
+  std::unique_lock lock(doneMutex);
+  doneWake.wait(lock, [&] { return done; });
+}
+
+bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == state_->thread.get_id(); }

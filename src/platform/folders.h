@@ -1,0 +1,20 @@
+#pragma once
+// Per-user folders of the desktop (XDG base directories) and the freedesktop Trash.
+// Paths are absolute, without a trailing slash unless stated. Any thread.
+#include <QString>
+#include <QStringList>
+
+namespace platformfolders {
+
+// Application Support: $XDG_DATA_HOME (~/.local/share) first, then the other data folders.
+QStringList applicationSupportFolders();
+// The user's Caches folders: $XDG_CACHE_HOME (~/.cache).
+QStringList cachesFolders();
+// The system temporary folder, ending with a slash ($TMPDIR or /tmp).
+QString temporaryFolder();
+// The user's music folder (XDG music directory, ~/Music).
+QString musicFolder();
+// Moves a file or folder to the freedesktop Trash; true on success.
+bool moveToTrash(const QString& path);
+
+}  // namespace platformfolders

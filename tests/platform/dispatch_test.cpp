@@ -1,0 +1,41 @@
+// Queue semantics the rest of the system relies on: main-thread hops run later on
+// the main thread, serial queues keep order and run on their own thread.
+#include "platform/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <vector>
+
+TEST(Dispatch, MainHopRunsLaterOnTheMainThread) {
+  bool ran = false;
+  bool onMain = false;
+  dispatchGlobal([&] { dispatchMain([&] { onMain = isMainThread(); ran = true; }); });
+  QElapsedTimer timer;
+  timer.start();
+  while (!ran && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(onMain);
+}
+
+TEST(Dispatch, SerialQueueKeepsOrderOffTheMainThread) {
+  std::vector<int> order;
+  std::atomic<bool> offMain{true};
+  {
+    SerialQueue queue(QStringLiteral("test.serial"));
+    for (int i = 0; i < 100; ++i)
+      queue.async([&, i] {
+        order.push_back(i);
+        if (isMainThread()) offMain = false;
+      });
+    bool current = false;
+    queue.sync([&] { current = queue.isCurrent(); });
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(queue.isCurrent());
+  }
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_TRUE(offMain);
+}

@@ -1,0 +1,28 @@
+#include "support/test_env.h"
+
+#include <QStandardPaths>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace testenv {
+
+QString scratchRoot() { return QString::fromLocal8Bit(qgetenv("TALVEN_TEST_ROOT")); }
+
+int run(const std::string& commandLine, std::string* output) {
+  FILE* pipe = popen(commandLine.c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    if (output) output->append(buffer.data(), n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool haveTool(const char* name) {
+  return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+}  // namespace testenv

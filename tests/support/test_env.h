@@ -1,0 +1,19 @@
+#pragma once
+// Helpers shared by the test executables.
+#include <QString>
+#include <string>
+
+namespace testenv {
+
+// The per-run scratch folder; HOME (so ~/Music), XDG_DATA_HOME, XDG_CONFIG_HOME,
+// XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR all point inside it, so no test
+// touches the user's files.
+QString scratchRoot();
+
+// Runs a shell command line; returns its exit status and, when asked, its standard output.
+int run(const std::string& commandLine, std::string* output = nullptr);
+
+// True when a command-line tool is on PATH.
+bool haveTool(const char* name);
+
+}  // namespace testenv
