@@ -1,0 +1,25 @@
+#pragma once
+// One vocabulary for speaker labels: canonical labels from the aliases met in
+// imported files and user input, a unit direction per label for bed positions,
+// and the rig output channel that plays a label. Pure functions; any thread.
+#include "core/neutral_scene.h"
+#include "core/package_types.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// "L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts", "Ltf", "Rtf",
+// "Ltb", "Rtb", or empty when the text is not recognised. Case-sensitive.
+std::string canonicalSpeakerLabel(std::string_view label);
+
+// The label's unit direction (x right, y up, z front) with time 0 and gain 0 dB;
+// exact match, the origin for an unknown label.
+TALVENNeutralKey neutralKeyForSpeakerLabel(std::string_view label);
+
+// The channel of the first rig speaker whose name (case ignored) matches the label's
+// canonical form or, failing that, its neighbours in a fixed order of preference.
+std::optional<int64_t> rigChannelForLabel(std::string_view label,
+                                          std::span<const TALVENRigSpeaker> speakers);
