@@ -56,10 +56,7 @@ std::vector<double> powerSpectrum(const std::vector<float>& signal, int size) {
 
 TEST(PinkNoise, MatchesAnIndependentGenerator) {
   std::string printed;
-  ASSERT_EQ(testenv::run(std::string("/usr/bin/python3 -c \"$(cat <<'EOF'\n") + kNumpyPinkNoise +
-                             "\nEOF\n)\"",
-                         &printed),
-            0);
+  ASSERT_EQ(testenv::runPython(kNumpyPinkNoise, &printed), 0);
   std::istringstream in(printed);
   TALVENPinkNoise noise;
   int count = 0;

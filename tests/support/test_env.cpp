@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,14 @@ int run(const std::string& commandLine, std::string* output) {
     if (output) output->append(buffer.data(), n);
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runPython(const std::string& script, std::string* output) {
+  QTemporaryFile file(scratchRoot() + QStringLiteral("/script-XXXXXX.py"));
+  if (!file.open()) return -1;
+  file.write(script.c_str(), static_cast<qint64>(script.size()));
+  file.close();
+  return run("/usr/bin/python3 '" + file.fileName().toStdString() + "'", output);
 }
 
 bool haveTool(const char* name) {

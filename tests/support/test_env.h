@@ -13,6 +13,10 @@ QString scratchRoot();
 // Runs a shell command line; returns its exit status and, when asked, its standard output.
 int run(const std::string& commandLine, std::string* output = nullptr);
 
+// Runs a Python script with the system interpreter (which has numpy and scipy);
+// returns its exit status and, when asked, its standard output.
+int runPython(const std::string& script, std::string* output = nullptr);
+
 // True when a command-line tool is on PATH.
 bool haveTool(const char* name);
 
