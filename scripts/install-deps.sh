@@ -19,12 +19,14 @@ packages=(
   libsndfile1-dev libsoxr-dev libopus-dev libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libfftw3-dev librubberband-dev
-  libjack-jackd2-dev jackd2 librtaudio-dev librtmidi-dev
+  libjack-jackd2-dev jackd2 librtaudio-dev librtmidi-dev libasound2-dev
   libebur128-dev
   # command-line judges used by tests
   sox libsox-fmt-all ffmpeg unzip zip jq libxml2-utils
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl
   python3-numpy python3-scipy
+  # peer renderer the mixer benchmark measures against
+  soundscaperenderer-nox
 )
 
 missing=()
