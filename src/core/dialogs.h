@@ -1,0 +1,36 @@
+#pragma once
+// The modal questions the core asks (alerts and the folder panel) behind a small
+// interface: Qt dialogs in the application, scripted answers in tests.
+// Main thread only.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct TALVENAlert {
+  enum class Style { informational, warning, critical };
+  Style style = Style::warning;
+  QString message;          // the bold first line
+  QString informativeText;  // the explanation below it
+  QStringList buttons;      // in order; the first is the default
+  int destructiveButton = -1;
+};
+
+struct TALVENFolderPanel {
+  QString prompt;   // text of the confirming button
+  QString message;  // text shown above the folder list
+};
+
+class TALVENDialogs {
+ public:
+  virtual ~TALVENDialogs() = default;
+  // Index of the button pressed; -1 when the alert was closed otherwise.
+  virtual int runAlert(const TALVENAlert& alert) = 0;
+  // The chosen folder (one folder, new folders may be created), or none.
+  virtual std::optional<QString> chooseFolder(const TALVENFolderPanel& panel) = 0;
+};
+
+// The dialogs in use; the Qt ones until another set is installed.
+TALVENDialogs& talvenDialogs();
+// Installs a set (the application's or a test's); null restores the Qt dialogs.
+void setTalvenDialogs(std::unique_ptr<TALVENDialogs> dialogs);

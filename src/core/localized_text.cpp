@@ -1,0 +1,75 @@
+#include "core/localized_text.h"
+
+#include <cstdio>
+
+QString talvenLocalized(const QString& key) { return languageLookup(key).value_or(key); }
+
+QString talvenFormat(const QString& format, const QVariantList& arguments) {
+  QString out;
+  qsizetype next = 0;  // argument index of the next conversion without a position
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format.at(i);
+    if (c != QLatin1Char('%') || i + 1 == format.size()) {
+      out += c;
+      continue;
+    }
+    qsizetype j = i + 1;
+    if (format.at(j) == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      i = j;
+      continue;
+    }
+    // Optional "n$" position.
+    qsizetype digitsEnd = j;
+    while (digitsEnd < format.size() && format.at(digitsEnd).isDigit()) ++digitsEnd;
+    qsizetype index = -1;
+    if (digitsEnd > j && digitsEnd < format.size() && format.at(digitsEnd) == QLatin1Char('$')) {
+      index = format.mid(j, digitsEnd - j).toLongLong() - 1;
+      j = digitsEnd + 1;
+    }
+    // Flags, width and precision, kept for printf.
+    QString spec = QStringLiteral("%");
+    while (j < format.size() && QStringLiteral("-+ #0123456789.").contains(format.at(j))) spec += format.at(j++);
+    while (j < format.size() && QStringLiteral("hlqzLjt").contains(format.at(j))) ++j;  // size modifiers
+    if (j == format.size()) {
+      out += format.mid(i);
+      break;
+    }
+    const QChar conversion = format.at(j);
+    if (index < 0) index = next++;
+    const QVariant argument = index >= 0 && index < arguments.size() ? arguments.at(index) : QVariant();
+    char text[128] = {};
+    if (!argument.isValid() && QStringLiteral("@sdiufFeg").contains(conversion)) {
+      i = j;
+      continue;
+    }
+    switch (conversion.toLatin1()) {
+      case '@':
+      case 's':
+        out += argument.toString();
+        break;
+      case 'd':
+      case 'i':
+      case 'u':
+        std::snprintf(text, sizeof text, (spec + QStringLiteral("lld")).toLatin1().constData(), argument.toLongLong());
+        out += QString::fromLatin1(text);
+        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'g':
+        std::snprintf(text, sizeof text, (spec + conversion).toLatin1().constData(), argument.toDouble());
+        out += QString::fromLatin1(text);
+        break;
+      default:  // not a conversion this system's texts use: keep it as written
+        out += format.mid(i, j - i + 1);
+        break;
+    }
+    i = j;
+  }
+  return out;
+}
+
+QString talvenLocalizedFormat(const QString& key, const QVariantList& arguments) {
+  return talvenFormat(talvenLocalized(key), arguments);
+}
