@@ -1,0 +1,170 @@
+#pragma once
+// The process-wide state around the one package renderer and the object mixer:
+// per-track tables keyed by track id, master and mixer volume, panning focus,
+// timeline snapping, the main tab, mode switches, and the operations that change
+// them and pass the change on to the engine and the mixer. Values live for the
+// whole process, start as listed, and are never saved.
+//
+// Threads: everything is written and read on the main thread unless a value says
+// otherwise; values that another thread reads are atomics (relaxed).
+#include "core/keyframe.h"
+#include "core/package_types.h"
+#include "core/slots.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TALVENTrackFade {
+  double fadeIn_s = 0, fadeOut_s = 0;
+  std::string fadeInCurve = "linear", fadeOutCurve = "linear";
+  friend bool operator==(const TALVENTrackFade&, const TALVENTrackFade&) = default;
+};
+
+struct TALVENClipTrim {
+  double trimStart_s = 0, trimEnd_s = 0;
+  friend bool operator==(const TALVENClipTrim&, const TALVENClipTrim&) = default;
+};
+
+// ---- Per-track tables (main thread). Keys are package track ids, never the
+// mixer's right-channel twin "<id>#R". "Absent" is what a reader takes for an id
+// without an entry.
+inline std::map<std::string, std::string> trackNames;                  // absent: no name
+inline std::map<std::string, TALVENTrackType> trackTypes;              // absent: no type
+inline std::map<std::string, TALVENPosition> trackPositions;           // scene units; absent: none
+inline std::map<std::string, float> trackVolumes;                      // linear; absent: 0
+inline std::map<std::string, double> trackBPMs;                        // absent: none
+inline std::map<std::string, float> trackPitches;                      // absent: 0
+inline std::map<std::string, bool> mutedTracks;                        // absent: false
+inline std::map<std::string, bool> soloTracks;                         // absent: false
+inline std::map<std::string, float> trackReverbs;                      // send; absent: 0
+inline std::map<std::string, float> trackSpreads;                      // 0 … 1; absent: 0
+inline std::map<std::string, float> trackDistances;                    // absent: 1
+inline std::map<std::string, float> trackFocus;                        // see talvenTrackFocus
+inline std::map<std::string, std::string> trackDopplerModes;           // absent: none
+inline std::map<std::string, float> trackDopplerIntensities;           // 0 … 4; absent: 1
+inline std::map<std::string, TALVENPosition> trackDopplerLastPositions;
+inline std::map<std::string, double> trackClipStarts;                  // seconds
+inline std::map<std::string, TALVENClipTrim> trackClipTrims;
+inline std::map<std::string, TALVENTrackFade> trackFades;              // absent: defaultFades
+inline std::map<std::string, bool> trackMotionHeld;                    // absent: false
+
+// ---- Scene, transport and mode values.
+// Master volume 0 … 1, a factor of every effective volume. Writers: main thread
+// (talvenSetOutputVolume, engine master volume and fades). Readers: main, exporters.
+inline std::atomic<float> masterVolume{1.0f};
+// The project's master gain 0 … 2 in the object mixer. Writers: main thread.
+// Readers: main, package writer and exporters on job queues.
+inline std::atomic<float> mixerVolume{1.0f};
+// Panning focus exponent of tracks without their own. Writer: main (editing project).
+// Readers: main, panning on job queues.
+inline std::atomic<float> globalFocus{2.0f};
+// Crossfade gain of the player. Writer: main. Reader: render thread.
+inline std::atomic<float> TALVEN_FADE_GAIN{1.0f};
+// The transport has no end (live input). Writer: main. Reader: render thread.
+inline std::atomic<bool> liveNoContentEnd{false};
+
+// The engine's state and transport. Writers: engine, mixer time driver (main).
+// Readers: any thread.
+inline std::atomic<TALVENState> engineState{TALVENState::stopped};
+inline std::atomic<double> transportTime{0.0};      // seconds
+inline std::atomic<double> transportDuration{0.0};  // seconds, 0 when nothing is prepared
+
+inline std::string snapMode = "frames";  // "off", "grid", "marker", "frames"
+inline double snapGridStep = 1.0;        // seconds, mode "grid"
+inline double snapMarkerTime = 0.0;      // seconds, mode "marker"
+inline std::string currentTab = "welcome";  // written only by the tab hand-over
+inline bool editModeActive = true;
+inline bool motionEnabled = true;
+inline bool dragRecording = false;
+inline std::string bedLabelConflict;  // last bed label refused; empty when none
+inline double resumeTime = -1.0;      // seconds to seek to at the next feed; -1 none
+inline std::string reverbPresetName = "none";
+inline float reverbWetDry = 0.0f;
+inline std::optional<std::string> reverbPresetOverride;
+inline float reverbBlendOverride = 0.0f;  // 0 … 1
+inline bool useSceneReverbBlend = true;
+inline std::string appliedDistanceModel = "exponential";
+inline float appliedReferenceDistance = 1.0f;
+inline float appliedMaximumDistance = 100.0f;
+inline float appliedRolloffFactor = 1.0f;
+inline float foldLawDB = -3.0f;
+inline std::string rigOutputMode = "binaural";
+inline std::vector<std::string> playerSceneObjects;  // object keys
+inline std::set<std::string> ballMutedTracks;
+inline std::set<std::string> ballSoloTracks;
+inline int64_t sceneObjectCount = 0;
+inline float ballLevelExponent = 0.5f;  // readers use at least 0.1
+inline bool spaceMonitorFromPlayer = false;
+inline std::map<std::string, std::string> bedMap;  // track id → bed label
+inline const TALVENTrackFade defaultFades{};
+
+// ---- What these operations call in the playback engine and the object mixer,
+// both built on top of this folder; each fills its hooks when it is created.
+// Empty hooks do nothing. Main thread.
+// The engine's per-track setters: set-position stores the position and re-pans
+// with the stored spread and talvenTrackFocus; set-volume stores the volume and
+// applies talvenEffectiveVolume; set-muted and set-solo store the flag and re-apply.
+inline TALVENSlot<void(const std::string& trackId, float x, float y, float z)> engineSetPositionHook;
+inline TALVENSlot<void(const std::string& trackId, float volume)> engineSetVolumeHook;
+inline TALVENSlot<void(const std::string& trackId, bool muted)> engineSetMutedHook;
+inline TALVENSlot<void(const std::string& trackId, bool solo)> engineSetSoloHook;
+// Replaces the engine's active keyframe movements whole.
+inline TALVENSlot<void(std::vector<TALVENMovement> movements)> engineSetMovementsHook;
+// The mixer's focus of one object key, and its own master and mixer volume fields.
+inline TALVENSlot<void(const std::string& key, float focus)> mixerSetFocusHook;
+inline TALVENSlot<void(float volume)> mixerSetMasterVolumeHook;
+inline TALVENSlot<void(float volume)> mixerSetMixerVolumeHook;
+
+// ---- Operations (main thread).
+// The track's focus when its entry is above 0, else globalFocus.
+float talvenTrackFocus(const std::string& trackId);
+// Stores the spread clamped to 0 … 1, reports it to onSpreadChanged and re-sends
+// the stored position (if any) to the engine.
+void talvenSetSpread(const std::string& trackId, float spread);
+// Stores the focus as given (0 = use globalFocus), passes it to the mixer for the
+// id and its "#R" twin, and re-sends the stored position.
+void talvenSetTrackFocus(const std::string& trackId, float focus);
+// masterVolume (here and in the mixer) = volume clamped to 0 … 1; every stored
+// track volume is sent to the engine again so that it is re-applied.
+void talvenSetOutputVolume(float volume);
+// mixerVolume (here and in the mixer) = volume clamped to 0 … 2.
+void talvenSetMixerVolume(float volume);
+// The playing gain of a track: 0 while another track is soloed and this one is
+// not, 0 when muted, else its volume × masterVolume.
+float talvenEffectiveVolume(const std::string& trackId);
+// Decodes a JSON array of movements and hands it to the engine whole; false (and
+// the engine keeps its movements) when the bytes do not decode.
+bool talvenSetMovements(std::string_view json);
+
+void talvenSetTrackVolume(const std::string& trackId, float volume);  // clamped to 0 … 1
+void talvenSetTrackPosition(const std::string& trackId, float x, float y, float z);
+void talvenSetTrackMuted(const std::string& trackId, bool muted);
+void talvenSetTrackSolo(const std::string& trackId, bool solo);
+void talvenSetTrackType(const std::string& trackId, TALVENTrackType type);
+// Project reverb: the preset, its blend clamped to 0 … 1, and the scene's own blend off.
+void talvenSetReverb(const std::string& preset, float blend);
+// Marks the track's motion as held by a live drag and sends the position.
+void talvenHoldTrackMotion(const std::string& trackId, float x, float y, float z);
+// Clears the mark and tells the main view (onTrackMotionReleased).
+void talvenReleaseTrackMotion(const std::string& trackId);
+
+// Timeline snapping of a time in seconds by snapMode; never below 0. Rounding is
+// to nearest, halves away from zero.
+double snapTime(double time_s, double framesPerSecond);
+
+// Level helpers.
+float dbToLinearFloor60(float level_db);               // 0 at or below −60 dB
+float meterFraction60(float level);                    // −60 … 0 dBFS → 0 … 1
+float meterFraction(float level, float floor_db);      // floor_db … 0 dBFS → 0 … 1
+float levelDBFloor60(float level);                     // dB, −60 at or below 1e-4
+
+// Queries.
+bool isBallAudible(const std::string& trackId);
+bool isEnginePlaying();
+double transportProgress();  // time / duration, 0 without a duration
