@@ -10,7 +10,7 @@ class TALVENPinkNoise {
  public:
   static constexpr uint64_t seed = 1511080133;
 
-  // The next sample, about −18 dBFS RMS. Allocation-free; any one thread.
+  // The next sample (about −32 dBFS RMS, peaks near −19 dBFS). Allocation-free.
   float next() noexcept;
 
  private:
