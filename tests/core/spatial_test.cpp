@@ -1,6 +1,8 @@
 #include "core/json_strict.h"
 #include "core/spatial.h"
 
+#include "strict_cases.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -90,16 +92,9 @@ TEST(SpatialDecoding, ProjectFormDecodesIntoTheModel) {
   EXPECT_EQ(s.sparseSegments->segments->at(0).segments.at(0).lengthSamples, 96000);
 }
 
-// Each row changes the valid document at one place (remove, or replace by a
-// value) and says whether it still decodes and, if not, where it fails.
 TEST(SpatialDecoding, StrictRules) {
-  struct Case {
-    const char* pointer;
-    std::optional<json> value;  // none: remove the key
-    const char* failsAt;        // nullptr: still decodes
-  };
   const json kNull = nullptr;
-  const Case cases[] = {
+  const StrictCase cases[] = {
       // Required keys missing or null.
       {"/version", std::nullopt, "spatial.json: version"},
       {"/tracks", std::nullopt, "spatial.json: tracks"},
@@ -157,25 +152,7 @@ TEST(SpatialDecoding, StrictRules) {
        nullptr},
       {"/tracks/0/spatial_behavior", json("orbit"), nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pointer << " -> " << (c.value ? c.value->dump() : "removed"));
-    json document = kDocument;
-    const json::json_pointer at(c.pointer);
-    if (c.value)
-      document[at] = *c.value;
-    else
-      document[at.parent_pointer()].erase(at.back());
-    if (c.failsAt == nullptr) {
-      EXPECT_NO_THROW(decodeJson(document));
-      continue;
-    }
-    try {
-      decodeJson(document);
-      ADD_FAILURE() << "decoded although it should fail";
-    } catch (const TALVENDecodingError& e) {
-      EXPECT_EQ(e.path(), c.failsAt) << e.what();
-    }
-  }
+  runStrictCases(kDocument, cases, [](const std::string& bytes) { return decodeSpatial(bytes); });
 }
 
 TEST(SpatialDecoding, SectionValues) {
