@@ -1,0 +1,108 @@
+#include "core/jobs.h"
+
+#include "core/dialogs.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "platform/dispatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+std::mutex toolMutex;
+std::optional<pid_t> toolProcess;
+
+constexpr double kRingSampleRate = 48000.0;
+constexpr uint64_t kBytesPerSample = 4;
+constexpr double kUsableShare = 0.8;  // leave a fifth of the free memory to the rest of the system
+
+uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
+  uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<uint64_t>::max() : product;
+}
+
+}  // namespace
+
+std::optional<pid_t> runningToolProcess() {
+  std::lock_guard lock(toolMutex);
+  return toolProcess;
+}
+
+void setRunningToolProcess(pid_t pid) {
+  std::lock_guard lock(toolMutex);
+  toolProcess = pid;
+}
+
+void clearRunningToolProcess() {
+  std::lock_guard lock(toolMutex);
+  toolProcess.reset();
+}
+
+void beginJob() {
+  jobCancelRequested.store(false);
+  clearRunningToolProcess();
+}
+
+void endJob() { jobCancelRequested.store(false); }
+
+void requestJobCancel() {
+  jobCancelRequested.store(true);
+  if (const auto pid = runningToolProcess(); pid && *pid > 0) ::kill(*pid, SIGTERM);
+  talvenLog(TALVENLogLevel::info, "Abbruch angefordert");
+}
+
+bool cleanUpAbortedJob(bool completed, const std::optional<QString>& partialOutput) {
+  if (completed || !jobCancelRequested.load()) return false;
+  if (partialOutput && !partialOutput->isEmpty()) {
+    const QFileInfo info(*partialOutput);
+    if (info.isDir() && !info.isSymLink())
+      QDir(*partialOutput).removeRecursively();
+    else
+      QFile::remove(*partialOutput);
+  }
+  clearRunningToolProcess();
+  talvenLog(TALVENLogLevel::warning, talvenLocalized(QStringLiteral("job_aborted")).toStdString());
+  return true;
+}
+
+uint64_t ramGuardNeedBytes(uint64_t objectCount, double ringSeconds) {
+  const auto bytesPerObject = static_cast<uint64_t>(ringSeconds * kRingSampleRate * kBytesPerSample);
+  return saturatingMultiply(saturatingMultiply(objectCount, bytesPerObject), 5) / 4;
+}
+
+std::optional<uint64_t> availableMemoryBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    uint64_t kib = 0;
+    if (fields >> name >> kib && name == "MemAvailable:") return saturatingMultiply(kib, 1024);
+  }
+  return std::nullopt;
+}
+
+bool ramGuardConfirm(uint64_t objectCount, double ringSeconds) {
+  if (!isMainThread()) return true;
+  const uint64_t need = ramGuardNeedBytes(objectCount, ringSeconds);
+  const std::optional<uint64_t> available = availableMemoryBytes();
+  if (!available || *available == 0) return true;
+  if (static_cast<double>(*available) * kUsableShare >= static_cast<double>(need)) return true;
+
+  TALVENAlert alert;
+  alert.style = TALVENAlert::Style::warning;
+  alert.message = talvenLocalized(QStringLiteral("ram_guard_title"));
+  alert.informativeText = talvenLocalizedFormat(
+      QStringLiteral("ram_guard_body"), {static_cast<qulonglong>(objectCount), static_cast<double>(need) / 1e9,
+                                         static_cast<double>(*available) / 1e9});
+  alert.buttons = {talvenLocalized(QStringLiteral("ram_guard_play")),
+                   talvenLocalized(QStringLiteral("ram_guard_cancel"))};
+  return talvenDialogs().runAlert(alert) == 0;
+}

@@ -1,0 +1,134 @@
+#include "core/unzip.h"
+
+#include "core/jobs.h"
+#include "core/package_types.h"
+#include "support/test_env.h"
+#include "zip_fixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fresh(const QString& name) {
+  const QString path = testenv::scratchRoot() + "/unzip/" + name;
+  QDir(path).removeRecursively();
+  QFile::remove(path);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return path;
+}
+
+QString readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+QStringList filesUnder(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next().mid(folder.size());
+  files.sort();
+  return files;
+}
+
+std::string unzipError(const QString& archive, const QString& destination) {
+  try {
+    talvenUnzip(archive, destination);
+  } catch (const TALVENError& error) {
+    EXPECT_EQ(error.kind(), TALVENError::Kind::unzipFailed);
+    return error.what();
+  }
+  return "no error";
+}
+
+}  // namespace
+
+TEST(Unzip, ExtractsLikeTheUnzipToolAndOverwrites) {
+  const QString archive = fresh("song.tlv");
+  makeZip(archive, {{"manifest.json", "{\"v\": 2}"},
+                    {"tracks/", ""},
+                    {"tracks/a.wav", std::string(200000, 'a')},
+                    {"./cover.png", "png"},
+                    {"deep/er/x.txt", "x"},
+                    {"Grüße.txt", "utf8"}},
+          true);
+  const QString ours = fresh("ours");
+  QDir().mkpath(ours);
+  QFile old(ours + "/manifest.json");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old, longer content");
+  old.close();
+
+  talvenUnzip(archive, ours);
+
+  const QString reference = fresh("reference");
+  ASSERT_EQ(testenv::run("unzip -qq -o '" + archive.toStdString() + "' -d '" + reference.toStdString() + "'"), 0);
+  EXPECT_EQ(filesUnder(ours), filesUnder(reference));
+  EXPECT_EQ(testenv::run("diff -r '" + ours.toStdString() + "' '" + reference.toStdString() + "'"), 0);
+  EXPECT_EQ(readAll(ours + "/manifest.json"), "{\"v\": 2}");
+  EXPECT_FALSE(QFile::exists(ours + "/temp.zip"));
+}
+
+TEST(Unzip, RefusesArchivesThatWouldWriteOutsideTheTarget) {
+  const QString outside = fresh("outside");
+  QDir().mkpath(outside);
+  struct Case {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    bool plantLink;  // the target already holds "out" -> outside
+  };
+  const Case cases[] = {
+      {"parent component", {{"ok.txt", "1"}, {"../x", "evil"}}, false},
+      {"parent inside a path", {{"a/../../x", "evil"}}, false},
+      {"absolute name", {{(outside + "/x").toStdString(), "evil"}}, false},
+      {"symbolic link entry", {{"ok.txt", "1"}, {"link", outside.toStdString(), true}}, false},
+      {"through a link already in the target", {{"out/x", "evil"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = fresh("evil.zip");
+    makeZip(archive, c.entries);
+    const QString target = fresh("target/inner");
+    QDir().mkpath(target);
+    if (c.plantLink) {
+      ASSERT_TRUE(QFile::link(outside, target + "/out"));
+    }
+
+    EXPECT_EQ(unzipError(archive, target), "Unzip failed: unzip returned 3");
+    EXPECT_TRUE(filesUnder(outside).isEmpty());
+    const QStringList expected = c.plantLink ? QStringList{"/inner", "/inner/out"} : QStringList{"/inner"};
+    EXPECT_EQ(filesUnder(testenv::scratchRoot() + "/unzip/target"), expected);
+  }
+}
+
+TEST(Unzip, Failures) {
+  const QString target = fresh("failures");
+  const QString missing = fresh("missing.tlv");
+  EXPECT_EQ(unzipError(missing, target), "Unzip failed: unzip returned 9");
+
+  const QString notZip = fresh("plain.tlv");
+  QFile file(notZip);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no archive");
+  file.close();
+  EXPECT_EQ(unzipError(notZip, target), "Unzip failed: unzip returned 9");
+
+  // A damaged deflated entry: its data no longer inflates to the stored checksum.
+  const QString damaged = fresh("damaged.zip");
+  makeZip(damaged, {{"a.bin", std::string(100000, 'q') + "tail"}}, true);
+  file.setFileName(damaged);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.seek(60);
+  file.write("\xff\xff\xff\xff", 4);
+  file.close();
+  EXPECT_EQ(unzipError(damaged, target), "Unzip failed: unzip returned 2");
+
+  const QString good = fresh("good.zip");
+  makeZip(good, {{"a.txt", "a"}});
+  TALVENJobScope job;
+  requestJobCancel();
+  EXPECT_EQ(unzipError(good, target), "Unzip failed: abgebrochen");
+}

@@ -1,0 +1,45 @@
+#pragma once
+// ZIP archives for tests, written by Python's zipfile module (an independent writer).
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  bool symlink = false;  // data is the link target
+};
+
+inline void makeZip(const QString& path, const std::vector<ZipEntry>& entries, bool deflate = false) {
+  std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w'," +
+                       std::string(deflate ? "zipfile.ZIP_DEFLATED" : "zipfile.ZIP_STORED") + ")\n";
+  for (const ZipEntry& e : entries) {
+    script += "i=zipfile.ZipInfo(" + std::string("bytes.fromhex('");
+    for (unsigned char c : e.name) {
+      static const char* hex = "0123456789abcdef";
+      script += hex[c >> 4];
+      script += hex[c & 15];
+    }
+    script += "').decode())\n";
+    if (e.symlink) script += "i.create_system=3\ni.external_attr=0o120777<<16\n";
+    else if (deflate) script += "i.compress_type=zipfile.ZIP_DEFLATED\n";
+    script += "z.writestr(i, bytes.fromhex('";
+    for (unsigned char c : e.data) {
+      static const char* hex = "0123456789abcdef";
+      script += hex[c >> 4];
+      script += hex[c & 15];
+    }
+    script += "'))\n";
+  }
+  script += "z.close()\n";
+  QFile file(path + ".py");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(script.data(), static_cast<qint64>(script.size()));
+  file.close();
+  ASSERT_EQ(testenv::run("/usr/bin/python3 '" + path.toStdString() + ".py' '" + path.toStdString() + "'"), 0);
+  QFile::remove(path + ".py");
+}
