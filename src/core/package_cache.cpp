@@ -5,13 +5,14 @@
 #include "core/package_types.h"
 #include "core/unzip.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,12 +44,13 @@ bool waitForOtherUnpack(const QString& key, const QString& marker, const TALVENC
 }  // namespace
 
 QString packageCacheKey(const QString& packagePath) {
-  const QFileInfo info(packagePath);
-  const qint64 size = info.exists() ? info.size() : 0;
-  const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-  // Whole seconds toward zero, also before 1970.
-  const qint64 seconds = modified.isValid() ? modified.toMSecsSinceEpoch() / 1000 : 0;
-  return info.completeBaseName() + QLatin1Char('_') + QString::number(size) + QLatin1Char('_') +
+  // stat(2) rather than QFileInfo's local-time dates: the key wants UTC seconds.
+  struct stat info {};
+  const bool known = ::stat(QFile::encodeName(packagePath).constData(), &info) == 0;
+  const qint64 size = known ? static_cast<qint64>(info.st_size) : 0;
+  qint64 seconds = known ? static_cast<qint64>(info.st_mtim.tv_sec) : 0;
+  if (seconds < 0 && info.st_mtim.tv_nsec > 0) ++seconds;  // cut toward zero, also before 1970
+  return QFileInfo(packagePath).completeBaseName() + QLatin1Char('_') + QString::number(size) + QLatin1Char('_') +
          QString::number(seconds);
 }
 
