@@ -1,0 +1,33 @@
+#include "core/shared_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+int fadeCurveCode(std::string_view name) noexcept {
+  if (name == "exp") return fadeExp;
+  if (name == "log") return fadeLog;
+  if (name == "scurve") return fadeSCurve;
+  return fadeLinear;
+}
+
+float fadeCurveGain(int code, float x) noexcept {
+  x = std::clamp(x, 0.0f, 1.0f);
+  switch (code) {
+    case fadeExp: return x * x;
+    case fadeLog: return std::sqrt(x);
+    case fadeSCurve: return x * x * (3.0f - 2.0f * x);
+    default: return x;
+  }
+}
+
+std::string formatPaddedMinutesSeconds(double seconds) {
+  // Outside ±2^63 the cut to a whole number is undefined; such times are caller errors.
+  constexpr double kLimit = 9.2e18;
+  const auto whole = std::isfinite(seconds) ? static_cast<int64_t>(std::clamp(seconds, -kLimit, kLimit)) : 0;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
+                static_cast<long long>(whole % 60));
+  return text;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Small routines shared by the mixer, the playback engine, the player and the
+// views: fade curves and the minutes:seconds text. Plain functions; any thread
+// (the fade curve also on the render thread).
+#include <string>
+#include <string_view>
+
+// Fade curve codes as the mixer and engine store them; files and settings hold the names.
+enum TALVENFadeCurve : int { fadeLinear = 0, fadeExp = 1, fadeLog = 2, fadeSCurve = 3 };
+
+// "linear" 0, "exp" 1, "log" 2, "scurve" 3 (exact, case-sensitive); any other name 0.
+int fadeCurveCode(std::string_view name) noexcept;
+// Gain at position x (clamped to [0, 1]): exp x², log √x, scurve smoothstep
+// x²(3 − 2x), every other code x.
+float fadeCurveGain(int code, float x) noexcept;
+
+// "%02d:%02d" of whole minutes and the remaining seconds of a time cut toward
+// zero; minutes are not wrapped into hours (3,725 s gives "62:05"). A time that
+// is not finite counts as 0.
+std::string formatPaddedMinutesSeconds(double seconds);

@@ -1,0 +1,30 @@
+#include "core/shared_routines.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(SharedRoutines, FadeCurves) {
+  const std::pair<const char*, int> names[] = {{"linear", 0}, {"exp", 1}, {"log", 2}, {"scurve", 3},
+                                               {"Exp", 0},    {"", 0},    {"sine", 0}};
+  for (const auto& [name, code] : names) EXPECT_EQ(fadeCurveCode(name), code) << name;
+
+  const struct {
+    int code;
+    float x, gain;
+  } cases[] = {
+      {0, 0.25f, 0.25f}, {1, 0.5f, 0.25f}, {2, 0.25f, 0.5f}, {3, 0.5f, 0.5f}, {3, 0.25f, 0.15625f},
+      {3, 1.3f, 1.0f},   {7, 0.4f, 0.4f},
+  };
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(fadeCurveGain(c.code, c.x), c.gain) << c.code << " " << c.x;
+  for (int code = 0; code <= 3; ++code) {
+    EXPECT_EQ(fadeCurveGain(code, -0.2f), 0.0f) << code;
+    EXPECT_EQ(fadeCurveGain(code, 1.0f), 1.0f) << code;
+  }
+}
+
+TEST(SharedRoutines, PaddedMinutesSeconds) {
+  const std::pair<double, const char*> cases[] = {
+      {59.9, "00:59"}, {3725, "62:05"}, {0, "00:00"}, {600.99, "10:00"}, {NAN, "00:00"}, {INFINITY, "00:00"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(formatPaddedMinutesSeconds(seconds), text) << seconds;
+}
