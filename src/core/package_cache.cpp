@@ -2,6 +2,7 @@
 
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/manifest.h"
 #include "core/package_types.h"
 #include "core/unzip.h"
 
@@ -60,6 +61,18 @@ QString playerCacheFolder(const QString& packagePath) {
 
 bool isInPlayerCache(const QString& packagePath) {
   return QFileInfo(markerOf(playerCacheFolder(packagePath))).isFile();
+}
+
+std::optional<double> cachedPackageDuration(const QString& packagePath) {
+  QFile file(markerOf(playerCacheFolder(packagePath)));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  try {
+    return decodeManifest(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).package.duration;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<QString> unpackToPlayerCache(const QString& packagePath, const TALVENCacheWait& wait) {

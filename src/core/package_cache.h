@@ -21,6 +21,10 @@ struct TALVENCacheWait {
   const std::atomic<bool>* cancel = nullptr;  // set: stop waiting, get nothing
 };
 
+// The package duration (seconds) its cached "manifest.json" states; none when
+// the entry is missing or its manifest does not decode.
+std::optional<double> cachedPackageDuration(const QString& packagePath);
+
 // Unpacks the package into its cache folder unless it is there already, and
 // gives the folder; none when unpacking fails, the archive holds no
 // "manifest.json", or the wait for another request ends without a result.

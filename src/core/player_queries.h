@@ -1,9 +1,13 @@
 #pragma once
-// Listener head yaw and the transport scrub position: process-wide values that
-// the views set on the main thread and the mixer's panning reads.
+// Queries of the player state shared by the views, and the two values they
+// set: the listener's head yaw (read by the mixer's panning) and the transport
+// scrub position. Main thread unless stated.
+#include "core/keyframe.h"
 #include "core/slots.h"
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 // Listener head rotation about the vertical axis, radians.
 // Writer: main thread (setListenerYaw). Reader: mixer panning (render and main thread).
@@ -20,3 +24,14 @@ inline TALVENCommandSlot pushAllObjectPositionsHook;
 // Stores a new yaw when it differs from the current one by more than 0.008 rad,
 // then re-sends every object position; smaller changes are ignored. Main thread.
 void setListenerYaw(float yaw_rad);
+
+// 20·log10(mixerVolume), -120 at or below 0.0001.
+float mixerVolumeDB();
+bool isEnginePaused();
+bool isEngineLoading();
+// Seconds left: max(transportDuration − transportTime, 0).
+double transportRemaining();
+// The time the timeline and the transport show: scrubTime while a scrub runs, else transportTime.
+double displayTime();
+// Keeps in trackPositions only the entries the predicate accepts.
+void filterTrackPositions(const std::function<bool(const std::string& trackId, const TALVENPosition& position)>& keep);

@@ -23,7 +23,9 @@ QString packagePath(const QString& name) {
 QString makePackage(const QString& name, bool withManifest = true) {
   const QString path = packagePath(name);
   std::vector<ZipEntry> entries{{"spatial.json", "{}"}, {"tracks/t1.wav", std::string(50000, 't')}};
-  if (withManifest) entries.insert(entries.begin(), {"manifest.json", "{\"name\": \"x\"}"});
+  if (withManifest)
+    entries.insert(entries.begin(), {"manifest.json", R"({"package": {"title": "x", "duration": 183.25},
+                                                          "audio": {"codec": "wav", "total_tracks": 1}})"});
   makeZip(path, entries);
   return path;
 }
@@ -86,6 +88,7 @@ TEST(PackageCache, ConcurrentRequestsUnpackOnce) {
   for (const auto& result : results) EXPECT_EQ(result, folder);
   EXPECT_TRUE(isInPlayerCache(package));
   EXPECT_EQ(QFileInfo(folder + "/tracks/t1.wav").size(), 50000);
+  EXPECT_EQ(cachedPackageDuration(package), 183.25);
 
   EXPECT_EQ(unpackToPlayerCache(package), folder);  // later requests find it at once
   EXPECT_EQ(counter.unpackings(), 1);
@@ -107,10 +110,12 @@ TEST(PackageCache, FailuresLeaveNoCompleteEntry) {
   EXPECT_EQ(unpackToPlayerCache(plain), std::nullopt);
   EXPECT_FALSE(isInPlayerCache(plain));
   EXPECT_TRUE(QFile::exists(playerCacheFolder(plain) + "/spatial.json"));  // the entries stay
+  EXPECT_EQ(cachedPackageDuration(plain), std::nullopt);
 
   const QString missing = packagePath("missing.tlv");
   EXPECT_EQ(unpackToPlayerCache(missing), std::nullopt);
   EXPECT_FALSE(QFileInfo::exists(playerCacheFolder(missing)));
+  EXPECT_EQ(cachedPackageDuration(missing), std::nullopt);
   const auto lines = counter.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with("[❌ TALVEN ERROR] Cache unzip failed: Unzip failed: unzip returned 9"));
