@@ -36,6 +36,6 @@ std::string composeSessionReport(const TALVENSessionReportInput& input);
 
 // Writes the report of the current statistics into <Application Support>/talven/logs
 // as "talven_session_<local yyyy-MM-dd_HH-mm-ss>.txt" (atomically) and logs the
-// outcome. Gives the file's path, or none when nothing was written. Any thread
-// but the render thread.
+// outcome. Gives the file's path, or none when nothing was written. Main thread
+// (it reads the mixer's slot).
 std::optional<QString> writeSessionReport(const std::string& label);

@@ -31,3 +31,17 @@ std::string formatPaddedMinutesSeconds(double seconds) {
                 static_cast<long long>(whole % 60));
   return text;
 }
+
+std::optional<TALVENFloatBuffer> monoBufferOfChannel(const TALVENFloatBuffer& source, int channel) {
+  if (source.channels.empty() || channel < 0 || static_cast<size_t>(channel) >= source.channels.size() ||
+      !(source.sampleRate > 0) || source.frameLength < 0)
+    return std::nullopt;
+  const std::vector<float>& samples = source.channels[static_cast<size_t>(channel)];
+  const auto frames = static_cast<size_t>(source.frameLength);
+  if (samples.size() < frames) return std::nullopt;
+  TALVENFloatBuffer mono;
+  mono.sampleRate = source.sampleRate;
+  mono.frameLength = source.frameLength;
+  mono.channels.emplace_back(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(frames));
+  return mono;
+}

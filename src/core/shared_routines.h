@@ -1,9 +1,13 @@
 #pragma once
 // Small routines shared by the mixer, the playback engine, the player and the
-// views: fade curves and the minutes:seconds text. Plain functions; any thread
-// (the fade curve also on the render thread).
+// views: fade curves, the minutes:seconds text and the copy of one channel of
+// an audio buffer. Plain functions; any thread (the fade curve also on the
+// render thread).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fade curve codes as the mixer and engine store them; files and settings hold the names.
 enum TALVENFadeCurve : int { fadeLinear = 0, fadeExp = 1, fadeLog = 2, fadeSCurve = 3 };
@@ -18,3 +22,15 @@ float fadeCurveGain(int code, float x) noexcept;
 // zero; minutes are not wrapped into hours (3,725 s gives "62:05"). A time that
 // is not finite counts as 0.
 std::string formatPaddedMinutesSeconds(double seconds);
+
+// Audio in memory: 32-bit float samples, one vector per channel (non-interleaved).
+struct TALVENFloatBuffer {
+  double sampleRate = 0;  // Hz
+  int64_t frameLength = 0;
+  std::vector<std::vector<float>> channels;  // each at least frameLength samples
+};
+
+// A one-channel buffer at the same rate holding a copy of that channel's
+// frameLength samples; none when the source has no channel data, the index is
+// not below its channel count, or the source is malformed (no rate, short channel).
+std::optional<TALVENFloatBuffer> monoBufferOfChannel(const TALVENFloatBuffer& source, int channel);

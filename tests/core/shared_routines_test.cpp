@@ -28,3 +28,18 @@ TEST(SharedRoutines, PaddedMinutesSeconds) {
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(formatPaddedMinutesSeconds(seconds), text) << seconds;
 }
+
+TEST(SharedRoutines, MonoCopyOfOneChannel) {
+  const TALVENFloatBuffer stereo{44100, 3, {{1, 2, 3, 99}, {4, 5, 6}}};
+  const auto right = monoBufferOfChannel(stereo, 1);
+  ASSERT_TRUE(right.has_value());
+  EXPECT_EQ(right->sampleRate, 44100);
+  EXPECT_EQ(right->frameLength, 3);
+  EXPECT_EQ(right->channels, (std::vector<std::vector<float>>{{4, 5, 6}}));
+  EXPECT_EQ(monoBufferOfChannel(stereo, 0)->channels[0], (std::vector<float>{1, 2, 3}));  // frameLength, not capacity
+
+  EXPECT_FALSE(monoBufferOfChannel(stereo, 2).has_value());
+  EXPECT_FALSE(monoBufferOfChannel(stereo, -1).has_value());
+  EXPECT_FALSE(monoBufferOfChannel(TALVENFloatBuffer{48000, 0, {}}, 0).has_value());
+  EXPECT_FALSE(monoBufferOfChannel(TALVENFloatBuffer{48000, 5, {{1, 2}}}, 0).has_value());
+}
