@@ -1,31 +1,13 @@
 #include "core/neutral_scene.h"
 
+#include "core/shared_routines.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-enum class FadeCurve { linear, exp, log, scurve };
-
-// Only the exact lower-case names select a shape; anything else fades linearly.
-FadeCurve fadeCurveNamed(const std::string& name) {
-  if (name == "exp") return FadeCurve::exp;
-  if (name == "log") return FadeCurve::log;
-  if (name == "scurve") return FadeCurve::scurve;
-  return FadeCurve::linear;
-}
-
-double fadeShape(FadeCurve curve, double t) {
-  switch (curve) {
-    case FadeCurve::exp: return t * t;
-    case FadeCurve::log: return std::sqrt(t);
-    case FadeCurve::scurve: return t * t * (3 - 2 * t);
-    case FadeCurve::linear: break;
-  }
-  return t;
-}
 
 // Whole frames of a fade length. Non-finite or negative lengths mean no fade; a
 // length too large for a frame count fades across the whole range instead of
@@ -52,23 +34,22 @@ void TALVENAudioRef::applyFades(std::span<float> samples, int64_t first, int64_t
   const int64_t inFrames = fadeFrames(fadeIn, sampleRate);
   const int64_t outFrames = fadeFrames(fadeOut, sampleRate);
   if (samples.empty() || clipFrames < 1 || (inFrames < 1 && outFrames < 1)) return;
-  const FadeCurve inCurve = fadeCurveNamed(fadeInCurve);
-  const FadeCurve outCurve = fadeCurveNamed(fadeOutCurve);
+  const int inCurve = fadeCurveCode(fadeInCurve);
+  const int outCurve = fadeCurveCode(fadeOutCurve);
   // Frames after this one lie inside the fade-out.
   const int64_t outStart = clipFrames - outFrames;
 
   for (size_t i = 0; i < samples.size(); ++i) {
     const int64_t l = first + static_cast<int64_t>(i);
-    double gain = 1;
+    float gain = 1;
     if (inFrames > 0 && l < inFrames)
-      gain = fadeShape(inCurve, std::min(static_cast<double>(std::max<int64_t>(l, 0)) /
-                                             static_cast<double>(inFrames), 1.0));
+      gain = fadeCurveGain(inCurve, static_cast<float>(static_cast<double>(std::max<int64_t>(l, 0)) /
+                                                       static_cast<double>(inFrames)));
     if (outFrames > 0 && l > outStart) {
-      const double t = std::clamp((static_cast<double>(l) - static_cast<double>(outStart)) /
-                                      static_cast<double>(outFrames), 0.0, 1.0);
-      gain = std::min(gain, 1 - fadeShape(outCurve, t));
+      const double t = (static_cast<double>(l) - static_cast<double>(outStart)) / static_cast<double>(outFrames);
+      gain = std::min(gain, 1 - fadeCurveGain(outCurve, static_cast<float>(t)));
     }
-    samples[i] *= static_cast<float>(gain);
+    samples[i] *= gain;
   }
 }
 

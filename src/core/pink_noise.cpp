@@ -18,17 +18,19 @@ float TALVENPinkNoise::next() noexcept {
   return pink * 0.11f * 0.25f;
 }
 
-std::optional<std::vector<float>> pinkNoiseBuffer(double seconds, double sampleRate) {
+std::optional<TALVENFloatBuffer> pinkNoiseBuffer(double seconds, double sampleRate) {
   if (!(sampleRate > 0) || !std::isfinite(sampleRate)) return std::nullopt;
   const double frames = seconds * sampleRate;
   if (!(frames >= 0 && frames < 4294967296.0)) return std::nullopt;
-  std::vector<float> buffer;
+  TALVENFloatBuffer buffer;
+  buffer.sampleRate = sampleRate;
+  buffer.frameLength = static_cast<int64_t>(frames);
   try {
-    buffer.resize(static_cast<size_t>(frames));
+    buffer.channels.emplace_back(static_cast<size_t>(buffer.frameLength));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   TALVENPinkNoise noise;
-  for (float& sample : buffer) sample = noise.next();
+  for (float& sample : buffer.channels[0]) sample = noise.next();
   return buffer;
 }

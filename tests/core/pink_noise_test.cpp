@@ -67,11 +67,14 @@ TEST(PinkNoise, MatchesAnIndependentGenerator) {
 TEST(PinkNoise, BufferLengthAndRepeatability) {
   const auto first = pinkNoiseBuffer(1.0, 48000);
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->size(), 48000u);
-  EXPECT_EQ(pinkNoiseBuffer(1.0, 48000), first);
-  EXPECT_EQ(pinkNoiseBuffer(0.5, 48000)->front(), first->front());
-  EXPECT_EQ(pinkNoiseBuffer(0.0001, 44100)->size(), 4u);  // 4.41 frames, truncated
-  EXPECT_TRUE(pinkNoiseBuffer(0, 48000)->empty());
+  EXPECT_EQ(first->sampleRate, 48000);
+  EXPECT_EQ(first->frameLength, 48000);
+  ASSERT_EQ(first->channels.size(), 1u);
+  EXPECT_EQ(first->channels[0].size(), 48000u);
+  EXPECT_EQ(pinkNoiseBuffer(1.0, 48000)->channels, first->channels);
+  EXPECT_EQ(pinkNoiseBuffer(0.5, 48000)->channels[0].front(), first->channels[0].front());
+  EXPECT_EQ(pinkNoiseBuffer(0.0001, 44100)->frameLength, 4);  // 4.41 frames, truncated
+  EXPECT_EQ(pinkNoiseBuffer(0, 48000)->frameLength, 0);
   for (const auto& [seconds, rate] : {std::pair{1.0, 0.0}, {1.0, -48000.0}, {1.0, NAN}, {-1.0, 48000.0},
                                       {100000.0, 48000.0}, {NAN, 48000.0}}) {
     SCOPED_TRACE(testing::Message() << seconds << " s at " << rate);
@@ -82,7 +85,7 @@ TEST(PinkNoise, BufferLengthAndRepeatability) {
 TEST(PinkNoise, FallsThreeDecibelsPerOctave) {
   const int size = 8192;
   const double rate = 48000;
-  const std::vector<double> power = powerSpectrum(*pinkNoiseBuffer(44, rate), size);
+  const std::vector<double> power = powerSpectrum(pinkNoiseBuffer(44, rate)->channels[0], size);
   // Mean power density in half-octave bands from 50 Hz up to 10 kHz.
   std::vector<double> octaves, levels;
   for (double low = 50; low * std::sqrt(2.0) <= 10000 * 1.0001; low *= std::sqrt(2.0)) {
