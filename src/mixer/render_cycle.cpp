@@ -1,0 +1,293 @@
+// The render block: drains commands, mixes every active voice into the output
+// channels, advances the transport and runs the output stage (meters, EQ,
+// runaway guard, volumes, mute and dim, soft clip, binaural fold).
+// Render thread only: no allocation, no lock, no log, no Qt.
+#include "mixer/render_stats.h"
+#include "mixer/shared_inputs.h"
+#include "mixer/transport_values.h"
+#include "mixer/voice_mixer.h"
+#include "mixer/voice_render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr float runawayPeakLimit = 10'000.0f;
+constexpr float voiceMeterDecay = 0.94f;
+constexpr float meterSoftAttack = 0.35f;
+constexpr float rampFrames = 960.0f;  // 20 ms from silence to full output
+
+int64_t nowTicks() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double secondsOf(int64_t ticks) noexcept { return static_cast<double>(ticks) * 1e-9; }
+
+void scale(float* __restrict x, int n, float g) noexcept {
+  for (int j = 0; j < n; ++j) x[j] *= g;
+}
+
+void scaleAndClip(float* __restrict x, int n, float g) noexcept {
+  for (int j = 0; j < n; ++j) x[j] = std::tanh(g * x[j]);
+}
+
+template <typename T>
+void addRelaxed(std::atomic<T>& a, T v) noexcept {
+  a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
+}
+
+template <typename T>
+void maxRelaxed(std::atomic<T>& a, T v) noexcept {
+  if (v > a.load(std::memory_order_relaxed)) a.store(v, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int TALVENVoiceMixer::scanVoices(int K, int64_t /*P*/) noexcept {
+  const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
+  int count = 0;
+  int64_t highest = -1;
+  for (int64_t v = 0; v < limit; ++v) {
+    Voice& voice = voices_[v];
+    if (!voice.active.load(std::memory_order_relaxed)) continue;
+    std::atomic<float>* cur = &curGain_[v * mixerChannelCount];
+    const std::atomic<float>* tgt = &tgtGain_[v * mixerChannelCount];
+    for (int k = 0; k < K; ++k) {
+      const float c = cur[k].load(std::memory_order_relaxed);
+      cur[k].store(c + (tgt[k].load(std::memory_order_relaxed) - c) * mixerGainSmooth,
+                   std::memory_order_relaxed);
+    }
+    TALVENVoiceJob& job = jobBuf_[count++];
+    job.voiceIndex = v;
+    job.base = v * mixerChannelCount;
+    // A ring is only usable together with its two cells.
+    const bool stream = voice.streamRing && voice.streamVF && voice.streamVT;
+    job.ring = stream ? voice.streamRing : nullptr;
+    job.ringFrames = voice.streamRingFrames;
+    job.validFrom = voice.streamVF ? voice.streamVF->load(std::memory_order_acquire) : 0;
+    job.validTo = voice.streamVT ? voice.streamVT->load(std::memory_order_acquire) : 0;
+    job.samples = voice.samples;
+    job.frameCount = voice.frameCount;
+    job.offsetFrames = voice.offsetFrames + voice.delayFrames.load(std::memory_order_relaxed);
+    job.trimStartFrames = voice.trimStartFrames;
+    job.trimEndFrames = voice.trimEndFrames;
+    job.fadeInFrames = voice.fadeInFrames;
+    job.fadeOutFrames = voice.fadeOutFrames;
+    job.fadeInCurve = voice.fadeInCurve;
+    job.fadeOutCurve = voice.fadeOutCurve;
+    job.doppler = voice.doppler.load(std::memory_order_relaxed);
+    if (job.doppler) {
+      job.delayCur = voice.delayCur.load(std::memory_order_relaxed);
+      job.delayTgt = voice.delayTgt.load(std::memory_order_relaxed);
+      voice.delayCur.store(job.delayTgt, std::memory_order_relaxed);
+    } else {
+      job.delayCur = 0.0;
+      job.delayTgt = 0.0;
+    }
+    job.peak = 0.0f;
+    highest = v;
+  }
+  voiceScanLimit.store(highest + 1, std::memory_order_relaxed);
+  return count;
+}
+
+int TALVENVoiceMixer::mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept {
+  int mixed = 0;
+  for (int i = 0; i < jobCount; ++i) {
+    const TALVENVoiceJob& job = jobBuf_[i];
+    const Voice& voice = voices_[job.voiceIndex];
+    // The fade follows the content position without the propagation delay.
+    const float m = voiceFadeGain(P - voice.offsetFrames, job);
+    const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
+    if (read.mixed) ++mixed;
+    if (read.firstFrames + read.secondFrames > 0) {
+      const std::atomic<float>* cur = &curGain_[job.base];
+      for (int k = 0; k < K; ++k) blockGains_[k] = m * cur[k].load(std::memory_order_relaxed);
+      accumulateVoice(out, K, blockGains_.data(), read);
+    }
+    if (voice.streamRing != nullptr || voice.samples != nullptr) {
+      std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
+      meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
+                  std::memory_order_relaxed);
+    }
+  }
+  return mixed;
+}
+
+void TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
+  if (!isPlaying.load(std::memory_order_relaxed)) return;
+  int64_t next = P + c;
+  const int64_t end = liveNoContentEnd.load(std::memory_order_relaxed) ? 0 : contentEndFrame();
+  if (end >= 1 && next >= end) {
+    if (playerLoopOn.load(std::memory_order_relaxed)) {
+      next = loopStartFrame();
+    } else {
+      isPlaying.store(false, std::memory_order_relaxed);
+      next = end;
+    }
+  }
+  masterPlayhead.store(next, std::memory_order_relaxed);
+}
+
+void TALVENVoiceMixer::updateChannelMeter(int k, float peak, float release) noexcept {
+  std::atomic<float>& meter = channelMeters_[k];
+  const float old = meter.load(std::memory_order_relaxed);
+  float value;
+  if (peak > old)
+    value = meterSoftAttackOn.load(std::memory_order_relaxed) ? old + (peak - old) * meterSoftAttack
+                                                              : peak;
+  else
+    value = old * release;
+  meter.store(value, std::memory_order_relaxed);
+}
+
+int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int frames) noexcept {
+  const uint64_t epoch = retired_.blockBegin();
+  const int c = std::clamp(frames, 0, mixerMaxBlock);
+  const int64_t t0 = nowTicks();
+  const double now = secondsOf(t0);
+  const double blockSeconds = static_cast<double>(c) / static_cast<double>(mixerSampleRate);
+  const float releaseSeconds = std::max(meterReleaseSeconds.load(std::memory_order_relaxed), 0.05f);
+  const float F = static_cast<float>(
+      std::exp(-static_cast<double>(c) / (static_cast<double>(releaseSeconds) * mixerSampleRate)));
+
+  // 1-2. Late call check and block bookkeeping.
+  const double last = lastRenderT.load(std::memory_order_relaxed);
+  if (last > 0.0 && isPlaying.load(std::memory_order_relaxed) && now - last > 2.0 * blockSeconds) {
+    addRelaxed<int64_t>(renderGapCount, 1);
+    maxRelaxed<int64_t>(renderGapMaxMs, static_cast<int64_t>((now - last) * 1000.0));
+  }
+  lastRenderT.store(now, std::memory_order_relaxed);
+  addRelaxed<int64_t>(blocksSeen, 1);
+  lastBlockFrames.store(c, std::memory_order_relaxed);
+
+  // 3. Commands: 48 per block, 512 under a burst; skipped while the main thread appends.
+  pending_.drain([](size_t n) { return n > 200 ? 512 : 48; },
+                 [this](const Command& command) { applyCommand(command); });
+  const int64_t t1 = nowTicks();
+
+  // 4. Output planes; a missing buffer is replaced by a private plane nobody hears.
+  const int K = std::clamp(std::min(bufferCount, numCh), 0, mixerChannelCount);
+  float* out[mixerChannelCount];
+  for (int k = 0; k < K; ++k) {
+    out[k] = buffers[k] ? buffers[k] : discard_.get() + size_t(k) * mixerMaxBlock;
+    std::fill(out[k], out[k] + c, 0.0f);
+  }
+
+  // 5. Voices.
+  const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
+  int mixed = 0;
+  if (isPlaying.load(std::memory_order_relaxed) ||
+      transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
+    const int jobs = scanVoices(K, P);
+    poolUsed.store(false, std::memory_order_relaxed);
+    mixed = mixLocal(out, K, P, c, jobs);
+    advanceTransport(P, c);
+    playheadAnchorWall.store(now, std::memory_order_relaxed);
+  }
+  voicesMixed.store(mixed, std::memory_order_relaxed);
+
+  // 7. Channel meters of the mix.
+  float peaks[mixerChannelCount];
+  for (int k = 0; k < K; ++k) {
+    peaks[k] = peakMagnitude(out[k], c);
+    if (isSpeakerMuted(k + 1))
+      channelMeters_[k].store(0.0f, std::memory_order_relaxed);
+    else
+      updateChannelMeter(k, peaks[k], F);
+  }
+
+  // 8. The transport ramp follows isPlaying by c / 960 per block.
+  {
+    const float target = isPlaying.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+    const float ramp = transportRamp.load(std::memory_order_relaxed);
+    const float step = static_cast<float>(c) / rampFrames;
+    transportRamp.store(ramp < target ? std::min(ramp + step, target) : std::max(ramp - step, target),
+                        std::memory_order_relaxed);
+  }
+
+  // 9. Per-channel EQ.
+  RenderChannelEQ* eq = channelEQ_.load(std::memory_order_acquire);
+  const bool eqRan = channelFXOn.load(std::memory_order_relaxed) && eq != nullptr;
+  if (eqRan) eq->process(out, K, c);
+
+  // 10. Runaway guard: one exploding channel (or a NaN) silences the whole block.
+  for (int k = 0; k < K; ++k) {
+    const float p = eqRan ? peakMagnitude(out[k], c) : peaks[k];
+    if (!(p < runawayPeakLimit)) {
+      for (int i = 0; i < K; ++i) std::fill(out[i], out[i] + c, 0.0f);
+      if (eq != nullptr) eq->clearStates();
+      addRelaxed<int64_t>(runawayCount, 1);
+      runawayChannel.store(k, std::memory_order_relaxed);
+      runawayPeak.store(p, std::memory_order_relaxed);
+      break;
+    }
+  }
+
+  // 11. Mixer volume.
+  const float mixVolume = mixerVolume.load(std::memory_order_relaxed);
+  if (mixVolume != 1.0f)
+    for (int k = 0; k < K; ++k) scale(out[k], c, mixVolume);
+
+  // 12. Live loudness of the mix.
+  if (liveLUFSOn.load(std::memory_order_relaxed) && isPlaying.load(std::memory_order_relaxed))
+    if (RenderLoudnessFeed* feed = loudnessFeed_.load(std::memory_order_acquire))
+      feed->process(out, K, c, static_cast<double>(mixerSampleRate));
+
+  // 13. Output gain, speaker mutes, soft clip and the final meters.
+  float G = masterVolume.load(std::memory_order_relaxed) *
+            transportRamp.load(std::memory_order_relaxed) *
+            playerLoudnessGain.load(std::memory_order_relaxed) *
+            TALVEN_FADE_GAIN.load(std::memory_order_relaxed);
+  if (outputMuted.load(std::memory_order_relaxed))
+    G = 0.0f;
+  else if (outputDimmed.load(std::memory_order_relaxed))
+    G *= 0.5f;
+  for (int k = 0; k < K; ++k) {
+    if (isSpeakerMuted(k + 1)) {
+      std::fill(out[k], out[k] + c, 0.0f);
+      continue;
+    }
+    scaleAndClip(out[k], c, G);
+    updateChannelMeter(k, peakMagnitude(out[k], c), F);
+  }
+
+  // 14. Block timing.
+  const int64_t tEnd = nowTicks();
+  if (c > 0 && isPlaying.load(std::memory_order_relaxed)) {
+    const double d = secondsOf(tEnd - t0);
+    addRelaxed<double>(renderTotalMs, d * 1000.0);
+    if (d > blockSeconds) addRelaxed<int64_t>(overBlockCount, 1);
+    if (d > blockSeconds * 0.25) {
+      addRelaxed<int64_t>(slowBlockCount, 1);
+      maxRelaxed<int64_t>(slowBlockMaxMs, static_cast<int64_t>(d * 1000.0));
+    }
+  }
+
+  // 15. Binaural fold into the first two channels.
+  if (binauralOn.load(std::memory_order_relaxed) && K >= 2) {
+    if (RenderBinauralFold* fold = binauralFold_.load(std::memory_order_acquire)) {
+      fold->process(out, K, foldL_.get(), foldR_.get(), c);
+      for (int j = 0; j < c; ++j) {
+        out[0][j] = std::tanh(foldL_[j]);
+        out[1][j] = std::tanh(foldR_[j]);
+      }
+      for (int k = 2; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
+    }
+  }
+
+  // 16. Worst block so far.
+  const int64_t t2 = nowTicks();
+  if (t2 - t0 > rtMaxTicks.load(std::memory_order_relaxed)) {
+    rtMaxTicks.store(t2 - t0, std::memory_order_relaxed);
+    rtCmdTicks.store(t1 - t0, std::memory_order_relaxed);
+    rtMixTicks.store(t2 - t1, std::memory_order_relaxed);
+  }
+
+  retired_.blockEnd(epoch, appliedSeq_);
+  return 0;
+}

@@ -1,0 +1,374 @@
+#include "mixer/voice_mixer.h"
+
+#include "mixer/shared_inputs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+// Seconds to frames: × 48,000, truncated toward zero; negative results become 0.
+int64_t framesOf(double seconds) {
+  const double frames = seconds * static_cast<double>(mixerSampleRate);
+  if (!(frames > 0.0)) return 0;
+  if (frames >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(frames);
+}
+
+bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
+
+}  // namespace
+
+TALVENVoiceMixer::TALVENVoiceMixer()
+    : voices_(new Voice[mixerSlotCount]),
+      objects_(new SoundObject[mixerSlotCount]),
+      voiceOwner_(new int32_t[mixerSlotCount]),
+      curGain_(new std::atomic<float>[size_t{mixerSlotCount} * mixerChannelCount]),
+      tgtGain_(new std::atomic<float>[size_t{mixerSlotCount} * mixerChannelCount]),
+      voiceMeters_(new std::atomic<float>[mixerSlotCount]),
+      lastPosKey_(new PosKey[mixerSlotCount]),
+      lastPosAux_(new PosAux[mixerSlotCount]),
+      jobBuf_(new TALVENVoiceJob[mixerSlotCount]),
+      dopBuf_(new float[mixerMaxBlock]()),
+      foldL_(new float[mixerMaxBlock]()),
+      foldR_(new float[mixerMaxBlock]()),
+      discard_(new float[size_t{mixerChannelCount} * mixerMaxBlock]()) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int32_t i = 0; i < mixerSlotCount; ++i) {
+    voiceOwner_[i] = -1;
+    voiceMeters_[i].store(0.0f, std::memory_order_relaxed);
+    lastPosKey_[i] = {nan, nan, nan, nan};
+    lastPosAux_[i] = {nan, nan, nan, nan};
+  }
+  for (size_t i = 0; i < size_t{mixerSlotCount} * mixerChannelCount; ++i) {
+    curGain_[i].store(0.0f, std::memory_order_relaxed);
+    tgtGain_[i].store(0.0f, std::memory_order_relaxed);
+  }
+  for (auto& m : channelMeters_) m.store(0.0f, std::memory_order_relaxed);
+  setDefaultSpeakers();
+}
+
+TALVENVoiceMixer::~TALVENVoiceMixer() { *alive_ = false; }
+
+TALVENVoiceMixer& TALVENVoiceMixer::shared() {
+  static TALVENVoiceMixer* instance = new TALVENVoiceMixer();  // lives for the whole process
+  return *instance;
+}
+
+// ---- Commands ----
+
+void TALVENVoiceMixer::append(Command command) {
+  command.seq = ++issuedSeq_;
+  pending_.append(command);
+}
+
+void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
+  appliedSeq_ = cmd.seq;
+  if (!validSlot(cmd.slot)) return;
+  Voice& v = voices_[cmd.slot];
+  switch (cmd.kind) {
+    case startVoice:
+      v.samples = cmd.samples;
+      v.frameCount = cmd.frameCount;
+      v.playhead.store(cmd.startPlayhead, std::memory_order_relaxed);
+      v.loop = cmd.loop;
+      v.offsetFrames = cmd.offsetFrames;
+      v.trimStartFrames = cmd.trimStartFrames;
+      v.trimEndFrames = cmd.trimEndFrames;
+      v.fadeInFrames = cmd.fadeInFrames;
+      v.fadeOutFrames = cmd.fadeOutFrames;
+      v.fadeInCurve = cmd.fadeInCurve;
+      v.fadeOutCurve = cmd.fadeOutCurve;
+      v.streamRing = cmd.streamRing;
+      v.streamRingFrames = cmd.streamRingFrames;
+      v.streamVF = cmd.streamVF;
+      v.streamVT = cmd.streamVT;
+      v.active.store(true, std::memory_order_relaxed);
+      if (cmd.slot >= voiceScanLimit.load(std::memory_order_relaxed))
+        voiceScanLimit.store(cmd.slot + 1, std::memory_order_relaxed);
+      break;
+    case stopVoiceKind:
+      v.active.store(false, std::memory_order_relaxed);
+      break;
+    case seekKind:
+      masterPlayhead.store(std::max<int64_t>(cmd.startPlayhead, 0), std::memory_order_relaxed);
+      break;
+    case setFadesKind:
+      v.fadeInFrames = cmd.fadeInFrames;
+      v.fadeOutFrames = cmd.fadeOutFrames;
+      v.fadeInCurve = cmd.fadeInCurve;
+      v.fadeOutCurve = cmd.fadeOutCurve;
+      break;
+    case offsetAndFadeInKind:
+      v.offsetFrames = cmd.offsetFrames;
+      v.fadeInFrames = cmd.fadeInFrames;
+      break;
+    default:
+      break;
+  }
+}
+
+void TALVENVoiceMixer::retire(std::shared_ptr<const void> item) {
+  retired_.retire(std::move(item), issuedSeq_);
+}
+
+void TALVENVoiceMixer::stopVoice(int64_t voiceSlot) {
+  Command c;
+  c.kind = stopVoiceKind;
+  c.slot = voiceSlot;
+  append(c);
+}
+
+void TALVENVoiceMixer::seek(int64_t frame) {
+  Command c;
+  c.kind = seekKind;
+  c.startPlayhead = std::max<int64_t>(frame, 0);
+  append(c);
+}
+
+// ---- Objects ----
+
+std::optional<int32_t> TALVENVoiceMixer::allocateObject() {
+  for (int32_t i = 0; i < nextObjectId; ++i)
+    if (!objects_[i].used) return i;
+  if (nextObjectId < mixerSlotCount) return nextObjectId++;
+  return std::nullopt;
+}
+
+void TALVENVoiceMixer::setWantAudible(int64_t slot, bool flag) {
+  if (validSlot(slot) && objects_[slot].used) objects_[slot].wantAudible = flag;
+}
+
+std::optional<int32_t> TALVENVoiceMixer::slotOfKey(const std::string& key) const {
+  const auto it = keyToObject.find(key);
+  if (it == keyToObject.end() || !validSlot(it->second)) return std::nullopt;
+  return it->second;
+}
+
+template <typename F>
+void TALVENVoiceMixer::forKeyAndPartner(const std::string& key, F f) {
+  if (const auto slot = slotOfKey(key)) f(*slot);
+  if (const auto partner = slotOfKey(key + "#R")) f(*partner);
+}
+
+void TALVENVoiceMixer::resetObjectSlot(int32_t slot) { objects_[slot] = SoundObject{}; }
+
+void TALVENVoiceMixer::dropKey(const std::string& key) {
+  const auto it = keyToObject.find(key);
+  if (it == keyToObject.end()) return;
+  const int32_t slot = it->second;
+  if (validSlot(slot)) {
+    const int32_t voice = objects_[slot].voice;
+    if (validSlot(voice)) {
+      stopVoice(voice);
+      voiceOwner_[voice] = -1;
+      freeVoiceHint_ = std::min(freeVoiceHint_, voice);
+    }
+    resetObjectSlot(slot);
+    // The render thread may still read the samples until the stop is applied.
+    if (const auto buffer = objBuffers.find(slot); buffer != objBuffers.end()) {
+      retire(std::move(buffer->second));
+      objBuffers.erase(buffer);
+    }
+  }
+  keyToObject.erase(it);
+}
+
+void TALVENVoiceMixer::removeObject(const std::string& key) { dropKey(key); }
+
+void TALVENVoiceMixer::removeObjects(const std::vector<std::string>& keys) {
+  std::vector<std::string> present;
+  for (const auto& key : keys)
+    if (keyToObject.contains(key)) present.push_back(key);
+  if (present.empty()) return;
+  // Removal under a short fade-out of the transport ramp, so no voice is cut
+  // off mid-waveform.
+  const bool wasPlaying = isPlaying.exchange(false);
+  if (wasPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (const auto& key : present) dropKey(key);
+  reallocVoices();
+  if (wasPlaying) isPlaying.store(true);
+}
+
+void TALVENVoiceMixer::dropObjects(const std::vector<std::string>& keys) {
+  for (const auto& key : keys) dropKey(key);
+}
+
+void TALVENVoiceMixer::resetObjects() {
+  for (int32_t v = 0; v < mixerSlotCount; ++v) {
+    if (voiceOwner_[v] != -1 || voices_[v].active.load(std::memory_order_relaxed)) stopVoice(v);
+    voiceOwner_[v] = -1;
+    voiceMeters_[v].store(0.0f, std::memory_order_relaxed);
+  }
+  freeVoiceHint_ = 0;
+  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) resetObjectSlot(i);
+  keyToObject.clear();
+  nextObjectId = 0;
+  for (auto& [slot, buffer] : objBuffers) retire(std::move(buffer));
+  objBuffers.clear();
+  maxFrames.store(0);
+}
+
+void TALVENVoiceMixer::setGain(const std::string& key, float gain) {
+  const float g = std::clamp(gain, 0.0f, 4.0f);
+  forKeyAndPartner(key, [&](int32_t slot) { setObjectGain(slot, g); });
+}
+
+void TALVENVoiceMixer::setObjectGain(int64_t slot, float gain) {
+  if (!validSlot(slot) || !objects_[slot].used) return;
+  SoundObject& o = objects_[slot];
+  o.gain = gain;
+  if (validSlot(o.voice)) computeVoiceGains(o.voice, false, o.x, o.y, o.z);
+}
+
+void TALVENVoiceMixer::setOffset(const std::string& key, double seconds) {
+  const int64_t frames = framesOf(seconds);
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].offsetFrames = frames; });
+}
+
+void TALVENVoiceMixer::setTrim(const std::string& key, double startSeconds, double endSeconds) {
+  const int64_t start = framesOf(startSeconds);
+  const int64_t end = endSeconds > 0 ? framesOf(endSeconds) : 0;
+  forKeyAndPartner(key, [&](int32_t slot) {
+    objects_[slot].trimStartFrames = start;
+    objects_[slot].trimEndFrames = end;
+  });
+}
+
+void TALVENVoiceMixer::setFades(const std::string& key, double fadeInSeconds,
+                                double fadeOutSeconds, const std::string& fadeInCurveName,
+                                const std::string& fadeOutCurveName) {
+  const int64_t in = framesOf(fadeInSeconds);
+  const int64_t out = framesOf(fadeOutSeconds);
+  const int inCurve = fadeCurveCode(fadeInCurveName);
+  const int outCurve = fadeCurveCode(fadeOutCurveName);
+  forKeyAndPartner(key, [&](int32_t slot) {
+    SoundObject& o = objects_[slot];
+    o.fadeInFrames = in;
+    o.fadeOutFrames = out;
+    o.fadeInCurve = inCurve;
+    o.fadeOutCurve = outCurve;
+  });
+}
+
+void TALVENVoiceMixer::pushFades(int64_t slot) {
+  if (!validSlot(slot)) return;
+  const SoundObject& o = objects_[slot];
+  if (!validSlot(o.voice)) return;
+  Command c;
+  c.kind = setFadesKind;
+  c.slot = o.voice;
+  c.fadeInFrames = o.fadeInFrames;
+  c.fadeOutFrames = o.fadeOutFrames;
+  c.fadeInCurve = o.fadeInCurve;
+  c.fadeOutCurve = o.fadeOutCurve;
+  append(c);
+}
+
+void TALVENVoiceMixer::setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames,
+                                          int64_t fadeInFrames) {
+  if (!validSlot(slot)) return;
+  SoundObject& o = objects_[slot];
+  o.offsetFrames = offsetFrames;
+  if (!validSlot(o.voice)) return;
+  Command c;
+  c.kind = offsetAndFadeInKind;
+  c.slot = o.voice;
+  c.offsetFrames = offsetFrames;
+  c.fadeInFrames = fadeInFrames;
+  append(c);
+}
+
+void TALVENVoiceMixer::restartAtPlayhead(const std::string& key, double milliseconds) {
+  const int64_t fade = std::max<int64_t>(framesOf(std::max(milliseconds, 10.0) / 1000.0), 1);
+  const int64_t playhead = masterPlayhead.load();
+  forKeyAndPartner(key, [&](int32_t slot) { setOffsetAndFadeIn(slot, playhead, fade); });
+}
+
+void TALVENVoiceMixer::setBedChannel(const std::string& key, int channel) {
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].bedCh = channel; });
+}
+
+void TALVENVoiceMixer::clearBedChannels() {
+  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) objects_[i].bedCh = 0;
+}
+
+void TALVENVoiceMixer::setPositionOfSlot(int32_t slot, float x, float y, float z) {
+  SoundObject& o = objects_[slot];
+  o.x = x;
+  o.y = y;
+  o.z = z;
+  if (validSlot(o.voice)) computeVoiceGains(o.voice, false, x, y, z);
+}
+
+void TALVENVoiceMixer::setPosition(const std::string& key, float x, float y, float z) {
+  forKeyAndPartner(key, [&](int32_t slot) { setPositionOfSlot(slot, x, y, z); });
+}
+
+void TALVENVoiceMixer::setFocus(const std::string& key, float focus) {
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].focus = focus; });
+}
+
+void TALVENVoiceMixer::setMuted(const std::string& key, bool flag) {
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].muted = flag; });
+  updateAudibility();
+}
+
+void TALVENVoiceMixer::setSolo(const std::string& key, bool flag) {
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].solo = flag; });
+  updateAudibility();
+}
+
+void TALVENVoiceMixer::setEnabled(const std::string& key, bool flag) {
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].enabled = flag; });
+  updateAudibility();
+}
+
+float TALVENVoiceMixer::level(const std::string& key) const {
+  const auto slot = slotOfKey(key);
+  if (!slot) return 0.0f;
+  const int32_t voice = objects_[*slot].voice;
+  return validSlot(voice) ? voiceMeters_[voice].load(std::memory_order_relaxed) : 0.0f;
+}
+
+// ---- Transport values ----
+
+int64_t TALVENVoiceMixer::contentEndFrame() const noexcept {
+  const int64_t loopEnd = loopEndFrame_.load(std::memory_order_relaxed);
+  return loopEnd > 0 ? loopEnd : maxFrames.load(std::memory_order_relaxed);
+}
+
+int64_t TALVENVoiceMixer::loopStartFrame() const noexcept {
+  return loopStartFrame_.load(std::memory_order_relaxed);
+}
+
+void TALVENVoiceMixer::setTimelineLoopFrames(int64_t startFrame, int64_t endFrame) {
+  loopStartFrame_.store(std::max<int64_t>(startFrame, 0), std::memory_order_relaxed);
+  loopEndFrame_.store(std::max<int64_t>(endFrame, 0), std::memory_order_relaxed);
+}
+
+// ---- Hooks ----
+
+template <typename T>
+void TALVENVoiceMixer::publishHook(std::atomic<T*>& slot, std::shared_ptr<T> hook,
+                                   std::shared_ptr<T>& keep) {
+  slot.store(hook.get(), std::memory_order_release);
+  // The render thread may be inside the old instance right now.
+  retire(std::move(keep));
+  keep = std::move(hook);
+}
+
+void TALVENVoiceMixer::setChannelEQ(std::shared_ptr<RenderChannelEQ> eq) {
+  publishHook(channelEQ_, std::move(eq), channelEQKeep_);
+}
+
+void TALVENVoiceMixer::setBinauralFold(std::shared_ptr<RenderBinauralFold> fold) {
+  publishHook(binauralFold_, std::move(fold), binauralFoldKeep_);
+}
+
+void TALVENVoiceMixer::setLoudnessFeed(std::shared_ptr<RenderLoudnessFeed> feed) {
+  publishHook(loudnessFeed_, std::move(feed), loudnessFeedKeep_);
+}

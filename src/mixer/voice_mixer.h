@@ -1,0 +1,291 @@
+#pragma once
+// The one process-wide real-time object mixer: 65,536 keyed sound objects and
+// 65,536 voices mixed into 16 output channels at 48 kHz.
+//
+// Threads. Every operation runs on the main thread except renderBlock, which
+// the output device's render thread calls for every block. The main thread owns
+// the object table, the key map, voice ownership and the target gains; voices
+// change state only through commands that the render thread drains at block
+// start. Values both threads touch are atomics (relaxed single values) and
+// memory the render thread may still read is retired, never freed directly.
+#include "core/package_types.h"
+#include "mixer/command_list.h"
+#include "mixer/mixer_constants.h"
+#include "mixer/render_hooks.h"
+#include "mixer/retire_list.h"
+#include "mixer/speaker_gains.h"
+#include "mixer/voice_job.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TALVENVoiceMixer {
+ public:
+  // One keyed sound object: the main thread's view (main thread only).
+  struct SoundObject {
+    bool used = false;
+    bool wantAudible = false;
+    bool muted = false;
+    bool solo = false;
+    bool enabled = true;
+    const float* samples = nullptr;  // mono in-memory content (kept alive by objBuffers)
+    int64_t frameCount = 0;
+    int64_t savedPlayhead = 0;       // playhead of the voice when it was parked
+    int64_t offsetFrames = 0;        // timeline frame of the first (trimmed) sample
+    int64_t trimStartFrames = 0;
+    int64_t trimEndFrames = 0;       // 0: up to the last frame
+    int64_t fadeInFrames = 0;
+    int64_t fadeOutFrames = 0;
+    int fadeInCurve = 0;             // 0 linear, 1 square law, 2 square root, 3 smoothstep
+    int fadeOutCurve = 0;
+    float x = 0, y = 0, z = 0;       // scene units, y up
+    float spread = 0;                // 0..1
+    float gain = 1.0f;               // linear
+    bool loop = false;
+    float priority = 0;              // last ranking value
+    int32_t voice = -1;              // voice slot playing the object, -1 for none
+    const float* streamRing = nullptr;  // mono stream ring (disk or package streamer)
+    int64_t streamRingFrames = 0;
+    const std::atomic<int64_t>* streamVF = nullptr;  // valid-from cell of the ring
+    const std::atomic<int64_t>* streamVT = nullptr;  // valid-to cell of the ring
+    int bedCh = 0;                   // 1-based bed output channel, 0 for a panned object
+    float focus = 0;                 // panning exponent, 0 = the global focus
+  };
+
+  // One voice as the render thread plays it. Content fields are written only by
+  // the render thread when it applies commands; the atomics are shared.
+  struct Voice {
+    std::atomic<bool> active{false};       // render writes (commands), main reads
+    const float* samples = nullptr;
+    int64_t frameCount = 0;
+    std::atomic<int64_t> playhead{0};      // render writes (start), main reads (parking)
+    std::atomic<int64_t> delayFrames{0};   // main writes, render reads
+    std::atomic<double> delayCur{0.0};     // main writes (reset), render advances
+    std::atomic<double> delayTgt{0.0};     // main writes, render reads
+    std::atomic<bool> doppler{false};      // main writes, render reads
+    int64_t offsetFrames = 0;
+    int64_t trimStartFrames = 0;
+    int64_t trimEndFrames = 0;
+    int64_t fadeInFrames = 0;
+    int64_t fadeOutFrames = 0;
+    int fadeInCurve = 0;
+    int fadeOutCurve = 0;
+    bool loop = false;
+    const float* streamRing = nullptr;
+    int64_t streamRingFrames = 0;
+    const std::atomic<int64_t>* streamVF = nullptr;
+    const std::atomic<int64_t>* streamVT = nullptr;
+  };
+
+  enum CommandKind : int { startVoice = 1, stopVoiceKind = 2, seekKind = 3, setFadesKind = 4,
+                           offsetAndFadeInKind = 5 };
+
+  // A change for the render thread; fields a kind does not use are zero.
+  struct Command {
+    int kind = 0;
+    int64_t slot = 0;  // voice slot
+    const float* samples = nullptr;
+    int64_t frameCount = 0;
+    int64_t startPlayhead = 0;
+    bool loop = false;
+    int64_t offsetFrames = 0;
+    int64_t trimStartFrames = 0;
+    int64_t trimEndFrames = 0;
+    int64_t fadeInFrames = 0;
+    int64_t fadeOutFrames = 0;
+    int fadeInCurve = 0;
+    int fadeOutCurve = 0;
+    const float* streamRing = nullptr;
+    int64_t streamRingFrames = 0;
+    const std::atomic<int64_t>* streamVF = nullptr;
+    const std::atomic<int64_t>* streamVT = nullptr;
+    uint64_t seq = 0;  // issue order, for deferred reclamation
+  };
+
+  TALVENVoiceMixer();
+  ~TALVENVoiceMixer();
+  TALVENVoiceMixer(const TALVENVoiceMixer&) = delete;
+  TALVENVoiceMixer& operator=(const TALVENVoiceMixer&) = delete;
+
+  // The process-wide instance, created on first use and never replaced.
+  static TALVENVoiceMixer& shared();
+
+  // ---- Objects and commands (main thread) ----
+  std::optional<int32_t> allocateObject();
+  void setWantAudible(int64_t slot, bool flag);
+  void removeObject(const std::string& key);
+  void removeObjects(const std::vector<std::string>& keys);
+  void dropObjects(const std::vector<std::string>& keys);
+  void resetObjects();
+  void setGain(const std::string& key, float gain);
+  void setObjectGain(int64_t slot, float gain);
+  void setOffset(const std::string& key, double seconds);
+  void setTrim(const std::string& key, double startSeconds, double endSeconds);
+  void setFades(const std::string& key, double fadeInSeconds, double fadeOutSeconds,
+                const std::string& fadeInCurveName, const std::string& fadeOutCurveName);
+  void pushFades(int64_t slot);
+  void setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames, int64_t fadeInFrames);
+  void restartAtPlayhead(const std::string& key, double milliseconds);
+  void setBedChannel(const std::string& key, int channel);
+  void clearBedChannels();
+  void setPosition(const std::string& key, float x, float y, float z);
+  void setFocus(const std::string& key, float focus);
+  void setMuted(const std::string& key, bool flag);
+  void setSolo(const std::string& key, bool flag);
+  void setEnabled(const std::string& key, bool flag);
+  float level(const std::string& key) const;
+  void stopVoice(int64_t voiceSlot);
+  void seek(int64_t frame);
+
+  // Keeps memory alive until the render thread can no longer read it (sample
+  // buffers, stream rings). Main thread.
+  void retire(std::shared_ptr<const void> item);
+  // Frees retired memory the render thread has finished with. Main thread.
+  void collectRetired() { retired_.collect(); }
+  size_t retiredCount() const { return retired_.size(); }
+
+  // ---- Panning (main thread) ----
+  std::vector<float> speakerGains(float x, float y, float z, float power, float blur) const;
+  void computeVoiceGains(int64_t voiceSlot, bool snap, float x, float y, float z);
+  void refreshAllGains();
+  void setPositionStereo(const std::string& key, float x, float y, float z, float spread);
+  void setSpeakers(const std::vector<SpeakerPosition>& positions);
+  void setDefaultSpeakers();
+  void loadRig();
+
+  // ---- Allocation (main thread) ----
+  void updateAudibility();
+  void reallocVoices();
+  void requestRealloc();
+  void parkVoice(int64_t objectSlot);
+  void assignVoice(int64_t objectSlot);
+
+  // ---- Transport values the render cycle reads ----
+  // End of the transport: the timeline loop end when one is published, else maxFrames.
+  int64_t contentEndFrame() const noexcept;
+  // Where the transport restarts at the end: the published timeline loop start, else 0.
+  int64_t loopStartFrame() const noexcept;
+  // The create tab's timeline loop range in frames; (0, 0) elsewhere or without
+  // a loop end. Main thread (the transport owner publishes it).
+  void setTimelineLoopFrames(int64_t startFrame, int64_t endFrame);
+
+  // ---- Output processing hooks (main thread); nullptr removes one ----
+  void setChannelEQ(std::shared_ptr<RenderChannelEQ> eq);
+  void setBinauralFold(std::shared_ptr<RenderBinauralFold> fold);
+  void setLoudnessFeed(std::shared_ptr<RenderLoudnessFeed> feed);
+
+  // ---- Render (render thread) ----
+  // Fills up to min(bufferCount, 16) non-interleaved buffers with `frames`
+  // frames (at most 4,096 are mixed; the rest of a longer block is left as
+  // handed in; null buffers are skipped). Returns 0.
+  int renderBlock(float* const* buffers, int bufferCount, int frames) noexcept;
+
+  // ---- State shared with the render thread ----
+  int numCh = mixerChannelCount;
+  std::atomic<bool> isPlaying{false};            // main writes (play/pause), render clears at the end
+  std::atomic<int64_t> masterPlayhead{0};         // render writes (advance, seek), main reads
+  std::atomic<double> playheadAnchorWall{0.0};    // render writes, main reads (seconds, steady clock)
+  std::atomic<int64_t> maxFrames{mixerInitialMaxFrames};  // main writes, render reads
+  bool loopEnabled = true;                        // no mixer operation reads it
+  std::atomic<float> masterVolume{1.0f};          // main writes, render reads
+  std::atomic<float> mixerVolume{1.0f};           // main writes, render reads
+  std::atomic<float> transportRamp{0.0f};         // render writes, main reads
+  std::atomic<int64_t> voiceScanLimit{0};         // render writes, main reads
+  std::atomic<int64_t> blocksSeen{0};             // render writes, main reads and resets
+  std::atomic<int64_t> lastBlockFrames{0};        // render writes, main reads
+  std::atomic<double> lastRenderT{0.0};           // render writes (seconds, steady clock)
+
+  // Meters: linear peaks. Render writes, main reads and clears.
+  std::span<std::atomic<float>> voiceMeters() { return {voiceMeters_.get(), mixerSlotCount}; }
+  std::span<std::atomic<float>, mixerChannelCount> channelMeters() { return channelMeters_; }
+
+  // Gain rows, 16 per voice slot. Main writes targets (and current gains when a
+  // voice is assigned); render moves current gains toward targets.
+  std::atomic<float>& curGain(int64_t voiceSlot, int channel) {
+    return curGain_[voiceSlot * mixerChannelCount + channel];
+  }
+  std::atomic<float>& tgtGain(int64_t voiceSlot, int channel) {
+    return tgtGain_[voiceSlot * mixerChannelCount + channel];
+  }
+  std::span<Voice> voices() { return {voices_.get(), mixerSlotCount}; }
+
+  // ---- Main-thread tables (callers fill object records, keys and buffers) ----
+  std::span<SoundObject> objects() { return {objects_.get(), mixerSlotCount}; }
+  std::span<const int32_t> voiceOwner() const { return {voiceOwner_.get(), mixerSlotCount}; }
+  std::unordered_map<std::string, int32_t> keyToObject;
+  std::unordered_map<int32_t, std::shared_ptr<const void>> objBuffers;
+  int32_t nextObjectId = 0;
+  bool reallocQueued = false;
+  std::vector<SpeakerPosition> speakers;
+  std::vector<TALVENRigSpeaker> rigSpeakersSorted;
+  float rigGen = 0;
+
+  // Commands waiting (main: -1 when the render thread holds the list).
+  int64_t pendingCommandCount() { return pending_.tryPendingCount(); }
+
+ private:
+  struct PosKey { float x, y, z, gain; };
+  struct PosAux { float spread, bed, focusKey, rigGen; };
+
+  void append(Command command);
+  void applyCommand(const Command& command) noexcept;
+  std::optional<int32_t> slotOfKey(const std::string& key) const;
+  // The key and, when it exists, its "#R" partner.
+  template <typename F> void forKeyAndPartner(const std::string& key, F f);
+  void resetObjectSlot(int32_t slot);
+  void dropKey(const std::string& key);
+  void setPositionOfSlot(int32_t slot, float x, float y, float z);
+  template <typename T> void publishHook(std::atomic<T*>& slot, std::shared_ptr<T> hook,
+                                         std::shared_ptr<T>& keep);
+
+  // Render-thread pieces of a block.
+  int scanVoices(int K, int64_t P) noexcept;
+  int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
+  void advanceTransport(int64_t P, int c) noexcept;
+  void updateChannelMeter(int k, float peak, float release) noexcept;
+
+  std::unique_ptr<Voice[]> voices_;
+  std::unique_ptr<SoundObject[]> objects_;
+  std::unique_ptr<int32_t[]> voiceOwner_;
+  std::unique_ptr<std::atomic<float>[]> curGain_;
+  std::unique_ptr<std::atomic<float>[]> tgtGain_;
+  std::unique_ptr<std::atomic<float>[]> voiceMeters_;
+  std::array<std::atomic<float>, mixerChannelCount> channelMeters_{};
+  std::unique_ptr<PosKey[]> lastPosKey_;  // main only
+  std::unique_ptr<PosAux[]> lastPosAux_;  // main only
+
+  TryLockQueue<Command> pending_{1024};
+  uint64_t issuedSeq_ = 0;       // main only: sequence of the last command appended
+  uint64_t appliedSeq_ = 0;      // render only: sequence of the last command applied
+  RetireList retired_;
+
+  std::atomic<int64_t> loopStartFrame_{0};  // main writes, render reads
+  std::atomic<int64_t> loopEndFrame_{0};    // main writes, render reads
+
+  // Hooks: the render thread loads each pointer once per block.
+  std::atomic<RenderChannelEQ*> channelEQ_{nullptr};
+  std::atomic<RenderBinauralFold*> binauralFold_{nullptr};
+  std::atomic<RenderLoudnessFeed*> loudnessFeed_{nullptr};
+  std::shared_ptr<RenderChannelEQ> channelEQKeep_;  // main only: owns the published hook
+  std::shared_ptr<RenderBinauralFold> binauralFoldKeep_;
+  std::shared_ptr<RenderLoudnessFeed> loudnessFeedKeep_;
+
+  // Render-only scratch, sized at creation.
+  std::unique_ptr<TALVENVoiceJob[]> jobBuf_;
+  std::unique_ptr<float[]> dopBuf_;
+  std::unique_ptr<float[]> foldL_;
+  std::unique_ptr<float[]> foldR_;
+  std::unique_ptr<float[]> discard_;  // stands in for buffers missing from the list
+  std::array<float, mixerChannelCount> blockGains_{};
+
+  std::string lastReallocSummary_;           // main only
+  int32_t freeVoiceHint_ = 0;                // main only: no voice below it is free
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // main only: for delayed work
+};

@@ -1,0 +1,158 @@
+#include "mixer/voice_render.h"
+
+#include "mixer/shared_inputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// The hot loops get an AVX2/FMA clone next to the portable build; the loader
+// picks the one the processor runs.
+#if defined(TALVEN_KERNEL_CLONES) && defined(__x86_64__)
+#define TALVEN_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TALVEN_HOT_KERNEL
+#endif
+
+namespace {
+
+constexpr float mixGainFloor = 0.0001f;
+
+float curveGain(int64_t code, float w) noexcept {
+  return fadeCurveGain(static_cast<int>(code), w);
+}
+
+// Linear interpolation through the moving fractional delay. Block frame j reads
+// content position base + j + q_j with q_j = -(rate·j) - frac; the integer
+// part j stays exact and only the small q_j is in float. Positions outside
+// [lo, hi] (relative to base; hi is the last index whose right neighbour is
+// still inside the played range) read 0.
+TALVEN_HOT_KERNEL
+void dopplerRead(const float* __restrict samples, int64_t base, float* __restrict out, int n,
+                 float rate, float frac, int lo, int hi) noexcept {
+  // Indices are formed relative to base, so no pointer leaves the buffer.
+  for (int j = 0; j < n; ++j) {
+    const float q = -(rate * static_cast<float>(j)) - frac;
+    const float fl = std::floor(q);
+    const int k = j + static_cast<int>(fl);
+    const float f = q - fl;
+    const bool inside = k >= lo && k <= hi;
+    const int kc = std::min(std::max(k, lo), hi);
+    const float a = samples[base + kc];
+    const float v = a + f * (samples[base + kc + 1] - a);
+    out[j] = inside ? v : 0.0f;
+  }
+}
+
+TALVEN_HOT_KERNEL
+void accumulateRuns(float* const* dst, int channels, const float* gains, const float* __restrict a,
+                    int na, const float* __restrict b, int nb, int offset) noexcept {
+  for (int k = 0; k < channels; ++k) {
+    const float g = gains[k];
+    if (!(g > mixGainFloor)) continue;
+    float* __restrict d = dst[k] + offset;
+    for (int j = 0; j < na; ++j) d[j] += g * a[j];
+    float* __restrict d2 = d + na;
+    for (int j = 0; j < nb; ++j) d2[j] += g * b[j];
+  }
+}
+
+TALVEN_HOT_KERNEL
+float peakOf(const float* __restrict x, int n) noexcept {
+  float m = 0.0f;
+  bool nan = false;
+  for (int j = 0; j < n; ++j) {
+    const float a = std::fabs(x[j]);
+    m = a > m ? a : m;
+    nan |= a != a;
+  }
+  return nan ? std::numeric_limits<float>::quiet_NaN() : m;
+}
+
+}  // namespace
+
+float voiceFadeGain(int64_t pos, const TALVENVoiceJob& job) noexcept {
+  if (job.fadeInFrames < 1 && job.fadeOutFrames < 1) return 1.0f;
+  const int64_t end = voiceContentEnd(job.frameCount, job.trimEndFrames);
+  const int64_t length = std::max<int64_t>(end - job.trimStartFrames, 1);
+  float v = 1.0f;
+  if (job.fadeInFrames >= 1 && pos < job.fadeInFrames) {
+    const double w = std::min(static_cast<double>(std::max<int64_t>(pos, 0)) /
+                                  static_cast<double>(job.fadeInFrames), 1.0);
+    v = curveGain(job.fadeInCurve, static_cast<float>(w));
+  }
+  if (job.fadeOutFrames >= 1 && length - job.fadeOutFrames < pos) {
+    const double w = std::clamp(static_cast<double>(pos - (length - job.fadeOutFrames)) /
+                                    static_cast<double>(job.fadeOutFrames), 0.0, 1.0);
+    v = std::min(v, 1.0f - curveGain(job.fadeOutCurve, static_cast<float>(w)));
+  }
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
+                              float* scratch) noexcept {
+  VoiceBlockRead read;
+  if (job.ring != nullptr) {
+    read.mixed = true;
+    const int64_t L = job.ringFrames;
+    // The whole block must lie inside the valid window, and a block can never
+    // need more frames than the ring holds.
+    if (L < 1 || frames > L || P < job.validFrom || job.validTo < P + frames) return read;
+    const int64_t start = P % L;
+    const int first = static_cast<int>(std::min<int64_t>(L - start, frames));
+    read.first = job.ring + start;
+    read.firstFrames = first;
+    read.second = job.ring;
+    read.secondFrames = frames - first;
+    read.peak = peakOf(read.first, first);
+    return read;
+  }
+  if (job.samples == nullptr || job.frameCount < 1) return read;
+  read.mixed = true;
+  const int64_t end = voiceContentEnd(job.frameCount, job.trimEndFrames);
+  const int64_t trimStart = job.trimStartFrames;
+  const int64_t r = P - job.offsetFrames + trimStart;
+  if (r >= end) return read;
+  if (!job.doppler) {
+    const int64_t j0 = std::max<int64_t>(trimStart - r, 0);
+    const int64_t j1 = std::min<int64_t>(end - r, frames);
+    if (j1 <= j0) return read;
+    read.first = job.samples + (r + j0);
+    read.firstFrames = static_cast<int>(j1 - j0);
+    read.destOffset = static_cast<int>(j0);
+    read.peak = peakOf(read.first, read.firstFrames);
+    return read;
+  }
+  // Doppler: frame j reads r + j - (d0 + rate·j), rate = (delayTgt - d0) / n.
+  const int n = static_cast<int>(std::min<int64_t>(end - r, frames));
+  const double d0 = job.delayCur;
+  const double rate = (job.delayTgt - d0) / static_cast<double>(std::max(n, 1));
+  constexpr double reach = static_cast<double>(int64_t{1} << 29);
+  // Delays the main thread could never mean (not finite, or jumping by more
+  // than half a billion frames in a block) read silence instead of wild memory.
+  const bool sane = std::isfinite(d0) && std::isfinite(rate) && std::fabs(d0) < 1e15 &&
+                    std::fabs(rate) * n < reach;
+  const double whole = sane ? std::floor(d0) : 0.0;
+  const int64_t base = r - static_cast<int64_t>(whole);
+  constexpr int64_t limit = int64_t{1} << 30;
+  const int64_t lo = std::max(trimStart - base, -limit);
+  const int64_t hi = std::min(end - 2 - base, limit);
+  if (!sane || hi < lo) {
+    std::fill(scratch, scratch + n, 0.0f);
+  } else {
+    dopplerRead(job.samples, base, scratch, n, static_cast<float>(rate),
+                static_cast<float>(d0 - whole), static_cast<int>(lo), static_cast<int>(hi));
+  }
+  read.first = scratch;
+  read.firstFrames = n;
+  read.peak = peakOf(scratch, n);
+  return read;
+}
+
+void accumulateVoice(float* const* dst, int channels, const float* gains,
+                     const VoiceBlockRead& read) noexcept {
+  accumulateRuns(dst, channels, gains, read.first, read.firstFrames, read.second,
+                 read.secondFrames, read.destOffset);
+}
+
+float peakMagnitude(const float* x, int n) noexcept { return peakOf(x, n); }

@@ -1,0 +1,50 @@
+#pragma once
+// The per-voice arithmetic of a render block, shared by every path that mixes
+// voices: the block-rate fade gain, reading one block of a voice (memory
+// samples, stream ring or the Doppler fractional-delay read) and the scaled
+// accumulation into output planes. Render thread (or pool workers): noexcept,
+// no allocation, no locks.
+#include "mixer/voice_job.h"
+
+#include <cstdint>
+
+// Fade curve codes: 0 linear, 1 square law, 2 square root, 3 smoothstep.
+// end of the played range: min(frameCount, trimEnd) when trimEnd > 0, else frameCount.
+inline int64_t voiceContentEnd(int64_t frameCount, int64_t trimEndFrames) noexcept {
+  return trimEndFrames > 0 && trimEndFrames < frameCount ? trimEndFrames : frameCount;
+}
+
+// Fade gain of a voice for one block, evaluated once at the block's content
+// position pos (timeline frame minus the voice's offset).
+float voiceFadeGain(int64_t pos, const TALVENVoiceJob& job) noexcept;
+
+// What one voice contributes to a block: up to two runs of mono frames (the
+// second only when a stream ring wraps inside the block), placed at destOffset
+// frames into the block, and the block peak the meters use.
+struct VoiceBlockRead {
+  const float* first = nullptr;
+  int firstFrames = 0;
+  const float* second = nullptr;
+  int secondFrames = 0;
+  int destOffset = 0;
+  float peak = 0;
+  bool mixed = false;  // the voice has content (ring or samples) and counts as mixed
+};
+
+// Reads block [P, P + frames) of a job. A memory voice reads content position
+// P - offsetFrames + trimStartFrames + j for block frame j, within the trim
+// window: a voice that starts inside the block starts at its exact frame, one
+// that ends inside it stops at its exact frame. A Doppler voice reads through
+// the fractional delay that moves linearly from delayCur to delayTgt across
+// the block, interpolating linearly into scratch (at least `frames` floats).
+// A stream voice plays only when the whole block lies in the ring's valid window.
+VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
+                              float* scratch) noexcept;
+
+// dst[k][offset + j] += gains[k] × src[j] for each k < channels whose gain
+// exceeds 0.0001, j < frames.
+void accumulateVoice(float* const* dst, int channels, const float* gains,
+                     const VoiceBlockRead& read) noexcept;
+
+// Largest magnitude of x[0..n). NaN counts as larger than any number.
+float peakMagnitude(const float* x, int n) noexcept;

@@ -1,0 +1,147 @@
+// Objects, keys, setters and the command list between main and render thread.
+#include "mixer_fixture.h"
+
+using namespace mixertest;
+
+namespace {
+
+class MixerCommands : public ::testing::Test {
+ protected:
+  std::unique_ptr<TALVENVoiceMixer> m = std::make_unique<TALVENVoiceMixer>();
+};
+
+TEST_F(MixerCommands, SettersReachTheKeyAndItsRightPartner) {
+  const int32_t left = addObject(*m, "t1", nullptr);
+  const int32_t right = addObject(*m, "t1#R", nullptr);
+  const int32_t other = addObject(*m, "t2", nullptr);
+  for (const auto& [gain, stored] : std::vector<std::pair<float, float>>{{5, 4}, {-1, 0}, {0.5f, 0.5f}}) {
+    SCOPED_TRACE(gain);
+    m->setGain("t1", gain);
+    EXPECT_EQ(m->objects()[left].gain, stored);
+    EXPECT_EQ(m->objects()[right].gain, stored);
+    EXPECT_EQ(m->objects()[other].gain, 1.0f);
+  }
+  // A missing key still changes its partner.
+  m->keyToObject.erase("t1");
+  m->setOffset("t1", 0.5);
+  EXPECT_EQ(m->objects()[right].offsetFrames, 24000);
+  EXPECT_EQ(m->objects()[left].offsetFrames, 0);
+}
+
+TEST_F(MixerCommands, SecondsBecomeTruncatedFramesAndCurveNamesBecomeCodes) {
+  const int32_t s = addObject(*m, "a", nullptr);
+  m->setTrim("a", -1.0, 0.0);
+  EXPECT_EQ(m->objects()[s].trimStartFrames, 0);
+  EXPECT_EQ(m->objects()[s].trimEndFrames, 0);
+  m->setTrim("a", 0.00001, 2.5);  // 0.48 frames truncates to 0
+  EXPECT_EQ(m->objects()[s].trimStartFrames, 0);
+  EXPECT_EQ(m->objects()[s].trimEndFrames, 120000);
+  const std::vector<std::pair<std::string, int>> curves = {
+      {"exp", 1}, {"log", 2}, {"scurve", 3}, {"linear", 0}, {"", 0}, {"Exp", 0}};
+  for (const auto& [name, code] : curves) {
+    SCOPED_TRACE(name);
+    m->setFades("a", 0.01, -2.0, name, name);
+    EXPECT_EQ(m->objects()[s].fadeInCurve, code);
+    EXPECT_EQ(m->objects()[s].fadeOutCurve, code);
+    EXPECT_EQ(m->objects()[s].fadeInFrames, 480);
+    EXPECT_EQ(m->objects()[s].fadeOutFrames, 0);
+  }
+}
+
+// Seeks make the drain observable: the playhead shows the last seek applied.
+TEST_F(MixerCommands, DrainTakesFortyEightOrUnderABurstFiveHundredTwelvePerBlock) {
+  struct Case {
+    int pending;
+    std::vector<int64_t> playheadAfterBlocks;
+  };
+  const std::vector<Case> cases = {
+      {100, {48, 96, 100, 100}}, {200, {48, 96, 144, 192}}, {201, {201}}, {300, {300}},
+      {1000, {512, 1000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pending);
+    m->seek(0);
+    block(*m, 64);
+    ASSERT_EQ(m->masterPlayhead.load(), 0);
+    for (int i = 1; i <= c.pending; ++i) m->seek(i);
+    for (int64_t expected : c.playheadAfterBlocks) {
+      block(*m, 64);
+      EXPECT_EQ(m->masterPlayhead.load(), expected);
+    }
+  }
+}
+
+TEST_F(MixerCommands, SeekToANegativeFrameStopsAtZeroAndBadSlotsAreIgnored) {
+  m->seek(5000);
+  block(*m, 32);
+  m->seek(-7);
+  m->stopVoice(70000);
+  m->stopVoice(-1);
+  block(*m, 32);
+  EXPECT_EQ(m->masterPlayhead.load(), 0);
+}
+
+TEST_F(MixerCommands, ObjectTableFillsToItsSizeAndReusesTheLowestFreedSlot) {
+  for (int i = 0; i < mixerSlotCount; ++i) {
+    const auto slot = m->allocateObject();
+    ASSERT_TRUE(slot.has_value());
+    ASSERT_EQ(*slot, i);
+    m->objects()[i].used = true;
+    m->keyToObject["k" + std::to_string(i)] = i;
+  }
+  EXPECT_FALSE(m->allocateObject().has_value());
+  m->removeObject("k40000");
+  m->removeObject("k123");
+  EXPECT_EQ(m->allocateObject(), 123);
+  m->resetObjects();
+  EXPECT_EQ(m->allocateObject(), 0);
+  EXPECT_TRUE(m->keyToObject.empty());
+  EXPECT_EQ(m->maxFrames.load(), 0);
+}
+
+TEST_F(MixerCommands, RestartAtPlayheadFadesInForAtLeastTenMilliseconds) {
+  const auto content = ramp(48000);
+  const int32_t s = addObject(*m, "a", content);
+  m->updateAudibility();
+  m->seek(12345);
+  block(*m, 64);
+  const std::vector<std::pair<double, int64_t>> cases = {{3, 480}, {10, 480}, {25, 1200}};
+  for (const auto& [ms, frames] : cases) {
+    SCOPED_TRACE(ms);
+    m->restartAtPlayhead("a", ms);
+    block(*m, 64);
+    const auto& voice = m->voices()[m->objects()[s].voice];
+    EXPECT_EQ(voice.fadeInFrames, frames);
+    EXPECT_EQ(voice.offsetFrames, 12345);
+    EXPECT_EQ(m->objects()[s].offsetFrames, 12345);
+  }
+}
+
+TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
+  const int32_t s = addObject(*m, "a", ramp(1000));
+  m->updateAudibility();
+  block(*m, 64);
+  const auto& voice = m->voices()[m->objects()[s].voice];
+  m->setFades("a", 0.1, 0.2, "log", "scurve");
+  block(*m, 64);
+  EXPECT_EQ(voice.fadeInFrames, 0);
+  m->pushFades(s);
+  block(*m, 64);
+  EXPECT_EQ(voice.fadeInFrames, 4800);
+  EXPECT_EQ(voice.fadeOutFrames, 9600);
+  EXPECT_EQ(voice.fadeInCurve, 2);
+  EXPECT_EQ(voice.fadeOutCurve, 3);
+}
+
+TEST_F(MixerCommands, LevelIsTheVoiceMeterOfTheKeysObject) {
+  addObject(*m, "silent", nullptr);
+  const int32_t s = addObject(*m, "loud", sine(1000, 48000, 0.5f));
+  m->updateAudibility();
+  EXPECT_EQ(m->level("silent"), 0.0f);
+  EXPECT_EQ(m->level("missing"), 0.0f);
+  playOpen(*m);
+  block(*m, 512);
+  EXPECT_NEAR(m->level("loud"), 0.5f, 1e-3f);
+  EXPECT_GE(m->objects()[s].voice, 0);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// A mixer with objects filled the way the engine fills them, rendered offline.
+#include "mixer/offline_render.h"
+#include "mixer/voice_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mixertest {
+
+using Samples = std::shared_ptr<std::vector<float>>;
+
+inline Samples sine(double hz, int64_t frames, float amplitude) {
+  auto s = std::make_shared<std::vector<float>>(static_cast<size_t>(frames));
+  for (int64_t i = 0; i < frames; ++i)
+    (*s)[static_cast<size_t>(i)] =
+        amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 48000.0));
+  return s;
+}
+
+// Deterministic, non-repeating content: every frame differs from its neighbours.
+inline Samples ramp(int64_t frames, float scale = 1e-4f) {
+  auto s = std::make_shared<std::vector<float>>(static_cast<size_t>(frames));
+  for (int64_t i = 0; i < frames; ++i)
+    (*s)[static_cast<size_t>(i)] = scale * static_cast<float>((i % 997) + 1);
+  return s;
+}
+
+// Adds an object with in-memory content as a caller would: record, key, buffer.
+inline int32_t addObject(TALVENVoiceMixer& m, const std::string& key, const Samples& samples,
+                         float x = 0, float y = 0, float z = 1) {
+  const auto slot = m.allocateObject();
+  EXPECT_TRUE(slot.has_value());
+  auto& o = m.objects()[static_cast<size_t>(*slot)];
+  o.used = true;
+  o.enabled = true;
+  o.samples = samples ? samples->data() : nullptr;
+  o.frameCount = samples ? static_cast<int64_t>(samples->size()) : 0;
+  o.x = x;
+  o.y = y;
+  o.z = z;
+  m.keyToObject[key] = *slot;
+  if (samples) m.objBuffers[*slot] = samples;
+  return *slot;
+}
+
+// Playing, with the transport ramp already open, so output = tanh(mix).
+inline void playOpen(TALVENVoiceMixer& m) {
+  m.isPlaying = true;
+  m.transportRamp = 1.0f;
+}
+
+// Renders one block of `frames` into 16 fresh planes.
+inline RenderPlanes block(TALVENVoiceMixer& m, int frames) {
+  return renderOffline(m, frames, frames);
+}
+
+}  // namespace mixertest

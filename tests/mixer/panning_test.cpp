@@ -1,0 +1,228 @@
+// Speaker gains, cut zones, bed routing, the gain cache, yaw, delay and Doppler.
+#include "mixer/physics_settings.h"
+#include "mixer/shared_inputs.h"
+#include "mixer/speaker_gains.h"
+#include "mixer_fixture.h"
+
+#include <fftw3.h>
+
+#include <numeric>
+
+using namespace mixertest;
+
+namespace {
+
+float power(const std::vector<float>& g) {
+  return std::inner_product(g.begin(), g.end(), g.begin(), 0.0f);
+}
+
+std::vector<float> targets(TALVENVoiceMixer& m, int32_t voice) {
+  std::vector<float> g;
+  for (int k = 0; k < 16; ++k) g.push_back(m.tgtGain(voice, k).load());
+  return g;
+}
+
+class MixerPanning : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    rigCutX = 0;
+    TALVEN_RIG_SPEAKERS.clear();
+    listenerYaw = 0;
+    currentTab = "welcome";
+    physicsDelayOn = false;
+    physicsDopplerOn = false;
+    worldEnabled = false;
+    worldScale = 5.0;
+    distanceRolloff = 1.0f;
+  }
+  std::unique_ptr<TALVENVoiceMixer> m = std::make_unique<TALVENVoiceMixer>();
+};
+
+TEST_F(MixerPanning, SpeakerGainsHaveUnitPowerAndFavourTheNearestSpeaker) {
+  ASSERT_EQ(m->speakers.size(), 12u);
+  EXPECT_FLOAT_EQ(m->speakers[2].z, 2.0f);  // 90° lies toward +z
+  EXPECT_FLOAT_EQ(m->speakers[8].y, 1.6f);
+  const std::vector<SpeakerPosition> positions = {
+      {1, 0, 0}, {0, 0, 1}, {-0.3f, 0.2f, 0.4f}, {0, 5, 0}, {0, 0, 0}, {7, -3, 2}};
+  for (const auto& p : positions) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
+    const auto g = m->speakerGains(p.x, p.y, p.z, 2.0f, 0.3f);
+    EXPECT_NEAR(power(g), 1.0f, 1e-5f);
+  }
+  const auto g = m->speakerGains(1, 0, 0, 2.0f, 0.3f);
+  EXPECT_EQ(std::max_element(g.begin(), g.end()) - g.begin(), 0);
+  // Beyond one unit a source is pulled onto the unit sphere.
+  EXPECT_EQ(m->speakerGains(0, 0, 3, 2, 0.3f), m->speakerGains(0, 0, 1, 2, 0.3f));
+}
+
+TEST_F(MixerPanning, CutZoneFadesTheSpeakersAcrossTheListener) {
+  const auto ratio = [&](float x, int far, int near) {
+    const auto g = m->speakerGains(x, 0, 0, 2, 0.3f);
+    return g[far] / g[near];
+  };
+  // Speaker 5 (index 4) sits at x = -2, speaker 3 (index 2) at x ≈ 0 (never cut).
+  const float open = ratio(0.9f, 4, 2);
+  rigCutX = 1.0f;
+  EXPECT_NEAR(ratio(0.9f, 4, 2) / open, std::cos(0.5 * M_PI / 2), 1e-4);
+  EXPECT_EQ(m->speakerGains(1, 0, 0, 2, 0.3f)[4], 0.0f);
+  EXPECT_NEAR(power(m->speakerGains(1, 0, 0, 2, 0.3f)), 1.0f, 1e-5f);
+  rigCutX = 2.0f;
+  const auto pulled = m->speakerGains(1.8f, 0, 0, 2, 0.3f);
+  rigCutX = 0.0f;
+  const auto uncut = m->speakerGains(1, 0, 0, 2, 0.3f);
+  for (size_t i = 0; i < uncut.size(); ++i) EXPECT_NEAR(pulled[i], uncut[i], 1e-6f);
+}
+
+TEST_F(MixerPanning, BedObjectGoesToItsChannelAtObjectGainWithoutDelay) {
+  currentTab = "create";
+  physicsDelayOn = true;
+  const int32_t s = addObject(*m, "bed", ramp(100), 0, 0, 2);
+  m->objects()[s].bedCh = 3;
+  m->objects()[s].gain = 0.7f;
+  m->updateAudibility();
+  const int32_t v = m->objects()[s].voice;
+  std::vector<float> expected(16, 0.0f);
+  expected[2] = 0.7f;
+  EXPECT_EQ(targets(*m, v), expected);
+  EXPECT_EQ(m->voices()[v].delayFrames.load(), 0);
+}
+
+TEST_F(MixerPanning, SmallMovesKeepTheGainsUntilTheRigChanges) {
+  const int32_t s = addObject(*m, "a", ramp(100), 1, 0, 0);
+  m->updateAudibility();
+  const int32_t v = m->objects()[s].voice;
+  m->setPosition("a", 0.5f, 0, 0.5f);
+  const auto before = targets(*m, v);
+  m->setPosition("a", 0.504f, 0.004f, 0.496f);
+  EXPECT_EQ(targets(*m, v), before);
+  m->setPosition("a", 0.51f, 0, 0.5f);
+  EXPECT_NE(targets(*m, v), before);
+  const auto moved = targets(*m, v);
+  TALVEN_RIG_SPEAKERS = {{"R", 2, 1, 0, 0}, {"L", 1, -1, 0, 0}};
+  m->loadRig();
+  ASSERT_EQ(m->rigSpeakersSorted.front().name, "L");
+  m->setPosition("a", 0.51f, 0, 0.5f);
+  const auto rig = targets(*m, v);
+  EXPECT_NE(rig, moved);
+  const auto expected = rigPanGains(m->rigSpeakersSorted, 0.51f, 0, 0.5f, 0, 2);
+  EXPECT_FLOAT_EQ(rig[0], expected[0]);
+  EXPECT_FLOAT_EQ(rig[1], expected[1]);
+  EXPECT_GT(rig[1], rig[0]);  // the source is on the right
+}
+
+TEST_F(MixerPanning, ListenerYawTurnsTheSceneBeforePanning) {
+  listenerYaw = static_cast<float>(M_PI / 2);
+  const int32_t s = addObject(*m, "a", ramp(100), 1, 0, 0);
+  m->updateAudibility();
+  const auto turned = targets(*m, m->objects()[s].voice);
+  const auto front = m->speakerGains(0, 0, 1, 2, 0.3f);
+  for (size_t i = 0; i < front.size(); ++i) EXPECT_NEAR(turned[i], front[i], 1e-6f);
+}
+
+TEST_F(MixerPanning, RigPanningMergesTheStereoPairAtEqualPower) {
+  const auto pair = stereoPairPositions(0, 0, -2, 1);
+  EXPECT_EQ(pair.left, (SpeakerPosition{1, 0, -2}));
+  EXPECT_EQ(pair.right, (SpeakerPosition{-1, 0, -2}));
+  const std::vector<TALVENRigSpeaker> rig = {
+      {"L", 1, -1, 0, 1}, {"R", 2, 1, 0, 1}, {"C", 3, 0, 0, 1}, {"Ls", 4, -1, 0, -1},
+      {"Rs", 5, 1, 0, -1}};
+  EXPECT_EQ(rigPanGains(rig, 0.3f, 0, -2, 0, 2), speakerDistanceGains(rig, 0.3f, 0, -2, 2));
+  const auto spread = rigPanGains(rig, 0, 0, -2, 1, 2);
+  EXPECT_NEAR(power(spread), 1.0f, 1e-5f);
+  EXPECT_NEAR(spread[3], spread[4], 1e-6f);  // symmetric pair behind
+}
+
+TEST_F(MixerPanning, StereoKeyTakesTheLeftAndItsPartnerTheRightPosition) {
+  const int32_t l = addObject(*m, "s", ramp(10));
+  const int32_t r = addObject(*m, "s#R", ramp(10));
+  m->setPositionStereo("s", 0, 0, -2, 1);
+  EXPECT_EQ(m->objects()[l].x, 1.0f);
+  EXPECT_EQ(m->objects()[r].x, -1.0f);
+  EXPECT_EQ(m->objects()[l].spread, 0.0f);
+  const int32_t mono = addObject(*m, "m", ramp(10));
+  m->setPositionStereo("m", 0.2f, 0, 1, 0.4f);
+  EXPECT_EQ(m->objects()[mono].spread, 0.4f);
+  EXPECT_EQ(m->objects()[mono].x, 0.2f);
+}
+
+// An impulse at a distance arrives worldScale·d/343·48000 frames late, in the
+// create tab only.
+TEST_F(MixerPanning, PropagationDelayIsTheDistanceAtTheSpeedOfSound) {
+  physicsDelayOn = true;
+  distanceRolloff = 0;
+  struct Case {
+    const char* tab;
+    double scale;
+    float distance;
+    int64_t frames;
+  };
+  const std::vector<Case> cases = {
+      {"create", 5.0, 2.0f, 1399}, {"create", 1.0, 3.0f, 419}, {"create", 5.0, 0.0f, 0},
+      {"play", 5.0, 2.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tab << " " << c.scale << " " << c.distance);
+    m = std::make_unique<TALVENVoiceMixer>();
+    currentTab = c.tab;
+    worldScale = c.scale;
+    auto click = std::make_shared<std::vector<float>>(10, 0.0f);
+    (*click)[0] = 0.5f;
+    const int32_t s = addObject(*m, "a", click, 0, 0, c.distance);
+    m->objects()[s].offsetFrames = 100;
+    m->updateAudibility();
+    const int64_t expected =
+        static_cast<int64_t>(c.tab == std::string("create") ? c.scale * c.distance / 343.0 * 48000.0 : 0);
+    EXPECT_EQ(expected, c.frames);
+    EXPECT_EQ(m->voices()[m->objects()[s].voice].delayFrames.load(), c.frames);
+    playOpen(*m);
+    const RenderPlanes out = renderOffline(*m, 2048, 256);
+    std::vector<float> sum(2048, 0.0f);
+    for (const auto& plane : out)
+      for (size_t j = 0; j < sum.size(); ++j) sum[j] += std::fabs(plane[j]);
+    const auto peak = std::max_element(sum.begin(), sum.end()) - sum.begin();
+    EXPECT_EQ(peak, 100 + c.frames);
+  }
+}
+
+// Frequency of the strongest FFT bin, refined by a parabola through its neighbours.
+double dominantHz(const std::vector<float>& x) {
+  const int n = static_cast<int>(x.size());
+  std::vector<float> in(x);
+  for (int i = 0; i < n; ++i) in[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+  std::vector<fftwf_complex> spectrum(static_cast<size_t>(n / 2 + 1));
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.data(), spectrum.data(), FFTW_ESTIMATE);
+  fftwf_execute(plan);
+  fftwf_destroy_plan(plan);
+  std::vector<double> mag(spectrum.size());
+  for (size_t i = 0; i < mag.size(); ++i)
+    mag[i] = std::log(std::hypot(spectrum[i][0], spectrum[i][1]) + 1e-20);
+  const size_t k = std::max_element(mag.begin() + 1, mag.end() - 1) - mag.begin();
+  const double shift = 0.5 * (mag[k - 1] - mag[k + 1]) / (mag[k - 1] - 2 * mag[k] + mag[k + 1]);
+  return (static_cast<double>(k) + shift) * 48000.0 / n;
+}
+
+// A 1 kHz source moving toward the listener at v m/s is heard at 1000·(1 + v/343) Hz.
+TEST_F(MixerPanning, MovingSourceShiftsItsPitchByTheDopplerRatio) {
+  currentTab = "create";
+  worldEnabled = true;
+  physicsDopplerOn = true;
+  distanceRolloff = 0;
+  for (double v : {-40.0, 10.0, 34.3, 80.0}) {
+    SCOPED_TRACE(v);
+    m = std::make_unique<TALVENVoiceMixer>();
+    const double startM = 200.0;
+    addObject(*m, "tone", sine(1000, 3 * 48000, 0.1f), 0, 0, static_cast<float>(startM / worldScale));
+    m->updateAudibility();
+    m->maxFrames = 1 << 30;
+    playOpen(*m);
+    const RenderPlanes out = renderOffline(*m, 2 * 48000, 512, 16, [&](int64_t first) {
+      const double metres = startM - v * static_cast<double>(first) / 48000.0;
+      m->setPosition("tone", 0, 0, static_cast<float>(metres / worldScale));
+    });
+    std::vector<float> mix(65536, 0.0f);
+    for (const auto& plane : out)
+      for (size_t j = 0; j < mix.size(); ++j) mix[j] += plane[24000 + j];
+    EXPECT_NEAR(dominantHz(mix), 1000.0 * (1.0 + v / 343.0), 1000.0 * (1.0 + v / 343.0) * 0.005);
+  }
+}
+
+}  // namespace
