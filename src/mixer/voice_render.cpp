@@ -3,8 +3,9 @@
 #include "mixer/shared_inputs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
-#include <limits>
 
 // The hot loops get an AVX2/FMA clone next to the portable build; the loader
 // picks the one the processor runs.
@@ -24,23 +25,22 @@ float curveGain(int64_t code, float w) noexcept {
 
 // Linear interpolation through the moving fractional delay. Block frame j reads
 // content position base + j + q_j with q_j = -(rate·j) - frac; the integer
-// part j stays exact and only the small q_j is in float. Positions outside
-// [lo, hi] (relative to base; hi is the last index whose right neighbour is
-// still inside the played range) read 0.
+// part j stays exact and only the small q_j is in float. p points at content
+// position base + lo; positions outside [lo, hi] (relative to base; hi is the
+// last index whose right neighbour is still inside the played range) read 0.
 TALVEN_HOT_KERNEL
-void dopplerRead(const float* __restrict samples, int64_t base, float* __restrict out, int n,
-                 float rate, float frac, int lo, int hi) noexcept {
-  // Indices are formed relative to base, so no pointer leaves the buffer.
+void dopplerRead(const float* __restrict p, float* __restrict out, int n, float rate, float frac,
+                 int lo, int hi) noexcept {
+  const int span = hi - lo;
   for (int j = 0; j < n; ++j) {
     const float q = -(rate * static_cast<float>(j)) - frac;
     const float fl = std::floor(q);
-    const int k = j + static_cast<int>(fl);
+    const int k = j + static_cast<int>(fl) - lo;
     const float f = q - fl;
-    const bool inside = k >= lo && k <= hi;
-    const int kc = std::min(std::max(k, lo), hi);
-    const float a = samples[base + kc];
-    const float v = a + f * (samples[base + kc + 1] - a);
-    out[j] = inside ? v : 0.0f;
+    const int kc = std::min(std::max(k, 0), span);
+    const float a = p[kc];
+    const float v = a + f * (p[kc + 1] - a);
+    out[j] = k == kc ? v : 0.0f;
   }
 }
 
@@ -57,16 +57,16 @@ void accumulateRuns(float* const* dst, int channels, const float* gains, const f
   }
 }
 
+// The magnitude's bit pattern orders like the magnitude itself (and a NaN above
+// infinity), so the search is an integer maximum the compiler vectorises.
 TALVEN_HOT_KERNEL
 float peakOf(const float* __restrict x, int n) noexcept {
-  float m = 0.0f;
-  bool nan = false;
+  uint32_t m = 0;
   for (int j = 0; j < n; ++j) {
-    const float a = std::fabs(x[j]);
+    const uint32_t a = std::bit_cast<uint32_t>(x[j]) & 0x7fff'ffffu;
     m = a > m ? a : m;
-    nan |= a != a;
   }
-  return nan ? std::numeric_limits<float>::quiet_NaN() : m;
+  return std::bit_cast<float>(m);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
   if (!sane || hi < lo) {
     std::fill(scratch, scratch + n, 0.0f);
   } else {
-    dopplerRead(job.samples, base, scratch, n, static_cast<float>(rate),
+    dopplerRead(job.samples + (base + lo), scratch, n, static_cast<float>(rate),
                 static_cast<float>(d0 - whole), static_cast<int>(lo), static_cast<int>(hi));
   }
   read.first = scratch;
