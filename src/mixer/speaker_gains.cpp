@@ -1,12 +1,10 @@
 #include "mixer/speaker_gains.h"
 
-#include "mixer/shared_inputs.h"
-
 #include <algorithm>
 #include <cmath>
 
-std::vector<SpeakerPosition> defaultSpeakerLayout() {
-  std::vector<SpeakerPosition> layout;
+std::vector<TALVENPosition> defaultSpeakerLayout() {
+  std::vector<TALVENPosition> layout;
   const auto place = [&](double radius, double height, double degrees) {
     const double theta = degrees * 3.14159265358979323846 / 180.0;
     layout.push_back({static_cast<float>(radius * std::cos(theta)), static_cast<float>(height),
@@ -17,7 +15,7 @@ std::vector<SpeakerPosition> defaultSpeakerLayout() {
   return layout;
 }
 
-void speakerGainsInto(std::span<const SpeakerPosition> speakers, float x, float y, float z,
+void speakerGainsInto(std::span<const TALVENPosition> speakers, float x, float y, float z,
                       float power, float blur, const CutZones& cuts, std::span<float> gains) {
   const float r = std::sqrt(x * x + y * y + z * z);
   if (r > 1.0f) {
@@ -27,7 +25,7 @@ void speakerGainsInto(std::span<const SpeakerPosition> speakers, float x, float 
   }
   const size_t count = std::min(speakers.size(), gains.size());
   for (size_t i = 0; i < count; ++i) {
-    const SpeakerPosition& s = speakers[i];
+    const TALVENPosition& s = speakers[i];
     const float dx = x - s.x, dy = y - s.y, dz = z - s.z;
     gains[i] = 1.0f / std::pow(std::sqrt(blur * blur + dx * dx + dy * dy + dz * dz), power);
   }
@@ -57,37 +55,6 @@ void speakerGainsInto(std::span<const SpeakerPosition> speakers, float x, float 
   for (size_t i = 0; i < count; ++i) sum += gains[i] * gains[i];
   const float scale = sum > 0.0f ? 1.0f / std::sqrt(sum) : 0.0f;
   for (size_t i = 0; i < count; ++i) gains[i] *= scale;
-}
-
-StereoPairPositions stereoPairPositions(float x, float y, float z, float spread) {
-  const float e = std::sqrt(x * x + z * z);
-  const float w = std::max(e, 0.3f) * std::clamp(spread, 0.0f, 1.0f) * stereoWidthFactor;
-  float ux = 1.0f, uz = 0.0f;
-  if (e > 0.0001f) {
-    ux = z / e;
-    uz = -x / e;
-  }
-  return {{x - w * ux, y, z - w * uz}, {x + w * ux, y, z + w * uz}};
-}
-
-std::vector<float> rigPanGains(const std::vector<TALVENRigSpeaker>& rig, float x, float y, float z,
-                               float spread, float focus) {
-  if (spread <= 0.001f) return speakerDistanceGains(rig, x, y, z, focus);
-  const StereoPairPositions pair = stereoPairPositions(x, y, z, spread);
-  const std::vector<float> a = speakerDistanceGains(rig, pair.left.x, pair.left.y, pair.left.z, focus);
-  const std::vector<float> b =
-      speakerDistanceGains(rig, pair.right.x, pair.right.y, pair.right.z, focus);
-  std::vector<float> c(rig.size());
-  float sum = 0.0f;
-  for (size_t i = 0; i < c.size(); ++i) {
-    c[i] = std::sqrt(a[i] * a[i] + b[i] * b[i]);
-    sum += c[i] * c[i];
-  }
-  if (sum > 0.0f) {
-    const float s = std::sqrt(sum);
-    for (float& g : c) g /= s;
-  }
-  return c;
 }
 
 void sortRigSpeakersByChannel(std::vector<TALVENRigSpeaker>& rig) {

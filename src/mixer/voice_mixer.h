@@ -156,7 +156,7 @@ class TALVENVoiceMixer {
   void computeVoiceGains(int64_t voiceSlot, bool snap, float x, float y, float z);
   void refreshAllGains();
   void setPositionStereo(const std::string& key, float x, float y, float z, float spread);
-  void setSpeakers(const std::vector<SpeakerPosition>& positions);
+  void setSpeakers(const std::vector<TALVENPosition>& positions);
   void setDefaultSpeakers();
   void loadRig();
 
@@ -223,7 +223,7 @@ class TALVENVoiceMixer {
   std::unordered_map<int32_t, std::shared_ptr<const void>> objBuffers;
   int32_t nextObjectId = 0;
   bool reallocQueued = false;
-  std::vector<SpeakerPosition> speakers;
+  std::vector<TALVENPosition> speakers;
   std::vector<TALVENRigSpeaker> rigSpeakersSorted;
   float rigGen = 0;
 

@@ -133,7 +133,7 @@ void TALVENVoiceMixer::setPositionStereo(const std::string& key, float x, float 
   const auto slot = slotOfKey(key);
   if (keyToObject.contains(key + "#R")) {
     if (!keyToObject.contains(key)) return;
-    const StereoPairPositions pair = stereoPairPositions(x, y, z, spread);
+    const TALVENSpreadPair pair = spreadPositions(x, y, z, spread);
     if (slot && objects_[*slot].used) setPositionOfSlot(*slot, pair.left.x, pair.left.y, pair.left.z);
     if (const auto partner = slotOfKey(key + "#R"); partner && objects_[*partner].used)
       setPositionOfSlot(*partner, pair.right.x, pair.right.y, pair.right.z);
@@ -144,7 +144,7 @@ void TALVENVoiceMixer::setPositionStereo(const std::string& key, float x, float 
   if (objects_[*slot].used) setPositionOfSlot(*slot, x, y, z);
 }
 
-void TALVENVoiceMixer::setSpeakers(const std::vector<SpeakerPosition>& positions) {
+void TALVENVoiceMixer::setSpeakers(const std::vector<TALVENPosition>& positions) {
   speakers.assign(positions.begin(),
                   positions.begin() + static_cast<std::ptrdiff_t>(
                                           std::min<size_t>(positions.size(), mixerChannelCount)));
@@ -160,7 +160,7 @@ void TALVENVoiceMixer::loadRig() {
   std::vector<TALVENRigSpeaker> rig = TALVEN_RIG_SPEAKERS;
   sortRigSpeakersByChannel(rig);
   rigSpeakersSorted = rig;
-  std::vector<SpeakerPosition> positions;
+  std::vector<TALVENPosition> positions;
   std::string names;
   for (const auto& s : rig) {
     positions.push_back({s.x, s.y, s.z});

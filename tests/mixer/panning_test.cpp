@@ -42,7 +42,7 @@ TEST_F(MixerPanning, SpeakerGainsHaveUnitPowerAndFavourTheNearestSpeaker) {
   ASSERT_EQ(m->speakers.size(), 12u);
   EXPECT_FLOAT_EQ(m->speakers[2].z, 2.0f);  // 90° lies toward +z
   EXPECT_FLOAT_EQ(m->speakers[8].y, 1.6f);
-  const std::vector<SpeakerPosition> positions = {
+  const std::vector<TALVENPosition> positions = {
       {1, 0, 0}, {0, 0, 1}, {-0.3f, 0.2f, 0.4f}, {0, 5, 0}, {0, 0, 0}, {7, -3, 2}};
   for (const auto& p : positions) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
@@ -117,19 +117,6 @@ TEST_F(MixerPanning, ListenerYawTurnsTheSceneBeforePanning) {
   const auto turned = targets(*m, m->objects()[s].voice);
   const auto front = m->speakerGains(0, 0, 1, 2, 0.3f);
   for (size_t i = 0; i < front.size(); ++i) EXPECT_NEAR(turned[i], front[i], 1e-6f);
-}
-
-TEST_F(MixerPanning, RigPanningMergesTheStereoPairAtEqualPower) {
-  const auto pair = stereoPairPositions(0, 0, -2, 1);
-  EXPECT_EQ(pair.left, (SpeakerPosition{1, 0, -2}));
-  EXPECT_EQ(pair.right, (SpeakerPosition{-1, 0, -2}));
-  const std::vector<TALVENRigSpeaker> rig = {
-      {"L", 1, -1, 0, 1}, {"R", 2, 1, 0, 1}, {"C", 3, 0, 0, 1}, {"Ls", 4, -1, 0, -1},
-      {"Rs", 5, 1, 0, -1}};
-  EXPECT_EQ(rigPanGains(rig, 0.3f, 0, -2, 0, 2), speakerDistanceGains(rig, 0.3f, 0, -2, 2));
-  const auto spread = rigPanGains(rig, 0, 0, -2, 1, 2);
-  EXPECT_NEAR(power(spread), 1.0f, 1e-5f);
-  EXPECT_NEAR(spread[3], spread[4], 1e-6f);  // symmetric pair behind
 }
 
 TEST_F(MixerPanning, StereoKeyTakesTheLeftAndItsPartnerTheRightPosition) {
