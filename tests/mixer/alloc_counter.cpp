@@ -14,6 +14,7 @@ bool& counting() {
 }
 }  // namespace alloccount
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 void* allocate(std::size_t size) {
   if (alloccount::counting()) ++alloccount::counter();
@@ -28,3 +29,4 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif

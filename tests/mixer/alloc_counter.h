@@ -5,6 +5,14 @@
 
 namespace alloccount {
 
+// Sanitizer runtimes own operator new themselves; there the counter is off and
+// the allocation test skips.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool available = false;
+#else
+inline constexpr bool available = true;
+#endif
+
 int64_t& counter();
 bool& counting();
 

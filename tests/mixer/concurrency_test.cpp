@@ -2,6 +2,7 @@
 // the sanitizer builds show that nothing freed is still read and nothing races.
 #include "mixer/physics_settings.h"
 #include "mixer/shared_inputs.h"
+#include "mixer/transport_values.h"
 #include "mixer_fixture.h"
 
 #include <thread>
@@ -24,21 +25,24 @@ TEST(MixerConcurrency, ObjectsComeAndGoWhileTheRenderThreadPlays) {
   worldEnabled = true;
   physicsDopplerOn = true;
   TALVENVoiceMixer m;
+  // The transport loops over the content, so every voice is reading whenever
+  // it is removed.
   m.isPlaying = true;
-  m.maxFrames = 1 << 30;
+  m.maxFrames = 40000;
+  playerLoopOn = true;
   channelFXOn = true;
   std::atomic<bool> stop{false};
   std::thread render([&] {
-    std::vector<std::vector<float>> planes(16, std::vector<float>(256));
+    std::vector<std::vector<float>> planes(16, std::vector<float>(4096));
     std::vector<float*> pointers;
     for (auto& p : planes) pointers.push_back(p.data());
-    while (!stop.load()) m.renderBlock(pointers.data(), 16, 256);
+    while (!stop.load()) m.renderBlock(pointers.data(), 16, 4096);
   });
   for (int round = 0; round < 60; ++round) {
     std::vector<std::string> keys;
     for (int i = 0; i < 40; ++i) {
       const std::string key = "r" + std::to_string(round) + "/" + std::to_string(i);
-      addObject(m, key, sine(300 + i, 2000 + i * 100, 0.05f), i * 0.1f, 0, 2);
+      addObject(m, key, sine(300 + i, 48000, 0.05f), i * 0.1f, 0, 2);
       keys.push_back(key);
     }
     m.updateAudibility();
@@ -65,6 +69,7 @@ TEST(MixerConcurrency, ObjectsComeAndGoWhileTheRenderThreadPlays) {
   stop = true;
   render.join();
   channelFXOn = false;
+  playerLoopOn = false;
   currentTab = "welcome";
   worldEnabled = false;
   physicsDopplerOn = false;

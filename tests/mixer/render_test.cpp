@@ -270,6 +270,7 @@ TEST_F(MixerRender, ChannelEQRunsWhileSwitchedOn) {
 // Every kind of voice and a burst of commands, with the allocation counter
 // around each render block.
 TEST_F(MixerRender, RenderPathAllocatesNothing) {
+  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
   currentTab = "create";
   physicsDopplerOn = true;
   worldEnabled = true;
