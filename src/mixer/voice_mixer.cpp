@@ -41,7 +41,7 @@ TALVENVoiceMixer::TALVENVoiceMixer()
     voiceOwner_[i] = -1;
     voiceMeters_[i].store(0.0f, std::memory_order_relaxed);
     lastPosKey_[i] = {nan, nan, nan, nan};
-    lastPosAux_[i] = {nan, nan, nan, nan};
+    lastPosAux_[i] = {nan, nan, nan, nan, nan, std::numeric_limits<double>::quiet_NaN()};
   }
   for (size_t i = 0; i < size_t{mixerSlotCount} * mixerChannelCount; ++i) {
     curGain_[i].store(0.0f, std::memory_order_relaxed);
@@ -54,7 +54,14 @@ TALVENVoiceMixer::TALVENVoiceMixer()
 TALVENVoiceMixer::~TALVENVoiceMixer() { *alive_ = false; }
 
 TALVENVoiceMixer& TALVENVoiceMixer::shared() {
-  static TALVENVoiceMixer* instance = new TALVENVoiceMixer();  // lives for the whole process
+  static TALVENVoiceMixer* instance = [] {
+    auto* mixer = new TALVENVoiceMixer();  // lives for the whole process
+    // The player state's setters reach the mixer through these.
+    mixerSetFocusHook.fill([mixer](const std::string& key, float focus) { mixer->setFocus(key, focus); });
+    mixerSetMasterVolumeHook.fill([mixer](float volume) { mixer->masterVolume.store(volume); });
+    mixerSetMixerVolumeHook.fill([mixer](float volume) { mixer->mixerVolume.store(volume); });
+    return mixer;
+  }();
   return *instance;
 }
 

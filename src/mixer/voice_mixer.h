@@ -232,7 +232,9 @@ class TALVENVoiceMixer {
 
  private:
   struct PosKey { float x, y, z, gain; };
-  struct PosAux { float spread, bed, focusKey, rigGen; };
+  // The last gain inputs besides the position: spread, bed channel, focus key,
+  // rig generation, and the physics switches with the world scale.
+  struct PosAux { float spread, bed, focusKey, rigGen, physics; double scale; };
 
   void append(Command command);
   void applyCommand(const Command& command) noexcept;

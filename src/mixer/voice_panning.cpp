@@ -43,16 +43,28 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
   }
   const float rolloff = distanceRolloff.load(std::memory_order_relaxed);
   const bool bypass = physicsBypass.load(std::memory_order_relaxed);
+  const bool createTab = currentTab == "create";
+  const bool dopplerOn = physicsDopplerOn.load(std::memory_order_relaxed) &&
+                         worldEnabled.load(std::memory_order_relaxed);
+  const bool delayOn = physicsDelayOn.load(std::memory_order_relaxed);
+  const double scale = worldScale.load(std::memory_order_relaxed);
 
   if (!snap) {
     // Unchanged inputs (within 0.005 per coordinate and gain) keep the gains.
-    const PosAux aux{spread, static_cast<float>(bed),
-                     power + 31.0f * rolloff + (bypass ? 1000.0f : 0.0f), rigGen};
+    // The physics switches and scale belong to the inputs too, so that
+    // re-sending every position after switching delay or Doppler applies it.
+    const PosAux aux{spread,
+                     static_cast<float>(bed),
+                     power + 31.0f * rolloff + (bypass ? 1000.0f : 0.0f),
+                     rigGen,
+                     (createTab ? 1.0f : 0.0f) + (dopplerOn ? 2.0f : 0.0f) + (delayOn ? 4.0f : 0.0f),
+                     scale};
     const PosKey key{x, y, z, gain};
     const PosAux& lastAux = lastPosAux_[v];
     const PosKey& last = lastPosKey_[v];
     if (lastAux.spread == aux.spread && lastAux.bed == aux.bed &&
         lastAux.focusKey == aux.focusKey && lastAux.rigGen == aux.rigGen &&
+        lastAux.physics == aux.physics && lastAux.scale == aux.scale &&
         std::fabs(last.x - key.x) <= 0.005f && std::fabs(last.y - key.y) <= 0.005f &&
         std::fabs(last.z - key.z) <= 0.005f && std::fabs(last.gain - key.gain) <= 0.005f)
       return;
@@ -82,18 +94,15 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
   } else {
     const float h = std::sqrt(x * x + y * y + z * z);
     if (rolloff > 0.0f && !bypass) distanceGain = 1.0f / ((std::max(h, 1.0f) - 1.0f) * rolloff + 1.0f);
-    const bool doppler = physicsDopplerOn.load(std::memory_order_relaxed) &&
-                         worldEnabled.load(std::memory_order_relaxed);
-    const bool delayOn = physicsDelayOn.load(std::memory_order_relaxed);
-    if (bypass || currentTab != "create" || !(doppler || delayOn)) {
+    if (bypass || !createTab || !(dopplerOn || delayOn)) {
       noDelay();
     } else {
       // Propagation delay of the distance in metres at the speed of sound.
-      double m = worldScale.load(std::memory_order_relaxed) * h / speedOfSoundMS *
+      double m = scale * h / speedOfSoundMS *
                  static_cast<double>(mixerSampleRate);
       if (!(m > 0.0)) m = 0.0;
       m = std::min(m, 1e12);
-      if (doppler) {
+      if (dopplerOn) {
         if (voice.doppler.load(std::memory_order_relaxed)) {
           voice.delayTgt.store(m - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
                                std::memory_order_relaxed);

@@ -1,4 +1,5 @@
 // Objects, keys, setters and the command list between main and render thread.
+#include "core/player_state.h"
 #include "mixer_fixture.h"
 
 using namespace mixertest;
@@ -130,6 +131,19 @@ TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
   EXPECT_EQ(voice.fadeOutFrames, 9600);
   EXPECT_EQ(voice.fadeInCurve, 2);
   EXPECT_EQ(voice.fadeOutCurve, 3);
+}
+
+TEST_F(MixerCommands, PlayerStateVolumesAndFocusReachTheSharedMixer) {
+  TALVENVoiceMixer& shared = TALVENVoiceMixer::shared();
+  const int32_t s = addObject(shared, "focus-key", nullptr);
+  talvenSetOutputVolume(1.5f);
+  talvenSetMixerVolume(0.25f);
+  talvenSetTrackFocus("focus-key", 3.0f);
+  EXPECT_EQ(shared.masterVolume.load(), 1.0f);
+  EXPECT_EQ(shared.mixerVolume.load(), 0.25f);
+  EXPECT_EQ(shared.objects()[s].focus, 3.0f);
+  talvenSetMixerVolume(1.0f);
+  shared.resetObjects();
 }
 
 TEST_F(MixerCommands, LevelIsTheVoiceMeterOfTheKeysObject) {

@@ -110,6 +110,25 @@ TEST_F(MixerPanning, SmallMovesKeepTheGainsUntilTheRigChanges) {
   EXPECT_GT(rig[1], rig[0]);  // the source is on the right
 }
 
+// Switching the delay on re-sends every position unchanged; that must apply it.
+TEST_F(MixerPanning, PhysicsSwitchesReachObjectsThatStandStill) {
+  currentTab = "create";
+  const int32_t s = addObject(*m, "a", ramp(100), 0, 0, 2);
+  m->updateAudibility();
+  const auto& voice = m->voices()[m->objects()[s].voice];
+  m->setPosition("a", 0, 0, 2);
+  EXPECT_EQ(voice.delayFrames.load(), 0);
+  physicsDelayOn = true;
+  m->setPosition("a", 0, 0, 2);
+  EXPECT_EQ(voice.delayFrames.load(), 1399);
+  worldScale = 1.0;
+  m->setPosition("a", 0, 0, 2);
+  EXPECT_EQ(voice.delayFrames.load(), 279);
+  currentTab = "play";
+  m->setPosition("a", 0, 0, 2);
+  EXPECT_EQ(voice.delayFrames.load(), 0);
+}
+
 TEST_F(MixerPanning, ListenerYawTurnsTheSceneBeforePanning) {
   listenerYaw = static_cast<float>(M_PI / 2);
   const int32_t s = addObject(*m, "a", ramp(100), 1, 0, 0);
