@@ -1,0 +1,70 @@
+#include "platform/audio_file.h"
+
+#include "platform/audio_file_backends.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path, std::string* error) {
+  std::string sndfileError;
+  if (auto reader = audiofile::openSndfileReader(path, &sndfileError)) return reader;
+  std::string ffmpegError;
+  if (auto reader = audiofile::openFfmpegReader(path, &ffmpegError)) return reader;
+  if (error) *error = sndfileError.empty() ? ffmpegError : sndfileError;
+  return nullptr;
+}
+
+bool AudioFileReader::seek(int64_t frame) {
+  if (frame < 0 || frame > length_) return false;
+  if (frame != position_ && !seekTo(frame)) return false;
+  position_ = frame;
+  return true;
+}
+
+int64_t AudioFileReader::read(float* const* channels, int64_t maxFrames) {
+  const int64_t wanted = std::min(maxFrames, length_ - position_);
+  if (wanted <= 0) return 0;
+  const int64_t got = readFrames(channels, wanted);
+  // The length is known, so a file that ends before it is damaged.
+  if (got <= 0) return -1;
+  position_ += got;
+  return got;
+}
+
+std::optional<AudioContainer> audioContainerForExtension(std::string_view extension) {
+  std::string ext(extension);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "wav" || ext == "wave" || ext == "bwf") return AudioContainer::wav;
+  if (ext == "rf64") return AudioContainer::rf64;
+  if (ext == "aif" || ext == "aiff" || ext == "aifc") return AudioContainer::aiff;
+  if (ext == "caf") return AudioContainer::caf;
+  if (ext == "flac") return AudioContainer::flac;
+  return std::nullopt;
+}
+
+int64_t audioFrameLimit(const AudioFileWriteSettings& settings) {
+  if (settings.container != AudioContainer::wav && settings.container != AudioContainer::aiff) return 0;
+  // Room for the header chunks below the largest 32-bit size.
+  constexpr int64_t kAudioBytes = 0xFFFFFFFFll - 65536;
+  const int64_t bytesPerFrame = int64_t{settings.channelCount} * ((settings.bitsPerChannel + 7) / 8);
+  return bytesPerFrame > 0 ? kAudioBytes / bytesPerFrame : 0;
+}
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path,
+                                                         const AudioFileWriteSettings& settings, std::string* error) {
+  return audiofile::createSndfileWriter(path, settings, error);
+}
+
+bool AudioFileWriter::write(const float* const* channels, int64_t frames) {
+  if (closed_) return false;
+  if (frames <= 0) return frames == 0;
+  if (!writeFrames(channels, frames)) return false;
+  framesWritten_ += frames;
+  return true;
+}
+
+bool AudioFileWriter::close(std::string* error) {
+  if (closed_) return true;
+  closed_ = true;
+  return closeFile(error);
+}

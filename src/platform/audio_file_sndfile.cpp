@@ -1,0 +1,378 @@
+// The libsndfile side of the audio file layer.
+#include "platform/audio_file_backends.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace audiofile {
+namespace {
+
+// Frames moved through the interleaved scratch buffer per library call.
+int64_t chunkFramesFor(int channels) { return std::max<int64_t>(64, 32768 / channels); }
+
+// WAVE_FORMAT_EXTENSIBLE speaker bits and libsndfile's names for them. The
+// table follows the bit order; FRONT_* and MONO are accepted as synonyms on reading.
+struct SpeakerBit {
+  uint32_t bit;
+  int channel;
+};
+constexpr SpeakerBit kSpeakerBits[] = {
+    {0x1, SF_CHANNEL_MAP_LEFT},
+    {0x2, SF_CHANNEL_MAP_RIGHT},
+    {0x4, SF_CHANNEL_MAP_CENTER},
+    {0x8, SF_CHANNEL_MAP_LFE},
+    {0x10, SF_CHANNEL_MAP_REAR_LEFT},
+    {0x20, SF_CHANNEL_MAP_REAR_RIGHT},
+    {0x40, SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER},
+    {0x80, SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER},
+    {0x100, SF_CHANNEL_MAP_REAR_CENTER},
+    {0x200, SF_CHANNEL_MAP_SIDE_LEFT},
+    {0x400, SF_CHANNEL_MAP_SIDE_RIGHT},
+    {0x800, SF_CHANNEL_MAP_TOP_CENTER},
+    {0x1000, SF_CHANNEL_MAP_TOP_FRONT_LEFT},
+    {0x2000, SF_CHANNEL_MAP_TOP_FRONT_CENTER},
+    {0x4000, SF_CHANNEL_MAP_TOP_FRONT_RIGHT},
+    {0x8000, SF_CHANNEL_MAP_TOP_REAR_LEFT},
+    {0x10000, SF_CHANNEL_MAP_TOP_REAR_CENTER},
+    {0x20000, SF_CHANNEL_MAP_TOP_REAR_RIGHT},
+};
+
+uint32_t speakerBitOf(int channel) {
+  switch (channel) {
+    case SF_CHANNEL_MAP_FRONT_LEFT: return 0x1;
+    case SF_CHANNEL_MAP_FRONT_RIGHT: return 0x2;
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+    case SF_CHANNEL_MAP_MONO: return 0x4;
+    default: break;
+  }
+  for (const auto& entry : kSpeakerBits)
+    if (entry.channel == channel) return entry.bit;
+  return 0;
+}
+
+// The mask of a channel map, or 0 unless every channel names a distinct
+// speaker in rising bit order (the only order a WAVE mask can state).
+uint32_t maskOfChannelMap(const std::vector<int>& map) {
+  uint32_t mask = 0;
+  uint32_t previous = 0;
+  for (int channel : map) {
+    const uint32_t bit = speakerBitOf(channel);
+    if (bit == 0 || bit <= previous) return 0;
+    mask |= bit;
+    previous = bit;
+  }
+  return mask;
+}
+
+// Reads through a file descriptor. A BW64 file (ITU-R BS.2088) is an RF64
+// file under another id; libsndfile is shown the RF64 id so that it reads
+// the ds64 chunk and the audio the same way.
+struct DescriptorIo {
+  int fd = -1;
+  bool patchBw64 = false;
+
+  static sf_count_t length(void* user) {
+    struct stat st {};
+    return fstat(static_cast<DescriptorIo*>(user)->fd, &st) == 0 ? st.st_size : -1;
+  }
+  static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+    return lseek(static_cast<DescriptorIo*>(user)->fd, offset, whence);
+  }
+  static sf_count_t tell(void* user) { return lseek(static_cast<DescriptorIo*>(user)->fd, 0, SEEK_CUR); }
+  static sf_count_t read(void* ptr, sf_count_t count, void* user) {
+    auto* self = static_cast<DescriptorIo*>(user);
+    const off_t start = lseek(self->fd, 0, SEEK_CUR);
+    auto* bytes = static_cast<char*>(ptr);
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(self->fd, bytes + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    if (self->patchBw64 && start >= 0 && start < 4)
+      for (sf_count_t i = 0; start + i < 4 && i < done; ++i) bytes[i] = "RF64"[start + i];
+    return done;
+  }
+  static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+};
+
+class SndfileReader final : public AudioFileReader {
+ public:
+  ~SndfileReader() override {
+    if (file_) sf_close(file_);
+    if (io_.fd >= 0) ::close(io_.fd);
+  }
+
+  bool open(const std::string& path, std::string* error) {
+    io_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (io_.fd < 0) {
+      if (error) *error = std::strerror(errno);
+      return false;
+    }
+    char id[4] = {};
+    io_.patchBw64 = pread(io_.fd, id, 4, 0) == 4 && std::memcmp(id, "BW64", 4) == 0;
+
+    SF_VIRTUAL_IO vio{&DescriptorIo::length, &DescriptorIo::seek, &DescriptorIo::read, &DescriptorIo::write,
+                      &DescriptorIo::tell};
+    SF_INFO info{};
+    file_ = sf_open_virtual(&vio, SFM_READ, &info, &io_);
+    if (!file_) {
+      if (error) *error = sf_strerror(nullptr);
+      return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
+        info.frames == SF_COUNT_MAX) {
+      if (error) *error = "unsupported stream parameters";
+      return false;
+    }
+    describe(info);
+    length_ = info.frames;
+    readForwardToSeek_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+    scratch_.resize(static_cast<size_t>(chunkFramesFor(info.channels) * info.channels));
+    return true;
+  }
+
+ protected:
+  bool seekTo(int64_t frame) override {
+    if (!readForwardToSeek_) return sf_seek(file_, frame, SEEK_SET) == frame;
+    // libsndfile's Vorbis seeks land up to thousands of frames off; rewinding
+    // and decoding forward is exact.
+    int64_t at = position();
+    if (frame < at) {
+      if (sf_seek(file_, 0, SEEK_SET) != 0) return false;
+      at = 0;
+    }
+    const int count = format_.channelCount;
+    const int64_t chunk = chunkFramesFor(count);
+    while (at < frame) {
+      const sf_count_t got = sf_readf_float(file_, scratch_.data(), std::min(chunk, frame - at));
+      if (got <= 0) return false;
+      at += got;
+    }
+    return true;
+  }
+
+  int64_t readFrames(float* const* channels, int64_t maxFrames) override {
+    const int count = format_.channelCount;
+    const int64_t chunk = chunkFramesFor(count);
+    int64_t done = 0;
+    while (done < maxFrames) {
+      const int64_t want = std::min(chunk, maxFrames - done);
+      const sf_count_t got = sf_readf_float(file_, scratch_.data(), want);
+      if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+      if (got <= 0) break;
+      const float* in = scratch_.data();
+      for (sf_count_t f = 0; f < got; ++f)
+        for (int c = 0; c < count; ++c) channels[c][done + f] = *in++;
+      done += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+
+ private:
+  void describe(const SF_INFO& info) {
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    AudioFileFormat& f = format_;
+    f.sampleRate = info.samplerate;
+    f.channelCount = info.channels;
+    switch (major) {
+      case SF_FORMAT_WAV:
+      case SF_FORMAT_WAVEX: f.container = AudioContainer::wav; break;
+      case SF_FORMAT_RF64: f.container = io_.patchBw64 ? AudioContainer::bw64 : AudioContainer::rf64; break;
+      case SF_FORMAT_AIFF: f.container = AudioContainer::aiff; break;
+      case SF_FORMAT_CAF: f.container = AudioContainer::caf; break;
+      case SF_FORMAT_FLAC: f.container = AudioContainer::flac; break;
+      case SF_FORMAT_OGG: f.container = AudioContainer::ogg; break;
+      case SF_FORMAT_MPEG: f.container = AudioContainer::mp3; break;
+      default: f.container = AudioContainer::other; break;
+    }
+    // FLAC stores its PCM subtypes compressed: no bits per channel, as for
+    // every other compressed format.
+    if (major != SF_FORMAT_FLAC) {
+      switch (sub) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW: f.bitsPerChannel = 8; break;
+        case SF_FORMAT_PCM_16: f.bitsPerChannel = 16; break;
+        case SF_FORMAT_PCM_24: f.bitsPerChannel = 24; break;
+        case SF_FORMAT_PCM_32: f.bitsPerChannel = 32; break;
+        case SF_FORMAT_FLOAT: f.bitsPerChannel = 32; f.isFloat = true; break;
+        case SF_FORMAT_DOUBLE: f.bitsPerChannel = 64; f.isFloat = true; break;
+        default: break;
+      }
+    }
+    std::vector<int> map(static_cast<size_t>(info.channels));
+    if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) ==
+        SF_TRUE)
+      f.channelMask = maskOfChannelMap(map);
+  }
+
+  DescriptorIo io_;
+  SNDFILE* file_ = nullptr;
+  std::vector<float> scratch_;
+  bool readForwardToSeek_ = false;
+};
+
+// round(x · 2^(bits-1)), clipped to the depth, left-justified in 32 bits as
+// sf_writef_int expects; NaN becomes 0.
+inline int32_t quantize(float x, int bits, double scale, double low, double high) {
+  double v = static_cast<double>(x) * scale;
+  if (!(v == v)) v = 0;
+  v = std::nearbyint(std::clamp(v, low, high));
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - bits));
+}
+
+class SndfileWriter final : public AudioFileWriter {
+ public:
+  explicit SndfileWriter(const AudioFileWriteSettings& settings) : AudioFileWriter(settings) {}
+  ~SndfileWriter() override {
+    if (file_) sf_close(file_);
+  }
+
+  bool create(const std::string& path, std::string* error) {
+    const AudioFileWriteSettings& s = settings();
+    const int format = formatFor(s);
+    const double rate = std::nearbyint(s.sampleRate);
+    if (format == 0 || s.channelCount < 1 || s.channelCount > kMaxChannels || !(rate >= 1 && rate <= 2.0e6) ||
+        std::abs(rate - s.sampleRate) > 1e-6 ||
+        (s.channelMask != 0 && __builtin_popcount(s.channelMask) != s.channelCount)) {
+      if (error) *error = "unsupported output format";
+      return false;
+    }
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
+    info.channels = s.channelCount;
+    info.format = format;
+    if (!sf_format_check(&info)) {
+      if (error) *error = "unsupported output format";
+      return false;
+    }
+    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file_) {
+      if (error) *error = sf_strerror(nullptr);
+      return false;
+    }
+    frameLimit_ = audioFrameLimit(s);
+    if (s.channelMask != 0) {
+      std::vector<int> map;
+      for (const auto& entry : kSpeakerBits)
+        if (s.channelMask & entry.bit) map.push_back(entry.channel);
+      sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+    }
+    const size_t samples = static_cast<size_t>(chunkFramesFor(s.channelCount) * s.channelCount);
+    if (s.isFloat)
+      floatScratch_.resize(samples);
+    else
+      intScratch_.resize(samples);
+    return true;
+  }
+
+ protected:
+  bool writeFrames(const float* const* channels, int64_t frames) override {
+    if (frameLimit_ > 0 && framesWritten() + frames > frameLimit_) return false;
+    const AudioFileWriteSettings& s = settings();
+    const int count = s.channelCount;
+    const int64_t chunk = chunkFramesFor(count);
+    const double scale = std::ldexp(1.0, s.bitsPerChannel - 1);
+    for (int64_t done = 0; done < frames;) {
+      const int64_t n = std::min(chunk, frames - done);
+      sf_count_t written = 0;
+      if (s.isFloat) {
+        float* out = floatScratch_.data();
+        for (int64_t f = 0; f < n; ++f)
+          for (int c = 0; c < count; ++c) *out++ = channels[c][done + f];
+        written = sf_writef_float(file_, floatScratch_.data(), n);
+      } else {
+        int32_t* out = intScratch_.data();
+        for (int64_t f = 0; f < n; ++f)
+          for (int c = 0; c < count; ++c)
+            *out++ = quantize(channels[c][done + f], s.bitsPerChannel, scale, -scale, scale - 1);
+        written = sf_writef_int(file_, intScratch_.data(), n);
+      }
+      if (written != n) return false;
+      done += n;
+    }
+    return true;
+  }
+
+  bool closeFile(std::string* error) override {
+    // sf_close reports what the final header write met, as well as earlier errors.
+    const int status = sf_error(file_);
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (status == SF_ERR_NO_ERROR && closed == 0) return true;
+    if (error) *error = sf_error_number(status != SF_ERR_NO_ERROR ? status : closed);
+    return false;
+  }
+
+ private:
+  static int formatFor(const AudioFileWriteSettings& s) {
+    int major = 0;
+    switch (s.container) {
+      // The plain format tags (PCM, IEEE float) where they say everything;
+      // WAVE_FORMAT_EXTENSIBLE for more channels or a stated layout.
+      case AudioContainer::wav:
+        major = (s.channelCount > 2 || s.channelMask != 0) ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+        break;
+      case AudioContainer::rf64: major = SF_FORMAT_RF64; break;
+      case AudioContainer::aiff: major = SF_FORMAT_AIFF; break;
+      case AudioContainer::caf: major = SF_FORMAT_CAF; break;
+      case AudioContainer::flac: major = SF_FORMAT_FLAC; break;
+      default: return 0;
+    }
+    int sub = 0;
+    if (s.isFloat) {
+      if (s.bitsPerChannel != 32 || major == SF_FORMAT_FLAC) return 0;
+      sub = SF_FORMAT_FLOAT;
+    } else {
+      switch (s.bitsPerChannel) {
+        case 8: sub = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
+                                  ? SF_FORMAT_PCM_U8  // WAVE stores 8-bit samples unsigned
+                                  : SF_FORMAT_PCM_S8;
+          break;
+        case 16: sub = SF_FORMAT_PCM_16; break;
+        case 24: sub = SF_FORMAT_PCM_24; break;
+        case 32: sub = SF_FORMAT_PCM_32; break;
+        default: return 0;
+      }
+    }
+    int endian = SF_ENDIAN_FILE;
+    if (s.byteOrder == AudioByteOrder::little) endian = SF_ENDIAN_LITTLE;
+    if (s.byteOrder == AudioByteOrder::big) endian = SF_ENDIAN_BIG;
+    return major | sub | endian;
+  }
+
+  SNDFILE* file_ = nullptr;
+  int64_t frameLimit_ = 0;  // 0: none
+  std::vector<float> floatScratch_;
+  std::vector<int32_t> intScratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioFileReader> openSndfileReader(const std::string& path, std::string* error) {
+  auto reader = std::make_unique<SndfileReader>();
+  if (!reader->open(path, error)) return nullptr;
+  return reader;
+}
+
+std::unique_ptr<AudioFileWriter> createSndfileWriter(const std::string& path, const AudioFileWriteSettings& settings,
+                                                     std::string* error) {
+  auto writer = std::make_unique<SndfileWriter>(settings);
+  if (!writer->create(path, error)) return nullptr;
+  return writer;
+}
+
+}  // namespace audiofile
