@@ -109,6 +109,8 @@ const Fixture kFixtures[] = {
      44100, 1, 0, false, 88200, 0, 1e-3f},
 };
 
+void PrintTo(const Fixture& fixture, std::ostream* os) { *os << fixture.name; }
+
 std::string make(const Fixture& fixture) {
   const std::string path = folder() + "/" + fixture.name;
   if (!QFile::exists(QString::fromStdString(path))) {

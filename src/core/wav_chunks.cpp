@@ -1,0 +1,350 @@
+#include "core/wav_chunks.h"
+
+#include "core/log.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to count bytes at offset; the bytes read, or -1 on an error.
+int64_t readAt(int fd, void* buffer, uint64_t count, uint64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t n = pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool writeAll(int fd, const void* buffer, size_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return static_cast<uint32_t>(le16(p)) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+uint64_t le64(const uint8_t* p) { return static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32; }
+
+void putLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void putLe64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Four bytes as ASCII text; the fallback when any byte is not ASCII.
+std::string fourcc(const uint8_t* p, std::string_view fallback) {
+  if (std::any_of(p, p + 4, [](uint8_t b) { return b >= 0x80; })) return std::string(fallback);
+  return std::string(reinterpret_cast<const char*>(p), 4);
+}
+
+// Chunk ids are four printable ASCII characters; anything else means the walk
+// has left the chunk structure (audio of unknown length, trailing garbage).
+bool isChunkId(const uint8_t* p) {
+  return std::all_of(p, p + 4, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+}
+
+bool isWaveId(const std::string& id) { return id == "RIFF" || id == "RF64" || id == "BW64"; }
+
+std::string fileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+uint64_t fileSizeOf(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+constexpr uint32_t kSizeFromDs64 = 0xFFFFFFFFu;  // a 32-bit size field that defers to ds64
+constexpr uint64_t kCopyBlock = 8 * 1024 * 1024;
+
+}  // namespace
+
+std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    talvenLog(TALVENLogLevel::error, "WavReader: kann Datei nicht öffnen: " + fileName(path));
+    return std::nullopt;
+  }
+  std::array<uint8_t, 12> head{};
+  if (readAt(fd.get(), head.data(), head.size(), 0) != 12) {
+    talvenLog(TALVENLogLevel::error, "WavReader: Datei zu kurz");
+    return std::nullopt;
+  }
+  const std::string id = fourcc(head.data(), "");
+  const std::string form = fourcc(head.data() + 8, "");
+  if (!isWaveId(id) || form != "WAVE") {
+    talvenLog(TALVENLogLevel::error, "WavReader: kein WAVE (id=" + id + " form=" + form + ")");
+    return std::nullopt;
+  }
+
+  TALVENWavChunks chunks;
+  chunks.url = path;
+  chunks.isRF64 = id != "RIFF";
+  const uint64_t fileSize = fileSizeOf(fd.get());
+  uint64_t ds64DataSize = 0;
+  bool ds64Seen = false;
+  uint64_t pos = 12;
+  // Every size is checked against the bytes the file really holds before
+  // anything is read or allocated: the file may be truncated or lie.
+  while (fileSize >= pos + 8) {
+    std::array<uint8_t, 8> header{};
+    if (readAt(fd.get(), header.data(), 8, pos) != 8 || !isChunkId(header.data())) break;
+    const std::string chunkId = fourcc(header.data(), "");
+    const uint64_t body = pos + 8;
+    const uint64_t size = (chunkId == "data" && chunks.isRF64) ? ds64DataSize : le32(header.data() + 4);
+    const uint64_t present = std::min(size, fileSize - body);
+
+    std::array<uint8_t, 16> fields{};
+    if (chunkId == "ds64") {
+      if (present >= 16 && readAt(fd.get(), fields.data(), 16, body) == 16) {
+        ds64DataSize = le64(fields.data() + 8);
+        ds64Seen = true;
+      }
+    } else if (chunkId == "fmt ") {
+      if (present >= 16 && readAt(fd.get(), fields.data(), 16, body) == 16) {
+        chunks.formatTag = le16(fields.data());
+        chunks.channelCount = le16(fields.data() + 2);
+        chunks.sampleRate = le32(fields.data() + 4);
+        chunks.bitDepth = le16(fields.data() + 14);
+      }
+    } else if (chunkId == "data") {
+      chunks.dataOffset = body;
+      chunks.dataLength = present;
+      // Without a ds64 before it, the end of RF64 audio is unknown: what follows cannot be found.
+      if (chunks.isRF64 && !ds64Seen) break;
+    } else if (chunkId == "bext" || chunkId == "chna" || chunkId == "axml") {
+      std::optional<std::vector<uint8_t>> bytes;
+      if (present == size) {
+        bytes.emplace(size);
+        if (readAt(fd.get(), bytes->data(), size, body) != static_cast<int64_t>(size)) bytes.reset();
+      }
+      (chunkId == "bext" ? chunks.bext : chunkId == "chna" ? chunks.chna : chunks.axml) = std::move(bytes);
+    }
+    if (present < size) break;  // nothing after a chunk that runs past the end can be found
+    pos = body + size + (size & 1);
+  }
+
+  const int64_t bytesPerFrame = chunks.channelCount * (chunks.bitDepth / 8);
+  const double seconds = (bytesPerFrame < 1 || chunks.sampleRate < 1)
+                             ? 0.0
+                             : static_cast<double>(chunks.dataLength) / static_cast<double>(bytesPerFrame) /
+                                   static_cast<double>(chunks.sampleRate);
+  char duration[64];
+  std::snprintf(duration, sizeof duration, "%.1f", seconds);
+  talvenLog(TALVENLogLevel::info, "WavReader: " + std::to_string(chunks.channelCount) + "ch " +
+                                      std::to_string(chunks.sampleRate) + "Hz " + std::to_string(chunks.bitDepth) +
+                                      "bit" + " RF64=" + (chunks.isRF64 ? "true" : "false") +
+                                      " ADM=" + (chunks.axml ? "ja" : "nein") + " " + duration + "s");
+  return chunks;
+}
+
+namespace {
+
+struct KeptChunk {
+  std::string id;
+  uint64_t body = 0;  // offset of the body in the source
+  uint64_t size = 0;
+};
+
+// The chunks a strip keeps, in file order; nothing when the file is no WAVE
+// or unreadable.
+struct StripPlan {
+  std::string formId;  // "RIFF", "RF64" or "BW64"
+  std::vector<KeptChunk> kept;
+  bool hasOthers = false;
+};
+
+std::optional<StripPlan> planStrip(int fd) {
+  std::array<uint8_t, 12> head{};
+  if (readAt(fd, head.data(), head.size(), 0) != 12) return std::nullopt;
+  StripPlan plan;
+  plan.formId = fourcc(head.data(), "");
+  if (!isWaveId(plan.formId) || fourcc(head.data() + 8, "") != "WAVE") return std::nullopt;
+  const bool rf64 = plan.formId != "RIFF";
+
+  const uint64_t fileSize = fileSizeOf(fd);
+  uint64_t ds64DataSize = 0;
+  bool ds64Seen = false;
+  for (uint64_t pos = 12; fileSize >= 20;) {
+    std::array<uint8_t, 8> header{};
+    if (readAt(fd, header.data(), 8, pos) != 8) break;
+    // A file the walk cannot follow to its end is not rewritten: whatever
+    // lies beyond (audio of unknown length) would be lost.
+    if (!isChunkId(header.data())) return std::nullopt;
+    const std::string id = fourcc(header.data(), "????");
+    const uint32_t size32 = le32(header.data() + 4);
+    uint64_t size = size32;
+    if (id == "ds64") {
+      std::array<uint8_t, 64> body{};
+      const uint64_t want = std::min<uint64_t>(size32, body.size());
+      const int64_t got = readAt(fd, body.data(), want, pos + 8);
+      if (got < 0 || static_cast<uint64_t>(got) < want) return std::nullopt;
+      if (got >= 16) {
+        ds64DataSize = le64(body.data() + 8);
+        ds64Seen = true;
+      }
+      plan.kept.push_back({id, pos + 8, size});
+    } else if (id == "data") {
+      if (rf64 && size32 == kSizeFromDs64) {
+        if (!ds64Seen) return std::nullopt;  // the audio's length is unknown
+        size = ds64DataSize;
+      }
+      // An empty data chunk with bytes after it is most likely a recording
+      // whose header was never finished: its audio follows, of unknown length.
+      if (size == 0 && fileSize >= pos + 16) return std::nullopt;
+      plan.kept.push_back({id, pos + 8, size});
+    } else if (id == "fmt ") {
+      plan.kept.push_back({id, pos + 8, size});
+    } else {
+      plan.hasOthers = true;
+    }
+    // A size past the end of the file ends the walk (and keeps the arithmetic in range).
+    if (size > fileSize) break;
+    const uint64_t next = pos + 8 + size + (size & 1);
+    if (fileSize < next + 8) break;
+    pos = next;
+  }
+  return plan;
+}
+
+bool copyRange(int from, int to, uint64_t offset, uint64_t size, std::vector<char>& buffer) {
+  for (uint64_t done = 0; done < size;) {
+    const uint64_t want = std::min<uint64_t>(size - done, buffer.size());
+    const int64_t got = readAt(from, buffer.data(), want, offset + done);
+    if (got <= 0) return false;
+    if (!writeAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+// Writes the kept chunks into the new file; false on any read or write error.
+bool writeStripped(int source, int target, const StripPlan& plan) {
+  const bool rf64 = plan.formId != "RIFF";
+  uint64_t riffSize = 4;
+  uint64_t largest = 0;
+  for (const auto& chunk : plan.kept) {
+    riffSize += 8 + chunk.size + (chunk.size & 1);
+    largest = std::max(largest, chunk.size);
+  }
+  std::array<uint8_t, 12> head{};
+  std::memcpy(head.data(), plan.formId.data(), 4);
+  putLe32(head.data() + 4, !rf64 && riffSize < (uint64_t{1} << 32) ? static_cast<uint32_t>(riffSize) : kSizeFromDs64);
+  std::memcpy(head.data() + 8, "WAVE", 4);
+  if (!writeAll(target, head.data(), head.size())) return false;
+
+  std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(largest, 1, kCopyBlock)));
+  std::optional<uint64_t> ds64Body;
+  uint64_t written = head.size();
+  for (const auto& chunk : plan.kept) {
+    std::array<uint8_t, 8> header{};
+    std::memcpy(header.data(), chunk.id.data(), 4);
+    const bool deferred = (rf64 && chunk.id == "data") || chunk.size >= (uint64_t{1} << 32);
+    putLe32(header.data() + 4, deferred ? kSizeFromDs64 : static_cast<uint32_t>(chunk.size));
+    if (!writeAll(target, header.data(), header.size())) return false;
+    if (chunk.id == "ds64" && chunk.size >= 8) ds64Body = written + 8;
+    if (!copyRange(source, target, chunk.body, chunk.size, buffer)) return false;
+    if ((chunk.size & 1) && !writeAll(target, "", 1)) return false;
+    written += 8 + chunk.size + (chunk.size & 1);
+  }
+  if (rf64 && ds64Body) {
+    std::array<uint8_t, 8> size{};
+    putLe64(size.data(), riffSize);
+    if (pwrite(target, size.data(), size.size(), static_cast<off_t>(*ds64Body)) != 8) return false;
+  }
+  return fsync(target) == 0;
+}
+
+}  // namespace
+
+bool stripWavChunks(const std::string& path) {
+  const std::string name = fileName(path);
+  const size_t dot = name.find_last_of('.');
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != "wav") return true;
+
+  Fd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.valid()) return false;
+  const std::optional<StripPlan> plan = planStrip(source.get());
+  if (!plan) return false;
+  const auto has = [&](const char* id) {
+    return std::any_of(plan->kept.begin(), plan->kept.end(), [&](const KeptChunk& c) { return c.id == id; });
+  };
+  if (!has("fmt ") || !has("data")) return false;
+  if (!plan->hasOthers) return true;
+  // A kept chunk cut short by the end of the file cannot be copied whole.
+  const uint64_t fileSize = fileSizeOf(source.get());
+  for (const auto& chunk : plan->kept)
+    if (chunk.size > fileSize - std::min(chunk.body, fileSize)) return false;
+
+  struct stat st {};
+  if (fstat(source.get(), &st) != 0) return false;
+  const std::string temporary = folderOf(path) + "/.strip_" + name;
+  ::unlink(temporary.c_str());  // a leftover of an interrupted strip
+  Fd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+  if (!target.valid()) return false;
+
+  const bool copied = writeStripped(source.get(), target.get(), *plan);
+  target.reset();
+  source.reset();
+  if (!copied) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // One rename replaces the file: there is no moment without it.
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    talvenLog(TALVENLogLevel::error, std::string("WavStrip: Ersetzen fehlgeschlagen: ") + std::strerror(errno));
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  talvenLog(TALVENLogLevel::info, "WavStrip: " + name + " auf fmt+data reduziert");
+  return true;
+}
