@@ -6,7 +6,8 @@
 // processing format); integer samples read as value / 2^(bits-1).
 //
 // One reader or writer belongs to one thread at a time. After open, reading
-// libsndfile formats does not allocate; FFmpeg formats allocate while decoding.
+// PCM files (WAV, RF64, BW64, AIFF, CAF) does not allocate; compressed
+// formats may allocate inside their decoders.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,7 +79,7 @@ struct AudioFileWriteSettings {
   int channelCount = 2;
   int bitsPerChannel = 24;  // integer: 8, 16, 24 or 32 (FLAC: 8, 16, 24); float: 32
   bool isFloat = false;
-  AudioByteOrder byteOrder = AudioByteOrder::containerDefault;
+  AudioByteOrder byteOrder = AudioByteOrder::containerDefault;  // PCM containers only
   uint32_t channelMask = 0;  // WAVE speaker bits; 0 leaves the layout unstated
 };
 

@@ -348,9 +348,10 @@ class SndfileWriter final : public AudioFileWriter {
         default: return 0;
       }
     }
+    // Byte order is a property of the PCM containers; FLAC has its own.
     int endian = SF_ENDIAN_FILE;
-    if (s.byteOrder == AudioByteOrder::little) endian = SF_ENDIAN_LITTLE;
-    if (s.byteOrder == AudioByteOrder::big) endian = SF_ENDIAN_BIG;
+    if (major != SF_FORMAT_FLAC && s.byteOrder == AudioByteOrder::little) endian = SF_ENDIAN_LITTLE;
+    if (major != SF_FORMAT_FLAC && s.byteOrder == AudioByteOrder::big) endian = SF_ENDIAN_BIG;
     return major | sub | endian;
   }
 
