@@ -18,18 +18,11 @@
 
 namespace {
 
-std::string folder() {
-  static const std::string path = [] {
-    const QString dir = testenv::scratchRoot() + QStringLiteral("/audio_convert");
-    QDir().mkpath(dir);
-    return dir.toStdString();
-  }();
-  return path;
-}
+std::string folder() { return testenv::scratchFolder("audio_convert"); }
 
-std::string sh(const std::string& command, const char* errors = " 2>/dev/null") {
-  std::string out;
-  EXPECT_EQ(testenv::run(command + errors, &out), 0) << command << "\n" << out;
+// The output of a command without its final line break.
+std::string sh(const std::string& command) {
+  std::string out = testenv::commandOutput(command);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -50,7 +43,9 @@ std::string ffprobe(const std::string& path, const std::string& entry) {
 std::string numpy(const std::string& name, const std::string& script, const std::string& args) {
   const std::string path = folder() + "/" + name + ".py";
   std::ofstream(path) << "import sys\nimport numpy as np\n" << script;
-  return sh("/usr/bin/python3 '" + path + "' " + args, " 2>&1");
+  std::string out;
+  EXPECT_EQ(testenv::run("/usr/bin/python3 '" + path + "' " + args + " 2>&1", &out), 0) << out;
+  return out;
 }
 
 std::string convert(const std::string& source, const std::string& destination, double rate, int bits, bool isFloat,

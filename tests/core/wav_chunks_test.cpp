@@ -21,20 +21,9 @@
 
 namespace {
 
-std::string folder() {
-  static const std::string path = [] {
-    const QString dir = testenv::scratchRoot() + QStringLiteral("/wav_chunks");
-    QDir().mkpath(dir);
-    return dir.toStdString();
-  }();
-  return path;
-}
+std::string folder() { return testenv::scratchFolder("wav_chunks"); }
 
-std::string sh(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(testenv::run(command + " 2>/dev/null", &out), 0) << command;
-  return out;
-}
+std::string sh(const std::string& command) { return testenv::commandOutput(command); }
 
 std::string bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -22,20 +22,9 @@
 
 namespace {
 
-std::string folder() {
-  static const std::string path = [] {
-    const QString dir = testenv::scratchRoot() + QStringLiteral("/audio_file");
-    QDir().mkpath(dir);
-    return dir.toStdString();
-  }();
-  return path;
-}
+std::string folder() { return testenv::scratchFolder("audio_file"); }
 
-std::string sh(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(testenv::run(command + " 2>/dev/null", &out), 0) << command;
-  return out;
-}
+std::string sh(const std::string& command) { return testenv::commandOutput(command); }
 
 // One stream value as ffprobe reports it ("sample_rate", "duration_ts", …).
 std::string probe(const std::string& path, const std::string& entry) {

@@ -1,5 +1,8 @@
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <array>
@@ -32,6 +35,18 @@ int runPython(const std::string& script, std::string* output) {
 
 bool haveTool(const char* name) {
   return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+std::string scratchFolder(const std::string& name) {
+  const QString path = scratchRoot() + QLatin1Char('/') + QString::fromStdString(name);
+  QDir().mkpath(path);
+  return path.toStdString();
+}
+
+std::string commandOutput(const std::string& commandLine) {
+  std::string out;
+  EXPECT_EQ(run(commandLine + " 2>/dev/null", &out), 0) << commandLine;
+  return out;
 }
 
 }  // namespace testenv

@@ -20,4 +20,11 @@ int runPython(const std::string& script, std::string* output = nullptr);
 // True when a command-line tool is on PATH.
 bool haveTool(const char* name);
 
+// A folder below the scratch root (made on first use), for one test file's fixtures.
+std::string scratchFolder(const std::string& name);
+
+// Runs a command line that must succeed (a test failure otherwise) and returns
+// its standard output; its error output is dropped.
+std::string commandOutput(const std::string& commandLine);
+
 }  // namespace testenv
