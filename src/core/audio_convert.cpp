@@ -1,6 +1,6 @@
 #include "core/audio_convert.h"
 
-#include "core/text_lookup.h"
+#include "core/localized_text.h"
 #include "platform/audio_file.h"
 #include "platform/sample_rate_converter.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string failure(const char* key) { return talvenLocalizedText(key); }
+std::string failure(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 std::string extensionOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');

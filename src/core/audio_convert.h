@@ -3,6 +3,8 @@
 // rate and sample format (convertAudioFile), with optional TPDF dither for
 // integer targets. Both run on the caller's thread (a background queue);
 // failures come back as the user-visible text of a localisation key.
+#include "core/jobs.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -30,12 +32,12 @@ struct AudioConvertRequest {
   int bitDepth = 24;          // integer samples; ignored (32) when isFloat
   bool isFloat = false;
   std::string ditherMode;  // exactly "tpdf" adds TPDF dither to integer targets below 32 bits
-  // Checked before each block of a same-rate copy; a job runner passes the
-  // shared job-cancel flag.
-  const std::atomic<bool>* cancelRequested = nullptr;
+  // Checked before each block of a same-rate copy (not while the rate is
+  // converted); nullptr for none.
+  const std::atomic<bool>* cancelRequested = &jobCancelRequested;
 };
 
-// Keys of the failures convertAudioFile reports (resolved through talvenLocalizedText).
+// Keys of the failures convertAudioFile reports (resolved through talvenLocalized).
 inline constexpr const char* kConvertReadFailed = "convert_read_failed";
 inline constexpr const char* kConvertFormatFailed = "convert_format_failed";
 inline constexpr const char* kConvertWriteFailed = "convert_write_failed";

@@ -3,7 +3,7 @@
 // rate conversion, and NumPy checks the dither's statistics and recomputes its
 // generator independently.
 #include "core/audio_convert.h"
-#include "core/text_lookup.h"
+#include "core/localized_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -273,10 +273,11 @@ TEST(AudioConvert, ProbesFilesOfOtherWriters) {
 TEST(AudioConvert, CancelStopsSameRateCopiesOnly) {
   const std::string source = folder() + "/cancel_src.wav";
   sh("sox -n -r 48000 -c 1 -b 16 '" + source + "' synth 1 sine 440");
-  std::atomic<bool> cancel{true};
+  // The shared job-cancel flag is the one asked by default.
+  TALVENJobScope job;
+  jobCancelRequested = true;
   AudioConvertRequest request;
   request.source = source;
-  request.cancelRequested = &cancel;
   request.destination = folder() + "/cancelled.wav";
   request.sampleRate = 48000;
   EXPECT_EQ(convertAudioFile(request), "job_aborted");
@@ -297,7 +298,7 @@ TEST(AudioConvert, FailuresReturnTheirResolvedKeysAndKeepOlderFiles) {
   ASSERT_EQ(convert(source, kept, 48000, 16, false), "");
   const std::string keptBytes = bytesOf(kept);
 
-  setTalvenTextLookup([](std::string_view key) { return "T:" + std::string(key); });
+  languageLookup.fill([](const QString& key) { return QStringLiteral("T:") + key; });
   struct Case {
     const char* label;
     std::string source, destination;
@@ -318,11 +319,11 @@ TEST(AudioConvert, FailuresReturnTheirResolvedKeysAndKeepOlderFiles) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(convert(c.source, c.destination, c.rate, c.bits, false), c.expected);
   }
-  setTalvenTextLookup(nullptr);
+  languageLookup.clear();
   EXPECT_EQ(bytesOf(kept), keptBytes);  // a failed conversion leaves an older file whole
   EXPECT_FALSE(exists(folder() + "/x.wav"));
   EXPECT_TRUE(QDir(QString::fromStdString(folder())).entryList({QStringLiteral(".convert-*")}, QDir::Hidden | QDir::Files).isEmpty());
-  EXPECT_EQ(talvenLocalizedText("convert_src_failed"), "convert_src_failed");
+  EXPECT_EQ(convert(cut, kept, 48000, 16, false), "convert_read_failed");  // without a lookup, the key itself
 }
 
 }  // namespace
