@@ -1,0 +1,24 @@
+#pragma once
+// Multichannel files by channel count: the speaker name of each channel, the name
+// of the layout, each channel's share of a stereo fold-down and its weight in the
+// loudness sum. Plain functions, any thread.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Names in channel order for 1, 2, 6, 8, 10, 12 and 16 channels; "Ch1" … "Chn" for
+// any other count of 1 or more; none for 0 or less.
+std::vector<std::string> channelNamesForCount(int64_t count);
+// "Mono", "Stereo", "5.1", "7.1", "5.1.4", "7.1.4", "9.1.6", else "<n> ch".
+std::string layoutNameForCount(int64_t count);
+
+// (left, right) gain of a named channel in the stereo fold-down: fronts to their side,
+// centre and every surround, wide and height channel at -3 dB, LFE and unknown names 0.
+std::pair<float, float> foldDownGains(const std::string& name);
+// BS.1770 weight of a named channel: LFE 0, side and rear surrounds 1.41, others 1.
+float loudnessWeightForName(const std::string& name);
+
+// Interleaved stereo fold-down of an interleaved buffer; fewer than 3 channels come
+// back unchanged, fewer samples than channels give an empty buffer.
+std::vector<float> foldDownToStereo(const std::vector<float>& interleaved, int64_t channels);

@@ -1,0 +1,102 @@
+#include "analysis/k_weighting.h"
+
+#include <cmath>
+#include <numbers>
+
+TALVENKWeighting TALVENKWeighting::forRate(double sampleRate) noexcept {
+  if (!std::isfinite(sampleRate) || sampleRate <= 0) return {};
+  // Analogue prototype of the pre-filter: a high shelf of +4 dB at 1681.97 Hz.
+  // The constants reproduce the published 48 kHz coefficients (ITU-R BS.1770-4).
+  const double pi = std::numbers::pi;
+  TALVENKWeighting w;
+  {
+    const double f0 = 1681.974450955533;
+    const double gainDB = 3.999843853973347;
+    const double q = 0.7071752369554196;
+    const double k = std::tan(pi * f0 / sampleRate);
+    const double vh = std::pow(10.0, gainDB / 20.0);
+    const double vb = std::pow(vh, 0.4996667741545416);
+    const double a0 = 1.0 + k / q + k * k;
+    w.shelf = {static_cast<float>((vh + vb * k / q + k * k) / a0),
+               static_cast<float>(2.0 * (k * k - vh) / a0),
+               static_cast<float>((vh - vb * k / q + k * k) / a0),
+               static_cast<float>(2.0 * (k * k - 1.0) / a0),
+               static_cast<float>((1.0 - k / q + k * k) / a0)};
+  }
+  // RLB weighting: a second-order high-pass at 38.14 Hz; the numerator stays 1, -2, 1
+  // as in the published table (its gain is folded into the -0.691 offset).
+  {
+    const double f0 = 38.13547087602444;
+    const double q = 0.5003270373238773;
+    const double k = std::tan(pi * f0 / sampleRate);
+    const double a0 = 1.0 + k / q + k * k;
+    w.highPass = {1.0f, -2.0f, 1.0f, static_cast<float>(2.0 * (k * k - 1.0) / a0),
+                  static_cast<float>((1.0 - k / q + k * k) / a0)};
+  }
+  return w;
+}
+
+namespace {
+
+// One sample through both stages; the caller keeps the state in registers.
+struct Stages {
+  TALVENBiquadCoefficients a, b;
+  float x1, x2, y1, y2, u1, u2, v1, v2;
+
+  explicit Stages(const TALVENKWeighting& k, const TALVENKFilterState& s)
+      : a(k.shelf), b(k.highPass), x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2), u1(s.u1), u2(s.u2),
+        v1(s.v1), v2(s.v2) {}
+
+  float step(float x) {
+    const float y = a.b0 * x + a.b1 * x1 + a.b2 * x2 - a.a1 * y1 - a.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    const float v = b.b0 * y + b.b1 * u1 + b.b2 * u2 - b.a1 * v1 - b.a2 * v2;
+    u2 = u1;
+    u1 = y;
+    v2 = v1;
+    v1 = v;
+    return v;
+  }
+
+  // States that decayed below any audible level are flushed to zero, so that a
+  // long silence after a signal never runs on denormal numbers.
+  static float flush(float v) { return std::fabs(v) < 1e-25f ? 0.0f : v; }
+
+  void store(TALVENKFilterState& s) const {
+    s = {flush(x1), flush(x2), flush(y1), flush(y2), flush(u1), flush(u2), flush(v1), flush(v2)};
+  }
+};
+
+}  // namespace
+
+float kWeightSumSquares(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in,
+                        int64_t n) noexcept {
+  Stages st(k, s);
+  float sum = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const float v = st.step(in[i]);
+    sum += v * v;
+  }
+  st.store(s);
+  return sum;
+}
+
+void kWeightAccumulate(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in,
+                       float weight, float* sums, int64_t n) noexcept {
+  Stages st(k, s);
+  for (int64_t i = 0; i < n; ++i) {
+    const float v = st.step(in[i]);
+    sums[i] += weight * (v * v);
+  }
+  st.store(s);
+}
+
+void kWeightBlock(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in, float* out,
+                  int64_t n) noexcept {
+  Stages st(k, s);
+  for (int64_t i = 0; i < n; ++i) out[i] = st.step(in[i]);
+  st.store(s);
+}

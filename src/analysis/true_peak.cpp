@@ -1,0 +1,124 @@
+#include "analysis/true_peak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int kTaps = TALVENTruePeakKernel::taps;
+constexpr int kPhases = TALVENTruePeakKernel::phases;
+
+float scalarWindowPeak(const float* x, const float* r) {
+  float best = 0;
+  for (int p = 0; p < kPhases; ++p) {
+    float acc = 0;
+    for (int m = 0; m < kTaps; ++m) acc += x[m] * r[p * kTaps + m];
+    best = std::max(best, std::fabs(acc));
+  }
+  return best;
+}
+
+// Largest |y| over `windows` consecutive window starts of x (x holds windows + 47
+// samples) and all four phases. Eight window starts at a time share each input load.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+float windowsPeak(const float* x, int64_t windows, const float* r) noexcept {
+  typedef float v8 __attribute__((vector_size(32)));
+  v8 best{};
+  int64_t k = 0;
+  for (; k + 8 <= windows; k += 8) {
+    v8 a0{}, a1{}, a2{}, a3{};
+    for (int m = 0; m < kTaps; ++m) {
+      v8 xv;
+      std::memcpy(&xv, x + k + m, sizeof xv);
+      a0 += xv * r[m];
+      a1 += xv * r[kTaps + m];
+      a2 += xv * r[2 * kTaps + m];
+      a3 += xv * r[3 * kTaps + m];
+    }
+    a0 = a0 < 0 ? -a0 : a0;
+    a1 = a1 < 0 ? -a1 : a1;
+    a2 = a2 < 0 ? -a2 : a2;
+    a3 = a3 < 0 ? -a3 : a3;
+    best = best > a0 ? best : a0;
+    best = best > a1 ? best : a1;
+    best = best > a2 ? best : a2;
+    best = best > a3 ? best : a3;
+  }
+  float peak = 0;
+  for (int i = 0; i < 8; ++i) peak = std::max(peak, best[i]);
+  for (; k < windows; ++k) peak = std::max(peak, scalarWindowPeak(x + k, r));
+  return peak;
+}
+
+}  // namespace
+
+TALVENTruePeakKernel truePeakKernel() {
+  TALVENTruePeakKernel kernel;
+  const double pi = std::numbers::pi;
+  for (int p = 0; p < kPhases; ++p) {
+    for (int n = 0; n < kTaps; ++n) {
+      const double t = n - 23 - p / 4.0;
+      const double sinc = std::fabs(t) < 1e-9 ? 1.0 : std::sin(pi * t) / (pi * t);
+      const double w = 0.42 - 0.5 * std::cos(2 * pi * n / 47.0) + 0.08 * std::cos(4 * pi * n / 47.0);
+      kernel.h[p][n] = static_cast<float>(w * sinc);
+    }
+  }
+  for (int p = 0; p < kPhases; ++p)
+    for (int m = 0; m < kTaps; ++m) kernel.reversed[p * kTaps + m] = kernel.h[p][kTaps - 1 - m];
+  return kernel;
+}
+
+float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
+                    const TALVENTruePeakKernel& kernel) noexcept {
+  if (n <= 0) return 0;
+  const float* r = kernel.reversed.data();
+  const int64_t t = tail.count;
+  const int64_t total = t + n;
+  float peak = 0;
+
+  if (total > kTaps) {
+    const int64_t windows = total - kTaps;
+    // Windows that begin in the tail: scored on the tail joined to the block's head.
+    const int64_t joined = std::min<int64_t>(t, windows);
+    if (joined > 0) {
+      float x[2 * kTaps];
+      const int64_t head = std::min<int64_t>(n, kTaps - 1);
+      std::copy_n(tail.samples.data(), t, x);
+      std::copy_n(block, head, x + t);
+      peak = windowsPeak(x, joined, r);
+    }
+    // Windows that lie wholly inside the block.
+    if (windows > joined) peak = std::max(peak, windowsPeak(block, windows - joined, r));
+  }
+
+  // The new tail: the last 48 samples of tail followed by block.
+  if (n >= kTaps) {
+    std::copy_n(block + n - kTaps, kTaps, tail.samples.data());
+    tail.count = kTaps;
+  } else {
+    const int64_t keep = std::min<int64_t>(t, kTaps - n);
+    std::memmove(tail.samples.data(), tail.samples.data() + t - keep, keep * sizeof(float));
+    std::copy_n(block, n, tail.samples.data() + keep);
+    tail.count = static_cast<int>(keep + n);
+  }
+  return peak;
+}
+
+float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channels) {
+  if (samples <= 0 || channels <= 0) return -120.0f;
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  const int64_t frames = samples / channels;
+  std::vector<float> channel(static_cast<size_t>(frames));
+  float best = 0;
+  for (int64_t c = 0; c < channels; ++c) {
+    for (int64_t i = 0; i < frames; ++i) channel[i] = interleaved[i * channels + c];
+    TALVENTruePeakTail tail;
+    best = std::max(best, truePeakBlock(channel.data(), frames, tail, kernel));
+  }
+  return best > 1e-7f ? static_cast<float>(20.0 * std::log10(best)) : -120.0f;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// True peak by 4-times oversampling: a polyphase interpolator of four 48-tap
+// Blackman-windowed sinc phases, run block by block with a carried tail so that
+// consecutive blocks score every window exactly once. Any thread; truePeakBlock
+// allocates nothing.
+#include <array>
+#include <cstdint>
+
+struct TALVENTruePeakKernel {
+  static constexpr int phases = 4;
+  static constexpr int taps = 48;
+  // h[p][n] = w(n)·sinc(n − 23 − p/4), w the 48-point Blackman window; the phases
+  // are not normalised to unit gain.
+  std::array<std::array<float, taps>, phases> h{};
+  // The same phases in reverse tap order, phase after phase: reversed[p·48 + m] =
+  // h[p][47 − m], the form the block routine correlates with.
+  alignas(32) std::array<float, phases * taps> reversed{};
+};
+
+TALVENTruePeakKernel truePeakKernel();
+
+// The last samples (up to 48) of one channel, carried from block to block. A new
+// measurement starts with an empty tail.
+struct TALVENTruePeakTail {
+  std::array<float, TALVENTruePeakKernel::taps> samples{};
+  int count = 0;
+};
+
+// Largest interpolated magnitude (linear) of the windows that the tail followed by
+// the n samples of the block completes; 0 when the two hold 48 samples or fewer.
+// The tail becomes the last 48 samples of tail and block.
+float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
+                    const TALVENTruePeakKernel& kernel) noexcept;
+
+// True peak of an interleaved buffer in dBTP, each channel measured in one block;
+// -120 for an empty buffer, no channels, or a peak at or below 1e-7.
+float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channels);
