@@ -1,19 +1,22 @@
 #include "analysis/k_weighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 TALVENKWeighting TALVENKWeighting::forRate(double sampleRate) noexcept {
   if (!std::isfinite(sampleRate) || sampleRate <= 0) return {};
+  // Pre-warped frequency of a corner; kept below Nyquist so that a rate too low for
+  // the shelf (under about 3.4 kHz) still gives stable filters.
+  auto prewarp = [&](double f0) { return std::tan(std::numbers::pi * std::min(f0 / sampleRate, 0.45)); };
   // Analogue prototype of the pre-filter: a high shelf of +4 dB at 1681.97 Hz.
   // The constants reproduce the published 48 kHz coefficients (ITU-R BS.1770-4).
-  const double pi = std::numbers::pi;
   TALVENKWeighting w;
   {
     const double f0 = 1681.974450955533;
     const double gainDB = 3.999843853973347;
     const double q = 0.7071752369554196;
-    const double k = std::tan(pi * f0 / sampleRate);
+    const double k = prewarp(f0);
     const double vh = std::pow(10.0, gainDB / 20.0);
     const double vb = std::pow(vh, 0.4996667741545416);
     const double a0 = 1.0 + k / q + k * k;
@@ -28,7 +31,7 @@ TALVENKWeighting TALVENKWeighting::forRate(double sampleRate) noexcept {
   {
     const double f0 = 38.13547087602444;
     const double q = 0.5003270373238773;
-    const double k = std::tan(pi * f0 / sampleRate);
+    const double k = prewarp(f0);
     const double a0 = 1.0 + k / q + k * k;
     w.highPass = {1.0f, -2.0f, 1.0f, static_cast<float>(2.0 * (k * k - 1.0) / a0),
                   static_cast<float>((1.0 - k / q + k * k) / a0)};

@@ -1,0 +1,101 @@
+// The 4-times true-peak meter: the interpolator against a slow double-precision
+// evaluation of its definition, block splitting, and the level of known signals.
+#include "analysis/true_peak.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "analysis/test_signals.h"
+
+using namespace testsignals;
+
+namespace {
+
+// Largest |y| over every window of x, computed from the kernel's definition in double.
+double referencePeak(const std::vector<float>& x) {
+  const double pi = std::numbers::pi;
+  double best = 0;
+  for (int p = 0; p < 4; ++p) {
+    double h[48];
+    for (int n = 0; n < 48; ++n) {
+      const double t = n - 23 - p / 4.0;
+      const double sinc = std::fabs(t) < 1e-9 ? 1.0 : std::sin(pi * t) / (pi * t);
+      h[n] = (0.42 - 0.5 * std::cos(2 * pi * n / 47.0) + 0.08 * std::cos(4 * pi * n / 47.0)) * sinc;
+    }
+    for (size_t k = 0; k + 48 < x.size(); ++k) {
+      double y = 0;
+      for (int m = 0; m < 48; ++m) y += x[k + m] * h[47 - m];
+      best = std::max(best, std::fabs(y));
+    }
+  }
+  return best;
+}
+
+double dB(double linear) { return 20 * std::log10(linear); }
+
+TEST(TruePeak, AgreesWithItsDefinitionWhateverTheBlocks) {
+  const std::vector<float> x = noise(0.8, 0.05, 48000, 7);
+  const double reference = referencePeak(x);
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  for (int64_t block : {int64_t{1}, int64_t{7}, int64_t{47}, int64_t{48}, int64_t{49}, int64_t{512},
+                        static_cast<int64_t>(x.size())}) {
+    SCOPED_TRACE(block);
+    TALVENTruePeakTail tail;
+    float peak = 0;
+    for (int64_t start = 0; start < static_cast<int64_t>(x.size()); start += block)
+      peak = std::max(peak, truePeakBlock(x.data() + start,
+                                          std::min(block, static_cast<int64_t>(x.size()) - start), tail, kernel));
+    EXPECT_NEAR(peak, reference, reference * 1e-6);
+    EXPECT_EQ(tail.count, 48);
+    EXPECT_EQ(tail.samples[47], x.back());
+  }
+}
+
+TEST(TruePeak, ShortBlocksOnlyFillTheTail) {
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  const std::vector<float> x = noise(0.8, 0.01, 48000, 3);
+  TALVENTruePeakTail tail;
+  EXPECT_EQ(truePeakBlock(x.data(), 30, tail, kernel), 0.0f);
+  EXPECT_EQ(truePeakBlock(x.data() + 30, 18, tail, kernel), 0.0f);
+  ASSERT_EQ(tail.count, 48);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(tail.samples[i], x[i]);
+  // The next sample completes the first window, which is scored with the tail.
+  const std::vector<float> first(x.begin(), x.begin() + 49);
+  EXPECT_NEAR(truePeakBlock(x.data() + 48, 1, tail, kernel), referencePeak(first), 1e-6);
+}
+
+TEST(TruePeak, KnownSignals) {
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  std::vector<float> square(48000);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? -1.0f : 1.0f;
+  const struct {
+    const char* name;
+    std::vector<float> x;
+    double dBTP;
+  } cases[] = {
+      {"997 Hz at -6 dBFS", sine(997, 0.5, 1, 48000), -6.02},
+      // Sampled 45° off its crests: samples peak at -3.01 dBFS, the waveform at 0.
+      {"fs/4 at 45 degrees", sine(12000, 1.0, 1, 48000, std::numbers::pi / 4), 0.0},
+      {"square, 50-sample half periods", square, 2.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TALVENTruePeakTail tail;
+    EXPECT_NEAR(dB(truePeakBlock(c.x.data(), static_cast<int64_t>(c.x.size()), tail, kernel)), c.dBTP, 0.05);
+  }
+}
+
+TEST(TruePeak, BufferOfChannels) {
+  const std::vector<float> quiet = sine(997, 0.25, 0.5, 48000);
+  const std::vector<float> loud = sine(997, 0.5, 0.5, 48000);
+  const std::vector<float> stereo = interleave({quiet, loud});
+  EXPECT_NEAR(bufferTruePeakDB(stereo.data(), static_cast<int64_t>(stereo.size()), 2), -6.02, 0.05);
+  const std::vector<float> silence(9600, 0.0f);
+  EXPECT_EQ(bufferTruePeakDB(silence.data(), 9600, 2), -120.0f);
+  EXPECT_EQ(bufferTruePeakDB(stereo.data(), 0, 2), -120.0f);
+  EXPECT_EQ(bufferTruePeakDB(stereo.data(), static_cast<int64_t>(stereo.size()), 0), -120.0f);
+}
+
+}  // namespace
