@@ -50,13 +50,15 @@ struct Stages {
       : a(k.shelf), b(k.highPass), x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2), u1(s.u1), u2(s.u2),
         v1(s.v1), v2(s.v2) {}
 
+  // The previous output enters last, so each stage's recursion costs one
+  // multiply-add of latency per sample.
   float step(float x) {
-    const float y = a.b0 * x + a.b1 * x1 + a.b2 * x2 - a.a1 * y1 - a.a2 * y2;
+    const float y = a.b0 * x + a.b1 * x1 + a.b2 * x2 - a.a2 * y2 - a.a1 * y1;
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
-    const float v = b.b0 * y + b.b1 * u1 + b.b2 * u2 - b.a1 * v1 - b.a2 * v2;
+    const float v = b.b0 * y + b.b1 * u1 + b.b2 * u2 - b.a2 * v2 - b.a1 * v1;
     u2 = u1;
     u1 = y;
     v2 = v1;
@@ -75,6 +77,14 @@ struct Stages {
 
 }  // namespace
 
+// Built twice: with fused multiply-adds where the processor has them.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define TALVEN_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TALVEN_FMA_CLONES
+#endif
+
+TALVEN_FMA_CLONES
 float kWeightSumSquares(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in,
                         int64_t n) noexcept {
   Stages st(k, s);
@@ -87,6 +97,7 @@ float kWeightSumSquares(const TALVENKWeighting& k, TALVENKFilterState& s, const 
   return sum;
 }
 
+TALVEN_FMA_CLONES
 void kWeightAccumulate(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in,
                        float weight, float* sums, int64_t n) noexcept {
   Stages st(k, s);
@@ -97,6 +108,7 @@ void kWeightAccumulate(const TALVENKWeighting& k, TALVENKFilterState& s, const f
   st.store(s);
 }
 
+TALVEN_FMA_CLONES
 void kWeightBlock(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in, float* out,
                   int64_t n) noexcept {
   Stages st(k, s);

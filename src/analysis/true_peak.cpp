@@ -21,33 +21,36 @@ float scalarWindowPeak(const float* x, const float* r) {
   return best;
 }
 
+typedef float v8 __attribute__((vector_size(32)));
+
 // Largest |y| over `windows` consecutive window starts of x (x holds windows + 47
-// samples) and all four phases. Eight window starts at a time share each input load.
+// samples) and all four phases. Sixteen window starts at a time share each input
+// load and keep eight independent sums in flight.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 float windowsPeak(const float* x, int64_t windows, const float* r) noexcept {
-  typedef float v8 __attribute__((vector_size(32)));
   v8 best{};
   int64_t k = 0;
-  for (; k + 8 <= windows; k += 8) {
-    v8 a0{}, a1{}, a2{}, a3{};
+  for (; k + 16 <= windows; k += 16) {
+    v8 a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
     for (int m = 0; m < kTaps; ++m) {
-      v8 xv;
-      std::memcpy(&xv, x + k + m, sizeof xv);
-      a0 += xv * r[m];
-      a1 += xv * r[kTaps + m];
-      a2 += xv * r[2 * kTaps + m];
-      a3 += xv * r[3 * kTaps + m];
+      v8 xa, xb;
+      std::memcpy(&xa, x + k + m, sizeof xa);
+      std::memcpy(&xb, x + k + 8 + m, sizeof xb);
+      a0 += xa * r[m];
+      a1 += xa * r[kTaps + m];
+      a2 += xa * r[2 * kTaps + m];
+      a3 += xa * r[3 * kTaps + m];
+      b0 += xb * r[m];
+      b1 += xb * r[kTaps + m];
+      b2 += xb * r[2 * kTaps + m];
+      b3 += xb * r[3 * kTaps + m];
     }
-    a0 = a0 < 0 ? -a0 : a0;
-    a1 = a1 < 0 ? -a1 : a1;
-    a2 = a2 < 0 ? -a2 : a2;
-    a3 = a3 < 0 ? -a3 : a3;
-    best = best > a0 ? best : a0;
-    best = best > a1 ? best : a1;
-    best = best > a2 ? best : a2;
-    best = best > a3 ? best : a3;
+    for (v8 y : {a0, a1, a2, a3, b0, b1, b2, b3}) {
+      y = y < 0 ? -y : y;
+      best = best > y ? best : y;
+    }
   }
   float peak = 0;
   for (int i = 0; i < 8; ++i) peak = std::max(peak, best[i]);
