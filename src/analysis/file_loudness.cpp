@@ -1,0 +1,260 @@
+#include "analysis/file_loudness.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/loudness.h"
+#include "core/audio_convert.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "core/shared_routines.h"
+#include "platform/audio_file.h"
+#include "platform/dispatch.h"
+#include "platform/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kFileBlock = 16384;
+constexpr int64_t kScanBlock = 4800;
+
+std::string localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
+
+std::string freshName(const char* prefix, const std::string& extension) {
+  return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + "." + extension;
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// Feeds a block to a meter in slices that end on its 100 ms bucket boundaries, so
+// the gating blocks stay 400 ms long however large the read blocks are.
+class BucketAlignedFeed {
+ public:
+  BucketAlignedFeed(TALVENLoudness& meter, double rate)
+      : meter_(meter), rate_(static_cast<float>(rate)), bucket_(std::max<int64_t>(static_cast<int64_t>(rate * 0.1), 1)) {}
+
+  void feed(float* const* channels, int channelCount, int64_t frames) {
+    std::vector<const float*> at(static_cast<size_t>(channelCount));
+    for (int64_t done = 0; done < frames;) {
+      const int64_t n = std::min(frames - done, bucket_ - inBucket_);
+      for (int c = 0; c < channelCount; ++c) at[c] = channels[c] + done;
+      meter_.process(at.data(), channelCount, n, rate_);
+      done += n;
+      inBucket_ = (inBucket_ + n) % bucket_;
+    }
+  }
+
+ private:
+  TALVENLoudness& meter_;
+  float rate_;
+  int64_t bucket_;
+  int64_t inBucket_ = 0;
+};
+
+struct ScanSource {
+  std::unique_ptr<AudioFileReader> file;
+  TALVENScanTrack track;
+  int64_t start = 0, end = 0, length = 0;
+};
+
+float scanNow(const std::vector<TALVENScanTrack>& tracks, const TALVENScanProgress& progress, double r) {
+  TALVENLoudness meter;
+  meter.offline = true;
+  meter.reset();
+  if (tracks.empty() || !(r > 0)) return -70.0f;
+
+  std::vector<ScanSource> sources;
+  int64_t total = 0;
+  for (const TALVENScanTrack& track : tracks) {
+    ScanSource s;
+    s.file = AudioFileReader::open(track.url);
+    if (!s.file || s.file->channelCount() < 1 || !(s.file->sampleRate() > 0)) continue;
+    const double fileSeconds = static_cast<double>(s.file->length()) / s.file->sampleRate();
+    const double seconds = (track.trimEnd > 0 ? track.trimEnd : fileSeconds) - track.trimStart;
+    s.length = std::max<int64_t>(0, static_cast<int64_t>(seconds * r));
+    s.start = static_cast<int64_t>(track.offset * r);
+    s.end = s.start + s.length;
+    s.track = track;
+    total = std::max(total, s.end);
+    sources.push_back(std::move(s));
+  }
+  if (total < 1 || sources.empty()) return -70.0f;
+
+  BucketAlignedFeed feed(meter, r);
+  std::vector<float> mix(kScanBlock);
+  std::vector<std::vector<float>> buffers;
+  std::vector<float*> pointers;
+  double reported = 0;
+  for (int64_t u = 0; u < total;) {
+    const int64_t n = std::min(kScanBlock, total - u);
+    std::fill_n(mix.begin(), n, 0.0f);
+    for (ScanSource& s : sources) {
+      if (!(s.start < u + n && u < s.end)) continue;
+      AudioFileReader& file = *s.file;
+      const int64_t j = std::max<int64_t>(0, u - s.start);
+      const int64_t k = j + static_cast<int64_t>(s.track.trimStart * r);
+      if (k < 0 || k >= file.length() || !file.seek(k)) continue;
+      const int64_t m = std::min(s.end - std::max(u, s.start), n);
+      if (m < 1) continue;
+      const auto channels = static_cast<size_t>(file.channelCount());
+      if (buffers.size() < channels) buffers.resize(channels);
+      pointers.clear();
+      for (size_t c = 0; c < channels; ++c) {
+        if (buffers[c].size() < static_cast<size_t>(m)) buffers[c].resize(static_cast<size_t>(m));
+        pointers.push_back(buffers[c].data());
+      }
+      const int64_t got = file.read(pointers.data(), m);
+      if (got < 0) {
+        // A read error part-way through is a failed scan, never a quieter result.
+        talvenLog(TALVENLogLevel::warning, "Loudness scan: read failed: " + s.track.url);
+        return -70.0f;
+      }
+
+      const int64_t fadeIn = static_cast<int64_t>(s.track.fadeIn * r);
+      const int64_t fadeOut = static_cast<int64_t>(s.track.fadeOut * r);
+      const int inCurve = fadeCurveCode(s.track.fadeInCurve);
+      const int outCurve = fadeCurveCode(s.track.fadeOutCurve);
+      const float weight = std::sqrt(s.track.spatialWeight);
+      const int64_t offset = std::max<int64_t>(0, s.start - u);
+      for (int64_t f = 0; f < got; ++f) {
+        const int64_t index = offset + f;
+        if (index >= n) break;
+        const int64_t q = j + f;  // frames from the track's start
+        float g = s.track.gain;
+        if (fadeIn >= 1 && q < fadeIn)
+          g *= fadeCurveGain(inCurve, std::min(static_cast<float>(std::max<int64_t>(q, 0)) / static_cast<float>(fadeIn), 1.0f));
+        if (fadeOut >= 1 && q > s.length - fadeOut) {
+          const float p = std::clamp(static_cast<float>(q - (s.length - fadeOut)) / static_cast<float>(fadeOut), 0.0f, 1.0f);
+          g *= 1.0f - fadeCurveGain(outCurve, p);
+        }
+        float sum = 0;
+        for (size_t c = 0; c < channels; ++c) sum += buffers[c][f];
+        mix[index] += sum / static_cast<float>(channels) * g * weight;
+      }
+    }
+    float* channel = mix.data();
+    feed.feed(&channel, 1, n);
+
+    u += n;
+    const double p = static_cast<double>(u) / static_cast<double>(total);
+    if (p > reported + 0.02) {
+      if (progress) dispatchMain([progress, p] { progress(p); });
+      reported = p;
+    }
+  }
+  return meter.integratedLUFS();
+}
+
+}  // namespace
+
+void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress progress,
+                         TALVENScanCompletion completion, double sampleRate) {
+  dispatchGlobal([tracks = std::move(tracks), progress = std::move(progress), completion = std::move(completion),
+                  sampleRate] {
+    const float lufs = scanNow(tracks, progress, sampleRate);
+    if (completion) dispatchMain([completion, lufs] { completion(lufs); });
+  });
+}
+
+TALVENLoudnessResult measureFileLoudness(const std::string& path) {
+  const std::optional<AudioFileInfo> info = audioFileInfo(path);
+  if (!info) return {-70, -144, 0, localized(kLoudnessReadFailed)};
+
+  std::string measured = path;
+  std::string temporary;
+  if (std::fabs(info->sampleRate - 48000) > 1) {
+    temporary = platformfolders::temporaryFolder().toStdString() + freshName("talven_lufs_", "wav");
+    AudioConvertRequest request;
+    request.source = path;
+    request.destination = temporary;
+    request.sampleRate = 48000;
+    request.bitDepth = 32;
+    request.isFloat = true;
+    request.ditherMode = "off";
+    const std::string error = convertAudioFile(request);
+    if (!error.empty()) {
+      removeQuietly(temporary);
+      return {-70, -144, 0, error};
+    }
+    measured = temporary;
+  }
+
+  TALVENLoudnessResult result{-70, -144, 0, localized(kLoudnessReadFailed)};
+  if (std::unique_ptr<AudioFileReader> file = AudioFileReader::open(measured); file && file->channelCount() > 0) {
+    const int channels = file->channelCount();
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(channels), std::vector<float>(kFileBlock));
+    std::vector<float*> pointers;
+    for (auto& b : buffers) pointers.push_back(b.data());
+    TALVENLoudness meter;
+    meter.offline = true;
+    BucketAlignedFeed feed(meter, 48000);
+    float peak = 0;
+    int64_t got = 0;
+    while ((got = file->read(pointers.data(), kFileBlock)) > 0) {
+      for (const auto& b : buffers)
+        for (int64_t k = 0; k < got; ++k) peak = std::max(peak, std::fabs(b[k]));
+      feed.feed(pointers.data(), channels, got);
+    }
+    if (got == 0)
+      result = {meter.integratedLUFS(), peak > 0 ? static_cast<float>(20 * std::log10(peak)) : -144.0f,
+                info->seconds, {}};
+  }
+  if (!temporary.empty()) removeQuietly(temporary);
+  return result;
+}
+
+std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,
+                            float gainDB) {
+  std::unique_ptr<AudioFileReader> file = AudioFileReader::open(source);
+  if (!file || file->channelCount() < 1) return localized(kLoudnessReadFailed);
+
+  const fs::path target(destination);
+  std::string extension = target.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  const std::optional<AudioContainer> container = audioContainerForExtension(extension);
+  if (!container) return localized(kLoudnessWriteFailed);
+  AudioFileWriteSettings settings;
+  settings.container = *container;
+  settings.sampleRate = file->sampleRate();
+  settings.channelCount = file->channelCount();
+  settings.bitsPerChannel = isFloat ? 32 : bitDepth;
+  settings.isFloat = isFloat;
+  if (*container == AudioContainer::wav || *container == AudioContainer::rf64)
+    settings.byteOrder = AudioByteOrder::little;
+
+  // Written beside the destination and renamed over it once complete.
+  const std::string partial = (target.parent_path() / freshName(".talven_gain_", extension)).string();
+  std::unique_ptr<AudioFileWriter> writer = AudioFileWriter::create(partial, settings);
+  if (!writer) return localized(kLoudnessWriteFailed);
+
+  const auto fail = [&](const char* key) {
+    writer.reset();
+    removeQuietly(partial);
+    return localized(key);
+  };
+  const float factor = static_cast<float>(std::pow(10.0, gainDB / 20.0));
+  std::vector<std::vector<float>> buffers(static_cast<size_t>(file->channelCount()), std::vector<float>(kFileBlock));
+  std::vector<float*> pointers;
+  for (auto& b : buffers) pointers.push_back(b.data());
+  for (;;) {
+    const int64_t got = file->read(pointers.data(), kFileBlock);
+    if (got < 0) return fail(kLoudnessReadFailed);
+    if (got == 0) break;
+    if (factor != 1.0f)
+      for (auto& b : buffers)
+        for (int64_t k = 0; k < got; ++k) b[k] *= factor;
+    if (!writer->write(pointers.data(), got)) return fail(kLoudnessWriteFailed);
+  }
+  if (!writer->close()) return fail(kLoudnessWriteFailed);
+  std::error_code ec;
+  fs::rename(partial, target, ec);
+  if (ec) return fail(kLoudnessWriteFailed);
+  return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Offline loudness of files and of a whole project, and the gained copy of a file.
+// The scan runs on a background queue and reports on the main thread; the other
+// routines are synchronous for the caller's job thread. Failures are the
+// user-visible texts of the localisation keys "ln_read_failed" and "ln_write_failed".
+#include <string>
+#include <vector>
+
+#include "core/scan_track.h"
+
+struct TALVENLoudnessResult {
+  float lufs = -70;     // integrated loudness, LUFS
+  float peakDB = -144;  // sample peak, dBFS
+  double seconds = 0;   // length of the file
+  std::string err;      // empty on success
+};
+
+// Mixes the tracks to mono on the timeline (offsets, trims, fades, gains, spatial
+// weights) at the sample rate and measures them; returns at once. Progress (every
+// 2 %) and the one completion (LUFS; -70 when nothing is measurable or a read fails
+// part-way) arrive on the main thread. Fills core's scanProjectLoudness slot.
+void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress progress,
+                         TALVENScanCompletion completion, double sampleRate);
+
+// Integrated loudness, sample peak and length of a file, converted to 48 kHz first
+// when its rate differs. A file that cannot be read to its end is a failure.
+TALVENLoudnessResult measureFileLoudness(const std::string& path);
+
+// Copies the source with a gain (dB) into linear PCM of the bit depth (or 32-bit
+// float) in the container of the destination's extension, at the source's rate and
+// channel count. The destination appears only when the whole copy succeeded.
+// Returns the empty text on success.
+std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,
+                            float gainDB);
+
+// The localisation keys of the failures above.
+inline constexpr const char* kLoudnessReadFailed = "ln_read_failed";
+inline constexpr const char* kLoudnessWriteFailed = "ln_write_failed";

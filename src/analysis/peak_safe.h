@@ -1,0 +1,16 @@
+#pragma once
+// True peak of a whole file, and Peak-Safe: lowering a file in place so that its
+// true peak stays under a ceiling. Synchronous, for a job's thread; callers must
+// not read or write the same file meanwhile.
+#include <string>
+
+// True peak in dBTP over every channel; -144 for silence and for a file that
+// cannot be opened or read to its end.
+float fileTruePeak(const std::string& path);
+
+// When the file's true peak is above the ceiling (dBTP), rewrites it with the gain
+// that brings the peak to the ceiling, in its own container, and returns that gain
+// in dB; 0 when nothing was changed. A file that cannot be read to its end, or whose
+// container cannot be written (lossy formats), is left untouched, and the failure
+// is logged.
+float peakSafe(const std::string& path, float ceilingDB);

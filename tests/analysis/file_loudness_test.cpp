@@ -1,0 +1,351 @@
+// File loudness, the gained copy, Peak-Safe and the project scan, on files made in
+// the test (sox, and the system's own writer), judged by ffmpeg's ebur128 filter
+// and by a mix computed here.
+#include "analysis/file_loudness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "analysis/loudness.h"
+#include "analysis/peak_safe.h"
+#include "analysis/test_signals.h"
+#include "core/log.h"
+#include "platform/audio_file.h"
+#include "support/test_env.h"
+
+using namespace testsignals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string scratch(const std::string& name) {
+  const QString dir = testenv::scratchRoot() + QStringLiteral("/loudness");
+  QDir().mkpath(dir);
+  return dir.toStdString() + "/" + name;
+}
+
+void writeFile(const std::string& path, const Channels& channels, double rate, int bits = 24,
+               AudioContainer container = AudioContainer::wav, bool isFloat = false) {
+  AudioFileWriteSettings settings;
+  settings.container = container;
+  settings.sampleRate = rate;
+  settings.channelCount = static_cast<int>(channels.size());
+  settings.bitsPerChannel = bits;
+  settings.isFloat = isFloat;
+  auto writer = AudioFileWriter::create(path, settings);
+  ASSERT_TRUE(writer) << path;
+  const std::vector<const float*> at = pointers(channels);
+  ASSERT_TRUE(writer->write(const_cast<float* const*>(at.data()), static_cast<int64_t>(channels[0].size())));
+  ASSERT_TRUE(writer->close());
+}
+
+Channels readFile(const std::string& path) {
+  auto reader = AudioFileReader::open(path);
+  EXPECT_TRUE(reader) << path;
+  if (!reader) return {};
+  Channels out(static_cast<size_t>(reader->channelCount()), std::vector<float>(static_cast<size_t>(reader->length())));
+  std::vector<float*> p;
+  for (auto& c : out) p.push_back(c.data());
+  EXPECT_EQ(reader->read(p.data(), reader->length()), reader->length());
+  return out;
+}
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void truncate(const std::string& path, uintmax_t drop) { fs::resize_file(path, fs::file_size(path) - drop); }
+
+// ffmpeg's ebur128 summary: integrated loudness and true peak (printed to a tenth).
+struct FfmpegReading {
+  double integrated = 0, truePeak = 0, samplePeak = 0;
+};
+FfmpegReading ffmpegEbur128(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(testenv::run("ffmpeg -nostats -hide_banner -i '" + path +
+                             "' -filter_complex ebur128=peak=true+sample -f null - 2>&1",
+                         &out),
+            0);
+  const std::string summary = out.substr(out.rfind("Summary:"));
+  std::smatch m;
+  FfmpegReading r;
+  EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)")));
+  r.integrated = std::stod(m[1]);
+  EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")));
+  r.truePeak = std::stod(m[1]);
+  EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(Sample peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")));
+  r.samplePeak = std::stod(m[1]);
+  return r;
+}
+
+std::vector<std::string> leftovers(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(prefix) != std::string::npos) found.push_back(e.path().string());
+  return found;
+}
+
+TEST(FileLoudness, AgreesWithFfmpegAtAnotherRate) {
+  // 5.1 at 44.1 kHz made by sox: pink noise swelling and fading every 4 s (so the
+  // gates matter), measured through the 48 kHz conversion.
+  const std::string path = scratch("sox51.wav");
+  ASSERT_EQ(testenv::run("sox -R -n -r 44100 -b 24 -c 6 '" + path +
+                         "' synth 12 pinknoise tremolo 0.25 90 gain -n -3 2>&1"),
+            0);
+  const TALVENLoudnessResult result = measureFileLoudness(path);
+  ASSERT_EQ(result.err, "");
+  const FfmpegReading judge = ffmpegEbur128(path);
+  EXPECT_NEAR(result.lufs, judge.integrated, 0.15);  // ffmpeg prints one decimal
+  EXPECT_NEAR(fileTruePeak(path), judge.truePeak, 0.35);
+  // The peak is read from the 48 kHz copy, whose samples fall between the source's.
+  EXPECT_NEAR(result.peakDB, judge.samplePeak, 0.3);
+  EXPECT_DOUBLE_EQ(result.seconds, 12.0);
+  EXPECT_TRUE(leftovers(testenv::scratchRoot().toStdString() + "/tmp", "talven_lufs_").empty());
+}
+
+TEST(FileLoudness, SilenceMissingAndTruncatedFiles) {
+  const std::string silent = scratch("silent.wav");
+  writeFile(silent, {std::vector<float>(48000 * 2, 0.0f)}, 48000);
+  const TALVENLoudnessResult quiet = measureFileLoudness(silent);
+  EXPECT_EQ(quiet.lufs, -70.0f);
+  EXPECT_EQ(quiet.peakDB, -144.0f);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(fileTruePeak(silent), -144.0f);
+
+  const TALVENLoudnessResult missing = measureFileLoudness(scratch("missing.wav"));
+  EXPECT_EQ(missing.err, "ln_read_failed");
+  EXPECT_EQ(fileTruePeak(scratch("missing.wav")), -144.0f);
+
+  // A file whose data ends before its stream says is a failure, not a shorter success.
+  const std::string cut = scratch("cut.flac");
+  writeFile(cut, {sine(1000, 0.5, 5, 48000)}, 48000, 24, AudioContainer::flac);
+  truncate(cut, fs::file_size(cut) / 2);
+  const TALVENLoudnessResult broken = measureFileLoudness(cut);
+  EXPECT_EQ(broken.err, "ln_read_failed");
+  EXPECT_EQ(broken.lufs, -70.0f);
+  EXPECT_EQ(fileTruePeak(cut), -144.0f);
+}
+
+TEST(GainCopy, CopiesWithGainIntoTheDestinationsContainer) {
+  const std::string source = scratch("gain_source.wav");
+  const Channels original{sine(440, 0.5, 1, 48000), noise(0.4, 1, 48000, 9)};
+  writeFile(source, original, 48000, 16);
+  const Channels sourceSamples = readFile(source);
+
+  const struct {
+    const char* name;
+    float gainDB;
+    int bits;
+    bool isFloat;
+    double tolerance;
+  } cases[] = {{"copy24.wav", 0, 24, false, 0}, {"minus6.wav", -6, 32, true, 1e-7}, {"minus6.flac", -6, 24, false, 1e-6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string destination = scratch(c.name);
+    ASSERT_EQ(applyGainToFile(source, c.bits, c.isFloat, destination, c.gainDB), "");
+    const Channels copy = readFile(destination);
+    ASSERT_EQ(copy.size(), 2u);
+    ASSERT_EQ(copy[0].size(), sourceSamples[0].size());
+    const float factor = static_cast<float>(std::pow(10.0, c.gainDB / 20.0));
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < copy[ch].size(); i += 97) ASSERT_NEAR(copy[ch][i], sourceSamples[ch][i] * factor, c.tolerance);
+  }
+  std::string probed;
+  testenv::run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + scratch("minus6.flac") + "'", &probed);
+  EXPECT_EQ(probed, "flac\n");
+
+  // Failures leave no destination behind.
+  const std::string cut = scratch("gain_cut.flac");
+  writeFile(cut, original, 48000, 16, AudioContainer::flac);
+  truncate(cut, fs::file_size(cut) / 2);
+  EXPECT_EQ(applyGainToFile(cut, 24, false, scratch("from_cut.wav"), -3), "ln_read_failed");
+  EXPECT_FALSE(fs::exists(scratch("from_cut.wav")));
+  EXPECT_EQ(applyGainToFile(source, 24, false, scratch("out.mp3"), -3), "ln_write_failed");
+  EXPECT_EQ(applyGainToFile(scratch("missing.wav"), 24, false, scratch("out.wav"), -3), "ln_read_failed");
+  EXPECT_TRUE(leftovers(scratch(""), ".talven_gain_").empty());
+}
+
+struct LogCapture {
+  LogCapture() {
+    talvenClearLogLines();
+    logEnabled = true;
+    logLevel = TALVENLogLevel::all;
+    ::testing::internal::CaptureStdout();
+  }
+  ~LogCapture() {
+    ::testing::internal::GetCapturedStdout();
+    logEnabled = false;
+    talvenClearLogLines();
+  }
+  bool contains(const std::string& text) const {
+    for (const std::string& line : talvenLogLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST(PeakSafe, LowersToTheCeilingOnceInTheSameContainer) {
+  for (const auto& [name, container] : {std::pair{"hot.wav", AudioContainer::wav}, std::pair{"hot.flac", AudioContainer::flac}}) {
+    SCOPED_TRACE(name);
+    const std::string path = scratch(name);
+    // 997 Hz at -0.3 dBFS peak: its true peak is about -0.3 dBTP.
+    writeFile(path, {sine(997, std::pow(10.0, -0.3 / 20), 2, 48000)}, 48000, 24, container);
+    const float before = fileTruePeak(path);
+    ASSERT_NEAR(before, -0.3f, 0.05f);
+    const float gain = peakSafe(path, -1.0f);
+    EXPECT_NEAR(gain, -1.0f - before, 1e-4);
+    EXPECT_NEAR(fileTruePeak(path), -1.0f, 0.01);
+    auto reader = AudioFileReader::open(path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->fileFormat().container, container);
+    // Already under the ceiling: nothing changes.
+    const std::string bytes = bytesOf(path);
+    EXPECT_EQ(peakSafe(path, -1.0f), 0.0f);
+    EXPECT_TRUE(bytesOf(path) == bytes);
+  }
+  EXPECT_TRUE(leftovers(scratch(""), "talven_ps_").empty());
+}
+
+TEST(PeakSafe, LeavesUnreadableAndUnwritableFilesUntouched) {
+  const std::string cut = scratch("ps_cut.flac");
+  writeFile(cut, {sine(997, 0.99, 3, 48000)}, 48000, 24, AudioContainer::flac);
+  truncate(cut, fs::file_size(cut) / 2);
+  const std::string mp3 = scratch("ps.mp3");
+  ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 '" + mp3 + "' synth 2 sine 997 vol 0.99 2>&1"), 0);
+  for (const std::string& path : {cut, mp3}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    const std::string bytes = bytesOf(path);
+    EXPECT_EQ(peakSafe(path, -1.0f), 0.0f);
+    EXPECT_TRUE(bytesOf(path) == bytes);
+    EXPECT_TRUE(log.contains("Peak-Safe fehlgeschlagen: "));
+  }
+  EXPECT_EQ(peakSafe(scratch("not_there.wav"), -1.0f), 0.0f);
+  EXPECT_TRUE(leftovers(scratch(""), "talven_ps_").empty());
+}
+
+// --- The project scan, judged by the same mix computed here and metered alike.
+
+struct Clip {
+  std::vector<float> mono;  // the file's samples (written as stereo copies when stereo)
+  bool stereo = false;
+  TALVENScanTrack track;
+};
+
+float meterOf(const std::vector<float>& mix) {
+  TALVENLoudness meter;
+  meter.offline = true;
+  for (size_t start = 0; start < mix.size(); start += 4800) {
+    const float* at = mix.data() + start;
+    meter.process(&at, 1, static_cast<int64_t>(std::min<size_t>(4800, mix.size() - start)), 48000);
+  }
+  return meter.integratedLUFS();
+}
+
+float shape(const std::string& curve, float p) {
+  if (curve == "exp") return p * p;
+  if (curve == "log") return std::sqrt(p);
+  if (curve == "scurve") return p * p * (3 - 2 * p);
+  return p;
+}
+
+float expectedLoudness(const std::vector<Clip>& clips) {
+  const double r = 48000;
+  std::vector<float> mix;
+  for (const Clip& clip : clips) {
+    const TALVENScanTrack& t = clip.track;
+    const double fileSeconds = static_cast<double>(clip.mono.size()) / r;
+    const auto len = std::max<int64_t>(0, static_cast<int64_t>(((t.trimEnd > 0 ? t.trimEnd : fileSeconds) - t.trimStart) * r));
+    const auto start = static_cast<int64_t>(t.offset * r);
+    const auto skip = static_cast<int64_t>(t.trimStart * r);
+    const auto fi = static_cast<int64_t>(t.fadeIn * r), fo = static_cast<int64_t>(t.fadeOut * r);
+    if (static_cast<int64_t>(mix.size()) < start + len) mix.resize(static_cast<size_t>(start + len), 0.0f);
+    for (int64_t q = 0; q < len && q + skip < static_cast<int64_t>(clip.mono.size()); ++q) {
+      float g = t.gain * std::sqrt(t.spatialWeight);
+      if (fi >= 1 && q < fi) g *= shape(t.fadeInCurve, static_cast<float>(q) / static_cast<float>(fi));
+      if (fo >= 1 && q > len - fo) g *= 1 - shape(t.fadeOutCurve, std::min(1.0f, static_cast<float>(q - (len - fo)) / static_cast<float>(fo)));
+      mix[static_cast<size_t>(start + q)] += clip.mono[static_cast<size_t>(q + skip)] * g;
+    }
+  }
+  return meterOf(mix);
+}
+
+float runScan(std::vector<Clip> clips, int* progressReports = nullptr) {
+  std::vector<TALVENScanTrack> tracks;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    Clip& clip = clips[i];
+    clip.track.url = scratch("scan_" + std::to_string(i) + ".wav");
+    Channels channels{clip.mono};
+    if (clip.stereo) channels.push_back(clip.mono);
+    writeFile(clip.track.url, channels, 48000, 32, AudioContainer::wav, true);
+    tracks.push_back(clip.track);
+  }
+  bool done = false;
+  float lufs = 0;
+  int reports = 0;
+  projectLoudnessScan(
+      tracks, [&](double) { ++reports; },
+      [&](float value) {
+        lufs = value;
+        done = true;
+      },
+      48000);
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (progressReports) *progressReports = reports;
+  return lufs;
+}
+
+TEST(ProjectScan, MixesTracksOnTheTimeline) {
+  auto clip = [](std::vector<float> mono, double offset) {
+    Clip c;
+    c.mono = std::move(mono);
+    c.track.offset = offset;
+    return c;
+  };
+  const std::vector<float> tone = sine(1000, 0.5, 3, 48000);
+  const std::vector<float> hiss = noise(0.3, 4, 48000, 4);
+
+  std::vector<std::pair<std::string, std::vector<Clip>>> cases;
+  cases.push_back({"gap between two tracks", {clip(tone, 0), clip(hiss, 6)}});
+  cases.push_back({"overlapping tracks sum", {clip(tone, 0), clip(hiss, 1.5)}});
+  {
+    Clip c = clip(tone, 0.0123);  // starts inside a block: its fade starts with it
+    c.track.fadeIn = 1;
+    c.track.fadeOut = 1.5;
+    c.track.fadeOutCurve = "exp";
+    c.stereo = true;
+    cases.push_back({"fades with curves", {c, clip(hiss, 2)}});
+  }
+  {
+    Clip c = clip(hiss, 0.5);
+    c.track.trimStart = 1.2;
+    c.track.trimEnd = 3.1;
+    c.track.gain = 0.7f;
+    c.track.spatialWeight = 2;
+    Clip beyond = clip(tone, 0);
+    beyond.track.trimStart = 10;  // past the file's end: contributes nothing
+    cases.push_back({"trims, gain and weight", {c, beyond}});
+  }
+  for (const auto& [name, clips] : cases) {
+    SCOPED_TRACE(name);
+    int reports = 0;
+    EXPECT_NEAR(runScan(clips, &reports), expectedLoudness(clips), 0.01);
+    EXPECT_GT(reports, 10);
+  }
+  // A linear fade-out loses more level than an "exp" one of the same length.
+  Clip linear = clip(tone, 0), squared = clip(tone, 0);
+  linear.track.fadeOut = squared.track.fadeOut = 3;
+  squared.track.fadeOutCurve = "exp";
+  EXPECT_LT(runScan({linear}), runScan({squared}));
+  EXPECT_EQ(runScan({}), -70.0f);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Render loudness of a package: which tracks reach which mix, the stereo law, bed
+// channels, the loudness markers, cancelling, unsafe file names, and the binaural
+// calibration. The rigs, the binaural renderer and the keyframe interpolation are
+// stand-ins made here, as the export job will pass the real ones.
+#include "analysis/render_loudness.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <cmath>
+
+#include "analysis/channel_layout.h"
+#include "analysis/test_signals.h"
+#include "core/log.h"
+#include "platform/audio_file.h"
+#include "support/test_env.h"
+
+using namespace testsignals;
+
+namespace {
+
+std::vector<TALVENRigSpeaker> rig(int64_t count) {
+  std::vector<TALVENRigSpeaker> speakers;
+  const std::vector<std::string> names = channelNamesForCount(count);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const double az = 2 * M_PI * static_cast<double>(i) / static_cast<double>(names.size());
+    const float y = names[i].size() == 3 && names[i][1] == 't' ? 1.0f : 0.0f;
+    speakers.push_back({names[i], static_cast<int64_t>(i + 1), static_cast<float>(2 * std::sin(az)), y,
+                        static_cast<float>(2 * std::cos(az))});
+  }
+  return speakers;
+}
+
+// A stand-in binaural renderer: each ear the mean of the channels on its side.
+TALVENBinauralRender sideFold(const std::vector<TALVENPosition>& positions, float gain) {
+  return [positions, gain](const float* const* ch, int64_t count, float* left, float* right, int64_t n) {
+    for (int64_t k = 0; k < n; ++k) {
+      left[k] = right[k] = 0;
+      for (int64_t c = 0; c < count && c < static_cast<int64_t>(positions.size()); ++c)
+        (positions[c].x <= 0 ? left : right)[k] += gain * ch[c][k] / static_cast<float>(count);
+    }
+  };
+}
+
+TALVENRenderLoudnessServices services(float binauralGain = 1) {
+  TALVENRenderLoudnessServices s;
+  s.rig916 = rig(16);
+  s.rig714 = rig(12);
+  s.makeBinaural = [binauralGain](const std::vector<TALVENPosition>& p, double) { return sideFold(p, binauralGain); };
+  s.volumeAt = [](const TALVENTrack& t, const std::vector<TALVENKeyframe>&, double) { return t.initialVolume; };
+  s.positionAt = [](const TALVENTrack& t, const std::vector<TALVENKeyframe>&, double) {
+    return t.initialPosition.value_or(TALVENPosition{});
+  };
+  return s;
+}
+
+struct Package {
+  std::string folder;
+  TALVENSpatial spatial;
+
+  explicit Package(const std::string& name) {
+    const QString dir = testenv::scratchRoot() + "/render/" + QString::fromStdString(name) + "/tracks";
+    QDir().mkpath(dir);
+    folder = (testenv::scratchRoot() + "/render/" + QString::fromStdString(name)).toStdString();
+  }
+
+  TALVENTrack& add(const std::string& id, const std::vector<float>& samples, TALVENPosition at = {}) {
+    const std::string file = "tracks/" + id + ".wav";
+    AudioFileWriteSettings settings;
+    settings.sampleRate = 48000;
+    settings.channelCount = 1;
+    settings.bitsPerChannel = 32;
+    settings.isFloat = true;
+    auto writer = AudioFileWriter::create(folder + "/" + file, settings);
+    const float* data = samples.data();
+    EXPECT_TRUE(writer && writer->write(const_cast<float* const*>(&data), static_cast<int64_t>(samples.size())) &&
+                writer->close());
+    TALVENTrack track;
+    track.id = id;
+    track.filename = file;
+    track.initialVolume = 1;
+    track.initialPosition = at;
+    spatial.tracks.push_back(track);
+    return spatial.tracks.back();
+  }
+
+  std::map<std::string, TALVENLoudnessSet> measure(double seconds = 4) const {
+    return measureRenderLoudness(folder, spatial, nullptr, seconds, services());
+  }
+};
+
+float dB(float linear) { return 20 * std::log10(linear); }
+
+TEST(RenderLoudness, StereoLawAndBedChannels) {
+  const std::vector<float> tone = sine(1000, 0.5, 4, 48000);
+  const struct {
+    const char* name;
+    float x;
+    float stereoPeak;  // linear, relative to the tone's amplitude
+  } pans[] = {{"left", -1, 1}, {"centre", 0, std::cos(static_cast<float>(M_PI) / 4)}, {"right", 1.5f, 1}};
+  for (const auto& pan : pans) {
+    SCOPED_TRACE(pan.name);
+    Package pkg(std::string("pan_") + pan.name);
+    pkg.add("t", tone, {pan.x, 0, 1});
+    const auto results = pkg.measure();
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_NEAR(results.at("stereo").peak, dB(0.5f * pan.stereoPeak), 0.01);
+    EXPECT_NEAR(results.at("monosum").peak, dB(0.5f), 0.01);
+    // An object spreads over several speakers: no speaker carries the whole tone.
+    EXPECT_LT(results.at("9.1.6").peak, dB(0.5f) - 0.5f);
+  }
+
+  // A bed lands whole on the channel its label names, in both speaker mixes; a label
+  // without a speaker is panned like an object.
+  for (const char* label : {"Ltf", "Xyz"}) {
+    SCOPED_TRACE(label);
+    Package beds(std::string("bed_") + label);
+    TALVENTrack& bed = beds.add("bed", tone);
+    bed.type = TALVENTrackType::bed;
+    bed.bedLabel = label;
+    const auto results = beds.measure();
+    for (const char* mix : {"9.1.6", "7.1.4"}) {
+      if (label == std::string("Ltf"))
+        EXPECT_NEAR(results.at(mix).peak, dB(0.5f), 0.01) << mix;
+      else
+        EXPECT_LT(results.at(mix).peak, dB(0.5f) - 0.5f) << mix;
+    }
+  }
+}
+
+TEST(RenderLoudness, WhichTracksAreMeasured) {
+  const std::vector<float> tone = sine(1000, 0.5, 4, 48000);
+  Package one("one");
+  one.add("a", tone);
+  const auto reference = one.measure();
+
+  Package pkg("muted");
+  pkg.add("a", tone);
+  pkg.add("m", noise(0.9, 4, 48000, 1)).muted = true;
+  pkg.add("d", noise(0.9, 4, 48000, 2)).enabled = false;
+  // File names from a package never leave its folder.
+  pkg.add("outside", noise(0.9, 4, 48000, 3)).filename = "../one/tracks/a.wav";
+  pkg.add("absolute", noise(0.9, 4, 48000, 4)).filename = one.folder + "/tracks/a.wav";
+  pkg.add("missing", tone).filename = "tracks/none.wav";
+  EXPECT_EQ(pkg.measure(), reference);
+
+  Package silent("silent");
+  silent.add("s", std::vector<float>(48000 * 4, 0.0f));
+  const auto quiet = silent.measure();
+  EXPECT_EQ(quiet.at("stereo"), (TALVENLoudnessSet{-999, -999, -999, -999}));
+  EXPECT_EQ(loudnessMixesDictionary(quiet, "stereo")["mixes"]["stereo"].dump(), R"({"gate":"bs1770-4"})");
+
+  EXPECT_TRUE(one.measure(0.00001).empty());
+  Package empty("empty");
+  EXPECT_TRUE(empty.measure().empty());
+}
+
+TEST(RenderLoudness, ProgressCancelAndLog) {
+  Package pkg("progress");
+  pkg.add("a", sine(1000, 0.5, 4, 48000));
+  std::vector<double> reports;
+  std::atomic<bool> cancel{false};
+  TALVENRenderLoudnessServices s = services();
+  s.cancelRequested = &cancel;
+  talvenClearLogLines();
+  logEnabled = true;
+  logLevel = TALVENLogLevel::info;
+  ::testing::internal::CaptureStdout();
+  const auto results = measureRenderLoudness(pkg.folder, pkg.spatial, [&](double p) { reports.push_back(p); }, 4, s);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(results.size(), 5u);
+  ASSERT_GT(reports.size(), 20u);
+  EXPECT_EQ(reports.back(), 1.0);
+  for (size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_GT(reports[i] - reports[i - 1], 0.02);
+  std::vector<std::string> loudnessLines;
+  for (const std::string& line : talvenLogLines())
+    if (line.find("] Loudness ") != std::string::npos) loudnessLines.push_back(line.substr(line.find("Loudness ")));
+  ASSERT_EQ(loudnessLines.size(), 5u);
+  EXPECT_EQ(loudnessLines[0].substr(0, 16), "Loudness 7.1.4: ");
+  EXPECT_NE(loudnessLines[4].find("Loudness stereo: -9.0 LUFS · Peak -9.0 · TP -9.0 · LRA 0.0"), std::string::npos)
+      << loudnessLines[4];
+
+  reports.clear();
+  const auto cancelled = measureRenderLoudness(pkg.folder, pkg.spatial, [&](double p) {
+    reports.push_back(p);
+    if (p > 0.5) cancel = true;
+  }, 4, s);
+  EXPECT_TRUE(cancelled.empty());
+  EXPECT_LT(reports.back(), 0.6);
+  logEnabled = false;
+}
+
+TEST(BinauralCalibration, MatchesTheEarsToTheSpeakers) {
+  const std::vector<TALVENPosition> positions{{-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}, {1, 0, -1}};
+  const std::vector<float> weights{1, 1, 1.41f, 1.41f};
+  auto factory = [](float gain) {
+    return [gain](const std::vector<TALVENPosition>& p, double) { return sideFold(p, gain); };
+  };
+  const float unit = calibrateBinaural(positions, weights, 48000, factory(1));
+  EXPECT_GT(unit, 1.0f);
+  // The factor undoes the renderer's own gain.
+  EXPECT_NEAR(calibrateBinaural(positions, weights, 48000, factory(2)), unit / 2, 1e-5);
+  EXPECT_EQ(calibrateBinaural(positions, weights, 48000, factory(0)), 1.0f);
+  EXPECT_EQ(calibrateBinaural({}, weights, 48000, factory(1)), 1.0f);
+}
+
+}  // namespace
