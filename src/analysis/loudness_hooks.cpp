@@ -1,0 +1,16 @@
+#include "analysis/loudness_hooks.h"
+
+#include "analysis/file_loudness.h"
+#include "analysis/loudness.h"
+#include "core/prefs.h"
+#include "core/scan_track.h"
+
+void installLoudnessHooks() {
+  TALVENLoudness::shared();
+  resetLiveLoudnessHook.fill([] { TALVENLoudness::shared().reset(); });
+  scanProjectLoudness.fill(projectLoudnessScan);
+}
+
+void feedLiveLoudness(const float* const* channels, int channelCount, int frames, double sampleRate) noexcept {
+  TALVENLoudness::shared().process(channels, channelCount, frames, static_cast<float>(sampleRate));
+}
