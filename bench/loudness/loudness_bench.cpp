@@ -1,0 +1,165 @@
+// Integrated loudness and true peak of a 10-minute, 16-channel, 48 kHz file: the
+// K-meter reading through the system's audio-file layer, beside libebur128 fed by
+// libsndfile (its usual pipeline), in the same run on the same file. The last
+// benchmark reports the ratio of the two times and the difference of the results.
+// Also the live meter's cost per 512-frame block of 16 channels, as a share of the
+// block's duration.
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+#include "analysis/k_meter.h"
+#include "analysis/loudness.h"
+#include "analysis/render_loudness.h"
+#include "platform/audio_file.h"
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kRate = 48000;
+constexpr int64_t kFrames = int64_t{kRate} * 600;
+constexpr int64_t kBlock = 65536;
+
+using Clock = std::chrono::steady_clock;
+
+// Programme-like material: per channel, noise through a 16 kHz low-pass whose level
+// swells and falls over tens of seconds, written once as 24-bit PCM.
+const std::string& benchFile() {
+  static const std::string path = [] {
+    const auto file = std::filesystem::temp_directory_path() / "talven_loudness_bench_16ch.wav";
+    AudioFileWriteSettings settings;
+    settings.sampleRate = kRate;
+    settings.channelCount = kChannels;
+    settings.bitsPerChannel = 24;
+    auto writer = AudioFileWriter::create(file.string(), settings);
+    if (!writer) std::abort();
+    std::vector<std::vector<float>> block(kChannels, std::vector<float>(kBlock));
+    std::vector<const float*> at;
+    for (auto& b : block) at.push_back(b.data());
+    uint64_t state = 0x243F6A8885A308D3ull;
+    const double k = std::tan(std::numbers::pi * 16000.0 / kRate), q = std::numbers::sqrt2 / 2;
+    const double norm = 1 / (1 + k / q + k * k);
+    const double b0 = k * k * norm, a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
+    std::vector<double> x1(kChannels), x2(kChannels), y1(kChannels), y2(kChannels);
+    for (int64_t start = 0; start < kFrames; start += kBlock) {
+      const int64_t n = std::min(kBlock, kFrames - start);
+      for (int c = 0; c < kChannels; ++c) {
+        for (int64_t i = 0; i < n; ++i) {
+          state = state * 6364136223846793005ull + 1442695040888963407ull;
+          const double u = 2 * (static_cast<double>(state >> 11) / 9007199254740992.0) - 1;
+          const double y = b0 * (u + 2 * x1[c] + x2[c]) - a1 * y1[c] - a2 * y2[c];
+          x2[c] = x1[c], x1[c] = u, y2[c] = y1[c], y1[c] = y;
+          const double t = static_cast<double>(start + i) / kRate;
+          const double level = 0.25 * std::pow(10.0, (-9 + 9 * std::sin(2 * std::numbers::pi * t / (37.0 + c))) / 20);
+          block[c][i] = static_cast<float>(level * y);
+        }
+      }
+      if (!writer->write(const_cast<float* const*>(at.data()), n)) std::abort();
+    }
+    if (!writer->close()) std::abort();
+    return file.string();
+  }();
+  return path;
+}
+
+struct Reading {
+  double seconds = 0, integrated = 0, truePeakDB = 0;
+};
+Reading peer, ours;
+
+void BM_Ebur128_File(benchmark::State& state) {
+  const std::string& path = benchFile();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ebur128_state* meter = ebur128_init(kChannels, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    for (unsigned c = 0; c < kChannels; ++c)
+      ebur128_set_channel(meter, c, c == 3 ? EBUR128_UNUSED : (c >= 4 && c <= 7 ? EBUR128_LEFT_SURROUND : EBUR128_LEFT));
+    std::vector<float> frames(kBlock * kChannels);
+    sf_count_t got = 0;
+    while ((got = sf_readf_float(file, frames.data(), kBlock)) > 0)
+      ebur128_add_frames_float(meter, frames.data(), static_cast<size_t>(got));
+    ebur128_loudness_global(meter, &peer.integrated);
+    double peak = 0;
+    for (unsigned c = 0; c < kChannels; ++c) {
+      double p = 0;
+      ebur128_true_peak(meter, c, &p);
+      peak = std::max(peak, p);
+    }
+    peer.truePeakDB = 20 * std::log10(peak);
+    ebur128_destroy(&meter);
+    sf_close(file);
+    peer.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["LUFS"] = peer.integrated;
+  state.counters["dBTP"] = peer.truePeakDB;
+}
+
+void BM_Talven_File(benchmark::State& state) {
+  const std::string& path = benchFile();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    auto file = AudioFileReader::open(path);
+    TALVENKMeter meter(kChannels, weights916, kRate);
+    std::vector<std::vector<float>> planes(kChannels, std::vector<float>(kBlock));
+    std::vector<float*> at;
+    for (auto& p : planes) at.push_back(p.data());
+    int64_t got = 0;
+    while ((got = file->read(at.data(), kBlock)) > 0)
+      meter.process(const_cast<const float* const*>(at.data()), kChannels, got);
+    if (got < 0) state.SkipWithError("read failed");
+    ours.integrated = meter.integratedLUFS();
+    ours.truePeakDB = 20 * std::log10(meter.truePeak());
+    ours.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["LUFS"] = ours.integrated;
+  state.counters["dBTP"] = ours.truePeakDB;
+  state.counters["ratio_to_ebur128"] = ours.seconds / peer.seconds;
+  state.counters["LUFS_difference"] = ours.integrated - peer.integrated;
+  state.counters["dBTP_difference"] = ours.truePeakDB - peer.truePeakDB;
+}
+
+void BM_LiveMeter_Block512x16(benchmark::State& state) {
+  constexpr int kFramesPerBlock = 512;
+  std::vector<std::vector<float>> planes(kChannels, std::vector<float>(kFramesPerBlock * 94));
+  uint64_t s = 1;
+  for (auto& p : planes)
+    for (float& x : p) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      x = static_cast<float>(static_cast<double>(s >> 40) / 16777216.0 - 0.5);
+    }
+  TALVENLoudness& meter = TALVENLoudness::shared();
+  std::vector<const float*> at(kChannels);
+  int64_t block = 0;
+  for (auto _ : state) {
+    const int64_t offset = (block++ % 94) * kFramesPerBlock;
+    for (int c = 0; c < kChannels; ++c) at[c] = planes[c].data() + offset;
+    meter.process(at.data(), kChannels, kFramesPerBlock, kRate);
+  }
+  state.counters["share_of_block_percent"] = benchmark::Counter(
+      kFramesPerBlock / (100.0 * kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Ebur128_File)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Talven_File)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LiveMeter_Block512x16)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::temp_directory_path() / "talven_loudness_bench_16ch.wav", ec);
+  return 0;
+}
