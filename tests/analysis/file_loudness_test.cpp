@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -25,11 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string scratch(const std::string& name) {
-  const QString dir = testenv::scratchRoot() + QStringLiteral("/loudness");
-  QDir().mkpath(dir);
-  return dir.toStdString() + "/" + name;
-}
+std::string scratch(const std::string& name) { return testenv::scratchFolder("loudness") + "/" + name; }
 
 void writeFile(const std::string& path, const Channels& channels, double rate, int bits = 24,
                AudioContainer container = AudioContainer::wav, bool isFloat = false) {
@@ -158,9 +152,9 @@ TEST(GainCopy, CopiesWithGainIntoTheDestinationsContainer) {
     for (size_t ch = 0; ch < 2; ++ch)
       for (size_t i = 0; i < copy[ch].size(); i += 97) ASSERT_NEAR(copy[ch][i], sourceSamples[ch][i] * factor, c.tolerance);
   }
-  std::string probed;
-  testenv::run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + scratch("minus6.flac") + "'", &probed);
-  EXPECT_EQ(probed, "flac\n");
+  EXPECT_EQ(testenv::commandOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                   scratch("minus6.flac") + "'"),
+            "flac\n");
 
   // Failures leave no destination behind.
   const std::string cut = scratch("gain_cut.flac");

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <cmath>
 
 #include "analysis/channel_layout.h"
@@ -58,10 +57,8 @@ struct Package {
   std::string folder;
   TALVENSpatial spatial;
 
-  explicit Package(const std::string& name) {
-    const QString dir = testenv::scratchRoot() + "/render/" + QString::fromStdString(name) + "/tracks";
-    QDir().mkpath(dir);
-    folder = (testenv::scratchRoot() + "/render/" + QString::fromStdString(name)).toStdString();
+  explicit Package(const std::string& name) : folder(testenv::scratchFolder("render/" + name)) {
+    testenv::scratchFolder("render/" + name + "/tracks");
   }
 
   TALVENTrack& add(const std::string& id, const std::vector<float>& samples, TALVENPosition at = {}) {
