@@ -65,11 +65,11 @@ void TALVENBinaural::configure(std::span<const TALVENPosition> positions, float 
   for (auto& line : ring_) line.fill(0);
 }
 
-void TALVENBinaural::process(const float* const* inputs, int64_t buffers, float* left, float* right,
-                             int64_t frames) noexcept {
+void TALVENBinaural::process(const float* const* inputs, int buffers, float* left, float* right,
+                             int frames) noexcept {
   std::fill(left, left + frames, 0.0f);
   std::fill(right, right + frames, 0.0f);
-  const int64_t n = std::min(count_, buffers);
+  const int64_t n = std::min<int64_t>(count_, buffers);
   if (n < 1) return;
   const float norm = 1.0f / std::max(std::sqrt(static_cast<float>(n)), 1.0f);
   constexpr int64_t mask = ringLength - 1;
@@ -83,7 +83,7 @@ void TALVENBinaural::process(const float* const* inputs, int64_t buffers, float*
     const int64_t dl = dlyL_[j], dr = dlyR_[j];
     const float gl = gL_[j] * norm, gr = gR_[j] * norm;
     float xl = xL_[j], yl = yL_[j], xr = xR_[j], yr = yR_[j];
-    for (int64_t t = 0; t < frames; ++t) {
+    for (int t = 0; t < frames; ++t) {
       const int64_t w = (t + ringPos_) & mask;
       // Written before the delayed read, so a delay of 0 is the current sample.
       ring[w] = in[t];

@@ -10,6 +10,7 @@
 // gets a new instance rather than a configure() under a running render.
 // Coordinates are metres relative to the listener: x right, y up, z front.
 #include "core/keyframe.h"
+#include "mixer/render_hooks.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@ int32_t binauralITDDelay(float cosine, float headRadius_m, float sampleRate_hz, 
 TALVENShadowFilter binauralShadowFilter(float theta_rad, float headRadius_m, float sampleRate_hz,
                                         float shadowScale);
 
-class TALVENBinaural {
+class TALVENBinaural final : public RenderBinauralFold {
  public:
   static constexpr int64_t maxSources = 32;
   static constexpr int64_t ringLength = 64;  // longest delay + 1
@@ -49,8 +50,7 @@ class TALVENBinaural {
   // Renders min(sourceCount(), buffers) sources into `left` and `right`, which are
   // overwritten. A null input buffer contributes nothing and keeps its history.
   // Real-time safe.
-  void process(const float* const* inputs, int64_t buffers, float* left, float* right,
-               int64_t frames) noexcept;
+  void process(const float* const* inputs, int buffers, float* left, float* right, int frames) noexcept override;
 
   int64_t sourceCount() const noexcept { return count_; }
   float sampleRate() const noexcept { return sr_; }

@@ -4,6 +4,7 @@
 // is configured on the main thread and then handed whole to the render thread,
 // which alone runs process() and clearStates(); a changed rig gets a new instance.
 #include "engine/biquad.h"
+#include "mixer/render_hooks.h"
 
 #include <array>
 #include <cstdint>
@@ -28,7 +29,7 @@ struct TALVENResponsePoint {
   double level_db = 0;
 };
 
-class TALVENChannelFX {
+class TALVENChannelFX final : public RenderChannelEQ {
  public:
   static constexpr int channelCount = 16;
   static constexpr int stagesPerChannel = 5;
@@ -51,9 +52,9 @@ class TALVENChannelFX {
   // ---- Render thread ----
   // Filters the first min(channels, 16) buffers in place (null buffers are skipped);
   // states carry over from block to block.
-  void process(float* const* buffers, int channels, int frames) noexcept;
+  void process(float* const* buffers, int channels, int frames) noexcept override;
   // Clears every filter state; coefficients and switches stay (after a runaway block).
-  void clearStates() noexcept;
+  void clearStates() noexcept override;
 
   // ---- Read-out ----
   float sampleRate() const noexcept { return sr_; }

@@ -93,6 +93,8 @@ class SpeakerRig : public QObject {
   // Folds to two ears or plays the rig directly, from the output mode and the
   // output device's channel count; logs a change.
   void updateBinaural();
+  // The same decision for a device of that many channels (0: unknown).
+  void updateBinaural(int64_t deviceChannels);
   // Gives every bed track's mixer objects the channel of the rig speaker that
   // matches its bed label.
   void routeBeds();

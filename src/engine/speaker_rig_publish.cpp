@@ -1,14 +1,55 @@
-// SpeakerRig: publishing the rig to the renderers, the binaural decision and the
-// bed routing.
+// SpeakerRig: publishing the rig to the renderers and the binaural decision.
 #include "engine/speaker_rig.h"
 
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/rig_state.h"
+#include "engine/binaural.h"
+#include "engine/channel_fx.h"
 #include "engine/speaker_rig_values.h"
+#include "mixer/voice_mixer.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The output device's channel count; 0 while it is not known.
+int64_t outputDeviceChannels() { return 0; }
+
+constexpr float publishedSampleRate_hz = 48'000.0f;
+
+// The renderer that folds the rig to two ears: source i is speaker i of the list,
+// which the mixer feeds from its output channel i + 1.
+std::shared_ptr<TALVENBinaural> binauralFoldFor(const TALVENRigSpeakerList& speakers) {
+  std::vector<TALVENPosition> positions;
+  positions.reserve(speakers.size());
+  for (const TALVENRigSpeaker& s : speakers) positions.push_back({s.x, s.y, s.z});
+  auto fold = std::make_shared<TALVENBinaural>();
+  fold->configure(positions, publishedSampleRate_hz, 1.0f, 1.0f, binauralHeadRadius);
+  return fold;
+}
+
+// The EQ of every speaker's output channel (channels outside 1 … 16 keep none).
+std::shared_ptr<TALVENChannelFX> channelEQFor(const TALVENRigSpeakerList& speakers, const TALVENRigFilters& filters) {
+  auto eq = std::make_shared<TALVENChannelFX>();
+  for (const TALVENRigSpeaker& s : speakers) {
+    const auto it = filters.find(s.channel);
+    const std::span<const TALVENFilterSpec> stages =
+        it == filters.end() ? std::span<const TALVENFilterSpec>{} : std::span<const TALVENFilterSpec>(it->second);
+    eq->setChannelFilters(s.channel - 1, stages, publishedSampleRate_hz);
+  }
+  return eq;
+}
+
+}  // namespace
 
 void SpeakerRig::apply() {
+  TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   rigOutputMode = outputMode_.toStdString();
+  // The render thread keeps running the instances it has until it takes the new
+  // ones at its next block start; the mixer retires the old ones after that.
+  mixer.setBinauralFold(binauralFoldFor(speakers_));
   updateBinaural();
   TALVEN_RIG_SPEAKERS = speakers_;
   rigFocus.store(focus_, std::memory_order_relaxed);
@@ -17,8 +58,24 @@ void SpeakerRig::apply() {
   rigCutY.store(cutY_, std::memory_order_relaxed);
   rigCutZ.store(cutZ_, std::memory_order_relaxed);
   routeBeds();
+  const std::shared_ptr<TALVENChannelFX> eq = channelEQFor(speakers_, filters_);
+  const bool eqOn = eq->anyOn();
+  mixer.setChannelEQ(eq);
+  channelFXOn.store(eqOn, std::memory_order_relaxed);
+  mixer.refreshAllGains();
 }
 
-void SpeakerRig::updateBinaural() {}
+void SpeakerRig::updateBinaural() { updateBinaural(outputDeviceChannels()); }
 
-void SpeakerRig::routeBeds() {}
+void SpeakerRig::updateBinaural(int64_t deviceChannels) {
+  // One or two speakers count as a stereo rig.
+  const int64_t rigChannels = std::max<int64_t>(static_cast<int64_t>(speakers_.size()), 2);
+  bool on = deviceChannels != 0 && rigChannels > deviceChannels;
+  if (outputMode_ == QLatin1String("rig")) on = false;
+  if (outputMode_ == QLatin1String("binaural")) on = true;
+  if (on == binauralOn.load(std::memory_order_relaxed)) return;
+  binauralOn.store(on, std::memory_order_relaxed);
+  talvenLog(TALVENLogLevel::info, on ? "Binaural AN (Gerät " + std::to_string(deviceChannels) + " ch < Rig " +
+                                           std::to_string(rigChannels) + " ch)"
+                                     : "Binaural AUS (Rig " + std::to_string(rigChannels) + " ch direkt)");
+}

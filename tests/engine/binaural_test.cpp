@@ -1,6 +1,6 @@
 #include "engine/binaural.h"
 
-#include "allocation_counter.h"
+#include "mixer/alloc_counter.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@ struct Ears {
 };
 
 // Renders one input per source (all of `frames` samples) in blocks of `block` frames.
-Ears render(TALVENBinaural& b, const std::vector<std::vector<float>>& inputs, int64_t frames, int64_t block) {
+Ears render(TALVENBinaural& b, const std::vector<std::vector<float>>& inputs, int frames, int block) {
   Ears ears{std::vector<float>(frames), std::vector<float>(frames)};
   std::vector<const float*> pointers(inputs.size());
-  for (int64_t at = 0; at < frames; at += block) {
+  for (int at = 0; at < frames; at += block) {
     for (size_t i = 0; i < inputs.size(); ++i) pointers[i] = inputs[i].empty() ? nullptr : inputs[i].data() + at;
-    b.process(pointers.data(), static_cast<int64_t>(pointers.size()), ears.left.data() + at,
+    b.process(pointers.data(), static_cast<int>(pointers.size()), ears.left.data() + at,
               ears.right.data() + at, std::min(block, frames - at));
   }
   return ears;
@@ -102,7 +102,7 @@ TEST(Binaural, SameOutputAtAnyBlockSize) {
   for (unsigned i = 0; i < rig.size(); ++i) inputs.push_back(noise(3000, i));
   TALVENBinaural whole = configured(rig);
   const Ears reference = render(whole, inputs, 3000, 3000);
-  for (int64_t block : {1, 7, 64, 480}) {
+  for (int block : {1, 7, 64, 480}) {
     SCOPED_TRACE(testing::Message() << "block " << block);
     TALVENBinaural b = configured(rig);
     const Ears ears = render(b, inputs, 3000, block);
@@ -237,12 +237,16 @@ TEST(Binaural, SourceCountEdges) {
 }
 
 TEST(Binaural, ProcessAllocatesNothing) {
+  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
   TALVENBinaural b = configured(std::vector<TALVENPosition>(16, {1, 0.5f, 1}));
   std::vector<std::vector<float>> inputs(16, noise(512, 4));
   std::vector<const float*> pointers;
   for (auto& in : inputs) pointers.push_back(in.data());
   std::vector<float> left(512), right(512);
-  const size_t before = testalloc::count();
-  b.process(pointers.data(), 16, left.data(), right.data(), 512);
-  EXPECT_EQ(testalloc::count(), before);
+  alloccount::counter() = 0;
+  {
+    alloccount::Scope scope;
+    b.process(pointers.data(), 16, left.data(), right.data(), 512);
+  }
+  EXPECT_EQ(alloccount::counter(), 0);
 }

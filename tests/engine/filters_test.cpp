@@ -1,7 +1,7 @@
 #include "engine/channel_fx.h"
 #include "engine/crossover.h"
 
-#include "allocation_counter.h"
+#include "mixer/alloc_counter.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -214,15 +214,19 @@ TEST(ChannelFX, ProcessMatchesCascadedSectionsAtAnyBlockSize) {
 }
 
 TEST(ChannelFX, ProcessAllocatesNothing) {
+  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
   TALVENChannelFX fx;
   for (int c = 0; c < 16; ++c) fx.setChannelFilters(c, std::vector<TALVENFilterSpec>(5, {"peak", 900, 1, 3}), 48000);
   std::vector<std::vector<float>> channels(16, std::vector<float>(512, 0.25f));
   std::vector<float*> pointers;
   for (auto& ch : channels) pointers.push_back(ch.data());
-  const size_t before = testalloc::count();
-  fx.process(pointers.data(), 16, 512);
-  fx.clearStates();
-  EXPECT_EQ(testalloc::count(), before);
+  alloccount::counter() = 0;
+  {
+    alloccount::Scope scope;
+    fx.process(pointers.data(), 16, 512);
+    fx.clearStates();
+  }
+  EXPECT_EQ(alloccount::counter(), 0);
 }
 
 // An LR4 low-pass and high-pass at the same corner: run as filters, each is

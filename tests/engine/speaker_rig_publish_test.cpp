@@ -1,0 +1,288 @@
+#include "core/folders.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/rig_state.h"
+#include "engine/channel_fx.h"
+#include "engine/speaker_rig.h"
+#include "engine/speaker_rig_values.h"
+#include "mixer/offline_render.h"
+#include "mixer/voice_mixer.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Samples = std::shared_ptr<std::vector<float>>;
+
+class RigPublishing : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(talvenStudioFolder()).removeRecursively();
+    logEnabled = true;
+    logLevel = TALVENLogLevel::all;
+    talvenClearLogLines();
+  }
+  void TearDown() override {
+    bedMap.clear();
+    mixer().isPlaying = false;
+  }
+
+  static TALVENVoiceMixer& mixer() { return TALVENVoiceMixer::shared(); }
+
+  static void writeRig(const QString& name, const std::string& json) {
+    QDir().mkpath(SpeakerRig::rigsFolder());
+    QFile file(SpeakerRig::rigsFolder() + "/" + name + ".json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json.data(), static_cast<qint64>(json.size()));
+  }
+
+  // Adds a mixer object with in-memory content under a key, as the engine does.
+  static int32_t addObject(const std::string& key, const Samples& samples) {
+    TALVENVoiceMixer& m = mixer();
+    const auto slot = m.allocateObject();
+    EXPECT_TRUE(slot.has_value());
+    TALVENVoiceMixer::SoundObject& o = m.objects()[static_cast<size_t>(*slot)];
+    o.used = true;
+    o.enabled = true;
+    o.samples = samples->data();
+    o.frameCount = static_cast<int64_t>(samples->size());
+    o.z = 1;
+    m.keyToObject[key] = *slot;
+    m.objBuffers[*slot] = samples;
+    return *slot;
+  }
+
+  static void play() {
+    mixer().isPlaying = true;
+    mixer().transportRamp = 1.0f;
+  }
+
+  // The log lines (without date and level) that contain the text.
+  static std::vector<std::string> logLinesWith(const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : talvenLogLines())
+      if (const size_t at = line.find(text); at != std::string::npos) found.push_back(line.substr(at));
+    return found;
+  }
+
+  static std::string speakersJson(const std::vector<std::string>& speakers) {
+    std::string json = R"({"speakers": [)";
+    for (size_t i = 0; i < speakers.size(); ++i) json += (i ? "," : "") + speakers[i];
+    return json + "]}";
+  }
+};
+
+}  // namespace
+
+TEST_F(RigPublishing, BinauralDecision) {
+  struct Case {
+    const char* mode;
+    int speakers;
+    int64_t deviceChannels;
+    bool wasOn, on;
+    const char* line;  // the line logged, or nothing
+  };
+  const Case cases[] = {
+      {"auto", 12, 2, false, true, "Binaural AN (Gerät 2 ch < Rig 12 ch)"},
+      {"auto", 2, 2, false, false, nullptr},
+      {"auto", 12, 0, true, false, "Binaural AUS (Rig 12 ch direkt)"},
+      {"auto", 0, 1, false, true, "Binaural AN (Gerät 1 ch < Rig 2 ch)"},
+      {"binaural", 12, 16, false, true, "Binaural AN (Gerät 16 ch < Rig 12 ch)"},
+      {"rig", 12, 2, false, false, nullptr},
+      {"rig", 16, 2, true, false, "Binaural AUS (Rig 16 ch direkt)"},
+      {"Rig", 16, 2, false, true, "Binaural AN (Gerät 2 ch < Rig 16 ch)"},  // unknown modes decide as "auto"
+  };
+  SpeakerRig rig;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << ", " << c.speakers << " speakers, " << c.deviceChannels << " ch");
+    rig.setOutputMode(c.mode);
+    rig.setSpeakers(TALVENRigSpeakerList(static_cast<size_t>(c.speakers), {"X", 1, 0, 0, 2}));
+    binauralOn = c.wasOn;
+    talvenClearLogLines();
+    rig.updateBinaural(c.deviceChannels);
+    EXPECT_EQ(binauralOn.load(), c.on);
+    const auto lines = logLinesWith("Binaural A");
+    if (c.line) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], c.line);
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
+
+TEST_F(RigPublishing, ApplyPublishesTheRigValues) {
+  writeRig("Small", R"({"focus": 3, "dim_db": -18, "cut_x": 0.5, "cut_y": 0.25, "cut_z": 1, "speakers": [
+      {"name": "L", "channel": 1, "x": -1, "y": 0, "z": 1.7},
+      {"name": "Far", "channel": 17, "x": 1, "y": 0, "z": 1.7, "filters": [{"type": "peak", "freq": 1000}]}]})");
+  SpeakerRig rig;
+  rig.setOutputMode("binaural");
+  talvenClearLogLines();
+  ASSERT_TRUE(rig.loadRig("Small"));
+  EXPECT_EQ(TALVEN_RIG_SPEAKERS, rig.speakers());
+  EXPECT_EQ(rigOutputMode, "binaural");
+  EXPECT_EQ(rigFocus.load(), 3.0f);
+  EXPECT_EQ(dimLevelDB.load(), -18.0f);
+  EXPECT_EQ(rigCutX.load(), 0.5f);
+  EXPECT_EQ(rigCutY.load(), 0.25f);
+  EXPECT_EQ(rigCutZ.load(), 1.0f);
+  // Channel 17 is beyond the EQ's 16 channels: the EQ stays off.
+  EXPECT_FALSE(channelFXOn.load());
+  EXPECT_TRUE(binauralOn.load());
+  // Applying again decides the same: no second line.
+  rig.apply();
+  rig.apply();
+  EXPECT_EQ(logLinesWith("Binaural A").size(), 1u);
+  // An empty rig publishes an empty speaker list and an EQ with nothing on.
+  rig.setSpeakers({});
+  rig.apply();
+  EXPECT_TRUE(TALVEN_RIG_SPEAKERS.empty());
+  EXPECT_FALSE(channelFXOn.load());
+}
+
+// A bed track labelled "C" plays on the rig's C speaker (channel 3) through the
+// EQ stored under channel 3, as the object mixer renders it.
+TEST_F(RigPublishing, BedTrackPlaysOnItsSpeakerThroughThatChannelsEQ) {
+  const TALVENFilterSpec boost{"peak", 1000, 1.4f, 9};
+  writeRig("Eq", speakersJson({R"({"name": "L", "channel": 1, "x": -1, "y": 0, "z": 1.7})",
+                               R"({"name": "R", "channel": 2, "x": 1, "y": 0, "z": 1.7})",
+                               R"({"name": "C", "channel": 3, "x": 0, "y": 0, "z": 2,
+                                   "filters": [{"type": "peak", "freq": 1000, "q": 1.4, "gain_db": 9}]})"}));
+  auto tone = std::make_shared<std::vector<float>>(4800);
+  for (size_t i = 0; i < tone->size(); ++i) (*tone)[i] = 0.05f * std::sin(0.131f * static_cast<float>(i));
+  const int32_t slot = addObject("centre-bed", tone);
+  bedMap["centre-bed"] = "C";
+  SpeakerRig rig;
+  rig.setOutputMode("rig");
+  ASSERT_TRUE(rig.loadRig("Eq"));
+  EXPECT_EQ(mixer().objects()[static_cast<size_t>(slot)].bedCh, 3);
+  EXPECT_TRUE(channelFXOn.load());
+  EXPECT_FALSE(binauralOn.load());
+  mixer().updateAudibility();
+  play();
+  const RenderPlanes out = renderOffline(mixer(), 4800, 480);
+
+  TALVENBiquad reference;
+  setCoefficients(reference, TALVENChannelFX::coefficients(boost, 48000));
+  for (size_t i = 0; i < tone->size(); ++i) {
+    ASSERT_NEAR(out[2][i], std::tanh(reference.process((*tone)[i])), 1e-6f) << i;
+    ASSERT_EQ(out[0][i], 0.0f);
+  }
+}
+
+// With binaural forced, a bed on the speaker at the listener's right reaches the
+// left ear (output 1) 19 samples after the right ear (output 2).
+TEST_F(RigPublishing, BinauralFoldFollowsTheRigPositions) {
+  writeRig("Sides", speakersJson({R"({"name": "Rss", "channel": 1, "x": 2, "y": 0, "z": 0})",
+                                  R"({"name": "Lss", "channel": 2, "x": -2, "y": 0, "z": 0})",
+                                  R"({"name": "C", "channel": 3, "x": 0, "y": 0, "z": 2})"}));
+  auto click = std::make_shared<std::vector<float>>(2048, 0.0f);
+  (*click)[700] = 0.5f;
+  addObject("side-bed", click);
+  bedMap["side-bed"] = "Rss";
+  SpeakerRig rig;
+  rig.setOutputMode("binaural");
+  ASSERT_TRUE(rig.loadRig("Sides"));
+  EXPECT_TRUE(binauralOn.load());
+  mixer().updateAudibility();
+  play();
+  const RenderPlanes out = renderOffline(mixer(), 2048, 256);
+  const auto first = [](const std::vector<float>& plane) {
+    return std::find_if(plane.begin(), plane.end(), [](float v) { return v != 0.0f; }) - plane.begin();
+  };
+  EXPECT_EQ(first(out[1]), 700);
+  EXPECT_EQ(first(out[0]), 719);
+  EXPECT_EQ(first(out[2]), 2048);  // every other channel is cleared
+}
+
+TEST_F(RigPublishing, BedRouting) {
+  const std::vector<TALVENRigSpeaker> rig916 = SpeakerRig::builtinRig916();
+  const Samples content = std::make_shared<std::vector<float>>(16, 0.0f);
+  struct Object {
+    std::string key;
+    int32_t slot;
+  };
+  std::vector<Object> objects;
+  for (const char* key : {"top", "top#R", "lost", "left", "orphan"}) objects.push_back({key, addObject(key, content)});
+  bedMap = {{"top", "Lts"}, {"lost", "Zz"}, {"left", "M+030"}, {"no-object", "C"}};
+  const auto bedChannel = [&](const char* key) {
+    for (const Object& o : objects)
+      if (o.key == key) return mixer().objects()[static_cast<size_t>(o.slot)].bedCh;
+    return -1;
+  };
+  mixer().objects()[static_cast<size_t>(objects.back().slot)].bedCh = 9;  // cleared by every routing
+
+  SpeakerRig rig;  // loads the 9.1.6 rig, which has Ltm but no Lts
+  EXPECT_EQ(bedChannel("top"), 13);    // Lts → Ltm
+  EXPECT_EQ(bedChannel("top#R"), 13);  // the right half of a split stereo track
+  EXPECT_EQ(bedChannel("lost"), 0);
+  EXPECT_EQ(bedChannel("left"), 1);
+  EXPECT_EQ(bedChannel("orphan"), 0);
+  EXPECT_EQ(logLinesWith("BedRouting:").back(), "BedRouting: 3 geroutet, 1 ohne Kanal · 4 Labels, 16 Speaker");
+
+  // With an empty rig every label is unrouted.
+  rig.setSpeakers({});
+  rig.apply();
+  for (const Object& o : objects) EXPECT_EQ(bedChannel(o.key.c_str()), 0) << o.key;
+  EXPECT_EQ(logLinesWith("BedRouting:").back(), "BedRouting: 0 geroutet, 4 ohne Kanal · 4 Labels, 0 Speaker");
+}
+
+// Rigs, EQ settings and the output mode change on this thread while another
+// renders: the thread sanitizer build shows that nothing the render thread
+// reads is written or freed under it.
+TEST_F(RigPublishing, RigsAndEQChangeWhileRendering) {
+  writeRig("A", speakersJson({R"({"name": "L", "channel": 1, "x": -1, "y": 0, "z": 1.7,
+                                 "filters": [{"type": "highpass", "freq": 80}, {"type": "peak", "freq": 900, "gain_db": 4}]})",
+                              R"({"name": "R", "channel": 2, "x": 1, "y": 0, "z": 1.7})",
+                              R"({"name": "C", "channel": 3, "x": 0, "y": 0, "z": 2,
+                                 "filters": [{"type": "lowshelf", "freq": 200, "gain_db": -6}]})"}));
+  auto tone = std::make_shared<std::vector<float>>(48000);
+  for (size_t i = 0; i < tone->size(); ++i) (*tone)[i] = 0.1f * std::sin(0.05f * static_cast<float>(i));
+  addObject("swap-a", tone);
+  addObject("swap-b", tone);
+  bedMap = {{"swap-a", "C"}};
+  SpeakerRig rig;
+  mixer().updateAudibility();
+  play();
+  std::atomic<bool> stop{false};
+  std::thread render([&] {
+    std::vector<std::vector<float>> planes(16, std::vector<float>(256));
+    std::vector<float*> pointers;
+    for (auto& p : planes) pointers.push_back(p.data());
+    while (!stop.load()) mixer().renderBlock(pointers.data(), 16, 256);
+  });
+  const char* modes[] = {"auto", "binaural", "rig"};
+  for (int round = 0; round < 60; ++round) {
+    switch (round % 4) {
+      case 0: rig.loadRig("A"); break;
+      case 1: rig.loadRig("Studio_Two_7.1.4"); break;
+      case 2:
+        rig.setFilters({{1, {{"peak", 100.0f + static_cast<float>(round), 2, 6}}}, {3, {{"notch", 500, 4, 0}}}});
+        rig.apply();
+        break;
+      default:
+        rig.setOutputMode(modes[round % 3]);
+        rig.apply();
+    }
+    bedMap = {{round % 2 ? "swap-a" : "swap-b", "C"}};
+    rig.routeBeds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mixer().collectRetired();
+  }
+  stop = true;
+  render.join();
+  // One more block (this thread renders now) lets the last replaced instances go.
+  std::vector<float> plane(256);
+  std::vector<float*> pointers(16, plane.data());
+  mixer().renderBlock(pointers.data(), 16, 256);
+  mixer().collectRetired();
+  EXPECT_EQ(mixer().retiredCount(), 0u);
+}
