@@ -1,0 +1,102 @@
+#include "analysis/analysis_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kFloorLinear = 1e-7;
+constexpr float kFloorDB = -120.0f;
+
+float levelDB(double rms) { return rms > kFloorLinear ? float(20.0 * std::log10(rms)) : kFloorDB; }
+
+}  // namespace
+
+std::vector<float> monoAverage(std::span<const float> interleaved, int channels) {
+  if (channels < 2) return {interleaved.begin(), interleaved.end()};
+  const auto width = size_t(channels);
+  const size_t frames = interleaved.size() / width;
+  std::vector<float> mono(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    float sum = 0;
+    for (size_t c = 0; c < width; ++c) sum += interleaved[i * width + c];
+    mono[i] = sum / float(channels);
+  }
+  return mono;
+}
+
+std::vector<float> extractChannel(std::span<const float> interleaved, int channels, int index) {
+  if (channels <= 0 || index < 0 || index >= channels) return {};
+  const auto width = size_t(channels);
+  const size_t frames = interleaved.size() / width;
+  std::vector<float> channel(frames);
+  for (size_t i = 0; i < frames; ++i) channel[i] = interleaved[size_t(index) + i * width];
+  return channel;
+}
+
+float normalizedCorrelation(std::span<const float> a, std::span<const float> b) {
+  const size_t n = std::min(a.size(), b.size());
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sab += double(a[i]) * b[i];
+    saa += double(a[i]) * a[i];
+    sbb += double(b[i]) * b[i];
+  }
+  const double denominator = std::sqrt(saa * sbb);
+  return denominator > 1e-12 ? float(sab / denominator) : 0.0f;
+}
+
+CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const float> b, int maxLag) {
+  if (a.empty() || b.empty() || maxLag <= 0) return {};
+  double ea = 0, eb = 0;
+  for (const float x : a) ea += double(x) * x;
+  for (const float x : b) eb += double(x) * x;
+  const double norm = std::sqrt(ea * eb);
+  if (!(norm > 1e-12)) return {};
+
+  const auto na = int64_t(a.size());
+  const auto nb = int64_t(b.size());
+  int bestLag = 0;
+  double best = 0;
+  double bestAbs = 0;
+  for (int64_t lag = -maxLag; lag <= maxLag; ++lag) {
+    const int64_t first = std::max<int64_t>(lag, 0);
+    const int64_t last = std::min(nb + lag, na);
+    if (last - first <= 16) continue;
+    double s = 0;
+    for (int64_t j = first; j < last; ++j) s += double(a[size_t(j)]) * b[size_t(j - lag)];
+    // Strictly larger only: among equal magnitudes the earliest (most negative) lag stays.
+    if (std::abs(s) > bestAbs) {
+      bestAbs = std::abs(s);
+      best = s;
+      bestLag = int(lag);
+    }
+  }
+  return {bestLag, float(best / norm)};
+}
+
+float rmsDB(std::span<const float> samples) {
+  if (samples.empty()) return kFloorDB;
+  double sum = 0;
+  for (const float x : samples) sum += double(x) * x;
+  return levelDB(std::sqrt(sum / double(samples.size())));
+}
+
+std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channels, double windowFrames) {
+  // Outside the callers' domain (no channel, a window shorter than a frame) there is no window.
+  if (channels < 1 || !(windowFrames >= 1)) return {};
+  const auto width = size_t(channels);
+  const auto window = size_t(std::min(windowFrames, double(interleaved.size())));
+  const size_t frames = interleaved.size() / width;
+  std::vector<float> levels;
+  if (window >= frames) return levels;
+  const size_t windowSamples = window * width;
+  for (size_t k = 0; (k + 1) * window <= frames; ++k) {
+    double sum = 0;
+    for (size_t i = k * windowSamples; i < (k + 1) * windowSamples; ++i)
+      sum += double(interleaved[i]) * interleaved[i];
+    levels.push_back(levelDB(std::sqrt(sum / double(windowSamples))));
+  }
+  return levels;
+}

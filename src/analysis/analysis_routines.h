@@ -1,0 +1,47 @@
+#pragma once
+// Free functions the tool engines share on audio held in memory: reading a file
+// into one interleaved buffer, mono and channel extraction, Linkwitz-Riley band
+// limiting, normalised correlation, the cross-correlation lag and RMS levels.
+// Sums run in double precision; levels are dB re full scale with a floor of
+// -120 dB (1e-7 linear). Pure; any background thread.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct InterleavedPCM {
+  std::vector<float> samples;  // frame after frame, channel after channel
+  int channels = 0;
+  double sampleRate = 0;
+};
+
+// Reads a whole file (or its first `limitSeconds` when above 0) as 32-bit float.
+// Nothing when it cannot be opened (one log line), is empty or yields no sample.
+std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds = 0);
+
+// Mean of the channels per frame; a mono buffer comes back unchanged.
+std::vector<float> monoAverage(std::span<const float> interleaved, int channels);
+// One channel of every whole frame; empty for an index outside the channels.
+std::vector<float> extractChannel(std::span<const float> interleaved, int channels, int index);
+// Linkwitz-Riley 4th-order high-pass at lowHz, then low-pass at highHz; an edge at
+// or below 0 (or a high edge at or above half the rate) leaves that side open.
+std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, double lowHz, double highHz);
+
+// Correlation of the common length, -1..1; 0 when either side is silent.
+float normalizedCorrelation(std::span<const float> a, std::span<const float> b);
+
+struct CorrelationLag {
+  int lag = 0;              // positive: a's content lies `lag` samples after b's
+  float correlation = 0;    // normalised, signed (negative: inverted polarity)
+  bool operator==(const CorrelationLag&) const = default;
+};
+// The lag within ±maxLag with the strongest correlation magnitude (ties: the most
+// negative lag); only overlaps longer than 16 samples count.
+CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const float> b, int maxLag);
+
+// RMS level of the whole buffer in dB; -120 for silence or an empty buffer.
+float rmsDB(std::span<const float> samples);
+// RMS level per whole window of `windowFrames` frames; the partial last window is
+// dropped, and a buffer no longer than one window gives none.
+std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channels, double windowFrames);

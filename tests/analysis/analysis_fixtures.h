@@ -1,0 +1,85 @@
+#pragma once
+// Small fixtures for the analysis tests: signals, a log capture, SNR, files.
+#include "core/log.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// Interleaved sine of `frames` frames; channel c is shifted by c quarter periods.
+inline std::vector<float> sine(size_t frames, int channels, double hz, double rate, float amplitude = 0.5f) {
+  std::vector<float> out(frames * size_t(channels));
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      out[i * size_t(channels) + size_t(c)] =
+          amplitude * float(std::sin(2.0 * std::numbers::pi * hz * double(i) / rate + c * std::numbers::pi / 2));
+  return out;
+}
+
+// Signal-to-noise ratio in dB of `actual` against `reference` over their overlap.
+inline double snrDB(std::span<const float> reference, std::span<const float> actual) {
+  const size_t n = std::min(reference.size(), actual.size());
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i < n; ++i) {
+    signal += double(reference[i]) * reference[i];
+    const double d = double(actual[i]) - reference[i];
+    noise += d * d;
+  }
+  return 10.0 * std::log10(signal / std::max(noise, 1e-30));
+}
+
+// Turns the log on for one test and gives its lines. Standard output is held back
+// (the log prints there) and shown only when the test failed.
+class LogCapture {
+ public:
+  LogCapture() {
+    talvenClearLogLines();
+    logEnabled = true;
+    logLevel = TALVENLogLevel::all;
+    ::testing::internal::CaptureStdout();
+  }
+  ~LogCapture() {
+    const std::string held = ::testing::internal::GetCapturedStdout();
+    if (::testing::Test::HasFailure()) std::fputs(held.c_str(), stdout);
+    logEnabled = false;
+    logLevel = TALVENLogLevel::warning;
+    talvenClearLogLines();
+  }
+  std::vector<std::string> lines() const { return talvenLogLines(); }
+  // True when one line ends with `text` after a level prefix of `level`.
+  bool has(TALVENLogLevel level, const std::string& text) const {
+    const std::string tag = "[" + std::string(talvenLogPrefix(level)) + "] " + text;
+    for (const std::string& line : lines())
+      if (line.ends_with(tag)) return true;
+    return false;
+  }
+};
+
+// A fresh folder under the test scratch root.
+inline QString folder(const QString& name) {
+  const QString path = testenv::scratchRoot() + QLatin1Char('/') + name;
+  QDir(path).removeRecursively();
+  QDir().mkpath(path);
+  return path;
+}
+
+inline bool writeBytes(const QString& path, std::span<const uint8_t> bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+inline std::string quoted(const QString& path) { return "'" + path.toStdString() + "'"; }
+
+}  // namespace fixtures
