@@ -35,10 +35,13 @@ TEST(ToolReport, KeysSortedAtEveryLevelAsJqSortsThem) {
   ASSERT_TRUE(writeToolReport(report, path));
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "Stem Doc: Report nach talven_nulltest.json"));
 
+  // jq keeps the file's key order; with -S it sorts: equal output means sorted keys.
   const std::string written = readText(path);
-  std::string sorted;
+  std::string asWritten, sorted;
+  ASSERT_EQ(testenv::run("jq . " + fixtures::quoted(path), &asWritten), 0);
   ASSERT_EQ(testenv::run("jq -S . " + fixtures::quoted(path), &sorted), 0);
-  EXPECT_EQ(written + "\n", sorted);
+  EXPECT_EQ(asWritten, sorted);
+  EXPECT_NE(written.find("\n    \"empty\": {},\n"), std::string::npos) << "not indented over lines";
   // The top-level keys in their alphabetical places, one per line.
   const auto at = [&](const char* key) { return written.find("\n  \"" + std::string(key) + "\": "); };
   EXPECT_LT(at("created"), at("file_a"));

@@ -1,0 +1,91 @@
+#include "analysis/ref_profile_store.h"
+
+#include "analysis/json_text.h"
+#include "core/folders.h"
+#include "core/log.h"
+#include "platform/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+namespace {
+
+void logInfo(const std::string& text) { talvenLog(TALVENLogLevel::info, text); }
+
+}  // namespace
+
+TALVENRefProfileStore::TALVENRefProfileStore() = default;
+
+TALVENRefProfileStore& TALVENRefProfileStore::shared() {
+  static TALVENRefProfileStore* store = [] {
+    auto* created = new TALVENRefProfileStore();
+    created->loadAll();
+    return created;
+  }();
+  return *store;
+}
+
+void TALVENRefProfileStore::setProfiles(const QList<TLVRefProfile>& profiles) {
+  profiles_ = profiles;
+  Q_EMIT profilesChanged();
+}
+
+QString TALVENRefProfileStore::profilesFolder() {
+  const QString folder = talvenSupportFolder() + QStringLiteral("/profiles");
+  QDir().mkpath(folder);  // a failure shows when a profile is written there
+  return folder;
+}
+
+void TALVENRefProfileStore::loadAll() {
+  std::map<std::string, TLVRefProfile> byID;
+  const TLVRefProfile fallback = defaultRefProfile();
+  byID[fallback.id] = fallback;
+  for (TLVRefProfile& profile : builtInRefProfiles()) byID[profile.id] = std::move(profile);
+
+  const QDir folder(profilesFolder());
+  const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.suffix().toLower() != QStringLiteral("json")) continue;
+    const std::string fileName = entry.fileName().toStdString();
+    QFile file(entry.filePath());
+    nlohmann::json object;
+    // Only regular files: a pipe or device named *.json would block the reader.
+    if (entry.isFile() && file.open(QIODevice::ReadOnly))
+      object = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!object.is_object()) {
+      talvenLog(TALVENLogLevel::error, "RefProfile: " + fileName + " nicht lesbar");
+      continue;
+    }
+    TLVRefProfile profile = parseRefProfile(object, false);
+    if (profile.schema != "1")
+      logInfo("RefProfile: " + profile.id + " hat Schema " + profile.schema + ", erwartet 1 — trotzdem geladen");
+    byID[profile.id] = std::move(profile);
+  }
+
+  std::vector<TLVRefProfile> list;
+  for (auto& [id, profile] : byID) list.push_back(std::move(profile));
+  sortRefProfiles(list);
+  setProfiles(QList<TLVRefProfile>(list.begin(), list.end()));
+  logInfo("RefProfile: " + std::to_string(list.size()) + " Profile geladen");
+}
+
+TLVRefProfile TALVENRefProfileStore::findProfile(const std::string& id) const {
+  for (const TLVRefProfile& profile : profiles_)
+    if (profile.id == id) return profile;
+  return defaultRefProfile();
+}
+
+bool TALVENRefProfileStore::writeProfile(const TLVRefProfile& profile, const QString& path) {
+  // A profile holding NaN, infinity or a text that is not UTF-8 has no file form.
+  const auto text = sortedPrettyJSON(refProfileJSON(profile));
+  if (!text) return false;
+  QString error;
+  if (!writeFileAtomically(path, QByteArray::fromStdString(*text), &error)) {
+    talvenLog(TALVENLogLevel::error, "RefProfile: Export fehlgeschlagen — " + error.toStdString());
+    return false;
+  }
+  logInfo("RefProfile: " + profile.id + " nach " + QFileInfo(path).fileName().toStdString());
+  return true;
+}
