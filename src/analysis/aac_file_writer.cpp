@@ -61,7 +61,7 @@ struct AACFileWriter::State {
       frame->sample_rate = codec->sample_rate;
       if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0) return false;
       if (av_frame_get_buffer(frame, 0) < 0) return false;
-      if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), n) != n) return false;
+      if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->extended_data), n) != n) return false;
       frame->pts = nextPts;
       nextPts += n;
       if (!encode(frame)) return false;

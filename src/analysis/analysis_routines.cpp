@@ -1,17 +1,63 @@
 #include "analysis/analysis_routines.h"
 
+#include "core/log.h"
+#include "engine/crossover.h"
+#include "platform/audio_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
+constexpr int64_t kReadBlockFrames = 65536;
+// What is reserved up front at most; the header's length is the file's claim.
+constexpr size_t kMaxReservedSamples = size_t(1) << 26;
 constexpr double kFloorLinear = 1e-7;
 constexpr float kFloorDB = -120.0f;
 
 float levelDB(double rms) { return rms > kFloorLinear ? float(20.0 * std::log10(rms)) : kFloorDB; }
 
 }  // namespace
+
+std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds) {
+  const auto unreadable = [&path] {
+    talvenLog(TALVENLogLevel::error,
+              "Codec Check: " + std::filesystem::path(path).filename().string() + " nicht lesbar");
+    return std::nullopt;
+  };
+  const auto reader = AudioFileReader::open(path);
+  if (!reader) return unreadable();
+  const double rate = reader->sampleRate();
+  const int channels = reader->channelCount();
+  if (!(rate > 0) || channels <= 0 || reader->length() <= 0) return std::nullopt;
+
+  int64_t target = reader->length();
+  if (limitSeconds > 0) target = std::min(target, int64_t(rate * limitSeconds));
+  const auto width = size_t(channels);
+  std::vector<std::vector<float>> planes(width, std::vector<float>(size_t(kReadBlockFrames)));
+  std::vector<float*> pointers(width);
+  for (size_t c = 0; c < width; ++c) pointers[c] = planes[c].data();
+
+  InterleavedPCM pcm;
+  pcm.channels = channels;
+  pcm.sampleRate = rate;
+  pcm.samples.reserve(std::min(size_t(target) * width, kMaxReservedSamples));
+  int64_t total = 0;
+  while (total < target) {
+    const int64_t wanted = std::min(target - total, kReadBlockFrames);
+    const int64_t got = reader->read(pointers.data(), wanted);
+    // A read error part-way is a failure, never a shorter buffer.
+    if (got < 0) return unreadable();
+    if (got == 0) break;
+    for (int64_t i = 0; i < got; ++i)
+      for (size_t c = 0; c < width; ++c) pcm.samples.push_back(planes[c][size_t(i)]);
+    total += got;  // a short read is not the end: compressed formats decode in pieces
+  }
+  if (pcm.samples.empty()) return std::nullopt;
+  return pcm;
+}
 
 std::vector<float> monoAverage(std::span<const float> interleaved, int channels) {
   if (channels < 2) return {interleaved.begin(), interleaved.end()};
@@ -33,6 +79,16 @@ std::vector<float> extractChannel(std::span<const float> interleaved, int channe
   std::vector<float> channel(frames);
   for (size_t i = 0; i < frames; ++i) channel[i] = interleaved[size_t(index) + i * width];
   return channel;
+}
+
+std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, double lowHz, double highHz) {
+  std::vector<float> out(mono.begin(), mono.end());
+  const auto run = [&out](TALVENLR4 filter) {
+    for (float& x : out) x = filter.process(x);
+  };
+  if (lowHz > 0) run(TALVENLR4::highpass(float(lowHz), float(sampleRate)));
+  if (highHz > 0 && highHz < sampleRate / 2) run(TALVENLR4::lowpass(float(highHz), float(sampleRate)));
+  return out;
 }
 
 float normalizedCorrelation(std::span<const float> a, std::span<const float> b) {
