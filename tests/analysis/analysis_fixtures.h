@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -66,13 +65,8 @@ class LogCapture {
   }
 };
 
-// A fresh folder under the test scratch root.
-inline QString folder(const QString& name) {
-  const QString path = testenv::scratchRoot() + QLatin1Char('/') + name;
-  QDir(path).removeRecursively();
-  QDir().mkpath(path);
-  return path;
-}
+// A folder below the scratch root, for one test's files.
+inline QString folder(const std::string& name) { return QString::fromStdString(testenv::scratchFolder(name)); }
 
 inline bool writeBytes(const QString& path, std::span<const uint8_t> bytes) {
   QFile file(path);

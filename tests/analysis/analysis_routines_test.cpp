@@ -16,7 +16,7 @@ using fixtures::quoted;
 
 // A file written by sox: `sox -D <input> <the file> <effects>`.
 QString soxFile(const QString& name, const std::string& input, const std::string& effects) {
-  const QString path = fixtures::folder("routines-" + name) + "/" + name;
+  const QString path = fixtures::folder("routines-" + name.toStdString()) + "/" + name;
   EXPECT_EQ(testenv::run("sox -D " + input + " " + quoted(path) + " " + effects + " 2>&1"), 0);
   return path;
 }

@@ -192,15 +192,13 @@ TEST(DocFile, HashCoversTheDecodedAudioOnly) {
   // An independent computation: FNV-1a 64 over the float32 bytes of sample / 32768.
   std::string expected;
   const std::string script =
-      "import struct,wave,sys\n"
-      "w=wave.open(sys.argv[1]); d=w.readframes(w.getnframes())\n"
+      "import struct,wave\n"
+      "w=wave.open(" + quoted(wav) + "); d=w.readframes(w.getnframes())\n"
       "h=0xcbf29ce484222325\n"
       "for (v,) in struct.iter_unpack('<h', d):\n"
       "  for b in struct.pack('<f', v/32768.0): h=((h^b)*0x100000001b3)&0xffffffffffffffff\n"
       "print('%016x' % h, end='')\n";
-  const QString program = dir() + "/fnv.py";
-  ASSERT_TRUE(fixtures::writeBytes(program, std::span(reinterpret_cast<const uint8_t*>(script.data()), script.size())));
-  ASSERT_EQ(testenv::run("python3 " + quoted(program) + " " + quoted(wav), &expected), 0);
+  ASSERT_EQ(testenv::runPython(script, &expected), 0);
   EXPECT_EQ(a.audioHash, expected);
 }
 
