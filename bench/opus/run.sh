@@ -4,7 +4,8 @@
 set -euo pipefail
 build=${1:-build/test}
 json=$(mktemp)
-trap 'rm -f "$json"' EXIT
+# The benchmark's work files (input, peer outputs) go with the report.
+trap 'rm -rf "$json" "${TMPDIR:-/tmp}/talven_opus_bench"' EXIT
 "$build/bench/opus/bench_opus" --benchmark_format=console --benchmark_out="$json" --benchmark_out_format=json
 python3 - "$json" <<'PY'
 import json, sys
