@@ -14,6 +14,10 @@
 // threads takes a copy first.
 inline std::vector<TALVENRigSpeaker> TALVEN_RIG_SPEAKERS;
 
+// Panning focus exponent of the active rig. Writer: the speaker rig (main).
+// Readers: the engine and the spatial loudness scan (main, when a scan starts).
+inline std::atomic<float> rigFocus{2.0f};
+
 // Cut-zone sizes along x, y and z in scene units, 0 = no cut.
 // Writer: the speaker rig (main). Reader: mixer panning.
 inline std::atomic<float> rigCutX{0.0f}, rigCutY{0.0f}, rigCutZ{0.0f};

@@ -6,7 +6,6 @@
 #include "core/rig_state.h"
 #include "engine/binaural.h"
 #include "engine/channel_fx.h"
-#include "engine/speaker_rig_values.h"
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include "core/rig_state.h"
 #include "engine/channel_fx.h"
 #include "engine/speaker_rig.h"
-#include "engine/speaker_rig_values.h"
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
 
