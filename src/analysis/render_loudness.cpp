@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 
 #include "analysis/k_meter.h"
 #include "core/log.h"
+#include "core/package_file.h"
 #include "core/player_state.h"
 #include "core/rig_gains.h"
 #include "core/speaker_labels.h"
@@ -27,26 +27,6 @@ std::string tenths(double value) {
 }
 
 float dBOf(float linear) { return linear > 0 ? static_cast<float>(20 * std::log10(linear)) : -999.0f; }
-
-// The file a package track names, when it is a regular file inside the package
-// folder; absolute names, ".." and links that lead outside are refused.
-std::optional<std::string> packageFilePath(const std::string& folder, const std::string& name) {
-  namespace fs = std::filesystem;
-  const fs::path relative(name);
-  if (name.empty() || name.find('\0') != std::string::npos || relative.is_absolute()) return std::nullopt;
-  for (const fs::path& part : relative)
-    if (part == "..") return std::nullopt;
-  std::error_code ec;
-  const fs::path root = fs::canonical(folder, ec);
-  if (ec) return std::nullopt;
-  const fs::path file = fs::canonical(root / relative, ec);
-  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
-  auto r = root.begin();
-  auto f = file.begin();
-  for (; r != root.end(); ++r, ++f)
-    if (f == file.end() || *f != *r) return std::nullopt;
-  return file.string();
-}
 
 struct Source {
   std::unique_ptr<AudioFileReader> file;

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,6 +19,37 @@ void dispatchMain(std::function<void()> fn) {
 
 void dispatchGlobal(std::function<void()> fn) {
   QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void concurrentPerform(size_t count, const std::function<void(size_t index)>& fn) {
+  if (count == 0) return;
+  // Helpers that start after every index is taken find nothing to do and leave;
+  // they only reach fn through an index they took, while the caller still waits.
+  struct Shared {
+    const std::function<void(size_t)>* fn;
+    size_t count;
+    std::atomic<size_t> next{0};
+    size_t done = 0;  // under mutex
+    std::mutex mutex;
+    std::condition_variable allDone;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->fn = &fn;
+  shared->count = count;
+  auto work = [](Shared& s) {
+    size_t finished = 0;
+    for (size_t i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count; ++finished) (*s.fn)(i);
+    if (finished == 0) return;
+    std::lock_guard lock(s.mutex);
+    s.done += finished;
+    if (s.done == s.count) s.allDone.notify_all();
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const size_t helpers = std::min(count - 1, static_cast<size_t>(std::max(pool->maxThreadCount(), 1)));
+  for (size_t h = 0; h < helpers; ++h) pool->start([shared, work] { work(*shared); });
+  work(*shared);
+  std::unique_lock lock(shared->mutex);
+  shared->allDone.wait(lock, [&] { return shared->done == shared->count; });
 }
 
 bool isMainThread() {

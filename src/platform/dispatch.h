@@ -2,6 +2,7 @@
 // Queues: the main-thread hop, the global background pool and serial queues.
 // The main thread is the Qt application thread; callers may be on any thread.
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,12 @@ void dispatchMain(std::function<void()> fn);
 
 // Runs fn on the shared background pool.
 void dispatchGlobal(std::function<void()> fn);
+
+// Runs fn(0) … fn(count − 1) concurrently on the shared background pool, the
+// calling thread taking part, and returns when every call has returned. Calls
+// must not depend on one another: any of them may run on the caller alone when
+// the pool is busy.
+void concurrentPerform(size_t count, const std::function<void(size_t index)>& fn);
 
 // True on the Qt application thread.
 bool isMainThread();

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <vector>
 
@@ -38,4 +40,28 @@ TEST(Dispatch, SerialQueueKeepsOrderOffTheMainThread) {
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
   EXPECT_TRUE(offMain);
+}
+
+// Each index runs exactly once, also when every pool thread is busy: the caller
+// then does all the work itself instead of waiting for a helper that never comes.
+TEST(Dispatch, ConcurrentPerformRunsEveryIndexOnceEvenWithABusyPool) {
+  for (const bool poolBusy : {false, true}) {
+    SCOPED_TRACE(poolBusy ? "busy pool" : "idle pool");
+    std::atomic<bool> release{false};
+    std::atomic<int> blocked{0};
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (poolBusy)
+      for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&] {
+          ++blocked;
+          while (!release) QThread::msleep(1);
+        });
+    while (poolBusy && blocked < pool->maxThreadCount()) QThread::msleep(1);
+    std::vector<std::atomic<int>> hits(1000);
+    concurrentPerform(hits.size(), [&](size_t i) { ++hits[i]; });
+    release = true;
+    pool->waitForDone();
+    for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 1) << i;
+  }
+  concurrentPerform(0, [](size_t) { FAIL(); });
 }

@@ -1,0 +1,110 @@
+#pragma once
+// Small fixtures for the package tests: files, the log, and slice records built
+// by hand (independently of the slice writer).
+#include "core/log.h"
+#include "platform/audio_file.h"
+#include "support/test_env.h"
+#include "tlvd/delivery_format.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tlvdtest {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder below the scratch root.
+inline std::string freshFolder(const std::string& name) {
+  const std::string path = testenv::scratchFolder(name);
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Captures the log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    wasEnabled_ = logEnabled.exchange(true);
+    wasLevel_ = logLevel.exchange(TALVENLogLevel::all);
+    talvenClearLogLines();
+  }
+  ~LogCapture() {
+    logEnabled = wasEnabled_;
+    logLevel = wasLevel_;
+  }
+  bool contains(const std::string& text) const {
+    for (const std::string& line : talvenLogLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  bool wasEnabled_;
+  TALVENLogLevel wasLevel_;
+};
+
+// A slice record: head, the header's JSON as given, then the payload.
+inline std::vector<uint8_t> sliceRecord(const nlohmann::json& header, const std::vector<uint8_t>& payload,
+                                        uint16_t version = 1) {
+  const std::string text = header.dump();
+  std::vector<uint8_t> out{'T', 'L', 'V', 'S'};
+  tlvd::putU16(out, version);
+  tlvd::putU16(out, 0);
+  tlvd::putU32(out, static_cast<uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+// A mono or multichannel 32-bit float WAV at 48 kHz.
+inline void writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate = 48000) {
+  AudioFileWriteSettings settings;
+  settings.sampleRate = rate;
+  settings.channelCount = static_cast<int>(channels.size());
+  settings.bitsPerChannel = 32;
+  settings.isFloat = true;
+  auto writer = AudioFileWriter::create(path, settings);
+  ASSERT_TRUE(writer) << path;
+  std::vector<const float*> planes;
+  for (const auto& c : channels) planes.push_back(c.data());
+  ASSERT_TRUE(writer->write(planes.data(), static_cast<int64_t>(channels[0].size())));
+  ASSERT_TRUE(writer->close());
+}
+
+// A sine that is exactly zero outside [from, to) seconds.
+inline std::vector<float> toneBetween(double length_s, double from_s, double to_s, double hz = 440,
+                                      float amplitude = 0.5f, double rate = 48000) {
+  std::vector<float> s(static_cast<size_t>(length_s * rate), 0.0f);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    if (t >= from_s && t < to_s) s[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * hz * t));
+  }
+  return s;
+}
+
+inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace tlvdtest
