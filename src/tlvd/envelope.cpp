@@ -110,7 +110,7 @@ std::vector<uint8_t> TALVENEnvelope::write() const {
 }
 
 std::optional<TLVEnvelope> loadDeliveryEnvelope(const std::string& url) {
-  const auto bytes = readDeliveryEntry(url, "envelope.bin");
+  const auto bytes = readDeliveryEntry(url, std::string(tlvd::envelopeEntry));
   if (!bytes || bytes->size() < envelopeHeadBytes || std::memcmp(bytes->data(), envelopeMagic, 4) != 0 ||
       (*bytes)[8] != TALVENEnvelope::valuesPerColumn || (*bytes)[9] != 0)
     return std::nullopt;
