@@ -1,5 +1,6 @@
 #include "tlvd/slice_writer.h"
 
+#include "analysis/opus_blob.h"
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/package_file.h"
@@ -88,10 +89,11 @@ std::string describe(const std::error_code& ec) { return ec.message(); }
 std::optional<std::vector<uint8_t>> encodeSliceBlob(std::span<const float> samples, const std::string& codec,
                                                     int64_t opusKbps, std::span<const float> preRoll,
                                                     double sampleRate) {
-  (void)opusKbps;
-  (void)preRoll;
-  (void)sampleRate;
   if (samples.empty()) return std::nullopt;
+  if (codec == tlvd::codecOpus) {
+    const int kbps = static_cast<int>(std::clamp<int64_t>(opusKbps, 1, 1000));
+    return encodeOpusBlob(samples, preRoll, kbps, sampleRate);
+  }
   std::vector<uint8_t> out;
   if (codec == tlvd::codecPCM16) {
     out.reserve(samples.size() * 2);

@@ -81,6 +81,7 @@ inline std::vector<uint8_t> sliceRecord(const nlohmann::json& header, const std:
 
 // A mono or multichannel 32-bit float WAV at 48 kHz.
 inline void writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate = 48000) {
+  fs::create_directories(fs::path(path).parent_path());
   AudioFileWriteSettings settings;
   settings.sampleRate = rate;
   settings.channelCount = static_cast<int>(channels.size());
