@@ -1,0 +1,131 @@
+#include "tlvd/cover_image.h"
+
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "platform/atomic_file.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <exiv2/exiv2.hpp>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void logLocalized(const char* key) {
+  talvenLog(TALVENLogLevel::error, talvenLocalized(QString::fromLatin1(key)).toStdString());
+}
+
+// The centred square, smoothly scaled and drawn over black into an opaque RGB
+// bitmap (transparent parts come out dark, as an alpha-less bitmap takes them).
+std::optional<QImage> squareCover(const QImage& source) {
+  const int side = std::min(source.width(), source.height());
+  if (side < 1) return std::nullopt;
+  const QImage square =
+      source.copy((source.width() - side) / 2, (source.height() - side) / 2, side, side)
+          .scaled(coverSide, coverSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (square.isNull()) return std::nullopt;
+  QImage canvas(coverSide, coverSide, QImage::Format_RGB32);
+  if (canvas.isNull()) return std::nullopt;
+  canvas.fill(Qt::black);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(0, 0, coverSide, coverSide), square);
+  painter.end();
+  return canvas;
+}
+
+// The JPEG with its Exif tags, in memory.
+std::optional<QByteArray> taggedJPEG(const QImage& image, const std::string& title, const std::string& author) {
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(coverJPEGQuality);
+  if (!writer.write(image)) return std::nullopt;
+  try {
+    auto tagged = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()),
+                                            static_cast<long>(jpeg.size()));
+    if (!tagged.get()) return std::nullopt;
+    tagged->readMetadata();
+    Exiv2::ExifData exif;
+    for (const auto& [key, value] : coverImageProperties(title, author)) exif[key] = value;
+    tagged->setExifData(exif);
+    tagged->writeMetadata();
+    Exiv2::BasicIo& io = tagged->io();
+    if (io.open() != 0) return std::nullopt;
+    const Exiv2::DataBuf bytes = io.read(static_cast<long>(io.size()));
+    io.close();
+    if (bytes.size_ <= 0) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<qsizetype>(bytes.size_));
+  } catch (const Exiv2::AnyError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> findCoverImage(const std::string& folder) {
+  for (const char* name : coverFileNames) {
+    const fs::path path = fs::path(folder) / name;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path.string();
+  }
+  return std::nullopt;
+}
+
+void removeCoverImages(const std::string& folder) {
+  for (const char* name : coverFileNames) {
+    std::error_code ec;
+    fs::remove(fs::path(folder) / name, ec);
+  }
+}
+
+std::map<std::string, std::string> coverImageProperties(const std::string& title, const std::string& author) {
+  std::map<std::string, std::string> tags{
+      {"Exif.Image.Software", "talven Studio"},
+      {"Exif.Image.DateTime",
+       QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString()},
+      {"Exif.Photo.UserComment", "charset=Ascii TLV spatial audio package"},
+  };
+  if (!title.empty()) tags["Exif.Image.ImageDescription"] = title;
+  if (!author.empty()) {
+    tags["Exif.Image.Artist"] = author;
+    tags["Exif.Image.Copyright"] = author;
+  }
+  return tags;
+}
+
+bool installCoverImage(const std::string& source, const std::string& folder, const std::string& title,
+                       const std::string& author) {
+  QImageReader reader(QString::fromStdString(source));
+  const QImage picture = reader.read();
+  if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+    logLocalized("cover_err_read");
+    return false;
+  }
+  const auto square = squareCover(picture);
+  const auto jpeg = square ? taggedJPEG(*square, title, author) : std::nullopt;
+  const QString target = QString::fromStdString((fs::path(folder) / "cover.jpg").string());
+  // The new cover replaces "cover.jpg" in one rename and the other names go only
+  // afterwards, so a failure keeps whatever cover the folder had.
+  if (!jpeg || !writeFileAtomically(target, *jpeg)) {
+    logLocalized("cover_err_write");
+    return false;
+  }
+  for (const char* name : coverFileNames) {
+    std::error_code ec;
+    if (std::string(name) != "cover.jpg") fs::remove(fs::path(folder) / name, ec);
+  }
+  talvenLog(TALVENLogLevel::info, "Cover: " + std::to_string(picture.width()) + "x" +
+                                      std::to_string(picture.height()) + " -> " + std::to_string(coverSide) + "x" +
+                                      std::to_string(coverSide) + ", " + std::to_string(jpeg->size() / 1024) + " KB");
+  return true;
+}
