@@ -49,6 +49,15 @@ inline constexpr float pcm24Scale = 8388607.0f;
 inline constexpr double defaultSliceSeconds = 4.0;
 inline constexpr int64_t defaultSampleRate = 48000;
 
+// Frames of a time: seconds × rate cut toward zero, after a guard of a
+// millionth of a frame, so that a time the writer built from a frame position
+// (and stored as a sum or difference of seconds) leads back to that frame on
+// both sides of the format despite binary rounding.
+inline int64_t framesOf(double seconds, double rate) {
+  const double frames = seconds * rate;
+  return static_cast<int64_t>(frames + (frames < 0 ? -1e-6 : 1e-6));
+}
+
 inline void putU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));

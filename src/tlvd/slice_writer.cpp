@@ -294,14 +294,21 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
     const double t = config.sliceSec * static_cast<double>(i);
     const double end = std::min(t + config.sliceSec, length);
 
+    // One entry per track: from the first segment that overlaps the slice to
+    // the end of the last one, so a second sound inside the same slice is kept
+    // (an object has at most one blob per slice).
     std::vector<SliceEntry> entries;
     for (const TLVTrackSplit& s : splits) {
       const double offset = offsets.contains(s.trackId) ? offsets[s.trackId] : 0.0;
-      for (const TLVSegment& seg : s.segments)
-        if (offset + seg.startSec < end && offset + seg.endSec > t) {
-          entries.push_back({s.trackId, seg.startSec, seg.endSec, 0});
-          break;
-        }
+      std::optional<SliceEntry> entry;
+      for (const TLVSegment& seg : s.segments) {
+        if (!(offset + seg.startSec < end && offset + seg.endSec > t)) continue;
+        if (!entry)
+          entry = SliceEntry{s.trackId, seg.startSec, seg.endSec, 0};
+        else
+          entry->endSec = std::max(entry->endSec, seg.endSec);
+      }
+      if (entry) entries.push_back(*entry);
     }
     if (entries.empty()) {
       emptySlice(i, t);
@@ -327,15 +334,17 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
       const double a = std::max(t, s0);
       const double b = std::min(end, s1);
       if (!(a < b)) continue;
-      const auto firstFrame = static_cast<int64_t>(f.rate * (a - offset));
-      const auto frameCount = static_cast<int64_t>(f.rate * (b - a));
-      if (frameCount == 0) continue;
+      // The end frame comes from the end time itself, so consecutive blobs of
+      // a segment meet without a dropped frame whatever the offset.
+      const int64_t firstFrame = tlvd::framesOf(a - offset, f.rate);
+      const int64_t frameCount = tlvd::framesOf(b - offset, f.rate) - firstFrame;
+      if (frameCount <= 0) continue;
       auto samples = readMonoSamples(*f.reader, firstFrame, frameCount);
       if (!samples) continue;
       const auto track = tracks.find(e.trackId);
       if (track != tracks.end() && (track->second.fadeIn.value_or(0) > 0 || track->second.fadeOut.value_or(0) > 0)) {
         const TALVENTrack& tr = track->second;
-        const auto clipFrame = static_cast<int64_t>(f.rate * (a - tr.startOffset.value_or(0)));
+        const int64_t clipFrame = tlvd::framesOf(a - tr.startOffset.value_or(0), f.rate);
         const double clipLength = tr.clipLen ? *tr.clipLen : e.endSec - tr.trimStart.value_or(0);
         applyClipFades(*samples, clipFrame, tr, clipLength, f.rate);
       }

@@ -17,19 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-json trackJSON(const std::string& id, const std::string& file, const std::string& type = "spatial_object") {
-  return {{"id", id}, {"filename", file}, {"name", id}, {"type", type}, {"initial_volume", 1.0}};
-}
-
-void writeSpatial(const std::string& folder, const json& tracks, const json& movements = json::array()) {
-  writeFile(folder + "/spatial.json",
-            json{{"version", "1"},
-                 {"tracks", tracks},
-                 {"movements", movements},
-                 {"environment", {{"reverb_preset", "none"}, {"reverb_mix", 0.0}}}}
-                .dump());
-}
-
 TLVTrackSplit split(const std::string& id, double duration, std::vector<TLVSegment> segments) {
   return {id, id + ".wav", duration, std::move(segments)};
 }
@@ -93,19 +80,6 @@ Project twoTrackProject(const std::string& name) {
   writeFile(p.folder + "/manifest.json", json{{"audio", json::object()}, {"tlv_version", "1.0"}}.dump());
   p.splits = {{"a", "tracks/a.wav", 9.5, {{2.0, 9.0, -10}}}, {"bed", "tracks/bed.wav", 9.5, {{0.0, 9.5, -12}}}};
   return p;
-}
-
-std::string packFolder(const std::string& folder, const std::string& archive) {
-  std::vector<TLVZipEntry> entries{
-      TLVZipEntry::fromFile("manifest.json", folder + "/manifest.json"),
-      TLVZipEntry::fromFile("index.json", folder + "/slices/index.json"),
-      TLVZipEntry::fromFile("spatial.json", folder + "/spatial.json"),
-      TLVZipEntry::fromFile("envelope.bin", folder + "/slices/envelope.bin"),
-  };
-  if (fs::exists(folder + "/cover.jpg")) entries.push_back(TLVZipEntry::fromFile("cover.jpg", folder + "/cover.jpg"));
-  entries.push_back(TLVZipEntry::fromFile("data.bin", folder + "/slices/data.tlvd"));
-  EXPECT_TRUE(writeStoredZip(entries, archive));
-  return archive;
 }
 
 }  // namespace
@@ -192,7 +166,7 @@ TEST(SliceWriter, SlicesBlobsLayersAndMotion) {
   EXPECT_NEAR(pcm24(*bed)[1000], p.bed[4 * 48000 + 1000], 1e-6);
 }
 
-TEST(SliceWriter, FirstOverlappingSegmentOnlyAndFailures) {
+TEST(SliceWriter, SegmentsSharingASliceAndFailures) {
   const std::string folder = freshFolder("writer-edges");
   writeWav(folder + "/x.wav", {toneBetween(8, 0, 8)});
   writeSpatial(folder, json::array({trackJSON("x", "x.wav")}));
@@ -204,8 +178,13 @@ TEST(SliceWriter, FirstOverlappingSegmentOnlyAndFailures) {
   ASSERT_TRUE(d);
   const auto b = blobOf(*d, 0, "x");
   ASSERT_TRUE(b);
-  EXPECT_DOUBLE_EQ(b->blob.inSec, 0.5);  // the 2.0–3.0 segment in the same slice is not used
-  EXPECT_DOUBLE_EQ(b->blob.outSec, 1.0);
+  // Both segments inside slice 0 are kept in its one blob; the third is in slice 1.
+  EXPECT_DOUBLE_EQ(b->blob.inSec, 0.5);
+  EXPECT_DOUBLE_EQ(b->blob.outSec, 3.0);
+  const auto next = blobOf(*d, 1, "x");
+  ASSERT_TRUE(next);
+  EXPECT_DOUBLE_EQ(next->blob.inSec, 1.0);
+  EXPECT_DOUBLE_EQ(next->blob.outSec, 2.0);
 
   // An unknown codec encodes nothing: every slice is an entry without a record.
   config.codec = "flac";

@@ -5,6 +5,7 @@
 #include "platform/audio_file.h"
 #include "support/test_env.h"
 #include "tlvd/delivery_format.h"
+#include "tlvd/stored_zip.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -107,5 +108,34 @@ inline std::vector<float> toneBetween(double length_s, double from_s, double to_
 }
 
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// spatial.json records of a project.
+inline nlohmann::json trackJSON(const std::string& id, const std::string& file, const std::string& type = "spatial_object") {
+  return {{"id", id}, {"filename", file}, {"name", id}, {"type", type}, {"initial_volume", 1.0}};
+}
+
+inline void writeSpatial(const std::string& folder, const nlohmann::json& tracks, const nlohmann::json& movements = nlohmann::json::array()) {
+  writeFile(folder + "/spatial.json",
+            nlohmann::json{{"version", "1"},
+                 {"tracks", tracks},
+                 {"movements", movements},
+                 {"environment", {{"reverb_preset", "none"}, {"reverb_mix", 0.0}}}}
+                .dump());
+}
+
+// Packs a project folder whose slices were written into a ".tlvd" archive, in
+// the package's entry order.
+inline std::string packFolder(const std::string& folder, const std::string& archive) {
+  std::vector<TLVZipEntry> entries{
+      TLVZipEntry::fromFile("manifest.json", folder + "/manifest.json"),
+      TLVZipEntry::fromFile("index.json", folder + "/slices/index.json"),
+      TLVZipEntry::fromFile("spatial.json", folder + "/spatial.json"),
+      TLVZipEntry::fromFile("envelope.bin", folder + "/slices/envelope.bin"),
+  };
+  if (fs::exists(folder + "/cover.jpg")) entries.push_back(TLVZipEntry::fromFile("cover.jpg", folder + "/cover.jpg"));
+  entries.push_back(TLVZipEntry::fromFile("data.bin", folder + "/slices/data.tlvd"));
+  EXPECT_TRUE(writeStoredZip(entries, archive));
+  return archive;
+}
 
 }  // namespace tlvdtest

@@ -1,0 +1,468 @@
+// The package streamer: a package written from tracks and streamed into the
+// mixer renders like the same tracks played from memory (PCM24 to the last
+// bits, Opus by correlation), also across jumps; the tick's choice between
+// feed, reseek and stop; ring seams; start and stop with the engine's motion.
+#include "core/log_stats.h"
+#include "core/rig_state.h"
+#include "core/slots.h"
+#include "mixer/offline_render.h"
+#include "mixer/voice_mixer.h"
+#include "tlvd/delivery_stream.h"
+#include "tlvd/silence_splitter.h"
+#include "tlvd/slice_writer.h"
+#include "tlvd_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace tlvdtest;
+using nlohmann::json;
+
+namespace {
+
+constexpr int blockFrames = 480;
+
+// The engine and transport as the streamer sees them, recorded.
+struct FakeHost {
+  TALVENDeliveryStreamServices services;
+  std::optional<std::vector<TALVENMovement>> movements;
+  bool spatial = true;
+  int plays = 0, stops = 0;
+  std::map<std::string, TALVENPosition> positions;
+
+  explicit FakeHost(TALVENVoiceMixer& mixer) {
+    services.seek = [&mixer](int64_t frame) { mixer.seek(frame); };
+    services.play = [this, &mixer] {
+      ++plays;
+      mixer.isPlaying = true;
+      mixer.transportRamp = 1.0f;
+    };
+    services.stop = [this, &mixer] {
+      ++stops;
+      mixer.isPlaying = false;
+    };
+    services.activeMovements = [this] { return movements; };
+    services.setActiveMovements = [this](std::optional<std::vector<TALVENMovement>> m) { movements = std::move(m); };
+    services.hasSpatial = [this] { return spatial; };
+    services.clearSpatial = [this] { spatial = false; };
+    services.setPosition = [this](const std::string& key, float x, float y, float z) { positions[key] = {x, y, z}; };
+  }
+};
+
+struct Track {
+  std::string id;
+  std::vector<float> samples;
+  TALVENPosition position;
+};
+
+// Three mono tracks over 20 s with digital silence between their sounds: "a"
+// twice, "b" a chord throughout (a bed by density), "c" only from 9.3 s.
+std::vector<Track> tracks() {
+  std::vector<Track> t{{"a", {}, {1, 0, 1}}, {"b", {}, {-1, 0, 1}}, {"c", {}, {0, 1, 1}}};
+  t[0].samples = toneBetween(20, 1.0, 7.0, 300.3, 0.4f);
+  const std::vector<float> second = toneBetween(20, 12.0, 15.0, 300.3, 0.4f);
+  for (size_t i = 0; i < second.size(); ++i) t[0].samples[i] += second[i];
+  t[1].samples.resize(20 * 48000);
+  for (size_t i = 0; i < t[1].samples.size(); ++i) {  // a slowly swelling chord
+    const double x = static_cast<double>(i) / 48000.0;
+    t[1].samples[i] = static_cast<float>((0.06 + 0.03 * std::sin(0.7 * x)) *
+                                         (std::sin(2 * M_PI * 110.2 * x) + std::sin(2 * M_PI * 164.9 * x) +
+                                          std::sin(2 * M_PI * 220.7 * x + 1.0)));
+  }
+  t[2].samples = toneBetween(20, 9.3, 19.0, 551.7, 0.3f);
+  return t;
+}
+
+struct Package {
+  std::string archive;
+  std::vector<TLVTrackSplit> splits;
+};
+
+Package writePackage(const std::string& name, const std::string& codec) {
+  const std::string folder = freshFolder(name);
+  json list = json::array();
+  for (const Track& t : tracks()) {
+    writeWav(folder + "/tracks/" + t.id + ".wav", {t.samples});
+    json j = trackJSON(t.id, "tracks/" + t.id + ".wav");
+    j["initial_position"] = {{"x", t.position.x}, {"y", t.position.y}, {"z", t.position.z}};
+    list.push_back(j);
+  }
+  writeSpatial(folder, list);
+  writeFile(folder + "/manifest.json", std::string("{}"));
+  Package p;
+  const auto spatial = decodeSpatial(readFile(folder + "/spatial.json"));
+  p.splits = splitTracksBySilence(spatial.tracks, folder, TLVSplitSettings{});
+  TLVDeliveryConfig config;
+  config.codec = codec;
+  EXPECT_EQ(writeDeliverySlices(folder, p.splits, config).error, "");
+  p.archive = packFolder(folder, folder + ".tlvd");
+  return p;
+}
+
+// The same tracks as in-memory objects at the same places.
+void addMemoryObjects(TALVENVoiceMixer& m, std::vector<std::shared_ptr<std::vector<float>>>& keep) {
+  for (const Track& t : tracks()) {
+    keep.push_back(std::make_shared<std::vector<float>>(t.samples));
+    const auto slot = m.allocateObject();
+    ASSERT_TRUE(slot);
+    auto& o = m.objects()[static_cast<size_t>(*slot)];
+    o.used = true;
+    o.enabled = true;
+    o.wantAudible = true;
+    o.samples = keep.back()->data();
+    o.frameCount = static_cast<int64_t>(keep.back()->size());
+    o.x = t.position.x;
+    o.y = t.position.y;
+    o.z = t.position.z;
+    m.keyToObject[t.id] = *slot;
+  }
+  m.maxFrames = 20 * 48000;
+  m.isPlaying = true;
+  m.transportRamp = 1.0f;
+  m.reallocVoices();
+}
+
+// A stretch of playback: from `from` (a seek when it differs from where the
+// transport is) for `frames`. The streamer's tick runs every third block and
+// waits for its task; the voice allocation it asks for follows a block later,
+// as the mixer's delayed reallocation does once the seek has been applied.
+struct Stretch {
+  int64_t from, frames;
+};
+
+RenderPlanes play(TALVENVoiceMixer& m, TALVENDeliveryStream* stream, const std::vector<Stretch>& stretches) {
+  RenderPlanes out(16);
+  for (const Stretch& s : stretches) {
+    m.seek(s.from);
+    int blocks = 0;
+    const RenderPlanes part = renderOffline(m, s.frames, blockFrames, 16, [&](int64_t first) {
+      const int phase = blocks++ % 3;
+      if (!stream) return;
+      if (phase == 0) {
+        stream->onTime(static_cast<double>(s.from + first) / 48000.0);
+        stream->waitForFeeds();
+      } else if (phase == 1) {
+        m.reallocVoices();
+      }
+    });
+    for (size_t k = 0; k < 16; ++k) out[k].insert(out[k].end(), part[k].begin(), part[k].end());
+  }
+  return out;
+}
+
+// Frames within the 8 ms edge fades (and a block of margin) of any segment edge.
+std::vector<bool> edgeMask(const std::vector<TLVTrackSplit>& splits, const std::vector<Stretch>& stretches) {
+  std::vector<bool> mask;
+  for (const Stretch& s : stretches)
+    for (int64_t f = s.from; f < s.from + s.frames; ++f) {
+      bool near = false;
+      for (const TLVTrackSplit& split : splits)
+        for (const TLVSegment& seg : split.segments)
+          for (const double edge : {seg.startSec, seg.endSec})
+            near = near || std::llabs(f - static_cast<int64_t>(edge * 48000)) < 384 + blockFrames;
+      mask.push_back(near);
+    }
+  return mask;
+}
+
+double residualDB(const RenderPlanes& x, const RenderPlanes& y, const std::vector<bool>& mask) {
+  float worst = 0;
+  for (size_t k = 0; k < 16; ++k)
+    for (size_t i = 0; i < x[k].size(); ++i)
+      if (!mask[i]) worst = std::max(worst, std::fabs(x[k][i] - y[k][i]));
+  return worst > 0 ? 20 * std::log10(worst) : -300;
+}
+
+double energy(const RenderPlanes& x) {
+  double e = 0;
+  for (const auto& plane : x)
+    for (const float v : plane) e += double{v} * v;
+  return e;
+}
+
+}  // namespace
+
+class DeliveryStreamRender : public ::testing::Test {
+ protected:
+  void TearDown() override { QCoreApplication::processEvents(); }
+};
+
+TEST_F(DeliveryStreamRender, PCM24PackageRendersLikeTheTracksFromMemoryAcrossJumps) {
+  const Package p = writePackage("stream-pcm24", "pcm24");
+  ASSERT_FALSE(p.archive.empty());
+  TALVENVoiceMixer streamed, memory;
+  FakeHost host(streamed);
+  std::vector<std::shared_ptr<std::vector<float>>> keep;
+  addMemoryObjects(memory, keep);
+  TALVENDeliveryStream stream(streamed, [&]() -> TALVENDeliveryStreamServices& { return host.services; });
+  stream.start(p.archive, 0);
+  ASSERT_TRUE(stream.running);
+  EXPECT_EQ(stream.ringKeys(), (std::vector<std::string>{"STR/a", "STR/b", "STR/c"}));
+  streamed.reallocVoices();
+
+  // Straight through past a slice seam: the rings join without a seam.
+  const std::vector<Stretch> straight{{0, 6 * 48000}};
+  const RenderPlanes a1 = play(streamed, &stream, straight);
+  const RenderPlanes b1 = play(memory, nullptr, straight);
+  EXPECT_EQ(ringSeamCount.load(), 0);
+  EXPECT_GT(energy(b1), 1000.0);
+  EXPECT_LT(residualDB(a1, b1, edgeMask(p.splits, straight)), -138.0);
+
+  // A jump ahead by more than two slices and one back both reseek, and the
+  // sound is right from the first block at the new place.
+  const std::vector<Stretch> jumps{{17 * 48000 + 4321, 2 * 48000}, {5 * 48000, 6 * 48000}};
+  LogCapture log;
+  const RenderPlanes a2 = play(streamed, &stream, jumps);
+  const RenderPlanes b2 = play(memory, nullptr, jumps);
+  EXPECT_TRUE(log.contains("Delivery-Stream: RESEEK auf 17.1s"));
+  EXPECT_TRUE(log.contains("Delivery-Stream: RESEEK auf 5.0s"));
+  EXPECT_GT(energy(b2), 1000.0);
+  EXPECT_LT(residualDB(a2, b2, edgeMask(p.splits, jumps)), -138.0);
+  stream.stop();
+}
+
+TEST_F(DeliveryStreamRender, OpusPackageCorrelatesWithTheTracksFromMemory) {
+  const Package p = writePackage("stream-opus", "opus");
+  TALVENVoiceMixer streamed, memory;
+  FakeHost host(streamed);
+  std::vector<std::shared_ptr<std::vector<float>>> keep;
+  addMemoryObjects(memory, keep);
+  TALVENDeliveryStream stream(streamed, [&]() -> TALVENDeliveryStreamServices& { return host.services; });
+  stream.start(p.archive, 0);
+  streamed.reallocVoices();
+  const std::vector<Stretch> stretches{{0, 18 * 48000}};
+  const RenderPlanes a = play(streamed, &stream, stretches);
+  const RenderPlanes b = play(memory, nullptr, stretches);
+  for (size_t k = 0; k < 16; ++k) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i < a[k].size(); ++i) {
+      xy += double{a[k][i]} * b[k][i];
+      xx += double{a[k][i]} * a[k][i];
+      yy += double{b[k][i]} * b[k][i];
+    }
+    if (yy > 1.0) {
+      EXPECT_GT(xy / std::sqrt(xx * yy), 0.99) << "channel " << k;
+    }
+  }
+  stream.stop();
+}
+
+namespace {
+
+// A hand-made package of ten 4 s slices; the bed and object "a" each have a
+// two-sample PCM16 blob at the start of every slice except those listed as missing.
+std::string tenSlicePackage(const std::string& name, const std::vector<int>& missing = {}) {
+  const std::string folder = freshFolder(name);
+  std::vector<uint8_t> data;
+  json list = json::array();
+  for (int i = 0; i < 10; ++i) {
+    std::vector<uint8_t> record;
+    if (std::find(missing.begin(), missing.end(), i) == missing.end())
+      record = sliceRecord({{"i", i},
+                            {"t", 4.0 * i},
+                            {"codec", "pcm16"},
+                            {"snap", {{"a", {{"p", {0, 0, 1}}, {"g", 1.0}}}}},
+                            {"layers", {1, 2}},
+                            {"blobs", json::array({{{"o", "bed"}, {"l", 0}, {"off", 0}, {"len", 4}, {"in", 0.0}},
+                                                   {{"o", "a"}, {"l", 1}, {"off", 4}, {"len", 4}, {"in", 0.0}}})}},
+                           {0xFF, 0x3F, 0x00, 0xC0, 0xFF, 0x3F, 0x00, 0xC0});  // 0.5, −0.5 each
+    list.push_back({{"i", i}, {"t", 4.0 * i}, {"off", data.size()}, {"len", record.size()}, {"l0", record.size()}});
+    data.insert(data.end(), record.begin(), record.end());
+  }
+  json a = trackJSON("a", "a.wav");
+  a["spread"] = 0.5;
+  a["initial_position"] = {{"x", 2}, {"y", 0}, {"z", 0}};
+  json bed = trackJSON("bed", "bed.wav", "bed");
+  bed["name"] = "M+090";
+  bed["bed_label"] = "R";
+  json moving = trackJSON("m", "m.wav");
+  writeSpatial(folder, json::array({a, bed, moving}),
+               json::array({{{"track_id", "m"},
+                             {"keyframes", json::array({{{"time", 1.0}, {"position", {{"x", 1}, {"y", 2}, {"z", 3}}}}})}}}));
+  const std::string archive = folder + ".tlvd";
+  EXPECT_TRUE(writeStoredZip({TLVZipEntry::fromBytes("manifest.json", bytesOf("{}")),
+                              TLVZipEntry::fromBytes("index.json", bytesOf(json{{"duration", 4.0}, {"list", list}}.dump())),
+                              TLVZipEntry::fromFile("spatial.json", folder + "/spatial.json"),
+                              TLVZipEntry::fromBytes("data.bin", data)},
+                             archive));
+  return archive;
+}
+
+struct StreamRig {
+  TALVENVoiceMixer mixer;
+  FakeHost host{mixer};
+  TALVENDeliveryStream stream{mixer, [this]() -> TALVENDeliveryStreamServices& { return host.services; }};
+};
+
+// Runs one tick and its task; what the task did, by its log lines.
+std::string tick(TALVENDeliveryStream& stream, double t) {
+  LogCapture log;
+  stream.onTime(t);
+  stream.waitForFeeds();
+  if (log.contains("RESEEK auf")) return "reseek";
+  if (log.contains("FEED bis")) return "feed";
+  return "nothing";
+}
+
+}  // namespace
+
+TEST(DeliveryStream, TickChoosesFeedReseekOrStop) {
+  const std::string archive = tenSlicePackage("stream-ticks");
+  StreamRig rig;
+  rig.stream.start(archive, 0);
+  ASSERT_TRUE(rig.stream.running);
+  EXPECT_EQ(rig.stream.sliceAt(-1), 0);
+  EXPECT_EQ(rig.stream.sliceAt(4.0), 1);
+  EXPECT_EQ(rig.stream.sliceAt(39.9), 9);
+
+  struct Case {
+    double from, to;
+    const char* task;
+  };
+  // From slice 5: to 6 a feed, to 8 a reseek, to 7 a feed, back to 4 a reseek.
+  for (const Case& c : {Case{16.5, 20.5, "feed"}, Case{20.5, 32.5, "reseek"}, Case{20.5, 28.5, "feed"},
+                        Case{20.5, 16.5, "reseek"}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    rig.stream.lastPlaybackSlice = rig.stream.sliceAt(c.from);
+    EXPECT_EQ(tick(rig.stream, c.to), c.task);
+  }
+  // A feed at 10.0 s aims at 18.0 s (slice 4) and decodes at most two slices.
+  rig.stream.feededSlice = 0;
+  rig.stream.lastPlaybackSlice = 2;
+  tick(rig.stream, 10.0);
+  EXPECT_EQ(rig.stream.feededSlice.load(), 2);
+  tick(rig.stream, 10.0);
+  EXPECT_EQ(rig.stream.feededSlice.load(), 4);
+
+  // At 39.95 s of 40 the tick posts the stop, which runs after it.
+  rig.stream.onTime(39.95);
+  EXPECT_TRUE(rig.stream.running);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(rig.stream.running);
+  EXPECT_TRUE(rig.stream.ringKeys().empty());
+}
+
+// A jump noticed while a task is still queued is not lost: the next tick that
+// finds the queue free reseeks, and the ring then holds the new place.
+TEST(DeliveryStream, JumpDuringARunningTaskIsCarriedOut) {
+  const std::string archive = tenSlicePackage("stream-pending");
+  StreamRig rig;
+  rig.stream.start(archive, 0);
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  rig.stream.workQ.async([&] { std::lock_guard wait(gate); });
+  LogCapture log;
+  rig.stream.onTime(0.5);   // a feed, queued behind the gate
+  rig.stream.onTime(30.5);  // a jump while it is queued: nothing issued now
+  EXPECT_TRUE(rig.stream.feeding);
+  EXPECT_EQ(rig.stream.lastPlaybackSlice, 7);
+  closed.unlock();
+  rig.stream.waitForFeeds();
+  EXPECT_FALSE(log.contains("RESEEK auf"));
+  EXPECT_EQ(tick(rig.stream, 30.6), "reseek");
+  const TALVENDeliveryStream::ObjRing& ring = *rig.stream.rings.at("a");
+  EXPECT_LE(ring.vf->load(), 28 * 48000);
+  EXPECT_GE(ring.vt->load(), 30 * 48000 + 48000);
+  EXPECT_FLOAT_EQ(ring.ring[static_cast<size_t>((28 * 48000) % ring.ringFrames)], 16383.0f / 32767.0f);
+}
+
+TEST(DeliveryStream, RingSeamsGapsAndOverlaps) {
+  TALVENVoiceMixer mixer;
+  TALVENDeliveryStream stream(mixer);
+  TALVENDeliveryStream::ObjRing ring("STR/x", 1000);
+  resetStreamingStatistics();
+  LogCapture log;
+  stream.writeRing(ring, std::vector<float>(960, 1.0f), 0);
+  // The next blob starts 480 frames before the first ends: those frames sum.
+  stream.writeRing(ring, std::vector<float>(960, 1.0f), 480);
+  EXPECT_TRUE(log.contains("NAHT STR/x: atFrame=480 writtenTo=960 gap=-480 (ueberlappt)"));
+  EXPECT_EQ(ring.ring[479], 1.0f);
+  EXPECT_EQ(ring.ring[480], 2.0f);
+  EXPECT_EQ(ring.ring[959], 2.0f);
+  EXPECT_EQ(ring.ring[960 % 1000], 1.0f);
+  EXPECT_EQ(ring.vt->load(), 1440);
+  EXPECT_EQ(ring.vf->load(), 440);  // the ring holds its last 1,000 frames
+  // A missing blob leaves zeros and counts a gap.
+  stream.writeRing(ring, std::vector<float>(100, 3.0f), 1700);
+  EXPECT_TRUE(log.contains("gap=260 (LUECKE)"));
+  EXPECT_EQ(ring.ring[1440 % 1000], 0.0f);
+  EXPECT_EQ(ring.ring[1699 % 1000], 0.0f);
+  EXPECT_EQ(ring.ring[1700 % 1000], 3.0f);
+  EXPECT_EQ(ring.vf->load(), 800);
+  EXPECT_EQ(ringSeamCount.load(), 2);
+}
+
+TEST(DeliveryStream, StartAndStopHandOverMotionBedsAndObjects) {
+  const std::string archive = tenSlicePackage("stream-motion", {0, 1, 2, 3, 4, 5, 6});
+  const std::vector<TALVENRigSpeaker> savedRig = TALVEN_RIG_SPEAKERS;
+  TALVEN_RIG_SPEAKERS = {{"L", 1, -1, 0, 1}, {"R", 2, 1, 0, 1}, {"Ls", 5, -1, 0, -1}};
+  StreamRig rig;
+  TALVENMovement before;
+  before.trackId = "engine";
+  rig.host.movements = std::vector<TALVENMovement>{before};
+
+  rig.stream.start(archive, 0);
+  // The objects first sound in slice 7 and still have their rings from the start.
+  EXPECT_EQ(rig.stream.ringKeys(), (std::vector<std::string>{"STR/a", "STR/bed"}));
+  EXPECT_FALSE(rig.host.spatial);
+  EXPECT_EQ(rig.host.plays, 1);
+  EXPECT_EQ(rig.host.positions.at("STR/a"), (TALVENPosition{0, 0, 1}));
+  ASSERT_TRUE(rig.host.movements);
+  ASSERT_EQ(rig.host.movements->size(), 3u);
+  const TALVENMovement& still = (*rig.host.movements)[0];
+  EXPECT_EQ(still.trackId, "STR/a");
+  ASSERT_EQ(still.keyframes.size(), 1u);
+  EXPECT_EQ(still.keyframes[0].position, (TALVENPosition{2, 0, 0}));
+  EXPECT_EQ(still.keyframes[0].spread, 0.5f);
+  EXPECT_EQ((*rig.host.movements)[1].keyframes[0].position, TALVENPosition{});  // no position: the origin
+  EXPECT_EQ((*rig.host.movements)[2].keyframes[0].time, 1.0);
+  // The bed is routed by its name (M+090, a side left: the rig's "Ls"), not by its bed label.
+  const auto bedSlot = rig.mixer.keyToObject.find("STR/bed");
+  ASSERT_NE(bedSlot, rig.mixer.keyToObject.end());
+  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(bedSlot->second)].bedCh, 5);
+  const auto slot = rig.mixer.keyToObject.find("STR/a");
+  ASSERT_NE(slot, rig.mixer.keyToObject.end());
+  EXPECT_TRUE(rig.mixer.objects()[static_cast<size_t>(slot->second)].wantAudible);
+  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(slot->second)].streamRing, rig.stream.rings.at("a")->ring.get());
+
+  // Stop removes the objects and the "#R" partner and hands the engine the list
+  // saved at start: none, since the start's own stop had already cleared it.
+  const auto partner = rig.mixer.allocateObject();
+  rig.mixer.objects()[static_cast<size_t>(*partner)].used = true;
+  rig.mixer.keyToObject["STR/a#R"] = *partner;
+  rig.stream.stop();
+  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a"));
+  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a#R"));
+  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/bed"));
+  EXPECT_FALSE(rig.host.movements);
+  EXPECT_EQ(rig.host.stops, 2);  // the start's own stop, and this one
+
+  // A stop without a stream leaves the engine without active movements too.
+  rig.host.movements = std::vector<TALVENMovement>{before};
+  rig.stream.stop();
+  EXPECT_FALSE(rig.host.movements);
+  TALVEN_RIG_SPEAKERS = savedRig;
+}
+
+TEST(DeliveryStream, MissingPackageAndRefusedMemoryStartNothing) {
+  StreamRig rig;
+  {
+    LogCapture log;
+    rig.stream.start(freshFolder("stream-none") + "/none.tlvd", 0);
+    EXPECT_TRUE(log.contains("Delivery-Stream: kein Index"));
+    EXPECT_FALSE(rig.stream.running);
+  }
+  rig.host.services.ramGuard = [](uint64_t objects, double ringSec) { return objects == 0 || ringSec < 1; };
+  LogCapture log;
+  rig.stream.start(tenSlicePackage("stream-ram"), 0);
+  EXPECT_TRUE(log.contains("Delivery-Stream: abgebrochen (RAM-Guard)"));
+  EXPECT_FALSE(rig.stream.running);
+  EXPECT_TRUE(rig.stream.rings.empty());
+  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a"));
+  EXPECT_EQ(rig.host.plays, 0);
+}
+
