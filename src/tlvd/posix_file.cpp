@@ -8,8 +8,10 @@
 
 namespace {
 constexpr size_t writeBufferBytes = 1 << 20;
+}  // namespace
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
+bool writeAll(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -19,7 +21,6 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
   }
   return true;
 }
-}  // namespace
 
 PosixFile::~PosixFile() {
   if (fd_ >= 0) ::close(fd_);

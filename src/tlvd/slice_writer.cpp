@@ -63,17 +63,6 @@ struct FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 };
 
-bool appendAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 TLVDeliveryWriteResult failure(std::string error) {
   TLVDeliveryWriteResult r;
   r.error = std::move(error);
@@ -408,7 +397,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
     tlvd::putU32(record, static_cast<uint32_t>(text.size()));
     record.insert(record.end(), text.begin(), text.end());
     record.insert(record.end(), payload.begin(), payload.end());
-    if (!appendAll(data, record.data(), record.size()))
+    if (!writeAll(data, record.data(), record.size()))
       return failure("data.tlvd nicht schreibbar: " + std::string(std::strerror(errno)));
     const auto head = static_cast<int64_t>(tlvd::sliceHeadBytes + text.size());
     const auto len = static_cast<int64_t>(record.size());

@@ -53,6 +53,13 @@ struct FakeHost {
   }
 };
 
+// A stream over its own mixer and host.
+struct StreamRig {
+  TALVENVoiceMixer mixer;
+  FakeHost host{mixer};
+  TALVENDeliveryStream stream{mixer, [this]() -> TALVENDeliveryStreamServices& { return host.services; }};
+};
+
 struct Track {
   std::string id;
   std::vector<float> samples;
@@ -186,27 +193,33 @@ double energy(const RenderPlanes& x) {
 
 }  // namespace
 
+// A stream and, beside it, the same tracks played from memory.
 class DeliveryStreamRender : public ::testing::Test {
  protected:
-  void TearDown() override { QCoreApplication::processEvents(); }
+  void SetUp() override { addMemoryObjects(memory, keep); }
+  void TearDown() override {
+    rig.stream.stop();
+    QCoreApplication::processEvents();
+  }
+  void startStream(const Package& p) {
+    rig.stream.start(p.archive, 0);
+    rig.mixer.reallocVoices();
+  }
+
+  StreamRig rig;
+  TALVENVoiceMixer memory;
+  std::vector<std::shared_ptr<std::vector<float>>> keep;
 };
 
 TEST_F(DeliveryStreamRender, PCM24PackageRendersLikeTheTracksFromMemoryAcrossJumps) {
   const Package p = writePackage("stream-pcm24", "pcm24");
-  ASSERT_FALSE(p.archive.empty());
-  TALVENVoiceMixer streamed, memory;
-  FakeHost host(streamed);
-  std::vector<std::shared_ptr<std::vector<float>>> keep;
-  addMemoryObjects(memory, keep);
-  TALVENDeliveryStream stream(streamed, [&]() -> TALVENDeliveryStreamServices& { return host.services; });
-  stream.start(p.archive, 0);
-  ASSERT_TRUE(stream.running);
-  EXPECT_EQ(stream.ringKeys(), (std::vector<std::string>{"STR/a", "STR/b", "STR/c"}));
-  streamed.reallocVoices();
+  startStream(p);
+  ASSERT_TRUE(rig.stream.running);
+  EXPECT_EQ(rig.stream.ringKeys(), (std::vector<std::string>{"STR/a", "STR/b", "STR/c"}));
 
   // Straight through past a slice seam: the rings join without a seam.
   const std::vector<Stretch> straight{{0, 6 * 48000}};
-  const RenderPlanes a1 = play(streamed, &stream, straight);
+  const RenderPlanes a1 = play(rig.mixer, &rig.stream, straight);
   const RenderPlanes b1 = play(memory, nullptr, straight);
   EXPECT_EQ(ringSeamCount.load(), 0);
   EXPECT_GT(energy(b1), 1000.0);
@@ -216,26 +229,19 @@ TEST_F(DeliveryStreamRender, PCM24PackageRendersLikeTheTracksFromMemoryAcrossJum
   // sound is right from the first block at the new place.
   const std::vector<Stretch> jumps{{17 * 48000 + 4321, 2 * 48000}, {5 * 48000, 6 * 48000}};
   LogCapture log;
-  const RenderPlanes a2 = play(streamed, &stream, jumps);
+  const RenderPlanes a2 = play(rig.mixer, &rig.stream, jumps);
   const RenderPlanes b2 = play(memory, nullptr, jumps);
   EXPECT_TRUE(log.contains("Delivery-Stream: RESEEK auf 17.1s"));
   EXPECT_TRUE(log.contains("Delivery-Stream: RESEEK auf 5.0s"));
   EXPECT_GT(energy(b2), 1000.0);
   EXPECT_LT(residualDB(a2, b2, edgeMask(p.splits, jumps)), -138.0);
-  stream.stop();
 }
 
 TEST_F(DeliveryStreamRender, OpusPackageCorrelatesWithTheTracksFromMemory) {
   const Package p = writePackage("stream-opus", "opus");
-  TALVENVoiceMixer streamed, memory;
-  FakeHost host(streamed);
-  std::vector<std::shared_ptr<std::vector<float>>> keep;
-  addMemoryObjects(memory, keep);
-  TALVENDeliveryStream stream(streamed, [&]() -> TALVENDeliveryStreamServices& { return host.services; });
-  stream.start(p.archive, 0);
-  streamed.reallocVoices();
+  startStream(p);
   const std::vector<Stretch> stretches{{0, 18 * 48000}};
-  const RenderPlanes a = play(streamed, &stream, stretches);
+  const RenderPlanes a = play(rig.mixer, &rig.stream, stretches);
   const RenderPlanes b = play(memory, nullptr, stretches);
   for (size_t k = 0; k < 16; ++k) {
     double xy = 0, xx = 0, yy = 0;
@@ -248,7 +254,6 @@ TEST_F(DeliveryStreamRender, OpusPackageCorrelatesWithTheTracksFromMemory) {
       EXPECT_GT(xy / std::sqrt(xx * yy), 0.99) << "channel " << k;
     }
   }
-  stream.stop();
 }
 
 namespace {
@@ -291,12 +296,6 @@ std::string tenSlicePackage(const std::string& name, const std::vector<int>& mis
                              archive));
   return archive;
 }
-
-struct StreamRig {
-  TALVENVoiceMixer mixer;
-  FakeHost host{mixer};
-  TALVENDeliveryStream stream{mixer, [this]() -> TALVENDeliveryStreamServices& { return host.services; }};
-};
 
 // Runs one tick and its task; what the task did, by its log lines.
 std::string tick(TALVENDeliveryStream& stream, double t) {
