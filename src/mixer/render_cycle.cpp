@@ -130,7 +130,9 @@ void TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
       next = end;
     }
   }
-  masterPlayhead.store(next, std::memory_order_relaxed);
+  // Release: the disk streamer overwrites ring slots behind the playhead only
+  // after it has seen the playhead pass them.
+  masterPlayhead.store(next, std::memory_order_release);
 }
 
 void TALVENVoiceMixer::updateChannelMeter(int k, float peak, float release) noexcept {

@@ -101,7 +101,7 @@ void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
       v.active.store(false, std::memory_order_relaxed);
       break;
     case seekKind:
-      masterPlayhead.store(std::max<int64_t>(cmd.startPlayhead, 0), std::memory_order_relaxed);
+      masterPlayhead.store(std::max<int64_t>(cmd.startPlayhead, 0), std::memory_order_release);
       break;
     case setFadesKind:
       v.fadeInFrames = cmd.fadeInFrames;

@@ -1,0 +1,169 @@
+#include "mixer/stream_source.h"
+
+#include "platform/audio_file.h"
+#include "platform/locked_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// A ring beyond this many frames (4 TiB of floats) is no ring any machine holds.
+constexpr double maxRingFrames = 1e12;
+
+}  // namespace
+
+std::optional<TALVENChannelMode> channelModeFromRaw(int raw) {
+  if (raw < 0 || raw > 3) return std::nullopt;
+  return static_cast<TALVENChannelMode>(raw);
+}
+
+int64_t TALVENStreamSource::ringFramesFor(double sampleRate, double seconds) {
+  const double product = std::floor(sampleRate * seconds);
+  if (std::isnan(product) || product > maxRingFrames) return 0;
+  return std::max(minRingFrames, product >= 1.0 ? static_cast<int64_t>(product) : int64_t{0});
+}
+
+std::shared_ptr<TALVENStreamSource> TALVENStreamSource::create(const std::string& url, TALVENChannelMode mode,
+                                                                double sampleRate, double seconds) {
+  auto file = AudioFileReader::open(url);
+  if (!file || file->channelCount() < 1) return nullptr;
+  const int64_t frames = ringFramesFor(sampleRate, seconds);
+  if (frames < 1) return nullptr;
+  auto memory = LockedPages::allocate(static_cast<size_t>(frames) * sizeof(float));
+  if (!memory) return nullptr;
+  try {
+    return std::shared_ptr<TALVENStreamSource>(
+        new TALVENStreamSource(url, mode, std::move(file), std::move(memory), frames));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the scratch buffer of a file with very many channels
+  }
+}
+
+TALVENStreamSource::TALVENStreamSource(std::string urlText, TALVENChannelMode channelMode,
+                                       std::unique_ptr<AudioFileReader> file,
+                                       std::unique_ptr<LockedPages> ringMemory, int64_t frames)
+    : url(std::move(urlText)),
+      mode(channelMode),
+      totalFrames(file->length()),
+      ringFrames(frames),
+      file_(std::move(file)),
+      ringMemory_(std::move(ringMemory)),
+      ring_(static_cast<float*>(ringMemory_->data())) {
+  const int channels = file_->channelCount();
+  scratch_.resize(static_cast<size_t>(channels) * scratchFrames);
+  scratchChannels_.resize(static_cast<size_t>(channels));
+  for (int c = 0; c < channels; ++c)
+    scratchChannels_[static_cast<size_t>(c)] = scratch_.data() + static_cast<size_t>(c) * scratchFrames;
+}
+
+TALVENStreamSource::~TALVENStreamSource() = default;
+
+bool TALVENStreamSource::ringLocked() const { return ringMemory_->locked(); }
+
+int64_t TALVENStreamSource::endFrame() const {
+  const int64_t trimEnd = trimEndFrames.load(std::memory_order_relaxed);
+  const int64_t effectiveEnd = trimEnd < 1 || trimEnd > totalFrames ? totalFrames : trimEnd;
+  return offsetFrames.load(std::memory_order_relaxed) +
+         std::max<int64_t>(0, effectiveEnd - trimStartFrames.load(std::memory_order_relaxed));
+}
+
+bool TALVENStreamSource::tryBeginWrite() noexcept {
+  return !writing_.exchange(true, std::memory_order_acquire);
+}
+
+void TALVENStreamSource::beginWrite() noexcept {
+  while (writing_.exchange(true, std::memory_order_acquire)) writing_.wait(true, std::memory_order_relaxed);
+}
+
+void TALVENStreamSource::endWrite() noexcept {
+  writing_.store(false, std::memory_order_release);
+  writing_.notify_all();
+}
+
+void TALVENStreamSource::fill(int64_t target) noexcept {
+  beginWrite();
+  fillLocked(target);
+  endWrite();
+}
+
+void TALVENStreamSource::resetAndFill(int64_t frame, int64_t target) noexcept {
+  beginWrite();
+  resetLocked(frame);
+  fillLocked(target);
+  endWrite();
+}
+
+void TALVENStreamSource::resetLocked(int64_t frame) noexcept {
+  // valid-to first: a reader that pairs the old valid-from with the new
+  // valid-to sees an empty window when the jump goes backward.
+  validTo_.store(frame, std::memory_order_release);
+  validFrom_.store(frame, std::memory_order_release);
+}
+
+void TALVENStreamSource::advance(int64_t newValidTo) noexcept {
+  validTo_.store(newValidTo, std::memory_order_release);
+  const int64_t from = validFrom_.load(std::memory_order_relaxed);
+  if (newValidTo - ringFrames > from) validFrom_.store(newValidTo - ringFrames, std::memory_order_release);
+}
+
+void TALVENStreamSource::writeZeros(int64_t frame, int64_t count) noexcept {
+  const int64_t slot = frame % ringFrames;
+  const int64_t first = std::min(count, ringFrames - slot);
+  std::fill(ring_ + slot, ring_ + slot + first, 0.0f);
+  std::fill(ring_, ring_ + (count - first), 0.0f);
+}
+
+void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count) noexcept {
+  const int channels = file_->channelCount();
+  const float* c0 = scratchChannels_[0];
+  const float* c1 = channels > 1 ? scratchChannels_[1] : c0;
+  const auto write = [&](auto sample) {
+    int64_t slot = frame % ringFrames;
+    for (int64_t i = 0; i < count; ++i) {
+      ring_[slot] = sample(i);
+      if (++slot == ringFrames) slot = 0;
+    }
+  };
+  switch (mode) {
+    case TALVENChannelMode::ch1:
+      write([&](int64_t i) { return c1[i]; });
+      break;
+    case TALVENChannelMode::foldSum:
+      if (channels > 1)
+        write([&](int64_t i) { return (c0[i] + c1[i]) * 0.5f; });
+      else
+        write([&](int64_t i) { return c0[i]; });
+      break;
+    case TALVENChannelMode::ch0:
+    case TALVENChannelMode::mono:
+      write([&](int64_t i) { return c0[i]; });
+      break;
+  }
+}
+
+void TALVENStreamSource::fillLocked(int64_t target) noexcept {
+  for (;;) {
+    const int64_t f = validTo_.load(std::memory_order_relaxed);
+    if (f >= target) return;
+    const int64_t offset = offsetFrames.load(std::memory_order_relaxed);
+    const int64_t end = endFrame();
+    int64_t count = std::min(target - f, scratchFrames);
+    if (f < offset) {
+      count = std::min(count, offset - f);
+      writeZeros(f, count);
+    } else if (f >= end) {
+      writeZeros(f, count);
+    } else {
+      count = std::min(count, end - f);
+      const int64_t position = f - offset + trimStartFrames.load(std::memory_order_relaxed);
+      if (!file_->seek(position)) return;
+      const int64_t got = file_->read(scratchChannels_.data(), count);
+      if (got <= 0) return;
+      count = got;
+      writeFileFrames(f, count);
+    }
+    advance(f + count);
+  }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// One disk-streamed file: an open audio file and a ring of mono 32-bit float
+// frames indexed by timeline frame (frame t lives in slot t mod ringFrames),
+// with two cells, valid-from and valid-to, that announce which timeline frames
+// the ring holds: exactly those in [valid-from, valid-to).
+//
+// Threads. The creator (main thread) builds the source and sets its offset and
+// trims before registering it with the stream engine. One writer at a time
+// fills the ring (the disk thread, a prefill task, or an offline renderer),
+// enforced by a writer guard inside the source. The reader is one mixer voice
+// on the render thread or a pool worker: it loads valid-from and valid-to
+// (acquire) once per block and plays the block only when it lies wholly inside
+// the window. The writer stores the slots first, then valid-to, then valid-from
+// (release), so a reader never sees a cell announce slots it cannot see yet.
+//
+// Frames of the timeline before the offset, and from the end of the trimmed
+// file on, are held as zeros, so a block that runs past the end of the file
+// plays its last frames exactly as a voice playing the file from memory does.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AudioFileReader;
+class LockedPages;
+
+// How a file's channels become the mono ring sample of frame i.
+enum class TALVENChannelMode : int {
+  ch0 = 0,      // channel 0
+  ch1 = 1,      // channel 1; channel 0 when the file is mono
+  foldSum = 2,  // (channel 0 + channel 1) × 0.5; channel 0 unscaled when the file is mono
+  mono = 3,     // channel 0
+};
+
+// The mode of a raw value; none outside 0 ... 3.
+std::optional<TALVENChannelMode> channelModeFromRaw(int raw);
+
+class TALVENStreamSource {
+ public:
+  static constexpr int64_t scratchFrames = 16'384;  // the most frames read per file access
+  static constexpr int64_t minRingFrames = 4'096;
+
+  // Opens the file and builds a zeroed ring of max(4096, whole part of
+  // sampleRate × seconds) frames, locked in memory when the system allows it.
+  // Nothing when the file cannot be opened as audio or the ring cannot be had.
+  // Main thread.
+  static std::shared_ptr<TALVENStreamSource> create(const std::string& url, TALVENChannelMode mode,
+                                                     double sampleRate, double seconds);
+  ~TALVENStreamSource();
+  TALVENStreamSource(const TALVENStreamSource&) = delete;
+  TALVENStreamSource& operator=(const TALVENStreamSource&) = delete;
+
+  // Ring length for a rate and a length in seconds: max(4096, whole part of the
+  // product); 0 when the product is not a number or too large to allocate.
+  static int64_t ringFramesFor(double sampleRate, double seconds);
+
+  const std::string url;
+  const TALVENChannelMode mode;
+  const int64_t totalFrames;  // length of the file in frames
+  const int64_t ringFrames;
+
+  // Placement on the timeline, in frames. Written by the creator (main thread),
+  // read by the filling thread at every step.
+  std::atomic<int64_t> offsetFrames{0};     // timeline frame of the first played file frame
+  std::atomic<int64_t> trimStartFrames{0};  // first file frame played
+  std::atomic<int64_t> trimEndFrames{0};    // file frame where playing stops; < 1 or > totalFrames: the end
+
+  // What a mixer object borrows: the ring and its cells. They stay valid for
+  // the life of the source (retire the source, never free it directly, while
+  // a voice may read them).
+  const float* ring() const { return ring_; }
+  const std::atomic<int64_t>* validFromBox() const { return &validFrom_; }
+  const std::atomic<int64_t>* validToBox() const { return &validTo_; }
+  bool ringLocked() const;
+
+  // One past the last timeline frame that holds file audio:
+  // offset + max(0, effective trim end − trim start).
+  int64_t endFrame() const;
+
+  // Fills the ring until valid-to reaches `target` (file frames where the
+  // timeline has them, zeros elsewhere). Waits while another writer holds the
+  // ring. A read error or an early end of the data ends the call quietly,
+  // leaving the cells as far as they got; the next fill tries again.
+  void fill(int64_t target) noexcept;
+  // Places both cells at `frame` (empty window) and fills to `target`, as one
+  // writer. The start of playback at a new position.
+  void resetAndFill(int64_t frame, int64_t target) noexcept;
+
+ private:
+  friend class TALVENStreamEngine;
+  TALVENStreamSource(std::string url, TALVENChannelMode mode, std::unique_ptr<AudioFileReader> file,
+                     std::unique_ptr<LockedPages> ringMemory, int64_t ringFrames);
+
+  // The writer guard: one thread fills the ring at a time.
+  bool tryBeginWrite() noexcept;
+  void beginWrite() noexcept;
+  void endWrite() noexcept;
+  // Writer only (guard held).
+  void resetLocked(int64_t frame) noexcept;
+  void fillLocked(int64_t target) noexcept;
+  void writeZeros(int64_t frame, int64_t count) noexcept;
+  void writeFileFrames(int64_t frame, int64_t count) noexcept;
+  void advance(int64_t newValidTo) noexcept;
+
+  std::unique_ptr<AudioFileReader> file_;      // writer only
+  std::unique_ptr<LockedPages> ringMemory_;
+  float* ring_;
+  std::vector<float> scratch_;                 // writer only: scratchFrames per channel
+  std::vector<float*> scratchChannels_;        // writer only
+  alignas(64) std::atomic<int64_t> validFrom_{0};  // writer stores (release), reader loads (acquire)
+  alignas(64) std::atomic<int64_t> validTo_{0};    // writer stores (release), reader loads (acquire)
+  alignas(64) std::atomic<bool> writing_{false};   // the writer guard
+};
