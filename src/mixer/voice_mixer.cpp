@@ -1,5 +1,6 @@
 #include "mixer/voice_mixer.h"
 
+#include "mixer/physics.h"
 #include "mixer/shared_inputs.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ TALVENVoiceMixer& TALVENVoiceMixer::shared() {
     mixerSetFocusHook.fill([mixer](const std::string& key, float focus) { mixer->setFocus(key, focus); });
     mixerSetMasterVolumeHook.fill([mixer](float volume) { mixer->masterVolume.store(volume); });
     mixerSetMixerVolumeHook.fill([mixer](float volume) { mixer->mixerVolume.store(volume); });
+    pushAllObjectPositionsHook.fill([] { pushAllObjectPositions(); });
     return mixer;
   }();
   return *instance;
