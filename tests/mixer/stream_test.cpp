@@ -25,6 +25,8 @@ struct NullCase {
   std::map<int64_t, int64_t> seeks;  // block index → new playhead
 };
 
+void PrintTo(const NullCase& c, std::ostream* os) { *os << c.name; }
+
 class StreamNull : public ::testing::TestWithParam<NullCase> {};
 
 // Both mixers render the same schedule; before each block the streamer makes
