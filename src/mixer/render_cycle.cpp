@@ -6,6 +6,7 @@
 #include "mixer/shared_inputs.h"
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
+#include "mixer/voice_pool.h"
 #include "mixer/voice_render.h"
 
 #include <algorithm>
@@ -186,8 +187,15 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   if (isPlaying.load(std::memory_order_relaxed) ||
       transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
     const int jobs = scanVoices(K, P);
-    poolUsed.store(false, std::memory_order_relaxed);
-    mixed = mixLocal(out, K, P, c, jobs);
+    TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
+    const bool pooled = pool && pool->workerCount() > 0 && jobs >= TALVENVoicePool::voiceThreshold;
+    poolUsed.store(pooled, std::memory_order_relaxed);
+    if (pooled) {
+      pool->mixBlock(jobBuf_.get(), jobs, curGain_.get(), out, K, c, P, voiceMeters_.get());
+      mixed = jobs;
+    } else {
+      mixed = mixLocal(out, K, P, c, jobs);
+    }
     advanceTransport(P, c);
     playheadAnchorWall.store(now, std::memory_order_relaxed);
   }

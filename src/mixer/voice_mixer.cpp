@@ -2,6 +2,7 @@
 
 #include "mixer/physics.h"
 #include "mixer/shared_inputs.h"
+#include "mixer/voice_pool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,8 @@ TALVENVoiceMixer::TALVENVoiceMixer()
   }
   for (auto& m : channelMeters_) m.store(0.0f, std::memory_order_relaxed);
   setDefaultSpeakers();
+  TALVENVoicePool::shared().configure(mixerMaxBlock, mixerGainSmooth);
+  voicePool.store(&TALVENVoicePool::shared(), std::memory_order_release);
 }
 
 TALVENVoiceMixer::~TALVENVoiceMixer() { *alive_ = false; }

@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TALVENVoicePool;
+
 class TALVENVoiceMixer {
  public:
   // One keyed sound object: the main thread's view (main thread only).
@@ -189,6 +191,9 @@ class TALVENVoiceMixer {
 
   // ---- State shared with the render thread ----
   int numCh = mixerChannelCount;
+  // The pool that mixes blocks from its voice threshold on: the shared pool,
+  // configured at creation; nullptr mixes every block here. Main writes, render reads.
+  std::atomic<TALVENVoicePool*> voicePool{nullptr};
   std::atomic<bool> isPlaying{false};            // main writes (play/pause), render clears at the end
   std::atomic<int64_t> masterPlayhead{0};         // render writes (advance, seek), main reads
   std::atomic<double> playheadAnchorWall{0.0};    // render writes, main reads (seconds, steady clock)

@@ -1,0 +1,191 @@
+#include "mixer/transport.h"
+
+#include "core/claim_playback.h"
+#include "core/log.h"
+#include "core/log_stats.h"
+#include "core/player_state.h"
+#include "core/prefs.h"
+#include "core/rig_state.h"
+#include "mixer/mixer_constants.h"
+#include "mixer/output_engine.h"
+#include "mixer/render_stats.h"
+#include "mixer/voice_mixer.h"
+#include "mixer/voice_pool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr auto probeWarmUp = std::chrono::milliseconds(300);
+
+int64_t framesOf(double seconds) { return int64_t(seconds * double(mixerSampleRate)); }
+
+const char* text(bool value) { return value ? "true" : "false"; }
+
+std::string oneDecimal(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+}  // namespace
+
+void publishTimelineLoop(TALVENVoiceMixer& mixer) {
+  if (currentTab == "create")
+    mixer.setTimelineLoopFrames(framesOf(timelineLoopStart), timelineLoopEnd > 0 ? framesOf(timelineLoopEnd) : 0);
+  else
+    mixer.setTimelineLoopFrames(0, 0);
+}
+
+TALVENMixerTransport::TALVENMixerTransport(TALVENVoiceMixer& mixer, TALVENOutputEngine& engine,
+                                           std::unique_ptr<TALVENTickTimer> timer, std::function<double()> clock)
+    : mixer_(mixer), engine_(engine), timeDriver_(mixer, std::move(timer), std::move(clock)) {}
+
+TALVENMixerTransport& TALVENMixerTransport::shared() {
+  // Lives for the whole process, like the mixer it drives.
+  static TALVENMixerTransport* transport = [] {
+    auto* created = new TALVENMixerTransport(TALVENVoiceMixer::shared(), TALVENOutputEngine::shared());
+    restartTimeDriverIfPlayingHook.fill([created] {
+      if (created->mixer_.isPlaying.load(std::memory_order_relaxed)) created->startTimeDriver();
+    });
+    return created;
+  }();
+  return *transport;
+}
+
+void TALVENMixerTransport::play() {
+  claimPlayback("vm", [this] { stop(); });
+  // A device that cannot start leaves the transport "playing" without blocks.
+  if (!engine_.isRunning()) engine_.startEngine();
+  publishTimelineLoop(mixer_);
+  if (currentTab == "create" && timelineLoopOn && timelineLoopEnd > 0) {
+    const int64_t playhead = mixer_.masterPlayhead.load(std::memory_order_relaxed);
+    const int64_t start = mixer_.loopStartFrame();
+    if (playhead < start || playhead >= mixer_.contentEndFrame()) mixer_.seek(start);
+  }
+  mixer_.isPlaying.store(true, std::memory_order_relaxed);
+  timeDriver_.start();
+}
+
+void TALVENMixerTransport::pause() {
+  mixer_.isPlaying.store(false, std::memory_order_relaxed);
+  timeDriver_.stop();
+  clearMeters();
+}
+
+void TALVENMixerTransport::stop() {
+  mixer_.isPlaying.store(false, std::memory_order_relaxed);
+  timeDriver_.stop();
+  clearMeters();
+  resetLiveLoudnessHook();
+  resetReactRuntimeHook();
+  publishTimelineLoop(mixer_);
+  mixer_.seek(mixer_.loopStartFrame());
+}
+
+void TALVENMixerTransport::seek(int64_t frame) { mixer_.seek(frame); }
+
+void TALVENMixerTransport::clearMeters() {
+  for (auto& meter : mixer_.channelMeters()) meter.store(0.0f, std::memory_order_relaxed);
+  for (auto& meter : mixer_.voiceMeters()) meter.store(0.0f, std::memory_order_relaxed);
+  onSpeakerLevels(std::vector<float>{});
+}
+
+bool TALVENMixerTransport::probeBegin() {
+  probeMuteWas = outputMuted.load(std::memory_order_relaxed);
+  outputMuted.store(true, std::memory_order_relaxed);
+  const std::string error = engine_.startEngine();
+  if (!error.empty()) {
+    outputMuted.store(probeMuteWas, std::memory_order_relaxed);
+    talvenLog(TALVENLogLevel::info, "⚠️ Probe: Ausgabegeraet nicht verfuegbar — " + error);
+    return false;
+  }
+  // The render thread owns the playhead: the reset travels as a seek.
+  mixer_.seek(0);
+  mixer_.blocksSeen.store(0, std::memory_order_relaxed);
+  mixer_.isPlaying.store(true, std::memory_order_relaxed);
+  std::this_thread::sleep_for(probeWarmUp);
+  talvenLog(TALVENLogLevel::info, "probeBegin: Engine laeuft, " + std::to_string(mixer_.numCh) + " Kanaele, " +
+                                      std::to_string(mixer_.blocksSeen.load(std::memory_order_relaxed)) +
+                                      " Bloecke im Anlauf");
+  return true;
+}
+
+TALVENProbeResult TALVENMixerTransport::probeMeasure(double seconds) {
+  slowBlockCount.store(0, std::memory_order_relaxed);
+  slowBlockMaxMs.store(0, std::memory_order_relaxed);
+  overBlockCount.store(0, std::memory_order_relaxed);
+  renderGapCount.store(0, std::memory_order_relaxed);
+  renderGapMaxMs.store(0, std::memory_order_relaxed);
+  renderTotalMs.store(0.0, std::memory_order_relaxed);
+  poolMixTotal.store(0, std::memory_order_relaxed);
+  mixer_.blocksSeen.store(0, std::memory_order_relaxed);
+  if (!mixer_.isPlaying.load(std::memory_order_relaxed)) {
+    talvenLog(TALVENLogLevel::info, "⚠️ probeMeasure: Transport gestoppt — messe Stille");
+    return {};
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  TALVENProbeResult result;
+  result.slowBlocks = slowBlockCount.load(std::memory_order_relaxed);
+  result.slowBlockMaxMs = slowBlockMaxMs.load(std::memory_order_relaxed);
+  result.overBlocks = overBlockCount.load(std::memory_order_relaxed);
+  result.voicesMixed = voicesMixed.load(std::memory_order_relaxed);
+  result.blocks = mixer_.blocksSeen.load(std::memory_order_relaxed);
+  result.meanBlockMs =
+      result.blocks < 1 ? 0.0 : renderTotalMs.load(std::memory_order_relaxed) / double(result.blocks);
+  const int64_t blockFrames = mixer_.lastBlockFrames.load(std::memory_order_relaxed);
+  const TALVENVoicePool* pool = mixer_.voicePool.load(std::memory_order_relaxed);
+  talvenLog(TALVENLogLevel::info,
+            "probeMeasure: " + std::to_string(result.voicesMixed) + " Voices, " + std::to_string(result.blocks) +
+                " Bloecke à " + std::to_string(blockFrames) + " Frames (" +
+                oneDecimal(double(blockFrames) / double(mixerSampleRate) * 1000.0) + "ms), mittel " +
+                oneDecimal(result.meanBlockMs) + "ms, max " + std::to_string(result.slowBlockMaxMs) + "ms, OVER " +
+                std::to_string(result.overBlocks) + ", chN " + std::to_string(mixer_.numCh) + ", MC " +
+                text(poolUsed.load(std::memory_order_relaxed)) + ", Worker " +
+                std::to_string(pool ? pool->workerCount() : 0));
+  return result;
+}
+
+void TALVENMixerTransport::dump(const std::string& tag) {
+  const auto voices = mixer_.voices();
+  const auto owners = mixer_.voiceOwner();
+  const auto objects = mixer_.objects();
+  const int64_t scanLimit = mixer_.voiceScanLimit.load(std::memory_order_relaxed);
+  int64_t active = 0, owned = 0, used = 0, audible = 0, voiced = 0;
+  int64_t firstActive = -1;
+  for (int64_t v = 0; v < mixerSlotCount; ++v) {
+    if (voices[size_t(v)].active.load(std::memory_order_relaxed)) {
+      ++active;
+      if (firstActive < 0 && v < scanLimit) firstActive = v;
+    }
+    if (owners[size_t(v)] != -1) ++owned;
+    const auto& object = objects[size_t(v)];
+    if (!object.used) continue;
+    ++used;
+    if (object.wantAudible) ++audible;
+    if (object.voice >= 0) ++voiced;
+  }
+  std::string line = "DUMP " + tag + ": scanLimit " + std::to_string(scanLimit) + " · aktiv " +
+                     std::to_string(active) + " · owner " + std::to_string(owned) + " · obj used " +
+                     std::to_string(used) + "/aud " + std::to_string(audible) + "/voiced " + std::to_string(voiced) +
+                     " · mp " + std::to_string(mixer_.masterPlayhead.load(std::memory_order_relaxed)) +
+                     " · playing " + text(mixer_.isPlaying.load(std::memory_order_relaxed)) + " · pending " +
+                     std::to_string(mixer_.pendingCommandCount()) + " · blocks " +
+                     std::to_string(mixer_.blocksSeen.load(std::memory_order_relaxed));
+  if (firstActive >= 0) {
+    // The ring fields come from the owning object, which the main thread owns;
+    // the voice got them from it when it started.
+    const int32_t owner = owners[size_t(firstActive)];
+    const TALVENVoiceMixer::SoundObject* object = owner >= 0 ? &objects[size_t(owner)] : nullptr;
+    const auto cell = [](const std::atomic<int64_t>* value) {
+      return value ? std::to_string(value->load(std::memory_order_acquire)) : std::string("-1");
+    };
+    line += " || v" + std::to_string(firstActive) + ": ring " + text(object && object->streamRing) + " rf " +
+            std::to_string(object ? object->streamRingFrames : 0) + " vf " +
+            cell(object ? object->streamVF : nullptr) + " vt " + cell(object ? object->streamVT : nullptr);
+  }
+  talvenLog(TALVENLogLevel::info, line);
+}
