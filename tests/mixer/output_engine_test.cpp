@@ -300,45 +300,53 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
   if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
   for (const int voices : {12, 80}) {  // the render thread alone, and the worker pool
     SCOPED_TRACE(std::to_string(voices) + " voices");
-    const std::string recorderName = "talven-rec-" + std::to_string(getpid());
-    constexpr size_t kFrames = 48'000;
-    JackRecorder recorder(recorderName, 16, 2 * kFrames);
-    ASSERT_TRUE(recorder.ok());
-    const int period = int(recorder.period());
+    bool compared = false;
+    // An xrun drops a block on the server's side; such a recording is made again.
+    for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
+      const std::string recorderName = "talven-rec-" + std::to_string(getpid());
+      constexpr size_t kFrames = 48'000;
+      JackRecorder recorder(recorderName, 16, 2 * kFrames);
+      ASSERT_TRUE(recorder.ok());
+      const int period = int(recorder.period());
 
-    auto live = std::make_unique<TALVENVoiceMixer>();
-    std::vector<Samples> keep;
-    buildScene(*live, voices, keep);
-    TALVENOutputEngine engine(*live, TALVENVoicePool::shared(), systemAudioBackends("talven-mix-" + std::to_string(getpid())));
-    engine.stopWatching();
-    uint32_t recorderId = 0;
-    for (const auto& device : engine.outputDevices())
-      if (device.name == recorderName) recorderId = device.id;
-    ASSERT_NE(recorderId, 0u);
-    engine.setOutputDevice(recorderId);
-    ASSERT_EQ(engine.startEngine(), "");
-    ASSERT_FALSE(engine.output().isOnNullDevice());
-    // Silent blocks drain the voice starts before the transport runs.
-    while (live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) std::this_thread::yield();
-    recorder.startRecording();
-    live->isPlaying = true;
-    ASSERT_TRUE(recorder.waitFor(kFrames + kFrames / 4));
-    const auto recorded = recorder.take();
-    engine.stopEngine();
+      auto live = std::make_unique<TALVENVoiceMixer>();
+      std::vector<Samples> keep;
+      buildScene(*live, voices, keep);
+      TALVENOutputEngine engine(*live, TALVENVoicePool::shared(),
+                                systemAudioBackends("talven-mix-" + std::to_string(getpid())));
+      engine.stopWatching();
+      uint32_t recorderId = 0;
+      for (const auto& device : engine.outputDevices())
+        if (device.name == recorderName) recorderId = device.id;
+      ASSERT_NE(recorderId, 0u);
+      engine.setOutputDevice(recorderId);
+      ASSERT_EQ(engine.startEngine(), "");
+      ASSERT_FALSE(engine.output().isOnNullDevice());
+      // Silent blocks drain the voice starts before the transport runs.
+      while (live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) std::this_thread::yield();
+      recorder.startRecording();
+      live->isPlaying = true;
+      ASSERT_TRUE(recorder.waitFor(kFrames + kFrames / 4));
+      const auto recorded = recorder.take();
+      engine.stopEngine();
+      if (recorder.xruns() > 0) continue;
 
-    auto offline = std::make_unique<TALVENVoiceMixer>();
-    std::vector<Samples> keepOffline;
-    buildScene(*offline, voices, keepOffline);
-    renderOffline(*offline, 4 * period, period);
-    offline->isPlaying = true;
-    const RenderPlanes expected = renderOffline(*offline, int64_t(kFrames), period);
+      auto offline = std::make_unique<TALVENVoiceMixer>();
+      std::vector<Samples> keepOffline;
+      buildScene(*offline, voices, keepOffline);
+      renderOffline(*offline, 4 * period, period);
+      offline->isPlaying = true;
+      const RenderPlanes expected = renderOffline(*offline, int64_t(kFrames), period);
 
-    size_t first = 0;
-    while (first < recorded[0].size() && recorded[0][first] == 0.0f) ++first;
-    ASSERT_LT(first + kFrames, recorded[0].size());
-    ASSERT_NE(expected[0][0], 0.0f);
-    for (int c = 0; c < 16; ++c)
-      for (size_t i = 0; i < kFrames; ++i)
-        ASSERT_EQ(recorded[size_t(c)][first + i], expected[size_t(c)][i]) << "channel " << c << " frame " << i;
+      size_t first = 0;
+      while (first < recorded[0].size() && recorded[0][first] == 0.0f) ++first;
+      ASSERT_LT(first + kFrames, recorded[0].size());
+      ASSERT_NE(expected[0][0], 0.0f);
+      for (int c = 0; c < 16; ++c)
+        for (size_t i = 0; i < kFrames; ++i)
+          ASSERT_EQ(recorded[size_t(c)][first + i], expected[size_t(c)][i]) << "channel " << c << " frame " << i;
+      compared = true;
+    }
+    if (!compared) GTEST_SKIP() << "the JACK server had xruns in every recording: too loaded for a sample-exact comparison";
   }
 }

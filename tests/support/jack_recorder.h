@@ -1,7 +1,8 @@
 #pragma once
 // An independent JACK client that records what reaches its input ports, for
 // device tests against the server of scripts/test.sh. Because it has input
-// ports, audio APIs list it as an output device with that many channels.
+// ports, audio APIs list it as an output device with that many channels. It
+// counts the server's xruns: a recording with one may lack blocks.
 // Header only; the including test links libjack.
 #include <jack/jack.h>
 
@@ -24,6 +25,7 @@ class JackRecorder {
       ports_.push_back(jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
     }
     jack_set_process_callback(client_, &JackRecorder::process, this);
+    jack_set_xrun_callback(client_, &JackRecorder::xrun, this);
     if (jack_activate(client_) != 0) {
       jack_client_close(client_);
       client_ = nullptr;
@@ -38,8 +40,16 @@ class JackRecorder {
   bool ok() const { return client_ != nullptr; }
   uint32_t period() const { return client_ ? jack_get_buffer_size(client_) : 0; }
 
-  void startRecording() { recording_.store(true, std::memory_order_release); }
+  // Starts a recording from its first frame.
+  void startRecording() {
+    recording_.store(false, std::memory_order_release);
+    frames_.store(0, std::memory_order_release);
+    xruns_.store(0, std::memory_order_release);
+    recording_.store(true, std::memory_order_release);
+  }
   size_t recordedFrames() const { return frames_.load(std::memory_order_acquire); }
+  // Xruns since the recording started.
+  int xruns() const { return xruns_.load(std::memory_order_acquire); }
 
   // Waits until `frames` are recorded or the server stops delivering (a safety
   // limit, not a measurement); true when they arrived.
@@ -73,9 +83,15 @@ class JackRecorder {
     return 0;
   }
 
+  static int xrun(void* user) {
+    static_cast<JackRecorder*>(user)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
+  }
+
   jack_client_t* client_ = nullptr;
   std::vector<jack_port_t*> ports_;
   std::vector<std::vector<float>> recorded_;
   std::atomic<bool> recording_{false};
   std::atomic<size_t> frames_{0};
+  std::atomic<int> xruns_{0};
 };
