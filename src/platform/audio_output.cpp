@@ -225,9 +225,16 @@ AudioOutput::Snapshot AudioOutput::snapshot() {
 }
 
 bool AudioOutput::pollConfigurationChange() {
-  const Snapshot now = snapshot();
-  bool changed = lastSnapshot_.has_value() && !(*lastSnapshot_ == now);
-  lastSnapshot_ = now;
+  bool changed = false;
+  // A list that cannot be read this once (a client leaving while it is read)
+  // says nothing about the device followed.
+  const bool readable = std::all_of(backends_.begin(), backends_.end(),
+                                    [](const auto& backend) { return backend->devices().has_value(); });
+  if (readable) {
+    const Snapshot now = snapshot();
+    changed = lastSnapshot_.has_value() && !(*lastSnapshot_ == now);
+    lastSnapshot_ = now;
+  }
   if (running_ && stream_ && !stream_->isAlive() && !reportedDeadStream_) {
     reportedDeadStream_ = true;
     changed = true;

@@ -82,7 +82,8 @@ class AudioOutput {
 
   // True when the configuration changed since the previous poll: the device
   // followed changed or went away, its channel count changed, or the system
-  // closed the stream. The first poll only takes note.
+  // closed the stream. The first poll only takes note; a poll during which an
+  // API's list cannot be read changes nothing.
   bool pollConfigurationChange();
 
  private:

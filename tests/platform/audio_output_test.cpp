@@ -217,18 +217,20 @@ TEST(AudioOutput, PollingReportsRealChangesOnceAndNeverAtStart) {
 
   struct Step {
     const char* name;
-    std::vector<AudioBackendDevice> jack;
+    std::optional<std::vector<AudioBackendDevice>> jack;
     bool killStream;
     bool expectChange;
   };
   const Step steps[] = {
-      {"another device appears", {{"system", 2, true}, {"usb", 8, false}}, false, false},
-      {"the followed device grows", {{"system", 16, true}, {"usb", 8, false}}, false, true},
-      {"nothing new", {{"system", 16, true}, {"usb", 8, false}}, false, false},
-      {"the default moves", {{"system", 16, false}, {"usb", 8, true}}, false, true},
-      {"the stream dies", {{"system", 16, false}, {"usb", 8, true}}, true, true},
-      {"a dead stream is told once", {{"system", 16, false}, {"usb", 8, true}}, false, false},
-      {"every device goes", {}, false, true},
+      {"another device appears", {{{"system", 2, true}, {"usb", 8, false}}}, false, false},
+      {"the followed device grows", {{{"system", 16, true}, {"usb", 8, false}}}, false, true},
+      {"nothing new", {{{"system", 16, true}, {"usb", 8, false}}}, false, false},
+      {"the list cannot be read once", std::nullopt, false, false},
+      {"readable again, unchanged", {{{"system", 16, true}, {"usb", 8, false}}}, false, false},
+      {"the default moves", {{{"system", 16, false}, {"usb", 8, true}}}, false, true},
+      {"the stream dies", {{{"system", 16, false}, {"usb", 8, true}}}, true, true},
+      {"a dead stream is told once", {{{"system", 16, false}, {"usb", 8, true}}}, false, false},
+      {"every device goes", std::vector<AudioBackendDevice>{}, false, true},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
