@@ -1,7 +1,8 @@
 #include "platform/audio_output_rtaudio.h"
 
+#include "platform/audio_output_jack.h"
+
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -9,17 +10,16 @@
 
 namespace {
 
-// ALSA and PulseAudio streams take any buffer in this range; the largest is what
-// one render call may produce, the smallest what a scheduler can still serve.
+// Streams take any buffer in this range; the largest is what one render call
+// may produce, the smallest what a scheduler can still serve.
 constexpr AudioBufferRange kOpenBufferRange{32, 4096};
-// Real-time priority asked for the device thread of ALSA and PulseAudio streams;
-// RtAudio runs it at normal priority when the system refuses. JACK runs its own.
+// Real-time priority asked for the device thread; RtAudio runs it at normal
+// priority when the system refuses.
 constexpr int kStreamPriority = 70;
 
-// alsa-lib and libjack report every absent card or server on standard error;
-// enumerating a machine without audio once a second would flood it.
+// alsa-lib reports every absent card on standard error; enumerating a machine
+// without sound cards once a second would flood it.
 void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
-void silentJackErrors(const char*) {}
 
 class RtAudioStream final : public AudioBackendStream {
  public:
@@ -36,13 +36,12 @@ class RtAudioStream final : public AudioBackendStream {
   }
 
   // Opens the stream; false with *error on failure.
-  bool open(unsigned device, uint32_t sampleRate, uint32_t frames, const std::string& name, bool realtime,
-            std::string& error) {
+  bool open(unsigned device, uint32_t sampleRate, uint32_t frames, const std::string& name, std::string& error) {
     RtAudio::StreamParameters params;
     params.deviceId = device;
     params.nChannels = uint32_t(planes_.size());
     RtAudio::StreamOptions options;
-    options.flags = RTAUDIO_NONINTERLEAVED | (realtime ? RTAUDIO_SCHEDULE_REALTIME : 0);
+    options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
     options.priority = kStreamPriority;
     options.streamName = name;
     unsigned int bufferFrames = frames;
@@ -104,52 +103,35 @@ class RtAudioBackend final : public AudioBackend {
   std::string apiName() const override { return apiName_; }
 
   std::optional<std::vector<AudioBackendDevice>> devices() override {
+    const auto listed = list();
+    if (!listed) return std::nullopt;
     std::vector<AudioBackendDevice> result;
-    try {
-      RtAudio& audio = probe();
-      const unsigned count = audio.getDeviceCount();
-      for (unsigned i = 0; i < count; ++i) {
-        const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
-        AudioBackendDevice device{info.name, info.outputChannels, info.isDefaultOutput};
-        // A device our own stream holds cannot be probed again (ALSA opens it to
-        // ask); it keeps the channels it had, so the poll sees no change.
-        if (info.probed)
-          knownChannels_[info.name] = info.outputChannels;
-        else if (const auto known = knownChannels_.find(info.name); known != knownChannels_.end())
-          device.outputChannels = known->second;
-        result.push_back(std::move(device));
-      }
-    } catch (const std::exception&) {
-      return std::nullopt;
+    for (const RtAudio::DeviceInfo& info : *listed) {
+      AudioBackendDevice device{info.name, info.outputChannels, info.isDefaultOutput};
+      // A device our own stream holds cannot be probed again (ALSA opens it to
+      // ask); it keeps the channels it had, so the poll sees no change.
+      if (info.probed)
+        knownChannels_[info.name] = info.outputChannels;
+      else if (const auto known = knownChannels_.find(info.name); known != knownChannels_.end())
+        device.outputChannels = known->second;
+      result.push_back(std::move(device));
     }
     return result;
   }
 
-  std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {
-    if (api_ != RtAudio::UNIX_JACK) return kOpenBufferRange;
-    // Every JACK client runs at the server's period.
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("talven-probe", JackNoStartServer, &status);
-    if (!client) return std::nullopt;
-    const uint32_t period = jack_get_buffer_size(client);
-    jack_client_close(client);
-    if (period == 0) return std::nullopt;
-    return AudioBufferRange{period, period};
-  }
+  std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override { return kOpenBufferRange; }
 
   std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t sampleRate,
                                                  uint32_t bufferFrames, AudioRenderCallback& render,
                                                  std::string& error) override {
     std::optional<unsigned> index;
-    try {
-      RtAudio& audio = probe();
-      const unsigned count = audio.getDeviceCount();
-      for (unsigned i = 0; i < count && !index; ++i)
-        if (audio.getDeviceInfo(i).name == device) index = i;
-    } catch (const std::exception& e) {
-      error = e.what();
+    const auto listed = list();
+    if (!listed) {
+      error = "the device list cannot be read";
       return nullptr;
     }
+    for (unsigned i = 0; i < listed->size() && !index; ++i)
+      if ((*listed)[i].name == device) index = i;
     if (!index) {
       error = "no device named " + device;
       return nullptr;
@@ -163,12 +145,29 @@ class RtAudioBackend final : public AudioBackend {
     }
     audio->showWarnings(false);
     auto stream = std::make_unique<RtAudioStream>(std::move(audio), render, channels);
-    if (!stream->open(*index, sampleRate, bufferFrames, clientName_, api_ != RtAudio::UNIX_JACK, error))
+    if (!stream->open(*index, sampleRate, bufferFrames, clientName_, error))
       return nullptr;
     return stream;
   }
 
  private:
+  // The API's devices in its order. RtAudio counts them and then asks each in turn,
+  // so a device coming or going in between fails the pass: it is made again.
+  std::optional<std::vector<RtAudio::DeviceInfo>> list() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      try {
+        RtAudio& audio = probe();
+        std::vector<RtAudio::DeviceInfo> result;
+        const unsigned count = audio.getDeviceCount();
+        for (unsigned i = 0; i < count; ++i) result.push_back(audio.getDeviceInfo(i));
+        return result;
+      } catch (const std::exception&) {
+        // Counted before the change, asked after it.
+      }
+    }
+    return std::nullopt;
+  }
+
   // One instance serves every enumeration; the streams have instances of their own.
   RtAudio& probe() {
     if (!probe_) {
@@ -189,15 +188,15 @@ class RtAudioBackend final : public AudioBackend {
 
 std::vector<std::unique_ptr<AudioBackend>> systemAudioBackends(const std::string& clientName) {
   snd_lib_error_set_handler(&silentAlsaErrors);
-  jack_set_error_function(&silentJackErrors);
   std::vector<RtAudio::Api> compiled;
   RtAudio::getCompiledApi(compiled);
   const auto has = [&](RtAudio::Api api) { return std::find(compiled.begin(), compiled.end(), api) != compiled.end(); };
 
   std::vector<std::unique_ptr<AudioBackend>> backends;
-  const std::pair<RtAudio::Api, const char*> preferred[] = {
-      {RtAudio::UNIX_JACK, "JACK"}, {RtAudio::LINUX_PULSE, "PulseAudio"}, {RtAudio::LINUX_ALSA, "ALSA"}};
-  for (const auto& [api, name] : preferred)
+  backends.push_back(makeJackAudioBackend(clientName));
+  const std::pair<RtAudio::Api, const char*> others[] = {{RtAudio::LINUX_PULSE, "PulseAudio"},
+                                                         {RtAudio::LINUX_ALSA, "ALSA"}};
+  for (const auto& [api, name] : others)
     if (has(api)) backends.push_back(std::make_unique<RtAudioBackend>(api, name, clientName));
   return backends;
 }

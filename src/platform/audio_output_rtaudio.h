@@ -1,7 +1,7 @@
 #pragma once
-// The system's audio APIs through RtAudio, in order of preference: JACK (a
-// PipeWire desktop offers it too), PulseAudio, ALSA; only those RtAudio was
-// built with. `clientName` names our stream where the API shows names (JACK).
+// The system's audio APIs in order of preference: JACK (a PipeWire desktop offers
+// it too; audio_output_jack.h), then PulseAudio and ALSA through RtAudio (those
+// it was built with). `clientName` names our stream where the API shows names.
 #include "platform/audio_output_backend.h"
 
 #include <memory>

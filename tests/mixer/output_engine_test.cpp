@@ -11,14 +11,22 @@
 #include "platform/audio_output_rtaudio.h"
 #include "support/jack_recorder.h"
 #include "support/scripted_audio.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace mixertest;
 
@@ -316,8 +324,11 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
                                 systemAudioBackends("talven-mix-" + std::to_string(getpid())));
       engine.stopWatching();
       uint32_t recorderId = 0;
-      for (const auto& device : engine.outputDevices())
-        if (device.name == recorderName) recorderId = device.id;
+      // Other tests' clients come and go on the same server; a list read while
+      // one does may miss a device.
+      for (int look = 0; look < 10 && recorderId == 0; ++look)
+        for (const auto& device : engine.outputDevices())
+          if (device.name == recorderName) recorderId = device.id;
       ASSERT_NE(recorderId, 0u);
       engine.setOutputDevice(recorderId);
       ASSERT_EQ(engine.startEngine(), "");
@@ -349,4 +360,120 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
     }
     if (!compared) GTEST_SKIP() << "the JACK server had xruns in every recording: too loaded for a sample-exact comparison";
   }
+}
+
+namespace {
+
+// A JACK server of this test's own on the dummy driver, made the default server
+// of this process, so that the test may stop it.
+class PrivateJackServer {
+ public:
+  explicit PrivateJackServer(int rate) : name_("talven-own-" + std::to_string(getpid())) {
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    if (previous) previous_ = previous;
+    const std::string rateText = std::to_string(rate);
+    const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", rateText.c_str(),
+                          "-p", "512", "-C", "0", "-P", "16", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "jackd", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    for (int attempt = 0; attempt < 200 && pid_ > 0 && !running(); ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~PrivateJackServer() {
+    stop();
+    // A client the server dropped keeps its wake-up semaphore; the server is ours, so are they.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+      if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
+        std::filesystem::remove(entry.path(), error);
+    if (previous_.empty())
+      unsetenv("JACK_DEFAULT_SERVER");
+    else
+      setenv("JACK_DEFAULT_SERVER", previous_.c_str(), 1);
+  }
+  bool running() const {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("talven-own-probe", JackNoStartServer, &status);
+    if (client) jack_client_close(client);
+    return client != nullptr;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string name_;
+  std::string previous_;
+  pid_t pid_ = -1;
+};
+
+bool jackdInstalled() { return testenv::haveTool("jackd"); }
+
+// Whether an API after JACK offers an output device here (a desktop's PulseAudio).
+bool otherAudioPresent() {
+  auto backends = systemAudioBackends("talven-probe");
+  for (size_t i = 1; i < backends.size(); ++i)
+    if (const auto listed = backends[i]->devices(); listed && !listed->empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(OutputEngineJackServer, WhenTheServerGoesAwayTheMixerKeepsRunningWithoutIt) {
+  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server(48'000);
+  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  LogCapture log;
+  auto mixer = std::make_unique<TALVENVoiceMixer>();
+  TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
+                            systemAudioBackends("talven-gone-" + std::to_string(getpid())));
+  engine.stopWatching();
+  ASSERT_EQ(engine.startEngine(), "");
+  EXPECT_FALSE(engine.output().isOnNullDevice());
+  EXPECT_EQ(engine.output().outputChannels(), 16u);
+  engine.pollConfiguration();
+  const int64_t before = mixer->blocksSeen.load();
+  while (mixer->blocksSeen.load() < before + 4) std::this_thread::yield();
+
+  server.stop();
+  for (int attempt = 0; attempt < 100 && log.startingWith("Audio-Gerät").empty(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine.pollConfiguration();
+  }
+  EXPECT_EQ(log.startingWith("Audio-Gerät"),
+            std::vector<std::string>{"Audio-Gerät gewechselt -> 16 Kanäle, Engine neu verbunden"});
+  EXPECT_TRUE(engine.isRunning());
+  if (!otherAudioPresent()) {
+    EXPECT_TRUE(engine.output().isOnNullDevice());
+    EXPECT_EQ(log.startingWith("No audio output device").size(), 1u);
+  }
+  const int64_t after = mixer->blocksSeen.load();
+  while (mixer->blocksSeen.load() < after + 4) std::this_thread::yield();  // still rendering
+  engine.stopEngine();
+}
+
+TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
+  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server(44'100);
+  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  auto mixer = std::make_unique<TALVENVoiceMixer>();
+  TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
+                            systemAudioBackends("talven-rate-" + std::to_string(getpid())));
+  engine.stopWatching();
+  ASSERT_EQ(engine.startEngine(), "");
+  if (!otherAudioPresent()) {
+    EXPECT_TRUE(engine.output().isOnNullDevice());
+  }
+  // Chosen by name, the 44.1 kHz device is refused with the reason.
+  engine.stopEngine();
+  engine.setOutputDevice(engine.outputDevices().at(0).id);
+  EXPECT_NE(engine.startEngine().find("44100 Hz"), std::string::npos);
 }

@@ -1,0 +1,215 @@
+#include "platform/audio_output_jack.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <vector>
+
+namespace {
+
+// libjack reports an absent server on standard error; enumerating a machine
+// without JACK once a second would flood it.
+void silentJackErrors(const char*) {}
+
+// Port names in reading order: runs of digits compare as numbers, so "in_2"
+// comes before "in_10" whatever order the server registered them in.
+bool naturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      const size_t za = na.find_first_not_of('0'), zb = nb.find_first_not_of('0');
+      const std::string ta = za == std::string::npos ? "" : na.substr(za);
+      const std::string tb = zb == std::string::npos ? "" : nb.substr(zb);
+      if (ta.size() != tb.size()) return ta.size() < tb.size();
+      if (ta != tb) return ta < tb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+struct JackClientPorts {
+  std::string name;
+  std::vector<std::string> inputs;  // full port names, in reading order
+  bool physical = false;            // the hardware's own client
+};
+
+// Every client with audio ports, in the order the server lists them, read in one pass.
+std::vector<JackClientPorts> readClients(jack_client_t* client) {
+  std::vector<JackClientPorts> clients;
+  const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0);
+  if (!ports) return clients;
+  for (size_t i = 0; ports[i]; ++i) {
+    const std::string full = ports[i];
+    const size_t colon = full.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string owner = full.substr(0, colon);
+    auto found = std::find_if(clients.begin(), clients.end(), [&](const auto& c) { return c.name == owner; });
+    if (found == clients.end()) found = clients.insert(clients.end(), JackClientPorts{owner, {}, false});
+    const jack_port_t* port = jack_port_by_name(client, ports[i]);
+    const int flags = port ? jack_port_flags(port) : 0;
+    if (flags & JackPortIsInput) found->inputs.push_back(full);
+    if (flags & JackPortIsPhysical) found->physical = true;
+  }
+  jack_free(ports);
+  for (auto& c : clients) std::sort(c.inputs.begin(), c.inputs.end(), naturalLess);
+  return clients;
+}
+
+jack_client_t* openClient(const std::string& name) {
+  jack_status_t status{};
+  return jack_client_open(name.c_str(), JackNoStartServer, &status);
+}
+
+class JackStream final : public AudioBackendStream {
+ public:
+  JackStream(jack_client_t* client, std::vector<std::string> targets, uint32_t channels, AudioRenderCallback& render)
+      : client_(client), targets_(std::move(targets)), render_(render), planes_(channels) {}
+
+  ~JackStream() override {
+    stop();
+    // A client the server dropped is left as it is: libjack 1.9.21 crashes
+    // closing it once the server is gone, and there is nothing left to release.
+    if (alive_.load(std::memory_order_acquire)) jack_client_close(client_);
+  }
+
+  // Registers the ports and callbacks; false with *error on failure.
+  bool prepare(std::string& error) {
+    for (size_t c = 0; c < planes_.size(); ++c) {
+      const std::string name = "out_" + std::to_string(c + 1);
+      jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+      if (!port) {
+        error = "JACK refused port " + name;
+        return false;
+      }
+      ports_.push_back(port);
+    }
+    jack_set_process_callback(client_, &JackStream::process, this);
+    jack_set_buffer_size_callback(client_, &JackStream::bufferSize, this);
+    jack_on_shutdown(client_, &JackStream::shutdown, this);
+    bufferFrames_.store(jack_get_buffer_size(client_), std::memory_order_relaxed);
+    return true;
+  }
+
+  std::string start() override {
+    if (active_) return {};
+    if (jack_activate(client_) != 0) return "JACK refused to activate the stream";
+    active_ = true;
+    for (size_t c = 0; c < ports_.size() && c < targets_.size(); ++c)
+      if (jack_connect(client_, jack_port_name(ports_[c]), targets_[c].c_str()) != 0)
+        return "JACK refused to connect to " + targets_[c];
+    return {};
+  }
+
+  void stop() override {
+    if (active_ && alive_.load(std::memory_order_acquire)) jack_deactivate(client_);
+    active_ = false;
+  }
+
+  bool isAlive() override { return alive_.load(std::memory_order_acquire); }
+  uint32_t bufferFrames() const override { return bufferFrames_.load(std::memory_order_relaxed); }
+
+ private:
+  static int process(jack_nframes_t frames, void* user) {
+    auto* self = static_cast<JackStream*>(user);
+    for (size_t c = 0; c < self->ports_.size(); ++c)
+      self->planes_[c] = static_cast<float*>(jack_port_get_buffer(self->ports_[c], frames));
+    self->render_.renderAudio(self->planes_.data(), uint32_t(self->planes_.size()), frames);
+    return 0;
+  }
+  static int bufferSize(jack_nframes_t frames, void* user) {
+    static_cast<JackStream*>(user)->bufferFrames_.store(frames, std::memory_order_relaxed);
+    return 0;
+  }
+  static void shutdown(void* user) { static_cast<JackStream*>(user)->alive_.store(false, std::memory_order_release); }
+
+  jack_client_t* client_;
+  const std::vector<std::string> targets_;
+  AudioRenderCallback& render_;
+  std::vector<jack_port_t*> ports_;
+  std::vector<float*> planes_;             // written and read by the process thread only
+  std::atomic<bool> alive_{true};          // writer: JACK's shutdown; reader: main
+  std::atomic<uint32_t> bufferFrames_{0};  // writer: JACK's buffer-size callback and open; reader: main
+  bool active_ = false;                    // main only
+};
+
+class JackBackend final : public AudioBackend {
+ public:
+  explicit JackBackend(std::string clientName) : clientName_(std::move(clientName)) {
+    jack_set_error_function(&silentJackErrors);
+  }
+
+  std::string apiName() const override { return "JACK"; }
+
+  std::optional<std::vector<AudioBackendDevice>> devices() override {
+    std::vector<AudioBackendDevice> result;
+    jack_client_t* client = openClient(clientName_ + "-list");
+    if (!client) return result;  // no server: no devices
+    const auto clients = readClients(client);
+    jack_client_close(client);
+    // The hardware's playback client is the default, else the first one that takes audio.
+    auto preferred = std::find_if(clients.begin(), clients.end(),
+                                  [](const auto& c) { return c.physical && !c.inputs.empty(); });
+    if (preferred == clients.end())
+      preferred = std::find_if(clients.begin(), clients.end(), [](const auto& c) { return !c.inputs.empty(); });
+    for (auto c = clients.begin(); c != clients.end(); ++c)
+      result.push_back({c->name, uint32_t(c->inputs.size()), c == preferred});
+    return result;
+  }
+
+  std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {
+    // Every JACK client runs at the server's period.
+    jack_client_t* client = openClient(clientName_ + "-list");
+    if (!client) return std::nullopt;
+    const uint32_t period = jack_get_buffer_size(client);
+    jack_client_close(client);
+    if (period == 0) return std::nullopt;
+    return AudioBufferRange{period, period};
+  }
+
+  std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t sampleRate,
+                                                 uint32_t, AudioRenderCallback& render, std::string& error) override {
+    jack_client_t* client = openClient(clientName_);
+    if (!client) {
+      error = "no JACK server";
+      return nullptr;
+    }
+    if (jack_get_sample_rate(client) != sampleRate) {
+      error = "JACK runs at " + std::to_string(jack_get_sample_rate(client)) + " Hz, not " +
+              std::to_string(sampleRate) + " Hz";
+      jack_client_close(client);
+      return nullptr;
+    }
+    std::vector<std::string> targets;
+    for (const auto& c : readClients(client))
+      if (c.name == device) targets = c.inputs;
+    if (targets.empty()) {
+      error = "no device named " + device;
+      jack_client_close(client);
+      return nullptr;
+    }
+    auto stream = std::make_unique<JackStream>(client, std::move(targets), channels, render);
+    if (!stream->prepare(error)) return nullptr;
+    return stream;
+  }
+
+ private:
+  const std::string clientName_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> makeJackAudioBackend(const std::string& clientName) {
+  return std::make_unique<JackBackend>(clientName);
+}
