@@ -30,7 +30,8 @@ jack_log="$top/$build/jackd.log"
 jackd --no-realtime -n "$TALVEN_JACK_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$jack_log" 2>&1 &
 jack_pid=$!
 trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null' EXIT
-for _ in $(seq 50); do
+# A loaded machine can take a while to bring the server up.
+for _ in $(seq 300); do
   jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1 && break
   sleep 0.1
 done

@@ -64,6 +64,8 @@ void BM_MovingVoices(benchmark::State& state) {
 
   auto mixer = std::make_unique<TALVENVoiceMixer>();
   TALVENVoiceMixer& m = *mixer;
+  // One core: every voice is mixed on the calling thread, never by the pool.
+  m.voicePool.store(nullptr, std::memory_order_release);
   std::vector<int64_t> offsets(static_cast<size_t>(voices));
   for (int i = 0; i < voices; ++i) {
     const int32_t slot = *m.allocateObject();

@@ -144,8 +144,10 @@ void TALVENVoiceMixer::seek(int64_t frame) {
 // ---- Objects ----
 
 std::optional<int32_t> TALVENVoiceMixer::allocateObject() {
-  for (int32_t i = 0; i < nextObjectId; ++i)
-    if (!objects_[i].used) return i;
+  // The lowest free slot. Every slot below the hint is in use, so the scan starts
+  // there; callers mark a slot used right after, which moves the hint on next time.
+  for (; freeSlotHint_ < nextObjectId; ++freeSlotHint_)
+    if (!objects_[freeSlotHint_].used) return freeSlotHint_;
   if (nextObjectId < mixerSlotCount) return nextObjectId++;
   return std::nullopt;
 }
@@ -166,7 +168,10 @@ void TALVENVoiceMixer::forKeyAndPartner(const std::string& key, F f) {
   if (const auto partner = slotOfKey(key + "#R")) f(*partner);
 }
 
-void TALVENVoiceMixer::resetObjectSlot(int32_t slot) { objects_[slot] = SoundObject{}; }
+void TALVENVoiceMixer::resetObjectSlot(int32_t slot) {
+  objects_[slot] = SoundObject{};
+  freeSlotHint_ = std::min(freeSlotHint_, slot);
+}
 
 void TALVENVoiceMixer::dropKey(const std::string& key) {
   const auto it = keyToObject.find(key);

@@ -236,6 +236,8 @@ class TALVENVoiceMixer {
   int64_t pendingCommandCount() { return pending_.tryPendingCount(); }
 
  private:
+  // Main thread: no object slot below this index is free.
+  int32_t freeSlotHint_ = 0;
   struct PosKey { float x, y, z, gain; };
   // The last gain inputs besides the position: spread, bed channel, focus key,
   // rig generation, and the physics switches with the world scale.

@@ -21,6 +21,11 @@ int countFrames(void* out, void*, unsigned int frames, double, RtAudioStreamStat
 
 TEST(JackDevice, SixteenChannelStreamRunsForASecond) {
   if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+#if defined(__SANITIZE_THREAD__)
+  // RtAudio's JACK stop waits on its own callback thread in a way the thread
+  // sanitizer's slowed scheduling turns into a hang.
+  GTEST_SKIP() << "RtAudio's JACK stop hangs under the thread sanitizer";
+#endif
   RtAudio audio(RtAudio::UNIX_JACK);
   audio.showWarnings(false);
   ASSERT_GT(audio.getDeviceCount(), 0u);
