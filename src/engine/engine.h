@@ -1,0 +1,189 @@
+#pragma once
+// _TALVENEngine: the loader and graph of one opened object package (a .tlv file
+// or an unpacked package folder). It reads the package's manifest and scene,
+// loads every track's audio, builds an audio graph with one node chain per
+// track key (the graph is a data model that never plays), maps tracks onto the
+// active rig through an optional speaker matrix, hands the tracks to the voice
+// mixer, which renders all sound, and moves them by their keyframes on every
+// tick of the mixer's time driver.
+//
+// Track keys: a track is keyed by its id; a stereo spatial object split into
+// two mono objects also has the key id + "#R" (its right channel).
+//
+// One engine per process (shared()). Every operation runs on the main thread;
+// reloadTrackAudio reads its file on a background queue.
+#include "core/keyframe.h"
+#include "core/manifest.h"
+#include "core/shared_routines.h"
+#include "core/slots.h"
+#include "core/spatial.h"
+#include "engine/audio_graph.h"
+#include "engine/stream_feed.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AudioFileReader;
+class TALVENVoiceMixer;
+
+// Moves a track's ball in the space monitor's scene. Filled by the space
+// monitor. Main thread.
+inline TALVENSlot<void(const std::string& trackId, float x, float y, float z)> spaceMonitorMoveObjectHook;
+
+// The opened audio file of a track: where it lies and its reader (which keeps
+// the file open while the package is prepared).
+struct TALVENEngineAudioFile {
+  std::string path;
+  std::shared_ptr<AudioFileReader> reader;
+  int channelCount() const;
+  int64_t length() const;  // frames
+};
+
+// The end of the window a looping transport plays in, seconds.
+double loopWindowEnd();
+
+// Writes engineState when the state differs from it, and reports the new state
+// to onStateChange. Main thread.
+void talvenSetEngineState(TALVENState state);
+
+// The whole audio of a file in memory, at the file's own rate, one vector per
+// channel. Throws when the file cannot be read to its end. Any thread.
+std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
+
+// The key a mixer or engine key belongs to: the key without a trailing "#R".
+std::string baseTrackKey(const std::string& key);
+
+class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
+ public:
+  // What the engine uses of the program around it. shared() fills every entry
+  // with the program's own; a test may replace any of them.
+  struct Services {
+    // Output channels of the device the program plays on (the rig decision).
+    std::function<uint32_t()> outputChannels;
+    // Starts the voice mixer's own output; empty text on success, else the reason.
+    std::function<std::string()> startMixerOutput;
+    // The voice mixer's transport, for the play-queue services.
+    std::function<void()> playMixer;
+    std::function<void()> stopMixer;
+    std::function<void(int64_t frame)> seekMixer;
+    // Gives the bed tracks' mixer objects their rig channels (after a feed).
+    std::function<void()> routeBeds;
+    // Updates a moving object's distance and Doppler shift (the create tab).
+    std::function<void(const std::string& trackId, float x, float y, float z)> physicsDopplerUpdate;
+    // The disk streamer; none: every track is read into memory.
+    std::shared_ptr<TALVENStreamFeed> streams;
+  };
+
+  // The one engine, created on first use, with the program's services.
+  static _TALVENEngine& shared();
+  // The services of the running program: its output engine, transport, speaker
+  // rig and, once there is one, its disk streamer.
+  static Services programServices();
+  // A new engine on the given mixer. It fills the onEngineTick slot and the
+  // player-state hooks with closures that hold it weakly.
+  static std::shared_ptr<_TALVENEngine> make(TALVENVoiceMixer& mixer, Services services);
+
+  _TALVENEngine(const _TALVENEngine&) = delete;
+  _TALVENEngine& operator=(const _TALVENEngine&) = delete;
+
+  Services services;
+
+  // ---- Package (open and close) ----
+  // Unpacks a .tlv file into a fresh temporary folder and reads its manifest and
+  // scene. Throws TALVENError, or the decoding or file error it met. A failed
+  // open removes the folder it made.
+  void open(const std::string& packagePath);
+  // Reads the manifest and scene of an unpacked package folder; never deletes it.
+  void openDirectory(const std::string& folderPath);
+  // Stops, releases the graph, deletes the temporary folder, resets the player state.
+  void close();
+
+  // ---- Graph ----
+  // Builds the graph (environment, reverb, optional rig matrix) and loads every
+  // track. Throws TALVENError or the error of the track that failed.
+  void prepare();
+  void setReverbPreset(const std::string& name);
+  void loadTrack(const TALVENTrack& track, const std::string& baseFolder);
+  void createTrackChain(const std::string& key, const TALVENGraphFormat& format, bool spatial,
+                        const std::optional<std::string>& renderingAlgorithm);
+  void reapplyTrackStates();
+  // A mono buffer of gain·(channel 0 + channel 1); none for fewer than 2 channels.
+  static std::shared_ptr<const TALVENFloatBuffer> foldToMono(const TALVENFloatBuffer& buffer, float gain_db);
+
+  // ---- Speaker matrix ----
+  void createMatrixMixer();
+  void setupMatrixGains();
+  void applySpeakerMatrix();
+  void routeTrackToMatrix();
+  void applyMatrixPanning(const std::string& key, float x, float y, float z);
+
+  // ---- Transport ----
+  void stop();
+  void seek(double seconds);
+
+  // ---- Voice mixer ----
+  void feedVoiceMixer();
+  // Reads the track's file again (in the background) and rebuilds its mixer
+  // objects, folded or split.
+  void reloadTrackAudio(const std::string& trackId, bool foldToMonoOn);
+  void buildVoices();
+  TALVENChannelMode streamChannelMode(const std::string& key, const std::string& baseKey) const;
+
+  // ---- Motion and track setters ----
+  void applyMovements();
+  void setPosition(const std::string& trackId, float x, float y, float z);
+  void setVolume(const std::string& trackId, float volume);
+  void setPitch(const std::string& trackId, float semitones);
+  void setMuted(const std::string& trackId, bool muted);
+  void setSolo(const std::string& trackId, bool solo);
+
+  // True while tracks go to the mixer as disk streams: the streaming switch is on
+  // and a streamer is installed.
+  bool streamingActive() const;
+
+  // ---- State ----
+  std::shared_ptr<TALVENAudioGraph> engine;
+  std::shared_ptr<TALVENEnvironmentNode> environment;
+  std::map<std::string, std::shared_ptr<TALVENPlayerNode>> playerNodes;
+  std::map<std::string, std::shared_ptr<TALVENMixerNode>> mixerNodes;
+  std::map<std::string, std::shared_ptr<TALVENTimePitchNode>> timePitchNodes;
+  std::map<std::string, std::shared_ptr<const TALVENFloatBuffer>> audioBuffers;
+  std::map<std::string, std::shared_ptr<TALVENEngineAudioFile>> audioFiles;
+  std::shared_ptr<TALVENReverbNode> reverbNode;
+  std::optional<TALVENManifest> manifest;
+  std::optional<TALVENSpatial> spatial;
+  std::optional<std::string> extractedPath;  // folder holding the package's files
+  bool extractedIsTemp = false;              // extractedPath is the engine's own unpack folder
+  std::shared_ptr<TALVENMatrixNode> matrixUnit;
+  std::map<std::string, int> matrixChannelOffset;  // first matrix input channel of each key
+  int matrixNextBus = 0;
+  int matrixNextChannel = 0;
+  bool rigLive = false;  // the graph is built on the matrix for the speaker rig
+  // Keyframe tracks driving motion; none: the open scene's movements.
+  std::optional<std::vector<TALVENMovement>> activeMovements;
+  int64_t talvenPosTick = 0;  // keyframe steps taken
+
+ private:
+  _TALVENEngine(TALVENVoiceMixer& mixer, Services services);
+  void install();
+  void readPackageFolder(const std::string& folder);
+  void routeChainToMatrix(const std::string& key, const TALVENMixerNode& mixer,
+                          const TALVENGraphFormat& format, bool spatial);
+  void buildBufferObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer);
+  void addMixerObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer,
+                      const TALVENPosition& position, float gain);
+  void addStreamVoice(const TALVENEngineAudioFile& file, const std::string& key, TALVENChannelMode mode,
+                      const TALVENPosition& position, float volume);
+  void routeStreamedBed(const std::string& key, const std::string& label);
+  void applyReloadedAudio(const std::string& trackId, bool foldToMonoOn,
+                          std::shared_ptr<const TALVENFloatBuffer> buffer, bool wasPlaying);
+  void setStateStopped();
+
+  TALVENVoiceMixer& mixer_;
+  uint64_t loadGeneration_ = 0;  // changes at every close and prepare; stale reloads are dropped
+};

@@ -1,0 +1,8 @@
+// The program's own services of the shared engine.
+#include "engine/engine.h"
+
+_TALVENEngine::Services _TALVENEngine::programServices() {
+  Services s;
+  s.outputChannels = [] { return uint32_t{2}; };
+  return s;
+}

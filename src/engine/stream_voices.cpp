@@ -1,0 +1,126 @@
+// Streamed voices: with disk streaming every track keeps only its open file,
+// and each track becomes one or two mixer objects that play from rings the
+// disk streamer fills ahead of the playhead.
+#include "core/player_state.h"
+#include "core/rig_gains.h"
+#include "core/rig_state.h"
+#include "core/settings_mirrors.h"
+#include "core/speaker_labels.h"
+#include "engine/engine.h"
+#include "mixer/mixer_constants.h"
+#include "mixer/voice_mixer.h"
+
+namespace {
+
+template <typename Map, typename Value>
+Value valueOr(const Map& map, const std::string& key, Value fallback) {
+  const auto entry = map.find(key);
+  return entry == map.end() ? fallback : entry->second;
+}
+
+// Seconds to frames at the mixer's rate, truncated toward zero.
+int64_t framesOf(double seconds) { return static_cast<int64_t>(seconds * static_cast<double>(mixerSampleRate)); }
+
+}  // namespace
+
+TALVENChannelMode _TALVENEngine::streamChannelMode(const std::string& key, const std::string& baseKey) const {
+  if (key.ends_with("#R")) return TALVENChannelMode::ch1;
+  if (audioBuffers.contains(baseKey + "#R")) return TALVENChannelMode::ch0;
+  const auto file = audioFiles.find(baseKey);
+  const int channels = file == audioFiles.end() ? 1 : file->second->channelCount();
+  if (const auto buffer = audioBuffers.find(baseKey); buffer != audioBuffers.end())
+    return channels > 1 && buffer->second->channels.size() == 1 ? TALVENChannelMode::foldSum : TALVENChannelMode::ch0;
+  return channels > 1 ? TALVENChannelMode::foldSum : TALVENChannelMode::ch0;
+}
+
+void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std::string& key, TALVENChannelMode mode,
+                                   const TALVENPosition& position, float volume) {
+  // A key that already plays from a buffer (streaming switched on after the
+  // package was prepared) keeps its buffer object; a second, streamed object
+  // would play the track twice.
+  if (mixer_.keyToObject.contains(key)) return;
+  const std::string base = baseTrackKey(key);
+  const double offset = valueOr(trackClipStarts, base, 0.0);
+  const TALVENClipTrim trim = valueOr(trackClipTrims, base, TALVENClipTrim{});
+  TALVENStreamSourceRequest request;
+  request.path = file.path;
+  request.mode = mode;
+  request.sampleRate = static_cast<double>(mixerSampleRate);
+  request.ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
+  request.offsetFrames = framesOf(offset);
+  request.trimStartFrames = framesOf(trim.trimStart_s);
+  request.trimEndFrames = trim.trimEnd_s > 0 ? framesOf(trim.trimEnd_s) : 0;
+  services.streams->addSource(key, request);
+  const auto ring = services.streams->ring(key);
+  if (!ring) return;
+
+  const auto slot = mixer_.allocateObject();
+  if (slot && *slot < mixerSlotCount) {
+    mixer_.keyToObject[key] = *slot;
+    TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
+    o = TALVENVoiceMixer::SoundObject{};
+    o.used = true;
+    o.enabled = true;
+    o.frameCount = file.length();
+    o.x = position.x;
+    o.y = position.y;
+    o.z = position.z;
+    o.gain = volume;
+    o.loop = true;
+    o.voice = -1;
+    o.streamRing = ring->ring;
+    o.streamRingFrames = ring->ringFrames;
+    o.streamVF = ring->validFrom;
+    o.streamVT = ring->validTo;
+    mixer_.setWantAudible(*slot, true);
+    if (file.length() > mixer_.maxFrames.load(std::memory_order_relaxed))
+      mixer_.maxFrames.store(file.length(), std::memory_order_relaxed);
+  }
+  const TALVENTrackFade fade = valueOr(trackFades, base, defaultFades);
+  mixer_.setOffset(key, offset);
+  mixer_.setTrim(key, trim.trimStart_s, trim.trimEnd_s);
+  mixer_.setFocus(key, valueOr(trackFocus, base, 0.0f));
+  mixer_.setFades(key, fade.fadeIn_s, fade.fadeOut_s, fade.fadeInCurve, fade.fadeOutCurve);
+}
+
+void _TALVENEngine::routeStreamedBed(const std::string& key, const std::string& label) {
+  if (const auto channel = rigChannelForLabel(label, TALVEN_RIG_SPEAKERS))
+    mixer_.setBedChannel(key, static_cast<int>(*channel));
+}
+
+void _TALVENEngine::buildVoices() {
+  if (!spatial || !services.streams) return;
+  for (const TALVENTrack& track : spatial->tracks) {
+    const auto entry = audioFiles.find(track.id);
+    if (entry == audioFiles.end()) continue;
+    const TALVENEngineAudioFile& file = *entry->second;
+    const int channels = file.channelCount();
+    const bool nonSpatial = !track.spatialEnabled.value_or(true) || track.type != TALVENTrackType::spatialObject;
+    const TALVENPosition position = valueOr(trackPositions, track.id, TALVENPosition{});
+    const float spread = valueOr(trackSpreads, track.id, 0.0f);
+    const float volume = valueOr(trackVolumes, track.id, 1.0f);
+    const std::string rightKey = track.id + "#R";
+
+    if (channels < 2 || nonSpatial) {
+      if (channels < 2 || track.type != TALVENTrackType::stage) {
+        addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
+        if (track.type == TALVENTrackType::bed) {
+          const std::string label = track.channel && !track.channel->empty() ? *track.channel
+                                                                              : canonicalSpeakerLabel(track.name);
+          routeStreamedBed(track.id, label);
+        }
+      } else {
+        addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
+        addStreamVoice(file, rightKey, TALVENChannelMode::ch1, position, volume);
+        routeStreamedBed(track.id, "L");
+        routeStreamedBed(rightKey, "R");
+      }
+    } else if (track.foldMono.value_or(false)) {
+      addStreamVoice(file, track.id, TALVENChannelMode::foldSum, position, volume);
+    } else {
+      const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
+      addStreamVoice(file, track.id, TALVENChannelMode::ch0, pair.left, volume);
+      addStreamVoice(file, rightKey, TALVENChannelMode::ch1, pair.right, volume);
+    }
+  }
+}

@@ -1,0 +1,187 @@
+// Opening and closing packages, and every failure of open and prepare as the
+// player interface reports it.
+#include "engine/player_interface.h"
+#include "engine_fixture.h"
+
+#include <optional>
+
+namespace enginetest {
+namespace {
+
+class PackageOpenTest : public EngineTest {
+ public:
+  // A package folder with one mono track of 0.1 s.
+  fs::path monoPackage(const std::string& name) {
+    const fs::path folder = packageFolder(name);
+    writeWav(folder / "tracks" / "a.wav", {{440, 0.1f}}, 4800);
+    writeJsonFiles(folder, manifestJson("Night Drive", 754.5, 1),
+                   spatialJson(json::array({track("a", "spatial_object", "tracks/a.wav")})));
+    return folder;
+  }
+};
+
+TEST_F(PackageOpenTest, OpensAnInfoZipPackageIntoItsOwnFolderAndCloseRemovesIt) {
+  const fs::path archive = zipFolder(monoPackage("drive"));
+  std::vector<TALVENState> states;
+  onStateChange.fill([&](TALVENState s) { states.push_back(s); });
+
+  ASSERT_TRUE(talvenOpen(archive.string()));
+  EXPECT_EQ(states, (std::vector<TALVENState>{TALVENState::loading, TALVENState::stopped}));
+  EXPECT_EQ(playerTitle, "Night Drive");
+  EXPECT_EQ(transportDuration.load(), 754.5);
+  EXPECT_EQ(playerTrackCount, 1);
+  EXPECT_EQ(playerPackageURL, archive.string());
+  EXPECT_FALSE(logLinesWith("Opening: drive.tlv").empty());
+  EXPECT_FALSE(logLinesWith("Opened: Night Drive (1 tracks)").empty());
+
+  const fs::path first = *engine().extractedPath;
+  EXPECT_TRUE(engine().extractedIsTemp);
+  EXPECT_EQ(first.parent_path(), tempBase());
+  const std::string uuid = first.filename().string();
+  EXPECT_EQ(uuid.size(), 36u);
+  EXPECT_EQ(uuid, QString::fromStdString(uuid).toUpper().toStdString());
+  EXPECT_TRUE(fs::is_regular_file(first / "tracks" / "a.wav"));
+
+  engine().close();
+  EXPECT_FALSE(fs::exists(first));
+  ASSERT_TRUE(talvenOpen(archive.string()));
+  EXPECT_NE(*engine().extractedPath, first.string());
+  engine().close();
+  EXPECT_TRUE(tempFolderEntries().empty());
+  EXPECT_EQ(playerTitle, std::nullopt);
+  EXPECT_EQ(transportDuration.load(), 0.0);
+  EXPECT_EQ(playerTrackCount, 0);
+}
+
+TEST_F(PackageOpenTest, OpeningAFolderNeverDeletesIt) {
+  const fs::path folder = monoPackage("folder");
+  ASSERT_TRUE(talvenOpenDirectory(folder.string()));
+  EXPECT_FALSE(engine().extractedIsTemp);
+  EXPECT_FALSE(logLinesWith("Opening (streaming, kein Unzip): folder").empty());
+  EXPECT_FALSE(logLinesWith("Opened (dir): Night Drive (1 tracks)").empty());
+  ASSERT_TRUE(talvenPrepare());
+  engine().close();
+  EXPECT_TRUE(fs::is_regular_file(folder / "manifest.json"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "tracks" / "a.wav"));
+}
+
+TEST_F(PackageOpenTest, CloseOfAnEmptyEngineClearsTheLevelsAndKeepsTheState) {
+  int stateCalls = 0, levelCalls = 0;
+  onStateChange.fill([&](TALVENState) { ++stateCalls; });
+  onSpeakerLevels.fill([&](const std::vector<float>& levels) {
+    EXPECT_TRUE(levels.empty());
+    ++levelCalls;
+  });
+  engine().close();
+  EXPECT_EQ(stateCalls, 0);
+  EXPECT_GE(levelCalls, 1);
+  EXPECT_FALSE(logLinesWith("Closing...").empty());
+  EXPECT_THROW(engine().prepare(), TALVENError);
+}
+
+TEST_F(PackageOpenTest, FolderWithoutManifestFailsWithoutAnErrorReport) {
+  const fs::path folder = packageFolder("empty");
+  int errors = 0;
+  onError.fill([&](const TALVENError&) { ++errors; });
+  EXPECT_FALSE(talvenOpenDirectory(folder.string()));
+  EXPECT_EQ(errors, 0);
+  EXPECT_FALSE(logLinesWith("openDirectory failed: Invalid format: manifest.json not found").empty());
+  EXPECT_TRUE(fs::exists(folder));
+}
+
+// Each broken package, opened and prepared through the player interface, gives
+// the Part's error once through onError, and leaves no unpack folder behind.
+TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
+  struct Case {
+    std::string name;
+    std::function<fs::path(PackageOpenTest&)> make;  // the path handed to talvenOpen
+    bool opens;                                      // the failure comes from prepare
+    TALVENError::Kind kind;
+    std::string message;  // exact, or the beginning when it ends with "…"
+  };
+  const auto broken = [](const std::string& name, const std::function<void(const fs::path&)>& edit) {
+    return [name, edit](PackageOpenTest& t) {
+      const fs::path folder = t.monoPackage(name);
+      edit(folder);
+      return zipFolder(folder);
+    };
+  };
+  // Beside the temporary base, two levels above an unpack folder.
+  const fs::path outside = tempBase().parent_path() / "outside.wav";
+  writeWav(outside, {{440, 0.1f}}, 480);
+  const auto withTrackFile = [](const std::string& file) {
+    return [file](const fs::path& folder) {
+      writeJsonFiles(folder, manifestJson("Night Drive", 1, 1),
+                     spatialJson(json::array({track("a", "spatial_object", file)})));
+    };
+  };
+
+  const std::vector<Case> cases = {
+      {"missing package", [](PackageOpenTest&) { return fs::path("/nowhere/gone.tlv"); }, false,
+       TALVENError::Kind::fileNotFound, "File not found: /nowhere/gone.tlv"},
+      {"not a ZIP",
+       [](PackageOpenTest&) {
+         const fs::path p = packageFolder("junk").string() + ".tlv";
+         writeText(p, "this is no archive");
+         return p;
+       },
+       false, TALVENError::Kind::unzipFailed, "Unzip failed: unzip returned 9"},
+      {"no manifest.json", broken("nomanifest", [](const fs::path& f) { fs::remove(f / "manifest.json"); }), false,
+       TALVENError::Kind::invalidFormat, "Invalid format: manifest.json not found"},
+      {"no spatial.json", broken("nospatial", [](const fs::path& f) { fs::remove(f / "spatial.json"); }), false,
+       TALVENError::Kind::invalidFormat, "Invalid format: spatial.json not found"},
+      {"manifest is not JSON", broken("badjson", [](const fs::path& f) { writeText(f / "manifest.json", "{\"package\":"); }),
+       false, TALVENError::Kind::unknown, "Unknown error: manifest.json…"},
+      {"volume of the wrong type",
+       broken("wrongtype",
+              [](const fs::path& f) {
+                json t = track("a", "spatial_object", "tracks/a.wav");
+                t["initial_volume"] = "loud";
+                writeText(f / "spatial.json", spatialJson(json::array({t})).dump());
+              }),
+       false, TALVENError::Kind::unknown, "Unknown error: spatial.json: tracks[0].initial_volume…"},
+      {"track file missing", broken("missingtrack", withTrackFile("tracks/b.wav")), true,
+       TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: tracks/b.wav"},
+      {"track file outside the package", broken("escape", withTrackFile("../../outside.wav")), true,
+       TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: ../../outside.wav"},
+      {"absolute track file", broken("absolute", withTrackFile(outside.string())), true,
+       TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: " + outside.string()},
+      {"track file a folder", broken("folderfile", withTrackFile("tracks")), true,
+       TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: tracks"},
+      {"track file a link out of the package",
+       broken("link",
+              [&](const fs::path& f) {
+                fs::create_symlink(outside, f / "tracks" / "link.wav");
+                withTrackFile("tracks/link.wav")(f);
+              }),
+       false, TALVENError::Kind::unzipFailed, "Unzip failed: unzip returned 3"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TALVENError> errors;
+    onError.fill([&](const TALVENError& e) { errors.push_back(e); });
+    talvenClearLogLines();
+    const fs::path archive = c.make(*this);
+    const bool opened = talvenOpen(archive.string());
+    EXPECT_EQ(opened, c.opens);
+    if (!opened) {
+      EXPECT_TRUE(tempFolderEntries().empty());
+    }
+    const bool prepared = opened && talvenPrepare();
+    EXPECT_FALSE(prepared);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].kind(), c.kind);
+    if (c.message.ends_with("…"))
+      EXPECT_TRUE(errors[0].message().starts_with(c.message.substr(0, c.message.size() - 3))) << errors[0].message();
+    else
+      EXPECT_EQ(errors[0].message(), c.message);
+    const std::string prefix = c.opens ? "Prepare failed: " : "Open failed: ";
+    EXPECT_EQ(logLinesWith(prefix).size(), 1u);
+    engine().close();
+    EXPECT_TRUE(tempFolderEntries().empty());
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
