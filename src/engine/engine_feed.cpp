@@ -6,22 +6,13 @@
 #include "core/rig_gains.h"
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/voice_mixer.h"
 #include "platform/audio_file.h"
 #include "platform/dispatch.h"
 
 #include <algorithm>
-
-namespace {
-
-template <typename Map, typename Value>
-Value valueOr(const Map& map, const std::string& key, Value fallback) {
-  const auto entry = map.find(key);
-  return entry == map.end() ? fallback : entry->second;
-}
-
-}  // namespace
 
 void _TALVENEngine::addMixerObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer,
                                    const TALVENPosition& position, float gain) {

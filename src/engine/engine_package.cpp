@@ -4,6 +4,7 @@
 #include "core/player_state.h"
 #include "core/unzip.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 #include "engine/player_status.h"
 #include "mixer/voice_mixer.h"
 
@@ -17,12 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The last component of a path, a trailing slash ignored ("a/b/" gives "b").
-std::string lastPathComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return fs::path(path).filename().string();
-}
 
 // The whole file; a file that cannot be read whole is an error.
 std::string readWholeFile(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include "core/player_state.h"
 #include "core/rig_state.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 #include "engine/player_status.h"
 
 #include <QString>
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr double defaultSampleRate = 48'000.0;
-
-int64_t largestSpeakerChannel() {
-  int64_t largest = 0;
-  for (const TALVENRigSpeaker& s : TALVEN_RIG_SPEAKERS) largest = std::max(largest, s.channel);
-  return largest;
-}
 
 TALVENReverbPreset reverbPresetNamed(const std::string& lowerName) {
   if (lowerName == "smallroom" || lowerName == "none") return TALVENReverbPreset::smallRoom;

@@ -5,6 +5,7 @@
 #include "core/player_state.h"
 #include "core/shared_routines.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 #include "engine/player_status.h"
 #include "mixer/transport_values.h"
 
@@ -35,11 +36,6 @@ std::string formatted(const char* format, double value) {
 }
 
 std::string truthText(bool value) { return value ? "true" : "false"; }
-
-std::string lastPathComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return std::filesystem::path(path).filename().string();
-}
 
 void restartItem() {
   _TALVENEngine& engine = _TALVENEngine::shared();

@@ -5,6 +5,7 @@
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +14,6 @@
 namespace {
 
 using Scope = TALVENMatrixMixerUnit::Scope;
-
-int64_t largestSpeakerChannel() {
-  int64_t largest = 0;
-  for (const TALVENRigSpeaker& s : TALVEN_RIG_SPEAKERS) largest = std::max(largest, s.channel);
-  return largest;
-}
 
 // The matrix output of a speaker; none for channels that cannot be addressed.
 std::optional<uint32_t> outputOf(const TALVENRigSpeaker& speaker) {

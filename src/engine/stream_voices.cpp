@@ -7,16 +7,11 @@
 #include "core/settings_mirrors.h"
 #include "core/speaker_labels.h"
 #include "engine/engine.h"
+#include "engine/engine_lookup.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/voice_mixer.h"
 
 namespace {
-
-template <typename Map, typename Value>
-Value valueOr(const Map& map, const std::string& key, Value fallback) {
-  const auto entry = map.find(key);
-  return entry == map.end() ? fallback : entry->second;
-}
 
 // Seconds to frames at the mixer's rate, truncated toward zero.
 int64_t framesOf(double seconds) { return static_cast<int64_t>(seconds * static_cast<double>(mixerSampleRate)); }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/play_queue.h"
 #include "core/player_state.h"
+#include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "core/settings_mirrors.h"
 #include "core/slots.h"

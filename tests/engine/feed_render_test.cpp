@@ -1,7 +1,6 @@
 // A package made with Info-ZIP is opened, prepared, fed to the voice mixer and
 // rendered offline: every track sounds on the rig channels its position (or its
 // bed label) gives, and a keyframed track travels across the rig.
-#include "core/rig_gains.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 #include "mixer/offline_render.h"

@@ -1,6 +1,5 @@
 // Preparing a package: track keys, buffers, node chains, the rig decision, the
 // speaker matrix and the reverb.
-#include "core/rig_gains.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 

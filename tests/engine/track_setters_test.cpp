@@ -1,5 +1,4 @@
 // The track setters: which tables, graph nodes and mixer objects each changes.
-#include "core/rig_gains.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 
