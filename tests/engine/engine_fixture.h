@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/player_status.h"
 #include "mixer/transport.h"
+#include "mixer/offline_render.h"
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
 #include "support/test_env.h"
@@ -171,6 +172,13 @@ class EngineTest : public ::testing::Test {
     mixer().isPlaying = false;
     mixer().resetObjects();
     mixer().seek(0);
+    mixer().rigSpeakersSorted.clear();
+    mixer().setDefaultSpeakers();
+    mixer().maxFrames = mixerInitialMaxFrames;
+    // The render thread would have taken the commands of this test by now: a
+    // silent render drains them, so the next test starts from an idle mixer.
+    mixer().transportRamp = 0.0f;
+    while (mixer().pendingCommandCount() != 0) renderOffline(mixer(), 64, 64);
     TALVEN_RIG_SPEAKERS.clear();
     rigOutputMode = "binaural";
     mutedSpeakers = 0;

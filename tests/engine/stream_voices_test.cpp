@@ -83,6 +83,12 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   trackClipTrims["mono"] = {0.25, 0};
   trackClipTrims["pair"] = {0, 0.5};
 
+  // The feed ends with the rig's own bed routing, which answers to the editing
+  // project's bed map; here it only notes that it ran, so that the routing the
+  // streamed voices make themselves can be seen.
+  int rigRoutings = 0;
+  engine().services.routeBeds = [&] { ++rigRoutings; };
+
   ASSERT_TRUE(talvenOpenDirectory(folder.string()));
   ASSERT_TRUE(talvenPrepare());
   EXPECT_EQ(engine().audioFiles.size(), 6u);
@@ -94,6 +100,7 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   EXPECT_FALSE(logLinesWith("FEED: streaming=true audioFiles=6 audioBuffers=0").empty());
   EXPECT_EQ(streamer->clears, 1);
   EXPECT_TRUE(streamer->started);
+  EXPECT_EQ(rigRoutings, 1);
 
   using M = TALVENChannelMode;
   const std::map<std::string, M> modes = {{"mono", M::ch0},      {"pair", M::ch0},    {"pair#R", M::ch1},
