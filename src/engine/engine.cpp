@@ -3,7 +3,6 @@
 #include "core/player_state.h"
 #include "core/rig_state.h"
 #include "core/scan_track.h"
-#include "core/settings_mirrors.h"
 #include "engine/player_interface.h"
 #include "engine/player_status.h"
 #include "mixer/voice_mixer.h"
@@ -75,8 +74,4 @@ void _TALVENEngine::install() {
       if (key == baseTrackKey(key)) tracks.push_back(engineScanTrack(key, *file));
     return tracks;
   });
-}
-
-bool _TALVENEngine::streamingActive() const {
-  return streamingOn.load(std::memory_order_relaxed) && services.streams != nullptr;
 }

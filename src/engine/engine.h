@@ -18,7 +18,7 @@
 #include "core/slots.h"
 #include "core/spatial.h"
 #include "engine/audio_graph.h"
-#include "engine/stream_feed.h"
+#include "mixer/stream_source.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,16 +73,12 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
     std::function<void(int64_t frame)> seekMixer;
     // Gives the bed tracks' mixer objects their rig channels (after a feed).
     std::function<void()> routeBeds;
-    // Updates a moving object's distance and Doppler shift (the create tab).
-    std::function<void(const std::string& trackId, float x, float y, float z)> physicsDopplerUpdate;
-    // The disk streamer; none: every track is read into memory.
-    std::shared_ptr<TALVENStreamFeed> streams;
   };
 
   // The one engine, created on first use, with the program's services.
   static _TALVENEngine& shared();
-  // The services of the running program: its output engine, transport, speaker
-  // rig and, once there is one, its disk streamer.
+  // The services of the running program: its output engine, transport and
+  // speaker rig.
   static Services programServices();
   // A new engine on the given mixer. It fills the onEngineTick slot and the
   // player-state hooks with closures that hold it weakly.
@@ -141,10 +137,6 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   void setPitch(const std::string& trackId, float semitones);
   void setMuted(const std::string& trackId, bool muted);
   void setSolo(const std::string& trackId, bool solo);
-
-  // True while tracks go to the mixer as disk streams: the streaming switch is on
-  // and a streamer is installed.
-  bool streamingActive() const;
 
   // ---- State ----
   std::shared_ptr<TALVENAudioGraph> engine;

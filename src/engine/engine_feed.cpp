@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/engine_lookup.h"
 #include "mixer/mixer_constants.h"
+#include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "platform/audio_file.h"
 #include "platform/dispatch.h"
@@ -65,7 +66,7 @@ void _TALVENEngine::buildBufferObject(const std::string& key, const std::shared_
 }
 
 void _TALVENEngine::feedVoiceMixer() {
-  const bool streaming = streamingActive();
+  const bool streaming = streamingOn.load(std::memory_order_relaxed);
   talvenLog(TALVENLogLevel::info, std::string("FEED: streaming=") + (streaming ? "true" : "false") +
                                       " audioFiles=" + std::to_string(audioFiles.size()) +
                                       " audioBuffers=" + std::to_string(audioBuffers.size()));
@@ -80,7 +81,8 @@ void _TALVENEngine::feedVoiceMixer() {
   stop();
   mixer_.resetObjects();
   mixer_.loadRig();
-  if (streaming) services.streams->clearSources();
+  TALVENStreamEngine& streams = TALVENStreamEngine::shared();
+  if (streaming) streams.removeAllSources();
 
   // A copy: the table may be replaced while objects are built (it is not, but
   // the mixer keeps its own references to the buffers anyway).
@@ -89,12 +91,10 @@ void _TALVENEngine::feedVoiceMixer() {
   if (streaming) buildVoices();
   mixer_.reallocVoices();
 
-  if (services.streams) {
-    if (streaming)
-      services.streams->start();
-    else
-      services.streams->stop();
-  }
+  if (streaming)
+    streams.start();
+  else
+    streams.stop();
   const std::string startError = services.startMixerOutput ? services.startMixerOutput() : std::string{};
   if (startError.empty())
     talvenLog(TALVENLogLevel::info, "VoiceMixer Engine OK");

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/engine_lookup.h"
 #include "mixer/mixer_constants.h"
+#include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 
 namespace {
@@ -37,17 +38,16 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   const std::string base = baseTrackKey(key);
   const double offset = valueOr(trackClipStarts, base, 0.0);
   const TALVENClipTrim trim = valueOr(trackClipTrims, base, TALVENClipTrim{});
-  TALVENStreamSourceRequest request;
-  request.path = file.path;
-  request.mode = mode;
-  request.sampleRate = static_cast<double>(mixerSampleRate);
-  request.ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
-  request.offsetFrames = framesOf(offset);
-  request.trimStartFrames = framesOf(trim.trimStart_s);
-  request.trimEndFrames = trim.trimEnd_s > 0 ? framesOf(trim.trimEnd_s) : 0;
-  services.streams->addSource(key, request);
-  const auto ring = services.streams->ring(key);
-  if (!ring) return;
+  TALVENStreamEngine& streams = TALVENStreamEngine::shared();
+  if (auto created = TALVENStreamSource::create(file.path, mode, static_cast<double>(mixerSampleRate),
+                                                streamRingSeconds.load(std::memory_order_relaxed))) {
+    created->offsetFrames.store(framesOf(offset), std::memory_order_relaxed);
+    created->trimStartFrames.store(framesOf(trim.trimStart_s), std::memory_order_relaxed);
+    created->trimEndFrames.store(trim.trimEnd_s > 0 ? framesOf(trim.trimEnd_s) : 0, std::memory_order_relaxed);
+    streams.setSource(key, std::move(created));
+  }
+  const std::shared_ptr<TALVENStreamSource> source = streams.source(key);
+  if (!source) return;
 
   const auto slot = mixer_.allocateObject();
   if (slot && *slot < mixerSlotCount) {
@@ -63,10 +63,12 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
     o.gain = volume;
     o.loop = true;
     o.voice = -1;
-    o.streamRing = ring->ring;
-    o.streamRingFrames = ring->ringFrames;
-    o.streamVF = ring->validFrom;
-    o.streamVT = ring->validTo;
+    // The object borrows the ring; the source stays in the stream engine's
+    // table until the next feed has reset the mixer's objects.
+    o.streamRing = source->ring();
+    o.streamRingFrames = source->ringFrames;
+    o.streamVF = source->validFromBox();
+    o.streamVT = source->validToBox();
     mixer_.setWantAudible(*slot, true);
     if (file.length() > mixer_.maxFrames.load(std::memory_order_relaxed))
       mixer_.maxFrames.store(file.length(), std::memory_order_relaxed);
@@ -84,7 +86,7 @@ void _TALVENEngine::routeStreamedBed(const std::string& key, const std::string& 
 }
 
 void _TALVENEngine::buildVoices() {
-  if (!spatial || !services.streams) return;
+  if (!spatial) return;
   for (const TALVENTrack& track : spatial->tracks) {
     const auto entry = audioFiles.find(track.id);
     if (entry == audioFiles.end()) continue;

@@ -115,7 +115,7 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   auto file = std::make_shared<TALVENEngineAudioFile>(TALVENEngineAudioFile{path, reader});
   audioFiles[track.id] = file;
 
-  const bool streaming = streamingActive();
+  const bool streaming = streamingOn.load(std::memory_order_relaxed);
   if (!streaming) {
     if (reader->length() > std::numeric_limits<uint32_t>::max())
       throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);

@@ -6,6 +6,7 @@
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "engine/engine.h"
+#include "mixer/physics.h"
 #include "mixer/voice_mixer.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool isStage(const std::string& trackId) {
 
 void _TALVENEngine::setPosition(const std::string& trackId, float x, float y, float z) {
   trackPositions[trackId] = {x, y, z};
-  if (currentTab == "create" && services.physicsDopplerUpdate) services.physicsDopplerUpdate(trackId, x, y, z);
+  if (currentTab == "create") physicsDopplerUpdate(trackId, x, y, z);
   spaceMonitorMoveObjectHook(trackId, x, y, z);
   const float spread = storedSpread(trackId);
   mixer_.setPositionStereo(trackId, x, y, z, spread);

@@ -139,7 +139,6 @@ class EngineTest : public ::testing::Test {
     e.services.playMixer = [this] { calls.push_back("play"); };
     e.services.stopMixer = [this] { calls.push_back("stop"); };
     e.services.seekMixer = [this](int64_t frame) { calls.push_back("seek " + std::to_string(frame)); };
-    e.services.streams = nullptr;
     resetState();
     logEnabled = true;
     logLevel = TALVENLogLevel::all;

@@ -1,59 +1,31 @@
 // With disk streaming the engine keeps only the open files and hands each
-// track to the mixer as one or two streamed objects; a recording streamer
-// stands in for the disk streamer.
+// track to the mixer as one or two objects playing rings of the disk streamer.
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
-
-#include <array>
+#include "mixer/offline_render.h"
+#include "mixer/physics_settings.h"
+#include "mixer/stream_engine.h"
 
 namespace enginetest {
 namespace {
-
-class RecordingStreamer : public TALVENStreamFeed {
- public:
-  struct Source {
-    TALVENStreamSourceRequest request;
-    std::array<float, 64> ring{};
-    std::atomic<int64_t> validFrom{0}, validTo{0};
-  };
-  void clearSources() override {
-    sources.clear();
-    ++clears;
-  }
-  bool addSource(const std::string& key, const TALVENStreamSourceRequest& request) override {
-    if (request.path.ends_with("refused.wav")) return false;
-    sources[key] = std::make_unique<Source>();
-    sources[key]->request = request;
-    return true;
-  }
-  std::optional<TALVENStreamRingView> ring(const std::string& key) override {
-    const auto s = sources.find(key);
-    if (s == sources.end()) return std::nullopt;
-    return TALVENStreamRingView{s->second->ring.data(), 64, &s->second->validFrom, &s->second->validTo};
-  }
-  void start() override { started = true; }
-  void stop() override { started = false; }
-
-  std::map<std::string, std::unique_ptr<Source>> sources;
-  int clears = 0;
-  bool started = false;
-};
 
 class StreamVoicesTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    streamer = std::make_shared<RecordingStreamer>();
-    engine().services.streams = streamer;
     streamingOn = true;
     TALVEN_RIG_SPEAKERS = rig71();
   }
 
+  void TearDown() override {
+    EngineTest::TearDown();
+    TALVENStreamEngine::shared().stop();
+  }
+
+  static TALVENStreamEngine& streams() { return TALVENStreamEngine::shared(); }
   static const TALVENVoiceMixer::SoundObject& object(const std::string& key) {
     return mixer().objects()[static_cast<size_t>(mixer().keyToObject.at(key))];
   }
-
-  std::shared_ptr<RecordingStreamer> streamer;
 };
 
 TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
@@ -64,7 +36,6 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   writeWav(folder / "tracks" / "fold.wav", stereo, 4800);
   writeWav(folder / "tracks" / "stage.wav", stereo, 4800);
   writeWav(folder / "tracks" / "bed.wav", stereo, 4800);
-  writeWav(folder / "tracks" / "refused.wav", {{0, 0.1f}}, 4800);
   json mono = track("mono", "spatial_object", "tracks/mono.wav", 0.3f);
   mono["initial_position"] = {{"x", 1}, {"y", 0}, {"z", 2}};
   json pair = track("pair", "spatial_object", "tracks/pair.wav");
@@ -75,10 +46,8 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   json bed = track("bed", "bed", "tracks/bed.wav");
   bed["name"] = "Lss";
   bed["channel"] = "";
-  json refused = track("refused", "bed", "tracks/refused.wav");
-  refused["channel"] = "Rrs";
-  writeJsonFiles(folder, manifestJson("Stream", 0.1, 6),
-                 spatialJson(json::array({mono, pair, fold, track("stage", "stage", "tracks/stage.wav"), bed, refused})));
+  writeJsonFiles(folder, manifestJson("Stream", 0.1, 5),
+                 spatialJson(json::array({mono, pair, fold, track("stage", "stage", "tracks/stage.wav"), bed})));
   trackClipStarts["mono"] = 1.5;
   trackClipTrims["mono"] = {0.25, 0};
   trackClipTrims["pair"] = {0, 0.5};
@@ -91,15 +60,14 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
 
   ASSERT_TRUE(talvenOpenDirectory(folder.string()));
   ASSERT_TRUE(talvenPrepare());
-  EXPECT_EQ(engine().audioFiles.size(), 6u);
+  EXPECT_EQ(engine().audioFiles.size(), 5u);
   EXPECT_TRUE(engine().audioBuffers.empty());
   EXPECT_TRUE(engine().playerNodes.empty());
-  EXPECT_EQ(logLinesWith("s  streaming=true").size(), 6u);
+  EXPECT_EQ(logLinesWith("s  streaming=true").size(), 5u);
 
   engine().feedVoiceMixer();
-  EXPECT_FALSE(logLinesWith("FEED: streaming=true audioFiles=6 audioBuffers=0").empty());
-  EXPECT_EQ(streamer->clears, 1);
-  EXPECT_TRUE(streamer->started);
+  EXPECT_FALSE(logLinesWith("FEED: streaming=true audioFiles=5 audioBuffers=0").empty());
+  EXPECT_TRUE(streams().isRunning());
   EXPECT_EQ(rigRoutings, 1);
 
   using M = TALVENChannelMode;
@@ -108,25 +76,27 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
                                           {"bed", M::ch0}};
   for (const auto& [key, mode] : modes) {
     SCOPED_TRACE(key);
-    ASSERT_TRUE(streamer->sources.contains(key));
-    EXPECT_EQ(streamer->sources.at(key)->request.mode, mode);
-    EXPECT_EQ(streamer->sources.at(key)->request.sampleRate, 48000.0);
-    EXPECT_EQ(streamer->sources.at(key)->request.ringSeconds, 4.0);
+    const auto source = streams().source(key);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->mode, mode);
+    EXPECT_EQ(source->ringFrames, 4 * 48000);
+    EXPECT_TRUE(source->url.ends_with("/tracks/" + baseTrackKey(key) + ".wav"));
     const auto& o = object(key);
-    EXPECT_EQ(o.streamRing, streamer->sources.at(key)->ring.data());
-    EXPECT_EQ(o.streamVT, &streamer->sources.at(key)->validTo);
+    EXPECT_EQ(o.streamRing, source->ring());
+    EXPECT_EQ(o.streamVF, source->validFromBox());
+    EXPECT_EQ(o.streamVT, source->validToBox());
     EXPECT_EQ(o.samples, nullptr);
     EXPECT_EQ(o.frameCount, 4800);
     EXPECT_TRUE(o.loop);
   }
-  EXPECT_FALSE(mixer().keyToObject.contains("refused"));
   EXPECT_EQ(mixer().keyToObject.size(), modes.size());
+  EXPECT_EQ(streams().sourceCount(), modes.size());
 
   // Offsets and trims reach the source in frames and the object through the mixer.
-  EXPECT_EQ(streamer->sources.at("mono")->request.offsetFrames, 72000);
-  EXPECT_EQ(streamer->sources.at("mono")->request.trimStartFrames, 12000);
-  EXPECT_EQ(streamer->sources.at("mono")->request.trimEndFrames, 0);
-  EXPECT_EQ(streamer->sources.at("pair#R")->request.trimEndFrames, 24000);
+  EXPECT_EQ(streams().source("mono")->offsetFrames.load(), 72000);
+  EXPECT_EQ(streams().source("mono")->trimStartFrames.load(), 12000);
+  EXPECT_EQ(streams().source("mono")->trimEndFrames.load(), 0);
+  EXPECT_EQ(streams().source("pair#R")->trimEndFrames.load(), 24000);
   EXPECT_EQ(object("mono").offsetFrames, 72000);
 
   // Positions: the stereo object's halves either side of it; gains: the stored volume.
@@ -170,6 +140,52 @@ TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
   EXPECT_EQ(mixer().keyToObject.size(), 4u);
   EXPECT_NE(object("pair#R").samples, nullptr);
   EXPECT_EQ(object("pair#R").streamRing, nullptr);
+}
+
+// The same package played from disk streams and from memory sounds the same.
+TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
+  const fs::path folder = packageFolder("alike");
+  writeWav(folder / "tracks" / "mono.wav", {{500, 0.02f}}, 48000);
+  writeWav(folder / "tracks" / "pair.wav", {{700, 0.02f}, {900, 0.03f}}, 48000);
+  writeWav(folder / "tracks" / "bed.wav", {{1100, 0.02f}}, 48000);
+  json mono = track("mono", "spatial_object", "tracks/mono.wav", 0.8f);
+  mono["initial_position"] = {{"x", -1}, {"y", 0.5}, {"z", 1}};
+  json pair = track("pair", "spatial_object", "tracks/pair.wav", 0.6f);
+  pair["initial_position"] = {{"x", 0.5}, {"y", 0}, {"z", -2}};
+  pair["spread"] = 0.7;
+  writeJsonFiles(folder, manifestJson("Alike", 1.0, 3),
+                 spatialJson(json::array({mono, pair, track("bed", "bed", "tracks/bed.wav")})));
+  const fs::path archive = zipFolder(folder);
+  bedMap["bed"] = "Lss";
+  trackClipStarts["mono"] = 0.25;
+
+  const auto play = [&](bool streaming) {
+    streamingOn = streaming;
+    EXPECT_TRUE(talvenOpen(archive.string()));
+    EXPECT_TRUE(talvenPrepare());
+    mixer().loadRig();
+    engine().feedVoiceMixer();
+    if (streaming) {
+      std::vector<std::string> keys;
+      for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
+      streams().prefill(keys);
+    }
+    mixer().isPlaying = true;
+    mixer().transportRamp = 1.0f;
+    RenderPlanes planes = renderOffline(mixer(), 36000, 480);
+    resetState();
+    TALVEN_RIG_SPEAKERS = rig71();
+    bedMap["bed"] = "Lss";
+    trackClipStarts["mono"] = 0.25;
+    return planes;
+  };
+  const RenderPlanes memory = play(false);
+  const RenderPlanes streamed = play(true);
+  for (size_t k = 0; k < 16; ++k)
+    for (size_t i = 0; i < memory[k].size(); ++i)
+      ASSERT_EQ(streamed[k][i], memory[k][i]) << "channel " << k + 1 << " frame " << i;
+  EXPECT_GT(toneAmplitude(memory[4], 1100, 24000, 12000), 0.019);  // the bed on Lss
+  EXPECT_GT(toneAmplitude(memory[0], 500, 24000, 12000), 0.001);   // the clip starts at 0.25 s
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The track setters: which tables, graph nodes and mixer objects each changes.
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
+#include "mixer/physics_settings.h"
 
 namespace enginetest {
 namespace {
@@ -92,17 +93,16 @@ TEST_F(TrackSettersTest, PitchSetsCentsOnBothHalves) {
 }
 
 TEST_F(TrackSettersTest, AnUnknownTrackStillReachesTablesSceneAndPhysics) {
-  std::vector<std::string> seen;
-  spaceMonitorMoveObjectHook.fill([&](const std::string& id, float, float, float) { seen.push_back("ball " + id); });
-  engine().services.physicsDopplerUpdate = [&](const std::string& id, float, float, float) {
-    seen.push_back("physics " + id);
-  };
+  std::vector<std::string> balls;
+  spaceMonitorMoveObjectHook.fill([&](const std::string& id, float, float, float) { balls.push_back(id); });
+  physicsLastTime.erase("ghost");
   engine().setPosition("ghost", 1, 2, 3);
+  EXPECT_FALSE(physicsLastTime.contains("ghost"));  // the physics follows moves in the create tab only
   currentTab = "create";
   engine().setPosition("ghost", 1, 2, 3);
-  spaceMonitorMoveObjectHook.clear();
+  EXPECT_TRUE(physicsLastTime.contains("ghost"));
   EXPECT_EQ(trackPositions.at("ghost"), (TALVENPosition{1, 2, 3}));
-  EXPECT_EQ(seen, (std::vector<std::string>{"ball ghost", "physics ghost", "ball ghost"}));
+  EXPECT_EQ(balls, (std::vector<std::string>{"ghost", "ghost"}));
 }
 
 }  // namespace
