@@ -13,6 +13,7 @@
 #include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/player_status.h"
+#include "engine/speaker_rig.h"
 #include "mixer/transport.h"
 #include "mixer/offline_render.h"
 #include "mixer/transport_values.h"
@@ -132,6 +133,9 @@ inline std::vector<TALVENRigSpeaker> rig71() {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The speaker rig is up before any package plays; it routes the beds of a
+    // feed. Made first, so that publishing its own rig cannot touch a test's.
+    SpeakerRig::shared();
     _TALVENEngine& e = engine();
     saved_ = e.services;
     e.services.outputChannels = [this] { return deviceChannels; };
@@ -174,12 +178,21 @@ class EngineTest : public ::testing::Test {
     mixer().rigSpeakersSorted.clear();
     mixer().setDefaultSpeakers();
     mixer().maxFrames = mixerInitialMaxFrames;
+    // A voice keeps the gains of channels its last rig had and a smaller rig
+    // does not set again; start every test from silent gain rows.
+    for (int32_t v = 0; v < mixerSlotCount; ++v)
+      for (int k = 0; k < mixerChannelCount; ++k) {
+        mixer().curGain(v, k).store(0.0f, std::memory_order_relaxed);
+        mixer().tgtGain(v, k).store(0.0f, std::memory_order_relaxed);
+      }
     // The render thread would have taken the commands of this test by now: a
     // silent render drains them, so the next test starts from an idle mixer.
     mixer().transportRamp = 0.0f;
     while (mixer().pendingCommandCount() != 0) renderOffline(mixer(), 64, 64);
     TALVEN_RIG_SPEAKERS.clear();
     rigOutputMode = "binaural";
+    binauralOn = false;
+    channelFXOn = false;
     mutedSpeakers = 0;
     outputMuted = false;
     outputDimmed = false;

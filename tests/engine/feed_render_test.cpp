@@ -2,7 +2,6 @@
 // rendered offline: every track sounds on the rig channels its position (or its
 // bed label) gives, and a keyframed track travels across the rig.
 #include "engine/player_interface.h"
-#include "engine/speaker_rig.h"
 #include "engine_fixture.h"
 #include "mixer/offline_render.h"
 #include "mixer/physics_settings.h"
@@ -16,8 +15,6 @@ class FeedRenderTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // The speaker rig routes the beds; it is up before any package plays.
-    SpeakerRig::shared();
     TALVEN_RIG_SPEAKERS = rig71();
     mixer().loadRig();
     // Without the distance law the levels show the panning alone.
