@@ -19,7 +19,7 @@ void _TALVENEngine::addMixerObject(const std::string& key, const std::shared_ptr
                                    const TALVENPosition& position, float gain) {
   if (!buffer || buffer->channels.empty()) return;
   const auto slot = mixer_.allocateObject();
-  if (!slot || *slot >= mixerSlotCount) return;
+  if (!slot) return;  // a full mixer: no object
   mixer_.objBuffers[*slot] = buffer;
   mixer_.keyToObject[key] = *slot;
   TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
@@ -84,10 +84,7 @@ void _TALVENEngine::feedVoiceMixer() {
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
   if (streaming) streams.removeAllSources();
 
-  // A copy: the table may be replaced while objects are built (it is not, but
-  // the mixer keeps its own references to the buffers anyway).
-  const auto buffers = audioBuffers;
-  for (const auto& [key, buffer] : buffers) buildBufferObject(key, buffer);
+  for (const auto& [key, buffer] : audioBuffers) buildBufferObject(key, buffer);
   if (streaming) buildVoices();
   mixer_.reallocVoices();
 

@@ -50,7 +50,7 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   if (!source) return;
 
   const auto slot = mixer_.allocateObject();
-  if (slot && *slot < mixerSlotCount) {
+  if (slot) {
     mixer_.keyToObject[key] = *slot;
     TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
     o = TALVENVoiceMixer::SoundObject{};
