@@ -1,7 +1,6 @@
 // A package played through the JACK server of scripts/test.sh: the feed starts
 // the mixer's output on a device that another JACK client records.
 #include "engine/player_interface.h"
-#include "engine/speaker_rig.h"
 #include "engine_fixture.h"
 #include "mixer/output_engine.h"
 #include "mixer/physics_settings.h"
@@ -42,7 +41,6 @@ TEST_F(JackPlaybackTest, APackagePlaysOnTheRigChannelsOfADevice) {
   engine().services.outputChannels = [&] { return output.output().outputChannels(); };
   engine().services.startMixerOutput = [&] { return output.startEngine(); };
 
-  SpeakerRig::shared();
   rigOutputMode = "rig";
   TALVEN_RIG_SPEAKERS = rig71();
   distanceRolloff = 0;
