@@ -51,8 +51,9 @@ double loopWindowEnd();
 // to onStateChange. Main thread.
 void talvenSetEngineState(TALVENState state);
 
-// The whole audio of a file in memory, at the file's own rate, one vector per
-// channel. Throws when the file cannot be read to its end. Any thread.
+// The whole audio of a file in memory, one vector per channel, at the mixer's
+// 48 kHz: a file at another rate is converted, so that it plays at its own speed
+// and pitch. Throws when the file cannot be read to its end. Any thread.
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
 
 // The key a mixer or engine key belongs to: the key without a trailing "#R".

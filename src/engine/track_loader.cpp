@@ -5,7 +5,9 @@
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
 #include "engine/player_status.h"
+#include "mixer/mixer_constants.h"
 #include "platform/audio_file.h"
+#include "platform/sample_rate_converter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +87,14 @@ std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, c
     channel.shrink_to_fit();
   }
   buffer->frameLength = frames;
+  if (buffer->sampleRate != mixerSampleRate && frames > 0 && !buffer->channels.empty()) {
+    std::string why;
+    auto converted = resampleChannels(buffer->channels, buffer->sampleRate, mixerSampleRate, &why);
+    if (!converted) throw std::runtime_error("Could not convert " + path + " to 48 kHz: " + why);
+    buffer->channels = std::move(*converted);
+    buffer->sampleRate = mixerSampleRate;
+    buffer->frameLength = static_cast<int64_t>(buffer->channels.front().size());
+  }
   return buffer;
 }
 

@@ -122,9 +122,11 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
     }
   }
 
+  // Channels beyond the rig get silence, so a voice that last played on a larger
+  // rig fades out of outputs the current rig does not have.
   const size_t count = std::min<size_t>(pan.size(), mixerChannelCount);
-  for (size_t i = 0; i < count; ++i) {
-    const float g = distanceGain * gain * pan[i];
+  for (size_t i = 0; i < mixerChannelCount; ++i) {
+    const float g = i < count ? distanceGain * gain * pan[i] : 0.0f;
     tgtGain(v, static_cast<int>(i)).store(g, std::memory_order_relaxed);
     if (snap) curGain(v, static_cast<int>(i)).store(g, std::memory_order_relaxed);
   }

@@ -2,6 +2,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 
 std::unique_ptr<SampleRateConverter> SampleRateConverter::create(double inputRate, double outputRate, int channels,
@@ -61,4 +62,42 @@ int64_t SampleRateConverter::run(const float* const* input, int64_t inputFrames,
                    static_cast<size_t>(outputCapacity), &written);
   if (consumed) *consumed = static_cast<int64_t>(taken);
   return failure ? -1 : static_cast<int64_t>(written);
+}
+
+std::optional<std::vector<std::vector<float>>> resampleChannels(const std::vector<std::vector<float>>& channels,
+                                                                double inputRate, double outputRate,
+                                                                std::string* error) {
+  const auto converter = SampleRateConverter::create(inputRate, outputRate, static_cast<int>(channels.size()), error);
+  if (!converter) return std::nullopt;
+  const auto frames = static_cast<int64_t>(channels.front().size());
+  const auto expected = static_cast<int64_t>(std::llround(static_cast<double>(frames) * outputRate / inputRate));
+  std::vector<std::vector<float>> out(channels.size(), std::vector<float>(static_cast<size_t>(expected)));
+  std::vector<const float*> in(channels.size());
+  std::vector<float*> cursor(channels.size());
+  int64_t taken = 0, written = 0;
+  const auto point = [&] {
+    for (size_t c = 0; c < channels.size(); ++c) {
+      in[c] = channels[c].data() + taken;
+      cursor[c] = out[c].data() + written;
+    }
+  };
+  while (taken < frames && written < expected) {
+    point();
+    int64_t consumed = 0;
+    const int64_t produced = converter->process(in.data(), frames - taken, &consumed, cursor.data(), expected - written);
+    if (produced < 0 || (produced == 0 && consumed == 0)) break;
+    taken += consumed;
+    written += produced;
+  }
+  while (written < expected) {
+    point();
+    const int64_t produced = converter->drain(cursor.data(), expected - written);
+    if (produced <= 0) break;
+    written += produced;
+  }
+  if (taken < frames || written < expected) {
+    if (error) *error = "sample-rate conversion ended early";
+    return std::nullopt;
+  }
+  return out;
 }

@@ -6,10 +6,18 @@
 // time; process() and drain() do not allocate.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct soxr;
+
+// Converts whole channels held in memory (all of equal length) from one rate to
+// another; the result holds round(frames × outputRate / inputRate) frames per
+// channel. Nothing (and *error) when the conversion cannot be made.
+std::optional<std::vector<std::vector<float>>> resampleChannels(const std::vector<std::vector<float>>& channels,
+                                                                double inputRate, double outputRate,
+                                                                std::string* error = nullptr);
 
 class SampleRateConverter {
  public:

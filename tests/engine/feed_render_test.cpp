@@ -124,5 +124,30 @@ TEST_F(FeedRenderTest, AKeyframedTrackTravelsAcrossTheRig) {
   EXPECT_NEAR(trackPositions.at("mono").x, 1.0f - 2.0f * 480 / 48000, 1e-4);
 }
 
+// A track at another rate plays at its own speed and pitch: one second of a
+// 44.1 kHz tone lasts 48,000 mixer frames and keeps its frequency.
+TEST_F(FeedRenderTest, ATrackAtAnotherRateKeepsItsSpeedAndPitch) {
+  const fs::path folder = packageFolder("rate");
+  fs::create_directories(folder / "tracks");
+  ASSERT_EQ(testenv::run("sox -n -r 44100 -b 24 -c 1 '" + (folder / "tracks" / "tone.wav").string() +
+                         "' synth 1 sine 1000 vol 0.02"),
+            0);
+  writeJsonFiles(folder, manifestJson("Rate", 1.0, 1),
+                 spatialJson(json::array({track("tone", "spatial_object", "tracks/tone.wav")})));
+  ASSERT_TRUE(talvenOpen(zipFolder(folder).string()));
+  ASSERT_TRUE(talvenPrepare());
+  const auto& buffer = engine().audioBuffers.at("tone");
+  EXPECT_EQ(buffer->sampleRate, 48000);
+  EXPECT_EQ(buffer->frameLength, 48000);
+  engine().feedVoiceMixer();
+  const RenderPlanes planes = render(48000);
+  double atTone = 0, shifted = 0;
+  for (size_t k = 0; k < 8; ++k) {
+    atTone += toneAmplitude(planes[k], 1000, 12000, 24000);
+    shifted += toneAmplitude(planes[k], 1000 * 48000.0 / 44100.0, 12000, 24000);
+  }
+  EXPECT_GT(atTone, 10 * shifted);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -108,6 +108,8 @@ TEST_F(MixerPanning, SmallMovesKeepTheGainsUntilTheRigChanges) {
   EXPECT_FLOAT_EQ(rig[0], expected[0]);
   EXPECT_FLOAT_EQ(rig[1], expected[1]);
   EXPECT_GT(rig[1], rig[0]);  // the source is on the right
+  // The smaller rig leaves nothing on the outputs it no longer has.
+  for (size_t i = 2; i < rig.size(); ++i) EXPECT_EQ(rig[i], 0.0f) << "channel " << i;
 }
 
 // Switching the delay on re-sends every position unchanged; that must apply it.
