@@ -1,6 +1,7 @@
 // Loading a package track: its file, its audio in memory, its keys and node
 // chains, and its starting state in the per-track tables.
 #include "core/log.h"
+#include "core/package_file.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
@@ -35,24 +36,11 @@ TALVENRenderingAlgorithm renderingAlgorithmNamed(const std::optional<std::string
   return TALVENRenderingAlgorithm::platformDefault;
 }
 
-// The file a track names in its package folder. The name must lead to a
-// regular file inside the folder: no absolute name, no way out through "..",
-// no link that points elsewhere. Anything else is a missing track file.
+// The file a track names in its package folder; anything but a regular file
+// inside the folder is a missing track file.
 std::string packageTrackPath(const std::string& baseFolder, const std::string& filename) {
-  const auto missing = [&] { return TALVENError::audioLoadFailed("Track file not found: " + filename); };
-  namespace fs = std::filesystem;
-  if (filename.empty() || filename.find('\0') != std::string::npos) throw missing();
-  const fs::path relative(filename);
-  if (relative.is_absolute()) throw missing();
-  std::error_code error;
-  const fs::path root = fs::canonical(baseFolder, error);
-  if (error) throw missing();
-  const fs::path resolved = fs::canonical(root / relative, error);
-  if (error) throw missing();
-  const auto [rootEnd, inside] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-  if (rootEnd != root.end() || inside == resolved.end()) throw missing();
-  if (!fs::is_regular_file(resolved, error)) throw missing();
-  return resolved.string();
+  if (auto path = packageFilePath(baseFolder, filename)) return *path;
+  throw TALVENError::audioLoadFailed("Track file not found: " + filename);
 }
 
 TALVENGraphFormat formatOf(const TALVENFloatBuffer& buffer) {
