@@ -86,6 +86,8 @@ TALVENDeliveryStream::~TALVENDeliveryStream() {
 }
 
 TALVENDeliveryStream& TALVENDeliveryStream::shared() {
+  // Never destroyed: at exit the shared mixer may already be gone, and a stream
+  // being torn down would still reach into it.
   static TALVENDeliveryStream* stream = new TALVENDeliveryStream(TALVENVoiceMixer::shared());
   return *stream;
 }
