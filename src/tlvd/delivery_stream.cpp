@@ -9,6 +9,7 @@
 #include "core/slots.h"
 #include "core/speaker_labels.h"
 #include "mixer/render_stats.h"
+#include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "platform/cpu_cores.h"
 #include "tlvd/delivery_reader.h"
@@ -62,6 +63,9 @@ std::optional<std::vector<float>> decodeBlob(const TLVBytes& bytes, size_t paylo
 TALVENDeliveryStreamServices& deliveryStreamServices() {
   static TALVENDeliveryStreamServices services = [] {
     TALVENDeliveryStreamServices s;
+    s.seek = [](int64_t frame) { TALVENMixerTransport::shared().seek(frame); };
+    s.play = [] { TALVENMixerTransport::shared().play(); };
+    s.stop = [] { TALVENMixerTransport::shared().stop(); };
     s.ramGuard = [](uint64_t objects, double ringSec) { return ramGuardConfirm(objects, ringSec); };
     return s;
   }();

@@ -51,9 +51,9 @@ struct TALVENDeliveryStreamServices {
   std::function<bool(uint64_t objects, double ringSec)> ramGuard;
 };
 
-// Filled by the playback engine and the mixer's transport when they come up
-// (the memory check is the core's from the start); the shared stream reads it
-// at every call. Main thread.
+// The program's own: the shared mixer transport and the core's memory check;
+// the engine's entries are filled when the engine comes up. The shared stream
+// reads it at every call. Main thread.
 TALVENDeliveryStreamServices& deliveryStreamServices();
 
 class TALVENDeliveryStream {
