@@ -8,6 +8,7 @@
 #include "core/session_report.h"
 #include "core/slots.h"
 #include "core/speaker_labels.h"
+#include "engine/engine.h"
 #include "mixer/render_stats.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
@@ -66,6 +67,15 @@ TALVENDeliveryStreamServices& deliveryStreamServices() {
     s.seek = [](int64_t frame) { TALVENMixerTransport::shared().seek(frame); };
     s.play = [] { TALVENMixerTransport::shared().play(); };
     s.stop = [] { TALVENMixerTransport::shared().stop(); };
+    s.activeMovements = [] { return _TALVENEngine::shared().activeMovements; };
+    s.setActiveMovements = [](std::optional<std::vector<TALVENMovement>> movements) {
+      _TALVENEngine::shared().activeMovements = std::move(movements);
+    };
+    s.hasSpatial = [] { return _TALVENEngine::shared().spatial.has_value(); };
+    s.clearSpatial = [] { _TALVENEngine::shared().spatial.reset(); };
+    s.setPosition = [](const std::string& key, float x, float y, float z) {
+      _TALVENEngine::shared().setPosition(key, x, y, z);
+    };
     s.ramGuard = [](uint64_t objects, double ringSec) { return ramGuardConfirm(objects, ringSec); };
     return s;
   }();

@@ -10,7 +10,7 @@
 // It lives with the package code rather than the mixer because it needs the
 // package reader, the Opus decoder and the engine's motion, all of which are
 // built after the mixer; the engine and the mixer's transport are reached
-// through TALVENDeliveryStreamServices.
+// through TALVENDeliveryStreamServices, so tests can stand in for them.
 //
 // Threads: start, stop, ringKeys and the time handler on the main thread; feed
 // and reseek tasks on workQ; blob decoding on the shared pool; the render
@@ -36,7 +36,7 @@ inline bool packageStreamUsed = false;
 
 // What the streamer needs of the playback engine and the mixer's transport.
 // Main thread. An empty function does nothing (and reports no movements, no
-// spatial description, and consent from the memory check).
+// spatial description, and consent from the memory check); tests give their own.
 struct TALVENDeliveryStreamServices {
   std::function<void(int64_t frame)> seek;
   std::function<void()> play;
@@ -51,9 +51,8 @@ struct TALVENDeliveryStreamServices {
   std::function<bool(uint64_t objects, double ringSec)> ramGuard;
 };
 
-// The program's own: the shared mixer transport and the core's memory check;
-// the engine's entries are filled when the engine comes up. The shared stream
-// reads it at every call. Main thread.
+// The program's own: the shared mixer transport, the shared engine and the
+// core's memory check. The shared stream reads it at every call. Main thread.
 TALVENDeliveryStreamServices& deliveryStreamServices();
 
 class TALVENDeliveryStream {

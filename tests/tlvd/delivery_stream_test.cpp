@@ -5,6 +5,7 @@
 #include "core/log_stats.h"
 #include "core/rig_state.h"
 #include "core/slots.h"
+#include "engine/engine.h"
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
 #include "tlvd/delivery_stream.h"
@@ -465,3 +466,22 @@ TEST(DeliveryStream, MissingPackageAndRefusedMemoryStartNothing) {
   EXPECT_EQ(rig.host.plays, 0);
 }
 
+
+// The shared stream reaches the shared engine and the mixer's transport.
+TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
+  const std::string archive = tenSlicePackage("stream-shared");
+  TALVENDeliveryStream& stream = TALVENDeliveryStream::shared();
+  _TALVENEngine::shared().activeMovements.reset();
+  stream.start(archive, 0);
+  ASSERT_TRUE(stream.running);
+  EXPECT_TRUE(TALVENVoiceMixer::shared().isPlaying.load());
+  EXPECT_TRUE(onStreamTime.isFilled());
+  ASSERT_TRUE(_TALVENEngine::shared().activeMovements);
+  EXPECT_EQ(_TALVENEngine::shared().activeMovements->front().trackId, "STR/a");
+  EXPECT_TRUE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
+  stream.stop();
+  EXPECT_FALSE(TALVENVoiceMixer::shared().isPlaying.load());
+  EXPECT_FALSE(onStreamTime.isFilled());
+  EXPECT_FALSE(_TALVENEngine::shared().activeMovements);
+  EXPECT_FALSE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
+}
