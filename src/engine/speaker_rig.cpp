@@ -2,6 +2,7 @@
 
 #include "core/folders.h"
 #include "core/log.h"
+#include "mixer/output_engine.h"
 #include "platform/atomic_file.h"
 
 #include <QDir>
@@ -53,7 +54,13 @@ SpeakerRig::SpeakerRig(QObject* parent) : QObject(parent) {
 }
 
 SpeakerRig& SpeakerRig::shared() {
-  static SpeakerRig* rig = new SpeakerRig();  // lives as long as the process
+  // Lives as long as the process; decides binaural output again whenever the
+  // mixer's output changes device or channel count.
+  static SpeakerRig* rig = [] {
+    auto* created = new SpeakerRig();
+    decideBinauralOutputHook.fill([created](int64_t deviceChannels) { created->updateBinaural(deviceChannels); });
+    return created;
+  }();
   return *rig;
 }
 

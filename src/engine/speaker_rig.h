@@ -32,7 +32,8 @@ class SpeakerRig : public QObject {
   // loads the chosen (or first) rig and applies it.
   explicit SpeakerRig(QObject* parent = nullptr);
 
-  // The model the views share, created on first use.
+  // The model the views share, created on first use. It takes the mixer output's
+  // channel-count changes (decideBinauralOutputHook).
   static SpeakerRig& shared();
 
   // <studio folder>/rigs.
@@ -91,7 +92,7 @@ class SpeakerRig : public QObject {
   // the bed tracks and re-pans every object.
   void apply();
   // Folds to two ears or plays the rig directly, from the output mode and the
-  // output device's channel count; logs a change.
+  // channel count of the mixer's output device; logs a change.
   void updateBinaural();
   // The same decision for a device of that many channels (0: unknown).
   void updateBinaural(int64_t deviceChannels);

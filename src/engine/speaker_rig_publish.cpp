@@ -6,15 +6,13 @@
 #include "core/rig_state.h"
 #include "engine/binaural.h"
 #include "engine/channel_fx.h"
+#include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
-
-// The output device's channel count; 0 while it is not known.
-int64_t outputDeviceChannels() { return 0; }
 
 constexpr float publishedSampleRate_hz = 48'000.0f;
 
@@ -64,7 +62,9 @@ void SpeakerRig::apply() {
   mixer.refreshAllGains();
 }
 
-void SpeakerRig::updateBinaural() { updateBinaural(outputDeviceChannels()); }
+void SpeakerRig::updateBinaural() {
+  updateBinaural(static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels()));
+}
 
 void SpeakerRig::updateBinaural(int64_t deviceChannels) {
   // One or two speakers count as a stereo rig.

@@ -5,7 +5,9 @@
 #include "engine/channel_fx.h"
 #include "engine/speaker_rig.h"
 #include "mixer/offline_render.h"
+#include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
+#include "rig_test_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@ using Samples = std::shared_ptr<std::vector<float>>;
 class RigPublishing : public testing::Test {
  protected:
   void SetUp() override {
+    rigtest::keepOffTheAudioServer();
     QDir(talvenStudioFolder()).removeRecursively();
     logEnabled = true;
     logLevel = TALVENLogLevel::all;
@@ -32,6 +35,7 @@ class RigPublishing : public testing::Test {
   void TearDown() override {
     bedMap.clear();
     mixer().isPlaying = false;
+    mixer().resetObjects();
   }
 
   static TALVENVoiceMixer& mixer() { return TALVENVoiceMixer::shared(); }
@@ -59,7 +63,10 @@ class RigPublishing : public testing::Test {
     return *slot;
   }
 
+  // Plays from frame 0 with the transport ramp open, so output = tanh(mix).
   static void play() {
+    mixer().maxFrames = mixerInitialMaxFrames;
+    mixer().seek(0);
     mixer().isPlaying = true;
     mixer().transportRamp = 1.0f;
   }
@@ -116,6 +123,23 @@ TEST_F(RigPublishing, BinauralDecision) {
       EXPECT_TRUE(lines.empty());
     }
   }
+}
+
+// The shared rig decides again whenever the mixer's output reports a channel
+// count; applying asks the output itself.
+TEST_F(RigPublishing, OutputChannelCountReachesTheDecision) {
+  SpeakerRig& rig = SpeakerRig::shared();  // first start: 9.1.6, "auto"
+  const auto deviceChannels = static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels());
+  EXPECT_EQ(binauralOn.load(), deviceChannels != 0 && deviceChannels < 16);
+  talvenClearLogLines();
+  binauralOn = false;
+  decideBinauralOutputHook(2);
+  EXPECT_TRUE(binauralOn.load());
+  decideBinauralOutputHook(16);
+  EXPECT_FALSE(binauralOn.load());
+  EXPECT_EQ(logLinesWith("Binaural A"),
+            (std::vector<std::string>{"Binaural AN (Gerät 2 ch < Rig 16 ch)", "Binaural AUS (Rig 16 ch direkt)"}));
+  EXPECT_EQ(rig.speakers().size(), 16u);
 }
 
 TEST_F(RigPublishing, ApplyPublishesTheRigValues) {

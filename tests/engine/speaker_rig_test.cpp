@@ -1,5 +1,7 @@
 #include "engine/speaker_rig.h"
 
+#include "rig_test_env.h"
+
 #include "core/folders.h"
 #include "core/rig_state.h"
 #include "support/test_env.h"
@@ -13,7 +15,10 @@ namespace {
 
 class SpeakerRigFiles : public testing::Test {
  protected:
-  void SetUp() override { QDir(talvenStudioFolder()).removeRecursively(); }
+  void SetUp() override {
+    rigtest::keepOffTheAudioServer();
+    QDir(talvenStudioFolder()).removeRecursively();
+  }
 
   static QString rigFile(const QString& name) { return SpeakerRig::rigsFolder() + "/" + name; }
 
