@@ -1,6 +1,7 @@
 // The A/B player: loading, the switch crossfade sample by sample, gains, loop,
 // seek, exclusive playback, and playback through a scripted device, the null
 // device and the JACK server of scripts/test.sh.
+#include "support/jack_test_server.h"
 #include "analysis/ab_player.h"
 #include "analysis_fixtures.h"
 #include "core/claim_playback.h"
@@ -227,7 +228,8 @@ TEST(ABPlayer, OfflineNullDevicePlaysToTheEnd) {
 }
 
 TEST(ABPlayerJack, AnotherClientHearsTheSwitchAsAFiveMillisecondRamp) {
-  if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  const auto jack = testenv::JackTestServer::acquire();
+  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-ab-rec-" + std::to_string(getpid());
   JackRecorder recorder(recorderName, 2, 48000 * 4);
   ASSERT_TRUE(recorder.ok());

@@ -1,5 +1,6 @@
 // A package played through the JACK server of scripts/test.sh: the feed starts
 // the mixer's output on a device that another JACK client records.
+#include "support/jack_test_server.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 #include "mixer/output_engine.h"
@@ -26,7 +27,8 @@ class JackPlaybackTest : public EngineTest {
 };
 
 TEST_F(JackPlaybackTest, APackagePlaysOnTheRigChannelsOfADevice) {
-  if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  const auto jack = testenv::JackTestServer::acquire();
+  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-engine-rec-" + std::to_string(getpid());
   JackRecorder recorder(recorderName, 16, 96'000);
   ASSERT_TRUE(recorder.ok());

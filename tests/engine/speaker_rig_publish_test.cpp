@@ -7,7 +7,6 @@
 #include "mixer/offline_render.h"
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
-#include "rig_test_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +25,6 @@ using Samples = std::shared_ptr<std::vector<float>>;
 class RigPublishing : public testing::Test {
  protected:
   void SetUp() override {
-    rigtest::keepOffTheAudioServer();
     QDir(talvenStudioFolder()).removeRecursively();
     logEnabled = true;
     logLevel = TALVENLogLevel::all;

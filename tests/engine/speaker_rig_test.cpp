@@ -1,6 +1,5 @@
 #include "engine/speaker_rig.h"
 
-#include "rig_test_env.h"
 
 #include "core/folders.h"
 #include "core/rig_state.h"
@@ -16,7 +15,6 @@ namespace {
 class SpeakerRigFiles : public testing::Test {
  protected:
   void SetUp() override {
-    rigtest::keepOffTheAudioServer();
     QDir(talvenStudioFolder()).removeRecursively();
   }
 

@@ -2,6 +2,7 @@
 // sizes, configuration changes and the channel warning against a scripted audio
 // API; the null device without any audio; and a scene played through the JACK
 // server of scripts/test.sh, recorded by another client, against its offline render.
+#include "support/jack_test_server.h"
 #include "core/scripted_dialogs.h"
 #include "support/log_capture.h"
 #include "mixer/output_engine.h"
@@ -305,7 +306,8 @@ void buildScene(TALVENVoiceMixer& m, int voices, std::vector<Samples>& keep) {
 }  // namespace
 
 TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
-  if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  const auto jack = testenv::JackTestServer::acquire();
+  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
   for (const int voices : {12, 80}) {  // the render thread alone, and the worker pool
     SCOPED_TRACE(std::to_string(voices) + " voices");
     bool compared = false;
@@ -365,10 +367,12 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
 namespace {
 
 // A JACK server of this test's own on the dummy driver, made the default server
-// of this process, so that the test may stop it.
+// of this process, so that the test may stop it. It waits its turn with the
+// other tests that talk to JACK.
 class PrivateJackServer {
  public:
-  explicit PrivateJackServer(int rate) : name_("talven-own-" + std::to_string(getpid())) {
+  explicit PrivateJackServer(int rate)
+      : turn_(testenv::JackTestServer::acquire()), name_("talven-own-" + std::to_string(getpid())) {
     const char* previous = std::getenv("JACK_DEFAULT_SERVER");
     if (previous) previous_ = previous;
     const std::string rateText = std::to_string(rate);
@@ -410,6 +414,7 @@ class PrivateJackServer {
   }
 
  private:
+  std::unique_ptr<testenv::JackTestServer> turn_;
   std::string name_;
   std::string previous_;
   pid_t pid_ = -1;

@@ -1,6 +1,7 @@
 // The output layer against a scripted API (ids, preference, fallback to the null
 // device, channel and block adaptation, polling, buffer sizes) and, through the
 // JACK server of scripts/test.sh, against an independent recording client.
+#include "support/jack_test_server.h"
 #include "platform/audio_output.h"
 #include "platform/audio_output_rtaudio.h"
 #include "support/jack_recorder.h"
@@ -295,7 +296,8 @@ TEST(AudioOutput, TheNullDeviceRunsTheRendererInBothPaces) {
 }
 
 TEST(AudioOutputJack, AnotherClientRecordsEverySampleInOrder) {
-  if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  const auto jack = testenv::JackTestServer::acquire();
+  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-rec-" + std::to_string(getpid());
   constexpr size_t kFrames = 48000;
   // An xrun drops a block on the server's side; such a recording is made again.

@@ -1,6 +1,7 @@
 // Proves the device harness: scripts/test.sh starts a JACK server on the dummy
 // driver and names it in TALVEN_JACK_SERVER; a 16-channel output stream on it
 // must run its callback in real time.
+#include "support/jack_test_server.h"
 #include <gtest/gtest.h>
 
 #include <rtaudio/RtAudio.h>
@@ -20,7 +21,8 @@ int countFrames(void* out, void*, unsigned int frames, double, RtAudioStreamStat
 }  // namespace
 
 TEST(JackDevice, SixteenChannelStreamRunsForASecond) {
-  if (!std::getenv("TALVEN_JACK_SERVER")) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  const auto jack = testenv::JackTestServer::acquire();
+  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
 #if defined(__SANITIZE_THREAD__)
   // RtAudio's JACK stop waits on its own callback thread in a way the thread
   // sanitizer's slowed scheduling turns into a hang.

@@ -1,5 +1,7 @@
 // GoogleTest main shared by every test executable. It isolates the run from the
 // user's folders and gives tests a QApplication (offscreen unless told otherwise).
+#include "support/jack_test_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   qputenv("TMPDIR", base + "/tmp");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No audio server unless a test asks for the JACK test server (jack_test_server.h).
+  qputenv("JACK_DEFAULT_SERVER", testenv::kNoJackServer);
+  qputenv("PULSE_SERVER", base + "/runtime/no-pulse-server");
 
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
