@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "analysis/allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "analysis/loudness_hooks.h"
 #include "core/prefs.h"
 #include "core/scan_track.h"
@@ -157,6 +157,7 @@ TEST(LiveMeter, ResetsFromAnotherThreadNeverTearTheMeter) {
 }
 
 TEST(LiveMeter, FeedingAllocatesNothing) {
+  if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   const std::vector<float> tone = sine(1000, 0.5, 1, 48000);
   TALVENLoudness& meter = TALVENLoudness::shared();
   std::vector<const float*> ch(16, tone.data());

@@ -1,6 +1,6 @@
 #include "engine/binaural.h"
 
-#include "mixer/alloc_counter.h"
+#include "support/allocation_counter.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -237,16 +237,13 @@ TEST(Binaural, SourceCountEdges) {
 }
 
 TEST(Binaural, ProcessAllocatesNothing) {
-  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
+  if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   TALVENBinaural b = configured(std::vector<TALVENPosition>(16, {1, 0.5f, 1}));
   std::vector<std::vector<float>> inputs(16, noise(512, 4));
   std::vector<const float*> pointers;
   for (auto& in : inputs) pointers.push_back(in.data());
   std::vector<float> left(512), right(512);
-  alloccount::counter() = 0;
-  {
-    alloccount::Scope scope;
-    b.process(pointers.data(), 16, left.data(), right.data(), 512);
-  }
-  EXPECT_EQ(alloccount::counter(), 0);
+  const int64_t before = testalloc::allocationsOnThisThread();
+  b.process(pointers.data(), 16, left.data(), right.data(), 512);
+  EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
 }

@@ -1,7 +1,7 @@
 #include "engine/channel_fx.h"
 #include "engine/crossover.h"
 
-#include "mixer/alloc_counter.h"
+#include "support/allocation_counter.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -214,19 +214,16 @@ TEST(ChannelFX, ProcessMatchesCascadedSectionsAtAnyBlockSize) {
 }
 
 TEST(ChannelFX, ProcessAllocatesNothing) {
-  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
+  if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   TALVENChannelFX fx;
   for (int c = 0; c < 16; ++c) fx.setChannelFilters(c, std::vector<TALVENFilterSpec>(5, {"peak", 900, 1, 3}), 48000);
   std::vector<std::vector<float>> channels(16, std::vector<float>(512, 0.25f));
   std::vector<float*> pointers;
   for (auto& ch : channels) pointers.push_back(ch.data());
-  alloccount::counter() = 0;
-  {
-    alloccount::Scope scope;
-    fx.process(pointers.data(), 16, 512);
-    fx.clearStates();
-  }
-  EXPECT_EQ(alloccount::counter(), 0);
+  const int64_t before = testalloc::allocationsOnThisThread();
+  fx.process(pointers.data(), 16, 512);
+  fx.clearStates();
+  EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
 }
 
 // An LR4 low-pass and high-pass at the same corner: run as filters, each is

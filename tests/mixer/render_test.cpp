@@ -1,5 +1,5 @@
 // The render block: sample-exact timing, transport end, fades, ramp, output stage.
-#include "alloc_counter.h"
+#include "support/allocation_counter.h"
 #include "mixer/physics_settings.h"
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
@@ -270,7 +270,7 @@ TEST_F(MixerRender, ChannelEQRunsWhileSwitchedOn) {
 // Every kind of voice and a burst of commands, with the allocation counter
 // around each render block.
 TEST_F(MixerRender, RenderPathAllocatesNothing) {
-  if (!alloccount::available) GTEST_SKIP() << "the sanitizer owns operator new";
+  if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   currentTab = "create";
   physicsDopplerOn = true;
   worldEnabled = true;
@@ -298,12 +298,9 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
   for (int b = 0; b < 20; ++b) {
     for (int i = 0; i < 200; ++i)
       m->setPosition("o" + std::to_string(i), std::sin(i * 0.1f + b) * 3, 0, std::cos(i * 0.1f + b) * 3);
-    alloccount::counter() = 0;
-    {
-      alloccount::Scope counting;
-      m->renderBlock(pointers.data(), 16, 512);
-    }
-    ASSERT_EQ(alloccount::counter(), 0) << "block " << b;
+    const int64_t before = testalloc::allocationsOnThisThread();
+    m->renderBlock(pointers.data(), 16, 512);
+    ASSERT_EQ(testalloc::allocationsOnThisThread() - before, 0) << "block " << b;
   }
   EXPECT_EQ(voicesMixed.load(), 201);
   channelFXOn = false;

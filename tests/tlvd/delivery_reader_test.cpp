@@ -2,7 +2,7 @@
 // data (without sizing a buffer by them), slice reads with limits, header
 // parsing defaults and PCM decoding.
 #include "core/settings_mirrors.h"
-#include "largest_allocation.h"
+#include "support/allocation_counter.h"
 #include "tlvd/delivery_reader.h"
 #include "tlvd/stored_zip.h"
 #include "tlvd_fixture.h"
