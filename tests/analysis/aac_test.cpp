@@ -5,6 +5,7 @@
 #include "analysis/codec_preset.h"
 #include "analysis_fixtures.h"
 #include "platform/folders.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(AAC, WriterOutputIsReadByFFprobeAtThePresetsRate) {
 }
 
 TEST(AAC, RoundTripOfThePresets) {
-  fixtures::LogCapture log;
+  LogCapture log;
   const auto input = fixtures::sine(48000 * 2, 2, 997, 48000);
   const auto result = codecRoundTrip(input, 2, *findCodecPreset("spotify_free"), 48000);
   ASSERT_TRUE(result.decoded);
@@ -80,7 +81,7 @@ TEST(AAC, RoundTripOfThePresets) {
   EXPECT_TRUE(left_over.isEmpty()) << left_over.join(", ").toStdString();
 
   // HE-AAC v2 needs libfdk_aac in FFmpeg; without it the preset fails as the codec check expects.
-  talvenClearLogLines();
+  log.clear();
   const auto worst = codecRoundTrip(input, 2, *findCodecPreset("worst"), 48000);
   if (!avcodec_find_encoder_by_name("libfdk_aac")) {
     EXPECT_FALSE(worst.decoded);
@@ -89,7 +90,7 @@ TEST(AAC, RoundTripOfThePresets) {
   } else {
     EXPECT_TRUE(worst.decoded);
   }
-  talvenClearLogLines();
+  log.clear();
   // AAC has no 7 kHz sampling rate.
   const auto odd = codecRoundTrip(fixtures::sine(7000, 2, 997, 7000), 2, *findCodecPreset("apple"), 7000);
   EXPECT_FALSE(odd.decoded);

@@ -7,6 +7,7 @@
 #include "core/claim_playback.h"
 #include "platform/audio_output_rtaudio.h"
 #include "support/jack_recorder.h"
+#include "support/log_capture.h"
 #include "support/scripted_audio.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ void settle() {
 }
 
 TEST(ABPlayer, LoadTakesTheLongestSlotAndRefusesNothingToPlay) {
-  fixtures::LogCapture log;
+  LogCapture log;
   TALVENABPlayer player(offline());
   player.load({constant("A", 0.5f, 480000, 2), constant("B", 0.25f, 576000, 2)}, 2, 48000);
   EXPECT_EQ(player.frames(), 576000);

@@ -1,13 +1,11 @@
 #pragma once
-// Small fixtures for the analysis tests: signals, a log capture, SNR, files.
-#include "core/log.h"
+// Small fixtures for the analysis tests: signals, SNR, files.
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -37,33 +35,6 @@ inline double snrDB(std::span<const float> reference, std::span<const float> act
   }
   return 10.0 * std::log10(signal / std::max(noise, 1e-30));
 }
-
-// Turns the log on for one test and gives its lines. Standard output is held back
-// (the log prints there) and shown only when the test failed.
-class LogCapture {
- public:
-  LogCapture() {
-    talvenClearLogLines();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    ::testing::internal::CaptureStdout();
-  }
-  ~LogCapture() {
-    const std::string held = ::testing::internal::GetCapturedStdout();
-    if (::testing::Test::HasFailure()) std::fputs(held.c_str(), stdout);
-    logEnabled = false;
-    logLevel = TALVENLogLevel::warning;
-    talvenClearLogLines();
-  }
-  std::vector<std::string> lines() const { return talvenLogLines(); }
-  // True when one line ends with `text` after a level prefix of `level`.
-  bool has(TALVENLogLevel level, const std::string& text) const {
-    const std::string tag = "[" + std::string(talvenLogPrefix(level)) + "] " + text;
-    for (const std::string& line : lines())
-      if (line.ends_with(tag)) return true;
-    return false;
-  }
-};
 
 // A folder below the scratch root, for one test's files.
 inline QString folder(const std::string& name) { return QString::fromStdString(testenv::scratchFolder(name)); }

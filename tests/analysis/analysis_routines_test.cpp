@@ -3,6 +3,7 @@
 // correlation lag and RMS levels.
 #include "analysis/analysis_routines.h"
 #include "analysis_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ QString soxFile(const QString& name, const std::string& input, const std::string
 
 TEST(AnalysisRoutines, ReadingFiles) {
   if (!testenv::haveTool("sox")) GTEST_SKIP() << "sox missing";
-  fixtures::LogCapture log;
+  LogCapture log;
   const QString stereo = soxFile("stereo.wav", "-n -r 48000 -c 2 -b 24", "synth 3 sine 440 sine 660");
   const auto limited = readInterleavedPCM(stereo.toStdString(), 1.5);
   ASSERT_TRUE(limited);
@@ -47,7 +48,7 @@ TEST(AnalysisRoutines, ReadingFiles) {
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Codec Check: missing.wav nicht lesbar"));
 
   // A file whose audio breaks off before the length its header states fails as a whole.
-  talvenClearLogLines();
+  log.clear();
   const QString cut = soxFile("cut.flac", "-n -r 48000 -c 2 -b 16", "synth 2 sine 440");
   QFile file(cut);
   ASSERT_TRUE(file.resize(file.size() / 2));

@@ -1,6 +1,7 @@
 // The preset table and the round trip's dispatch and refusals.
 #include "analysis/codec_preset.h"
 #include "analysis_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(CodecPreset, OpusAndVorbisRoundTrips) {
 }
 
 TEST(CodecPreset, RefusalsGiveNothingAndZero) {
-  fixtures::LogCapture log;
+  LogCapture log;
   const auto stereo = fixtures::sine(4410, 2, 1000, 44100);
   const auto six = fixtures::sine(4800, 6, 1000, 48000);
   struct Case {
@@ -72,7 +73,7 @@ TEST(CodecPreset, RefusalsGiveNothingAndZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    talvenClearLogLines();
+    log.clear();
     const auto result = codecRoundTrip(c.samples, c.channels, c.preset, c.rate);
     EXPECT_FALSE(result.decoded);
     EXPECT_EQ(result.encodedBytes, 0);

@@ -14,8 +14,8 @@
 #include "analysis/loudness.h"
 #include "analysis/peak_safe.h"
 #include "analysis/test_signals.h"
-#include "core/log.h"
 #include "platform/audio_file.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 using namespace testsignals;
@@ -166,25 +166,6 @@ TEST(GainCopy, CopiesWithGainIntoTheDestinationsContainer) {
   EXPECT_EQ(applyGainToFile(scratch("missing.wav"), 24, false, scratch("out.wav"), -3), "ln_read_failed");
   EXPECT_TRUE(leftovers(scratch(""), ".talven_gain_").empty());
 }
-
-struct LogCapture {
-  LogCapture() {
-    talvenClearLogLines();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    ::testing::internal::CaptureStdout();
-  }
-  ~LogCapture() {
-    ::testing::internal::GetCapturedStdout();
-    logEnabled = false;
-    talvenClearLogLines();
-  }
-  bool contains(const std::string& text) const {
-    for (const std::string& line : talvenLogLines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
 
 TEST(PeakSafe, LowersToTheCeilingOnceInTheSameContainer) {
   for (const auto& [name, container] : {std::pair{"hot.wav", AudioContainer::wav}, std::pair{"hot.flac", AudioContainer::flac}}) {

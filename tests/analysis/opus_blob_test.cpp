@@ -3,6 +3,7 @@
 #include "analysis/opus_blob.h"
 #include "analysis/opus_bridge.h"
 #include "analysis_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,11 +119,11 @@ TEST(OpusBlob, SineSurvivesAtNinetySixKbps) {
 }
 
 TEST(OpusBlob, EncoderRefusals) {
-  fixtures::LogCapture log;
+  LogCapture log;
   const auto samples = fixtures::sine(1000, 1, 440, 44100);
   EXPECT_FALSE(encodeOpusBlob(samples, {}, 96, 44100));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Opus: Rate 44100 nicht unterstuetzt (8/12/16/24/48 kHz)"));
-  talvenClearLogLines();
+  log.clear();
   EXPECT_FALSE(encodeOpusBlob({}, {}, 96, kRate));
   EXPECT_TRUE(log.lines().empty());
   for (const double rate : {8000.0, 12000.0, 16000.0, 24000.0}) {

@@ -3,6 +3,7 @@
 #include "analysis/ref_profile_store.h"
 #include "analysis_fixtures.h"
 #include "core/localized_text.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST_F(RefProfiles, EmptyFolderGivesTheFourBuiltInsByName) {
 TEST_F(RefProfiles, WriteThenReadKeepsEveryValue) {
   const TLVRefProfile original = customProfile();
   const QString path = fixtures::folder("profile-export") + "/club2.json";
-  fixtures::LogCapture log;
+  LogCapture log;
   ASSERT_TRUE(TALVENRefProfileStore::writeProfile(original, path));
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "RefProfile: club2 nach club2.json"));
 
@@ -160,7 +161,7 @@ TEST_F(RefProfiles, ReadingIsLenient) {
 }
 
 TEST_F(RefProfiles, FolderFilesJoinAndReplaceByID) {
-  fixtures::LogCapture log;
+  LogCapture log;
   put("club2.json", R"({"id": "club2", "name": "Aaa Club", "fold": {"bass_mono_hz": 90}})");
   put("noid.JSON", R"({"name": "Zed Default", "fold": {"bass_mono_hz": 75}})");
   put("future.json", R"({"id": "future", "name": "Future", "schema": "2"})");
@@ -190,15 +191,15 @@ TEST_F(RefProfiles, FolderFilesJoinAndReplaceByID) {
 }
 
 TEST_F(RefProfiles, WriteFailures) {
-  fixtures::LogCapture log;
+  LogCapture log;
   TLVRefProfile p = customProfile();
   const QString dir = fixtures::folder("profile-fail");
   EXPECT_TRUE(TALVENRefProfileStore::writeProfile(p, dir + "/ok.json"));
-  talvenClearLogLines();
+  log.clear();
   EXPECT_FALSE(TALVENRefProfileStore::writeProfile(p, dir + "/ok.json/inside.json"));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("RefProfile: Export fehlgeschlagen — "), std::string::npos);
-  talvenClearLogLines();
+  log.clear();
   p.itdScale = std::numeric_limits<float>::quiet_NaN();
   EXPECT_FALSE(TALVENRefProfileStore::writeProfile(p, dir + "/nan.json"));
   EXPECT_TRUE(log.lines().empty());

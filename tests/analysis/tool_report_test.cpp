@@ -4,6 +4,7 @@
 #include "analysis/tool_report.h"
 #include "analysis/tool_table_cell.h"
 #include "analysis_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ std::string readText(const QString& path) {
 
 TEST(ToolReport, KeysSortedAtEveryLevelAsJqSortsThem) {
   if (!testenv::haveTool("jq")) GTEST_SKIP() << "jq missing";
-  fixtures::LogCapture log;
+  LogCapture log;
   const QString path = fixtures::folder("reports") + "/talven_nulltest.json";
   nlohmann::json report;
   report["tool"] = toolReportTitle("Null Test");
@@ -58,13 +59,13 @@ TEST(ToolReport, KeysSortedAtEveryLevelAsJqSortsThem) {
 }
 
 TEST(ToolReport, FailuresAreReportedAndLeaveTheOldFile) {
-  fixtures::LogCapture log;
+  LogCapture log;
   const QString dir = fixtures::folder("reports-fail");
   const QString path = dir + "/kept.json";
   ASSERT_TRUE(writeToolReport({{"tool", "x"}}, path));
   const std::string before = readText(path);
 
-  talvenClearLogLines();
+  log.clear();
   EXPECT_FALSE(writeToolReport({{"ratio", std::numeric_limits<double>::quiet_NaN()}}, path));
   EXPECT_FALSE(writeToolReport({{"nested", {{"gain", -std::numeric_limits<double>::infinity()}}}}, path));
   EXPECT_FALSE(writeToolReport({{"name", std::string("bad \xff byte")}}, path));
@@ -73,7 +74,7 @@ TEST(ToolReport, FailuresAreReportedAndLeaveTheOldFile) {
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Stem Doc: JSON konnte nicht erzeugt werden"));
 
   // A folder that cannot exist: its parent is a file.
-  talvenClearLogLines();
+  log.clear();
   EXPECT_FALSE(writeToolReport({{"tool", "x"}}, path + "/inside.json"));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);

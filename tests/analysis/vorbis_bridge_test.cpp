@@ -2,6 +2,7 @@
 #include "analysis/codec_round_trip.h"
 #include "analysis/vorbis_bridge.h"
 #include "analysis_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +130,10 @@ TEST(VorbisBridge, DecoderLimitsAndBrokenInput) {
   EXPECT_EQ(talven_vorbis_decode_ogg(ogg.data(), 0, out.data(), 100, 100, nullptr, nullptr), -1);
   EXPECT_EQ(talven_vorbis_decode_ogg(ogg.data(), int64_t(ogg.size()), out.data(), 0, 100, nullptr, nullptr), -1);
 
-  fixtures::LogCapture log;
+  LogCapture log;
   EXPECT_FALSE(vorbisDecode(garbage, 100));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Vorbis: Decoding fehlgeschlagen (-1)"));
-  talvenClearLogLines();
+  log.clear();
   EXPECT_FALSE(vorbisDecode({}, 100));
   EXPECT_TRUE(log.lines().empty());
 }
@@ -154,7 +155,7 @@ TEST(VorbisBridge, ChainedStreamThatChangesChannelsIsRefused) {
 }
 
 TEST(VorbisBridge, EncodeLogLines) {
-  fixtures::LogCapture log;
+  LogCapture log;
   const auto stereo = fixtures::sine(4800, 2, 440, 48000);
   EXPECT_FALSE(vorbisEncode(stereo, 2, 128, 7999.4));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Vorbis: Rate 7999 nicht unterstuetzt"));

@@ -1,8 +1,8 @@
 #include "core/folders.h"
 
 #include "core/localized_text.h"
-#include "core/log.h"
 #include "scripted_dialogs.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -20,22 +20,6 @@ QString makeFile(const QString& path) {
   file.write("data");
   return path;
 }
-
-struct CapturedLog {
-  CapturedLog() {
-    talvenClearLogLines();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    ::testing::internal::CaptureStdout();
-  }
-  std::vector<std::string> finish() {
-    ::testing::internal::GetCapturedStdout();
-    logEnabled = false;
-    auto lines = talvenLogLines();
-    talvenClearLogLines();
-    return lines;
-  }
-};
 
 }  // namespace
 
@@ -94,9 +78,9 @@ TEST(Folders, RemoveDeletesOwnedFilesAndTrashesTheUsers) {
     else
       makeFile(c.path);
     const QString name = QFileInfo(c.path).fileName();
-    CapturedLog log;
+    LogCapture log;
     EXPECT_TRUE(removeOrTrash(c.path));
-    const auto lines = log.finish();
+    const auto lines = log.lines();
     EXPECT_FALSE(QFileInfo::exists(c.path));
     EXPECT_EQ(QFileInfo::exists(trash + "/files/" + name), c.trashed);
     if (c.trashed) {
@@ -112,9 +96,9 @@ TEST(Folders, RemoveDeletesOwnedFilesAndTrashesTheUsers) {
     }
   }
 
-  CapturedLog log;
+  LogCapture log;
   EXPECT_TRUE(removeOrTrash(root() + "/Music/never-there.wav"));
-  EXPECT_TRUE(log.finish().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(Folders, ProjectFolderQuestion) {

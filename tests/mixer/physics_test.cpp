@@ -1,12 +1,10 @@
 // The physics readout, the Doppler estimate, the bypass switch and the presets.
-#include "captured_log.h"
 #include "core/player_state.h"
 #include "mixer/physics.h"
 #include "mixer/physics_settings.h"
+#include "support/log_capture.h"
 
 #include <cmath>
-
-using mixertest::CapturedLog;
 
 namespace {
 
@@ -143,12 +141,12 @@ TEST_F(Physics, BypassPublishesRepushesAndLogsEveryTime) {
   });
   std::vector<bool> published;
   spaceMonitorPhysBypassHook.fill([&](bool on) { published.push_back(on); });
-  CapturedLog log;
+  LogCapture log;
   setPhysicsBypass(true);
   EXPECT_TRUE(physicsBypass);
   setPhysicsBypass(true);
   setPhysicsBypass(false);
-  const auto lines = log.finish();
+  const auto lines = log.messages();
   EXPECT_EQ(pushed, (std::vector<std::string>{"a@4", "b@1", "a@4", "b@1", "a@4", "b@1"}));
   EXPECT_EQ(published, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(lines, (std::vector<std::string>{"Physik-Bypass: AUS (trocken)", "Physik-Bypass: AUS (trocken)",

@@ -1,10 +1,10 @@
 // The room: metrics and Sabine reverberation time, the automatic reverb, the
 // containment test, lengths in the user's unit, the room's scene nodes and the
 // floor image copy.
-#include "captured_log.h"
 #include "mixer/physics_settings.h"
 #include "mixer/room.h"
 #include "mixer/world_nodes.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -12,8 +12,6 @@
 #include <QImage>
 
 #include <cmath>
-
-using mixertest::CapturedLog;
 
 namespace {
 
@@ -83,14 +81,14 @@ TEST_F(Room, AutomaticReverbPresetTable) {
 
 TEST_F(Room, AutomaticReverbLogsOnlyWhenItsChoiceChanges) {
   autoReverbFromRoom("box", "studio", true, 0, 3, 3, 3);  // a different choice before
-  CapturedLog log;
+  LogCapture log;
   autoReverbFromRoom("box", "room", true, 0, 10, 8, 4);
   autoReverbFromRoom("box", "room", true, 0, 10, 8, 4);
   autoReverbFromRoom("box", "carpet", true, 0, 10, 8, 4);  // same absorption, same choice
   autoReverbFromRoom("box", "outdoor", true, 0, 10, 8, 4);
   const double side = 18.63354;  // RT60 1.99999… shows as 2.0
   autoReverbFromRoom("box", "room", true, 0, side, side, side);
-  EXPECT_EQ(log.finish(), (std::vector<std::string>{
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{
                               "Auto-Hall: V=320 m³ RT60=0.68 s -> mediumRoom @ 0.2",
                               "Auto-Hall: V=320 m³ RT60=0.18 s -> none @ 0.13",
                               "Auto-Hall: V=6469 m³ RT60=2.0 s -> largeHall @ 0.4",
@@ -220,9 +218,9 @@ TEST_F(Room, WorldNodesOfRoundRoomsWithAFloor) {
 
   // A file that is no image leaves floor and marker out, with a warning.
   testenv::run("printf 'no image' > '" + folder + "/broken.png'");
-  CapturedLog log;
+  LogCapture log;
   const TALVENSceneNode bare = buildWorldNodes("box", "m", folder + "/broken.png", true, 0, 6, 9, 3, 3, 0, 1);
-  EXPECT_EQ(log.finish(), std::vector<std::string>{"Bodenbild nicht ladbar: broken.png"});
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"Bodenbild nicht ladbar: broken.png"});
   EXPECT_FALSE(bare.find("worldFloor"));
   EXPECT_FALSE(bare.find("worldFront"));
 }
@@ -236,7 +234,7 @@ TEST_F(Room, FloorImageCopy) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
   };
-  CapturedLog log;
+  LogCapture log;
   EXPECT_EQ(copyFloorImage(folder + "/Tiles.JPG", project), "floor.jpg");
   EXPECT_EQ(read(project + "/world/floor.jpg"), "first");
   // Replacing it puts the old floor in the Trash (the project lies outside the
@@ -250,9 +248,7 @@ TEST_F(Room, FloorImageCopy) {
   EXPECT_EQ(read(project + "/world/floor.jpg"), "second");
   EXPECT_EQ(copyFloorImage(folder + "/plainfloor", project), "floor.png");
   EXPECT_FALSE(copyFloorImage(folder + "/missing.png", project));
-  std::vector<std::string> lines;
-  for (const auto& line : log.finish())
-    if (line.starts_with("Bodenbild")) lines.push_back(line);
+  const auto lines = log.startingWith("Bodenbild");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Bodenbild kopiert: floor.jpg");
   EXPECT_EQ(lines[3], "Bodenbild kopiert: floor.png");

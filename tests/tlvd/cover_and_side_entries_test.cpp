@@ -1,5 +1,6 @@
 // Cover images (size, centred crop and tags judged by exiftool), the cover
 // picker shown offscreen, and the side entries a player reads from a package.
+#include "support/log_capture.h"
 #include "tlvd/cover_image.h"
 #include "tlvd/cover_pick_dialog.h"
 #include "tlvd/side_entries.h"

@@ -3,6 +3,7 @@
 // parsing defaults and PCM decoding.
 #include "core/settings_mirrors.h"
 #include "support/allocation_counter.h"
+#include "support/log_capture.h"
 #include "tlvd/delivery_reader.h"
 #include "tlvd/stored_zip.h"
 #include "tlvd_fixture.h"

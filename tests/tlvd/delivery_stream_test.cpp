@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
+#include "support/log_capture.h"
 #include "tlvd/delivery_stream.h"
 #include "tlvd/silence_splitter.h"
 #include "tlvd/slice_writer.h"

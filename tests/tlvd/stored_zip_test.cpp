@@ -1,5 +1,6 @@
 // The stored ZIP container: byte layout judged by Info-ZIP, libarchive and
 // Python's zipfile; the directory reader's edge cases; the 32-bit limit.
+#include "support/log_capture.h"
 #include "tlvd/stored_zip.h"
 #include "tlvd_fixture.h"
 

@@ -1,7 +1,6 @@
 #pragma once
-// Small fixtures for the package tests: files, the log, and slice records built
-// by hand (independently of the slice writer).
-#include "core/log.h"
+// Small fixtures for the package tests: files and slice records built by hand
+// (independently of the slice writer).
 #include "platform/audio_file.h"
 #include "support/test_env.h"
 #include "tlvd/delivery_format.h"
@@ -43,29 +42,6 @@ inline std::string readFile(const std::string& path) {
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
-// Captures the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    wasEnabled_ = logEnabled.exchange(true);
-    wasLevel_ = logLevel.exchange(TALVENLogLevel::all);
-    talvenClearLogLines();
-  }
-  ~LogCapture() {
-    logEnabled = wasEnabled_;
-    logLevel = wasLevel_;
-  }
-  bool contains(const std::string& text) const {
-    for (const std::string& line : talvenLogLines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  bool wasEnabled_;
-  TALVENLogLevel wasLevel_;
-};
 
 // A slice record: head, the header's JSON as given, then the payload.
 inline std::vector<uint8_t> sliceRecord(const nlohmann::json& header, const std::vector<uint8_t>& payload,
