@@ -10,8 +10,8 @@
 
 #include "analysis/channel_layout.h"
 #include "analysis/test_signals.h"
-#include "core/log.h"
 #include "platform/audio_file.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 using namespace testsignals;
@@ -159,18 +159,14 @@ TEST(RenderLoudness, ProgressCancelAndLog) {
   std::atomic<bool> cancel{false};
   TALVENRenderLoudnessServices s = services();
   s.cancelRequested = &cancel;
-  talvenClearLogLines();
-  logEnabled = true;
-  logLevel = TALVENLogLevel::info;
-  ::testing::internal::CaptureStdout();
+  LogCapture log(TALVENLogLevel::info);
   const auto results = measureRenderLoudness(pkg.folder, pkg.spatial, [&](double p) { reports.push_back(p); }, 4, s);
-  ::testing::internal::GetCapturedStdout();
   ASSERT_EQ(results.size(), 5u);
   ASSERT_GT(reports.size(), 20u);
   EXPECT_EQ(reports.back(), 1.0);
   for (size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_GT(reports[i] - reports[i - 1], 0.02);
   std::vector<std::string> loudnessLines;
-  for (const std::string& line : talvenLogLines())
+  for (const std::string& line : log.lines())
     if (line.find("] Loudness ") != std::string::npos) loudnessLines.push_back(line.substr(line.find("Loudness ")));
   ASSERT_EQ(loudnessLines.size(), 5u);
   EXPECT_EQ(loudnessLines[0].substr(0, 16), "Loudness 7.1.4: ");
@@ -184,7 +180,6 @@ TEST(RenderLoudness, ProgressCancelAndLog) {
   }, 4, s);
   EXPECT_TRUE(cancelled.empty());
   EXPECT_LT(reports.back(), 0.6);
-  logEnabled = false;
 }
 
 TEST(BinauralCalibration, MatchesTheEarsToTheSpeakers) {

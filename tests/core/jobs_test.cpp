@@ -1,8 +1,8 @@
 #include "core/jobs.h"
 
 #include "core/localized_text.h"
-#include "core/log.h"
 #include "scripted_dialogs.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -40,17 +40,13 @@ TEST(Jobs, CleanUpOnlyAfterACancelledIncompleteStep) {
     setRunningToolProcess(-1);
     const QString output = makeOutput(QString("out-%1").arg(c.name).replace(' ', '_'), c.folder);
     jobCancelRequested = c.cancelled;
-    talvenClearLogLines();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     EXPECT_EQ(cleanUpAbortedJob(c.completed, output), c.expectAborted);
-    ::testing::internal::GetCapturedStdout();
-    logEnabled = false;
+    log.finish();
     EXPECT_EQ(QFileInfo::exists(output), !c.expectAborted);  // deleted, not trashed
     EXPECT_FALSE(QFileInfo::exists(testenv::scratchRoot() + "/data/Trash/files/" + QFileInfo(output).fileName()));
     EXPECT_EQ(runningToolProcess().has_value(), !c.expectAborted);
-    const auto lines = talvenLogLines();
+    const auto lines = log.lines();
     if (c.expectAborted) {
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_TRUE(lines[0].ends_with("[⚠️ TALVEN WARNING] job_aborted"));
@@ -66,7 +62,6 @@ TEST(Jobs, CleanUpOnlyAfterACancelledIncompleteStep) {
     EXPECT_FALSE(runningToolProcess().has_value());
   }
   EXPECT_FALSE(jobCancelRequested.load());  // the end of a job clears the flag
-  talvenClearLogLines();
 }
 
 TEST(Jobs, CancelTerminatesTheRunningTool) {

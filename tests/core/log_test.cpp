@@ -1,31 +1,19 @@
 #include "core/log.h"
 
-#include <gtest/gtest.h>
+#include "support/log_capture.h"
 
-namespace {
-struct LogGuard {
-  LogGuard(bool enabled, TALVENLogLevel level) {
-    talvenClearLogLines();
-    logEnabled = enabled;
-    logLevel = level;
-  }
-  ~LogGuard() {
-    logEnabled = false;
-    logLevel = TALVENLogLevel::warning;
-    talvenClearLogLines();
-  }
-};
-}  // namespace
+#include <gtest/gtest.h>
 
 TEST(Log, SwitchAndLevelFilter) {
   {
-    LogGuard guard(false, TALVENLogLevel::all);
+    LogCapture log(TALVENLogLevel::all);
+    logEnabled = false;  // the switch alone drops even the widest level
     talvenLog(TALVENLogLevel::error, "dropped");
-    EXPECT_TRUE(talvenLogLines().empty());
+    EXPECT_TRUE(log.lines().empty());
   }
-  LogGuard guard(true, TALVENLogLevel::warning);
+  LogCapture log(TALVENLogLevel::warning);
   for (int raw = 0; raw <= 5; ++raw) talvenLog(static_cast<TALVENLogLevel>(raw), "level " + std::to_string(raw));
-  const auto lines = talvenLogLines();
+  const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("] [❌ TALVEN ERROR] level 1"), std::string::npos);
   EXPECT_NE(lines[1].find("] [⚠️ TALVEN WARNING] level 2"), std::string::npos);
@@ -34,11 +22,9 @@ TEST(Log, SwitchAndLevelFilter) {
 }
 
 TEST(Log, RingTrimsToNewest501) {
-  LogGuard guard(true, TALVENLogLevel::all);
-  ::testing::internal::CaptureStdout();
+  LogCapture log;
   for (int i = 1; i <= 1001; ++i) talvenLog(TALVENLogLevel::info, std::to_string(i));
-  ::testing::internal::GetCapturedStdout();
-  const auto lines = talvenLogLines();
+  const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 501u);
   EXPECT_TRUE(lines.front().ends_with("] 501"));
   EXPECT_TRUE(lines.back().ends_with("] 1001"));

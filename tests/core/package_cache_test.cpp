@@ -2,7 +2,7 @@
 
 #include "core/folders.h"
 #include "core/jobs.h"
-#include "core/log.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 #include "zip_fixture.h"
 
@@ -30,34 +30,12 @@ QString makePackage(const QString& name, bool withManifest = true) {
   return path;
 }
 
-// Counts the unpackings the log reports while it lives.
-class UnzipCounter {
- public:
-  UnzipCounter() {
-    talvenClearLogLines();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    ::testing::internal::CaptureStdout();
-  }
-  ~UnzipCounter() {
-    if (capturing_) ::testing::internal::GetCapturedStdout();
-    logEnabled = false;
-    talvenClearLogLines();
-  }
-  std::vector<std::string> lines() {
-    if (capturing_) ::testing::internal::GetCapturedStdout();
-    capturing_ = false;
-    return talvenLogLines();
-  }
-  int unpackings() {
-    int n = 0;
-    for (const auto& line : lines()) n += line.find("] Unzipping: ") != std::string::npos;
-    return n;
-  }
-
- private:
-  bool capturing_ = true;
-};
+// The unpackings the log reports.
+int unpackings(const LogCapture& log) {
+  int n = 0;
+  for (const auto& line : log.lines()) n += line.find("] Unzipping: ") != std::string::npos;
+  return n;
+}
 
 }  // namespace
 
@@ -76,7 +54,7 @@ TEST(PackageCache, KeyFromNameSizeAndWholeSeconds) {
 
 TEST(PackageCache, ConcurrentRequestsUnpackOnce) {
   const QString package = makePackage("shared.tlv");
-  UnzipCounter counter;
+  LogCapture log;
   constexpr int kRequests = 8;
   std::vector<std::optional<QString>> results(kRequests);
   std::vector<std::thread> threads;
@@ -91,7 +69,7 @@ TEST(PackageCache, ConcurrentRequestsUnpackOnce) {
   EXPECT_EQ(cachedPackageDuration(package), 183.25);
 
   EXPECT_EQ(unpackToPlayerCache(package), folder);  // later requests find it at once
-  EXPECT_EQ(counter.unpackings(), 1);
+  EXPECT_EQ(unpackings(log), 1);
 
   // A touched package is a new entry.
   QFile file(package);
@@ -101,11 +79,11 @@ TEST(PackageCache, ConcurrentRequestsUnpackOnce) {
   const auto again = unpackToPlayerCache(package);
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(*again, folder);
-  EXPECT_EQ(counter.unpackings(), 2);
+  EXPECT_EQ(unpackings(log), 2);
 }
 
 TEST(PackageCache, FailuresLeaveNoCompleteEntry) {
-  UnzipCounter counter;
+  LogCapture log;
   const QString plain = makePackage("nomanifest.tlv", false);
   EXPECT_EQ(unpackToPlayerCache(plain), std::nullopt);
   EXPECT_FALSE(isInPlayerCache(plain));
@@ -116,7 +94,7 @@ TEST(PackageCache, FailuresLeaveNoCompleteEntry) {
   EXPECT_EQ(unpackToPlayerCache(missing), std::nullopt);
   EXPECT_FALSE(QFileInfo::exists(playerCacheFolder(missing)));
   EXPECT_EQ(cachedPackageDuration(missing), std::nullopt);
-  const auto lines = counter.lines();
+  const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with("[❌ TALVEN ERROR] Cache unzip failed: Unzip failed: unzip returned 9"));
   // No half-unpacked staging folder is left behind.
@@ -129,11 +107,11 @@ TEST(PackageCache, ACancelledJobDoesNotBlockLaterOpens) {
   const QString package = makePackage("after-cancel.tlv");
   {
     TALVENJobScope job;
-    UnzipCounter counter;
+    LogCapture log;
     requestJobCancel();
     EXPECT_EQ(unpackToPlayerCache(package), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(playerCacheFolder(package)));
-    const auto lines = counter.lines();
+    const auto lines = log.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with("[ℹ️ TALVEN] Abbruch angefordert"));
     EXPECT_TRUE(lines.back().ends_with("Cache unzip failed: Unzip failed: abgebrochen"));

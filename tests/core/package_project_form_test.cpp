@@ -1,7 +1,7 @@
 #include "core/json_lenient.h"
-#include "core/log.h"
 #include "core/manifest.h"
 #include "core/package_project_form.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -298,17 +298,11 @@ TEST(ProjectForm, Environment) {
 }
 
 TEST(ProjectForm, NewerSpatialVersionIsLogged) {
-  talvenClearLogLines();
-  logEnabled = true;
-  logLevel = TALVENLogLevel::warning;
-  ::testing::internal::CaptureStdout();
+  LogCapture log(TALVENLogLevel::warning);
   talvenCheckSpatialVersion(json{{"version", "1.5"}});
   talvenCheckSpatialVersion(json::object());
   talvenCheckSpatialVersion(json{{"version", "2.0"}});
-  ::testing::internal::GetCapturedStdout();
-  const auto lines = talvenLogLines();
-  logEnabled = false;
-  talvenClearLogLines();
+  const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("[❌ TALVEN ERROR] ⚠️ spatial.json ist Version 2.0 — neuer als dieses Studio"),
             std::string::npos)

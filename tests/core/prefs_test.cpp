@@ -1,7 +1,7 @@
 #include "core/prefs.h"
 
-#include "core/log.h"
 #include "core/settings_mirrors.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -320,20 +320,17 @@ TEST_F(Prefs, RecentProjectsKeepEightWithTheirBookmarks) {
   EXPECT_EQ(activeScopedURL, paths[3]);
   EXPECT_EQ(prefs.openRecentProject(paths[0]), std::nullopt);  // dropped with its bookmark
 
-  talvenClearLogLines();
-  logEnabled = true;
-  logLevel = TALVENLogLevel::all;
-  ::testing::internal::CaptureStdout();
   const QString missing = testenv::scratchRoot() + "/gone.tlv";
-  prefs.addRecentProject(missing);
-  ::testing::internal::GetCapturedStdout();
-  logEnabled = false;
-  EXPECT_EQ(prefs.recentProjects().first(), missing);
-  EXPECT_FALSE(prefs.recentBookmarks().contains(missing));
-  ASSERT_EQ(talvenLogLines().size(), 1u);
-  EXPECT_NE(talvenLogLines()[0].find("[⚠️ TALVEN WARNING] Recent: kein Bookmark fuer gone.tlv — "), std::string::npos);
+  {
+    LogCapture log;
+    prefs.addRecentProject(missing);
+    log.finish();
+    EXPECT_EQ(prefs.recentProjects().first(), missing);
+    EXPECT_FALSE(prefs.recentBookmarks().contains(missing));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("[⚠️ TALVEN WARNING] Recent: kein Bookmark fuer gone.tlv — "), std::string::npos);
+  }
   EXPECT_EQ(prefs.openRecentProject(missing), std::nullopt);
-  talvenClearLogLines();
 
   // A damaged bookmark in the file resolves to nothing.
   writeFile("data/TALVEN/preferences.json",

@@ -1,7 +1,7 @@
 #include "core/session_report.h"
 
-#include "core/log.h"
 #include "core/log_stats.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -75,18 +75,14 @@ TEST(SessionReport, KeepsOnlyTheLast300Lines) {
 }
 
 TEST(SessionReport, WritesIntoTheLogFolderAndLogsThePath) {
-  talvenClearLogLines();
-  logEnabled = true;
-  logLevel = TALVENLogLevel::all;
+  LogCapture log;
   sessionReportMixerFacts.fill([] { return TALVENMixerReportFacts{1024, 5}; });
   resetStreamingStatistics();
   ringSeamCount = 7;
 
-  ::testing::internal::CaptureStdout();
   const auto path = writeSessionReport("stop");
-  ::testing::internal::GetCapturedStdout();
   sessionReportMixerFacts.clear();
-  logEnabled = false;
+  log.finish();
   resetStreamingStatistics();
 
   ASSERT_TRUE(path.has_value());
@@ -98,8 +94,7 @@ TEST(SessionReport, WritesIntoTheLogFolderAndLogsThePath) {
   EXPECT_NE(text.find("\nbuffer      1024 frames\n"), std::string::npos);
   EXPECT_NE(text.find("\nNAHT        7 Ring"), std::string::npos);
   EXPECT_NE(text.find("\nduration    0 s\n"), std::string::npos);  // no session was open
-  const auto lines = talvenLogLines();
+  const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with("[ℹ️ TALVEN] Sitzungsbericht: " + path->toStdString()));
-  talvenClearLogLines();
 }

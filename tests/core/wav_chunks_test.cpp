@@ -1,8 +1,8 @@
 // The WAVE chunk map and the chunk strip against files made by ffmpeg and sox
 // (judged by ffprobe and sndfile-info) and against hand-made layouts for the
 // cases those tools never write: odd chunks, repeats, lying sizes.
-#include "core/log.h"
 #include "core/wav_chunks.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +71,9 @@ std::vector<uint8_t> toBytes(const std::string& text) { return {text.begin(), te
 // The log lines written while fn runs.
 template <typename Fn>
 std::vector<std::string> logged(Fn fn) {
-  const bool wasEnabled = logEnabled;
-  const TALVENLogLevel wasLevel = logLevel;
-  logEnabled = true;
-  logLevel = TALVENLogLevel::all;
-  talvenClearLogLines();
+  LogCapture log;
   fn();
-  logEnabled = wasEnabled;
-  logLevel = wasLevel;
-  return talvenLogLines();
+  return log.lines();
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& prefix, const std::string& text) {

@@ -4,7 +4,6 @@
 // ("zip -0 -r"). The fixture gives every test the shared engine with a clean
 // player state and services that start no device.
 #include "core/folders.h"
-#include "core/log.h"
 #include "core/play_queue.h"
 #include "core/player_state.h"
 #include "core/rig_gains.h"
@@ -18,6 +17,7 @@
 #include "mixer/offline_render.h"
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -144,9 +144,7 @@ class EngineTest : public ::testing::Test {
     e.services.stopMixer = [this] { calls.push_back("stop"); };
     e.services.seekMixer = [this](int64_t frame) { calls.push_back("seek " + std::to_string(frame)); };
     resetState();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    talvenClearLogLines();
+    log.clear();  // a test's lines start here
   }
 
   void TearDown() override {
@@ -221,15 +219,16 @@ class EngineTest : public ::testing::Test {
   }
 
   // Every log line since SetUp that contains the text.
-  static std::vector<std::string> logLinesWith(const std::string& text) {
+  std::vector<std::string> logLinesWith(const std::string& text) const {
     std::vector<std::string> found;
-    for (const std::string& line : talvenLogLines())
+    for (const std::string& line : log.lines())
       if (line.find(text) != std::string::npos) found.push_back(line);
     return found;
   }
 
   uint32_t deviceChannels = 16;
   std::vector<std::string> calls;  // the mixer transport calls of the services, in order
+  LogCapture log;
 
  private:
   _TALVENEngine::Services saved_;

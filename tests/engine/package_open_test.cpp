@@ -161,7 +161,7 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
     SCOPED_TRACE(c.name);
     std::vector<TALVENError> errors;
     onError.fill([&](const TALVENError& e) { errors.push_back(e); });
-    talvenClearLogLines();
+    log.clear();
     const fs::path archive = c.make(*this);
     const bool opened = talvenOpen(archive.string());
     EXPECT_EQ(opened, c.opens);

@@ -126,7 +126,7 @@ TEST_F(PrepareGraphTest, RigDecision) {
   for (const Case& c : {Case{"rig", 16, 2, false}, Case{"rig", 12, 12, true}, Case{"rig", 12, 16, true},
                        Case{"auto", 12, 16, false}, Case{"binaural", 12, 16, false}}) {
     SCOPED_TRACE(c.mode + " " + std::to_string(c.speakers) + " on " + std::to_string(c.device));
-    talvenClearLogLines();
+    log.clear();
     rigOutputMode = c.mode;
     TALVEN_RIG_SPEAKERS.clear();
     for (int i = 1; i <= c.speakers; ++i)

@@ -1,5 +1,4 @@
 #include "core/folders.h"
-#include "core/log.h"
 #include "core/player_state.h"
 #include "core/rig_state.h"
 #include "engine/channel_fx.h"
@@ -7,6 +6,7 @@
 #include "mixer/offline_render.h"
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +26,7 @@ class RigPublishing : public testing::Test {
  protected:
   void SetUp() override {
     QDir(talvenStudioFolder()).removeRecursively();
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    talvenClearLogLines();
+    log.clear();
   }
   void TearDown() override {
     bedMap.clear();
@@ -70,9 +68,9 @@ class RigPublishing : public testing::Test {
   }
 
   // The log lines (without date and level) that contain the text.
-  static std::vector<std::string> logLinesWith(const std::string& text) {
+  std::vector<std::string> logLinesWith(const std::string& text) const {
     std::vector<std::string> found;
-    for (const std::string& line : talvenLogLines())
+    for (const std::string& line : log.lines())
       if (const size_t at = line.find(text); at != std::string::npos) found.push_back(line.substr(at));
     return found;
   }
@@ -82,6 +80,8 @@ class RigPublishing : public testing::Test {
     for (size_t i = 0; i < speakers.size(); ++i) json += (i ? "," : "") + speakers[i];
     return json + "]}";
   }
+
+  LogCapture log;
 };
 
 }  // namespace
@@ -110,7 +110,7 @@ TEST_F(RigPublishing, BinauralDecision) {
     rig.setOutputMode(c.mode);
     rig.setSpeakers(TALVENRigSpeakerList(static_cast<size_t>(c.speakers), {"X", 1, 0, 0, 2}));
     binauralOn = c.wasOn;
-    talvenClearLogLines();
+    log.clear();
     rig.updateBinaural(c.deviceChannels);
     EXPECT_EQ(binauralOn.load(), c.on);
     const auto lines = logLinesWith("Binaural A");
@@ -129,7 +129,7 @@ TEST_F(RigPublishing, OutputChannelCountReachesTheDecision) {
   SpeakerRig& rig = SpeakerRig::shared();  // first start: 9.1.6, "auto"
   const auto deviceChannels = static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels());
   EXPECT_EQ(binauralOn.load(), deviceChannels != 0 && deviceChannels < 16);
-  talvenClearLogLines();
+  log.clear();
   binauralOn = false;
   decideBinauralOutputHook(2);
   EXPECT_TRUE(binauralOn.load());
@@ -146,7 +146,7 @@ TEST_F(RigPublishing, ApplyPublishesTheRigValues) {
       {"name": "Far", "channel": 17, "x": 1, "y": 0, "z": 1.7, "filters": [{"type": "peak", "freq": 1000}]}]})");
   SpeakerRig rig;
   rig.setOutputMode("binaural");
-  talvenClearLogLines();
+  log.clear();
   ASSERT_TRUE(rig.loadRig("Small"));
   EXPECT_EQ(TALVEN_RIG_SPEAKERS, rig.speakers());
   EXPECT_EQ(rigOutputMode, "binaural");

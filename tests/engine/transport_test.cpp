@@ -50,7 +50,7 @@ TEST_F(TransportTest, SeekLogsTheShortestDecimal) {
                                                                                 {0, "Seek to: 0.0"},
                                                                                 {30, "Seek to: 30.0"},
                                                                                 {0.1, "Seek to: 0.1"}}) {
-    talvenClearLogLines();
+    log.clear();
     engine().seek(target);
     EXPECT_EQ(logLinesWith("Seek to: ").size(), 1u);
     EXPECT_TRUE(logLinesWith("Seek to: ").front().ends_with(text)) << text;

@@ -1,6 +1,6 @@
 // Audibility, ranking, parking and assignment of voices.
-#include "core/log.h"
 #include "mixer_fixture.h"
+#include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,18 +11,13 @@ namespace {
 
 class MixerAllocation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    logEnabled = true;
-    logLevel = TALVENLogLevel::all;
-    talvenClearLogLines();
-  }
-  void TearDown() override { logEnabled = false; }
   int linesContaining(const std::string& text) {
     int n = 0;
-    for (const auto& line : talvenLogLines()) n += line.find(text) != std::string::npos;
+    for (const auto& line : log.lines()) n += line.find(text) != std::string::npos;
     return n;
   }
   std::unique_ptr<TALVENVoiceMixer> m = std::make_unique<TALVENVoiceMixer>();
+  LogCapture log;  // after the mixer: its construction is not part of any test's lines
 };
 
 TEST_F(MixerAllocation, SoloMuteAndEnableDecideWhoIsHeard) {
@@ -101,9 +96,9 @@ TEST_F(MixerAllocation, RingThatHasNotReachedThePlayheadWaits) {
 TEST_F(MixerAllocation, PassThatChangesNothingLogsNothing) {
   addObject(*m, "a", ramp(100));
   m->updateAudibility();
-  const size_t lines = talvenLogLines().size();
+  const size_t lines = log.lines().size();
   m->reallocVoices();
-  EXPECT_EQ(talvenLogLines().size(), lines);
+  EXPECT_EQ(log.lines().size(), lines);
 }
 
 // An audible object with nothing to play is counted as assigned by every

@@ -233,7 +233,7 @@ TEST_F(OutputEngineTest, ARestartThatFailsIsLoggedAndLeavesTheEngineStopped) {
   engine->pollConfiguration();
   EXPECT_EQ(log.startingWith("Engine-Neustart nach Gerätewechsel fehlgeschlagen: ").size(), 1u);
   EXPECT_FALSE(engine->isRunning());
-  const auto errors = talvenLogLines();
+  const auto errors = log.lines();
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
     return line.find("❌ TALVEN ERROR] Engine-Neustart") != std::string::npos;
   }));
@@ -283,7 +283,7 @@ TEST_F(OutputEngineTest, WithoutAnyAudioTheMixerRunsOnTheNullDeviceAndSaysSoOnce
     EXPECT_EQ(mixer->lastBlockFrames.load(), 512);
     engine->stopEngine();
   }
-  const auto lines = talvenLogLines();
+  const auto lines = log.lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("null device") != std::string::npos; }),
             1);
