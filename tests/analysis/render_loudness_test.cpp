@@ -10,7 +10,7 @@
 
 #include "analysis/channel_layout.h"
 #include "analysis/test_signals.h"
-#include "platform/audio_file.h"
+#include "support/float_wav.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
 
@@ -63,15 +63,7 @@ struct Package {
 
   TALVENTrack& add(const std::string& id, const std::vector<float>& samples, TALVENPosition at = {}) {
     const std::string file = "tracks/" + id + ".wav";
-    AudioFileWriteSettings settings;
-    settings.sampleRate = 48000;
-    settings.channelCount = 1;
-    settings.bitsPerChannel = 32;
-    settings.isFloat = true;
-    auto writer = AudioFileWriter::create(folder + "/" + file, settings);
-    const float* data = samples.data();
-    EXPECT_TRUE(writer && writer->write(const_cast<float* const*>(&data), static_cast<int64_t>(samples.size())) &&
-                writer->close());
+    testenv::writeFloatWav(folder + "/" + file, {samples});
     TALVENTrack track;
     track.id = id;
     track.filename = file;

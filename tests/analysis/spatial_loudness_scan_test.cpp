@@ -6,7 +6,7 @@
 #include "analysis/test_signals.h"
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
-#include "platform/audio_file.h"
+#include "support/float_wav.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -25,15 +25,7 @@ std::string scratch(const std::string& name) { return testenv::scratchFolder("sp
 // Writes a 48 kHz 32-bit float file of the channels and returns its path.
 std::string writeFile(const std::string& name, const Channels& channels) {
   const std::string path = scratch(name);
-  AudioFileWriteSettings settings;
-  settings.channelCount = static_cast<int>(channels.size());
-  settings.bitsPerChannel = 32;
-  settings.isFloat = true;
-  auto writer = AudioFileWriter::create(path, settings);
-  EXPECT_TRUE(writer);
-  const std::vector<const float*> planes = pointers(channels);
-  EXPECT_TRUE(writer->write(planes.data(), static_cast<int64_t>(channels.front().size())));
-  EXPECT_TRUE(writer->close());
+  testenv::writeFloatWav(path, channels);
   return path;
 }
 

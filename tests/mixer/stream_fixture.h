@@ -6,7 +6,7 @@
 #include "mixer/stream_source.h"
 #include "mixer/voice_mixer.h"
 #include "mixer_fixture.h"
-#include "platform/audio_file.h"
+#include "support/float_wav.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +32,7 @@ inline Channels content(int channels, int64_t frames) {
 // A 32-bit float WAV (exact samples) in the scratch folder.
 inline std::string writeWav(const std::string& name, const Channels& c) {
   const std::string path = testenv::scratchFolder("stream") + "/" + name;
-  AudioFileWriteSettings settings;
-  settings.channelCount = static_cast<int>(c.size());
-  settings.bitsPerChannel = 32;
-  settings.isFloat = true;
-  auto writer = AudioFileWriter::create(path, settings);
-  EXPECT_TRUE(writer);
-  std::vector<const float*> planes;
-  for (const auto& channel : c) planes.push_back(channel.data());
-  EXPECT_TRUE(writer->write(planes.data(), static_cast<int64_t>(c.front().size())));
-  EXPECT_TRUE(writer->close());
+  testenv::writeFloatWav(path, c);
   return path;
 }
 

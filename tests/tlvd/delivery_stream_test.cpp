@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
+#include "support/float_wav.h"
 #include "support/log_capture.h"
 #include "tlvd/delivery_stream.h"
 #include "tlvd/silence_splitter.h"
@@ -95,7 +96,7 @@ Package writePackage(const std::string& name, const std::string& codec) {
   const std::string folder = freshFolder(name);
   json list = json::array();
   for (const Track& t : tracks()) {
-    writeWav(folder + "/tracks/" + t.id + ".wav", {t.samples});
+    testenv::writeFloatWav(folder + "/tracks/" + t.id + ".wav", {t.samples});
     json j = trackJSON(t.id, "tracks/" + t.id + ".wav");
     j["initial_position"] = {{"x", t.position.x}, {"y", t.position.y}, {"z", t.position.z}};
     list.push_back(j);

@@ -2,6 +2,7 @@
 // project; its failures; and the package packed from its output, judged by
 // Info-ZIP, zipinfo and libarchive and read back through the package reader.
 #include "core/jobs.h"
+#include "support/float_wav.h"
 #include "tlvd/delivery_reader.h"
 #include "tlvd/side_entries.h"
 #include "tlvd/slice_writer.h"
@@ -65,8 +66,8 @@ Project twoTrackProject(const std::string& name) {
   p.folder = freshFolder(name);
   p.a = toneBetween(9.5, 2.0, 9.0, 440.3, 0.4f);
   p.bed = toneBetween(9.5, 0.0, 9.5, 220, 0.3f);
-  writeWav(p.folder + "/tracks/a.wav", {p.a});
-  writeWav(p.folder + "/tracks/bed.wav", {p.bed, p.bed});
+  testenv::writeFloatWav(p.folder + "/tracks/a.wav", {p.a});
+  testenv::writeFloatWav(p.folder + "/tracks/bed.wav", {p.bed, p.bed});
   json a = trackJSON("a", "tracks/a.wav");
   a["spread"] = 0.25;
   a["initial_position"] = {{"x", 1}, {"y", 0}, {"z", 0}};
@@ -168,7 +169,7 @@ TEST(SliceWriter, SlicesBlobsLayersAndMotion) {
 
 TEST(SliceWriter, SegmentsSharingASliceAndFailures) {
   const std::string folder = freshFolder("writer-edges");
-  writeWav(folder + "/x.wav", {toneBetween(8, 0, 8)});
+  testenv::writeFloatWav(folder + "/x.wav", {toneBetween(8, 0, 8)});
   writeSpatial(folder, json::array({trackJSON("x", "x.wav")}));
   TLVDeliveryConfig config;
   config.codec = "pcm16";
@@ -280,7 +281,7 @@ TEST(SliceWriter, LayersFadesAndTimelineEnd) {
 TEST(SliceWriter, OpusBlobsWithPreRoll) {
   const std::string folder = freshFolder("writer-opus");
   const std::vector<float> tone = toneBetween(6, 0, 6, 330, 0.4f);
-  writeWav(folder + "/o.wav", {tone});
+  testenv::writeFloatWav(folder + "/o.wav", {tone});
   writeSpatial(folder, json::array({trackJSON("o", "o.wav")}));
   TLVDeliveryConfig config;  // opus at 96 kbit/s
   // Slice 0 starts at frame 960 (20 ms, inside the first 40 ms): no pre-roll;

@@ -1,7 +1,6 @@
 #pragma once
 // Small fixtures for the package tests: files and slice records built by hand
 // (independently of the slice writer).
-#include "platform/audio_file.h"
 #include "support/test_env.h"
 #include "tlvd/delivery_format.h"
 #include "tlvd/stored_zip.h"
@@ -54,22 +53,6 @@ inline std::vector<uint8_t> sliceRecord(const nlohmann::json& header, const std:
   out.insert(out.end(), text.begin(), text.end());
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
-}
-
-// A mono or multichannel 32-bit float WAV at 48 kHz.
-inline void writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate = 48000) {
-  fs::create_directories(fs::path(path).parent_path());
-  AudioFileWriteSettings settings;
-  settings.sampleRate = rate;
-  settings.channelCount = static_cast<int>(channels.size());
-  settings.bitsPerChannel = 32;
-  settings.isFloat = true;
-  auto writer = AudioFileWriter::create(path, settings);
-  ASSERT_TRUE(writer) << path;
-  std::vector<const float*> planes;
-  for (const auto& c : channels) planes.push_back(c.data());
-  ASSERT_TRUE(writer->write(planes.data(), static_cast<int64_t>(channels[0].size())));
-  ASSERT_TRUE(writer->close());
 }
 
 // A sine that is exactly zero outside [from, to) seconds.
