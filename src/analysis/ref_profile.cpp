@@ -24,6 +24,19 @@ std::vector<TLVRefBand> standardBands(const std::array<float, 6>& tolerances) {
   return bands;
 }
 
+// A built-in profile other than the default: the default's values under its own
+// id, texts and band tolerances, for the caller to tune further.
+TLVRefProfile builtInVariant(const char* id, const char* nameKey, const char* noteKey,
+                             const std::array<float, 6>& tolerances) {
+  TLVRefProfile p = defaultRefProfile();
+  p.id = id;
+  p.name = localized(nameKey);
+  p.note = localized(noteKey);
+  p.author = "TALVEN";
+  p.bands = standardBands(tolerances);
+  return p;
+}
+
 // Reads a number of any JSON kind (integer or real) into a field; any other type
 // leaves the field as it is.
 template <typename Field>
@@ -98,12 +111,8 @@ TLVRefProfile defaultRefProfile() {
 }
 
 std::vector<TLVRefProfile> builtInRefProfiles() {
-  TLVRefProfile edm = defaultRefProfile();
-  edm.id = "edm_club";
-  edm.name = localized("rp_prof_edm");
-  edm.note = localized("rp_prof_edm_note");
-  edm.author = "TALVEN";
-  edm.bands = standardBands({1.5f, 1.5f, 2.5f, 3.0f, 3.0f, 4.0f});
+  TLVRefProfile edm =
+      builtInVariant("edm_club", "rp_prof_edm", "rp_prof_edm_note", {1.5f, 1.5f, 2.5f, 3.0f, 3.0f, 4.0f});
   edm.heightLiftDB = 3.0f;
   edm.bassGainWarnDB = 2.5f;
   edm.lfeWarnPct = 20;
@@ -116,23 +125,15 @@ std::vector<TLVRefProfile> builtInRefProfiles() {
   edm.limitLowCeil = 0.68f;
   edm.expectContrast = 4;
 
-  TLVRefProfile pop = defaultRefProfile();
-  pop.id = "pop_radio";
-  pop.name = localized("rp_prof_pop");
-  pop.note = localized("rp_prof_pop_note");
-  pop.author = "TALVEN";
-  pop.bands = standardBands({2.5f, 2.0f, 2.5f, 2.0f, 2.5f, 3.5f});
+  TLVRefProfile pop =
+      builtInVariant("pop_radio", "rp_prof_pop", "rp_prof_pop_note", {2.5f, 2.0f, 2.5f, 2.0f, 2.5f, 3.5f});
   pop.bassMonoHz = 100;
   pop.heightLiftDB = 2.0f;
   pop.lfeWarnPct = 10;
   pop.limitMidCeil = 0.88f;
 
-  TLVRefProfile orchestral = defaultRefProfile();
-  orchestral.id = "orchestral";
-  orchestral.name = localized("rp_prof_orch");
-  orchestral.note = localized("rp_prof_orch_note");
-  orchestral.author = "TALVEN";
-  orchestral.bands = standardBands({5.0f, 4.0f, 4.5f, 4.0f, 4.0f, 5.0f});
+  TLVRefProfile orchestral =
+      builtInVariant("orchestral", "rp_prof_orch", "rp_prof_orch_note", {5.0f, 4.0f, 4.5f, 4.0f, 4.0f, 5.0f});
   orchestral.bassMonoHz = 60;
   orchestral.heightLiftDB = 1.5f;
   orchestral.bassGainWarnDB = 4.0f;
