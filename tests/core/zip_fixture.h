@@ -14,26 +14,26 @@ struct ZipEntry {
   bool symlink = false;  // data is the link target
 };
 
+// The bytes as hex digits, for Python's bytes.fromhex: names and contents reach
+// the script unchanged whatever they hold.
+inline std::string hexOf(const std::string& bytes) {
+  static const char* hex = "0123456789abcdef";
+  std::string digits;
+  for (unsigned char c : bytes) {
+    digits += hex[c >> 4];
+    digits += hex[c & 15];
+  }
+  return digits;
+}
+
 inline void makeZip(const QString& path, const std::vector<ZipEntry>& entries, bool deflate = false) {
   std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w'," +
                        std::string(deflate ? "zipfile.ZIP_DEFLATED" : "zipfile.ZIP_STORED") + ")\n";
   for (const ZipEntry& e : entries) {
-    script += "i=zipfile.ZipInfo(" + std::string("bytes.fromhex('");
-    for (unsigned char c : e.name) {
-      static const char* hex = "0123456789abcdef";
-      script += hex[c >> 4];
-      script += hex[c & 15];
-    }
-    script += "').decode())\n";
+    script += "i=zipfile.ZipInfo(bytes.fromhex('" + hexOf(e.name) + "').decode())\n";
     if (e.symlink) script += "i.create_system=3\ni.external_attr=0o120777<<16\n";
     else if (deflate) script += "i.compress_type=zipfile.ZIP_DEFLATED\n";
-    script += "z.writestr(i, bytes.fromhex('";
-    for (unsigned char c : e.data) {
-      static const char* hex = "0123456789abcdef";
-      script += hex[c >> 4];
-      script += hex[c & 15];
-    }
-    script += "'))\n";
+    script += "z.writestr(i, bytes.fromhex('" + hexOf(e.data) + "'))\n";
   }
   script += "z.close()\n";
   QFile file(path + ".py");
