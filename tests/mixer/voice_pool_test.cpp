@@ -85,6 +85,18 @@ struct JobSet {
   }
 };
 
+// Zeroed output planes and a zeroed meter table for one pooled block.
+struct BlockOut {
+  std::vector<std::vector<float>> out = std::vector<std::vector<float>>(kChannels, std::vector<float>(kBlock, 0.0f));
+  float* planes[kChannels];
+  std::vector<std::atomic<float>> meters = std::vector<std::atomic<float>>(65536);
+  BlockOut() {
+    for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
+  }
+  BlockOut(const BlockOut&) = delete;  // planes point into this object's own buffers
+  BlockOut& operator=(const BlockOut&) = delete;
+};
+
 // The same jobs mixed one after another into planes by the shared kernels: what
 // the pool must produce, in another order of summation.
 std::vector<std::vector<float>> mixOneByOne(const JobSet& set, int64_t P, std::vector<float>& peaks) {
@@ -163,29 +175,26 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
       std::vector<float> peaks;
       const auto expected = mixOneByOne(set, P, peaks);
 
-      std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock, 0.0f));
-      float* planes[kChannels];
-      for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
-      std::vector<std::atomic<float>> meters(65536);
-      for (auto& m : meters) m = 0.5f;
+      BlockOut b;
+      for (auto& m : b.meters) m = 0.5f;
       const int64_t mixesBefore = poolMixTotal.load();
-      pool.mixBlock(set.jobs.data(), count, set.gains.get(), planes, kChannels, kBlock, P, meters.data());
+      pool.mixBlock(set.jobs.data(), count, set.gains.get(), b.planes, kChannels, kBlock, P, b.meters.data());
 
       for (int c = 0; c < kChannels; ++c)
         for (int j = 0; j < kBlock; ++j)
-          ASSERT_NEAR(out[size_t(c)][size_t(j)], expected[size_t(c)][size_t(j)], 2e-6f)
+          ASSERT_NEAR(b.out[size_t(c)][size_t(j)], expected[size_t(c)][size_t(j)], 2e-6f)
               << "channel " << c << " frame " << j;
       int64_t ringMixes = 0;
       for (int i = 0; i < count; ++i) {
         const auto& job = set.jobs[size_t(i)];
         EXPECT_EQ(pool.peakOut(job.voiceIndex), peaks[size_t(i)]);
-        EXPECT_EQ(meters[size_t(job.voiceIndex)].load(), std::max(peaks[size_t(i)], 0.5f * 0.94f));
+        EXPECT_EQ(b.meters[size_t(job.voiceIndex)].load(), std::max(peaks[size_t(i)], 0.5f * 0.94f));
         const bool ringPlays = job.ring && job.validTo >= P + kBlock && job.validFrom <= P;
         if (ringPlays)
           for (int c = 0; c < kChannels; ++c) ringMixes += set.gains[size_t(job.base + c)].load() > 0.0001f;
       }
       EXPECT_EQ(poolMixTotal.load() - mixesBefore, ringMixes);
-      EXPECT_EQ(meters[0].load(), 0.5f) << "slots without a job keep their meter";
+      EXPECT_EQ(b.meters[0].load(), 0.5f) << "slots without a job keep their meter";
     }
   }
 }
@@ -202,14 +211,11 @@ TEST(VoicePool, TheGainFloorIsExclusive) {
   for (int c = 0; c < kChannels; ++c) gains[size_t(c)] = 0.0f;
   gains[0] = 0.0001f;
   gains[1] = 0.00011f;
-  std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock, 0.0f));
-  float* planes[kChannels];
-  for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
-  std::vector<std::atomic<float>> meters(65536);
+  BlockOut b;
   const int64_t before = poolMixTotal.load();
-  pool.mixBlock(&job, 1, gains.get(), planes, kChannels, kBlock, 0, meters.data());
-  EXPECT_EQ(out[0][0], 0.0f);
-  EXPECT_FLOAT_EQ(out[1][0], 0.5f * 0.00011f);
+  pool.mixBlock(&job, 1, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data());
+  EXPECT_EQ(b.out[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(b.out[1][0], 0.5f * 0.00011f);
   EXPECT_EQ(poolMixTotal.load() - before, 1);
 }
 
@@ -248,12 +254,9 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceAtTheirNextBlock) {
   TALVENVoicePool pool;
   pool.configureWorkers(4096, 0.3f, 3);
   for (auto& cell : workerWorkgroupStates) cell = 0;
-  std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock, 0.0f));
-  float* planes[kChannels];
-  for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
-  std::vector<std::atomic<float>> meters(65536);
+  BlockOut b;
   std::unique_ptr<std::atomic<float>[]> gains(new std::atomic<float>[kChannels]);
-  const auto block = [&] { pool.mixBlock(nullptr, 0, gains.get(), planes, kChannels, kBlock, 0, meters.data()); };
+  const auto block = [&] { pool.mixBlock(nullptr, 0, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data()); };
 
   CountingWorkgroup first;
   pool.setWorkgroup(&first);
@@ -295,12 +298,9 @@ TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
   EXPECT_FLOAT_EQ(pool.gainSmooth(), 0.3f);
 
   // After a pooled block every worker has been through its promotion.
-  std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock, 0.0f));
-  float* planes[kChannels];
-  for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
-  std::vector<std::atomic<float>> meters(65536);
+  BlockOut b;
   std::unique_ptr<std::atomic<float>[]> gains(new std::atomic<float>[kChannels]);
-  pool.mixBlock(nullptr, 0, gains.get(), planes, kChannels, kBlock, 0, meters.data());
+  pool.mixBlock(nullptr, 0, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data());
   pool.reportRealtime();
 
   const int64_t promoted = pool.promotedWorkers();
