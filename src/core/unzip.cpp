@@ -3,6 +3,7 @@
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/package_types.h"
+#include "platform/posix_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,26 +51,6 @@ struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports a failure (a late write error shows here).
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
 struct Entry {
   zip_uint64_t index;
   std::string name;
@@ -111,9 +92,9 @@ std::vector<Entry> checkedEntries(zip_t* archive) {
 
 // Opens (creating when missing) one folder below dir; a link or a file in its
 // place would lead out of the target and refuses the archive.
-Fd enterFolder(int dir, const std::string& part, const std::string& entryName) {
+UniqueFd enterFolder(int dir, const std::string& part, const std::string& entryName) {
   if (::mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) fail(kWriteFailed);
-  Fd next(::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd next(::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!next.valid()) {
     if (errno == ELOOP || errno == ENOTDIR) refuse(entryName, "Pfad verlaesst das Ziel");
     fail(kWriteFailed);
@@ -132,19 +113,14 @@ void extractFile(zip_t* archive, const Entry& entry, int dir, std::vector<char>&
     fail(error == ZIP_ER_COMPNOTSUPP || error == ZIP_ER_ENCRNOTSUPP || error == ZIP_ER_NOPASSWD ? kUnsupported
                                                                                                  : kDamagedEntry);
   }
-  Fd target(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd target(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!target.valid()) fail(kWriteFailed);
   for (;;) {
     throwIfCancelled();
     const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
     if (n < 0) fail(kDamagedEntry);
     if (n == 0) break;
-    for (zip_int64_t done = 0; done < n;) {
-      const ssize_t written = ::write(target.get(), buffer.data() + done, static_cast<size_t>(n - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) fail(kWriteFailed);
-      done += written;
-    }
+    if (!writeAll(target.get(), buffer.data(), static_cast<size_t>(n))) fail(kWriteFailed);
   }
   if (!target.close()) fail(kWriteFailed);
 }
@@ -161,14 +137,14 @@ void talvenUnzip(const QString& archivePath, const QString& destination) {
   const std::vector<Entry> entries = checkedEntries(archive.get());
 
   QDir().mkpath(destination);
-  const Fd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.valid()) fail(kWriteFailed);
 
   std::vector<char> buffer(kCopyBlock);
   for (const Entry& entry : entries) {
     throwIfCancelled();
     const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
-    Fd dir(::dup(root.get()));
+    UniqueFd dir(::dup(root.get()));
     for (size_t i = 0; i < folders; ++i) dir = enterFolder(dir.get(), entry.parts[i], entry.name);
     if (!entry.directory) extractFile(archive.get(), entry, dir.get(), buffer);
   }

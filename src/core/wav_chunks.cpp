@@ -1,6 +1,7 @@
 #include "core/wav_chunks.h"
 
 #include "core/log.h"
+#include "platform/posix_io.h"
 
 #include <algorithm>
 #include <array>
@@ -14,50 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// Reads up to count bytes at offset; the bytes read, or -1 on an error.
-int64_t readAt(int fd, void* buffer, uint64_t count, uint64_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  uint64_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
-
-bool writeAll(int fd, const void* buffer, size_t count) {
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return static_cast<uint32_t>(le16(p)) | static_cast<uint32_t>(le16(p + 2)) << 16; }
@@ -106,7 +63,7 @@ constexpr uint64_t kCopyBlock = 8 * 1024 * 1024;
 }  // namespace
 
 std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
     talvenLog(TALVENLogLevel::error, "WavReader: kann Datei nicht öffnen: " + fileName(path));
     return std::nullopt;
@@ -311,7 +268,7 @@ bool stripWavChunks(const std::string& path) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension != "wav") return true;
 
-  Fd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source.valid()) return false;
   const std::optional<StripPlan> plan = planStrip(source.get());
   if (!plan) return false;
@@ -329,12 +286,12 @@ bool stripWavChunks(const std::string& path) {
   if (fstat(source.get(), &st) != 0) return false;
   const std::string temporary = folderOf(path) + "/.strip_" + name;
   ::unlink(temporary.c_str());  // a leftover of an interrupted strip
-  Fd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+  UniqueFd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
   if (!target.valid()) return false;
 
   const bool copied = writeStripped(source.get(), target.get(), *plan);
-  target.reset();
-  source.reset();
+  target.close();
+  source.close();
   if (!copied) {
     ::unlink(temporary.c_str());
     return false;

@@ -1,5 +1,7 @@
 #include "tlvd/posix_file.h"
 
+#include "platform/posix_io.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,18 +11,6 @@
 namespace {
 constexpr size_t writeBufferBytes = 1 << 20;
 }  // namespace
-
-bool writeAll(int fd, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 PosixFile::~PosixFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -56,18 +46,7 @@ PosixFile PosixFile::openForReading(const std::string& path) {
   return file;
 }
 
-int64_t PosixFile::readUpTo(uint64_t offset, void* buffer, size_t n) const {
-  auto* p = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    done += static_cast<size_t>(r);
-  }
-  return static_cast<int64_t>(done);
-}
+int64_t PosixFile::readUpTo(uint64_t offset, void* buffer, size_t n) const { return readAt(fd_, buffer, n, offset); }
 
 bool PosixFile::readFully(uint64_t offset, void* buffer, size_t n) const {
   errno = 0;

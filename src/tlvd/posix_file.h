@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// Writes all n bytes to a descriptor (retrying short writes); false on an error.
-bool writeAll(int fd, const void* data, size_t n);
-
 class PosixFile {
  public:
   PosixFile() = default;

@@ -7,6 +7,7 @@
 #include "core/shared_routines.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_file.h"
+#include "platform/posix_io.h"
 #include "tlvd/delivery_format.h"
 #include "tlvd/envelope.h"
 #include "tlvd/package_keyframes.h"
@@ -50,17 +51,6 @@ struct SliceEntry {
 struct OpenFile {
   std::unique_ptr<AudioFileReader> reader;
   double rate = 0;
-};
-
-// Closes the data file on every way out of the run.
-struct FileDescriptor {
-  int fd;
-  explicit FileDescriptor(int f) : fd(f) {}
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
 };
 
 TLVDeliveryWriteResult failure(std::string error) {
@@ -265,8 +255,8 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
   if (struct statvfs vfs {}; ::statvfs(slices.c_str(), &vfs) == 0)
     talvenLog(TALVENLogLevel::info, "Delivery-Ziel: " + slices.string() + " \u2014 frei: " +
                                         std::to_string(uint64_t{vfs.f_bavail} * vfs.f_frsize / 1'000'000'000) + " GB");
-  const FileDescriptor dataFile(::open(dataPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  const int data = dataFile.fd;
+  const UniqueFd dataFile(::open(dataPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));  // closed on every way out
+  const int data = dataFile.get();
   if (data < 0) return failure("data.tlvd nicht oeffenbar: " + std::string(std::strerror(errno)));
 
   json list = json::array();
