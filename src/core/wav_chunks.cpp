@@ -289,8 +289,8 @@ bool stripWavChunks(const std::string& path) {
   UniqueFd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
   if (!target.valid()) return false;
 
-  const bool copied = writeStripped(source.get(), target.get(), *plan);
-  target.close();
+  // A late write error shows only when the copy is closed; then the original stays.
+  const bool copied = writeStripped(source.get(), target.get(), *plan) && target.close();
   source.close();
   if (!copied) {
     ::unlink(temporary.c_str());
