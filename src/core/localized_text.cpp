@@ -28,8 +28,8 @@ QString talvenFormat(const QString& format, const QVariantList& arguments) {
       j = digitsEnd + 1;
     }
     // Flags, width and precision, kept for printf.
-    QString spec = QStringLiteral("%");
-    while (j < format.size() && QStringLiteral("-+ #0123456789.").contains(format.at(j))) spec += format.at(j++);
+    QString directive = QStringLiteral("%");
+    while (j < format.size() && QStringLiteral("-+ #0123456789.").contains(format.at(j))) directive += format.at(j++);
     while (j < format.size() && QStringLiteral("hlqzLjt").contains(format.at(j))) ++j;  // size modifiers
     if (j == format.size()) {
       out += format.mid(i);
@@ -51,14 +51,14 @@ QString talvenFormat(const QString& format, const QVariantList& arguments) {
       case 'd':
       case 'i':
       case 'u':
-        std::snprintf(text, sizeof text, (spec + QStringLiteral("lld")).toLatin1().constData(), argument.toLongLong());
+        std::snprintf(text, sizeof text, (directive + QStringLiteral("lld")).toLatin1().constData(), argument.toLongLong());
         out += QString::fromLatin1(text);
         break;
       case 'f':
       case 'F':
       case 'e':
       case 'g':
-        std::snprintf(text, sizeof text, (spec + conversion).toLatin1().constData(), argument.toDouble());
+        std::snprintf(text, sizeof text, (directive + conversion).toLatin1().constData(), argument.toDouble());
         out += QString::fromLatin1(text);
         break;
       default:  // not a conversion this system's texts use: keep it as written

@@ -18,15 +18,15 @@ TALVENBiquadShape shapeOfType(std::string_view type) {
 }
 
 // A stage the EQ switches on: not "off" and above the 10 Hz floor.
-bool isActiveSpec(const TALVENFilterSpec& spec) { return spec.type != "off" && spec.freq > 10.0f; }
+bool isActiveSpec(const TALVENFilterSpec& filter) { return filter.type != "off" && filter.freq > 10.0f; }
 
 constexpr double magnitudeFloor = 0.0000001;
 
 }  // namespace
 
-TALVENBiquadCoefficients TALVENChannelFX::coefficients(const TALVENFilterSpec& spec, float sampleRate_hz) {
-  const float f0 = std::max(std::min(spec.freq, 0.45f * sampleRate_hz), 10.0f);
-  return designBiquad(shapeOfType(spec.type), f0, std::max(spec.q, 0.1f), spec.gainDB, sampleRate_hz);
+TALVENBiquadCoefficients TALVENChannelFX::coefficients(const TALVENFilterSpec& filter, float sampleRate_hz) {
+  const float f0 = std::max(std::min(filter.freq, 0.45f * sampleRate_hz), 10.0f);
+  return designBiquad(shapeOfType(filter.type), f0, std::max(filter.q, 0.1f), filter.gainDB, sampleRate_hz);
 }
 
 void TALVENChannelFX::setChannelFilters(int64_t channelIndex, std::span<const TALVENFilterSpec> specs,
@@ -77,8 +77,8 @@ void TALVENChannelFX::process(float* const* buffers, int channels, int frames) n
 std::vector<TALVENResponsePoint> TALVENChannelFX::responseCurve(std::span<const TALVENFilterSpec> specs,
                                                                 int points, float sampleRate_hz) {
   std::vector<TALVENBiquadCoefficients> stages;
-  for (const TALVENFilterSpec& spec : specs)
-    if (isActiveSpec(spec)) stages.push_back(coefficients(spec, sampleRate_hz));
+  for (const TALVENFilterSpec& filter : specs)
+    if (isActiveSpec(filter)) stages.push_back(coefficients(filter, sampleRate_hz));
 
   std::vector<TALVENResponsePoint> curve;
   if (points <= 0) return curve;

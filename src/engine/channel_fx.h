@@ -62,9 +62,9 @@ class TALVENChannelFX final : public RenderChannelEQ {
   const TALVENBiquad& slot(int index) const noexcept { return slots_[index]; }
 
   // ---- Designs (any thread) ----
-  // The cookbook design of a spec, its frequency held to 10 Hz … 0.45 · rate and
+  // The cookbook design of a filter, its frequency held to 10 Hz … 0.45 · rate and
   // its q to at least 0.1.
-  static TALVENBiquadCoefficients coefficients(const TALVENFilterSpec& spec, float sampleRate_hz);
+  static TALVENBiquadCoefficients coefficients(const TALVENFilterSpec& filter, float sampleRate_hz);
   // The summed level of every stage that is not "off" and above 10 Hz, at `points`
   // frequencies spaced logarithmically from 20 Hz to 20 kHz, clamped to −48 … +24 dB.
   static std::vector<TALVENResponsePoint> responseCurve(std::span<const TALVENFilterSpec> specs, int points,

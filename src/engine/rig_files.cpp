@@ -14,15 +14,15 @@ namespace {
 constexpr size_t maxStagesPerSpeaker = 5;
 
 std::optional<TALVENFilterSpec> decodeFilter(const json& entry) {
-  TALVENFilterSpec spec;
+  TALVENFilterSpec stage;
   const std::optional<std::string> type = lenientText(entry, "type");
   const std::optional<double> freq = lenientNumber(entry, "freq");
   if (!type || *type == "off" || !freq) return std::nullopt;
-  spec.type = *type;
-  spec.freq = static_cast<float>(*freq);
-  spec.q = static_cast<float>(lenientNumber(entry, "q").value_or(0.707));
-  spec.gainDB = static_cast<float>(lenientNumber(entry, "gain_db").value_or(0.0));
-  return spec;
+  stage.type = *type;
+  stage.freq = static_cast<float>(*freq);
+  stage.q = static_cast<float>(lenientNumber(entry, "q").value_or(0.707));
+  stage.gainDB = static_cast<float>(lenientNumber(entry, "gain_db").value_or(0.0));
+  return stage;
 }
 
 // A channel number: any JSON number with its fraction cut off. A number outside
@@ -74,7 +74,7 @@ std::optional<TALVENRigFile> decodeRigFile(std::string_view bytes) {
     if (const json* filters = lenientArray(entry, "filters"))
       for (const json& filter : *filters)
         if (stages.size() < maxStagesPerSpeaker)
-          if (std::optional<TALVENFilterSpec> spec = decodeFilter(filter)) stages.push_back(std::move(*spec));
+          if (std::optional<TALVENFilterSpec> stage = decodeFilter(filter)) stages.push_back(std::move(*stage));
     // A later speaker on the same channel replaces the stages; one without any leaves them.
     if (!stages.empty()) rig.filters[*channel] = std::move(stages);
   }
@@ -88,10 +88,10 @@ std::string encodeRigFile(const TALVENRigFile& rig) {
                   {"z", floatNumber(s.z)}};
     json stages = json::array();
     if (const auto it = rig.filters.find(s.channel); it != rig.filters.end())
-      for (const TALVENFilterSpec& spec : it->second)
-        if (spec.type != "off")
-          stages.push_back({{"type", spec.type}, {"freq", floatNumber(spec.freq)}, {"q", floatNumber(spec.q)},
-                            {"gain_db", floatNumber(spec.gainDB)}});
+      for (const TALVENFilterSpec& stage : it->second)
+        if (stage.type != "off")
+          stages.push_back({{"type", stage.type}, {"freq", floatNumber(stage.freq)}, {"q", floatNumber(stage.q)},
+                            {"gain_db", floatNumber(stage.gainDB)}});
     if (!stages.empty()) entry["filters"] = std::move(stages);
     speakers.push_back(std::move(entry));
   }

@@ -31,7 +31,7 @@ std::vector<double> parseNumbers(const std::string& text) {
 }
 
 struct DesignCase {
-  TALVENFilterSpec spec;
+  TALVENFilterSpec filter;
   float rate;
   // Levels the design must have, by its defining formula: (frequency, dB).
   std::vector<std::pair<double, double>> expected;
@@ -66,10 +66,10 @@ TEST(ChannelFXDesign, ResponseOfEmittedCoefficientsMatchesFreqz) {
   script.precision(9);  // floats round-trip exactly
   script << "import numpy as np\nfrom scipy.signal import freqz\ncases = [\n";
   for (const DesignCase& c : cases) {
-    const TALVENBiquadCoefficients k = TALVENChannelFX::coefficients(c.spec, c.rate);
+    const TALVENBiquadCoefficients k = TALVENChannelFX::coefficients(c.filter, c.rate);
     std::vector<double> freqs;
     for (const auto& [f, level] : c.expected) freqs.push_back(f);
-    for (const TALVENResponsePoint& p : TALVENChannelFX::responseCurve(std::vector{c.spec}, points, c.rate))
+    for (const TALVENResponsePoint& p : TALVENChannelFX::responseCurve(std::vector{c.filter}, points, c.rate))
       freqs.push_back(p.freq_hz);
     script << "  ([" << k[0] << ',' << k[1] << ',' << k[2] << "], [1," << k[3] << ',' << k[4] << "], "
            << c.rate << ", " << pythonList(freqs) << "),\n";
@@ -83,8 +83,8 @@ for b, a, fs, freqs in cases:
   ASSERT_EQ(testenv::runPython(script.str(), &printed), 0);
   std::istringstream lines(printed);
   for (const DesignCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.spec.type << " " << c.spec.freq << " Hz q " << c.spec.q << " "
-                                    << c.spec.gainDB << " dB at " << c.rate);
+    SCOPED_TRACE(testing::Message() << c.filter.type << " " << c.filter.freq << " Hz q " << c.filter.q << " "
+                                    << c.filter.gainDB << " dB at " << c.rate);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     const std::vector<double> levels = parseNumbers(line);
@@ -96,7 +96,7 @@ for b, a, fs, freqs in cases:
         EXPECT_NEAR(levels[i], c.expected[i].second, 0.01) << "at " << c.expected[i].first << " Hz";
       }
     }
-    const auto curve = TALVENChannelFX::responseCurve(std::vector{c.spec}, points, c.rate);
+    const auto curve = TALVENChannelFX::responseCurve(std::vector{c.filter}, points, c.rate);
     for (int j = 0; j < points; ++j)
       EXPECT_NEAR(curve[j].level_db, std::clamp(levels[c.expected.size() + j], -48.0, 24.0), 0.01)
           << "curve at " << curve[j].freq_hz << " Hz";
