@@ -113,7 +113,9 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   auto file = std::make_shared<TALVENEngineAudioFile>(TALVENEngineAudioFile{path, reader});
   audioFiles[track.id] = file;
 
-  const bool streaming = streamingOn.load(std::memory_order_relaxed);
+  // The disk streamer plays files at the mixer's rate only; a file at another
+  // rate is converted into memory instead, so that it keeps its speed and pitch.
+  const bool streaming = streamingOn.load(std::memory_order_relaxed) && reader->sampleRate() == mixerSampleRate;
   if (!streaming) {
     if (reader->length() > std::numeric_limits<uint32_t>::max())
       throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);

@@ -113,6 +113,28 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   EXPECT_EQ(object("mono").bedCh, 0);
 }
 
+// The disk streamer knows only the mixer's rate: a track at another rate plays
+// from a converted buffer while the other tracks stream.
+TEST_F(StreamVoicesTest, ATrackAtAnotherRatePlaysFromMemory) {
+  const fs::path folder = packageFolder("mixed-rates");
+  writeWav(folder / "tracks" / "native.wav", {{0, 0.1f}}, 4800);
+  ASSERT_EQ(testenv::run("sox -n -r 44100 -c 1 '" + (folder / "tracks" / "cd.wav").string() +
+                         "' synth 0.1 sine 1000 vol 0.1"),
+            0);
+  writeJsonFiles(folder, manifestJson("Rates", 0.1, 2),
+                 spatialJson(json::array({track("native", "spatial_object", "tracks/native.wav"),
+                                          track("cd", "spatial_object", "tracks/cd.wav")})));
+  ASSERT_TRUE(talvenOpen(zipFolder(folder).string()));
+  ASSERT_TRUE(talvenPrepare());
+  EXPECT_FALSE(engine().audioBuffers.contains("native"));
+  ASSERT_TRUE(engine().audioBuffers.contains("cd"));
+  EXPECT_EQ(engine().audioBuffers.at("cd")->frameLength, 4800);
+  engine().feedVoiceMixer();
+  EXPECT_NE(object("native").streamRing, nullptr);
+  EXPECT_EQ(object("cd").streamRing, nullptr);
+  EXPECT_NE(object("cd").samples, nullptr);
+}
+
 TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
   // Buffers exist while streaming when streaming was switched on after prepare.
   streamingOn = false;
