@@ -33,10 +33,12 @@ function(talven_library folder)
   endif()
 endfunction()
 
-# talven_test(<folder> [DEPS libs...])
-# Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest.
+# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>])
+# Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest
+# under the label <folder>. Cases matching GL_TESTS draw with OpenGL on an X
+# server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
 function(talven_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_TESTS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
@@ -46,6 +48,13 @@ function(talven_test folder)
     TALVEN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     TALVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   talven_warnings(test_${folder})
-  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${folder})
+  if(ARG_GL_TESTS)
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${ARG_GL_TESTS}" PROPERTIES LABELS ${folder})
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${ARG_GL_TESTS}" PROPERTIES LABELS ${folder}-gl)
+  else()
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${folder})
+  endif()
 endfunction()

@@ -2,8 +2,9 @@
 // A scene graph as plain data: named nodes with a transform, an optional
 // geometry with its materials, opacity, drawing order and a billboard flag.
 // Routines that describe 3D content (the room, later the objects) build these
-// trees; the 3D views draw them. Lengths are scene units, angles radians.
-// No thread of its own: a tree belongs to whoever built it.
+// trees; the 3D views draw them (src/scene3d imports a tree as live nodes and
+// shares the shapes and materials below). Lengths are scene units, angles
+// radians. No thread of its own: a tree belongs to whoever built it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct TALVENSceneMaterial {
   bool doubleSided = false;
   TALVENFillMode fillMode = TALVENFillMode::fill;
   bool clampToEdge = false;  // an image stretches its edge pixels instead of repeating
+  double emissionIntensity = 1;     // multiplies the emission colour
+  bool writesToDepthBuffer = true;  // off: what lies behind still draws over it
   friend bool operator==(const TALVENSceneMaterial&, const TALVENSceneMaterial&) = default;
 };
 
@@ -68,16 +71,35 @@ struct TALVENConeShape {
   double topRadius = 0, bottomRadius = 0, height = 0;
   friend bool operator==(const TALVENConeShape&, const TALVENConeShape&) = default;
 };
-// Text in the system font, laid out from the origin in the x-y plane.
+enum class TALVENFontWeight { regular, medium, semibold, bold };
+
+// Text in the system font, laid out from the origin in the x-y plane with its
+// baseline on y = 0. `flatness`: how far the drawn outline may stray from the
+// glyphs' curves, in text units.
 struct TALVENTextShape {
   std::string text;
   double fontSize = 1;
   double extrusionDepth = 0;
+  TALVENFontWeight weight = TALVENFontWeight::regular;
+  bool monospaced = false;
+  double flatness = 0.6;
   friend bool operator==(const TALVENTextShape&, const TALVENTextShape&) = default;
+};
+// A ring around the y axis in the x-z plane: `ringRadius` to the pipe's centre.
+struct TALVENTorusShape {
+  double ringRadius = 0, pipeRadius = 0;
+  friend bool operator==(const TALVENTorusShape&, const TALVENTorusShape&) = default;
+};
+// Straight lines between vertices; each pair holds two indices into `vertices`.
+struct TALVENLineShape {
+  std::vector<TALVENVec3> vertices;
+  std::vector<std::pair<int, int>> segments;
+  friend bool operator==(const TALVENLineShape&, const TALVENLineShape&) = default;
 };
 
 using TALVENShape = std::variant<TALVENBoxShape, TALVENSphereShape, TALVENCylinderShape, TALVENPlaneShape,
-                                 TALVENExtrudedShape, TALVENConeShape, TALVENTextShape>;
+                                 TALVENExtrudedShape, TALVENConeShape, TALVENTextShape, TALVENTorusShape,
+                                 TALVENLineShape>;
 
 struct TALVENSceneGeometry {
   TALVENShape shape;

@@ -1,0 +1,74 @@
+#pragma once
+// Draws a scene through a camera with OpenGL 3.3 core: one mesh per shape
+// form (cached), instanced draws of like items (all balls of a size class in
+// one call), blending back to front, per-material depth writes, culling and
+// wireframe, images and text as textures (text drawn by QPainter), and while
+// the camera wants HDR a floating-point frame with a bright-pass bloom.
+// Every call needs the renderer's GL context current. Main thread.
+#include "scene3d/draw_list.h"
+#include "scene3d/scene.h"
+#include "scene3d/shape_mesh.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QOpenGLShaderProgram;
+
+namespace scene3d {
+
+class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();  // release() must have run while the context was current
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  void initialize();
+  // Draws into framebuffer `target` of `width` × `height` pixels; the
+  // actions are not advanced here.
+  void render(const Scene& scene, const ViewProjection& camera, GLuint target, int width, int height);
+  void release();
+
+  int lastDrawCalls() const { return drawCalls_; }  // scene draw calls of the last frame
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei count = 0;
+    bool lines = false;
+    int64_t lastFrame = 0;
+  };
+  struct GpuTexture {
+    GLuint id = 0;
+    int64_t lastFrame = 0;
+  };
+  struct Target {  // an offscreen colour buffer with its framebuffer
+    GLuint fbo = 0, colour = 0, depth = 0;
+  };
+
+  GpuMesh& meshOf(const TALVENShape& key);
+  GLuint textureOf(const DrawItem& item);
+  GLuint uploadTexture(const QImage& image, bool clampToEdge);
+  void drawItems(const std::vector<DrawItem>& items, TALVENVec3 ambient, const Mat4& viewProjection);
+  void prepareHDR(int width, int height);
+  void releaseHDR();
+  void bloom(const Camera& camera, GLuint target, int width, int height);
+  void evictUnused();
+
+  std::unique_ptr<QOpenGLShaderProgram> sceneProgram_, brightProgram_, blurProgram_, compositeProgram_;
+  GLuint instanceBuffer_ = 0, emptyVao_ = 0;
+  std::vector<float> instanceData_;
+  std::unordered_map<TALVENShape, GpuMesh, ShapeHash> meshes_;
+  std::unordered_map<TALVENShape, GpuTexture, ShapeHash> textTextures_;
+  std::unordered_map<std::string, GpuTexture> images_;
+  int hdrWidth_ = 0, hdrHeight_ = 0;
+  Target hdrMultisample_, hdrResolved_, bloomA_, bloomB_;
+  int64_t frame_ = 0;
+  int drawCalls_ = 0;
+};
+
+}  // namespace scene3d
