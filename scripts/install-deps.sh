@@ -25,6 +25,9 @@ packages=(
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl
   python3-numpy python3-scipy
+  # 3D views: a private X server with Mesa's software OpenGL for their tests,
+  # benchmarks and screens; glm judges the 3D maths
+  xvfb xauth libgl1-mesa-dri libglm-dev
   # peer renderer the mixer benchmark measures against
   soundscaperenderer-nox
 )

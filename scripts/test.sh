@@ -4,7 +4,8 @@
 #   scripts/test.sh core mixer      only the tests of these folders
 #   SANITIZE=address|thread scripts/test.sh mixer
 # A JACK server of our own on the dummy driver serves the device tests; it is
-# stopped at the end whatever happens. Views run offscreen.
+# stopped at the end whatever happens. Views run offscreen; the OpenGL tests
+# (labelled <folder>-gl) run on a private X server (Xvfb, Mesa's llvmpipe).
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -48,5 +49,13 @@ case "$sanitize" in
 esac
 
 labels=()
-if [[ $# -gt 0 ]]; then labels=(-L "^($(IFS='|'; echo "$*"))\$"); fi
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${labels[@]+"${labels[@]}"}
+gl_labels=(-L '-gl$')
+if [[ $# -gt 0 ]]; then
+  labels=(-L "^($(IFS='|'; echo "$*"))\$")
+  gl_labels=(-L "^($(IFS='|'; echo "$*"))-gl\$")
+fi
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"}
+status=$?
+xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" || status=1
+exit $status

@@ -12,7 +12,7 @@ namespace scene3d {
 
 namespace {
 
-// Per instance: model matrix (16), diffuse with opacity (4), emission (4).
+// Per instance: model-view-projection matrix (16), diffuse with opacity (4), emission (4).
 constexpr int kInstanceFloats = 24;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 constexpr int kSamples = 4;
@@ -22,15 +22,14 @@ constexpr int64_t kUnusedFrames = 60;     // frames a mesh or texture may stay u
 const char* kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUV;
-layout(location = 2) in mat4 iModel;
+layout(location = 2) in mat4 iPlace;
 layout(location = 6) in vec4 iDiffuse;
 layout(location = 7) in vec4 iEmission;
-uniform mat4 uViewProjection;
 out vec2 vUV;
 flat out vec4 vDiffuse;
 flat out vec4 vEmission;
 void main() {
-  gl_Position = uViewProjection * iModel * vec4(aPosition, 1.0);
+  gl_Position = iPlace * vec4(aPosition, 1.0);
   vUV = aUV;
   vDiffuse = iDiffuse;
   vEmission = iEmission;
@@ -235,7 +234,9 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& item = items[i];
     float* out = instanceData_.data() + i * kInstanceFloats;
-    for (int k = 0; k < 16; ++k) out[k] = float(item.world.m[size_t(k)]);
+    // The whole transform per instance: the vertex shader does one product, not two.
+    const Mat4 place = viewProjection * item.world;
+    for (int k = 0; k < 16; ++k) out[k] = float(place.m[size_t(k)]);
     const TALVENSceneMaterial& m = *item.material;
     putColour(out + 16, m.diffuse, {1, 1, 1, 1}, item.opacity, 1);
     // Emission adds light: its alpha and intensity scale it.
@@ -246,10 +247,6 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData_.size() * sizeof(float)), instanceData_.data(), GL_STREAM_DRAW);
 
   sceneProgram_->bind();
-  QMatrix4x4 vp;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) vp(r, c) = float(viewProjection(r, c));
-  sceneProgram_->setUniformValue("uViewProjection", vp);
   sceneProgram_->setUniformValue("uAmbient", float(ambient.x), float(ambient.y), float(ambient.z));
   sceneProgram_->setUniformValue("uImage", 0);
   glActiveTexture(GL_TEXTURE0);
