@@ -83,7 +83,7 @@ Stage makeStage(int count) {
     label->setScale({0.16, 0.16, 0.16});
     label->setPosition({0, 0.42, 0});
     label->constraint() = scene3d::BillboardConstraint{};
-    if (!getenv("NOLABEL")) object->addChild(label);
+    object->addChild(label);
 
     s.scene->root()->addChild(object);
     s.objects.push_back(object);

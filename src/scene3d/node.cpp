@@ -4,6 +4,7 @@
 #include "scene3d/vec_math.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace scene3d {
 
@@ -32,7 +33,13 @@ Node::~Node() {
 }
 
 void Node::addChild(std::shared_ptr<Node> child) {
-  if (!child || child.get() == this) return;
+  if (!child) return;
+  // A node under itself would make the tree a loop.
+  for (const Node* up = this; up; up = up->parent_)
+    if (up == child.get()) {
+      assert(!"a node cannot be added under itself");
+      return;
+    }
   child->removeFromParent();
   child->parent_ = this;
   children_.push_back(std::move(child));

@@ -60,7 +60,8 @@ class Node : public std::enable_shared_from_this<Node> {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
 
-  // Tree. A node added elsewhere first leaves its old parent.
+  // Tree. A node added elsewhere first leaves its old parent; a node cannot
+  // go under itself or its own descendants.
   Node* parent() const { return parent_; }
   const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
   void addChild(std::shared_ptr<Node> child);

@@ -27,7 +27,6 @@ class ViewProjection {
   const Mat4& projection() const { return projection_; }
   const Camera& camera() const { return camera_; }
   const PoseContext& poseContext() const { return context_; }
-  TALVENVec3 cameraPosition() const { return translationOf(cameraWorld_); }
 
  private:
   Camera camera_;

@@ -129,6 +129,8 @@ SceneRenderer::~SceneRenderer() = default;
 void SceneRenderer::initialize() {
   initializeOpenGLFunctions();
   sceneProgram_ = program(kSceneVertex, kSceneFragment);
+  uUseImage_ = sceneProgram_->uniformLocation("uUseImage");
+  uLit_ = sceneProgram_->uniformLocation("uLit");
   brightProgram_ = program(kFullScreenVertex, kBrightFragment);
   blurProgram_ = program(kFullScreenVertex, kBlurFragment);
   compositeProgram_ = program(kFullScreenVertex, kCompositeFragment);
@@ -260,8 +262,8 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
     if (mesh.count > 0) {
       const GLuint texture = textureOf(item);
       glBindTexture(GL_TEXTURE_2D, texture);
-      sceneProgram_->setUniformValue("uUseImage", texture != 0);
-      sceneProgram_->setUniformValue("uLit", m.lighting == TALVENLighting::shaded);
+      sceneProgram_->setUniformValue(uUseImage_, texture != 0);
+      sceneProgram_->setUniformValue(uLit_, m.lighting == TALVENLighting::shaded);
       if (m.doubleSided || mesh.lines) {
         glDisable(GL_CULL_FACE);
       } else {
@@ -279,7 +281,6 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
       glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + 20 * sizeof(float)));
       glDrawElementsInstanced(mesh.lines ? GL_LINES : GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr,
                               GLsizei(end - first));
-      ++drawCalls_;
     }
     first = end;
   }
@@ -291,7 +292,6 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
 
 void SceneRenderer::render(const Scene& scene, const ViewProjection& camera, GLuint target, int width, int height) {
   ++frame_;
-  drawCalls_ = 0;
   const Camera& lens = camera.camera();
   const bool hdr = lens.wantsHDR;
   if (hdr) prepareHDR(width, height);

@@ -33,8 +33,6 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   void render(const Scene& scene, const ViewProjection& camera, GLuint target, int width, int height);
   void release();
 
-  int lastDrawCalls() const { return drawCalls_; }  // scene draw calls of the last frame
-
  private:
   struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
@@ -67,8 +65,8 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   std::unordered_map<std::string, GpuTexture> images_;
   int hdrWidth_ = 0, hdrHeight_ = 0;
   Target hdrMultisample_, hdrResolved_, bloomA_, bloomB_;
+  int uUseImage_ = -1, uLit_ = -1;  // uniform locations of the scene program
   int64_t frame_ = 0;
-  int drawCalls_ = 0;
 };
 
 }  // namespace scene3d

@@ -36,7 +36,6 @@ struct Gliding {
     if (t <= 0) return from;
     return from + (to - from) * t;
   }
-  bool finished(double now) const { return now >= start_s + duration_s; }
 };
 
 }  // namespace scene3d
