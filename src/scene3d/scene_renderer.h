@@ -6,6 +6,7 @@
 // the camera wants HDR a floating-point frame with a bright-pass bloom.
 // Every call needs the renderer's GL context current. Main thread.
 #include "scene3d/draw_list.h"
+#include "scene3d/hdr_pass.h"
 #include "scene3d/scene.h"
 #include "scene3d/shape_mesh.h"
 
@@ -44,27 +45,20 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
     GLuint id = 0;
     int64_t lastFrame = 0;
   };
-  struct Target {  // an offscreen colour buffer with its framebuffer
-    GLuint fbo = 0, colour = 0, depth = 0;
-  };
 
   GpuMesh& meshOf(const TALVENShape& key);
   GLuint textureOf(const DrawItem& item);
   GLuint uploadTexture(const QImage& image, bool clampToEdge);
   void drawItems(const std::vector<DrawItem>& items, TALVENVec3 ambient, const Mat4& viewProjection);
-  void prepareHDR(int width, int height);
-  void releaseHDR();
-  void bloom(const Camera& camera, GLuint target, int width, int height);
   void evictUnused();
 
-  std::unique_ptr<QOpenGLShaderProgram> sceneProgram_, brightProgram_, blurProgram_, compositeProgram_;
-  GLuint instanceBuffer_ = 0, emptyVao_ = 0;
+  std::unique_ptr<QOpenGLShaderProgram> sceneProgram_;
+  GLuint instanceBuffer_ = 0;
   std::vector<float> instanceData_;
   std::unordered_map<TALVENShape, GpuMesh, ShapeHash> meshes_;
   std::unordered_map<TALVENShape, GpuTexture, ShapeHash> textTextures_;
   std::unordered_map<std::string, GpuTexture> images_;
-  int hdrWidth_ = 0, hdrHeight_ = 0;
-  Target hdrMultisample_, hdrResolved_, bloomA_, bloomB_;
+  HDRPass hdr_;
   int uUseImage_ = -1, uLit_ = -1;  // uniform locations of the scene program
   int64_t frame_ = 0;
 };
