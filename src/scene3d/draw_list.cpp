@@ -28,7 +28,7 @@ std::vector<DrawItem> drawList(const Node& top, const ViewProjection& camera) {
   std::vector<DrawItem> items;
   forEachShown(top, camera.poseContext(), [&](const Node& node, const Mat4& world, double opacity) {
     const auto& geometry = node.geometry();
-    if (!geometry || opacity <= 0) return;
+    if (!geometry) return;
     const TALVENSceneMaterial& material = geometry->materials.empty() ? defaultMaterial() : geometry->materials[0];
     ShapeForm form = formOf(geometry->shape);
     const Mat4 placed = world * scaling(form.scale);

@@ -54,8 +54,10 @@ namespace {
 void visitShown(const Node& node, const Mat4& parentWorld, double parentOpacity, const PoseContext& context,
                 const std::function<void(const Node&, const Mat4&, double)>& visit) {
   if (node.hidden()) return;
-  const Mat4 world = worldMatrix(node, parentWorld, context);
   const double opacity = parentOpacity * unit(node.presentedOpacity(context.now));
+  // Faded out with everything below it (faded trails can be many): nothing to draw or hit.
+  if (opacity <= 0) return;
+  const Mat4 world = worldMatrix(node, parentWorld, context);
   visit(node, world, opacity);
   for (const auto& child : node.children()) visitShown(*child, world, opacity, context, visit);
 }

@@ -25,8 +25,9 @@ Mat4 worldMatrix(const Node& node, const Mat4& parentWorld, const PoseContext& c
 // The same, walking up from the node to the top of its tree.
 Mat4 worldMatrixOf(const Node& node, const PoseContext& context);
 
-// Visits `top` and its descendants in tree order, skipping hidden subtrees,
-// with each node's world matrix and opacity (own × every ancestor's).
+// Visits `top` and its descendants in tree order, skipping hidden subtrees
+// and those whose opacity (own × every ancestor's) is 0, with each node's
+// world matrix and opacity.
 void forEachShown(const Node& top, const PoseContext& context,
                   const std::function<void(const Node&, const Mat4& world, double opacity)>& visit);
 

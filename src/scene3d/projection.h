@@ -42,7 +42,8 @@ struct Hit {
 };
 
 // Every node under window point (x, y) whose geometry the ray meets, nearest
-// first; hidden subtrees are skipped, lines are never hit.
+// first; hidden subtrees and nodes faded to opacity 0 are skipped, lines are
+// never hit.
 std::vector<Hit> hitTest(Node& top, const ViewProjection& camera, double x, double y);
 
 }  // namespace scene3d

@@ -1,4 +1,4 @@
-// Picking: every node on the ray through a view point, nearest first.
+// Picking: every shown node on the ray through a view point, nearest first.
 #include "scene3d/projection.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,9 @@ class Picking : public ::testing::Test {
     group->setHidden(true);
     group->addChild(ball("hidden", {-2, 0, 0}, 0.5));
     root->addChild(group);
+    auto faded = ball("faded", {0, -2, 0}, 0.5);
+    faded->setOpacity(0);
+    root->addChild(faded);
     // A ring turned to face the camera, hit only on its pipe.
     auto ring = Node::make("ring");
     ring->setGeometry(std::make_shared<TALVENSceneGeometry>(TALVENSceneGeometry{TALVENTorusShape{0.3, 0.018}, {}}));
@@ -65,6 +68,7 @@ TEST_F(Picking, HitsComeNearestFirstAndHiddenOnesNever) {
       {"through the halo into its ball", {2, 0, 0}, {"halo", "ball"}},
       {"the halo beside its ball", {2.3, 0, 0}, {"halo"}},
       {"a hidden subtree", {-2, 0, 0}, {}},
+      {"a ball faded out", {0, -2, 0}, {}},
       {"the ring's pipe", {0, 2.3, 0}, {"ring"}},
       {"the ring's hole", {0, 2, 0}, {}},
       {"empty space", {0, -3, 0}, {}},
