@@ -30,7 +30,11 @@ int runPython(const std::string& script, std::string* output) {
   if (!file.open()) return -1;
   file.write(script.c_str(), static_cast<qint64>(script.size()));
   file.close();
-  return run("/usr/bin/python3 '" + file.fileName().toStdString() + "'", output);
+  return runPythonFile(file.fileName().toStdString(), "", output);
+}
+
+int runPythonFile(const std::string& path, const std::string& arguments, std::string* output) {
+  return run("/usr/bin/python3 '" + path + "' " + arguments, output);
 }
 
 bool haveTool(const char* name) {

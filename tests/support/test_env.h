@@ -16,6 +16,8 @@ int run(const std::string& commandLine, std::string* output = nullptr);
 // Runs a Python script with the system interpreter (which has numpy and scipy);
 // returns its exit status and, when asked, its standard output.
 int runPython(const std::string& script, std::string* output = nullptr);
+// The same for a script file of the source tree, with its command-line arguments.
+int runPythonFile(const std::string& path, const std::string& arguments, std::string* output = nullptr);
 
 // True when a command-line tool is on PATH.
 bool haveTool(const char* name);
