@@ -10,17 +10,18 @@ PatternState TALVENPatternStore::state(std::string_view key) const {
   return at != states_.end() ? at->second : PatternState{};
 }
 
-void TALVENPatternStore::setState(std::string_view key, const PatternState& state) {
-  // Looked up by view first, so rewriting a stored key builds no string.
-  if (const auto at = states_.find(key); at != states_.end())
-    at->second = state;
-  else
-    states_.emplace(std::string(key), state);
+// Looked up by view first, so a stored key builds no string.
+PatternState& TALVENPatternStore::stored(std::string_view key) {
+  auto at = states_.find(key);
+  if (at == states_.end()) at = states_.emplace(std::string(key), PatternState{}).first;
+  return at->second;
 }
 
+// A track's state is made fresh on its first advance and kept from then on,
+// whatever pattern the track runs later.
 TALVENPosition advanceStatefulPattern(TALVENPatternStore& store, std::string_view trackId, std::string_view patternId,
                                       const PatternParams& params, int64_t beatIndex, float credit) {
-  PatternState s = store.state(trackId);
+  PatternState& s = store.stored(trackId);
   float acc = std::min(s.acc + (std::isfinite(credit) ? credit : 0.0f), statefulPatternCreditCap);
   TALVENPosition out = s.lastPos;
   while (acc >= statefulPatternStep) {
@@ -29,6 +30,5 @@ TALVENPosition advanceStatefulPattern(TALVENPatternStore& store, std::string_vie
   }
   s.acc = acc;
   s.lastPos = out;
-  store.setState(trackId, s);
   return transformPatternPoint(out, params);
 }

@@ -17,13 +17,16 @@ class TALVENPatternStore {
 
   // The stored state of the key, or a fresh one, which this call does not store.
   PatternState state(std::string_view key) const;
-  // Puts the state under the key, replacing any earlier one.
-  void setState(std::string_view key, const PatternState& state);
   // Forgets every state (the motion reset).
   void clear() noexcept { states_.clear(); }
   const States& states() const noexcept { return states_; }
 
  private:
+  // The advance reads and rewrites a track's state in place: one lookup a tick.
+  friend TALVENPosition advanceStatefulPattern(TALVENPatternStore&, std::string_view, std::string_view,
+                                               const PatternParams&, int64_t, float);
+  PatternState& stored(std::string_view key);
+
   States states_;
 };
 
