@@ -1,6 +1,7 @@
 #include "project/pattern_figures.h"
 
 #include "project/pattern_lookup.h"
+#include "project/pattern_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,7 @@ namespace {
 
 using P = TALVENPosition;
 
-// Float-only maths: each call rounds to 32 bits, and an accidental double
-// argument is a conversion warning rather than a silent change of precision.
-float sin(float v) { return std::sin(v); }
-float cos(float v) { return std::cos(v); }
-float exp(float v) { return std::exp(v); }
-float sqrt(float v) { return std::sqrt(v); }
-float abs(float v) { return std::fabs(v); }
-float floor(float v) { return std::floor(v); }
+using patternmath::abs, patternmath::cos, patternmath::exp, patternmath::floor, patternmath::sin, patternmath::sqrt;
 
 // Triangle wave: −1 at p = 0, +1 at p = 0.5, −1 again at p = 1.
 float tri(float p) { return abs(4 * (p - floor(p + 0.5f))) - 1; }

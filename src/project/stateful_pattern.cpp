@@ -1,6 +1,7 @@
 #include "project/stateful_pattern.h"
 
 #include "project/pattern_lookup.h"
+#include "project/pattern_math.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +11,7 @@ namespace {
 
 using P = TALVENPosition;
 
-float sin(float v) { return std::sin(v); }
-float cos(float v) { return std::cos(v); }
-float exp(float v) { return std::exp(v); }
-float abs(float v) { return std::fabs(v); }
+using patternmath::abs, patternmath::cos, patternmath::exp, patternmath::sin;
 
 // Limits v to [lo, hi] without the precondition of std::clamp, so that a
 // negative scale cannot make the call undefined.
