@@ -129,6 +129,9 @@ TEST(PatternFigures, PlacementCases) {
       {"ping-pong runs at speed 1", "circle", with(0.8f, 0, 0), 0.2f, "circle", with(0.8f, 0, 1), 0.4f},
       {"dir 2 turns twice", "circle", with(0.8f, 0, 2), 0.1f, "circle", with(0.8f, 0, 1), 0.2f},
       {"the square walk returns to its start", "box_h", with(0.8f, 0, 0), 0.5f, "box_h", with(0.8f, 0, 1), 0},
+      {"a phase that is no number counts as 0", "box_v", with(0.8f, 0, 1), NAN, "box_v", with(0.8f, 0, 1), 0},
+      {"an endless phase counts as 0", "sweep_walls", with(0.8f, 0, 1), INFINITY, "sweep_walls", with(0.8f, 0, 1),
+       0},
   };
   for (const Same& c : same) {
     SCOPED_TRACE(c.what);

@@ -396,10 +396,12 @@ def step(id_, s, beat, dt, R):
         if beat != s.last_beat:
             s.last_beat = beat
             ux, uy, uz = sdraw(s.seed), sdraw(s.seed), sdraw(s.seed)
-            ys = f(1) if id_ == 'glitchjump' else f(0.5)
-            jump = [ux * R, uy * ys * R if id_ != 'glitchjump' else uy * R, uz * R]
-            if id_ == 'rndwalk': s.vel = jump
-            else: s.pos = jump
+            y = uy * R if id_ == 'glitchjump' else uy * f(0.5) * R
+            jump = [ux * R, y, uz * R]
+            if id_ == 'rndwalk':
+                s.vel = jump
+            else:
+                s.pos = jump
         if id_ == 'rndwalk':
             s.pos = [p + v * dt for p, v in zip(s.pos, s.vel)]
             return [clamp(c, -R, R) for c in s.pos]
