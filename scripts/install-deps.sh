@@ -23,7 +23,7 @@ packages=(
   libebur128-dev
   # command-line judges used by tests
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils
-  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl
+  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd
   python3-numpy python3-scipy
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
@@ -40,9 +40,16 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing packages, and sudo is not installed to add them; as root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
+# sudo clears the environment, so the quiet front end is passed through env.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
 # jackd2 asks whether to enable real-time scheduling; answer once, quietly.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -37,9 +37,9 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if ! jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1; then
-  echo "JACK test server did not start; device tests will be skipped:" >&2
+  echo "JACK test server did not start:" >&2
   cat "$jack_log" >&2
-  unset TALVEN_JACK_SERVER JACK_DEFAULT_SERVER
+  exit 1
 fi
 
 export QT_QPA_PLATFORM=offscreen

@@ -20,7 +20,7 @@ namespace {
 using fixtures::quoted;
 
 TEST(AAC, WriterOutputIsReadByFFprobeAtThePresetsRate) {
-  if (!testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  ASSERT_TRUE(testenv::toolInstalled("ffprobe"));
   struct Case {
     int rate, channels, kbps;
   };

@@ -230,9 +230,9 @@ TEST(ABPlayer, OfflineNullDevicePlaysToTheEnd) {
 
 TEST(ABPlayerJack, AnotherClientHearsTheSwitchAsAFiveMillisecondRamp) {
   const auto jack = testenv::JackTestServer::acquire();
-  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-ab-rec-" + std::to_string(getpid());
-  JackRecorder recorder(recorderName, 2, 48000 * 4);
+  JackRecorder recorder(recorderName, 2);
   ASSERT_TRUE(recorder.ok());
   TLVABOutput output{[] { return systemAudioBackends("talven-ab-" + std::to_string(getpid())); },
                      NullDevicePace::realTime, [recorderName](AudioOutput& out) -> uint32_t {
@@ -242,20 +242,17 @@ TEST(ABPlayerJack, AnotherClientHearsTheSwitchAsAFiveMillisecondRamp) {
                      }};
   TALVENABPlayer player(output);
   player.load({constant("A", 0.25f, 48000, 2), constant("B", 0.75f, 48000, 2, -6)}, 2, 48000);
-  recorder.startRecording();
   player.start();
   ASSERT_TRUE(player.playing());
   ASSERT_FALSE(player.output()->isOnNullDevice());
-  ASSERT_TRUE(recorder.waitFor(48000 / 4));
-  player.select(1);
-  ASSERT_TRUE(recorder.waitFor(48000));
-  const auto recorded = recorder.take();
+  const auto recorded = recorder.record(48000, {}, {48000 / 4, [&] { player.select(1); }});
   player.stop();
+  ASSERT_TRUE(recorded);
 
   const float a = 0.25f, b = 0.75f * 0.501187f;
   for (int channel = 0; channel < 2; ++channel) {
     SCOPED_TRACE(channel);
-    const auto& x = recorded[size_t(channel)];
+    const auto& x = (*recorded)[size_t(channel)];
     size_t firstA = 0;
     while (firstA < x.size() && x[firstA] == 0.0f) ++firstA;
     ASSERT_LT(firstA, x.size()) << "nothing arrived";

@@ -23,7 +23,7 @@ QString soxFile(const QString& name, const std::string& input, const std::string
 }
 
 TEST(AnalysisRoutines, ReadingFiles) {
-  if (!testenv::haveTool("sox")) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
   LogCapture log;
   const QString stereo = soxFile("stereo.wav", "-n -r 48000 -c 2 -b 24", "synth 3 sine 440 sine 660");
   const auto limited = readInterleavedPCM(stereo.toStdString(), 1.5);

@@ -63,7 +63,7 @@ void addAxml(const QString& path) {
 
 TEST(DocFile, ProbeAndMeasureFilesOfOtherWriters) {
   for (const char* tool : {"sox", "ffmpeg"})
-    if (!testenv::haveTool(tool)) GTEST_SKIP() << tool << " missing";
+    ASSERT_TRUE(testenv::toolInstalled(tool));
   const QString sine16 = fromCommand("sine16.wav", "sox -D -n -r 48000 -c 1 -b 16 OUT synth 1 sine 440 vol 0.5");
   const QString padded24 = fromCommand("padded24.wav", "sox -D " + quoted(sine16) + " -b 24 OUT");
   const QString sineAiff = fromCommand("sine16.aiff", "sox -D " + quoted(sine16) + " OUT");
@@ -177,7 +177,7 @@ TEST(DocFile, ProbeAndMeasureFilesOfOtherWriters) {
 }
 
 TEST(DocFile, HashCoversTheDecodedAudioOnly) {
-  if (!testenv::haveTool("sox")) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
   const QString wav = fromCommand("hash.wav", "sox -D -n -r 44100 -c 2 -b 16 OUT synth 0.3 sine 300 sine 500");
   const QString aiff = fromCommand("hash.aiff", "sox -D " + quoted(wav) + " OUT");
   const QString wider = fromCommand("hash24.wav", "sox -D " + quoted(wav) + " -b 24 OUT");

@@ -108,13 +108,12 @@ TEST_F(RefProfiles, WriteThenReadKeepsEveryValue) {
   EXPECT_EQ(object.at("schema"), "1");
   EXPECT_EQ(object.at("structure").at("expect_contrast"), 5);
 
-  if (testenv::haveTool("jq")) {
-    // jq keeps the file's key order; with -S it sorts: equal output means sorted keys.
-    std::string asWritten, sorted;
-    ASSERT_EQ(testenv::run("jq . " + fixtures::quoted(path), &asWritten), 0);
-    ASSERT_EQ(testenv::run("jq -S . " + fixtures::quoted(path), &sorted), 0);
-    EXPECT_EQ(asWritten, sorted);
-  }
+  // jq keeps the file's key order; with -S it sorts: equal output means sorted keys.
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
+  std::string asWritten, sorted;
+  ASSERT_EQ(testenv::run("jq . " + fixtures::quoted(path), &asWritten), 0);
+  ASSERT_EQ(testenv::run("jq -S . " + fixtures::quoted(path), &sorted), 0);
+  EXPECT_EQ(asWritten, sorted);
 }
 
 TEST_F(RefProfiles, ReadingIsLenient) {

@@ -23,7 +23,7 @@ std::string readText(const QString& path) {
 }
 
 TEST(ToolReport, KeysSortedAtEveryLevelAsJqSortsThem) {
-  if (!testenv::haveTool("jq")) GTEST_SKIP() << "jq missing";
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
   LogCapture log;
   const QString path = fixtures::folder("reports") + "/talven_nulltest.json";
   nlohmann::json report;

@@ -36,7 +36,7 @@ void reserialise(std::vector<uint8_t>& ogg, uint32_t serial) {
 
 TEST(VorbisBridge, StreamPassesTheIndependentTools) {
   for (const char* tool : {"ogginfo", "vorbiscomment", "ffprobe"})
-    if (!testenv::haveTool(tool)) GTEST_SKIP() << tool << " missing";
+    ASSERT_TRUE(testenv::toolInstalled(tool));
   const auto input = fixtures::sine(48000 * 2, 2, 1000, 48000);
   const auto ogg = vorbisEncode(input, 2, 160, 48000);
   ASSERT_TRUE(ogg);

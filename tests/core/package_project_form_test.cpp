@@ -281,7 +281,7 @@ TEST(ProjectForm, ManifestRoundTrip) {
   EXPECT_EQ(back.markers, project.markers);
   EXPECT_EQ(back.world, project.world);
 
-  if (!testenv::haveTool("jq")) GTEST_SKIP() << "jq not installed";
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
   const std::string path = QDir(testenv::scratchRoot()).filePath("manifest.json").toStdString();
   std::ofstream(path) << talvenProjectJsonBytes(manifest);
   ASSERT_EQ(testenv::run("jq -e '.package.title == \"Untitled\"' '" + path + "' >/dev/null"), 0);

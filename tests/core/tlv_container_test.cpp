@@ -52,7 +52,7 @@ void expectError(Read read, TALVENError::Kind kind, const std::string& message) 
 
 // Archives made by Info-ZIP (stored, and deflated as another tool may write them) read in process.
 TEST(TlvContainer, ReadsArchivesOfAnotherTool) {
-  if (!testenv::haveTool("zip")) GTEST_SKIP() << "zip not installed";
+  ASSERT_TRUE(testenv::toolInstalled("zip"));
   const fs::path root = makeProject("infozip");
   for (const char* options : {"-0 -r", "-r"}) {
     SCOPED_TRACE(options);
@@ -82,7 +82,7 @@ TEST(TlvContainer, WritesStoredArchive) {
   EXPECT_EQ(archive.entryNames(), expected);
   EXPECT_EQ(readPackageDocuments(archive).manifest.package.title, "Demo");
 
-  if (!testenv::haveTool("unzip")) GTEST_SKIP() << "unzip not installed";
+  ASSERT_TRUE(testenv::toolInstalled("unzip"));
   std::string out;
   EXPECT_EQ(testenv::run("unzip -t '" + tlv.string() + "'", &out), 0);
   EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
@@ -132,12 +132,11 @@ TEST(TlvContainer, ReadingFailures) {
               "Invalid format: manifest.json not found");
 
   // An archive whose entries carry the folder's name has no documents at its root.
-  if (testenv::haveTool("zip")) {
-    const fs::path nested = makeProject("nested");
-    ASSERT_EQ(testenv::run("cd '" + nested.string() + "' && zip -q -0 -r nested.tlv project"), 0);
-    expectError([&] { readPackageDocuments(TALVENPackageArchive(nested / "nested.tlv")); }, K::invalidFormat,
-                "Invalid format: manifest.json not found");
-  }
+  ASSERT_TRUE(testenv::toolInstalled("zip"));
+  const fs::path nested = makeProject("nested");
+  ASSERT_EQ(testenv::run("cd '" + nested.string() + "' && zip -q -0 -r nested.tlv project"), 0);
+  expectError([&] { readPackageDocuments(TALVENPackageArchive(nested / "nested.tlv")); }, K::invalidFormat,
+              "Invalid format: manifest.json not found");
 }
 
 // A damaged entry is a failure, never a shorter or altered document.

@@ -28,9 +28,9 @@ class JackPlaybackTest : public EngineTest {
 
 TEST_F(JackPlaybackTest, APackagePlaysOnTheRigChannelsOfADevice) {
   const auto jack = testenv::JackTestServer::acquire();
-  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-engine-rec-" + std::to_string(getpid());
-  JackRecorder recorder(recorderName, 16, 96'000);
+  JackRecorder recorder(recorderName, 16);
   ASSERT_TRUE(recorder.ok());
   TALVENOutputEngine output(mixer(), TALVENVoicePool::shared(),
                             systemAudioBackends("talven-engine-" + std::to_string(getpid())));
@@ -64,19 +64,17 @@ TEST_F(JackPlaybackTest, APackagePlaysOnTheRigChannelsOfADevice) {
   EXPECT_FALSE(logLinesWith("VoiceMixer Engine OK").empty());
   while (mixer().pendingCommandCount() != 0) std::this_thread::yield();
 
-  recorder.startRecording();
-  mixer().isPlaying = true;
-  ASSERT_TRUE(recorder.waitFor(48'000));
-  const auto recorded = recorder.take();
+  const auto recorded = recorder.record(48'000, [&] { mixer().isPlaying = true; });
   mixer().isPlaying = false;
   output.stopEngine();
+  ASSERT_TRUE(recorded);
 
   // Past the transport's fade-in: the tone of each track on its channels only.
   const std::vector<float> pan = rigPanGains(TALVEN_RIG_SPEAKERS, -1, 0, 1, 0, 2.0f);
   for (size_t k = 0; k < 8; ++k) {
     SCOPED_TRACE("channel " + std::to_string(k + 1));
-    EXPECT_NEAR(toneAmplitude(recorded[k], 500, 9600, 24'000), kAmplitude * pan[k], 0.02 * kAmplitude);
-    EXPECT_NEAR(toneAmplitude(recorded[k], 1100, 9600, 24'000), k == 4 ? kAmplitude : 0.0f, 0.02 * kAmplitude);
+    EXPECT_NEAR(toneAmplitude((*recorded)[k], 500, 9600, 24'000), kAmplitude * pan[k], 0.02 * kAmplitude);
+    EXPECT_NEAR(toneAmplitude((*recorded)[k], 1100, 9600, 24'000), k == 4 ? kAmplitude : 0.0f, 0.02 * kAmplitude);
   }
 }
 

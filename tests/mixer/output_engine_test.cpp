@@ -307,60 +307,52 @@ void buildScene(TALVENVoiceMixer& m, int voices, std::vector<Samples>& keep) {
 
 TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
   const auto jack = testenv::JackTestServer::acquire();
-  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   for (const int voices : {12, 80}) {  // the render thread alone, and the worker pool
     SCOPED_TRACE(std::to_string(voices) + " voices");
-    bool compared = false;
-    // An xrun drops a block on the server's side; such a recording is made again.
-    for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
-      const std::string recorderName = "talven-rec-" + std::to_string(getpid());
-      constexpr size_t kFrames = 48'000;
-      JackRecorder recorder(recorderName, 16, 2 * kFrames);
-      ASSERT_TRUE(recorder.ok());
-      const int period = int(recorder.period());
+    const std::string recorderName = "talven-rec-" + std::to_string(getpid());
+    constexpr size_t kFrames = 48'000;
+    JackRecorder recorder(recorderName, 16);
+    ASSERT_TRUE(recorder.ok());
+    const int period = int(recorder.period());
 
-      auto live = std::make_unique<TALVENVoiceMixer>();
-      std::vector<Samples> keep;
-      buildScene(*live, voices, keep);
-      TALVENOutputEngine engine(*live, TALVENVoicePool::shared(),
-                                systemAudioBackends("talven-mix-" + std::to_string(getpid())));
-      engine.stopWatching();
-      uint32_t recorderId = 0;
-      // Other tests' clients come and go on the same server; a list read while
-      // one does may miss a device.
-      for (int look = 0; look < 10 && recorderId == 0; ++look)
-        for (const auto& device : engine.outputDevices())
-          if (device.name == recorderName) recorderId = device.id;
-      ASSERT_NE(recorderId, 0u);
-      engine.setOutputDevice(recorderId);
-      ASSERT_EQ(engine.startEngine(), "");
-      ASSERT_FALSE(engine.output().isOnNullDevice());
-      // Silent blocks drain the voice starts before the transport runs.
-      while (live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) std::this_thread::yield();
-      recorder.startRecording();
-      live->isPlaying = true;
-      ASSERT_TRUE(recorder.waitFor(kFrames + kFrames / 4));
-      const auto recorded = recorder.take();
-      engine.stopEngine();
-      if (recorder.xruns() > 0) continue;
+    auto live = std::make_unique<TALVENVoiceMixer>();
+    std::vector<Samples> keep;
+    buildScene(*live, voices, keep);
+    TALVENOutputEngine engine(*live, TALVENVoicePool::shared(),
+                              systemAudioBackends("talven-mix-" + std::to_string(getpid())));
+    engine.stopWatching();
+    uint32_t recorderId = 0;
+    // Other tests' clients come and go on the same server; a list read while
+    // one does may miss a device.
+    for (int look = 0; look < 10 && recorderId == 0; ++look)
+      for (const auto& device : engine.outputDevices())
+        if (device.name == recorderName) recorderId = device.id;
+    ASSERT_NE(recorderId, 0u);
+    engine.setOutputDevice(recorderId);
+    ASSERT_EQ(engine.startEngine(), "");
+    ASSERT_FALSE(engine.output().isOnNullDevice());
+    // Silent blocks drain the voice starts before the transport runs.
+    while (live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) std::this_thread::yield();
+    const auto recorded = recorder.record(kFrames + kFrames / 4, [&] { live->isPlaying = true; });
+    engine.stopEngine();
+    ASSERT_TRUE(recorded);
 
-      auto offline = std::make_unique<TALVENVoiceMixer>();
-      std::vector<Samples> keepOffline;
-      buildScene(*offline, voices, keepOffline);
-      renderOffline(*offline, 4 * period, period);
-      offline->isPlaying = true;
-      const RenderPlanes expected = renderOffline(*offline, int64_t(kFrames), period);
+    auto offline = std::make_unique<TALVENVoiceMixer>();
+    std::vector<Samples> keepOffline;
+    buildScene(*offline, voices, keepOffline);
+    renderOffline(*offline, 4 * period, period);
+    offline->isPlaying = true;
+    const RenderPlanes expected = renderOffline(*offline, int64_t(kFrames), period);
 
-      size_t first = 0;
-      while (first < recorded[0].size() && recorded[0][first] == 0.0f) ++first;
-      ASSERT_LT(first + kFrames, recorded[0].size());
-      ASSERT_NE(expected[0][0], 0.0f);
-      for (int c = 0; c < 16; ++c)
-        for (size_t i = 0; i < kFrames; ++i)
-          ASSERT_EQ(recorded[size_t(c)][first + i], expected[size_t(c)][i]) << "channel " << c << " frame " << i;
-      compared = true;
-    }
-    if (!compared) GTEST_SKIP() << "the JACK server had xruns in every recording: too loaded for a sample-exact comparison";
+    const auto& planes = *recorded;
+    size_t first = 0;
+    while (first < planes[0].size() && planes[0][first] == 0.0f) ++first;
+    ASSERT_LT(first + kFrames, planes[0].size());
+    ASSERT_NE(expected[0][0], 0.0f);
+    for (int c = 0; c < 16; ++c)
+      for (size_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(planes[size_t(c)][first + i], expected[size_t(c)][i]) << "channel " << c << " frame " << i;
   }
 }
 
@@ -420,8 +412,6 @@ class PrivateJackServer {
   pid_t pid_ = -1;
 };
 
-bool jackdInstalled() { return testenv::haveTool("jackd"); }
-
 // Whether an API after JACK offers an output device here (a desktop's PulseAudio).
 bool otherAudioPresent() {
   auto backends = systemAudioBackends("talven-probe");
@@ -433,9 +423,9 @@ bool otherAudioPresent() {
 }  // namespace
 
 TEST(OutputEngineJackServer, WhenTheServerGoesAwayTheMixerKeepsRunningWithoutIt) {
-  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  ASSERT_TRUE(testenv::toolInstalled("jackd"));
   PrivateJackServer server(48'000);
-  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  ASSERT_TRUE(server.running()) << "a JACK server of the test's own did not start";
   LogCapture log;
   auto mixer = std::make_unique<TALVENVoiceMixer>();
   TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
@@ -466,9 +456,9 @@ TEST(OutputEngineJackServer, WhenTheServerGoesAwayTheMixerKeepsRunningWithoutIt)
 }
 
 TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
-  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  ASSERT_TRUE(testenv::toolInstalled("jackd"));
   PrivateJackServer server(44'100);
-  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  ASSERT_TRUE(server.running()) << "a JACK server of the test's own did not start";
   auto mixer = std::make_unique<TALVENVoiceMixer>();
   TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
                             systemAudioBackends("talven-rate-" + std::to_string(getpid())));

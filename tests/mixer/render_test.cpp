@@ -316,7 +316,7 @@ TEST_F(MixerRender, OfflineWavHasSixteenFloatChannelsAt48k) {
   const RenderPlanes out = renderOffline(*m, 4800, 480);
   const std::string path = testenv::scratchRoot().toStdString() + "/mix.wav";
   ASSERT_EQ(writeFloatWav(path, out), "");
-  if (!testenv::haveTool("soxi")) GTEST_SKIP() << "soxi missing";
+  ASSERT_TRUE(testenv::toolInstalled("soxi"));
   std::string text;
   const auto soxi = [&](const std::string& line) {
     text.clear();

@@ -297,52 +297,42 @@ TEST(AudioOutput, TheNullDeviceRunsTheRendererInBothPaces) {
 
 TEST(AudioOutputJack, AnotherClientRecordsEverySampleInOrder) {
   const auto jack = testenv::JackTestServer::acquire();
-  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   const std::string recorderName = "talven-rec-" + std::to_string(getpid());
   constexpr size_t kFrames = 48000;
-  // An xrun drops a block on the server's side; such a recording is made again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    JackRecorder recorder(recorderName, 16, 2 * kFrames);
-    ASSERT_TRUE(recorder.ok());
+  JackRecorder recorder(recorderName, 16);
+  ASSERT_TRUE(recorder.ok());
 
-    CodeRenderer renderer;
-    AudioOutput output(renderer, systemAudioBackends("talven-test-" + std::to_string(getpid())));
-    const auto listed = output.devices();
-    ASSERT_TRUE(listed);
-    uint32_t recorderId = 0;
-    bool sawSystem = false;
-    for (const auto& device : *listed) {
-      EXPECT_EQ(device.api, "JACK");
-      if (device.name == "system") sawSystem = device.outputChannels == 16;
-      if (device.name == recorderName) recorderId = device.id;
-    }
-    EXPECT_TRUE(sawSystem);
-    ASSERT_NE(recorderId, 0u);
-    ASSERT_TRUE(output.bufferFrameRange(recorderId));
-    EXPECT_EQ(output.bufferFrameRange(recorderId)->minimum, recorder.period());
-
-    output.setCurrentDevice(recorderId);
-    ASSERT_EQ(output.start(), "");
-    EXPECT_FALSE(output.isOnNullDevice());
-    EXPECT_EQ(output.outputChannels(), 16u);
-    EXPECT_EQ(output.bufferFrames(recorderId), recorder.period());
-    recorder.startRecording();
-    ASSERT_TRUE(recorder.waitFor(2 * kFrames));
-    const auto recorded = recorder.take();
-    output.stop();
-    if (recorder.xruns() > 0) continue;
-
-    // The recording may open with silence before the connection carries; from the
-    // first sound on, every channel must carry consecutive frames of its own code
-    // (channel 1 is never 0, so it marks the start).
-    size_t first = 0;
-    while (first < kFrames && recorded[1][first] == 0.0f) ++first;
-    ASSERT_LT(first, kFrames);
-    const uint64_t start = (uint64_t(recorded[1][first] * 1048576.0f) - 1) / 16;
-    for (uint32_t c = 0; c < 16; ++c)
-      for (size_t i = 0; i < kFrames; ++i)
-        ASSERT_EQ(recorded[c][first + i], code(start + i, c)) << "channel " << c << " frame " << i;
-    return;
+  CodeRenderer renderer;
+  AudioOutput output(renderer, systemAudioBackends("talven-test-" + std::to_string(getpid())));
+  const auto listed = output.devices();
+  ASSERT_TRUE(listed);
+  uint32_t recorderId = 0;
+  bool sawSystem = false;
+  for (const auto& device : *listed) {
+    EXPECT_EQ(device.api, "JACK");
+    if (device.name == "system") sawSystem = device.outputChannels == 16;
+    if (device.name == recorderName) recorderId = device.id;
   }
-  GTEST_SKIP() << "the JACK server had xruns in every recording: too loaded for a sample-exact comparison";
+  EXPECT_TRUE(sawSystem);
+  ASSERT_NE(recorderId, 0u);
+  ASSERT_TRUE(output.bufferFrameRange(recorderId));
+  EXPECT_EQ(output.bufferFrameRange(recorderId)->minimum, recorder.period());
+
+  output.setCurrentDevice(recorderId);
+  ASSERT_EQ(output.start(), "");
+  EXPECT_FALSE(output.isOnNullDevice());
+  EXPECT_EQ(output.outputChannels(), 16u);
+  EXPECT_EQ(output.bufferFrames(recorderId), recorder.period());
+  const auto recorded = recorder.record(kFrames);
+  output.stop();
+  ASSERT_TRUE(recorded);
+
+  // From the first sound on, every channel must carry consecutive frames of its
+  // own code (channel 1 is never 0, so it marks the start).
+  const auto& planes = *recorded;
+  const uint64_t start = (uint64_t(planes[1][0] * 1048576.0f) - 1) / 16;
+  for (uint32_t c = 0; c < 16; ++c)
+    for (size_t i = 0; i < kFrames; ++i)
+      ASSERT_EQ(planes[c][i], code(start + i, c)) << "channel " << c << " frame " << i;
 }

@@ -22,7 +22,7 @@ int countFrames(void* out, void*, unsigned int frames, double, RtAudioStreamStat
 
 TEST(JackDevice, SixteenChannelStreamRunsForASecond) {
   const auto jack = testenv::JackTestServer::acquire();
-  if (!jack) GTEST_SKIP() << "no JACK test server (run through scripts/test.sh)";
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
 #if defined(__SANITIZE_THREAD__)
   // RtAudio's JACK stop waits on its own callback thread in a way the thread
   // sanitizer's slowed scheduling turns into a hang.

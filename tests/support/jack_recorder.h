@@ -1,22 +1,39 @@
 #pragma once
 // An independent JACK client that records what reaches its input ports, for
 // device tests against the server of scripts/test.sh. Because it has input
-// ports, audio APIs list it as an output device with that many channels. It
-// counts the server's xruns: a recording with one may lack blocks.
+// ports, audio APIs list it as an output device with that many channels.
+//
+// A recording runs with the server in freewheel mode: the server then runs its
+// cycles back to back and waits for every client to finish each one, so a busy
+// machine slows the recording down but never drops a block. When freewheel ends
+// the server puts back the connections it had when freewheel began, so the
+// producer must be connected before record() and stay so until it returns.
 // Header only; the including test links libjack.
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 class JackRecorder {
  public:
-  JackRecorder(const std::string& name, int channels, size_t capacityFrames)
-      : recorded_(size_t(channels), std::vector<float>(capacityFrames)) {
+  using Planes = std::vector<std::vector<float>>;  // channel c in element c
+
+  // An action run while the server is held after `frame` recorded frames: it
+  // lands at a known point of the recording however fast freewheel runs.
+  struct Cue {
+    size_t frame;
+    std::function<void()> action;
+  };
+
+  JackRecorder(const std::string& name, int channels) {
     jack_status_t status{};
     client_ = jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName), &status);
     if (!client_) return;
@@ -25,7 +42,6 @@ class JackRecorder {
       ports_.push_back(jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
     }
     jack_set_process_callback(client_, &JackRecorder::process, this);
-    jack_set_xrun_callback(client_, &JackRecorder::xrun, this);
     if (jack_activate(client_) != 0) {
       jack_client_close(client_);
       client_ = nullptr;
@@ -40,58 +56,73 @@ class JackRecorder {
   bool ok() const { return client_ != nullptr; }
   uint32_t period() const { return client_ ? jack_get_buffer_size(client_) : 0; }
 
-  // Starts a recording from its first frame.
-  void startRecording() {
-    recording_.store(false, std::memory_order_release);
-    frames_.store(0, std::memory_order_release);
-    xruns_.store(0, std::memory_order_release);
-    recording_.store(true, std::memory_order_release);
-  }
-  size_t recordedFrames() const { return frames_.load(std::memory_order_acquire); }
-  // Xruns since the recording started.
-  int xruns() const { return xruns_.load(std::memory_order_acquire); }
-
-  // Waits until `frames` are recorded or the server stops delivering (a safety
-  // limit, not a measurement); true when they arrived.
-  bool waitFor(size_t frames) const {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (recordedFrames() < frames && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return recordedFrames() >= frames;
-  }
-
-  // The recording so far; channel c in element c.
-  std::vector<std::vector<float>> take() {
-    recording_.store(false, std::memory_order_release);
-    const size_t n = recordedFrames();
-    std::vector<std::vector<float>> result;
-    for (const auto& channel : recorded_) result.emplace_back(channel.begin(), channel.begin() + long(n));
-    return result;
+  // Records `frames` frames, starting with the first block in which any input
+  // carries sound. `begin` runs once the recorder listens (it may start the
+  // sound); `cue`, when it has an action, runs while the server is held. Empty
+  // when freewheel could not start or the frames did not arrive within a
+  // safety limit (not a measurement).
+  std::optional<Planes> record(size_t frames, const std::function<void()>& begin = {}, const Cue& cue = {}) {
+    if (!client_ || jack_set_freewheel(client_, 1) != 0) return std::nullopt;
+    recorded_.assign(ports_.size(), std::vector<float>(frames));
+    frames_.store(0, std::memory_order_relaxed);
+    holdAt_.store(cue.action ? cue.frame : kNever, std::memory_order_relaxed);
+    listening_.store(true);
+    if (begin) begin();
+    bool arrived = true;
+    if (cue.action) {
+      arrived = waitFor(cue.frame);
+      if (arrived) cue.action();
+      holdAt_.store(kNever, std::memory_order_release);
+    }
+    arrived = arrived && waitFor(frames);
+    listening_.store(false);
+    holdAt_.store(kNever, std::memory_order_release);
+    while (inCycle_.load()) std::this_thread::yield();  // the recording is ours from here
+    jack_set_freewheel(client_, 0);
+    if (!arrived) return std::nullopt;
+    return std::move(recorded_);
   }
 
  private:
+  static constexpr size_t kNever = std::numeric_limits<size_t>::max();
+
+  bool waitFor(size_t frames) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frames_.load(std::memory_order_acquire) < frames && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return frames_.load(std::memory_order_acquire) >= frames;
+  }
+
   static int process(jack_nframes_t frames, void* user) {
     auto* self = static_cast<JackRecorder*>(user);
-    if (!self->recording_.load(std::memory_order_acquire)) return 0;
-    const size_t at = self->frames_.load(std::memory_order_relaxed);
-    const size_t n = std::min<size_t>(frames, self->recorded_[0].size() - at);
-    for (size_t c = 0; c < self->ports_.size(); ++c) {
-      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->ports_[c], frames));
-      std::copy(in, in + n, self->recorded_[c].begin() + long(at));
-    }
-    self->frames_.store(at + n, std::memory_order_release);
+    self->inCycle_.store(true);
+    if (self->listening_.load()) self->capture(frames);
+    self->inCycle_.store(false);
     return 0;
   }
 
-  static int xrun(void* user) {
-    static_cast<JackRecorder*>(user)->xruns_.fetch_add(1, std::memory_order_acq_rel);
-    return 0;
+  void capture(jack_nframes_t frames) {
+    const auto input = [&](size_t c) { return static_cast<const float*>(jack_port_get_buffer(ports_[c], frames)); };
+    const size_t at = frames_.load(std::memory_order_relaxed);
+    if (at == 0) {
+      bool silent = true;
+      for (size_t c = 0; c < ports_.size() && silent; ++c)
+        silent = std::all_of(input(c), input(c) + frames, [](float x) { return x == 0.0f; });
+      if (silent) return;
+    }
+    const size_t n = std::min<size_t>(frames, recorded_[0].size() - at);
+    for (size_t c = 0; c < ports_.size(); ++c) std::copy(input(c), input(c) + n, recorded_[c].begin() + long(at));
+    frames_.store(at + n, std::memory_order_release);
+    // Freewheel waits for this cycle to finish, so the cue acts between two blocks.
+    while (at + n >= holdAt_.load(std::memory_order_acquire))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
   jack_client_t* client_ = nullptr;
   std::vector<jack_port_t*> ports_;
-  std::vector<std::vector<float>> recorded_;
-  std::atomic<bool> recording_{false};
+  Planes recorded_;
+  std::atomic<bool> listening_{false};
+  std::atomic<bool> inCycle_{false};
   std::atomic<size_t> frames_{0};
-  std::atomic<int> xruns_{0};
+  std::atomic<size_t> holdAt_{kNever};
 };

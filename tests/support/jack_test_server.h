@@ -12,7 +12,8 @@ namespace testenv {
 
 class JackTestServer {
  public:
-  // The guard, or nothing when no test server runs (the caller skips).
+  // The guard, or nothing when no test server runs (a failure for the caller:
+  // scripts/test.sh always starts one).
   static std::unique_ptr<JackTestServer> acquire();
   ~JackTestServer();
   JackTestServer(const JackTestServer&) = delete;

@@ -37,8 +37,9 @@ int runPythonFile(const std::string& path, const std::string& arguments, std::st
   return run("/usr/bin/python3 '" + path + "' " + arguments, output);
 }
 
-bool haveTool(const char* name) {
-  return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+::testing::AssertionResult toolInstalled(const char* name) {
+  if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name << " is not installed (scripts/install-deps.sh installs it)";
 }
 
 std::string scratchFolder(const std::string& name) {

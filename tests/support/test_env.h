@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <string>
 
@@ -19,8 +21,9 @@ int runPython(const std::string& script, std::string* output = nullptr);
 // The same for a script file of the source tree, with its command-line arguments.
 int runPythonFile(const std::string& path, const std::string& arguments, std::string* output = nullptr);
 
-// True when a command-line tool is on PATH.
-bool haveTool(const char* name);
+// Whether a command-line judge is on PATH, for ASSERT_TRUE: scripts/install-deps.sh
+// installs every judge the tests use, so a missing one fails the test.
+::testing::AssertionResult toolInstalled(const char* name);
 
 // A folder below the scratch root (made on first use), for one test file's fixtures.
 std::string scratchFolder(const std::string& name);

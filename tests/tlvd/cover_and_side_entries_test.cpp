@@ -44,7 +44,7 @@ std::map<std::string, std::string> exifTags(const std::string& file) {
 }  // namespace
 
 TEST(CoverImage, InstallsA600SquareJPEGWithItsTags) {
-  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(testenv::toolInstalled("exiftool"));
   const std::string folder = freshFolder("cover-install");
   writeFile(folder + "/cover.png", std::string("old"));
   LogCapture log;

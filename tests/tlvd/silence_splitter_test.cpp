@@ -77,7 +77,7 @@ TEST(SilenceSplitter, Coverage) {
 // over channels is what counts): the first two end up 0.8 s apart once pre-roll
 // and hold are added and merge; the third is 1.2 s away and stays apart.
 TEST(SilenceSplitter, FilesMadeBySox) {
-  if (!testenv::haveTool("sox")) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
   const std::string folder = freshFolder("splitter-sox");
   const std::string f = " -r 48000 -c 2 -e floating-point -b 32 ";
   const auto make = [&](const std::string& name, const std::string& effects) {
