@@ -1,6 +1,7 @@
 #include "platform/audio_output_jack.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -122,10 +123,18 @@ class JackStream final : public AudioBackendStream {
 
  private:
   static int process(jack_nframes_t frames, void* user) {
+    // libjack ends this thread with asynchronous cancellation when the stream
+    // stops, which on a busy machine can come in the middle of a block: cut
+    // short there, the renderer would be left half way through its state (and
+    // a cancel inside a noexcept function ends the program). The cancel waits
+    // until the block is done.
+    int previous = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
     auto* self = static_cast<JackStream*>(user);
     for (size_t c = 0; c < self->ports_.size(); ++c)
       self->planes_[c] = static_cast<float*>(jack_port_get_buffer(self->ports_[c], frames));
     self->render_.renderAudio(self->planes_.data(), uint32_t(self->planes_.size()), frames);
+    pthread_setcancelstate(previous, nullptr);
     return 0;
   }
   static int bufferSize(jack_nframes_t frames, void* user) {

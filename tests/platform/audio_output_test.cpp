@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -335,4 +337,35 @@ TEST(AudioOutputJack, AnotherClientRecordsEverySampleInOrder) {
   for (uint32_t c = 0; c < 16; ++c)
     for (size_t i = 0; i < kFrames; ++i)
       ASSERT_EQ(planes[c][i], code(start + i, c)) << "channel " << c << " frame " << i;
+}
+
+// A renderer whose blocks take a long time once `slow` is set, so that a stop
+// comes while one renders.
+class SlowRenderer final : public AudioRenderCallback {
+ public:
+  void renderAudio(float* const* planes, uint32_t planeCount, uint32_t frames) noexcept override {
+    for (uint32_t c = 0; c < planeCount; ++c) std::fill(planes[c], planes[c] + frames, 0.0f);
+    if (!slow.load()) return;
+    started.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    finished.fetch_add(1);
+  }
+  std::atomic<bool> slow{false};
+  std::atomic<int> started{0};
+  std::atomic<int> finished{0};
+};
+
+TEST(AudioOutputJack, StoppingDuringABlockLetsTheBlockFinish) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  SlowRenderer renderer;
+  AudioOutput output(renderer, systemAudioBackends("talven-slow-" + std::to_string(getpid())));
+  ASSERT_EQ(output.start(), "");
+  ASSERT_FALSE(output.isOnNullDevice());
+  renderer.slow = true;
+  while (renderer.started.load() == 0) std::this_thread::yield();
+  output.stop();
+  EXPECT_EQ(renderer.finished.load(), renderer.started.load());
 }
