@@ -15,6 +15,13 @@ add_compile_definitions(QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_KEYWORDS)
 
 function(talven_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror=return-type)
+  # GCC 12 at -O3 reports -Wrestrict and -Wmaybe-uninitialized inside the
+  # std::string and std::vector code it has inlined, for copies that cannot
+  # happen (fixed in GCC 13). The -O2 test build keeps both warnings on, so our
+  # own code is still checked for them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict -Wno-maybe-uninitialized>)
+  endif()
 endfunction()
 
 # talven_library(<folder> [DEPS libs...] [DSP])
