@@ -53,6 +53,7 @@ inline std::map<std::string, double> trackClipStarts;                  // second
 inline std::map<std::string, TALVENClipTrim> trackClipTrims;
 inline std::map<std::string, TALVENTrackFade> trackFades;              // absent: defaultFades
 inline std::map<std::string, bool> trackMotionHeld;                    // absent: false
+inline std::map<std::string, std::string> trackColors;                 // upper-case hex; absent: colour by number
 
 // ---- Scene, transport and mode values.
 // Master volume 0 … 1, a factor of every effective volume. Writers: main thread
@@ -102,6 +103,9 @@ inline int64_t sceneObjectCount = 0;
 inline float ballLevelExponent = 0.5f;  // readers use at least 0.1
 inline bool spaceMonitorFromPlayer = false;
 inline std::map<std::string, std::string> bedMap;  // track id → bed label
+// Work on a project has begun (session restored, audio imported, package stream
+// started); read by the system check.
+inline bool projectWorkStarted = false;
 inline const TALVENTrackFade defaultFades{};
 
 // ---- What these operations call in the playback engine and the object mixer,
