@@ -1,0 +1,402 @@
+#pragma once
+// EditProject: the one editable project that every editing view binds to. It
+// holds the tracks, the project's identity, tempo and timecode, the room,
+// listener, physics, reverb and fold-down settings, the markers and the user
+// controls; it owns the project folder and the 5-second autosave timer, and
+// pushes the tracks' automation to the engine 0.15 s after the last of a
+// series of edits while the engine has a prepared package.
+//
+// Published fields are Q_PROPERTYs whose NOTIFY signal is emitted on every
+// assignment. A few setters also run a change observer (keeping the renderer in
+// step, marking the project dirty, scheduling the live push); the observer runs
+// on every assignment, also when the value does not change. Everything outside
+// the project is reached through the EditProjectContext given at construction.
+//
+// Texts are UTF-8 std::string as the project files and player tables hold them;
+// folders and package paths are absolute paths in QString, like the folder
+// routines. Threads: the attached instance lives on the main thread; a detached
+// one on the thread that made it. Checked in debug builds.
+#include "project/edit_context.h"
+#include "project/edit_track.h"
+#include "project/reaction_records.h"
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using EditTracks = std::vector<EditTrack>;
+using EditMarkers = std::vector<EditMarker>;
+using TlvControls = std::vector<TlvControl>;
+using EditMeta = std::map<std::string, std::string>;  // catalogue field key → text
+
+// The last sample of a recording drag.
+struct DragSample {
+  double t = -1.0;  // seconds; below 0: none yet
+  float x = 0, y = 0, z = 0;
+  friend bool operator==(const DragSample&, const DragSample&) = default;
+};
+
+class EditProject : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(EditTracks tracks READ tracks WRITE setTracks NOTIFY tracksChanged)
+  Q_PROPERTY(std::optional<std::string> selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
+  Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
+  Q_PROPERTY(std::string loadPhase READ loadPhase NOTIFY loadPhaseChanged)
+  Q_PROPERTY(double stageBPM READ stageBPM WRITE setStageBPM NOTIFY stageBPMChanged)
+  Q_PROPERTY(TlvControls controls READ controls WRITE setControls NOTIFY controlsChanged)
+  Q_PROPERTY(std::string title READ title WRITE setTitle NOTIFY titleChanged)
+  Q_PROPERTY(std::string author READ author WRITE setAuthor NOTIFY authorChanged)
+  Q_PROPERTY(std::string desc READ desc WRITE setDesc NOTIFY descChanged)
+  Q_PROPERTY(std::string category READ category WRITE setCategory NOTIFY categoryChanged)
+  Q_PROPERTY(std::string targetLayout READ targetLayout WRITE setTargetLayout NOTIFY targetLayoutChanged)
+  Q_PROPERTY(std::string reverbPreset READ reverbPreset WRITE setReverbPreset NOTIFY reverbPresetChanged)
+  Q_PROPERTY(float reverbMix READ reverbMix WRITE setReverbMix NOTIFY reverbMixChanged)
+  Q_PROPERTY(float foldLawDB READ foldLawDB WRITE setFoldLawDB NOTIFY foldLawDBChanged)
+  Q_PROPERTY(std::string downbeatOffset READ downbeatOffset WRITE setDownbeatOffset NOTIFY downbeatOffsetChanged)
+  Q_PROPERTY(bool beatmatchAble READ beatmatchAble WRITE setBeatmatchAble NOTIFY beatmatchAbleChanged)
+  Q_PROPERTY(bool djAble READ djAble WRITE setDjAble NOTIFY djAbleChanged)
+  Q_PROPERTY(std::string isrc READ isrc WRITE setIsrc NOTIFY isrcChanged)
+  Q_PROPERTY(EditMeta meta READ meta WRITE setMeta NOTIFY metaChanged)
+  Q_PROPERTY(std::string coverURL READ coverURL WRITE setCoverURL NOTIFY coverURLChanged)
+  Q_PROPERTY(qint64 coverStamp READ coverStamp WRITE setCoverStamp NOTIFY coverStampChanged)
+  Q_PROPERTY(
+      std::string smpteStartOffset READ smpteStartOffset WRITE setSmpteStartOffset NOTIFY smpteStartOffsetChanged)
+  Q_PROPERTY(float dbapFocus READ dbapFocus WRITE setDbapFocus NOTIFY dbapFocusChanged)
+  Q_PROPERTY(double scaleM READ scaleM WRITE setScaleM NOTIFY scaleMChanged)
+  Q_PROPERTY(std::string worldShape READ worldShape WRITE setWorldShape NOTIFY worldShapeChanged)
+  Q_PROPERTY(double worldRadiusM READ worldRadiusM WRITE setWorldRadiusM NOTIFY worldRadiusMChanged)
+  Q_PROPERTY(double worldSizeW READ worldSizeW WRITE setWorldSizeW NOTIFY worldSizeWChanged)
+  Q_PROPERTY(double worldSizeD READ worldSizeD WRITE setWorldSizeD NOTIFY worldSizeDChanged)
+  Q_PROPERTY(double worldSizeH READ worldSizeH WRITE setWorldSizeH NOTIFY worldSizeHChanged)
+  Q_PROPERTY(std::string worldMaterial READ worldMaterial WRITE setWorldMaterial NOTIFY worldMaterialChanged)
+  Q_PROPERTY(double listenerX READ listenerX WRITE setListenerX NOTIFY listenerXChanged)
+  Q_PROPERTY(double listenerY READ listenerY WRITE setListenerY NOTIFY listenerYChanged)
+  Q_PROPERTY(double listenerZ READ listenerZ WRITE setListenerZ NOTIFY listenerZChanged)
+  Q_PROPERTY(std::string worldFloorFile READ worldFloorFile WRITE setWorldFloorFile NOTIFY worldFloorFileChanged)
+  Q_PROPERTY(
+      double worldFloorRotation READ worldFloorRotation WRITE setWorldFloorRotation NOTIFY worldFloorRotationChanged)
+  Q_PROPERTY(double worldFloorOpacity READ worldFloorOpacity WRITE setWorldFloorOpacity NOTIFY worldFloorOpacityChanged)
+  Q_PROPERTY(std::string worldPhysics READ worldPhysics WRITE setWorldPhysics NOTIFY worldPhysicsChanged)
+  Q_PROPERTY(bool physDoppler READ physDoppler WRITE setPhysDoppler NOTIFY physDopplerChanged)
+  Q_PROPERTY(bool physDistance READ physDistance WRITE setPhysDistance NOTIFY physDistanceChanged)
+  Q_PROPERTY(double physDistanceDB READ physDistanceDB WRITE setPhysDistanceDB NOTIFY physDistanceDBChanged)
+  Q_PROPERTY(bool physDelay READ physDelay WRITE setPhysDelay NOTIFY physDelayChanged)
+  Q_PROPERTY(bool physReverbAuto READ physReverbAuto WRITE setPhysReverbAuto NOTIFY physReverbAutoChanged)
+  Q_PROPERTY(bool isStemSplit READ isStemSplit WRITE setIsStemSplit NOTIFY isStemSplitChanged)
+  Q_PROPERTY(double markerTime READ markerTime WRITE setMarkerTime NOTIFY markerTimeChanged)
+  Q_PROPERTY(double fps READ fps WRITE setFps NOTIFY fpsChanged)
+  Q_PROPERTY(EditMarkers markers READ markers WRITE setMarkers NOTIFY markersChanged)
+  Q_PROPERTY(std::optional<QString> currentFileURL READ currentFileURL NOTIFY currentFileURLChanged)
+
+ public:
+  // Builds the project: initial values, its folder (the session folder when
+  // attached, a fresh one in the temporary base when detached) with "tracks"
+  // inside (existing content is kept), the frame rate and SMPTE start from the
+  // settings, empty colour and focus tables, the timecode cache, and (attached
+  // only) the autosave timer.
+  explicit EditProject(EditProjectContext context, QObject* parent = nullptr);
+  // Stops the timers; a detached instance removes its own folder.
+  ~EditProject() override;
+  EditProject(const EditProject&) = delete;
+  EditProject& operator=(const EditProject&) = delete;
+
+  const EditProjectContext& context() const { return context_; }
+
+  // Tracks and selection. The project's operations and the importers replace
+  // the tracks; views change them through the track operations. Every
+  // assignment of selectedID calls the selection slot.
+  const EditTracks& tracks() const { return tracks_; }
+  void setTracks(EditTracks value);
+  const std::optional<std::string>& selectedID() const { return selectedID_; }
+  void setSelectedID(std::optional<std::string> value);
+
+  // Opening a package, written by the project's own open and save. lastError holds
+  // the looked-up text of the last failure; the project never clears it.
+  // loadPhase is a localisation key.
+  const std::optional<QString>& lastError() const { return lastError_; }
+  bool isLoading() const { return isLoading_; }
+  double loadProgress() const { return loadProgress_; }
+  const std::string& loadPhase() const { return loadPhase_; }
+
+  // Identity, catalogue and tempo. Publish only.
+  double stageBPM() const { return stageBPM_; }
+  void setStageBPM(double value);
+  const TlvControls& controls() const { return controls_; }
+  void setControls(TlvControls value);
+  const std::string& title() const { return title_; }
+  void setTitle(std::string value);
+  const std::string& author() const { return author_; }
+  void setAuthor(std::string value);
+  const std::string& desc() const { return desc_; }
+  void setDesc(std::string value);
+  const std::string& category() const { return category_; }
+  void setCategory(std::string value);
+  const std::string& downbeatOffset() const { return downbeatOffset_; }
+  void setDownbeatOffset(std::string value);
+  bool beatmatchAble() const { return beatmatchAble_; }
+  void setBeatmatchAble(bool value);
+  bool djAble() const { return djAble_; }
+  void setDjAble(bool value);
+  const std::string& isrc() const { return isrc_; }
+  void setIsrc(std::string value);
+  const EditMeta& meta() const { return meta_; }
+  void setMeta(EditMeta value);
+  const std::string& coverURL() const { return coverURL_; }
+  void setCoverURL(std::string value);
+  qint64 coverStamp() const { return coverStamp_; }
+  void setCoverStamp(qint64 value);
+  bool isStemSplit() const { return isStemSplit_; }
+  void setIsStemSplit(bool value);
+
+  // Target layout: marks dirty and pushes.
+  const std::string& targetLayout() const { return targetLayout_; }
+  void setTargetLayout(std::string value);
+
+  // Reverb and fold law (dB). Publish only; the project files carry them.
+  const std::string& reverbPreset() const { return reverbPreset_; }
+  void setReverbPreset(std::string value);
+  float reverbMix() const { return reverbMix_; }
+  void setReverbMix(float value);
+  float foldLawDB() const { return foldLawDB_; }
+  void setFoldLawDB(float value);
+
+  // Timecode: each assignment refreshes the process-wide timecode cache.
+  const std::string& smpteStartOffset() const { return smpteStartOffset_; }
+  void setSmpteStartOffset(std::string value);
+  double fps() const { return fps_; }
+  void setFps(double value);
+
+  // Panning focus: sets globalFocus, re-sends every object position, marks dirty and pushes.
+  float dbapFocus() const { return dbapFocus_; }
+  void setDbapFocus(float value);
+
+  // Scene scale in metres: sets worldScale, marks dirty and pushes.
+  double scaleM() const { return scaleM_; }
+  void setScaleM(double value);
+
+  // The room (metres). Shape and material push the world, mark dirty and push;
+  // the sizes only push the world. Shape: empty (no room), "box", "rect",
+  // "sphere" or another text (a shape with radius and height).
+  const std::string& worldShape() const { return worldShape_; }
+  void setWorldShape(std::string value);
+  double worldRadiusM() const { return worldRadiusM_; }
+  void setWorldRadiusM(double value);
+  double worldSizeW() const { return worldSizeW_; }
+  void setWorldSizeW(double value);
+  double worldSizeD() const { return worldSizeD_; }
+  void setWorldSizeD(double value);
+  double worldSizeH() const { return worldSizeH_; }
+  void setWorldSizeH(double value);
+  const std::string& worldMaterial() const { return worldMaterial_; }
+  void setWorldMaterial(std::string value);
+
+  // Listener and floor image. Publish only.
+  double listenerX() const { return listenerX_; }
+  void setListenerX(double value);
+  double listenerY() const { return listenerY_; }
+  void setListenerY(double value);
+  double listenerZ() const { return listenerZ_; }
+  void setListenerZ(double value);
+  const std::string& worldFloorFile() const { return worldFloorFile_; }
+  void setWorldFloorFile(std::string value);
+  double worldFloorRotation() const { return worldFloorRotation_; }
+  void setWorldFloorRotation(double value);
+  double worldFloorOpacity() const { return worldFloorOpacity_; }
+  void setWorldFloorOpacity(double value);
+
+  // Physics. worldPhysics ("music", "realistic", "custom"; any other text is
+  // "off") applies its preset, marks dirty and pushes; a changed flag turns it
+  // into "custom" (see physicsChanged).
+  const std::string& worldPhysics() const { return worldPhysics_; }
+  void setWorldPhysics(std::string value);
+  bool physDoppler() const { return physDoppler_; }
+  void setPhysDoppler(bool value);
+  bool physDistance() const { return physDistance_; }
+  void setPhysDistance(bool value);
+  double physDistanceDB() const { return physDistanceDB_; }
+  void setPhysDistanceDB(double value);
+  bool physDelay() const { return physDelay_; }
+  void setPhysDelay(bool value);
+  bool physReverbAuto() const { return physReverbAuto_; }
+  void setPhysReverbAuto(bool value);
+
+  // Playhead and markers (ascending time). Publish only.
+  double markerTime() const { return markerTime_; }
+  void setMarkerTime(double value);
+  const EditMarkers& markers() const { return markers_; }
+  void setMarkers(EditMarkers value);
+
+  // The package last opened or saved (absolute path), written by open and save.
+  const std::optional<QString>& currentFileURL() const { return currentFileURL_; }
+
+  // ---- Not published ----
+  bool dirty() const { return dirty_; }
+  bool presetLoading() const { return presetLoading_; }
+  const QString& projectDir() const { return projectDir_; }
+  std::chrono::system_clock::time_point lastAutosave() const { return lastAutosave_; }
+
+  // ---- Settings and world ----
+  // Sends the room, the physics and the room's automatic reverb to the renderer;
+  // nothing while presetLoading. With a room it logs the physics line.
+  void pushWorld();
+  // Writes the physics flags of the preset named by worldPhysics (none for
+  // "custom"), then pushes the world; nothing while presetLoading.
+  void applyPhysicsPreset();
+  // The observer of the five physics flags: a hand-made change turns the preset
+  // into "custom"; then pushes the world, marks dirty and pushes.
+  void physicsChanged();
+  // fps and smpteStartOffset from the settings (25 when "default_fps" is not a number).
+  void applyPrefsDefaults();
+  // Lets the user pick a cover image; a taken one raises coverStamp, marks dirty and pushes.
+  void pickCover();
+  // timecodeFPS ← fps; timecodeStartOffset ← smpteStartOffset parsed at fps, or 0.
+  void updateTimecodeCache();
+
+  // ---- Edits and the live push ----
+  // Sets dirty and schedules the live push: what nearly every edit does.
+  void markDirtyAndPush();
+  // While the engine has a prepared package: replaces any pending push by one
+  // 0.15 s from now. Otherwise does nothing (a pending push stays).
+  void scheduleLivePush();
+  // Hands the tracks' movements to the engine as compact JSON; nothing when
+  // they cannot be serialised.
+  void pushLive();
+  // One movement per track with keyframes, in track order.
+  std::vector<EditMovement> buildLiveMovements() const;
+
+  // ---- The track list ----
+  // Index of the first track with the id.
+  std::optional<size_t> trackIndex(const std::string& trackId) const;
+  // Spatial objects 1, 2, 3 … in list order, every other track 0. Neither marks nor pushes.
+  void renumberObjects();
+  // bedMap from scratch: a bed track's label (its bedLabel, else the canonical
+  // label of its name), another track's anchor when it has one; then routes the beds.
+  void rebuildBedMap();
+  // True when the project works in the session folder.
+  bool isSessionFolder() const;
+
+ Q_SIGNALS:
+  void tracksChanged();
+  void selectedIDChanged();
+  void lastErrorChanged();
+  void isLoadingChanged();
+  void loadProgressChanged();
+  void loadPhaseChanged();
+  void stageBPMChanged();
+  void controlsChanged();
+  void titleChanged();
+  void authorChanged();
+  void descChanged();
+  void categoryChanged();
+  void targetLayoutChanged();
+  void reverbPresetChanged();
+  void reverbMixChanged();
+  void foldLawDBChanged();
+  void downbeatOffsetChanged();
+  void beatmatchAbleChanged();
+  void djAbleChanged();
+  void isrcChanged();
+  void metaChanged();
+  void coverURLChanged();
+  void coverStampChanged();
+  void smpteStartOffsetChanged();
+  void dbapFocusChanged();
+  void scaleMChanged();
+  void worldShapeChanged();
+  void worldRadiusMChanged();
+  void worldSizeWChanged();
+  void worldSizeDChanged();
+  void worldSizeHChanged();
+  void worldMaterialChanged();
+  void listenerXChanged();
+  void listenerYChanged();
+  void listenerZChanged();
+  void worldFloorFileChanged();
+  void worldFloorRotationChanged();
+  void worldFloorOpacityChanged();
+  void worldPhysicsChanged();
+  void physDopplerChanged();
+  void physDistanceChanged();
+  void physDistanceDBChanged();
+  void physDelayChanged();
+  void physReverbAutoChanged();
+  void isStemSplitChanged();
+  void markerTimeChanged();
+  void fpsChanged();
+  void markersChanged();
+  void currentFileURLChanged();
+
+ private:
+  // Stores a published field and announces it: the one way a field changes.
+  template <typename T>
+  void publish(T& field, T value, void (EditProject::*changed)()) {
+    checkThread();
+    field = std::move(value);
+    Q_EMIT(this->*changed)();
+  }
+  void checkThread() const;
+  void autosaveTick();
+
+  EditProjectContext context_;
+
+  EditTracks tracks_;
+  std::optional<std::string> selectedID_;
+  std::optional<QString> lastError_;
+  bool isLoading_ = false;
+  double loadProgress_ = 0;
+  std::string loadPhase_ = "loading_project";
+  double stageBPM_ = 120.0;
+  TlvControls controls_;
+  std::string title_, author_, desc_, category_;
+  std::string targetLayout_;
+  std::string reverbPreset_ = "mediumRoom";
+  float reverbMix_ = 0.3f;
+  float foldLawDB_ = -3.0f;
+  std::string downbeatOffset_ = "0.000";  // seconds
+  bool beatmatchAble_ = false;
+  bool djAble_ = false;
+  std::string isrc_;
+  EditMeta meta_;
+  std::string coverURL_;
+  qint64 coverStamp_ = 0;  // raised whenever the cover may have changed
+  std::string smpteStartOffset_ = "01:00:00:00";
+  float dbapFocus_ = 2.0f;
+  double scaleM_ = 5.0;
+  std::string worldShape_;
+  double worldRadiusM_ = 5.0;
+  double worldSizeW_ = 10.0, worldSizeD_ = 10.0, worldSizeH_ = 4.0;
+  std::string worldMaterial_ = "room";
+  double listenerX_ = 0, listenerY_ = 0, listenerZ_ = 0;
+  std::string worldFloorFile_;
+  double worldFloorRotation_ = 0;  // degrees
+  double worldFloorOpacity_ = 0.6;
+  std::string worldPhysics_ = "off";
+  bool physDoppler_ = false;
+  bool physDistance_ = false;
+  double physDistanceDB_ = 6.0;
+  bool physDelay_ = false;
+  bool physReverbAuto_ = false;
+  bool isStemSplit_ = false;
+  double markerTime_ = 0;
+  double fps_ = 25.0;
+  EditMarkers markers_;
+  bool presetLoading_ = false;  // while true, world pushes and presets do nothing
+  std::optional<QString> currentFileURL_;
+  QString projectDir_;
+  bool dirty_ = false;
+  std::unique_ptr<EditTimer> autosaveTimer_;
+  std::chrono::system_clock::time_point lastAutosave_;
+  std::optional<std::string> recID_;  // track whose drag is recorded
+  DragSample recLast_;
+  bool recHold_ = false;                     // a recording drag is held
+  std::unique_ptr<EditTimer> livePushWork_;  // the pending live push
+  QString ownFolder_;                        // a detached instance's folder, removed with it
+};

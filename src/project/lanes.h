@@ -1,0 +1,43 @@
+#pragma once
+// The routines every lane user shares: the value of a lane at a time, setting a
+// point near a time, removing a point by id, and the thinning of a sampled
+// trajectory into few points. Plain functions; any thread.
+#include "core/neutral_scene.h"
+#include "project/edit_track.h"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+// The lane's value at time_s: the default for an empty lane, the first value at
+// or before the first point, the last at or after the last, else linear between
+// the bracketing pair (found by bisection; a pair at one time gives the later value).
+float laneValueAt(const Lane& lane, double time_s, float defaultValue);
+
+// laneValueAt for times that never decrease, walking the lane once instead of
+// bisecting it for every time: the same bracketing pair, the same value.
+class LaneCursor {
+ public:
+  LaneCursor(const Lane& lane, float defaultValue) : lane_(lane), default_(defaultValue) {}
+  float valueAt(double time_s);
+
+ private:
+  const Lane& lane_;
+  float default_;
+  size_t lo_ = 0;
+};
+
+// Moves the first point within 0.05 s of time_s there with the new value, or
+// adds a point with a fresh id; the lane stays sorted (stable for equal times).
+void upsertLanePoint(Lane& lane, double time_s, float value);
+
+// Removes every point with the id; the others keep their order.
+void removeLanePoint(Lane& lane, std::string_view id);
+
+// Ramer-Douglas-Peucker thinning of a trajectory (times carried along): keeps
+// the first and last sample and, recursively, the sample farthest from the
+// straight line through a span's ends while it lies more than 0.015 m off it.
+// The line is infinite, so a sample beyond an end is measured to its extension.
+// Kept samples in their order; fewer than 3 samples come back unchanged.
+// gainDB is carried along untouched.
+std::vector<TALVENNeutralKey> simplifyTrajectory(std::span<const TALVENNeutralKey> samples);
