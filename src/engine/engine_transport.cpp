@@ -1,28 +1,14 @@
 // The engine's side of the transport: its time, its state, and the reports of
 // both. The voice mixer keeps its own transport.
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/player_state.h"
 #include "engine/engine.h"
 #include "mixer/transport.h"
 #include "mixer/transport_values.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-
-namespace {
-
-// The shortest text that reads back as the same number, with ".0" for whole
-// numbers ("12.5", "0.0", "1e-05").
-std::string shortestDecimal(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  std::string s(text, end);
-  if (std::isfinite(value) && s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
-
-}  // namespace
 
 double loopWindowEnd() {
   const double duration = transportDuration.load(std::memory_order_relaxed);
@@ -47,7 +33,7 @@ void _TALVENEngine::seek(double seconds) {
       t = 0;
     }
   }
-  talvenLog(TALVENLogLevel::debug, "Seek to: " + shortestDecimal(t));
+  talvenLog(TALVENLogLevel::debug, "Seek to: " + talvenShortestText(t));
   transportTime.store(t, std::memory_order_relaxed);
   onTimeUpdate(t, duration > 0 ? t / duration : 0.0);
 }

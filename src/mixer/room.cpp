@@ -1,12 +1,12 @@
 #include "mixer/room.h"
 
 #include "core/log.h"
+#include "core/number_text.h"
 #include "mixer/physics_rounding.h"
 #include "mixer/physics_settings.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -17,16 +17,6 @@ constexpr double pi = 3.141592653589793;
 
 bool isBox(const std::string& shape) { return shape == "box" || shape == "rect"; }
 
-// Shortest decimal text that reads back as the same value; a whole value keeps
-// one decimal zero ("2.0").
-template <typename T>
-std::string shortestText(T value) {
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  std::string text(buffer.data(), result.ptr);
-  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
-}
 
 std::string& lastAutoReverbChoice() {
   static std::string choice;  // main thread
@@ -125,14 +115,14 @@ std::optional<TALVENAutoReverb> autoReverbFromRoom(const std::string& shape, con
   else preset = "cathedral";
   const float wet = static_cast<float>(0.1 + 0.45 * std::min(t / 3, 1.0));
   const float wetShown = std::round(wet * 100.0f) / 100.0f;
-  const std::string choice = preset + "|" + shortestText(wetShown);
+  const std::string choice = preset + "|" + talvenShortestText(wetShown);
   if (choice != lastAutoReverbChoice()) {
     lastAutoReverbChoice() = choice;
     char volume[400];
     std::snprintf(volume, sizeof volume, "%.0f", std::trunc(body.volumeM3));
     talvenLog(TALVENLogLevel::info,
               "Auto-Hall: V=" + std::string(volume) + " m³ RT60=" +
-                  shortestText(roundToDecimals(t, 2)) + " s -> " + preset + " @ " + shortestText(wetShown));
+                  talvenShortestText(roundToDecimals(t, 2)) + " s -> " + preset + " @ " + talvenShortestText(wetShown));
   }
   return TALVENAutoReverb{preset, wet};
 }
