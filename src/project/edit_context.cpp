@@ -113,6 +113,7 @@ EditProjectContext makeDetachedEditContext() {
   context.sessionFolder = editSessionFolder();
   context.clock = makeQtEditClock();
   context.player = state->refs();
+  context.patterns = std::make_shared<TALVENPatternStore>();
   context.privateState = std::move(state);
   return context;
 }

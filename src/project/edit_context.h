@@ -12,9 +12,9 @@
 // attached where they need the session folder and timers, and fill the calls
 // they watch with recorders.
 //
-// Later parts of the project add what they reach here, beside their neighbours:
-// the live path store and the pattern store as pointers to the process-wide
-// store (shared) or a private one (detached).
+// Later parts of the project add what they reach here beside their neighbours,
+// as the live path store will: the process-wide store in the shared context, a
+// private one in a detached context.
 //
 // Threads: the shared context is used on the main thread. A detached context
 // belongs to the thread its project runs on.
@@ -23,6 +23,7 @@
 #include "core/player_state.h"
 #include "core/slots.h"
 #include "mixer/room.h"
+#include "project/pattern_store.h"
 
 #include <QString>
 #include <atomic>
@@ -171,6 +172,9 @@ struct EditProjectContext {
   std::shared_ptr<EditClock> clock;
 
   EditPlayerState player;
+  // The generator states of the stateful motion patterns. The shared context's
+  // store is the program's one; each context owns its store (copies share it).
+  std::shared_ptr<TALVENPatternStore> patterns;
   EditEngine engine;
   EditMixer mixer;
   EditWorld world;

@@ -20,6 +20,7 @@ EditProjectContext makeSharedEditContext() {
   context.sessionFolder = editSessionFolder();
   context.prefs = &TALVENPrefs::shared();
   context.clock = makeQtEditClock();
+  context.patterns = std::make_shared<TALVENPatternStore>();
   context.player = {
       .trackPositions = &::trackPositions,
       .trackVolumes = &::trackVolumes,
