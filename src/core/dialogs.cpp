@@ -38,6 +38,25 @@ class QtDialogs final : public TALVENDialogs {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
   }
+
+  std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) override {
+    return runFilePanel(panel, QFileDialog::AcceptOpen);
+  }
+
+  std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
+    return runFilePanel(panel, QFileDialog::AcceptSave);
+  }
+
+ private:
+  static std::optional<QString> runFilePanel(const TALVENFilePanel& panel, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(QApplication::activeWindow(), panel.title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
+    if (mode == QFileDialog::AcceptSave) dialog.selectFile(panel.proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+  }
 };
 
 std::unique_ptr<TALVENDialogs>& installed() {

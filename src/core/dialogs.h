@@ -1,5 +1,5 @@
 #pragma once
-// The modal questions the core asks (alerts and the folder panel) behind a small
+// The modal questions the system asks (alerts, folder and file panels) behind a small
 // interface: Qt dialogs in the application, scripted answers in tests.
 // Main thread only.
 #include <QString>
@@ -21,6 +21,13 @@ struct TALVENFolderPanel {
   QString message;  // text shown above the folder list
 };
 
+// An open or save panel for one file (no folders, no multiple choice).
+struct TALVENFilePanel {
+  QString title;
+  QStringList nameFilters;  // the file types offered, as "*.json *.txt"; the first is chosen
+  QString proposedName;     // save panels: the file name offered
+};
+
 class TALVENDialogs {
  public:
   virtual ~TALVENDialogs() = default;
@@ -28,6 +35,10 @@ class TALVENDialogs {
   virtual int runAlert(const TALVENAlert& alert) = 0;
   // The chosen folder (one folder, new folders may be created), or none.
   virtual std::optional<QString> chooseFolder(const TALVENFolderPanel& panel) = 0;
+  // The chosen existing file, or none.
+  virtual std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) = 0;
+  // The file to write (the panel asks before an existing one is replaced), or none.
+  virtual std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) = 0;
 };
 
 // The dialogs in use; the Qt ones until another set is installed.

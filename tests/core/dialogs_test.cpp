@@ -1,10 +1,19 @@
 #include "core/dialogs.h"
+#include "support/test_env.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -35,4 +44,71 @@ TEST(Dialogs, QtAlertGivesThePressedButtonsIndex) {
     pressWhenShown(index);
     EXPECT_EQ(talvenDialogs().runAlert(alert), index);
   }
+}
+
+namespace {
+
+// Once the file panel is up: hands it to `check`, then chooses `file` and
+// clicks the accepting button, or presses Escape when `file` is empty.
+void answerFilePanel(std::function<void(QFileDialog&)> check, QString file) {
+  QTimer::singleShot(0, [check, file] {
+    auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!panel) {
+      ADD_FAILURE() << "no file panel shown";
+      return;
+    }
+    check(*panel);
+    if (file.isEmpty()) {
+      QTest::keyClick(panel, Qt::Key_Escape);
+      return;
+    }
+    panel->selectFile(file);
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    QPushButton* accept = buttons ? buttons->button(panel->acceptMode() == QFileDialog::AcceptSave
+                                                        ? QDialogButtonBox::Save
+                                                        : QDialogButtonBox::Open)
+                                  : nullptr;
+    if (!accept) {
+      ADD_FAILURE() << "no accepting button";
+      panel->reject();
+      return;
+    }
+    QTest::mouseClick(accept, Qt::LeftButton);
+  });
+}
+
+}  // namespace
+
+TEST(Dialogs, QtFilePanelsShowTitleTypesAndProposedName) {
+  setTalvenDialogs(nullptr);
+  const QString folder = QString::fromStdString(testenv::scratchFolder("file_panels"));
+  QFile existing(folder + "/in.json");
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+
+  TALVENFilePanel save{QStringLiteral("Save it"), {QStringLiteral("*.json")}, QStringLiteral("Orbit.tlvpath.json")};
+  answerFilePanel(
+      [](QFileDialog& panel) {
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Save it"));
+        EXPECT_EQ(panel.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(panel.nameFilters(), QStringList{QStringLiteral("*.json")});
+        auto* field = qobject_cast<QLineEdit*>(panel.focusWidget());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), QStringLiteral("Orbit.tlvpath.json"));
+      },
+      folder + "/typed.json");
+  EXPECT_EQ(talvenDialogs().chooseFileToSave(save), folder + "/typed.json");
+
+  TALVENFilePanel open{QStringLiteral("Open it"), {QStringLiteral("*.json *.txt")}, {}};
+  answerFilePanel(
+      [](QFileDialog& panel) {
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Open it"));
+        EXPECT_EQ(panel.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFile);
+      },
+      folder + "/in.json");
+  EXPECT_EQ(talvenDialogs().chooseFileToOpen(open), folder + "/in.json");
+
+  answerFilePanel([](QFileDialog&) {}, QString());
+  EXPECT_EQ(talvenDialogs().chooseFileToOpen(open), std::nullopt);
 }

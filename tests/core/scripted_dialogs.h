@@ -12,7 +12,10 @@ class ScriptedDialogs final : public TALVENDialogs {
     std::deque<int> alertAnswers;                    // button indices, in order
     std::deque<std::optional<QString>> folderAnswers;
     std::vector<TALVENAlert> alertsShown;
-    int panelsShown = 0;
+    int panelsShown = 0;                             // folder panels
+    std::deque<std::optional<QString>> fileAnswers;  // open and save panels, in order
+    std::vector<TALVENFilePanel> openPanelsShown;
+    std::vector<TALVENFilePanel> savePanelsShown;
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
@@ -30,17 +33,29 @@ class ScriptedDialogs final : public TALVENDialogs {
 
   std::optional<QString> chooseFolder(const TALVENFolderPanel&) override {
     ++script_.panelsShown;
-    if (script_.folderAnswers.empty()) {
-      ADD_FAILURE() << "unexpected folder panel";
-      return std::nullopt;
-    }
-    const bool chosen = script_.folderAnswers.front().has_value();
-    const QString folder = script_.folderAnswers.front().value_or(QString());
-    script_.folderAnswers.pop_front();
-    if (!chosen) return std::nullopt;
-    return folder;
+    return next(script_.folderAnswers, "folder panel");
+  }
+
+  std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) override {
+    script_.openPanelsShown.push_back(panel);
+    return next(script_.fileAnswers, "open panel");
+  }
+
+  std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
+    script_.savePanelsShown.push_back(panel);
+    return next(script_.fileAnswers, "save panel");
   }
 
  private:
+  static std::optional<QString> next(std::deque<std::optional<QString>>& answers, const char* what) {
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected " << what;
+      return std::nullopt;
+    }
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
   Script& script_;
 };

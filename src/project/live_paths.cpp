@@ -1,0 +1,16 @@
+#include "project/live_paths.h"
+
+TALVENLivePaths& TALVENLivePaths::shared() {
+  static auto* store = new TALVENLivePaths();  // never destroyed: views may still read it at exit
+  return *store;
+}
+
+void TALVENLivePaths::setMap(Map map) {
+  map_ = std::move(map);
+  Q_EMIT mapChanged();
+}
+
+void TALVENLivePaths::setPath(const std::string& trackId, TALVENPath path) {
+  map_.insert_or_assign(trackId, std::move(path));
+  Q_EMIT mapChanged();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The path library and path exchange files. The library is the folder
+// <Application Support>/TALVEN/Paths with one "<name>.tlvpath" file per path;
+// exchanged copies go through open and save panels as "<name>.tlvpath.json".
+// Files hold the path dictionary as UTF-8 JSON, pretty-printed with sorted keys,
+// written atomically. Nothing here throws: failures are absent results.
+// Main thread (the panels are modal).
+#include "project/path.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The library folder, created with its parents (a failure shows in the next read or write).
+QString pathsFolder();
+// The names of the library's paths in ascending order; empty when the folder cannot be read.
+QStringList listPaths();
+// The path saved under a name; none when there is none or it does not read as a path.
+// A name holding "/", "..", NUL or beginning with "." finds nothing.
+std::optional<TALVENPath> loadPath(const QString& name);
+// Saves under the name with every "/" turned into "-". False when the write
+// failed or the resulting name is empty, holds ".." or NUL, or begins with ".".
+bool savePath(const QString& name, bool loop, const TALVENPath::Nodes& nodes);
+// Removes the path saved under a name; a name refused by loadPath removes nothing.
+void deletePath(const QString& name);
+
+// Asks for a file to export to (proposing "<name>.tlvpath.json") and writes the
+// path there; the chosen file's name, or none when cancelled or not written.
+std::optional<QString> exportPathPanel(const QString& name, bool loop, const TALVENPath::Nodes& nodes);
+// Asks for a JSON or text file and reads it as a path; none when cancelled or not a path.
+std::optional<TALVENPath> importPathPanel();

@@ -1,0 +1,25 @@
+// The live path store: one entry per track, replaced whole, announced on every change.
+#include "project/live_paths.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(LivePaths, SetPathReplacesTheTracksEntryAndAnnouncesIt) {
+  TALVENLivePaths store;  // a detached project's own store
+  QSignalSpy changed(&store, &TALVENLivePaths::mapChanged);
+  TALVENPath first, second;
+  first.name = "first";
+  second.name = "second";
+
+  store.setPath("trk_1", first);
+  store.setPath("trk_2", first);
+  store.setPath("trk_1", second);
+  EXPECT_EQ(changed.count(), 3);
+  ASSERT_EQ(store.map().size(), 2u);
+  EXPECT_EQ(store.map().at("trk_1"), second);
+  EXPECT_EQ(store.map().at("trk_2"), first);
+
+  store.setMap({});
+  EXPECT_TRUE(store.map().empty());
+  EXPECT_EQ(changed.count(), 4);
+}

@@ -1,0 +1,155 @@
+// The path library folder and the export and import panels.
+#include "project/path_library.h"
+
+#include "core/localized_text.h"
+#include "core/scripted_dialogs.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PathLibrary : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(pathsFolder()).removeRecursively();
+    setTalvenDialogs(std::make_unique<ScriptedDialogs>(script_));
+  }
+  void TearDown() override { setTalvenDialogs(nullptr); }
+
+  static void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  static TALVENPath::Nodes someNodes() {
+    TALVENPath::Nodes nodes(2);
+    nodes[0].x = 1.5f;
+    nodes[0].way = "arc";
+    nodes[0].arcAngle = 12.5f;
+    nodes[1].hold = 0.75;
+    nodes[1].unit = "beats";
+    nodes[1].corner = "ease";
+    nodes[1].cornerAmount = 0.2f;
+    return nodes;
+  }
+
+  ScriptedDialogs::Script script_;
+};
+
+// The nodes as read back, with the ids of the original.
+TALVENPath::Nodes withIdsOf(TALVENPath::Nodes read, const TALVENPath::Nodes& original) {
+  for (size_t i = 0; i < read.size() && i < original.size(); ++i) read[i].id = original[i].id;
+  return read;
+}
+
+}  // namespace
+
+TEST_F(PathLibrary, SaveListLoadAndDelete) {
+  const TALVENPath::Nodes nodes = someNodes();
+  ASSERT_TRUE(savePath(QStringLiteral("Orbit"), true, nodes));
+  ASSERT_TRUE(savePath(QStringLiteral("a/b"), false, nodes));
+  EXPECT_TRUE(QFile::exists(pathsFolder() + QStringLiteral("/a-b.tlvpath")));
+  // An exported copy and a hidden file in the folder are no library paths.
+  writeFile(pathsFolder() + QStringLiteral("/Orbit.tlvpath.json"), readFile(pathsFolder() + "/Orbit.tlvpath"));
+  writeFile(pathsFolder() + QStringLiteral("/.tmp.tlvpath"), "{}");
+  EXPECT_EQ(listPaths(), (QStringList{QStringLiteral("Orbit"), QStringLiteral("a-b")}));
+
+  const std::optional<TALVENPath> orbit = loadPath(QStringLiteral("Orbit"));
+  ASSERT_TRUE(orbit);
+  EXPECT_EQ(orbit->name, "Orbit");
+  EXPECT_TRUE(orbit->loop);
+  EXPECT_EQ(withIdsOf(orbit->nodes, nodes), nodes);
+  EXPECT_NE(orbit->nodes[0].id, nodes[0].id);
+  EXPECT_EQ(loadPath(QStringLiteral("a-b"))->name, "a/b");
+
+  deletePath(QStringLiteral("Orbit"));
+  EXPECT_EQ(listPaths(), QStringList{QStringLiteral("a-b")});
+  EXPECT_FALSE(loadPath(QStringLiteral("Orbit")));
+}
+
+TEST_F(PathLibrary, SavedFileHasSortedKeysAsJqSeesThem) {
+  ASSERT_TRUE(savePath(QStringLiteral("Sorted"), false, someNodes()));
+  const std::string file = (pathsFolder() + QStringLiteral("/Sorted.tlvpath")).toStdString();
+  const std::string asWritten = testenv::commandOutput("jq . '" + file + "'");
+  EXPECT_FALSE(asWritten.empty());
+  EXPECT_EQ(asWritten, testenv::commandOutput("jq -S . '" + file + "'"));
+  EXPECT_EQ(testenv::commandOutput("jq -r '.nodes[1].unit' '" + file + "'"), "beats\n");
+  EXPECT_TRUE(readFile(QString::fromStdString(file)).contains("\n  \"loop\": false"));  // pretty-printed
+}
+
+TEST_F(PathLibrary, NamesThatLeaveTheFolderReachNothing) {
+  const QByteArray path = R"({"tlvpath": 1, "nodes": [{}]})";
+  // A path file beside the library folder and one in a folder inside it.
+  const QString beside = pathsFolder() + QStringLiteral("/../x.tlvpath");
+  const QString inside = pathsFolder() + QStringLiteral("/a/b.tlvpath");
+  writeFile(beside, path);
+  writeFile(inside, path);
+
+  for (const QString& name : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".hidden"),
+                              QStringLiteral(".."), QString(), QStringLiteral("x") + QChar::Null + QStringLiteral("y")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_FALSE(loadPath(name));
+    deletePath(name);
+  }
+  EXPECT_TRUE(QFile::exists(beside));
+  EXPECT_TRUE(QFile::exists(inside));
+
+  // Saving turns "/" into "-" first; what still is no plain file name is refused.
+  for (const QString& name : {QString(), QStringLiteral(".x"), QStringLiteral("../x"), QStringLiteral("a..b"),
+                              QStringLiteral("x") + QChar::Null}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_FALSE(savePath(name, false, someNodes()));
+  }
+  EXPECT_EQ(readFile(beside), path);
+  EXPECT_TRUE(savePath(QStringLiteral("/x"), false, someNodes()));
+  EXPECT_TRUE(loadPath(QStringLiteral("-x")));
+}
+
+TEST_F(PathLibrary, TooDeepOrBrokenFilesAreNoPaths) {
+  const QByteArray deep = R"({"tlvpath": 1, "nodes": [{"x": )" + QByteArray(300, '[') + QByteArray(300, ']') + "}]}";
+  writeFile(pathsFolder() + QStringLiteral("/deep.tlvpath"), deep);
+  writeFile(pathsFolder() + QStringLiteral("/broken.tlvpath"), R"({"tlvpath": 1, "nodes": [{}])");
+  writeFile(pathsFolder() + QStringLiteral("/list.tlvpath"), R"([{"tlvpath": 1, "nodes": [{}]}])");
+  for (const char* name : {"deep", "broken", "list"}) EXPECT_FALSE(loadPath(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(PathLibrary, ExportPanelWritesTheChosenFile) {
+  const QString target = QString::fromStdString(testenv::scratchFolder("path_export")) + "/chosen.tlvpath.json";
+  QFile::remove(target);
+  script_.fileAnswers = {target, std::nullopt, QStringLiteral("/nonexistent-folder/x.json")};
+
+  EXPECT_EQ(exportPathPanel(QStringLiteral("Orbit"), true, someNodes()), QStringLiteral("chosen.tlvpath.json"));
+  ASSERT_EQ(script_.savePanelsShown.size(), 1u);
+  EXPECT_EQ(script_.savePanelsShown[0].proposedName, QStringLiteral("Orbit.tlvpath.json"));
+  EXPECT_EQ(script_.savePanelsShown[0].title, talvenLocalized(QStringLiteral("path_export")));
+  ASSERT_TRUE(savePath(QStringLiteral("Orbit"), true, someNodes()));
+  EXPECT_EQ(readFile(target), readFile(pathsFolder() + QStringLiteral("/Orbit.tlvpath")));
+
+  EXPECT_FALSE(exportPathPanel(QStringLiteral("Orbit"), true, someNodes()));  // cancelled
+  EXPECT_FALSE(exportPathPanel(QStringLiteral("Orbit"), true, someNodes()));  // not written
+}
+
+TEST_F(PathLibrary, ImportPanelReadsTheChosenFile) {
+  const QString folder = QString::fromStdString(testenv::scratchFolder("path_import"));
+  writeFile(folder + "/good.json", R"({"tlvpath": 0, "name": "Imported", "nodes": [{"x": 2}]})");
+  writeFile(folder + "/other.json", R"({"name": "no marker", "nodes": [{}]})");
+  script_.fileAnswers = {folder + "/good.json", std::nullopt, folder + "/other.json", folder + "/missing.json"};
+
+  const std::optional<TALVENPath> imported = importPathPanel();
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->name, "Imported");
+  EXPECT_EQ(imported->nodes.at(0).x, 2.0f);
+  ASSERT_EQ(script_.openPanelsShown.size(), 1u);
+  EXPECT_EQ(script_.openPanelsShown[0].title, talvenLocalized(QStringLiteral("path_import")));
+  EXPECT_EQ(script_.openPanelsShown[0].nameFilters, QStringList{QStringLiteral("*.json *.txt")});
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(importPathPanel()) << i;  // cancelled, no path, no file
+}
