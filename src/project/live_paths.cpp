@@ -1,10 +1,5 @@
 #include "project/live_paths.h"
 
-TALVENLivePaths& TALVENLivePaths::shared() {
-  static auto* store = new TALVENLivePaths();  // never destroyed: views may still read it at exit
-  return *store;
-}
-
 void TALVENLivePaths::setMap(Map map) {
   map_ = std::move(map);
   Q_EMIT mapChanged();

@@ -2,9 +2,9 @@
 // The live path store: the motion path each track follows, by track id. The
 // project fills it when it is read, the path editor edits it, the spatial.json
 // writer stores each entry back, and the motion driver reads it on every tick.
-// The edited project uses the process-wide store (shared()); a detached project
-// owns a store of its own, so its paths never reach the edited one.
-// Main thread only.
+// The store the user's project edits is one instance owned on the main thread
+// and reached through the project's context; a detached project owns one of its
+// own, so its paths never reach the edited one. Main thread only.
 #include "project/path.h"
 
 #include <QObject>
@@ -19,8 +19,6 @@ class TALVENLivePaths : public QObject {
   using Map = std::map<std::string, TALVENPath>;
 
   explicit TALVENLivePaths(QObject* parent = nullptr) : QObject(parent) {}
-  // The process-wide store, made empty on first use; it lives as long as the process.
-  static TALVENLivePaths& shared();
 
   const Map& map() const { return map_; }
   // Replaces every entry (a project was read).

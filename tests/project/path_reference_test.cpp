@@ -66,8 +66,9 @@ TEST(PathReference, PositionsAgreeWithNumPy) {
   const std::string file = testenv::scratchFolder("path_reference") + "/cases.json";
   std::ofstream(file) << input.dump();
 
-  const nlohmann::json reference = nlohmann::json::parse(
-      testenv::commandOutput("/usr/bin/python3 '" TALVEN_SOURCE_DIR "/tests/project/path_reference.py' '" + file + "'"));
+  std::string printed;
+  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/project/path_reference.py", "'" + file + "'", &printed), 0);
+  const nlohmann::json reference = nlohmann::json::parse(printed);
   ASSERT_EQ(reference.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
