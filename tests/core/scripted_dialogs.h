@@ -13,9 +13,9 @@ class ScriptedDialogs final : public TALVENDialogs {
     std::deque<std::optional<QString>> folderAnswers;
     std::vector<TALVENAlert> alertsShown;
     int panelsShown = 0;                             // folder panels
-    std::deque<std::optional<QString>> fileAnswers;  // open and save panels, in order
-    std::vector<TALVENFilePanel> openPanelsShown;
-    std::vector<TALVENFilePanel> savePanelsShown;
+    std::deque<std::optional<QString>> fileAnswers{};  // open and save panels, in order
+    std::vector<TALVENFilePanel> openPanelsShown{};
+    std::vector<TALVENFilePanel> savePanelsShown{};
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
@@ -52,8 +52,11 @@ class ScriptedDialogs final : public TALVENDialogs {
       ADD_FAILURE() << "unexpected " << what;
       return std::nullopt;
     }
-    std::optional<QString> answer = answers.front();
+    // Taken apart rather than copied whole: GCC misreads a copied optional QString as uninitialised.
+    const bool chosen = answers.front().has_value();
+    const QString answer = answers.front().value_or(QString());
     answers.pop_front();
+    if (!chosen) return std::nullopt;
     return answer;
   }
 
