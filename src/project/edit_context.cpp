@@ -114,6 +114,7 @@ EditProjectContext makeDetachedEditContext() {
   context.clock = makeQtEditClock();
   context.player = state->refs();
   context.patterns = std::make_shared<TALVENPatternStore>();
+  context.livePaths = std::make_shared<TALVENLivePaths>();
   context.privateState = std::move(state);
   return context;
 }

@@ -12,9 +12,9 @@
 // attached where they need the session folder and timers, and fill the calls
 // they watch with recorders.
 //
-// Later parts of the project add what they reach here beside their neighbours,
-// as the live path store will: the process-wide store in the shared context, a
-// private one in a detached context.
+// Later parts of the project add what they reach here beside their neighbours:
+// the program's one store in the shared context, a private one in a detached
+// context.
 //
 // Threads: the shared context is used on the main thread. A detached context
 // belongs to the thread its project runs on.
@@ -23,6 +23,7 @@
 #include "core/player_state.h"
 #include "core/slots.h"
 #include "mixer/room.h"
+#include "project/live_paths.h"
 #include "project/pattern_store.h"
 
 #include <QString>
@@ -175,6 +176,8 @@ struct EditProjectContext {
   // The generator states of the stateful motion patterns. The shared context's
   // store is the program's one; each context owns its store (copies share it).
   std::shared_ptr<TALVENPatternStore> patterns;
+  // The path each track follows, by track id; shared and owned like the patterns.
+  std::shared_ptr<TALVENLivePaths> livePaths;
   EditEngine engine;
   EditMixer mixer;
   EditWorld world;

@@ -21,6 +21,7 @@ EditProjectContext makeSharedEditContext() {
   context.prefs = &TALVENPrefs::shared();
   context.clock = makeQtEditClock();
   context.patterns = std::make_shared<TALVENPatternStore>();
+  context.livePaths = std::make_shared<TALVENLivePaths>();
   context.player = {
       .trackPositions = &::trackPositions,
       .trackVolumes = &::trackVolumes,

@@ -20,3 +20,5 @@ std::string shortID(const char* prefix) {
 std::string newTrackID() { return shortID("trk_"); }
 std::string newBreakpointID() { return shortID("bp_"); }
 std::string newMarkerID() { return uuidText(); }
+std::string newPathID() { return shortID("path_"); }
+std::string newPathNodeID() { return shortID("pn_"); }

@@ -2,19 +2,10 @@
 
 #include "project/path_time.h"
 
-#include <QUuid>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
-
-// The prefix and the first 8 characters of a new UUID text, lower-cased.
-std::string shortID(const char* prefix) {
-  std::string text = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
-  return prefix + text;
-}
 
 // Running times τ = 0, step, 2·step, … (each step added to a 64-bit sum) while
 // τ ≤ limit. A duration that is no finite positive number gives none: an
@@ -27,9 +18,6 @@ void forEachSampleTime(bool loop, const TALVENPath::Nodes& nodes, double bpm, do
 }
 
 }  // namespace
-
-std::string TALVENPathNode::freshID() { return shortID("pn_"); }
-std::string TALVENPath::freshID() { return shortID("path_"); }
 
 double TALVENPath::secondsPerBeat(double bpm) { return 60.0 / (bpm >= 1 ? bpm : 1.0); }  // NaN counts as 1
 

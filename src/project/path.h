@@ -10,6 +10,7 @@
 // and spatial.json) is read and written in path_dictionary.cpp.
 #include "core/keyframe.h"
 #include "core/neutral_scene.h"
+#include "project/ids.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,10 +20,7 @@
 #include <vector>
 
 struct TALVENPathNode {
-  // "pn_" and the first 8 characters of a new UUID, lower-cased.
-  static std::string freshID();
-
-  std::string id = freshID();
+  std::string id = newPathNodeID();
   float x = 0, y = 0, z = 0;
   double hold = 0;      // wait at the node before leaving, in `unit`
   double travel = 1.0;  // the leg from this node to the next, in `unit`
@@ -57,10 +55,7 @@ struct TALVENPathSample {
 struct TALVENPath {
   using Nodes = std::vector<TALVENPathNode>;
 
-  // "path_" and the first 8 characters of a new UUID, lower-cased.
-  static std::string freshID();
-
-  std::string id = freshID();
+  std::string id = newPathID();
   std::string name;
   bool loop = false;  // after the last node the object travels back to the first, and the path repeats
   Nodes nodes;        // node i's travel is the leg to node i + 1; the last node's closes the loop

@@ -1,4 +1,5 @@
 // The live path store: one entry per track, replaced whole, announced on every change.
+#include "project/edit_context.h"
 #include "project/live_paths.h"
 
 #include <QSignalSpy>
@@ -22,4 +23,13 @@ TEST(LivePaths, SetPathReplacesTheTracksEntryAndAnnouncesIt) {
   store.setMap({});
   EXPECT_TRUE(store.map().empty());
   EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(LivePaths, EachDetachedProjectHasItsOwnStore) {
+  const EditProjectContext first = makeDetachedEditContext();
+  const EditProjectContext second = makeDetachedEditContext();
+  ASSERT_TRUE(first.livePaths && second.livePaths);
+  first.livePaths->setPath("trk_1", TALVENPath());
+  EXPECT_TRUE(second.livePaths->map().empty());
+  EXPECT_EQ(EditProjectContext(first).livePaths, first.livePaths);  // copies share it
 }
