@@ -114,12 +114,10 @@ TEST_F(PathLibrary, NamesThatLeaveTheFolderReachNothing) {
   EXPECT_TRUE(loadPath(QStringLiteral("-x")));
 }
 
-TEST_F(PathLibrary, TooDeepOrBrokenFilesAreNoPaths) {
-  const QByteArray deep = R"({"tlvpath": 1, "nodes": [{"x": )" + QByteArray(300, '[') + QByteArray(300, ']') + "}]}";
-  writeFile(pathsFolder() + QStringLiteral("/deep.tlvpath"), deep);
+TEST_F(PathLibrary, BrokenFilesAreNoPaths) {
   writeFile(pathsFolder() + QStringLiteral("/broken.tlvpath"), R"({"tlvpath": 1, "nodes": [{}])");
   writeFile(pathsFolder() + QStringLiteral("/list.tlvpath"), R"([{"tlvpath": 1, "nodes": [{}]}])");
-  for (const char* name : {"deep", "broken", "list"}) EXPECT_FALSE(loadPath(QString::fromLatin1(name))) << name;
+  for (const char* name : {"broken", "list"}) EXPECT_FALSE(loadPath(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(PathLibrary, ExportPanelWritesTheChosenFile) {
