@@ -16,6 +16,7 @@
 // folders and package paths are absolute paths in QString, like the folder
 // routines. Threads: the attached instance lives on the main thread; a detached
 // one on the thread that made it. Checked in debug builds.
+#include "project/adm_class.h"
 #include "project/edit_context.h"
 #include "project/edit_track.h"
 #include "project/reaction_records.h"
@@ -24,6 +25,8 @@
 #include <QString>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -282,6 +285,26 @@ class EditProject : public QObject {
   void rebuildBedMap();
   // True when the project works in the session folder.
   bool isSessionFolder() const;
+
+  // ---- Audio import ----
+  // Takes one audio file the user dropped or picked (wav, m4a or aac at
+  // exactly 48,000 Hz): copies it into "tracks" under a name no file has,
+  // measures it and appends it as a new, selected track. A failure sets
+  // lastError and leaves the tracks, the selection, the dirty flag and
+  // "tracks" as they were. Runs entirely on the calling (main) thread.
+  void importAudioFile(const QString& path);
+  // Replaces the tracks by those the rows describe (their audio files already
+  // in "tracks"): the tracks are built on the background pool, then published
+  // at once on the main thread, where the completion gets true. A project
+  // released in between gets nothing, and its completion is not called.
+  void importRows(std::vector<TLVADMClass> rows, std::function<void(bool ok)> completion);
+  // The background step of importRows: the rows' tracks, each as long as the
+  // first row's audio file. Touches no project; any thread.
+  static EditTracks importRowsWorker(const std::vector<TLVADMClass>& rows);
+  // The main-thread step of importRows: the tracks become the project's.
+  void finishImportRows(EditTracks tracks, const std::function<void(bool ok)>& completion);
+  // The number of tracks of type "spatial_object".
+  int64_t objectTrackCount() const;
 
  Q_SIGNALS:
   void tracksChanged();
