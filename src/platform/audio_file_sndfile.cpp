@@ -89,7 +89,9 @@ struct DescriptorIo {
   static sf_count_t tell(void* user) { return lseek(static_cast<DescriptorIo*>(user)->fd, 0, SEEK_CUR); }
   static sf_count_t read(void* ptr, sf_count_t count, void* user) {
     auto* self = static_cast<DescriptorIo*>(user);
-    const off_t start = lseek(self->fd, 0, SEEK_CUR);
+    // Only a BW64 file needs to know where the read starts: a system call per
+    // read is a cost every other file is spared.
+    const off_t start = self->patchBw64 ? lseek(self->fd, 0, SEEK_CUR) : -1;
     auto* bytes = static_cast<char*>(ptr);
     sf_count_t done = 0;
     while (done < count) {
@@ -163,6 +165,11 @@ class SndfileReader final : public AudioFileReader {
 
   int64_t readFrames(float* const* channels, int64_t maxFrames) override {
     const int count = format_.channelCount;
+    if (count == 1) {
+      // One channel needs no de-interleaving: straight into the caller's buffer.
+      const sf_count_t got = sf_readf_float(file_, channels[0], maxFrames);
+      return got < maxFrames && sf_error(file_) != SF_ERR_NO_ERROR ? -1 : got;
+    }
     const int64_t chunk = chunkFramesFor(count);
     int64_t done = 0;
     while (done < maxFrames) {

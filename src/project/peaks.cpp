@@ -8,12 +8,28 @@
 
 namespace {
 
-// Samples held per block over all channels (1 MiB of floats): one block is
-// all the envelope ever holds of the audio.
-constexpr int64_t blockSamples = int64_t{1} << 18;
+// Samples held per block over all channels (64 KiB of floats): one block is
+// all the envelope ever holds of the audio, and it is still in the cache when
+// it is scanned right after the read.
+constexpr int64_t blockSamples = int64_t{1} << 14;
 
 // Only every 4th frame of a bucket is looked at.
 constexpr int64_t frameStep = 4;
+
+// The largest absolute value of samples[0], samples[4], … below `count`; 0 for
+// none. Four running maxima, so that each comparison need not wait for the last.
+float stridedPeak(const float* samples, int64_t count) {
+  float m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+  int64_t i = 0;
+  for (; i + 3 * frameStep < count; i += 4 * frameStep) {
+    m0 = std::max(m0, std::abs(samples[i]));
+    m1 = std::max(m1, std::abs(samples[i + frameStep]));
+    m2 = std::max(m2, std::abs(samples[i + 2 * frameStep]));
+    m3 = std::max(m3, std::abs(samples[i + 3 * frameStep]));
+  }
+  for (; i < count; i += frameStep) m0 = std::max(m0, std::abs(samples[i]));
+  return std::max(std::max(m0, m1), std::max(m2, m3));
+}
 
 }  // namespace
 
@@ -53,8 +69,8 @@ std::vector<float> computePeaks(AudioFileReader& reader, double perSecond) {
       const int64_t end = std::min(bucketEnd, blockEnd);
       // The first of the bucket's every-4th frames at or after `at`.
       const int64_t first = bucketStart + (at - bucketStart + frameStep - 1) / frameStep * frameStep;
-      for (const float* plane : pointers)
-        for (int64_t f = first; f < end; f += frameStep) largest = std::max(largest, std::abs(plane[f - blockStart]));
+      if (first < end)
+        for (const float* plane : pointers) largest = std::max(largest, stridedPeak(plane + (first - blockStart), end - first));
       at = end;
       if (end == bucketEnd) {
         peaks.push_back(largest);
