@@ -31,8 +31,11 @@ inline void makeZip(const QString& path, const std::vector<ZipEntry>& entries, b
                        std::string(deflate ? "zipfile.ZIP_DEFLATED" : "zipfile.ZIP_STORED") + ")\n";
   for (const ZipEntry& e : entries) {
     script += "i=zipfile.ZipInfo(bytes.fromhex('" + hexOf(e.name) + "').decode())\n";
+    // Unix modes as zip tools write them: with none, unzip makes the entry unreadable.
     if (e.symlink) script += "i.create_system=3\ni.external_attr=0o120777<<16\n";
-    else if (deflate) script += "i.compress_type=zipfile.ZIP_DEFLATED\n";
+    else if (e.name.ends_with('/')) script += "i.external_attr=0o40755<<16|0x10\n";
+    else script += "i.external_attr=0o644<<16\n";
+    if (deflate && !e.symlink) script += "i.compress_type=zipfile.ZIP_DEFLATED\n";
     script += "z.writestr(i, bytes.fromhex('" + hexOf(e.data) + "'))\n";
   }
   script += "z.close()\n";
