@@ -24,6 +24,24 @@ function(talven_warnings target)
   endif()
 endfunction()
 
+# With Ninja, CMake reruns a target's moc step only when a file it has already
+# seen changes: a Q_OBJECT header that arrives later (a pull, a new file) joins
+# the globbed sources but never reaches moc, and the link fails. When the list
+# of sources differs from the last configure, the step's stamp is dropped so
+# that it runs again.
+function(talven_moc_follows_sources target)
+  set(known "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  string(JOIN "\n" now ${ARGN})
+  set(before "")
+  if(EXISTS "${known}")
+    file(READ "${known}" before)
+  endif()
+  if(NOT now STREQUAL before)
+    file(WRITE "${known}" "${now}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
+endfunction()
+
 # talven_library(<folder> [DEPS libs...] [DSP])
 # Builds src/<folder>/*.cpp into the static library talven_<folder>.
 # DSP turns on -Wconversion for folders where sample arithmetic lives.
@@ -32,6 +50,7 @@ function(talven_library folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(talven_${folder} STATIC ${sources})
+  talven_moc_follows_sources(talven_${folder} ${sources})
   target_include_directories(talven_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(talven_${folder} PUBLIC ${ARG_DEPS})
   talven_warnings(talven_${folder})
@@ -49,6 +68,7 @@ function(talven_test folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
+  talven_moc_follows_sources(test_${folder} ${sources})
   target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} talven_testsupport GTest::gmock GTest::gtest)
   target_compile_definitions(test_${folder} PRIVATE
