@@ -42,7 +42,7 @@ done
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
-    echo "Missing packages, and sudo is not installed to add them; as root run: apt-get install ${missing[*]}" >&2
+    echo "Missing packages (${missing[*]}), and sudo is not installed to add them; as root run: bash $(realpath "$0")" >&2
     exit 1
   fi
   sudo="sudo"
