@@ -132,6 +132,9 @@ struct EditMixer {
   TALVENSlot<void(const std::string& key, double fadeIn_s, double fadeOut_s, const std::string& fadeInCurve,
                   const std::string& fadeOutCurve)>
       setFades;
+  // Hands the stored fades of the object under the key to its playing voice;
+  // nothing when no object has the key. Unlike the calls above, it does not reach the "#R" partner.
+  TALVENSlot<void(const std::string& key)> pushFades;
   TALVENSlot<float(const std::string& key)> level;
   TALVENSlot<bool()> isPlaying;
   TALVENSlot<void()> pushAllObjectPositions;  // every stored position to the engine again

@@ -75,6 +75,10 @@ EditProjectContext makeSharedEditContext() {
                          const std::string& outCurve) {
     TALVENVoiceMixer::shared().setFades(key, fadeIn_s, fadeOut_s, inCurve, outCurve);
   });
+  mixer.pushFades.fill([](const std::string& key) {
+    TALVENVoiceMixer& shared = TALVENVoiceMixer::shared();
+    if (const auto it = shared.keyToObject.find(key); it != shared.keyToObject.end()) shared.pushFades(it->second);
+  });
   mixer.level.fill([](const std::string& key) { return TALVENVoiceMixer::shared().level(key); });
   mixer.isPlaying.fill([] { return TALVENVoiceMixer::shared().isPlaying.load(std::memory_order_relaxed); });
   mixer.pushAllObjectPositions.fill(pushAllObjectPositions);

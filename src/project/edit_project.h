@@ -17,6 +17,7 @@
 // routines. Threads: the attached instance lives on the main thread; a detached
 // one on the thread that made it. Checked in debug builds.
 #include "project/adm_class.h"
+#include "project/dist_preset.h"
 #include "project/edit_context.h"
 #include "project/edit_track.h"
 #include "project/reaction_records.h"
@@ -286,6 +287,86 @@ class EditProject : public QObject {
   // True when the project works in the session folder.
   bool isSessionFolder() const;
 
+  // ---- Track operations ----
+  // Each addresses the first track with the id; an id no track has changes
+  // nothing and calls nothing. Unless a line says otherwise an operation stores
+  // the value, keeps the player state in step, then marks dirty and pushes.
+  // Plain setters: the value is stored as given.
+  void renameTrack(const std::string& trackId, std::string name);
+  void setTrackPosition(const std::string& trackId, float x, float y, float z);
+  void setTrackPatternID(const std::string& trackId, std::string patternID);
+  void setTrackPatternParams(const std::string& trackId, const PatternParams& params);
+  void setTrackPatternBeats(const std::string& trackId, double beats);
+  void setTrackMotionBy(const std::string& trackId, std::string motionBy);
+  void setTrackBpmSource(const std::string& trackId, std::string bpmSource);
+  void setTrackLoopSeconds(const std::string& trackId, double seconds);
+  void setTrackOwnBPM(const std::string& trackId, double bpm);
+  void setTrackModRoutes(const std::string& trackId, std::vector<TALVENModRouteDTO> routes);
+  void setTrackInterpolation(const std::string& trackId, std::string interpolation);
+  // Volume 0 … 1, to the engine and the mixer.
+  void setTrackVolume(const std::string& trackId, float volume);
+  // Spread 0 … 1, to the player state.
+  void setTrackSpread(const std::string& trackId, float spread);
+  // Focus: 0 (the project's) or 1 … 4; a value in (0, 1] gives 1.
+  void setTrackFocus(const std::string& trackId, float focus);
+  void setTrackDopplerMode(const std::string& trackId, std::string mode);
+  // Intensity 0 … 4.
+  void setTrackDopplerIntensity(const std::string& trackId, float intensity);
+  // Switched off, the track's stored position is sent again.
+  void setTrackPatternOn(const std::string& trackId, bool on);
+  // Rebuilds the bed map and re-sends the engine's position, so the anchor holds at once.
+  void setTrackAnchor(const std::string& trackId, std::string anchor);
+  // Stored even when another bed track holds the label; then a warning is
+  // logged and bedLabelConflict holds the label (else it is emptied).
+  void setTrackBedLabel(const std::string& trackId, std::string label);
+  // Leaving "bed" moves the track to its label's fixed place; entering "bed"
+  // takes a label from the name when it has none. Resets the transport.
+  void setTrackType(const std::string& trackId, std::string type);
+  // Reloads the track's audio (or resets the transport while streaming).
+  void setTrackFoldMono(const std::string& trackId, bool on);
+  // Stored upper-cased.
+  void setTrackColor(const std::string& trackId, const std::string& color);
+  void toggleTrackBallMuted(const std::string& trackId);
+  void toggleTrackBallSolo(const std::string& trackId);
+  // Removes the track; its audio file goes too once no other track names it
+  // (deleted in the application's own folders, moved to the Trash elsewhere).
+  void deleteTrack(const std::string& trackId);
+  // Empties every track's stem role.
+  void clearRoles();
+  // True when some track has a stem role. Changes nothing.
+  bool hasStemRoles() const;
+  // Places every track that has a stem role where the preset puts its role.
+  void applyLiftPreset(const TALVENDistPreset& preset);
+  // These three neither mark dirty nor push: they reach the engine and the mixer at once.
+  void toggleTrackMute(const std::string& trackId);
+  void toggleTrackSolo(const std::string& trackId);
+  void toggleTrackEnabled(const std::string& trackId);
+  // The fade fields of the track at the index (already stored) to the player
+  // state and the mixer; neither marks nor pushes. An index past the end does nothing.
+  void pushTrackFades(size_t index);
+  // Automation mode "off" holds the track where motion left it; any other mode
+  // lets the engine's keyframes move it. Neither marks nor pushes.
+  void syncTrackLiveFlag(size_t index);
+  // The end of the last clip on the timeline, seconds; 0 without tracks.
+  double projectDuration() const;
+
+  // ---- Clips and markers ----
+  // Splits the clip at the playhead (more than 0.05 s inside both edges) into
+  // two tracks; the new one, after the playhead, is selected. False, and
+  // nothing changed, when the playhead is not inside or no track has the id.
+  bool splitClip(const std::string& trackId);
+  // Moves the clip start and trims its head: both values bounded, not linked.
+  void trimClip(const std::string& trackId, double trimStart, double startOffset);
+  // Trims the tail; the clip keeps at least 0.05 s.
+  void setClipEnd(const std::string& trackId, double trimEnd);
+  // Moves the clip, snapped when asked.
+  void setClipStart(const std::string& trackId, bool snap, double startOffset);
+  // Renames the marker within 0.05 s of the playhead, else adds one there.
+  void addMarker(std::string name);
+  void removeMarker(const std::string& markerId);
+  // Moves the playhead, snapped. Neither marks nor pushes.
+  void moveMarkerTime(double time);
+
   // ---- Audio import ----
   // Takes one audio file the user dropped or picked (wav, m4a or aac at
   // exactly 48,000 Hz): copies it into "tracks" under a name no file has,
@@ -367,6 +448,17 @@ class EditProject : public QObject {
   }
   void checkThread() const;
   void autosaveTick();
+  // Runs edit on the first track with the id and announces the track list;
+  // false, and nothing announced, when no track has the id.
+  template <typename Edit>
+  bool editTrack(const std::string& trackId, Edit&& edit) {
+    checkThread();
+    const std::optional<size_t> index = trackIndex(trackId);
+    if (!index) return false;
+    edit(tracks_[*index]);
+    Q_EMIT tracksChanged();
+    return true;
+  }
 
   EditProjectContext context_;
 
