@@ -66,6 +66,10 @@ struct PrivatePlayerState {
   std::atomic<bool> streamingOn{false};
   bool motionEnabled = true;
   std::vector<std::string> playerSceneObjects;
+  bool editModeActive = true;
+  int64_t sceneObjectCount = 0;
+  std::atomic<double> visualisationRateHz{30.0};
+  std::atomic<bool> mainFreezeOn{false};
 
   EditPlayerState refs() {
     return {
@@ -97,6 +101,10 @@ struct PrivatePlayerState {
         .streamingOn = &streamingOn,
         .motionEnabled = &motionEnabled,
         .playerSceneObjects = &playerSceneObjects,
+        .editModeActive = &editModeActive,
+        .sceneObjectCount = &sceneObjectCount,
+        .visualisationRateHz = &visualisationRateHz,
+        .mainFreezeOn = &mainFreezeOn,
     };
   }
 };

@@ -105,6 +105,10 @@ struct EditPlayerState {
   const std::atomic<bool>* streamingOn = nullptr;
   const bool* motionEnabled = nullptr;
   const std::vector<std::string>* playerSceneObjects = nullptr;
+  const bool* editModeActive = nullptr;                      // the main view is in edit mode
+  const int64_t* sceneObjectCount = nullptr;                 // objects in the 3D views
+  const std::atomic<double>* visualisationRateHz = nullptr;  // the views' rate setting, Hz
+  const std::atomic<bool>* mainFreezeOn = nullptr;  // the main scene stands still while the space monitor shows
 };
 
 // The playback engine, and core's setters that pass through to it.
@@ -150,6 +154,8 @@ struct EditWorld {
                                              double height)>
       autoReverbFromRoom;
   TALVENSlot<void(const std::string& preset, float wetMix)> setReverb;  // the engine's reverb override
+  // Whether a point in scene units lies outside the room; empty: never.
+  TALVENSlot<bool(float x, float y, float z)> isOutside;
 };
 
 // The main window's slots and the cover picker.

@@ -51,6 +51,10 @@ EditProjectContext makeSharedEditContext() {
       .streamingOn = &::streamingOn,
       .motionEnabled = &::motionEnabled,
       .playerSceneObjects = &::playerSceneObjects,
+      .editModeActive = &::editModeActive,
+      .sceneObjectCount = &::sceneObjectCount,
+      .visualisationRateHz = &::visualisationRateHz,
+      .mainFreezeOn = &::mainFreezeOn,
   };
 
   EditEngine& engine = context.engine;
@@ -97,6 +101,7 @@ EditProjectContext makeSharedEditContext() {
   });
   world.autoReverbFromRoom.fill(autoReverbFromRoom);
   world.setReverb.fill(talvenSetReverb);
+  world.isOutside.fill(isOutsideWorld);
 
   EditCallbacks& callbacks = context.callbacks;
   callbacks.selectionChanged.fill([](const std::string& trackId) { onSelectionChanged(trackId); });
