@@ -1,5 +1,6 @@
 #include "project/motion_driver.h"
 
+#include "core/package_project_form.h"
 #include "project/mod_routes.h"
 #include "project/path.h"
 #include "project/pattern_catalogue.h"
@@ -89,7 +90,7 @@ struct ClipTime {
 };
 
 ClipTime clipTime(const EditTrack& track, double time_s) {
-  const double clipEnd = track.startOffset + ((track.trimEnd > 0 ? track.trimEnd : track.duration) - track.trimStart);
+  const double clipEnd = talvenClipEnd(track.startOffset, track.trimStart, track.trimEnd, track.duration);
   if (time_s >= track.startOffset) return {std::min(time_s, clipEnd) - track.startOffset, time_s <= clipEnd};
   return {std::min(track.startOffset, clipEnd) - track.startOffset, false};
 }
