@@ -23,7 +23,14 @@ shot_scene3d() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='SceneViewGL.FixtureStageAsDrawn' >/dev/null
 }
 
-shots=(shot_scene3d)
+# The switches of a track row: track-row-controls.png.
+shot_track_rows() {
+  cmake --build "$build" --target test_project
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/project/test_project" --gtest_filter='TrackRowControls.ScreenOfTheRows' >/dev/null
+}
+
+shots=(shot_scene3d shot_track_rows)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"
