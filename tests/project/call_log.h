@@ -1,9 +1,13 @@
 #pragma once
 // Fills every engine, mixer and main-window call of a project context with a
 // recorder that writes one line per call ("engine.setVolume trk_a 1"), in call
-// order, numbers in their short form. Header only.
+// order, numbers in their short form; and a project made on such a context.
+// Header only.
 #include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "recording_context.h"
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,4 +49,22 @@ struct CallLog {
       add("objectUpdate", id, x, y, z, v);
     });
   }
+};
+
+// A project on a recording context whose calls the log records, holding the
+// tracks given; its folder is the given one (else the session folder).
+struct RecordedProject {
+  ContextRecorder rec;
+  CallLog log;
+  std::unique_ptr<EditProject> project;
+  explicit RecordedProject(EditTracks tracks, const QString& folder = {}) {
+    EditProjectContext c = rec.context();
+    if (!folder.isEmpty()) c.sessionFolder = folder;
+    log.attach(c);
+    project = std::make_unique<EditProject>(std::move(c));
+    project->setTracks(std::move(tracks));
+  }
+  EditProject& p() { return *project; }
+  const EditPlayerState& player() { return project->context().player; }
+  const EditTrack& at(size_t i) { return project->tracks().at(i); }
 };

@@ -14,22 +14,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Fixture {
-  ContextRecorder rec;
-  CallLog log;
-  std::unique_ptr<EditProject> project;
-  explicit Fixture(EditTracks tracks, QString folder = {}) {
-    EditProjectContext c = rec.context();
-    if (!folder.isEmpty()) c.sessionFolder = folder;
-    log.attach(c);
-    project = std::make_unique<EditProject>(std::move(c));
-    project->setTracks(std::move(tracks));
-  }
-  EditProject& p() { return *project; }
-  const EditPlayerState& player() { return project->context().player; }
-  const EditTrack& at(size_t i) { return project->tracks().at(i); }
-};
-
 // The clip of the examples: start 10, trim 2, to the end of a 30 s file; it
 // covers 10 … 38 on the timeline.
 EditTrack clip() {
@@ -56,7 +40,7 @@ EditTrack bedWithNumber(int64_t number) {
 }  // namespace
 
 TEST(ClipOperations, SplitAtThePlayhead) {
-  Fixture f({clip(), bedWithNumber(4)});
+  RecordedProject f({clip(), bedWithNumber(4)});
   f.p().setMarkerTime(20);
   ASSERT_TRUE(f.p().splitClip("trk_clip"));
 
@@ -93,7 +77,7 @@ TEST(ClipOperations, SplitAtThePlayhead) {
 TEST(ClipOperations, SplitRefusedNearOrOutsideTheEdges) {
   for (const double playhead : {10.04, 37.97, 10.0, 38.0, 5.0, 40.0}) {
     SCOPED_TRACE(playhead);
-    Fixture f({clip()});
+    RecordedProject f({clip()});
     f.p().setMarkerTime(playhead);
     f.log.calls.clear();
     EXPECT_FALSE(f.p().splitClip("trk_clip"));
@@ -102,7 +86,7 @@ TEST(ClipOperations, SplitRefusedNearOrOutsideTheEdges) {
     EXPECT_EQ(f.log.calls, Calls{});
     EXPECT_TRUE(f.player().trackClipTrims->empty());
   }
-  Fixture f({clip()});
+  RecordedProject f({clip()});
   f.p().setMarkerTime(10.06);
   EXPECT_TRUE(f.p().splitClip("trk_clip"));
 }
@@ -127,7 +111,7 @@ TEST(ClipOperations, TrimEndAndStartBounds) {
   snapMode = "frames";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Fixture f({clip()});
+    RecordedProject f({clip()});
     c.op(f.p());
     EXPECT_NEAR(f.at(0).trimStart, c.trimStart, 1e-12);
     EXPECT_NEAR(f.at(0).trimEnd, c.trimEnd, 1e-12);
@@ -144,13 +128,13 @@ TEST(ClipOperations, TrimEndAndStartBounds) {
   // A file of unknown length bounds the end only from below.
   EditTrack unknown = clip();
   unknown.duration = 0;
-  Fixture f({unknown});
+  RecordedProject f({unknown});
   f.p().setClipEnd("trk_clip", 500);
   EXPECT_EQ(f.at(0).trimEnd, 500);
 }
 
 TEST(ClipOperations, MarkersAndPlayhead) {
-  Fixture f({});
+  RecordedProject f({});
   f.p().setMarkerTime(5);
   f.p().addMarker("Verse");
   ASSERT_EQ(f.p().markers().size(), 1u);
@@ -176,7 +160,7 @@ TEST(ClipOperations, MarkersAndPlayhead) {
   EXPECT_EQ(f.p().markers()[1].name, "Bridge");
 
   // The playhead snaps, and the marker snap follows it; not an edit.
-  Fixture g({});
+  RecordedProject g({});
   snapMode = "frames";
   g.p().setFps(25);
   g.p().moveMarkerTime(3.019);
@@ -209,7 +193,7 @@ TEST(ClipOperations, DeletingAPartKeepsTheSharedFile) {
 
     EditTrack t = clip();
     t.startOffset = 0, t.trimStart = 0, t.duration = 3;
-    Fixture f({t}, c.folder);
+    RecordedProject f({t}, c.folder);
     ASSERT_EQ(f.p().projectDir(), c.folder);
     f.p().setMarkerTime(1);
     ASSERT_TRUE(f.p().splitClip("trk_clip"));
@@ -239,7 +223,7 @@ TEST(ClipOperations, DeleteRemovesNothingOutsideTracks) {
     SCOPED_TRACE(name);
     EditTrack t = clip();
     t.filename = name;
-    Fixture f({t}, folder);
+    RecordedProject f({t}, folder);
     f.p().deleteTrack("trk_clip");
     EXPECT_TRUE(f.p().tracks().empty());
     EXPECT_TRUE(QFileInfo::exists(outside));

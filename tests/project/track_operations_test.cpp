@@ -41,22 +41,6 @@ TALVENPlacement placement(const char* zone, const char* motion, float gainDB, st
   return p;
 }
 
-// A project whose engine, mixer and main window are recorders.
-struct Fixture {
-  ContextRecorder rec;
-  CallLog log;
-  std::unique_ptr<EditProject> project;
-  explicit Fixture(EditTracks tracks) {
-    EditProjectContext c = rec.context();
-    log.attach(c);
-    project = std::make_unique<EditProject>(std::move(c));
-    project->setTracks(std::move(tracks));
-  }
-  EditProject& p() { return *project; }
-  const EditPlayerState& player() { return project->context().player; }
-  const EditTrack& at(size_t i) { return project->tracks().at(i); }
-};
-
 }  // namespace
 
 // Each limited setter stores the bounded value, hands it on, marks dirty.
@@ -85,7 +69,7 @@ TEST(TrackOperations, LimitedValuesAreStoredAndHandedOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.in));
-    Fixture f({track("a")});
+    RecordedProject f({track("a")});
     const std::string op = c.op;
     float stored = -99;
     if (op == "focus") f.p().setTrackFocus("a", c.in), stored = f.at(0).focus;
@@ -105,7 +89,7 @@ TEST(TrackOperations, LimitedValuesAreStoredAndHandedOn) {
 // Mute, solo and enable reach the engine and mixer at once and leave dirty as
 // it was; the ball flags fill the 3D views' sets and do mark dirty.
 TEST(TrackOperations, TogglesAndBallFlags) {
-  Fixture f({track("a")});
+  RecordedProject f({track("a")});
   f.p().toggleTrackMute("a");
   f.p().toggleTrackSolo("a");
   f.p().toggleTrackEnabled("a");
@@ -170,7 +154,7 @@ TEST(TrackOperations, UnknownIdIsIgnored) {
     SCOPED_TRACE(name);
     EditTrack a = track("a");
     a.duration = 30;
-    Fixture f({a});
+    RecordedProject f({a});
     f.p().setSelectedID("a");
     f.log.calls.clear();
     const EditTracks before = f.p().tracks();
@@ -193,7 +177,7 @@ TEST(TrackOperations, BedLabelConflicts) {
   front.bedLabel = "L";
   EditTrack object = track("obj");
   object.bedLabel = "R";
-  Fixture f({front, track("other", "bed"), object});
+  RecordedProject f({front, track("other", "bed"), object});
   LogCapture log;
 
   f.p().setTrackBedLabel("other", "L");
@@ -221,7 +205,7 @@ TEST(TrackOperations, TypeChanges) {
   named.x = 0.3f;
   EditTrack stereo = track("st", "stage");
   stereo.sourceChannels = 2;
-  Fixture f({named, stereo, track("mono", "stage")});
+  RecordedProject f({named, stereo, track("mono", "stage")});
 
   f.p().setTrackType("a", "bed");
   EXPECT_EQ(f.at(0).type, "bed");
@@ -272,7 +256,7 @@ TEST(TrackOperations, FoldToMono) {
     EditTrack a = track("a");
     a.spread = c.spread;
     a.foldMono = true;
-    Fixture f({a});
+    RecordedProject f({a});
     const_cast<std::atomic<bool>*>(f.player().streamingOn)->store(c.streaming);
     f.p().setTrackFoldMono("a", false);
     EXPECT_FALSE(f.at(0).foldMono);
@@ -287,7 +271,7 @@ TEST(TrackOperations, ColourDopplerPatternAnchorAndFades) {
   a.x = 1, a.y = 2, a.z = 3, a.volume = 0.5f;
   a.automationMode = "off";
   a.fadeIn = 1.5, a.fadeOut = 2, a.fadeInCurve = "exp";
-  Fixture f({a, track("b")});
+  RecordedProject f({a, track("b")});
 
   f.p().setTrackColor("a", "#5ce0e0");
   EXPECT_EQ(f.at(0).color, "#5CE0E0");
@@ -323,7 +307,7 @@ TEST(TrackOperations, ColourDopplerPatternAnchorAndFades) {
   EXPECT_EQ(f.log.calls, (Calls{"engine.routeBeds", "engine.setPosition b 0.5 0 -1"}));
 
   // Fades reach the table and the mixer (both channels' voices) without marking dirty.
-  Fixture g({a});
+  RecordedProject g({a});
   g.p().pushTrackFades(0);
   EXPECT_EQ(g.player().trackFades->at("a"), (TALVENTrackFade{1.5, 2, "exp", "linear"}));
   EXPECT_EQ(g.log.calls, (Calls{"mixer.setFades a 1.5 2 exp linear", "mixer.pushFades a", "mixer.pushFades a#R"}));
@@ -331,7 +315,7 @@ TEST(TrackOperations, ColourDopplerPatternAnchorAndFades) {
 }
 
 TEST(TrackOperations, DeleteClearsTheSelectionOnlyOfTheDeletedTrack) {
-  Fixture f({track("a"), track("b"), track("c")});
+  RecordedProject f({track("a"), track("b"), track("c")});
   f.p().setSelectedID("b");
   f.log.calls.clear();
   f.p().deleteTrack("a");
@@ -352,7 +336,7 @@ TEST(TrackOperations, DeleteClearsTheSelectionOnlyOfTheDeletedTrack) {
 // Tracks with a stem role go where the preset puts the role; those without stay.
 TEST(TrackOperations, LiftPreset) {
   {
-    Fixture f({track("a"), track("b")});
+    RecordedProject f({track("a"), track("b")});
     EXPECT_FALSE(f.p().hasStemRoles());
     LogCapture log;
     f.p().applyLiftPreset(preset("genre.pop", "Pop"));
@@ -369,7 +353,7 @@ TEST(TrackOperations, LiftPreset) {
   mid.modRoutes = {{"lfo", "x", 0.3f}};
   EditTrack plain = track("p");
   plain.x = 0.25f;
-  Fixture f({drums, plain, mid});
+  RecordedProject f({drums, plain, mid});
   EXPECT_TRUE(f.p().hasStemRoles());
   TALVENDistPreset test = preset("genre.test", "Test");
   test.roles["stem.drums"] = placement("grounded", "reactive", 1, {{"onset", "y", 0.15f}});
@@ -399,7 +383,7 @@ TEST(TrackOperations, LiftPreset) {
 }
 
 TEST(TrackOperations, ProjectDuration) {
-  Fixture f({});
+  RecordedProject f({});
   EXPECT_EQ(f.p().projectDuration(), 0);
   EditTrack a = track("a");
   a.startOffset = 2, a.trimStart = 1, a.duration = 10;

@@ -21,20 +21,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Fixture {
-  ContextRecorder rec;
-  CallLog log;
-  std::unique_ptr<EditProject> project;
-  explicit Fixture(EditTracks tracks) {
-    EditProjectContext c = rec.context();
-    log.attach(c);
-    project = std::make_unique<EditProject>(std::move(c));
-    project->setTracks(std::move(tracks));
-  }
-  EditProject& p() { return *project; }
-  const EditTrack& track() { return project->tracks().at(0); }
-};
-
 EditTrack plainTrack() {
   EditTrack t;
   t.id = "trk_a";
@@ -114,7 +100,7 @@ TEST(TrackRowControls, MuteSoloChipsSwitchTheTrack) {
   const QColor unlitFill = overBlack(QColor::fromRgbF(1, 1, 1, 0.08f));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chip);
-    Fixture f({plainTrack()});
+    RecordedProject f({plainTrack()});
     MuteSoloButtons row(f.p(), "trk_a");
     row.show();
     QAbstractButton* button = chip(row, c.chip);
@@ -128,7 +114,7 @@ TEST(TrackRowControls, MuteSoloChipsSwitchTheTrack) {
 
     f.log.calls.clear();
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(c.flag(f.track()));
+    EXPECT_TRUE(c.flag(f.at(0)));
     EXPECT_EQ(f.log.calls, c.calls);
     expectColour(fillOf(button), enabledChip ? unlitFill : c.lit);
     const auto [darkest, brightest] = labelRange(button);
@@ -142,7 +128,7 @@ TEST(TrackRowControls, MuteSoloChipsSwitchTheTrack) {
 }
 
 TEST(TrackRowControls, RowLayoutAndTheEnabledLabel) {
-  Fixture f({plainTrack()});
+  RecordedProject f({plainTrack()});
   MuteSoloButtons row(f.p(), "trk_a");
   row.show();
   QAbstractButton* enabled = chip(row, "enabled");
@@ -171,7 +157,7 @@ TEST(TrackRowControls, RowLayoutAndTheEnabledLabel) {
 }
 
 TEST(TrackRowControls, DopplerChips) {
-  Fixture f({plainTrack()});
+  RecordedProject f({plainTrack()});
   testenv::BundleLanguage english(QStringLiteral("en"));
   DopplerModeSwitch modes(f.p(), "trk_a", {"off", "real", "free"});
   modes.show();
@@ -196,7 +182,7 @@ TEST(TrackRowControls, DopplerChips) {
   for (const char* mode : {"real", "free", "free", "off"}) {
     SCOPED_TRACE(mode);
     QTest::mouseClick(chip(modes, ("doppler_" + std::string(mode)).c_str()), Qt::LeftButton);
-    EXPECT_EQ(f.track().dopplerMode, mode);
+    EXPECT_EQ(f.at(0).dopplerMode, mode);
     EXPECT_EQ(f.p().context().player.trackDopplerModes->at("trk_a"), mode);
     expectLit(mode);
   }
@@ -241,7 +227,7 @@ TEST(TrackRowControls, ScreenOfTheRows) {
     t.dopplerMode = mode;
     tracks.push_back(t);
   }
-  Fixture f(tracks);
+  RecordedProject f(tracks);
   QWidget sheet;
   sheet.setAutoFillBackground(true);
   QPalette dark = sheet.palette();
