@@ -2,6 +2,7 @@
 // state and engine or mixer call it keeps in step, and which slots it calls.
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/package_project_form.h"
 #include "core/speaker_labels.h"
 #include "project/edit_project.h"
 #include "project/role_catalogue.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -341,12 +341,4 @@ void EditProject::applyLiftPreset(const TALVENDistPreset& preset) {
                                       std::to_string(tracks_.size()) + " — roles: " + roles);
 }
 
-double EditProject::projectDuration() const {
-  if (tracks_.empty()) return 0;
-  double end = -std::numeric_limits<double>::infinity();
-  for (const EditTrack& t : tracks_) {
-    const double clipEnd = t.trimEnd > 0 ? t.trimEnd : t.duration;
-    end = std::max(end, t.startOffset + (clipEnd - t.trimStart));
-  }
-  return end;
-}
+double EditProject::projectDuration() const { return talvenPackageDuration(tracks_); }
