@@ -59,12 +59,15 @@ function(talven_library folder)
   endif()
 endfunction()
 
-# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>])
+# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
 # Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest
 # under the label <folder>. Cases matching GL_TESTS draw with OpenGL on an X
 # server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
+# LOCALE_PASS registers the cases a second time ("de_DE.<case>") to run under a
+# comma-decimal locale, for folders that write and read numbers in files and
+# logs; LOCALE_SKIP leaves out cases that handle no text (pure signal maths).
 function(talven_test folder)
-  cmake_parse_arguments(ARG "" "GL_TESTS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
@@ -83,5 +86,13 @@ function(talven_test folder)
   else()
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${folder})
+  endif()
+  if(ARG_LOCALE_PASS)
+    set(locale_filter "*")
+    if(ARG_LOCALE_SKIP)
+      set(locale_filter "-${ARG_LOCALE_SKIP}")
+    endif()
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "de_DE."
+                         TEST_FILTER "${locale_filter}" PROPERTIES LABELS ${folder} ENVIRONMENT "LC_ALL=de_DE.UTF-8")
   endif()
 endfunction()

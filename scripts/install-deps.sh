@@ -23,11 +23,13 @@ packages=(
   libebur128-dev
   # command-line judges used by tests
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils
-  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd
+  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo
   python3-numpy python3-scipy
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
   xvfb xauth libgl1-mesa-dri libglm-dev
+  # a comma-decimal locale the tests also run under
+  locales
   # peer renderer the mixer benchmark measures against
   soundscaperenderer-nox
 )
@@ -37,19 +39,27 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+have_locale() { locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; }
+[[ ${#missing[@]} -eq 0 ]] && have_locale && exit 0
 
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
-    echo "Missing packages (${missing[*]}), and sudo is not installed to add them; as root run: bash $(realpath "$0")" >&2
+    echo "Missing packages (${missing[*]}) or the de_DE.UTF-8 locale, and sudo is not installed to add them; as root run: bash $(realpath "$0")" >&2
     exit 1
   fi
   sudo="sudo"
 fi
-# sudo clears the environment, so the quiet front end is passed through env.
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
-# jackd2 asks whether to enable real-time scheduling; answer once, quietly.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
-"${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ ${#missing[@]} -gt 0 ]]; then
+  # sudo clears the environment, so the quiet front end is passed through env.
+  apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+  # jackd2 asks whether to enable real-time scheduling; answer once, quietly.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! have_locale; then
+  $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi

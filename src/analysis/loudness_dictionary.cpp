@@ -1,10 +1,8 @@
 #include "analysis/loudness_dictionary.h"
 
-#include <cmath>
+#include "core/number_text.h"
 
 namespace {
-
-double tenth(float value) { return std::round(static_cast<double>(value) * 10.0) / 10.0; }
 
 nlohmann::json dictionaryOf(const TALVENLoudnessSet& set) {
   return loudnessDictionary(set.lufs, set.peak, set.tpeak, set.lra);
@@ -17,7 +15,7 @@ nlohmann::json loudnessDictionary(float lufs, float peak, float tpeak, float lra
   out["gate"] = "bs1770-4";
   const std::pair<const char*, float> values[] = {{"lufs", lufs}, {"peak", peak}, {"tpeak", tpeak}, {"lra", lra}};
   for (const auto& [key, value] : values)
-    if (value > -998.0f) out[key] = tenth(value);
+    if (value > -998.0f) out[key] = roundToDecimals(value, 1);
   return out;
 }
 

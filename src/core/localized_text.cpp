@@ -1,6 +1,6 @@
 #include "core/localized_text.h"
 
-#include <cstdio>
+#include "core/number_text.h"
 
 QString talvenLocalized(const QString& key) { return languageLookup(key).value_or(key); }
 
@@ -38,7 +38,6 @@ QString talvenFormat(const QString& format, const QVariantList& arguments) {
     const QChar conversion = format.at(j);
     if (index < 0) index = next++;
     const QVariant argument = index >= 0 && index < arguments.size() ? arguments.at(index) : QVariant();
-    char text[128] = {};
     if (!argument.isValid() && QStringLiteral("@sdiufFeg").contains(conversion)) {
       i = j;
       continue;
@@ -51,15 +50,15 @@ QString talvenFormat(const QString& format, const QVariantList& arguments) {
       case 'd':
       case 'i':
       case 'u':
-        std::snprintf(text, sizeof text, (directive + QStringLiteral("lld")).toLatin1().constData(), argument.toLongLong());
-        out += QString::fromLatin1(text);
+        out += QString::fromStdString(
+            formatC((directive + QStringLiteral("lld")).toLatin1().constData(), argument.toLongLong()));
         break;
       case 'f':
       case 'F':
       case 'e':
       case 'g':
-        std::snprintf(text, sizeof text, (directive + conversion).toLatin1().constData(), argument.toDouble());
-        out += QString::fromLatin1(text);
+        // The texts' own language decides their wording, not the process locale.
+        out += QString::fromStdString(formatC((directive + conversion).toLatin1().constData(), argument.toDouble()));
         break;
       default:  // not a conversion this system's texts use: keep it as written
         out += format.mid(i, j - i + 1);

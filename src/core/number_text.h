@@ -1,6 +1,8 @@
 #pragma once
-// Numbers as files and log lines show them: the shortest decimal text that reads
-// back as the same value, whatever the process locale. Any thread.
+// Numbers as files and log lines show them: always with a point as the decimal
+// separator, whatever locale the process runs under (Qt takes the user's locale
+// at start-up, and printf-style formatting and strtod follow it). Any thread but
+// the render thread.
 #include <string>
 
 // "6.0", "0.9952623", "1e-05", "1e+05": a whole value written without an
@@ -9,3 +11,14 @@
 // its double.
 std::string talvenShortestText(double value);
 std::string talvenShortestText(float value);
+
+// printf-style formatting in the C locale.
+std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `value` rounded to `decimals` decimal places, halves away from zero: the double
+// nearest to that decimal, so JSON shows 6.3 rather than 6.300000000000001.
+double roundToDecimals(double value, int decimals);
+
+// The float widened to the double that its shortest decimal text names: 0.3
+// rather than 0.30000001192092896, so that JSON shows what the float holds.
+double shortestWidened(float value);

@@ -2,11 +2,10 @@
 
 #include "core/json_lenient.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/package_metadata.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 
 using nlohmann::json;
@@ -30,8 +29,6 @@ std::string_view extensionOf(std::string_view filename) {
   return name.substr(dot + 1);
 }
 
-double roundTo(double value, double step) { return std::round(value / step) * step; }
-
 const json& objectOrEmpty(const json* value) {
   static const json empty = json::object();
   return value ? *value : empty;
@@ -45,7 +42,7 @@ json writeWorld(const TALVENProjectWorld& w) {
              {"physics_detail",
               {{"doppler", w.switches.doppler},
                {"distance", w.switches.distance},
-               {"distance_db", roundTo(w.switches.distanceDB, 0.1)},
+               {"distance_db", roundToDecimals(w.switches.distanceDB, 1)},
                {"delay", w.switches.delay},
                {"reverb_auto", w.switches.reverbAuto}}}};
   const bool boxed = w.shape == "box" || w.shape == "rect";
@@ -57,7 +54,7 @@ json writeWorld(const TALVENProjectWorld& w) {
   if (!w.floorFile.empty())
     world["floor"] = {{"file", w.floorFile},
                       {"rotation_deg", w.floorRotation},
-                      {"opacity", roundTo(w.floorOpacity, 0.01)}};
+                      {"opacity", roundToDecimals(w.floorOpacity, 2)}};
   return world;
 }
 
@@ -128,7 +125,7 @@ double talvenClipEnd(double startOffset, double trimStart, double trimEnd, doubl
 }
 
 double talvenClipLength(double trimStart, double trimEnd, double fileDuration) {
-  return roundTo((trimEnd > 0 ? trimEnd : fileDuration) - trimStart, 0.001);
+  return roundToDecimals((trimEnd > 0 ? trimEnd : fileDuration) - trimStart, 3);
 }
 
 float talvenMasterGainDB(float mixerVolume) {
@@ -148,13 +145,7 @@ std::string talvenManifestTimestamp(std::chrono::system_clock::time_point when) 
   return text;
 }
 
-json talvenJsonFloat(float value) {
-  if (!std::isfinite(value)) return value;
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  *result.ptr = '\0';
-  return std::strtod(text, nullptr);
-}
+json talvenJsonFloat(float value) { return shortestWidened(value); }
 
 json writeProjectManifest(const TALVENProjectManifest& p, std::string_view untitledText) {
   json package{{"title", p.title.empty() ? std::string(untitledText) : p.title},

@@ -2,13 +2,13 @@
 
 #include "core/log.h"
 #include "core/log_stats.h"
+#include "core/number_text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -18,12 +18,6 @@ constexpr int kLabelWidth = 12;
 std::string labelled(std::string label, const std::string& value) {
   label.resize(std::max<size_t>(label.size(), kLabelWidth), ' ');
   return label + value + "\n";
-}
-
-std::string printed(const char* format, auto... values) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 std::string workgroupText(const std::array<int64_t, 16>& states) {
@@ -66,7 +60,7 @@ TALVENSessionReportInput currentInput(const std::string& label) {
 
 std::string composeSessionReport(const TALVENSessionReportInput& in) {
   std::string text = "talven session report  " + in.timestamp + "  [" + in.label + "]\n";
-  text += printed("duration    %.0f s\n", in.duration_s);
+  text += formatC("duration    %.0f s\n", in.duration_s);
   text += labelled("buffer", std::to_string(in.mixer.lastBlockFrames) + " frames");
   text += labelled("voices", std::to_string(in.mixer.activeVoices) + " active / 65536 slots");
   text += labelled("pool RT", in.poolRTStatus);
@@ -76,7 +70,7 @@ std::string composeSessionReport(const TALVENSessionReportInput& in) {
   text += labelled("GAP", std::to_string(in.renderGaps) + ", max " + std::to_string(in.renderGapMax_ms) + " ms");
   text += labelled("NAHT", std::to_string(in.ringSeams) + " Ring-Naehte mit Luecke/Ueberlappung");
   const double average_ms = in.feedRuns > 0 ? in.feedTotal_ms / static_cast<double>(in.feedRuns) : 0.0;
-  text += printed("feed        %lld runs, max %.0f ms, avg %.0f ms\n", static_cast<long long>(in.feedRuns),
+  text += formatC("feed        %lld runs, max %.0f ms, avg %.0f ms\n", static_cast<long long>(in.feedRuns),
                   in.feedMax_ms, average_ms);
 
   const size_t n = std::min(in.logLines.size(), kReportLogLines);

@@ -1,12 +1,12 @@
 // Keyframe motion: on every tick of the mixer's time driver the movements are
 // evaluated afresh at the transport time and applied through the track setters.
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/player_state.h"
 #include "engine/engine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -34,10 +34,10 @@ void logStreamedPosition(const TALVENMovement& movement, double t, const TALVENP
   ramp1.volume = 1.0f;
   const TALVENKeyframe pair[] = {ramp0, ramp1};
   const float f = &k0 == &k1 ? 0.0f : evaluateKeyframes(pair, t).volume.value_or(0.0f);
-  char line[256];
-  std::snprintf(line, sizeof line, ": t=%.3f -> x=%.2f z=%.2f [prevKF@%.3f nextKF@%.3f f=%.2f]", t,
-                static_cast<double>(p.x), static_cast<double>(p.z), k0.time, k1.time, static_cast<double>(f));
-  talvenLog(TALVENLogLevel::info, "POS " + movement.trackId + line);
+  talvenLog(TALVENLogLevel::info,
+            "POS " + movement.trackId +
+                formatC(": t=%.3f -> x=%.2f z=%.2f [prevKF@%.3f nextKF@%.3f f=%.2f]", t, static_cast<double>(p.x),
+                        static_cast<double>(p.z), k0.time, k1.time, static_cast<double>(f)));
 }
 
 }  // namespace

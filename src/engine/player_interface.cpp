@@ -1,6 +1,7 @@
 #include "engine/player_interface.h"
 
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/play_queue.h"
 #include "core/player_state.h"
 #include "core/shared_routines.h"
@@ -9,7 +10,6 @@
 #include "engine/player_status.h"
 #include "mixer/transport_values.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -27,12 +27,6 @@ bool reportLoad(const char* prefix, bool reportsError, Step step) {
     if (reportsError) onError(TALVENError::from(e));
     return false;
   }
-}
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 std::string truthText(bool value) { return value ? "true" : "false"; }
@@ -81,7 +75,7 @@ std::string talvenDebugDump() {
   add("TITLE: " + playerTitle.value_or("none"));
   add("DURATION: " + formatPaddedMinutesSeconds(duration));
   add("CURRENT: " + formatPaddedMinutesSeconds(time));
-  add("PROGRESS: " + formatted("%.1f%%", duration > 0 ? time / duration * 100.0 : 0.0));
+  add("PROGRESS: " + formatC("%.1f%%", duration > 0 ? time / duration * 100.0 : 0.0));
   add("");
   add("TRACKS: " + std::to_string(playerTrackCount));
   add("ACTIVE: " + active);
@@ -90,21 +84,19 @@ std::string talvenDebugDump() {
   add("SPATIAL ACTIVE: " + truthText(spatialActive));
   add("HEADPHONES: " + truthText(headphonesActive));
   add("");
-  add("VOLUME: " + formatted("%.0f%%", static_cast<double>(masterVolume.load(std::memory_order_relaxed)) * 100.0));
+  add("VOLUME: " + formatC("%.0f%%", static_cast<double>(masterVolume.load(std::memory_order_relaxed)) * 100.0));
   add("LOOP: " + truthText(playerLoopOn.load(std::memory_order_relaxed)));
   add("");
   add("QUEUE: " + std::to_string(playQueue.size()) + " items");
   add("QUEUE INDEX: " + std::to_string(playQueueIndex));
   add("");
-  add("CPU: " + formatted("%.1f%%", static_cast<double>(cpuLoad)));
-  add("MEMORY: " + formatted("%.1f MB", static_cast<double>(memoryMB)));
+  add("CPU: " + formatC("%.1f%%", static_cast<double>(cpuLoad)));
+  add("MEMORY: " + formatC("%.1f MB", static_cast<double>(memoryMB)));
   add("");
   add("TRACK POSITIONS:");
   for (const auto& [id, p] : trackPositions) {
-    char coordinates[128];
-    std::snprintf(coordinates, sizeof coordinates, "(%.2f, %.2f, %.2f)", static_cast<double>(p.x),
-                  static_cast<double>(p.y), static_cast<double>(p.z));
-    add("  " + id + ": " + coordinates);
+    add("  " + id + ": " +
+        formatC("(%.2f, %.2f, %.2f)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)));
   }
   add("");
   out += line;

@@ -1,8 +1,8 @@
 #include "mixer/physics.h"
 
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/player_state.h"
-#include "mixer/physics_rounding.h"
 #include "mixer/physics_settings.h"
 #include "mixer/room.h"
 

@@ -2,13 +2,11 @@
 
 #include "core/log.h"
 #include "core/number_text.h"
-#include "mixer/physics_rounding.h"
 #include "mixer/physics_settings.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -118,10 +116,8 @@ std::optional<TALVENAutoReverb> autoReverbFromRoom(const std::string& shape, con
   const std::string choice = preset + "|" + talvenShortestText(wetShown);
   if (choice != lastAutoReverbChoice()) {
     lastAutoReverbChoice() = choice;
-    char volume[400];
-    std::snprintf(volume, sizeof volume, "%.0f", std::trunc(body.volumeM3));
     talvenLog(TALVENLogLevel::info,
-              "Auto-Hall: V=" + std::string(volume) + " m³ RT60=" +
+              "Auto-Hall: V=" + formatC("%.0f", std::trunc(body.volumeM3)) + " m³ RT60=" +
                   talvenShortestText(roundToDecimals(t, 2)) + " s -> " + preset + " @ " + talvenShortestText(wetShown));
   }
   return TALVENAutoReverb{preset, wet};
@@ -141,8 +137,5 @@ std::string formatLength(const std::string& unit, double metres) {
   const double v = metres / chosen.metres;
   const double size = std::fabs(v);
   const int decimals = size >= 100 ? 0 : size >= 10 ? 1 : size >= 1 ? 2 : 3;
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f %.*s", decimals, v, static_cast<int>(chosen.name.size()),
-                chosen.name.data());
-  return text;
+  return formatC("%.*f %.*s", decimals, v, static_cast<int>(chosen.name.size()), chosen.name.data());
 }

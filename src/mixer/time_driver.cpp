@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/log_stats.h"
+#include "core/number_text.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "mixer/mixer_constants.h"
@@ -14,7 +15,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -68,12 +68,6 @@ std::string shortest(float value) {
   return std::string(text, end);
 }
 
-std::string formatted(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<TALVENTickTimer> makeMainThreadTickTimer() { return std::make_unique<QtTickTimer>(); }
@@ -113,7 +107,7 @@ void TALVENTimeDriver::tick() {
   if (const int64_t gaps = renderGapCount.load(std::memory_order_relaxed); gaps > 0) {
     talvenLog(TALVENLogLevel::info, "⚠️ GAPS: " + std::to_string(gaps) + " (max " +
                                         std::to_string(renderGapMaxMs.load(std::memory_order_relaxed)) + "ms) @ " +
-                                        formatted("%.1f", t) + "s");
+                                        formatC("%.1f", t) + "s");
     renderGapCount.store(0, std::memory_order_relaxed);
     renderGapMaxMs.store(0, std::memory_order_relaxed);
   }
@@ -126,7 +120,7 @@ void TALVENTimeDriver::tick() {
     if (maxMs > budgetMs * 0.5 && now - lastRTLog_ > 2.0) {
       lastRTLog_ = now;
       talvenLog(TALVENLogLevel::info,
-                formatted("⏱ RT max %.1f ms (cmd %.1f / mix %.1f) / Budget %.1f ms (%.0f %%)", maxMs,
+                formatC("⏱ RT max %.1f ms (cmd %.1f / mix %.1f) / Budget %.1f ms (%.0f %%)", maxMs,
                           double(rtCmdTicks.load(std::memory_order_relaxed)) / 1e6,
                           double(rtMixTicks.load(std::memory_order_relaxed)) / 1e6, budgetMs,
                           maxMs / budgetMs * 100.0));
@@ -176,7 +170,7 @@ void TALVENTimeDriver::reportSecond(double now) {
   const auto joined = std::count_if(workerWorkgroupStates.begin(), workerWorkgroupStates.end(),
                                     [](const auto& cell) { return cell.load(std::memory_order_relaxed) == 1; });
   talvenLog(TALVENLogLevel::info,
-            formatted("♥ voices %lld · SLOW %lld (max %lld ms) · OVER %lld · GAP %lld · NAHT %lld · feed max %.0f avg "
+            formatC("♥ voices %lld · SLOW %lld (max %lld ms) · OVER %lld · GAP %lld · NAHT %lld · feed max %.0f avg "
                       "%.0f ms · WG %s",
                       (long long)mixed, (long long)slowBlockCount.load(std::memory_order_relaxed),
                       (long long)slowBlockMaxMs.load(std::memory_order_relaxed),

@@ -3,6 +3,7 @@
 #include "core/claim_playback.h"
 #include "core/log.h"
 #include "core/log_stats.h"
+#include "core/number_text.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
 #include "core/rig_state.h"
@@ -13,7 +14,6 @@
 #include "mixer/voice_pool.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -25,11 +25,7 @@ int64_t framesOf(double seconds) { return int64_t(seconds * double(mixerSampleRa
 
 const char* text(bool value) { return value ? "true" : "false"; }
 
-std::string oneDecimal(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
-}
+std::string oneDecimal(double value) { return formatC("%.1f", value); }
 
 }  // namespace
 

@@ -53,7 +53,7 @@ TEST(AAC, WriterOutputIsReadByFFprobeAtThePresetsRate) {
     EXPECT_NE(probe.find("format_name=mov,mp4,m4a,3gp,3g2,mj2"), std::string::npos) << probe;
     const size_t at = probe.find("bit_rate=");
     ASSERT_NE(at, std::string::npos);
-    const double kbps = std::stod(probe.substr(at + 9)) / 1000;
+    const double kbps = testenv::numberIn(probe.substr(at + 9)) / 1000;
     EXPECT_GT(kbps, 0.6 * c.kbps);
     EXPECT_LT(kbps, 1.1 * c.kbps);
   }

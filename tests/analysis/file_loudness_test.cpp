@@ -72,11 +72,11 @@ FfmpegReading ffmpegEbur128(const std::string& path) {
   std::smatch m;
   FfmpegReading r;
   EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)")));
-  r.integrated = std::stod(m[1]);
+  r.integrated = testenv::numberIn(m[1].str());
   EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")));
-  r.truePeak = std::stod(m[1]);
+  r.truePeak = testenv::numberIn(m[1].str());
   EXPECT_TRUE(std::regex_search(summary, m, std::regex(R"(Sample peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")));
-  r.samplePeak = std::stod(m[1]);
+  r.samplePeak = testenv::numberIn(m[1].str());
   return r;
 }
 

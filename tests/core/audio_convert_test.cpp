@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -124,7 +125,7 @@ print(len(a), best, 20 * np.log10(np.sqrt(np.mean(d ** 2)) + 1e-300))
 )", "'" + ours + ".f32' '" + source + ".sox48k.f32'");
   int frames = 0, lag = 99;
   double residualDb = 0;
-  ASSERT_EQ(std::sscanf(residual.c_str(), "%d %d %lf", &frames, &lag, &residualDb), 3) << residual;
+  ASSERT_TRUE(std::istringstream(residual) >> frames >> lag >> residualDb) << residual;  // C locale
   EXPECT_EQ(frames, 144000);
   EXPECT_EQ(lag, 0);  // both take the filter delay out
   EXPECT_LT(residualDb, -80.0);
@@ -171,7 +172,7 @@ print(mismatches, rms * np.sqrt(6), np.max(np.abs(d)) / float(lsb))
 )", "'" + dump + "'");
   int mismatches = -1;
   double rmsTimesSqrt6 = 0, peak = 0;
-  ASSERT_EQ(std::sscanf(verdict.c_str(), "%d %lf %lf", &mismatches, &rmsTimesSqrt6, &peak), 3) << verdict;
+  ASSERT_TRUE(std::istringstream(verdict) >> mismatches >> rmsTimesSqrt6 >> peak) << verdict;
   EXPECT_EQ(mismatches, 0);
   EXPECT_NEAR(rmsTimesSqrt6, 1.0, 0.01);  // RMS = LSB / √6
   EXPECT_LT(peak, 1.0);
@@ -214,7 +215,7 @@ print(np.sqrt(np.mean(e ** 2)), np.max(np.abs(e)), abs(np.mean(e)))
     sh("ffmpeg -y -v error -i '" + out + "' -f s16le '" + out + ".s16'");
     const std::string stats = numpy("dither_error", script, "'" + source + ".f32' '" + out + ".s16'");
     double rms = 0, peak = 0, mean = 1;
-    ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf %lf", &rms, &peak, &mean), 3) << stats;
+    ASSERT_TRUE(std::istringstream(stats) >> rms >> peak >> mean) << stats;
     const bool dithered = std::string(name) == "tpdf1.wav";
     EXPECT_NEAR(rms, dithered ? 0.5 : 1 / std::sqrt(12.0), 0.025);
     EXPECT_LE(peak, dithered ? 1.5 : 0.5);

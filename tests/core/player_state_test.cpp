@@ -1,4 +1,5 @@
 #include "core/player_state.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,17 @@ class PlayerState : public testing::Test {
       trackPositions[id] = {x, y, z};
     });
     engineSetVolumeHook.fill([this](const std::string& id, float v) {
-      calls.push_back("volume " + id + " " + std::to_string(v));
+      calls.push_back("volume " + id + " " + testenv::numberText(v));
       trackVolumes[id] = v;
     });
     engineSetMovementsHook.fill([this](std::vector<TALVENMovement> m) { movements.push_back(std::move(m)); });
     mixerSetFocusHook.fill([this](const std::string& key, float f) {
-      calls.push_back("focus " + key + " " + std::to_string(f));
+      calls.push_back("focus " + key + " " + testenv::numberText(f));
     });
-    mixerSetMasterVolumeHook.fill([this](float v) { calls.push_back("master " + std::to_string(v)); });
-    mixerSetMixerVolumeHook.fill([this](float v) { calls.push_back("mixer " + std::to_string(v)); });
+    mixerSetMasterVolumeHook.fill([this](float v) { calls.push_back("master " + testenv::numberText(v)); });
+    mixerSetMixerVolumeHook.fill([this](float v) { calls.push_back("mixer " + testenv::numberText(v)); });
     onSpreadChanged.fill([this](const std::string& id, float s) {
-      calls.push_back("spread " + id + " " + std::to_string(s));
+      calls.push_back("spread " + id + " " + testenv::numberText(s));
     });
     onTrackMotionReleased.fill([this](const std::string& id) { calls.push_back("released " + id); });
   }
@@ -132,7 +133,7 @@ TEST_F(PlayerState, VolumesAreClamped) {
   for (const auto& [given, stored] : {std::pair{3.0f, 2.0f}, {-1.0f, 0.0f}, {1.25f, 1.25f}}) {
     talvenSetMixerVolume(given);
     EXPECT_EQ(mixerVolume.load(), stored) << given;
-    EXPECT_EQ(calls.back(), "mixer " + std::to_string(stored));
+    EXPECT_EQ(calls.back(), "mixer " + testenv::numberText(stored));
   }
   calls.clear();
   talvenSetTrackVolume("a", 1.5f);

@@ -52,8 +52,8 @@ inline void writeWav(const fs::path& path, const std::vector<Tone>& channels, in
   fs::create_directories(path.parent_path());
   std::string columns;
   for (const Tone& t : channels)
-    columns += "np.full(n, " + std::to_string(t.amplitude) + ", np.float32)" +
-               (t.hz > 0 ? " * np.sin(2 * np.pi * " + std::to_string(t.hz) + " * np.arange(n) / 48000)" : "") + ",";
+    columns += "np.full(n, " + testenv::numberText(t.amplitude) + ", np.float32)" +
+               (t.hz > 0 ? " * np.sin(2 * np.pi * " + testenv::numberText(t.hz) + " * np.arange(n) / 48000)" : "") + ",";
   const std::string script = "import numpy as np\nfrom scipy.io import wavfile\nn = " + std::to_string(frames) +
                              "\nd = np.stack([" + columns + "], axis=1).astype(np.float32)\nwavfile.write('" +
                              path.string() + "', 48000, d)\n";

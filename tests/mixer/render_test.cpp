@@ -332,7 +332,7 @@ TEST_F(MixerRender, OfflineWavHasSixteenFloatChannelsAt48k) {
   EXPECT_NE(text.find("Floating Point"), std::string::npos);
   // sox's own peak of channel 1 agrees with the mix.
   ASSERT_EQ(soxi("sox '" + path + "' -n remix 1 stat 2>&1 | grep 'Maximum amplitude'"), 0);
-  EXPECT_NEAR(std::stod(text.substr(text.find(':') + 1)), std::tanh(0.25), 1e-4);
+  EXPECT_NEAR(testenv::numberIn(text.substr(text.find(':') + 1)), std::tanh(0.25), 1e-4);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace testenv {
 
@@ -31,5 +33,19 @@ std::string scratchFolder(const std::string& name);
 // Runs a command line that must succeed (a test failure otherwise) and returns
 // its standard output; its error output is dropped.
 std::string commandOutput(const std::string& commandLine);
+
+// Numbers in the text of tools, scripts and command lines, written and read with
+// a point whatever locale the tests run under (they also run under de_DE).
+std::string fixedText(double value, int decimals);
+// A number as std::to_string writes it ("%f": six decimals for floating types).
+template <typename T>
+std::string numberText(T value) {
+  if constexpr (std::is_floating_point_v<T>)
+    return fixedText(static_cast<double>(value), 6);
+  else
+    return std::to_string(value);
+}
+// The number at the start of the text after blanks, like std::stod; NaN when there is none.
+double numberIn(std::string_view text);
 
 }  // namespace testenv

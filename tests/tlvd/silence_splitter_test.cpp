@@ -86,7 +86,7 @@ TEST(SilenceSplitter, FilesMadeBySox) {
     return path;
   };
   const std::string tone = make("tone.wav", "synth 1 sine 1000 sine 1000 vol 0.5 remix 0 2");
-  const auto silence = [&](double s) { return make("sil" + std::to_string(s) + ".wav", "trim 0 " + std::to_string(s)); };
+  const auto silence = [&](double s) { return make("sil" + testenv::numberText(s) + ".wav", "trim 0 " + testenv::numberText(s)); };
   const std::string parts = quoted(silence(0.5)) + " " + quoted(tone) + " " + quoted(silence(2.35)) + " " +
                             quoted(tone) + " " + quoted(silence(2.75)) + " " + quoted(tone) + " " + quoted(silence(3));
   testenv::commandOutput("sox " + parts + " " + quoted(folder + "/song.wav"));
