@@ -2,6 +2,7 @@
 
 #include "analysis/json_text.h"
 #include "core/folders.h"
+#include "core/json_lenient.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
 
@@ -50,15 +51,23 @@ void TALVENRefProfileStore::loadAll() {
     if (entry.suffix().toLower() != QStringLiteral("json")) continue;
     const std::string fileName = entry.fileName().toStdString();
     QFile file(entry.filePath());
-    nlohmann::json object;
+    std::optional<nlohmann::json> object;
     // Only regular files: a pipe or device named *.json would block the reader.
-    if (entry.isFile() && file.open(QIODevice::ReadOnly))
-      object = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!object.is_object()) {
+    if (entry.isFile() && file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      object = parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    if (!object) {
       talvenLog(TALVENLogLevel::error, "RefProfile: " + fileName + " nicht lesbar");
       continue;
     }
-    TLVRefProfile profile = parseRefProfile(object, false);
+    TLVRefProfile profile = parseRefProfile(*object, false);
+    // An id that cannot name a file is not taken; the file's own name stands in,
+    // so such a file never takes the place of the built-in "default".
+    if (const auto id = lenientText(*object, "id"); id && !id->empty() && !isSafeProfileID(*id)) {
+      profile.id = entry.completeBaseName().toStdString();
+      talvenLog(TALVENLogLevel::warning, "RefProfile: " + fileName + " hat eine unzulaessige id, gilt als " + profile.id);
+    }
     if (profile.schema != "1")
       logInfo("RefProfile: " + profile.id + " hat Schema " + profile.schema + ", erwartet 1 — trotzdem geladen");
     byID[profile.id] = std::move(profile);

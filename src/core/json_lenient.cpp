@@ -1,5 +1,7 @@
 #include "core/json_lenient.h"
 
+#include "core/json_input.h"
+
 namespace {
 
 const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
@@ -50,7 +52,7 @@ const nlohmann::json* lenientArray(const nlohmann::json& object, std::string_vie
 }
 
 std::optional<nlohmann::json> parseLenientObject(std::string_view bytes) {
-  nlohmann::json value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return std::nullopt;  // a parse failure yields a discarded value
+  std::optional<nlohmann::json> value = parseJsonInput(bytes);
+  if (!value || !value->is_object()) return std::nullopt;
   return value;
 }

@@ -23,6 +23,6 @@ const nlohmann::json* lenientArray(const nlohmann::json& object, std::string_vie
 // The value a JSON number or truth value stands for; none for anything else.
 std::optional<double> lenientNumberValue(const nlohmann::json& value);
 
-// The bytes of a JSON file as an object; none when they are not valid JSON or
-// the top level is not an object.
+// The bytes of a JSON file as an object; none when they are not valid JSON (as
+// parseJsonInput reads it) or the top level is not an object.
 std::optional<nlohmann::json> parseLenientObject(std::string_view bytes);

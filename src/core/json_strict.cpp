@@ -1,5 +1,7 @@
 #include "core/json_strict.h"
 
+#include "core/json_input.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -44,10 +46,13 @@ std::string JsonPath::text() const {
 void JsonPath::fail(std::string reason) const { throw TALVENDecodingError(text(), std::move(reason)); }
 
 nlohmann::json parseStrictDocument(std::string_view bytes, const JsonPath& root) {
+  if (!jsonNestingWithinLimit(bytes))
+    root.fail("not valid JSON (nested deeper than " + std::to_string(kMaxJsonDepth) + " levels)");
   try {
     return nlohmann::json::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep its position and reason.
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error or a number beyond the double range (1e400). Drop the
+    // library's "[json.exception.parse_error.101] " tag; keep its position and reason.
     std::string reason = e.what();
     if (const size_t end = reason.find("] "); reason.starts_with("[json.exception") && end != std::string::npos)
       reason.erase(0, end + 2);

@@ -1,6 +1,9 @@
 #include "core/loudness_cache.h"
 
 #include "core/folders.h"
+#include "core/json_lenient.h"
+#include "core/log.h"
+#include "core/number_text.h"
 #include "core/package_cache.h"
 #include "core/settings_mirrors.h"
 #include "platform/atomic_file.h"
@@ -35,14 +38,16 @@ void loadCacheLocked() {
   QFile file(loudnessCacheFileURL());
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.readAll();
-  const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return;
-  std::map<QString, float> decoded;
-  for (const auto& [key, value] : document.items()) {
-    if (!value.is_number()) return;  // one bad member makes the whole file unusable
-    decoded[QString::fromStdString(key)] = value.get<float>();
+  const std::optional<json> document = parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!document) return;
+  // A member that is no finite loudness is left out; the others stay usable.
+  for (const auto& [key, value] : document->items()) {
+    const float lufs = value.is_number() ? value.get<float>() : NAN;
+    if (std::isfinite(lufs))
+      loudnessCache[QString::fromStdString(key)] = lufs;
+    else
+      talvenLog(TALVENLogLevel::warning, "Loudness-Cache: Eintrag verworfen: " + key);
   }
-  loudnessCache = std::move(decoded);
 }
 
 // The shortest decimal text that reads back as the same float, without exponent.
@@ -53,12 +58,14 @@ std::string shortestText(float value) {
 }
 
 void storeMeasurement(const QString& path, float lufs) {
+  // JSON has no NaN or infinity (they would be written as null); such a
+  // measurement is not remembered.
+  if (!std::isfinite(lufs)) return;
   std::lock_guard lock(cacheMutex);
   loadCacheLocked();
   loudnessCache[packageCacheKey(path)] = lufs;
   json file = json::object();
-  for (const auto& [key, value] : loudnessCache)
-    file[key.toStdString()] = std::stod(shortestText(value));  // -14.3, not -14.300000190734863
+  for (const auto& [key, value] : loudnessCache) file[key.toStdString()] = shortestWidened(value);
   writeFileAtomically(loudnessCacheFileURL(), QByteArray::fromStdString(file.dump()));
 }
 
@@ -83,6 +90,7 @@ std::optional<std::vector<TALVENScanTrack>> folderTracks(const QString& folder) 
 }
 
 void writeLoudnessText(const QString& folder, float lufs) {
+  if (!std::isfinite(lufs)) return;  // "nan" would not read back as a loudness
   writeFileAtomically(folder + QStringLiteral("/loudness.txt"), QByteArray::fromStdString(shortestText(lufs)));
 }
 

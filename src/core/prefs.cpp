@@ -1,6 +1,7 @@
 #include "core/prefs.h"
 
 #include "core/folders.h"
+#include "core/json_lenient.h"
 #include "core/log.h"
 #include "core/settings_mirrors.h"
 #include "platform/atomic_file.h"
@@ -181,8 +182,9 @@ void TALVENPrefs::load(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return;
-  const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return;
+  const std::optional<json> parsed = parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!parsed) return;
+  const json& document = *parsed;
 
   struct LoadingScope {
     bool& flag;

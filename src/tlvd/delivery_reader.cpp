@@ -1,5 +1,6 @@
 #include "tlvd/delivery_reader.h"
 
+#include "core/json_lenient.h"
 #include "core/log.h"
 #include "core/settings_mirrors.h"
 #include "platform/dispatch.h"
@@ -65,8 +66,9 @@ std::optional<TLVDelivery> openDeliveryFolder(const std::string& folder) {
   const std::string root = std::filesystem::path(folder).string();
   const auto text = readWholeFile(root + "/" + std::string(tlvd::folderIndexFile));
   if (!text) return std::nullopt;
-  const json index = json::parse(*text, nullptr, false);
-  if (!index.is_object()) return std::nullopt;
+  const std::optional<json> parsed = parseLenientObject(*text);
+  if (!parsed) return std::nullopt;
+  const json& index = *parsed;
   TLVDelivery d;
   d.duration = tlvd::numberOr(index, "duration", tlvd::defaultSliceSeconds);
   d.count = tlvd::integerOr(index, "count", 0);
@@ -153,9 +155,10 @@ std::optional<TLVDelivery> openDeliveryZip(const std::string& archive) {
   if (!inFile(indexRange) || !inFile(dataRange)) return unreadable();
   std::string text(indexRange.length, '\0');
   if (!file.readFully(indexRange.offset, text.data(), text.size())) return unreadable();
-  const json index = json::parse(text, nullptr, false);
-  const json* list = index.is_object() ? tlvd::arrayOfObjects(index, "list") : nullptr;
+  const std::optional<json> parsed = parseLenientObject(text);
+  const json* list = parsed ? tlvd::arrayOfObjects(*parsed, "list") : nullptr;
   if (!list) return unreadable();
+  const json& index = *parsed;
 
   TLVDelivery d;
   d.duration = tlvd::numberOr(index, "duration", tlvd::defaultSliceSeconds);
@@ -231,8 +234,10 @@ std::optional<TLVParsedSlice> parseSliceHeader(std::span<const uint8_t> bytes) {
   const uint64_t n = tlvd::getU32(bytes.data() + 8);
   if (bytes.size() - tlvd::sliceHeadBytes < n) return std::nullopt;
   const auto* first = bytes.data() + tlvd::sliceHeadBytes;
-  const json header = json::parse(first, first + n, nullptr, false);
-  if (!header.is_object()) return std::nullopt;
+  const std::optional<json> parsed =
+      parseLenientObject(std::string_view(reinterpret_cast<const char*>(first), static_cast<size_t>(n)));
+  if (!parsed) return std::nullopt;
+  const json& header = *parsed;
 
   TLVParsedSlice out;
   TLVSliceMeta& m = out.meta;
