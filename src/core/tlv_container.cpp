@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -30,13 +31,24 @@ std::string zipErrorText(int code) {
   return text;
 }
 
-std::string readFileBytes(const fs::path& path) {
+// A package document of a folder; refused unread when it is larger than the limit.
+std::string readDocumentFile(const fs::path& path) {
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw TALVENError::unknown("Could not read " + path.string());
+  const auto tooLarge = [&] {
+    return TALVENError::invalidFormat(path.filename().string() + " larger than " +
+                                      std::to_string(kPackageDocumentMaxBytes >> 20) + " MiB");
+  };
+  if (struct stat info {}; ::fstat(::fileno(file.get()), &info) == 0 &&
+                           static_cast<uint64_t>(info.st_size) > kPackageDocumentMaxBytes)
+    throw tooLarge();
   std::string bytes;
   std::array<char, 65536> chunk;
   size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) bytes.append(chunk.data(), n);
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+    bytes.append(chunk.data(), n);
+    if (bytes.size() > kPackageDocumentMaxBytes) throw tooLarge();  // grew while being read
+  }
   // A read error part-way is a failure, never a shorter document.
   if (std::ferror(file.get())) throw TALVENError::unknown("Could not read " + path.string());
   return bytes;
@@ -66,6 +78,12 @@ TALVENPackageArchive::TALVENPackageArchive(const fs::path& file) : path_(file.st
   int code = 0;
   archive_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
   if (archive_ == nullptr) throw TALVENError::unzipFailed(zipErrorText(code));
+  try {
+    entries_ = checkedZipEntries(archive_);
+  } catch (const TALVENZipRefusal& refusal) {
+    zip_discard(std::exchange(archive_, nullptr));
+    throw TALVENError::unzipFailed(refusal.what());
+  }
 }
 
 TALVENPackageArchive::~TALVENPackageArchive() {
@@ -73,54 +91,38 @@ TALVENPackageArchive::~TALVENPackageArchive() {
 }
 
 TALVENPackageArchive::TALVENPackageArchive(TALVENPackageArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)), path_(std::move(other.path_)) {}
+    : archive_(std::exchange(other.archive_, nullptr)),
+      path_(std::move(other.path_)),
+      entries_(std::move(other.entries_)) {}
 
 TALVENPackageArchive& TALVENPackageArchive::operator=(TALVENPackageArchive&& other) noexcept {
   if (this != &other) {
     if (archive_ != nullptr) zip_discard(archive_);
     archive_ = std::exchange(other.archive_, nullptr);
     path_ = std::move(other.path_);
+    entries_ = std::move(other.entries_);
   }
   return *this;
 }
 
 std::vector<std::string> TALVENPackageArchive::entryNames() const {
   std::vector<std::string> names;
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  for (zip_int64_t i = 0; i < count; ++i)
-    if (const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0)) names.emplace_back(name);
+  for (const TALVENZipEntry& entry : entries_) names.push_back(entry.name);
   return names;
 }
 
 bool TALVENPackageArchive::contains(std::string_view name) const {
-  return zip_name_locate(archive_, std::string(name).c_str(), 0) >= 0;
+  return std::ranges::any_of(entries_, [&](const TALVENZipEntry& entry) { return entry.name == name; });
 }
 
-std::string TALVENPackageArchive::read(std::string_view name) const {
-  const std::string entry(name);
-  const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), 0);
-  if (index < 0) throw TALVENError::unzipFailed(entry + ": no such entry");
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    throw TALVENError::unzipFailed(entry + ": " + zip_strerror(archive_));
-  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-  if (file == nullptr) throw TALVENError::unzipFailed(entry + ": " + zip_strerror(archive_));
-  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
-
-  // The declared size is not trusted for allocation: the buffer grows with the
-  // bytes that really arrive. libzip checks the CRC once the end is reached.
-  std::string bytes;
-  std::array<char, 65536> chunk;
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
-    if (n < 0) throw TALVENError::unzipFailed(entry + ": " + zip_file_strerror(file));
-    if (n == 0) break;
-    bytes.append(chunk.data(), static_cast<size_t>(n));
+std::string TALVENPackageArchive::read(std::string_view name, uint64_t maxBytes) const {
+  const auto entry = std::ranges::find(entries_, name, &TALVENZipEntry::name);
+  if (entry == entries_.end()) throw TALVENError::unzipFailed(std::string(name) + ": no such entry");
+  try {
+    return readZipEntry(archive_, *entry, maxBytes);
+  } catch (const std::exception& error) {  // refused as damaged, or too large to read
+    throw TALVENError::unzipFailed(error.what());
   }
-  if ((stat.valid & ZIP_STAT_SIZE) != 0 && bytes.size() != stat.size)
-    throw TALVENError::unzipFailed(entry + ": entry is truncated");
-  return bytes;
 }
 
 TALVENPackageDocuments readPackageDocuments(const TALVENPackageArchive& archive) {
@@ -138,9 +140,9 @@ TALVENPackageDocuments readPackageFolderDocuments(const fs::path& folder) {
   const fs::path spatial = folder / "spatial.json";
   TALVENPackageDocuments documents;
   documents.manifest = decodeManifest(
-      requireDocument("manifest.json", fs::is_regular_file(manifest, ec), [&] { return readFileBytes(manifest); }));
+      requireDocument("manifest.json", fs::is_regular_file(manifest, ec), [&] { return readDocumentFile(manifest); }));
   documents.spatial = decodeSpatial(
-      requireDocument("spatial.json", fs::is_regular_file(spatial, ec), [&] { return readFileBytes(spatial); }));
+      requireDocument("spatial.json", fs::is_regular_file(spatial, ec), [&] { return readDocumentFile(spatial); }));
   return documents;
 }
 

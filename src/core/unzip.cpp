@@ -3,6 +3,7 @@
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/package_types.h"
+#include "core/zip_entries.h"
 #include "platform/posix_io.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -29,6 +31,8 @@ enum Status : int {
 };
 
 constexpr size_t kCopyBlock = 1 << 16;
+// Space an unpacking leaves free on the target's file system.
+constexpr uint64_t kFreeSpaceReserve = uint64_t{1} << 30;
 
 [[noreturn]] void fail(int status) {
   if (jobCancelRequested.load()) throw TALVENError::unzipFailed("abgebrochen");
@@ -39,11 +43,6 @@ void throwIfCancelled() {
   if (jobCancelRequested.load()) throw TALVENError::unzipFailed("abgebrochen");
 }
 
-[[noreturn]] void refuse(const std::string& name, const char* why) {
-  talvenLog(TALVENLogLevel::warning, "Unzip: Eintrag verweigert (" + std::string(why) + "): " + name);
-  fail(kRefusedEntry);
-}
-
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -51,43 +50,30 @@ struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-struct Entry {
-  zip_uint64_t index;
-  std::string name;
-  std::vector<std::string> parts;  // path components, "." and empty ones dropped
-  bool directory;
-};
-
-// Checks every entry before anything is written.
-std::vector<Entry> checkedEntries(zip_t* archive) {
-  std::vector<Entry> entries;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    const char* rawName = zip_get_name(archive, index, 0);
-    if (!rawName) fail(kDamagedEntry);
-    Entry entry{index, rawName, {}, false};
-    if (entry.name.empty()) continue;
-    if (entry.name.front() == '/') refuse(entry.name, "absolut");
-
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
-        system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
-      refuse(entry.name, "Link");
-
-    size_t start = 0;
-    while (start <= entry.name.size()) {
-      const size_t end = std::min(entry.name.find('/', start), entry.name.size());
-      const std::string part = entry.name.substr(start, end - start);
-      if (part == "..") refuse(entry.name, "..");
-      if (!part.empty() && part != ".") entry.parts.push_back(part);
-      start = end + 1;
-    }
-    entry.directory = entry.name.back() == '/';
-    if (!entry.parts.empty()) entries.push_back(std::move(entry));
+std::vector<TALVENZipEntry> entriesOrFail(zip_t* archive) {
+  try {
+    return checkedZipEntries(archive);
+  } catch (const TALVENZipRefusal& refusal) {
+    if (refusal.kind() == TALVENZipRefusal::Kind::damaged) fail(kDamagedEntry);
+    talvenLog(TALVENLogLevel::warning, "Unzip: Eintrag verweigert (" + refusal.why() + "): " + refusal.entry());
+    fail(kRefusedEntry);
   }
-  return entries;
+}
+
+// Refuses an archive whose files would leave less than the reserve free on the
+// target's file system, before anything is written.
+void checkSpace(const std::vector<TALVENZipEntry>& entries, int target) {
+  uint64_t total = 0;
+  for (const TALVENZipEntry& entry : entries)
+    if (!entry.directory && __builtin_add_overflow(total, entry.size, &total)) total = UINT64_MAX;
+  struct statvfs vfs {};
+  if (::fstatvfs(target, &vfs) != 0) return;  // unknown: the writes report a full disk themselves
+  const uint64_t free = uint64_t{vfs.f_bavail} * vfs.f_frsize;
+  if (free < kFreeSpaceReserve || total > free - kFreeSpaceReserve) {
+    talvenLog(TALVENLogLevel::error, "Unzip: " + std::to_string(total) + " Byte passen nicht (frei: " +
+                                         std::to_string(free) + " Byte)");
+    fail(kWriteFailed);
+  }
 }
 
 // Opens (creating when missing) one folder below dir; a link or a file in its
@@ -96,13 +82,16 @@ UniqueFd enterFolder(int dir, const std::string& part, const std::string& entryN
   if (::mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) fail(kWriteFailed);
   UniqueFd next(::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!next.valid()) {
-    if (errno == ELOOP || errno == ENOTDIR) refuse(entryName, "Pfad verlaesst das Ziel");
+    if (errno == ELOOP || errno == ENOTDIR) {
+      talvenLog(TALVENLogLevel::warning, "Unzip: Eintrag verweigert (Pfad verlaesst das Ziel): " + entryName);
+      fail(kRefusedEntry);
+    }
     fail(kWriteFailed);
   }
   return next;
 }
 
-void extractFile(zip_t* archive, const Entry& entry, int dir, std::vector<char>& buffer) {
+void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vector<char>& buffer) {
   const std::string& name = entry.parts.back();
   // Replace what is there; removing a link (not its target) keeps writes inside.
   if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) fail(kWriteFailed);
@@ -115,13 +104,18 @@ void extractFile(zip_t* archive, const Entry& entry, int dir, std::vector<char>&
   }
   UniqueFd target(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!target.valid()) fail(kWriteFailed);
+  uint64_t written = 0;
   for (;;) {
     throwIfCancelled();
     const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
     if (n < 0) fail(kDamagedEntry);
     if (n == 0) break;
+    // Data beyond the declared size is damage (or a bomb): stop before writing it.
+    if (static_cast<uint64_t>(n) > entry.size - written) fail(kDamagedEntry);
     if (!writeAll(target.get(), buffer.data(), static_cast<size_t>(n))) fail(kWriteFailed);
+    written += static_cast<uint64_t>(n);
   }
+  if (written != entry.size) fail(kDamagedEntry);
   if (!target.close()) fail(kWriteFailed);
 }
 
@@ -134,14 +128,15 @@ void talvenUnzip(const QString& archivePath, const QString& destination) {
   std::unique_ptr<zip_t, ArchiveCloser> archive(
       zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error));
   if (!archive) fail(kArchiveNotFound);
-  const std::vector<Entry> entries = checkedEntries(archive.get());
+  const std::vector<TALVENZipEntry> entries = entriesOrFail(archive.get());
 
   QDir().mkpath(destination);
   const UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.valid()) fail(kWriteFailed);
+  checkSpace(entries, root.get());
 
   std::vector<char> buffer(kCopyBlock);
-  for (const Entry& entry : entries) {
+  for (const TALVENZipEntry& entry : entries) {
     throwIfCancelled();
     const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
     UniqueFd dir(::dup(root.get()));

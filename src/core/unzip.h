@@ -1,14 +1,16 @@
 #pragma once
 // Unpacks a ZIP archive (a ".tlv" package or any other) into a folder, in
-// process. Entries with an absolute name, a ".." component or a symbolic link
-// refuse the whole archive before anything is written, and no file is created
-// through a link found in the folder, so every file lands inside it. Existing
-// files are overwritten. Any thread except the render thread; blocks while it works.
+// process. Entries with an absolute name, a ".." component or a symbolic link,
+// two entries of one path, and files that would leave less than 1 GiB free on
+// the target refuse the whole archive before anything is written; no file is
+// created through a link found in the folder, so every file lands inside it,
+// and no entry writes more than it declares. Existing files are overwritten.
+// Any thread except the render thread; blocks while it works.
 #include <QString>
 
 // Throws TALVENError unzipFailed: "abgebrochen" when a job cancel was requested
 // (jobCancelRequested), else "unzip returned <n>" with the exit status the
 // system's unzip tool gives for the same failure: 9 archive missing or not a
-// ZIP, 3 an entry refused, 2 a damaged entry, 50 a file that cannot be written,
-// 81 an unsupported compression or encryption.
+// ZIP, 3 an entry refused, 2 a damaged entry, 50 a file that cannot be written
+// or no room for the files, 81 an unsupported compression or encryption.
 void talvenUnzip(const QString& archive, const QString& destination);

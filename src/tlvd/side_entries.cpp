@@ -1,8 +1,11 @@
 #include "tlvd/side_entries.h"
 
+#include "core/json_lenient.h"
 #include "core/json_strict.h"
 #include "core/localized_text.h"
+#include "core/number_text.h"
 #include "core/shared_routines.h"
+#include "core/tlv_container.h"
 #include "tlvd/delivery_format.h"
 #include "tlvd/json_fields.h"
 #include "tlvd/posix_file.h"
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -22,19 +24,22 @@ bool isFolderURL(const std::string& url) {
   return (!url.empty() && url.back() == '/') || std::filesystem::is_directory(url, ec);
 }
 
-std::optional<std::vector<uint8_t>> readAll(const PosixFile& file, uint64_t offset, uint64_t length) {
-  if (!file.valid() || offset > file.size() || length > file.size() - offset) return std::nullopt;
+std::optional<std::vector<uint8_t>> readAll(const PosixFile& file, uint64_t offset, uint64_t length,
+                                            uint64_t maxBytes) {
+  if (!file.valid() || offset > file.size() || length > file.size() - offset || length > maxBytes)
+    return std::nullopt;
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   if (!file.readFully(offset, bytes.data(), bytes.size())) return std::nullopt;
   return bytes;
 }
 
-std::optional<std::vector<uint8_t>> readArchiveEntry(const std::string& archive, const std::string& name) {
+std::optional<std::vector<uint8_t>> readArchiveEntry(const std::string& archive, const std::string& name,
+                                                     uint64_t maxBytes) {
   const auto directory = readZipDirectory(archive);
   if (!directory) return std::nullopt;
   const auto it = directory->find(name);
   if (it == directory->end()) return std::nullopt;
-  return readAll(PosixFile::openForReading(archive), it->second.offset, it->second.length);
+  return readAll(PosixFile::openForReading(archive), it->second.offset, it->second.length, maxBytes);
 }
 
 std::string plainText(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
@@ -46,12 +51,13 @@ const json& objectOr(const json& manifest, const char* key, const json& empty) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> readDeliveryEntry(const std::string& url, const std::string& name) {
+std::optional<std::vector<uint8_t>> readDeliveryEntry(const std::string& url, const std::string& name,
+                                                      uint64_t maxBytes) {
   if (isFolderURL(url)) {
     const PosixFile file = PosixFile::openForReading(std::filesystem::path(url) / name);
-    return readAll(file, 0, file.valid() ? file.size() : 0);
+    return readAll(file, 0, file.valid() ? file.size() : 0, maxBytes);
   }
-  return readArchiveEntry(url, name);
+  return readArchiveEntry(url, name, maxBytes);
 }
 
 std::optional<QImage> loadDeliveryCover(const std::string& url) {
@@ -67,10 +73,12 @@ std::optional<QImage> loadDeliveryCover(const std::string& url) {
 
 std::vector<std::string> deliveryPlayerInfo(const std::string& url, double length_s) {
   std::vector<std::string> lines;
-  const auto bytes = readDeliveryEntry(url, std::string(tlvd::manifestEntry));
+  const auto bytes = readDeliveryEntry(url, std::string(tlvd::manifestEntry), kPackageDocumentMaxBytes);
   if (!bytes) return lines;
-  const json manifest = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (!manifest.is_object()) return lines;
+  const std::optional<json> parsed =
+      parseLenientObject(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!parsed) return lines;
+  const json& manifest = *parsed;
   const json empty = json::object();
   const json& package = objectOr(manifest, "package", empty);
   const json& audio = objectOr(manifest, "audio", empty);
@@ -109,9 +117,7 @@ std::vector<std::string> deliveryPlayerInfo(const std::string& url, double lengt
   const json* lufs = tlvd::member(loudness, "lufs");
   const json* tpeak = tlvd::member(loudness, "tpeak");
   if (lufs && tpeak && lufs->is_number() && tpeak->is_number()) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f LUFS \u00B7 TP %.1f dB", lufs->get<double>(), tpeak->get<double>());
-    std::string line = text;
+    std::string line = formatC("%.1f LUFS \u00B7 TP %.1f dB", lufs->get<double>(), tpeak->get<double>());
     if (const auto ref = tlvd::textOf(loudness, "ref")) line += " (" + *ref + ")";
     lines.push_back(line);
   }
@@ -119,7 +125,7 @@ std::vector<std::string> deliveryPlayerInfo(const std::string& url, double lengt
 }
 
 std::optional<TALVENSpatial> talvenLoadSpatialFromTlvd(const std::string& archive) {
-  const auto bytes = readArchiveEntry(archive, std::string(tlvd::spatialEntry));
+  const auto bytes = readArchiveEntry(archive, std::string(tlvd::spatialEntry), kPackageDocumentMaxBytes);
   if (!bytes) return std::nullopt;
   try {
     return decodeSpatial(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

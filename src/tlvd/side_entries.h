@@ -14,8 +14,9 @@
 
 // The bytes of a named entry: a file of that name inside a package folder (a
 // path ending in "/" or naming a directory), else the entry of the archive.
-// Nothing when it is missing or unreadable.
-std::optional<std::vector<uint8_t>> readDeliveryEntry(const std::string& url, const std::string& name);
+// Nothing when it is missing, unreadable, or longer than maxBytes (then unread).
+std::optional<std::vector<uint8_t>> readDeliveryEntry(const std::string& url, const std::string& name,
+                                                      uint64_t maxBytes = UINT64_MAX);
 
 // The first of "cover.jpg", "cover.jpeg", "cover.png", "cover.webp",
 // "assets/cover.jpg", "assets/cover.jpeg", "assets/cover.png" whose bytes decode

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -284,6 +285,7 @@ std::optional<TLVZipDirectory> readZipDirectory(const std::string& archive) {
   // Each header is read on its own, so a crafted directory offset never makes
   // the reader hold more than one name at a time.
   TLVZipDirectory directory;
+  std::set<std::string> seen;
   uint64_t pos = dirOffset;
   uint8_t h[centralHeaderBytes];
   while (size - pos >= centralHeaderBytes && file.readFully(pos, h, centralHeaderBytes) &&
@@ -296,11 +298,15 @@ std::optional<TLVZipDirectory> readZipDirectory(const std::string& archive) {
     if (nameLen > size - pos - centralHeaderBytes) break;
     std::string name(nameLen, '\0');
     if (!file.readFully(pos + centralHeaderBytes, name.data(), nameLen)) break;
+    // Two entries of one name: which one a reader takes would decide what
+    // plays, so the archive is not read at all.
+    const std::string decoded = decodedName(name);
+    if (!seen.insert(decoded).second) return std::nullopt;
     uint8_t local[4];
     if (file.readFully(uint64_t{localOff} + 26, local, sizeof local)) {
       const uint64_t dataStart = uint64_t{localOff} + localHeaderBytes + tlvd::getU16(local) +
                                  tlvd::getU16(local + 2);
-      directory[decodedName(name)] = {dataStart, compressed};
+      directory[decoded] = {dataStart, compressed};
     }
     pos += centralHeaderBytes + nameLen + extraLen + commentLen;
   }

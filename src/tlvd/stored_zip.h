@@ -41,8 +41,9 @@ inline constexpr uint64_t storedZipLimit = 0xFFFFFFFEu;
 bool writeStoredZip(const std::vector<TLVZipEntry>& entries, const std::string& destination);
 
 // Entry name → data range, from the end record and central directory in the
-// last 64 KiB of the file; nothing for a file that is no such archive or lists
-// no usable entry. Entry data is not read and not checked against the file size.
+// last 64 KiB of the file; nothing for a file that is no such archive, lists
+// no usable entry, or lists two entries of one name. Entry data is not read and
+// not checked against the file size.
 std::optional<TLVZipDirectory> readZipDirectory(const std::string& archive);
 
 // CRC-32 of the ZIP format (reflected 0xEDB88320, initial and final complement);
