@@ -6,7 +6,11 @@
 #include "platform/folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,8 +41,40 @@ QString talvenSupportFolder() {
 
 QString talvenStudioFolder() { return applicationSupport() + QStringLiteral("/TALVEN Studio"); }
 
+std::optional<QString> privateFolderIn(const QString& parent, const QString& name) {
+  const QString path = parent + name;
+  const QByteArray native = QFile::encodeName(path);
+  // Made with mode 0700 (the umask can only take bits away); one that exists
+  // already must be a folder of ours, not a link, closed to everyone else.
+  const bool made = ::mkdir(native.constData(), 0700) == 0;
+  struct stat info {};
+  const char* refusal = nullptr;
+  if (!made && errno != EEXIST)
+    refusal = "nicht anlegbar";
+  else if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    refusal = "kein Ordner";
+  else if (info.st_uid != ::geteuid())
+    refusal = "gehoert einem anderen Nutzer";
+  else if ((info.st_mode & 077) != 0)
+    refusal = "fuer andere offen";
+  if (refusal) {
+    talvenLog(TALVENLogLevel::error, "Temp-Ordner verweigert (" + std::string(refusal) + "): " + path.toStdString());
+    return std::nullopt;
+  }
+  return path + QLatin1Char('/');
+}
+
 const QString& talvenTempFolder() {
-  static const QString folder = platformfolders::temporaryFolder() + QStringLiteral("talven/");
+  static const QString folder = [] {
+    const QString name = QStringLiteral("talven-") + QString::number(::geteuid());
+    if (auto shared = privateFolderIn(platformfolders::temporaryFolder(), name)) return *shared;
+    // The name in the shared temporary folder is taken: fall back to the
+    // user's own cache folder, which no other user can plant anything in.
+    const QStringList caches = platformfolders::cachesFolders();
+    const QString cache = (caches.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : caches.first());
+    QDir().mkpath(cache);
+    return privateFolderIn(cache + QLatin1Char('/'), name).value_or(cache + QLatin1Char('/') + name + QLatin1Char('/'));
+  }();
   return folder;
 }
 

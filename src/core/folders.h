@@ -12,9 +12,18 @@
 QString talvenSupportFolder();
 // <Application Support>/TALVEN Studio: session folder, rigs, presets. Not created here.
 QString talvenStudioFolder();
-// The temporary base: the system temporary folder followed by "talven/" (ends
-// with a slash). Computed once per process.
+// The temporary base: the system temporary folder followed by "talven-<uid>/",
+// a folder of this user with mode 0700 (ends with a slash). Computed once per
+// process. A folder of that name owned by another user, open to others or not
+// a folder is never used (it is logged); the base then lies in the user's cache
+// folder instead.
 const QString& talvenTempFolder();
+
+// parent + name as a private folder of this user: made with mode 0700 when
+// missing; when it exists, it must be a folder (not a link) owned by this user
+// and closed to group and others. Gives the path with a trailing slash; none
+// (and an error line) when it is refused.
+std::optional<QString> privateFolderIn(const QString& parent, const QString& name);
 
 // The folders whose files the system may delete permanently, in test order: the
 // temporary base, the system temporary folder, every Application Support folder

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +25,10 @@ QString makeFile(const QString& path) {
 }  // namespace
 
 TEST(Folders, Locations) {
-  EXPECT_EQ(talvenTempFolder(), root() + "/tmp/talven/");
+  EXPECT_EQ(talvenTempFolder(), root() + "/tmp/talven-" + QString::number(::geteuid()) + "/");
+  EXPECT_EQ(QFileInfo(talvenTempFolder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                                          QFileDevice::ExeOther | QFileDevice::ExeGroup),
+            QFileDevice::Permissions());
   EXPECT_EQ(talvenSupportFolder(), root() + "/data/TALVEN");
   EXPECT_TRUE(QFileInfo(talvenSupportFolder()).isDir());
   EXPECT_EQ(talvenStudioFolder(), root() + "/data/TALVEN Studio");
@@ -33,7 +37,7 @@ TEST(Folders, Locations) {
 TEST(Folders, OwnershipComparesWholePathComponents) {
   const std::pair<QString, bool> cases[] = {
       {talvenTempFolder() + "cache/k/manifest.json", true},
-      {root() + "/tmp/talven", true},
+      {root() + "/tmp/talven-0", true},
       {root() + "/tmp/other-app/file", true},
       {root() + "/data/TALVEN Studio/session/spatial.json", true},
       {root() + "/data/TALVEN Studio", true},
@@ -46,7 +50,7 @@ TEST(Folders, OwnershipComparesWholePathComponents) {
       {root() + "/data/talven/logs/report.txt", false},
       {root() + "/tmp/../Music/take.wav", false},
       {root() + "/Music/../tmp/take.wav", true},
-      {root() + "/tmp/talven/", true},
+      {talvenTempFolder(), true},
       {"", false},
   };
   for (const auto& [path, owned] : cases) {
