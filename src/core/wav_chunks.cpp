@@ -1,6 +1,7 @@
 #include "core/wav_chunks.h"
 
 #include "core/log.h"
+#include "core/number_text.h"
 #include "platform/posix_io.h"
 
 #include <algorithm>
@@ -33,13 +34,14 @@ std::string fourcc(const uint8_t* p, std::string_view fallback) {
   return std::string(reinterpret_cast<const char*>(p), 4);
 }
 
-// Chunk ids are four printable ASCII characters; anything else means the walk
-// has left the chunk structure (audio of unknown length, trailing garbage).
-bool isChunkId(const uint8_t* p) {
-  return std::all_of(p, p + 4, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; });
-}
-
 bool isWaveId(const std::string& id) { return id == "RIFF" || id == "RF64" || id == "BW64"; }
+
+// Eight zero bytes where a chunk header belongs: the silence of audio whose
+// length the header does not state, not a chunk. Stepping through it eight
+// bytes at a time would read a whole recording header by header.
+bool isZeroHeader(const std::array<uint8_t, 8>& header) {
+  return std::all_of(header.begin(), header.end(), [](uint8_t b) { return b == 0; });
+}
 
 std::string fileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -91,7 +93,7 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
   // anything is read or allocated: the file may be truncated or lie.
   while (fileSize >= pos + 8) {
     std::array<uint8_t, 8> header{};
-    if (readAt(fd.get(), header.data(), 8, pos) != 8 || !isChunkId(header.data())) break;
+    if (readAt(fd.get(), header.data(), 8, pos) != 8 || isZeroHeader(header)) break;
     const std::string chunkId = fourcc(header.data(), "");
     const uint64_t body = pos + 8;
     const uint64_t size = (chunkId == "data" && chunks.isRF64) ? ds64DataSize : le32(header.data() + 4);
@@ -132,48 +134,28 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
                              ? 0.0
                              : static_cast<double>(chunks.dataLength) / static_cast<double>(bytesPerFrame) /
                                    static_cast<double>(chunks.sampleRate);
-  char duration[64];
-  std::snprintf(duration, sizeof duration, "%.1f", seconds);
   talvenLog(TALVENLogLevel::info, "WavReader: " + std::to_string(chunks.channelCount) + "ch " +
                                       std::to_string(chunks.sampleRate) + "Hz " + std::to_string(chunks.bitDepth) +
                                       "bit" + " RF64=" + (chunks.isRF64 ? "true" : "false") +
-                                      " ADM=" + (chunks.axml ? "ja" : "nein") + " " + duration + "s");
+                                      " ADM=" + (chunks.axml ? "ja" : "nein") + " " + formatC("%.1f", seconds) + "s");
   return chunks;
 }
 
-namespace {
-
-struct KeptChunk {
-  std::string id;
-  uint64_t body = 0;  // offset of the body in the source
-  uint64_t size = 0;
-};
-
-// The chunks a strip keeps, in file order; nothing when the file is no WAVE
-// or unreadable.
-struct StripPlan {
-  std::string formId;  // "RIFF", "RF64" or "BW64"
-  std::vector<KeptChunk> kept;
-  bool hasOthers = false;
-};
-
-std::optional<StripPlan> planStrip(int fd) {
+std::optional<TALVENWavLayout> readWavLayout(int fd) {
   std::array<uint8_t, 12> head{};
   if (readAt(fd, head.data(), head.size(), 0) != 12) return std::nullopt;
-  StripPlan plan;
-  plan.formId = fourcc(head.data(), "");
-  if (!isWaveId(plan.formId) || fourcc(head.data() + 8, "") != "WAVE") return std::nullopt;
-  const bool rf64 = plan.formId != "RIFF";
+  TALVENWavLayout layout;
+  layout.formId = fourcc(head.data(), "");
+  if (!isWaveId(layout.formId) || fourcc(head.data() + 8, "") != "WAVE") return std::nullopt;
+  const bool rf64 = layout.formId != "RIFF";
 
-  const uint64_t fileSize = fileSizeOf(fd);
+  layout.fileSize = fileSizeOf(fd);
+  const uint64_t fileSize = layout.fileSize;
   uint64_t ds64DataSize = 0;
   bool ds64Seen = false;
   for (uint64_t pos = 12; fileSize >= 20;) {
     std::array<uint8_t, 8> header{};
-    if (readAt(fd, header.data(), 8, pos) != 8) break;
-    // A file the walk cannot follow to its end is not rewritten: whatever
-    // lies beyond (audio of unknown length) would be lost.
-    if (!isChunkId(header.data())) return std::nullopt;
+    if (readAt(fd, header.data(), 8, pos) != 8 || isZeroHeader(header)) break;
     const std::string id = fourcc(header.data(), "????");
     const uint32_t size32 = le32(header.data() + 4);
     uint64_t size = size32;
@@ -186,35 +168,31 @@ std::optional<StripPlan> planStrip(int fd) {
         ds64DataSize = le64(body.data() + 8);
         ds64Seen = true;
       }
-      plan.kept.push_back({id, pos + 8, size});
-    } else if (id == "data") {
-      if (rf64 && size32 == kSizeFromDs64) {
-        if (!ds64Seen) return std::nullopt;  // the audio's length is unknown
-        size = ds64DataSize;
-      }
-      // An empty data chunk with bytes after it is most likely a recording
-      // whose header was never finished: its audio follows, of unknown length.
-      if (size == 0 && fileSize >= pos + 16) return std::nullopt;
-      plan.kept.push_back({id, pos + 8, size});
-    } else if (id == "fmt ") {
-      plan.kept.push_back({id, pos + 8, size});
-    } else {
-      plan.hasOthers = true;
+    } else if (id == "data" && rf64 && size32 == kSizeFromDs64) {
+      // A file the walk cannot follow to its end is not rewritten: the audio
+      // of unknown length would be lost.
+      if (!ds64Seen) return std::nullopt;
+      size = ds64DataSize;
     }
+    layout.chunks.push_back({std::string(reinterpret_cast<const char*>(header.data()), 4), pos + 8, size});
     // A size past the end of the file ends the walk (and keeps the arithmetic in range).
     if (size > fileSize) break;
     const uint64_t next = pos + 8 + size + (size & 1);
     if (fileSize < next + 8) break;
     pos = next;
   }
-  return plan;
+  return layout;
 }
 
-bool copyRange(int from, int to, uint64_t offset, uint64_t size, std::vector<char>& buffer) {
+namespace {
+
+bool copyRange(int from, int to, uint64_t offset, uint64_t size, std::vector<char>& buffer,
+               const TALVENWavDataTransform* transform) {
   for (uint64_t done = 0; done < size;) {
     const uint64_t want = std::min<uint64_t>(size - done, buffer.size());
     const int64_t got = readAt(from, buffer.data(), want, offset + done);
-    if (got <= 0) return false;
+    if (got <= 0 || (transform && static_cast<uint64_t>(got) != want)) return false;
+    if (transform && !(*transform)(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<size_t>(got))) return false;
     if (!writeAll(to, buffer.data(), static_cast<size_t>(got))) return false;
     done += static_cast<uint64_t>(got);
   }
@@ -222,31 +200,35 @@ bool copyRange(int from, int to, uint64_t offset, uint64_t size, std::vector<cha
 }
 
 // Writes the kept chunks into the new file; false on any read or write error.
-bool writeStripped(int source, int target, const StripPlan& plan) {
-  const bool rf64 = plan.formId != "RIFF";
+bool writeChunks(int source, int target, const std::string& formId, const std::vector<TALVENWavChunk>& kept,
+                 const TALVENWavDataTransform* transform, size_t dataAlignment) {
+  const bool rf64 = formId != "RIFF";
   uint64_t riffSize = 4;
   uint64_t largest = 0;
-  for (const auto& chunk : plan.kept) {
+  for (const auto& chunk : kept) {
     riffSize += 8 + chunk.size + (chunk.size & 1);
     largest = std::max(largest, chunk.size);
   }
   std::array<uint8_t, 12> head{};
-  std::memcpy(head.data(), plan.formId.data(), 4);
+  std::memcpy(head.data(), formId.data(), 4);
   putLe32(head.data() + 4, !rf64 && riffSize < (uint64_t{1} << 32) ? static_cast<uint32_t>(riffSize) : kSizeFromDs64);
   std::memcpy(head.data() + 8, "WAVE", 4);
   if (!writeAll(target, head.data(), head.size())) return false;
 
-  std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(largest, 1, kCopyBlock)));
+  // Data blocks hold whole frames, so a transform never sees half a sample.
+  const uint64_t align = std::max<size_t>(dataAlignment, 1);
+  std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(largest, align, kCopyBlock / align * align)));
   std::optional<uint64_t> ds64Body;
   uint64_t written = head.size();
-  for (const auto& chunk : plan.kept) {
+  for (const auto& chunk : kept) {
     std::array<uint8_t, 8> header{};
     std::memcpy(header.data(), chunk.id.data(), 4);
     const bool deferred = (rf64 && chunk.id == "data") || chunk.size >= (uint64_t{1} << 32);
     putLe32(header.data() + 4, deferred ? kSizeFromDs64 : static_cast<uint32_t>(chunk.size));
     if (!writeAll(target, header.data(), header.size())) return false;
     if (chunk.id == "ds64" && chunk.size >= 8) ds64Body = written + 8;
-    if (!copyRange(source, target, chunk.body, chunk.size, buffer)) return false;
+    if (!copyRange(source, target, chunk.body, chunk.size, buffer, chunk.id == "data" ? transform : nullptr))
+      return false;
     if ((chunk.size & 1) && !writeAll(target, "", 1)) return false;
     written += 8 + chunk.size + (chunk.size & 1);
   }
@@ -258,7 +240,52 @@ bool writeStripped(int source, int target, const StripPlan& plan) {
   return fsync(target) == 0;
 }
 
+bool hasChunk(const std::vector<TALVENWavChunk>& chunks, const char* id) {
+  return std::any_of(chunks.begin(), chunks.end(), [&](const TALVENWavChunk& c) { return c.id == id; });
+}
+
 }  // namespace
+
+bool rewriteWavFile(const std::string& path, const std::function<bool(const std::string& id)>& keep,
+                    const TALVENWavDataTransform& transform, size_t dataAlignment, const char* logName) {
+  UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.valid()) return false;
+  const std::optional<TALVENWavLayout> layout = readWavLayout(source.get());
+  if (!layout) return false;
+  std::vector<TALVENWavChunk> kept;
+  for (const TALVENWavChunk& chunk : layout->chunks) {
+    if (!keep(chunk.id)) continue;
+    // A kept chunk cut short by the end of the file cannot be copied whole.
+    if (chunk.size > layout->fileSize - std::min(chunk.body, layout->fileSize)) return false;
+    kept.push_back(chunk);
+  }
+  if (!hasChunk(kept, "fmt ") || !hasChunk(kept, "data")) return false;
+
+  struct stat st {};
+  if (fstat(source.get(), &st) != 0) return false;
+  const std::string name = fileName(path);
+  const std::string temporary = folderOf(path) + "/.strip_" + name;
+  ::unlink(temporary.c_str());  // a leftover of an interrupted rewrite
+  UniqueFd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+  if (!target.valid()) return false;
+
+  // A late write error shows only when the copy is closed; then the original stays.
+  const bool copied = writeChunks(source.get(), target.get(), layout->formId, kept, transform ? &transform : nullptr,
+                                  dataAlignment) &&
+                      target.close();
+  source.close();
+  if (!copied) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // One rename replaces the file: there is no moment without it.
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    talvenLog(TALVENLogLevel::error, std::string(logName) + ": Ersetzen fehlgeschlagen: " + std::strerror(errno));
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
 
 bool stripWavChunks(const std::string& path) {
   const std::string name = fileName(path);
@@ -268,40 +295,13 @@ bool stripWavChunks(const std::string& path) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension != "wav") return true;
 
-  UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source.valid()) return false;
-  const std::optional<StripPlan> plan = planStrip(source.get());
-  if (!plan) return false;
-  const auto has = [&](const char* id) {
-    return std::any_of(plan->kept.begin(), plan->kept.end(), [&](const KeptChunk& c) { return c.id == id; });
-  };
-  if (!has("fmt ") || !has("data")) return false;
-  if (!plan->hasOthers) return true;
-  // A kept chunk cut short by the end of the file cannot be copied whole.
-  const uint64_t fileSize = fileSizeOf(source.get());
-  for (const auto& chunk : plan->kept)
-    if (chunk.size > fileSize - std::min(chunk.body, fileSize)) return false;
-
-  struct stat st {};
-  if (fstat(source.get(), &st) != 0) return false;
-  const std::string temporary = folderOf(path) + "/.strip_" + name;
-  ::unlink(temporary.c_str());  // a leftover of an interrupted strip
-  UniqueFd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
-  if (!target.valid()) return false;
-
-  // A late write error shows only when the copy is closed; then the original stays.
-  const bool copied = writeStripped(source.get(), target.get(), *plan) && target.close();
-  source.close();
-  if (!copied) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // One rename replaces the file: there is no moment without it.
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    talvenLog(TALVENLogLevel::error, std::string("WavStrip: Ersetzen fehlgeschlagen: ") + std::strerror(errno));
-    ::unlink(temporary.c_str());
-    return false;
-  }
+  std::optional<TALVENWavLayout> layout;
+  if (UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); source.valid()) layout = readWavLayout(source.get());
+  if (!layout || !hasChunk(layout->chunks, "fmt ") || !hasChunk(layout->chunks, "data")) return false;
+  const auto kept = [](const std::string& id) { return id == "fmt " || id == "data" || id == "ds64"; };
+  if (std::all_of(layout->chunks.begin(), layout->chunks.end(), [&](const TALVENWavChunk& c) { return kept(c.id); }))
+    return true;
+  if (!rewriteWavFile(path, kept, {}, 1, "WavStrip")) return false;
   talvenLog(TALVENLogLevel::info, "WavStrip: " + name + " auf fmt+data reduziert");
   return true;
 }

@@ -3,7 +3,9 @@
 // audio lies, and the bext, chna and axml metadata chunks), and the rewrite
 // that strips a WAVE file down to its fmt and data chunks. Plain file code;
 // any thread except the render thread (both write log lines).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +25,46 @@ struct TALVENWavChunks {
 };
 
 // Scans the chunks without reading the audio. Nothing when the file cannot be
-// opened, is shorter than 12 bytes or is no WAVE file. A chunk whose stated
-// size runs past the end of the file ends the scan: the data chunk then
-// reports the audio bytes that are there, a metadata chunk stays absent. The
-// scan also ends at an id that is no printable ASCII, and after RF64 audio
-// whose length no ds64 chunk stated before it.
+// opened, is shorter than 12 bytes or is no WAVE file. A chunk of an unknown
+// id (printable or not) is skipped by its size; eight zero bytes where a
+// header belongs end the scan. A chunk whose stated size runs
+// past the end of the file ends the scan: the data chunk then reports the audio
+// bytes that are there, a metadata chunk stays absent. The scan also ends after
+// RF64 audio whose length no ds64 chunk stated before it.
 std::optional<TALVENWavChunks> readWavChunks(const std::string& path);
+
+// One chunk as it lies in a WAVE file.
+struct TALVENWavChunk {
+  std::string id;     // the four bytes as stored
+  uint64_t body = 0;  // file offset of the body
+  uint64_t size = 0;  // body bytes (for RF64 and BW64 audio, the ds64 data size)
+};
+
+// Every chunk of a WAVE file in file order, followed from header to header. The
+// walk ends at a chunk that runs past the end of the file (listed, cut short).
+struct TALVENWavLayout {
+  std::string formId;  // "RIFF", "RF64" or "BW64"
+  uint64_t fileSize = 0;
+  std::vector<TALVENWavChunk> chunks;
+};
+
+// The layout of the open file; nothing when it is no WAVE file, is unreadable,
+// or holds RF64 audio whose length no ds64 chunk stated before it.
+std::optional<TALVENWavLayout> readWavLayout(int fd);
+
+// Changes the audio bytes of a data chunk in place: `count` bytes, always whole
+// frames; false stops the rewrite as failed.
+using TALVENWavDataTransform = std::function<bool(uint8_t* bytes, size_t count)>;
+
+// Rewrites a WAVE file through a copy beside it that is renamed over it: the
+// chunks for which keep(id) holds, in file order and byte for byte, the data
+// chunk passed through `transform` (when given) in blocks of whole frames of
+// `dataAlignment` bytes, the form and its sizes as they were. False, with the
+// file untouched, when it is no WAVE file, lacks kept fmt or data chunks, a
+// kept chunk is cut short, or a read, write or transform fails; a failed
+// rename is logged with `logName`.
+bool rewriteWavFile(const std::string& path, const std::function<bool(const std::string& id)>& keep,
+                    const TALVENWavDataTransform& transform, size_t dataAlignment, const char* logName);
 
 // Rewrites a ".wav" file (any case) in place so that it keeps only its fmt and
 // data chunks, and ds64 in RF64 and BW64 files; the audio bytes stay as they

@@ -210,11 +210,11 @@ TEST(WavChunks, MapAgreesWithFfprobeForFilesOfOtherWriters) {
     } else {
       EXPECT_FALSE(chunks->bext);
     }
-    const double seconds = std::stod(ffprobeStream(path, "duration"));
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "WavReader: %sch %sHz %sbit RF64=%s ADM=nein %.1fs",
-                  ffprobeStream(path, "channels").c_str(), ffprobeStream(path, "sample_rate").c_str(),
-                  ffprobeStream(path, "bits_per_sample").c_str(), made.isRF64 ? "true" : "false", seconds);
+    const double seconds = testenv::numberIn(ffprobeStream(path, "duration"));
+    const std::string expected = "WavReader: " + ffprobeStream(path, "channels") + "ch " +
+                                 ffprobeStream(path, "sample_rate") + "Hz " + ffprobeStream(path, "bits_per_sample") +
+                                 "bit RF64=" + (made.isRF64 ? "true" : "false") +
+                                 " ADM=nein " + testenv::fixedText(seconds, 1) + "s";
     EXPECT_TRUE(hasLine(lines, "ℹ️ TALVEN", expected)) << expected;
   }
 }
@@ -252,6 +252,9 @@ TEST(WavChunks, HandMadeLayouts) {
       {"late_ds64.wav",
        wave("RF64", {{"fmt ", fmt, {}}, {"data", audio, 0xFFFFFFFFu}, {"ds64", ds64Body(0, 600, 100), {}}}), 44, 0, 2,
        {}, {}, {}, "RF64=true ADM=nein 0.0s"},
+      // A chunk whose id is no ASCII is skipped by its size like any other.
+      {"foreign_id.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"\xff\xfe\x01\x02", "xyz", {}}, {"data", audio, {}}}),
+       12 + 24 + 12 + 8, 600, 2, {}, {}, {}, "RF64=false ADM=nein 0.0s"},
       // An unfinished recording states no data size; the scan stops in its silence.
       {"unfinished.wav",
        wave("RIFF", {{"fmt ", fmt, {}}, {"data", std::string(1 << 20, '\0'), 0}, {"bext", "lost", {}}}), 44, 0, 2,
@@ -474,10 +477,14 @@ TEST(WavStrip, HandMadeFilesExtensionsAndFailures) {
       // Audio cut short: nothing can be copied whole, so nothing changes.
       {"cut.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"LIST", "INFO", {}}, {"data", oddAudio, 90000}}), false,
        std::nullopt},
-      // Audio whose length the header does not state (an unfinished recording,
-      // RF64 without ds64 before the data): rewriting would lose it.
-      {"unfinished.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"LIST", "INFO", {}}, {"data", std::string(40000, '\0'), 0}}),
-       false, std::nullopt},
+      // An empty data chunk keeps what it states, whatever follows; a chunk
+      // whose id is no ASCII is stripped like any other.
+      {"empty_data.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"LIST", "INFO", {}}, {"data", "", {}}, {"JUNK", "j", {}}}),
+       true, wave("RIFF", {{"fmt ", fmt, {}}, {"data", "", {}}})},
+      {"foreign_id.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"\x80\x81\x82\x83", "xyz", {}}, {"data", oddAudio, {}}}),
+       true, minimal},
+      // Audio whose length the header does not state (RF64 without ds64 before
+      // the data): rewriting would lose it.
       {"late_ds64.wav",
        wave("RF64", {{"fmt ", fmt, {}}, {"JUNK", "", {}}, {"data", oddAudio, 0xFFFFFFFFu}, {"ds64", ds64Body(0, 301, 301), {}}}),
        false, std::nullopt},
