@@ -4,6 +4,7 @@
 #include "platform/audio_file.h"
 #include "platform/sample_rate_converter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -90,7 +91,10 @@ std::optional<AudioFileInfo> audioFileInfo(const std::string& path) {
 }
 
 int64_t convertOutputBufferFrames(double sourceRate, double targetRate) {
-  return static_cast<int64_t>(std::floor(targetRate / sourceRate * static_cast<double>(kConvertBlockFrames))) + 8192;
+  // The converter takes only as much input as fits the output block, so a
+  // large ratio costs more passes, not more memory.
+  const double ratio = std::min(targetRate / sourceRate, kConvertMaxBlockRatio);
+  return static_cast<int64_t>(std::floor(ratio * static_cast<double>(kConvertBlockFrames))) + 8192;
 }
 
 void tpdfDither(float* const* channels, int channelCount, int64_t frames, int bits, uint64_t& state) noexcept {

@@ -51,7 +51,9 @@ std::string convertAudioFile(const AudioConvertRequest& request);
 
 // Frames per block read from the source.
 inline constexpr int64_t kConvertBlockFrames = 65536;
-// Capacity of the rate converter's output block: ⌊target / source × 65,536⌋ + 8,192.
+// Capacity of the rate converter's output block: ⌊r × 65,536⌋ + 8,192 with r the
+// ratio target / source, at most kConvertMaxBlockRatio.
+inline constexpr double kConvertMaxBlockRatio = 8.0;
 int64_t convertOutputBufferFrames(double sourceRate, double targetRate);
 
 // The state every conversion starts its dither generator from (the 64-bit golden ratio).

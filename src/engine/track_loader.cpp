@@ -1,6 +1,8 @@
 // Loading a package track: its file, its audio in memory, its keys and node
 // chains, and its starting state in the per-track tables.
+#include "core/jobs.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/package_file.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -41,6 +42,20 @@ TALVENRenderingAlgorithm renderingAlgorithmNamed(const std::optional<std::string
 std::string packageTrackPath(const std::string& baseFolder, const std::string& filename) {
   if (auto path = packageFilePath(baseFolder, filename)) return *path;
   throw TALVENError::audioLoadFailed("Track file not found: " + filename);
+}
+
+// Whether a file's audio fits a buffer in memory: at most 2^32 − 1 frames both
+// as read and once converted to the mixer's rate, and both copies (which live
+// side by side while converting) within the memory that is available.
+bool bufferFits(const AudioFileReader& reader) {
+  constexpr double kMaxFrames = std::numeric_limits<uint32_t>::max();
+  const auto frames = static_cast<double>(reader.length());
+  const double converted =
+      reader.sampleRate() == mixerSampleRate ? 0.0 : std::ceil(frames * mixerSampleRate / reader.sampleRate());
+  if (frames > kMaxFrames || converted > kMaxFrames) return false;
+  const double bytes = (frames + converted) * reader.channelCount() * static_cast<double>(sizeof(float));
+  const std::optional<uint64_t> available = availableMemoryBytes();
+  return !available || bytes <= static_cast<double>(*available);
 }
 
 TALVENGraphFormat formatOf(const TALVENFloatBuffer& buffer) {
@@ -117,8 +132,7 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   // rate is converted into memory instead, so that it keeps its speed and pitch.
   const bool streaming = streamingOn.load(std::memory_order_relaxed) && reader->sampleRate() == mixerSampleRate;
   if (!streaming) {
-    if (reader->length() > std::numeric_limits<uint32_t>::max())
-      throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
+    if (!bufferFits(*reader)) throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
     std::shared_ptr<const TALVENFloatBuffer> buffer;
     try {
       buffer = readWholeAudioFile(*reader, path);
@@ -163,9 +177,7 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   trackPositions[track.id] = track.initialPosition.value_or(TALVENPosition{0, 0, 1});
 
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f", elapsed);
-  talvenLog(TALVENLogLevel::info, "⏱ loadTrack " + track.name + " = " + seconds +
+  talvenLog(TALVENLogLevel::info, "⏱ loadTrack " + track.name + " = " + formatC("%.2f", elapsed) +
                                       "s  streaming=" + (streaming ? "true" : "false"));
 }
 

@@ -7,11 +7,20 @@
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path, std::string* error) {
   std::string sndfileError;
-  if (auto reader = audiofile::openSndfileReader(path, &sndfileError)) return reader;
   std::string ffmpegError;
-  if (auto reader = audiofile::openFfmpegReader(path, &ffmpegError)) return reader;
-  if (error) *error = sndfileError.empty() ? ffmpegError : sndfileError;
-  return nullptr;
+  std::unique_ptr<AudioFileReader> reader = audiofile::openSndfileReader(path, &sndfileError);
+  if (!reader) reader = audiofile::openFfmpegReader(path, &ffmpegError);
+  if (!reader) {
+    if (error) *error = sndfileError.empty() ? ffmpegError : sndfileError;
+    return nullptr;
+  }
+  // Converting a few hertz to 48 kHz multiplies every frame thousands of times:
+  // a header claiming such a rate is no audio this system can take.
+  if (!(reader->sampleRate() >= kMinReadableSampleRate)) {
+    if (error) *error = "sample rate below " + std::to_string(int(kMinReadableSampleRate)) + " Hz";
+    return nullptr;
+  }
+  return reader;
 }
 
 bool AudioFileReader::seek(int64_t frame) {

@@ -31,10 +31,14 @@ struct AudioFileFormat {
   uint32_t channelMask = 0;
 };
 
+// Files whose sample rate is below this (Hz) are not read as audio.
+inline constexpr double kMinReadableSampleRate = 1000.0;
+
 class AudioFileReader {
  public:
   // Opens a file for reading; nothing when it is no audio file this layer can
-  // decode (then *error, when given, says why).
+  // decode or its rate is below kMinReadableSampleRate (then *error, when given,
+  // says why).
   static std::unique_ptr<AudioFileReader> open(const std::string& path, std::string* error = nullptr);
 
   virtual ~AudioFileReader() = default;
@@ -77,7 +81,7 @@ struct AudioFileWriteSettings {
   AudioContainer container = AudioContainer::wav;  // wav, rf64, aiff, caf or flac
   double sampleRate = 48000;                       // Hz, a whole number
   int channelCount = 2;
-  int bitsPerChannel = 24;  // integer: 8, 16, 24 or 32 (FLAC: 8, 16, 24); float: 32
+  int bitsPerChannel = 24;  // integer: 8, 16, 24 or 32 (FLAC: 8, 16, 24); float: 32 or 64
   bool isFloat = false;
   AudioByteOrder byteOrder = AudioByteOrder::containerDefault;  // PCM containers only
   uint32_t channelMask = 0;  // WAVE speaker bits; 0 leaves the layout unstated

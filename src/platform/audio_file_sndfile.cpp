@@ -341,8 +341,13 @@ class SndfileWriter final : public AudioFileWriter {
     }
     int sub = 0;
     if (s.isFloat) {
-      if (s.bitsPerChannel != 32 || major == SF_FORMAT_FLAC) return 0;
-      sub = SF_FORMAT_FLOAT;
+      if (major == SF_FORMAT_FLAC) return 0;
+      if (s.bitsPerChannel == 32)
+        sub = SF_FORMAT_FLOAT;
+      else if (s.bitsPerChannel == 64)
+        sub = SF_FORMAT_DOUBLE;
+      else
+        return 0;
     } else {
       switch (s.bitsPerChannel) {
         case 8: sub = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
