@@ -224,7 +224,7 @@ std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloa
   settings.container = *container;
   settings.sampleRate = file->sampleRate();
   settings.channelCount = file->channelCount();
-  settings.bitsPerChannel = isFloat ? 32 : bitDepth;
+  settings.bitsPerChannel = isFloat && bitDepth != 64 ? 32 : bitDepth;
   settings.isFloat = isFloat;
   if (*container == AudioContainer::wav || *container == AudioContainer::rf64)
     settings.byteOrder = AudioByteOrder::little;

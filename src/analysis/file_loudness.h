@@ -26,8 +26,8 @@ void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress
 // when its rate differs. A file that cannot be read to its end is a failure.
 TALVENLoudnessResult measureFileLoudness(const std::string& path);
 
-// Copies the source with a gain (dB) into linear PCM of the bit depth (or 32-bit
-// float) in the container of the destination's extension, at the source's rate and
+// Copies the source with a gain (dB) into linear PCM of the bit depth (or float:
+// 64-bit when the depth is 64, else 32-bit) in the container of the destination's extension, at the source's rate and
 // channel count. The destination appears only when the whole copy succeeded.
 // Returns the empty text on success.
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,

@@ -95,6 +95,12 @@ void TALVENKMeter::process(const float* const* channels, int64_t arrays, int64_t
   }
 }
 
+float TALVENKMeter::truePeak() const {
+  float peak = tpeak_;
+  for (const TALVENTruePeakTail& tail : tpTail_) peak = std::max(peak, truePeakFlush(tail, tpKernel_));
+  return peak;
+}
+
 float TALVENKMeter::integratedLUFS() const {
   // 400 ms gating blocks, a new one every 100 ms (ITU-R BS.1770-4 clause 2.8).
   return gatedLoudness(windowLoudness(buckets_, 4, 1), 10.0f);

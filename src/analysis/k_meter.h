@@ -27,7 +27,8 @@ class TALVENKMeter {
   int64_t channelCount() const { return chN_; }
   const std::vector<float>& weights() const { return w_; }
   float peak() const { return peak_; }    // largest |sample|, linear
-  float truePeak() const { return tpeak_; }  // largest interpolated magnitude, linear
+  // Largest interpolated magnitude (linear), the last samples' windows included.
+  float truePeak() const;
   // Mean square of every closed bucket, in order.
   const std::vector<float>& buckets() const { return buckets_; }
 

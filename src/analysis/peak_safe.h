@@ -9,8 +9,9 @@
 float fileTruePeak(const std::string& path);
 
 // When the file's true peak is above the ceiling (dBTP), rewrites it with the gain
-// that brings the peak to the ceiling, in its own container, and returns that gain
-// in dB; 0 when nothing was changed. A file that cannot be read to its end, or whose
-// container cannot be written (lossy formats), is left untouched, and the failure
-// is logged.
+// that brings the peak to the ceiling and returns that gain in dB; 0 when nothing
+// was changed. A WAVE file (RIFF, RF64, BW64) keeps its form, its sample format and
+// every other chunk in order; other files keep their container and sample format.
+// A file that cannot be read to its end, or whose format cannot be written back
+// (lossy formats, compressed WAVE), is left untouched, and the failure is logged.
 float peakSafe(const std::string& path, float ceilingDB);

@@ -112,6 +112,11 @@ float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
   return peak;
 }
 
+float truePeakFlush(TALVENTruePeakTail tail, const TALVENTruePeakKernel& kernel) noexcept {
+  static constexpr std::array<float, kTaps - 1> zeros{};
+  return truePeakBlock(zeros.data(), zeros.size(), tail, kernel);
+}
+
 float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channels) {
   if (samples <= 0 || channels <= 0) return -120.0f;
   const TALVENTruePeakKernel kernel = truePeakKernel();
@@ -122,6 +127,7 @@ float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channe
     for (int64_t i = 0; i < frames; ++i) channel[i] = interleaved[i * channels + c];
     TALVENTruePeakTail tail;
     best = std::max(best, truePeakBlock(channel.data(), frames, tail, kernel));
+    best = std::max(best, truePeakFlush(tail, kernel));
   }
   return best > 1e-7f ? static_cast<float>(20.0 * std::log10(best)) : -120.0f;
 }

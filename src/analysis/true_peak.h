@@ -20,10 +20,11 @@ struct TALVENTruePeakKernel {
 TALVENTruePeakKernel truePeakKernel();
 
 // The last samples (up to 48) of one channel, carried from block to block. A new
-// measurement starts with an empty tail.
+// measurement starts with 47 zeros before the signal, so that the windows around
+// the first samples are scored as well.
 struct TALVENTruePeakTail {
   std::array<float, TALVENTruePeakKernel::taps> samples{};
-  int count = 0;
+  int count = TALVENTruePeakKernel::taps - 1;
 };
 
 // Largest interpolated magnitude (linear) of the windows that the tail followed by
@@ -32,6 +33,12 @@ struct TALVENTruePeakTail {
 float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
                     const TALVENTruePeakKernel& kernel) noexcept;
 
-// True peak of an interleaved buffer in dBTP, each channel measured in one block;
+// The windows still open at the end of a measurement, scored against 47 zeros
+// after the signal: the last samples are measured like every other. The tail is
+// taken by value, so a meter can ask at any time and go on.
+float truePeakFlush(TALVENTruePeakTail tail, const TALVENTruePeakKernel& kernel) noexcept;
+
+// True peak of an interleaved buffer in dBTP, each channel measured in one block
+// and flushed;
 // -120 for an empty buffer, no channels, or a peak at or below 1e-7.
 float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channels);

@@ -1,5 +1,6 @@
 // The 4-times true-peak meter: the interpolator against a slow double-precision
-// evaluation of its definition, block splitting, and the level of known signals.
+// evaluation of its definition over the signal padded with zeros at both ends,
+// block splitting, and the level of known signals.
 #include "analysis/true_peak.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,17 @@ double referencePeak(const std::vector<float>& x) {
 
 double dB(double linear) { return 20 * std::log10(linear); }
 
+// The signal as a measurement sees it: 47 zeros before and after.
+std::vector<float> padded(const std::vector<float>& x) {
+  std::vector<float> out(47, 0.0f);
+  out.insert(out.end(), x.begin(), x.end());
+  out.resize(out.size() + 47, 0.0f);
+  return out;
+}
+
 TEST(TruePeak, AgreesWithItsDefinitionWhateverTheBlocks) {
   const std::vector<float> x = noise(0.8, 0.05, 48000, 7);
-  const double reference = referencePeak(x);
+  const double reference = referencePeak(padded(x));
   const TALVENTruePeakKernel kernel = truePeakKernel();
   for (int64_t block : {int64_t{1}, int64_t{7}, int64_t{47}, int64_t{48}, int64_t{49}, int64_t{512},
                         static_cast<int64_t>(x.size())}) {
@@ -47,23 +56,35 @@ TEST(TruePeak, AgreesWithItsDefinitionWhateverTheBlocks) {
     for (int64_t start = 0; start < static_cast<int64_t>(x.size()); start += block)
       peak = std::max(peak, truePeakBlock(x.data() + start,
                                           std::min(block, static_cast<int64_t>(x.size()) - start), tail, kernel));
+    peak = std::max(peak, truePeakFlush(tail, kernel));
     EXPECT_NEAR(peak, reference, reference * 1e-6);
     EXPECT_EQ(tail.count, 48);
     EXPECT_EQ(tail.samples[47], x.back());
   }
 }
 
-TEST(TruePeak, ShortBlocksOnlyFillTheTail) {
+TEST(TruePeak, EdgesAreMeasuredLikeTheMiddle) {
   const TALVENTruePeakKernel kernel = truePeakKernel();
-  const std::vector<float> x = noise(0.8, 0.01, 48000, 3);
+  // A new measurement holds 47 zeros: the first sample already completes a window.
   TALVENTruePeakTail tail;
-  EXPECT_EQ(truePeakBlock(x.data(), 30, tail, kernel), 0.0f);
-  EXPECT_EQ(truePeakBlock(x.data() + 30, 18, tail, kernel), 0.0f);
-  ASSERT_EQ(tail.count, 48);
-  for (int i = 0; i < 48; ++i) EXPECT_EQ(tail.samples[i], x[i]);
-  // The next sample completes the first window, which is scored with the tail.
-  const std::vector<float> first(x.begin(), x.begin() + 49);
-  EXPECT_NEAR(truePeakBlock(x.data() + 48, 1, tail, kernel), referencePeak(first), 1e-6);
+  ASSERT_EQ(tail.count, 47);
+  const float one = 0.9f;
+  std::vector<float> first(47, 0.0f);
+  first.push_back(one);
+  EXPECT_NEAR(truePeakBlock(&one, 1, tail, kernel), referencePeak(first), 1e-6);
+
+  // A click near either end reads what it reads in the middle, once flushed.
+  const auto clickPeak = [&](size_t at) {
+    std::vector<float> x(4800, 0.0f);
+    x[at] = 0.99f;
+    TALVENTruePeakTail t;
+    const float inBlock = truePeakBlock(x.data(), static_cast<int64_t>(x.size()), t, kernel);
+    return std::max(inBlock, truePeakFlush(t, kernel));
+  };
+  for (size_t at : {size_t{0}, size_t{5}, size_t{4794}, size_t{4799}}) {
+    SCOPED_TRACE(at);
+    EXPECT_NEAR(clickPeak(at), clickPeak(2400), 1e-6);
+  }
 }
 
 TEST(TruePeak, KnownSignals) {
@@ -82,8 +103,11 @@ TEST(TruePeak, KnownSignals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A 10 ms fade-in keeps the overshoot of an abrupt start out of the steady level.
+    std::vector<float> x = c.x;
+    for (size_t i = 0; i < 480; ++i) x[i] *= static_cast<float>(i) / 480.0f;
     TALVENTruePeakTail tail;
-    EXPECT_NEAR(dB(truePeakBlock(c.x.data(), static_cast<int64_t>(c.x.size()), tail, kernel)), c.dBTP, 0.05);
+    EXPECT_NEAR(dB(truePeakBlock(x.data(), static_cast<int64_t>(x.size()), tail, kernel)), c.dBTP, 0.05);
   }
 }
 
