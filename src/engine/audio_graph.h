@@ -8,6 +8,7 @@
 // can be inspected. Main thread only.
 #include "core/keyframe.h"
 #include "core/matrix_mixer.h"
+#include "core/spatial_sections.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,13 +64,9 @@ struct TALVENEnvironmentNode : TALVENGraphNode {
   std::optional<TALVENDistanceAttenuationSettings> distanceAttenuation;
 };
 
-enum class TALVENReverbPreset {
-  smallRoom, mediumRoom, largeRoom, mediumHall, largeHall, plate, mediumChamber, cathedral
-};
-
 struct TALVENReverbNode : TALVENGraphNode {
   TALVENReverbNode() : TALVENGraphNode(Kind::reverb) {}
-  std::optional<TALVENReverbPreset> factoryPreset;  // none until one is selected
+  std::optional<TALVENReverbRoom> factoryPreset;  // none until one is selected
   float wetDryMix = 0;                              // percent, 0 … 100
 };
 

@@ -17,6 +17,7 @@
 #include "core/shared_routines.h"
 #include "core/slots.h"
 #include "core/spatial.h"
+#include "core/tlv_container.h"
 #include "engine/audio_graph.h"
 #include "mixer/stream_source.h"
 
@@ -164,7 +165,8 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
  private:
   _TALVENEngine(TALVENVoiceMixer& mixer, Services services);
   void install();
-  void readPackageFolder(const std::string& folder);
+  // Makes the decoded documents and their folder the open package.
+  void adoptPackage(const std::string& folder, bool isTemp, TALVENPackageDocuments documents);
   void routeChainToMatrix(const std::string& key, const TALVENMixerNode& mixer,
                           const TALVENGraphFormat& format, bool spatial);
   void buildBufferObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer);

@@ -2,6 +2,7 @@
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/tlv_container.h"
 #include "core/unzip.h"
 #include "engine/engine.h"
 #include "engine/engine_lookup.h"
@@ -11,22 +12,10 @@
 #include <QString>
 #include <QUuid>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The whole file; a file that cannot be read whole is an error.
-std::string readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Could not open " + path.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("Could not read " + path.string());
-  return bytes;
-}
 
 void publishOpenedPackage(const std::string& path, const TALVENManifest& manifest) {
   playerPackageURL = path;
@@ -37,13 +26,11 @@ void publishOpenedPackage(const std::string& path, const TALVENManifest& manifes
 
 }  // namespace
 
-void _TALVENEngine::readPackageFolder(const std::string& folder) {
-  const fs::path manifestPath = fs::path(folder) / "manifest.json";
-  if (!fs::exists(manifestPath)) throw TALVENError::invalidFormat("manifest.json not found");
-  manifest = decodeManifest(readWholeFile(manifestPath));
-  const fs::path spatialPath = fs::path(folder) / "spatial.json";
-  if (!fs::exists(spatialPath)) throw TALVENError::invalidFormat("spatial.json not found");
-  spatial = decodeSpatial(readWholeFile(spatialPath));
+void _TALVENEngine::adoptPackage(const std::string& folder, bool isTemp, TALVENPackageDocuments documents) {
+  extractedPath = folder;
+  extractedIsTemp = isTemp;
+  manifest = std::move(documents.manifest);
+  spatial = std::move(documents.spatial);
 }
 
 void _TALVENEngine::open(const std::string& packagePath) {
@@ -56,18 +43,14 @@ void _TALVENEngine::open(const std::string& packagePath) {
   fs::create_directories(base, ignored);
   const fs::path folder = base / QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
   fs::create_directories(folder);
+  // Both documents decode before either replaces the open package's: a failed
+  // open leaves the previous manifest, scene and folder as they were.
   try {
     talvenUnzip(QString::fromStdString(packagePath), QString::fromStdString(folder.string()));
-    extractedPath = folder.string();
-    extractedIsTemp = true;
-    readPackageFolder(folder.string());
+    adoptPackage(folder.string(), true, readPackageFolderDocuments(folder));
   } catch (...) {
     // The unpack folder is of no use to anyone once opening failed.
     fs::remove_all(folder, ignored);
-    if (extractedPath == folder.string()) {
-      extractedPath.reset();
-      extractedIsTemp = false;
-    }
     throw;
   }
 
@@ -81,9 +64,7 @@ void _TALVENEngine::openDirectory(const std::string& folderPath) {
   talvenLog(TALVENLogLevel::info, "Opening (streaming, kein Unzip): " + lastPathComponent(folderPath));
   talvenSetEngineState(TALVENState::loading);
   if (!fs::exists(folderPath)) throw TALVENError::fileNotFound(folderPath);
-  extractedPath = folderPath;
-  extractedIsTemp = false;
-  readPackageFolder(folderPath);
+  adoptPackage(folderPath, false, readPackageFolderDocuments(folderPath));
 
   publishOpenedPackage(folderPath, *manifest);
   talvenLog(TALVENLogLevel::info, "Opened (dir): " + manifest->package.title + " (" +

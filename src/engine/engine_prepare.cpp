@@ -15,25 +15,14 @@ namespace {
 
 constexpr double defaultSampleRate = 48'000.0;
 
-TALVENReverbPreset reverbPresetNamed(const std::string& lowerName) {
-  if (lowerName == "smallroom" || lowerName == "none") return TALVENReverbPreset::smallRoom;
-  if (lowerName == "largeroom") return TALVENReverbPreset::largeRoom;
-  if (lowerName == "mediumhall") return TALVENReverbPreset::mediumHall;
-  if (lowerName == "largehall") return TALVENReverbPreset::largeHall;
-  if (lowerName == "plate") return TALVENReverbPreset::plate;
-  if (lowerName == "chamber") return TALVENReverbPreset::mediumChamber;
-  if (lowerName == "cathedral") return TALVENReverbPreset::cathedral;
-  return TALVENReverbPreset::mediumRoom;
-}
-
 }  // namespace
 
 void _TALVENEngine::setReverbPreset(const std::string& name) {
   if (!reverbNode) return;
   const std::string effective = reverbPresetOverride.value_or(name);
-  const std::string lower = QString::fromStdString(effective).toLower().toStdString();
-  reverbNode->factoryPreset = reverbPresetNamed(lower);
-  if (lower == "none") reverbNode->wetDryMix = 0;
+  reverbNode->factoryPreset = talvenReverbRoomForPreset(effective);
+  if (QString::fromStdString(effective).compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+    reverbNode->wetDryMix = 0;
 }
 
 void _TALVENEngine::prepare() {
@@ -75,9 +64,15 @@ void _TALVENEngine::prepare() {
   const float mix = useSceneReverbBlend ? spatial->environment.reverbMix : reverbBlendOverride;
   reverbNode->wetDryMix = 100.0f * mix;
 
-  if (const auto& attenuation = spatial->environment.distanceAttenuation)
+  if (const auto& attenuation = spatial->environment.distanceAttenuation) {
+    // The exponential model whatever the document names; the name is recorded as given.
     environment->distanceAttenuation = TALVENDistanceAttenuationSettings{
         attenuation->referenceDistance, attenuation->maximumDistance, attenuation->rolloffFactor};
+    appliedDistanceModel = attenuation->model;
+    appliedReferenceDistance = attenuation->referenceDistance;
+    appliedMaximumDistance = attenuation->maximumDistance;
+    appliedRolloffFactor = attenuation->rolloffFactor;
+  }
 
   for (const TALVENTrack& track : spatial->tracks) loadTrack(track, *extractedPath);
 

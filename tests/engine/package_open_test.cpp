@@ -65,6 +65,24 @@ TEST_F(PackageOpenTest, OpeningAFolderNeverDeletesIt) {
   EXPECT_TRUE(fs::is_regular_file(folder / "tracks" / "a.wav"));
 }
 
+// A package whose spatial.json does not decode replaces nothing of the package
+// that is open: its manifest, its scene and its folder stay.
+TEST_F(PackageOpenTest, AFailedOpenKeepsThePreviousPackage) {
+  ASSERT_TRUE(talvenOpen(zipFolder(monoPackage("kept")).string()));
+  const std::string folder = *engine().extractedPath;
+  const fs::path broken = monoPackage("broken");
+  writeJsonFiles(broken, manifestJson("Broken", 1, 1), json{{"tracks", "none"}});
+  for (const fs::path& path : {zipFolder(broken), broken}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(path.extension() == ".tlv" ? talvenOpen(path.string()) : talvenOpenDirectory(path.string()));
+    EXPECT_EQ(engine().manifest->package.title, "Night Drive");
+    ASSERT_EQ(engine().spatial->tracks.size(), 1u);
+    EXPECT_EQ(engine().extractedPath, folder);
+    EXPECT_TRUE(engine().extractedIsTemp);
+  }
+  ASSERT_TRUE(talvenPrepare());
+}
+
 TEST_F(PackageOpenTest, CloseOfAnEmptyEngineClearsTheLevelsAndKeepsTheState) {
   int stateCalls = 0, levelCalls = 0;
   onStateChange.fill([&](TALVENState) { ++stateCalls; });

@@ -3,6 +3,8 @@
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 
+#include <tuple>
+
 namespace enginetest {
 namespace {
 
@@ -214,15 +216,15 @@ TEST_F(PrepareGraphTest, ReverbPresetAndMix) {
   struct Case {
     std::string name;
     std::optional<std::string> override;
-    TALVENReverbPreset preset;
+    TALVENReverbRoom preset;
   };
   const std::vector<Case> cases = {
-      {"smallRoom", {}, TALVENReverbPreset::smallRoom},  {"MediumRoom", {}, TALVENReverbPreset::mediumRoom},
-      {"largeroom", {}, TALVENReverbPreset::largeRoom},  {"mediumHall", {}, TALVENReverbPreset::mediumHall},
-      {"largeHall", {}, TALVENReverbPreset::largeHall},  {"plate", {}, TALVENReverbPreset::plate},
-      {"Chamber", {}, TALVENReverbPreset::mediumChamber}, {"cathedral", {}, TALVENReverbPreset::cathedral},
-      {"hall", {}, TALVENReverbPreset::mediumRoom},      {"none", {}, TALVENReverbPreset::smallRoom},
-      {"plate", "None", TALVENReverbPreset::smallRoom},  {"plate", "cathedral", TALVENReverbPreset::cathedral},
+      {"smallRoom", {}, TALVENReverbRoom::smallRoom},  {"MediumRoom", {}, TALVENReverbRoom::mediumRoom},
+      {"largeroom", {}, TALVENReverbRoom::largeRoom},  {"mediumHall", {}, TALVENReverbRoom::mediumHall},
+      {"largeHall", {}, TALVENReverbRoom::largeHall},  {"plate", {}, TALVENReverbRoom::plate},
+      {"Chamber", {}, TALVENReverbRoom::mediumChamber}, {"cathedral", {}, TALVENReverbRoom::cathedral},
+      {"hall", {}, TALVENReverbRoom::mediumRoom},      {"none", {}, TALVENReverbRoom::smallRoom},
+      {"plate", "None", TALVENReverbRoom::smallRoom},  {"plate", "cathedral", TALVENReverbRoom::cathedral},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +238,9 @@ TEST_F(PrepareGraphTest, ReverbPresetAndMix) {
     EXPECT_EQ(engine().reverbNode->factoryPreset, c.preset);
     EXPECT_FLOAT_EQ(engine().reverbNode->wetDryMix, 20);
     EXPECT_EQ(engine().environment->distanceAttenuation, (TALVENDistanceAttenuationSettings{2, 50, 1.5f}));
+    // The model text is recorded as the document names it, with the three numbers.
+    EXPECT_EQ(std::tie(appliedDistanceModel, appliedReferenceDistance, appliedMaximumDistance, appliedRolloffFactor),
+              std::make_tuple(std::string("linear"), 2.0f, 50.0f, 1.5f));
     // "none" silences the reverb only until prepare sets the scene's mix.
     reverbPresetOverride.reset();
     engine().setReverbPreset("none");
