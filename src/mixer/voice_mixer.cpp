@@ -1,6 +1,8 @@
 #include "mixer/voice_mixer.h"
 
+#include "core/session_report.h"
 #include "mixer/physics.h"
+#include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/voice_pool.h"
 
@@ -65,6 +67,11 @@ TALVENVoiceMixer& TALVENVoiceMixer::shared() {
     mixerSetMasterVolumeHook.fill([mixer](float volume) { mixer->masterVolume.store(volume); });
     mixerSetMixerVolumeHook.fill([mixer](float volume) { mixer->mixerVolume.store(volume); });
     pushAllObjectPositionsHook.fill([] { pushAllObjectPositions(); });
+    // The streaming session report's "buffer" and "voices" lines.
+    sessionReportMixerFacts.fill([mixer] {
+      return TALVENMixerReportFacts{mixer->lastBlockFrames.load(std::memory_order_relaxed),
+                                    voicesMixed.load(std::memory_order_relaxed)};
+    });
     return mixer;
   }();
   return *instance;

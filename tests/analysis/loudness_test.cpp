@@ -9,6 +9,7 @@
 
 #include "support/allocation_counter.h"
 #include "analysis/loudness_hooks.h"
+#include "mixer/time_driver.h"
 #include "core/prefs.h"
 #include "core/scan_track.h"
 #include "analysis/test_signals.h"
@@ -181,6 +182,9 @@ TEST(LiveMeter, HooksReachTheSharedMeter) {
   const float* ch[] = {tone.data(), tone.data()};
   for (int i = 0; i < 10; ++i) feedLiveLoudness(ch, 2, 4800, 48000);
   EXPECT_NEAR(TALVENLoudness::shared().integratedLUFS(), -6.0f, 0.1);
+  // The time driver's loudness step publishes the shared meter's value.
+  updateLiveLUFSHook();
+  EXPECT_NEAR(liveIntegratedLUFS.load(), -6.0f, 0.1);
   // Switching live metering off in the settings empties the shared meter.
   resetLiveLoudnessHook();
   EXPECT_EQ(TALVENLoudness::shared().integratedLUFS(), -70.0f);
@@ -188,6 +192,7 @@ TEST(LiveMeter, HooksReachTheSharedMeter) {
   EXPECT_TRUE(scanProjectLoudness.isFilled());
   resetLiveLoudnessHook.clear();
   scanProjectLoudness.clear();
+  updateLiveLUFSHook.clear();
 }
 
 }  // namespace
