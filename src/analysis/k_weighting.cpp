@@ -43,7 +43,7 @@ namespace {
 
 // One sample through both stages; the caller keeps the state in registers.
 struct Stages {
-  TALVENBiquadCoefficients a, b;
+  TALVENKWeightingStage a, b;
   float x1, x2, y1, y2, u1, u2, v1, v2;
 
   explicit Stages(const TALVENKWeighting& k, const TALVENKFilterState& s)

@@ -4,19 +4,19 @@
 // and states. Plain maths, any thread; the per-block routines are real-time safe.
 #include <cstdint>
 
-struct TALVENBiquadCoefficients {
+struct TALVENKWeightingStage {
   float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 };
 
 // The published 48 kHz coefficients (ITU-R BS.1770-4, Tables 1 and 2).
-inline constexpr TALVENBiquadCoefficients kWeightingShelf48k{1.5351249f, -2.6916962f, 1.1983929f,
+inline constexpr TALVENKWeightingStage kWeightingShelf48k{1.5351249f, -2.6916962f, 1.1983929f,
                                                               -1.6906593f, 0.73248076f};
-inline constexpr TALVENBiquadCoefficients kWeightingHighPass48k{1.0f, -2.0f, 1.0f, -1.9900475f,
+inline constexpr TALVENKWeightingStage kWeightingHighPass48k{1.0f, -2.0f, 1.0f, -1.9900475f,
                                                                  0.99007225f};
 
 struct TALVENKWeighting {
-  TALVENBiquadCoefficients shelf = kWeightingShelf48k;
-  TALVENBiquadCoefficients highPass = kWeightingHighPass48k;
+  TALVENKWeightingStage shelf = kWeightingShelf48k;
+  TALVENKWeightingStage highPass = kWeightingHighPass48k;
 
   // Both stages designed for the sample rate from the analogue prototypes behind
   // BS.1770-4 (bilinear transform with pre-warping). At 48 kHz the result equals

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <numbers>
 
 #include "analysis/k_meter.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/package_file.h"
 #include "core/player_state.h"
 #include "core/rig_gains.h"
 #include "core/speaker_labels.h"
+#include "engine/binaural.h"
+#include "engine/speaker_rig.h"
 #include "platform/audio_file.h"
 
 namespace {
@@ -20,11 +22,7 @@ constexpr double kRate = 48000;
 constexpr int64_t kBlock = 4800;
 
 // A decimal with one digit after the point, the tenth rounded half away from zero.
-std::string tenths(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
-  return text;
-}
+std::string tenths(double value) { return formatC("%.1f", roundToDecimals(value, 1)); }
 
 float dBOf(float linear) { return linear > 0 ? static_cast<float>(20 * std::log10(linear)) : -999.0f; }
 
@@ -38,20 +36,32 @@ struct Source {
 
 }  // namespace
 
-void renderBinauralBus(const TALVENBinauralRender& binaural, const std::vector<const float*>& channels, int64_t n,
-                       float* left, float* right) {
-  if (channels.empty() || n < 1 || !binaural) return;
-  binaural(channels.data(), static_cast<int64_t>(channels.size()), left, right, n);
+void renderBinauralBus(TALVENBinaural& binaural, const std::vector<const float*>& channels, int64_t n, float* left,
+                       float* right) {
+  if (channels.empty() || n < 1) return;
+  binaural.process(channels.data(), static_cast<int>(channels.size()), left, right, static_cast<int>(n));
 }
 
+namespace {
+
+// A renderer of its own for an offline measurement: ITD and shadow scale 1, the
+// default head radius.
+std::unique_ptr<TALVENBinaural> offlineBinaural(const std::vector<TALVENPosition>& positions, double sampleRate) {
+  auto binaural = std::make_unique<TALVENBinaural>();
+  binaural->configure(positions, static_cast<float>(sampleRate), 1.0f, 1.0f, binauralHeadRadius);
+  return binaural;
+}
+
+}  // namespace
+
 float calibrateBinaural(const std::vector<TALVENPosition>& positions, const std::vector<float>& weights,
-                        double sampleRate, const TALVENBinauralFactory& makeBinaural) {
+                        double sampleRate) {
   if (positions.empty()) return 1.0f;
-  const TALVENBinauralRender binaural = makeBinaural ? makeBinaural(positions, sampleRate) : nullptr;
+  const std::unique_ptr<TALVENBinaural> binaural = offlineBinaural(positions, sampleRate);
   const auto length = static_cast<int64_t>(sampleRate / 10);
   double speakerEnergy = 0, earEnergy = 0;
   int passes = 0;
-  if (binaural && length > 0) {
+  if (length > 0) {
     // The same noise at every calibration: Knuth's MMIX generator from a fixed seed.
     uint64_t state = 0x54414C56454E4231ull;
     std::vector<std::vector<float>> channels(positions.size(), std::vector<float>(static_cast<size_t>(length)));
@@ -65,7 +75,7 @@ float calibrateBinaural(const std::vector<TALVENPosition>& positions, const std:
           x = static_cast<float>(static_cast<double>(state >> 33) / 2147483648.0 * 0.25);
         }
       }
-      renderBinauralBus(binaural, pointers, length, left.data(), right.data());
+      renderBinauralBus(*binaural, pointers, length, left.data(), right.data());
       if (pass < 2) continue;  // let the renderer's delays and filters settle
       for (size_t i = 0; i < channels.size(); ++i) {
         const double f = i < weights.size() ? weights[i] : 1.0;
@@ -83,9 +93,8 @@ float calibrateBinaural(const std::vector<TALVENPosition>& positions, const std:
   }
   if (passes > 0 && speakerEnergy > 0 && earEnergy > 0) {
     const double c = std::sqrt(speakerEnergy / earEnergy);
-    char text[96];
-    std::snprintf(text, sizeof text, "Binaural-Kalibrierung: %.2fx (%s dB)", c, tenths(20 * std::log10(c)).c_str());
-    talvenLog(TALVENLogLevel::info, text);
+    talvenLog(TALVENLogLevel::info,
+              formatC("Binaural-Kalibrierung: %.2fx (%s dB)", c, tenths(20 * std::log10(c)).c_str()));
     return static_cast<float>(c);
   }
   talvenLog(TALVENLogLevel::error, "Binaural-Kalibrierung fehlgeschlagen, Faktor 1");
@@ -98,8 +107,8 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
   const auto total = static_cast<int64_t>(duration_s * kRate);
   if (!(total >= 1)) return {};
 
-  const std::vector<TALVENRigSpeaker>& rig916 = services.rig916;
-  const std::vector<TALVENRigSpeaker>& rig714 = services.rig714;
+  const std::vector<TALVENRigSpeaker>& rig916 = SpeakerRig::builtinRig916();
+  const std::vector<TALVENRigSpeaker>& rig714 = SpeakerRig::builtinRig714();
   struct Mix {
     std::string name;
     TALVENKMeter meter;
@@ -119,9 +128,8 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
 
   std::vector<TALVENPosition> positions;
   for (const TALVENRigSpeaker& s : rig916) positions.push_back({s.x, s.y, s.z});
-  const TALVENBinauralRender binaural =
-      services.makeBinaural ? services.makeBinaural(positions, kRate) : TALVENBinauralRender{};
-  const float calibration = calibrateBinaural(positions, weights916, kRate, services.makeBinaural);
+  const std::unique_ptr<TALVENBinaural> binaural = offlineBinaural(positions, kRate);
+  const float calibration = calibrateBinaural(positions, weights916, kRate);
 
   std::map<std::string, std::vector<TALVENKeyframe>> movements;
   for (const TALVENMovement& m : spatial.movements) {
@@ -209,7 +217,7 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
     std::vector<const float*> speakerChannels;
     for (const auto& channel : c16) speakerChannels.push_back(channel.data());
     auto& ears = mixes[mBinaural].channels;
-    renderBinauralBus(binaural, speakerChannels, n, ears[0].data(), ears[1].data());
+    renderBinauralBus(*binaural, speakerChannels, n, ears[0].data(), ears[1].data());
     for (auto& ear : ears)
       for (int64_t k = 0; k < n; ++k) ear[k] *= calibration;
 

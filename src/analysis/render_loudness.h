@@ -17,22 +17,13 @@
 inline const std::vector<float> weights916{1, 1, 1, 0, 1.41f, 1.41f, 1.41f, 1.41f, 1, 1, 1, 1, 1, 1, 1, 1};
 inline const std::vector<float> weights714{1, 1, 1, 0, 1.41f, 1.41f, 1.41f, 1.41f, 1, 1, 1, 1};
 
-// Renders speaker channels to two ears: (channels, channel count, left, right,
-// frames); both outputs are overwritten.
-using TALVENBinauralRender =
-    std::function<void(const float* const* channels, int64_t count, float* left, float* right, int64_t frames)>;
-// A new binaural renderer for sources at the positions, at the rate, with ITD and
-// shadow scale 1 and the default head radius.
-using TALVENBinauralFactory =
-    std::function<TALVENBinauralRender(const std::vector<TALVENPosition>& positions, double sampleRate)>;
+class TALVENBinaural;
 
-// What the render measurement takes from the speaker rigs, the binaural renderer
-// and the package's keyframe interpolation, which live in folders built after this
-// one; the export job fills it.
+// What the render measurement takes from the package's keyframe interpolation,
+// which lives in a folder built after this one, and from the job; the export job
+// fills it. The speaker rigs are the built-in 9.1.6 and 7.1.4 rigs and the
+// binaural renderer is the engine's own: the user's active rig plays no part.
 struct TALVENRenderLoudnessServices {
-  std::vector<TALVENRigSpeaker> rig916;  // the built-in 9.1.6 rig, channel order
-  std::vector<TALVENRigSpeaker> rig714;  // the built-in 7.1.4 rig, channel order
-  TALVENBinauralFactory makeBinaural;
   // A package track's linear volume and position at a time, from its keyframes.
   std::function<float(const TALVENTrack&, const std::vector<TALVENKeyframe>&, double t_s)> volumeAt;
   std::function<TALVENPosition(const TALVENTrack&, const std::vector<TALVENKeyframe>&, double t_s)> positionAt;
@@ -53,9 +44,9 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
 // The linear gain that brings the binaural rendering of noise on the speakers to the
 // speakers' weighted energy; 1 without positions or when nothing can be measured.
 float calibrateBinaural(const std::vector<TALVENPosition>& positions, const std::vector<float>& weights,
-                        double sampleRate, const TALVENBinauralFactory& makeBinaural);
+                        double sampleRate);
 
 // Renders n frames of the speaker channels to left and right (when there is at least
 // one channel and one frame).
-void renderBinauralBus(const TALVENBinauralRender& binaural, const std::vector<const float*>& channels, int64_t n,
-                       float* left, float* right);
+void renderBinauralBus(TALVENBinaural& binaural, const std::vector<const float*>& channels, int64_t n, float* left,
+                       float* right);

@@ -1,14 +1,16 @@
 // Render loudness of a package: which tracks reach which mix, the stereo law, bed
 // channels, the loudness markers, cancelling, unsafe file names, and the binaural
-// calibration. The rigs, the binaural renderer and the keyframe interpolation are
-// stand-ins made here, as the export job will pass the real ones.
+// calibration. The keyframe interpolation is a stand-in made here, as the export
+// job passes the package folder's own.
 #include "analysis/render_loudness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
-#include "analysis/channel_layout.h"
+#include "engine/binaural.h"
+#include "engine/speaker_rig.h"
 #include "analysis/test_signals.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
@@ -18,34 +20,8 @@ using namespace testsignals;
 
 namespace {
 
-std::vector<TALVENRigSpeaker> rig(int64_t count) {
-  std::vector<TALVENRigSpeaker> speakers;
-  const std::vector<std::string> names = channelNamesForCount(count);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const double az = 2 * M_PI * static_cast<double>(i) / static_cast<double>(names.size());
-    const float y = names[i].size() == 3 && names[i][1] == 't' ? 1.0f : 0.0f;
-    speakers.push_back({names[i], static_cast<int64_t>(i + 1), static_cast<float>(2 * std::sin(az)), y,
-                        static_cast<float>(2 * std::cos(az))});
-  }
-  return speakers;
-}
-
-// A stand-in binaural renderer: each ear the mean of the channels on its side.
-TALVENBinauralRender sideFold(const std::vector<TALVENPosition>& positions, float gain) {
-  return [positions, gain](const float* const* ch, int64_t count, float* left, float* right, int64_t n) {
-    for (int64_t k = 0; k < n; ++k) {
-      left[k] = right[k] = 0;
-      for (int64_t c = 0; c < count && c < static_cast<int64_t>(positions.size()); ++c)
-        (positions[c].x <= 0 ? left : right)[k] += gain * ch[c][k] / static_cast<float>(count);
-    }
-  };
-}
-
-TALVENRenderLoudnessServices services(float binauralGain = 1) {
+TALVENRenderLoudnessServices services() {
   TALVENRenderLoudnessServices s;
-  s.rig916 = rig(16);
-  s.rig714 = rig(12);
-  s.makeBinaural = [binauralGain](const std::vector<TALVENPosition>& p, double) { return sideFold(p, binauralGain); };
   s.volumeAt = [](const TALVENTrack& t, const std::vector<TALVENKeyframe>&, double) { return t.initialVolume; };
   s.positionAt = [](const TALVENTrack& t, const std::vector<TALVENKeyframe>&, double) {
     return t.initialPosition.value_or(TALVENPosition{});
@@ -95,8 +71,8 @@ TEST(RenderLoudness, StereoLawAndBedChannels) {
     ASSERT_EQ(results.size(), 5u);
     EXPECT_NEAR(results.at("stereo").peak, dB(0.5f * pan.stereoPeak), 0.01);
     EXPECT_NEAR(results.at("monosum").peak, dB(0.5f), 0.01);
-    // An object spreads over several speakers: no speaker carries the whole tone.
-    EXPECT_LT(results.at("9.1.6").peak, dB(0.5f) - 0.5f);
+    // An object's speaker gains share the tone: no speaker carries more than it.
+    EXPECT_LE(results.at("9.1.6").peak, dB(0.5f) + 0.01f);
   }
 
   // A bed lands whole on the channel its label names, in both speaker mixes; a label
@@ -175,17 +151,30 @@ TEST(RenderLoudness, ProgressCancelAndLog) {
 }
 
 TEST(BinauralCalibration, MatchesTheEarsToTheSpeakers) {
-  const std::vector<TALVENPosition> positions{{-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}, {1, 0, -1}};
-  const std::vector<float> weights{1, 1, 1.41f, 1.41f};
-  auto factory = [](float gain) {
-    return [gain](const std::vector<TALVENPosition>& p, double) { return sideFold(p, gain); };
-  };
-  const float unit = calibrateBinaural(positions, weights, 48000, factory(1));
-  EXPECT_GT(unit, 1.0f);
-  // The factor undoes the renderer's own gain.
-  EXPECT_NEAR(calibrateBinaural(positions, weights, 48000, factory(2)), unit / 2, 1e-5);
-  EXPECT_EQ(calibrateBinaural(positions, weights, 48000, factory(0)), 1.0f);
-  EXPECT_EQ(calibrateBinaural({}, weights, 48000, factory(1)), 1.0f);
+  std::vector<TALVENPosition> positions;
+  for (const TALVENRigSpeaker& s : SpeakerRig::builtinRig916()) positions.push_back({s.x, s.y, s.z});
+  const float c = calibrateBinaural(positions, weights916, 48000);
+  EXPECT_EQ(calibrateBinaural({}, weights916, 48000), 1.0f);
+
+  // Noise of the calibration's kind (uniform in [0, 0.25)) from another
+  // generator: the scaled ears carry the speakers' weighted energy within 0.1 dB.
+  TALVENBinaural binaural;
+  binaural.configure(positions, 48000, 1, 1, binauralHeadRadius);
+  std::mt19937 generator(7);
+  std::uniform_real_distribution<float> uniform(0.0f, 0.25f);
+  Channels speakers(positions.size(), std::vector<float>(96000));
+  for (auto& channel : speakers)
+    for (float& x : channel) x = uniform(generator);
+  const std::vector<const float*> at = pointers(speakers);
+  const int64_t n = static_cast<int64_t>(speakers[0].size());
+  std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+  renderBinauralBus(binaural, at, n, left.data(), right.data());
+  double speakerEnergy = 0, earEnergy = 0;
+  for (size_t i = 0; i < speakers.size(); ++i)
+    for (float x : speakers[i]) speakerEnergy += weights916[i] * x * x;
+  for (int64_t k = 4800; k < n; ++k) earEnergy += c * c * (left[k] * left[k] + right[k] * right[k]);
+  speakerEnergy *= static_cast<double>(n - 4800) / static_cast<double>(n);
+  EXPECT_NEAR(10 * std::log10(earEnergy / speakerEnergy), 0.0, 0.1);
 }
 
 }  // namespace
