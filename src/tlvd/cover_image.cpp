@@ -23,14 +23,19 @@ void logLocalized(const char* key) {
   talvenLog(TALVENLogLevel::error, talvenLocalized(QString::fromLatin1(key)).toStdString());
 }
 
-// The centred square, smoothly scaled and drawn over black into an opaque RGB
-// bitmap (transparent parts come out dark, as an alpha-less bitmap takes them).
-std::optional<QImage> squareCover(const QImage& source) {
+// The centred square of the picture; none when it cannot be cut out.
+std::optional<QImage> centredSquare(const QImage& source) {
   const int side = std::min(source.width(), source.height());
   if (side < 1) return std::nullopt;
-  const QImage square =
-      source.copy((source.width() - side) / 2, (source.height() - side) / 2, side, side)
-          .scaled(coverSide, coverSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage square = source.copy((source.width() - side) / 2, (source.height() - side) / 2, side, side);
+  if (square.isNull()) return std::nullopt;
+  return square;
+}
+
+// The square smoothly scaled and drawn over black into an opaque RGB bitmap
+// (transparent parts come out dark, as an alpha-less bitmap takes them).
+std::optional<QImage> squareCover(const QImage& centred) {
+  const QImage square = centred.scaled(coverSide, coverSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (square.isNull()) return std::nullopt;
   QImage canvas(coverSide, coverSide, QImage::Format_RGB32);
   if (canvas.isNull()) return std::nullopt;
@@ -111,7 +116,13 @@ bool installCoverImage(const std::string& source, const std::string& folder, con
     logLocalized("cover_err_read");
     return false;
   }
-  const auto square = squareCover(picture);
+  // A crop that fails is a picture that could not be read, like a failed decode.
+  const auto centred = centredSquare(picture);
+  if (!centred) {
+    logLocalized("cover_err_read");
+    return false;
+  }
+  const auto square = squareCover(*centred);
   const auto jpeg = square ? taggedJPEG(*square, title, author) : std::nullopt;
   const QString target = QString::fromStdString((fs::path(folder) / "cover.jpg").string());
   // The new cover replaces "cover.jpg" in one rename and the other names go only

@@ -4,6 +4,7 @@
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/log_stats.h"
+#include "core/number_text.h"
 #include "core/rig_state.h"
 #include "core/session_report.h"
 #include "core/slots.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -28,11 +28,7 @@ constexpr double endGuardSec = 0.05;
 constexpr double startFeedSec = 6.0;
 constexpr double reseekFeedSec = 2.0;
 
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixed(double value, int decimals) { return formatC("%.*f", decimals, value); }
 
 std::string truth(bool value) { return value ? "true" : "false"; }
 
@@ -57,6 +53,26 @@ std::optional<std::vector<float>> decodeBlob(const TLVBytes& bytes, size_t paylo
   }
   if (out.empty()) return std::nullopt;
   return out;
+}
+
+// Times from the file are used as frame positions only within [0, limit]: a NaN,
+// a negative or a huge time would overflow or wrap the ring arithmetic.
+bool usableTime(double t_s, double limit_s) { return std::isfinite(t_s) && t_s >= 0 && t_s <= limit_s; }
+
+// The longest package the streamer plays, in seconds (far beyond any real one,
+// far below where frame counts overflow).
+constexpr double maxPackageSec = 1e7;
+
+// An index whose slice length and slice starts the streamer can use: finite,
+// within range, and the starts in order.
+bool usableIndex(const TLVDelivery& d) {
+  if (!(d.duration > 0) || !usableTime(d.duration, maxPackageSec)) return false;
+  double previous = 0;
+  for (const TLVIndexEntry& e : d.entries) {
+    if (!usableTime(e.tStart, maxPackageSec) || e.tStart < previous) return false;
+    previous = e.tStart;
+  }
+  return true;
 }
 
 }  // namespace
@@ -141,6 +157,10 @@ void TALVENDeliveryStream::start(const std::string& url, double position_s) {
   auto opened = openDelivery(url);
   if (!opened || opened->entries.empty()) {
     talvenLog(TALVENLogLevel::error, "Delivery-Stream: kein Index");
+    return;
+  }
+  if (!usableIndex(*opened)) {
+    talvenLog(TALVENLogLevel::error, "Delivery-Stream: Index mit unbrauchbaren Zeiten");
     return;
   }
   delivery = std::move(opened);
@@ -400,11 +420,11 @@ void TALVENDeliveryStream::feed(double target) {
     if (e.len <= 0) continue;
     const auto bytes = readSliceBytes(*delivery, e.index, e.off, e.len, maxLayer < 1 ? e.l0 : -1);
     const auto parsed = bytes ? parseSliceHeader(bytes->span()) : std::nullopt;
-    if (!parsed) continue;
+    if (!parsed || !usableTime(parsed->meta.tStart, delivery->entries.back().tStart + delivery->duration)) continue;
     const int64_t s0 = tlvd::framesOf(parsed->meta.tStart, sr);
     std::vector<const TLVSliceBlob*> blobs;
     for (const TLVSliceBlob& b : parsed->meta.blobs)
-      if (b.layer <= maxLayer) blobs.push_back(&b);
+      if (b.layer <= maxLayer && usableTime(b.inSec, delivery->duration)) blobs.push_back(&b);
     std::vector<std::optional<std::vector<float>>> decoded(blobs.size());
     concurrentPerform(std::min(lanes, std::max<size_t>(blobs.size(), 1)), [&](size_t lane) {
       for (size_t k = lane; k < blobs.size(); k += lanes)
@@ -417,12 +437,11 @@ void TALVENDeliveryStream::feed(double target) {
       writeRing(*ring->second, *decoded[k], s0 + tlvd::framesOf(blobs[k]->inSec, sr));
       ++written;
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "SL%02lld @%.1fs  blobs:%d  neu:%d  ringe:%zu  voices:%lld  MC:%s",
-                  static_cast<long long>(m), parsed->meta.tStart, written, 0, rings.size(),
-                  static_cast<long long>(voicesMixed.load(std::memory_order_relaxed)),
-                  poolUsed.load(std::memory_order_relaxed) ? "JA" : "nein");
-    talvenLog(TALVENLogLevel::info, line);
+    talvenLog(TALVENLogLevel::info,
+              formatC("SL%02lld @%.1fs  blobs:%d  neu:%d  ringe:%zu  voices:%lld  MC:%s", static_cast<long long>(m),
+                      parsed->meta.tStart, written, 0, rings.size(),
+                      static_cast<long long>(voicesMixed.load(std::memory_order_relaxed)),
+                      poolUsed.load(std::memory_order_relaxed) ? "JA" : "nein"));
   }
   talvenLog(TALVENLogLevel::info, "  feed lief: " + std::to_string(last - before) + " slices, " +
                                       std::to_string(rings.size()) + " ringe");

@@ -1,6 +1,8 @@
 #include "tlvd/slice_writer.h"
 
 #include "analysis/opus_blob.h"
+#include "core/audio_convert.h"
+#include "core/folders.h"
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/package_file.h"
@@ -13,6 +15,7 @@
 #include "tlvd/package_keyframes.h"
 #include "tlvd/posix_file.h"
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +33,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr int64_t readChunkFrames = 65536;
+// Every blob of a package is at the rate the package streamer plays.
+constexpr double packageRate = tlvd::defaultSampleRate;
 constexpr int64_t envelopeColumns = 400;
 
 // Rounds half away from zero and clamps to the integer range of the layout.
@@ -50,8 +55,28 @@ struct SliceEntry {
 
 struct OpenFile {
   std::unique_ptr<AudioFileReader> reader;
-  double rate = 0;
+  std::string name;  // as spatial.json names it
 };
+
+// The track's file at the package rate: the file itself, or its copy converted
+// into `scratch`. Nothing (and *error) when it cannot be opened or converted.
+std::unique_ptr<AudioFileReader> openAtPackageRate(const std::string& path, const std::string& scratch,
+                                                   size_t index, std::string* error) {
+  auto reader = AudioFileReader::open(path);
+  if (!reader || reader->sampleRate() == packageRate) return reader;
+  AudioConvertRequest request;
+  request.source = path;
+  request.destination = scratch + "/" + std::to_string(index) + ".wav";
+  request.sampleRate = packageRate;
+  request.bitDepth = 32;
+  request.isFloat = true;
+  request.cancelRequested = nullptr;  // the run polls the flag between slices
+  if (std::string failure = convertAudioFile(request); !failure.empty()) {
+    *error = std::move(failure);
+    return nullptr;
+  }
+  return AudioFileReader::open(request.destination);
+}
 
 TLVDeliveryWriteResult failure(std::string error) {
   TLVDeliveryWriteResult r;
@@ -92,10 +117,16 @@ std::optional<std::vector<uint8_t>> encodeSliceBlob(std::span<const float> sampl
   return std::nullopt;
 }
 
-std::optional<std::vector<float>> readMonoSamples(AudioFileReader& file, int64_t first, int64_t count) {
+std::optional<std::vector<float>> readMonoSamples(AudioFileReader& file, int64_t first, int64_t count,
+                                                  bool* failed) {
+  const auto fail = [&] {
+    if (failed) *failed = true;
+    return std::nullopt;
+  };
   if (first < 0 || first >= file.length()) return std::nullopt;
   count = std::min(count, file.length() - first);
-  if (count <= 0 || !file.seek(first)) return std::nullopt;
+  if (count <= 0) return std::nullopt;
+  if (!file.seek(first)) return fail();
   const int channels = file.channelCount();
   if (channels < 1) return std::nullopt;
   const int64_t chunk = std::min(count, readChunkFrames);
@@ -108,9 +139,8 @@ std::optional<std::vector<float>> readMonoSamples(AudioFileReader& file, int64_t
   while (static_cast<int64_t>(mono.size()) < count) {
     const int64_t want = std::min(chunk, count - static_cast<int64_t>(mono.size()));
     const int64_t got = file.read(pointers.data(), want);
-    // A failed read drops the whole range: a blob cut short would play as if
-    // the track fell silent.
-    if (got < 0) return std::nullopt;
+    // A blob cut short would play as if the track fell silent.
+    if (got < 0) return fail();
     if (got == 0) break;
     for (int64_t i = 0; i < got; ++i) {
       if (channels == 1) {
@@ -216,17 +246,22 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
     keyframes.insert_or_assign(m.trackId, std::move(keys));
   }
   for (const TLVTrackSplit& s : splits) splitById.insert_or_assign(s.trackId, s);
+  // Copies at the package rate live as long as the run.
+  const QTemporaryDir scratch(talvenTempFolder() + QStringLiteral("slices-XXXXXX"));
   for (const TALVENTrack& t : spatial.tracks) {
     if (const auto shared = byName.find(t.filename); shared != byName.end()) {
       files[t.id] = shared->second;
       continue;
     }
     const auto path = packageFilePath(projectFolder, t.filename);
-    auto reader = path ? AudioFileReader::open(*path) : nullptr;
-    if (!reader || !(reader->sampleRate() > 0)) continue;
+    std::string conversionError;
+    auto reader = path ? openAtPackageRate(*path, scratch.path().toStdString(), byName.size(), &conversionError)
+                       : nullptr;
+    if (!conversionError.empty()) return failure("Konvertierung fehlgeschlagen: " + t.filename + ": " + conversionError);
+    if (!reader) continue;
     auto open = std::make_shared<OpenFile>();
-    open->rate = reader->sampleRate();
     open->reader = std::move(reader);
+    open->name = t.filename;
     byName[t.filename] = open;
     files[t.id] = open;
   }
@@ -238,7 +273,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
   for (const TLVTrackSplit& s : splits) length = std::max(length, trackTimelineEnd(s, offsets));
   if (!(length > 0) || !(config.sliceSec > 0)) return failure("Dauer 0");
   const auto sliceCount = static_cast<int64_t>(std::ceil(length / config.sliceSec));
-  const int64_t sampleRate = static_cast<int64_t>(byName.begin()->second->rate);
+  const double rate = packageRate;
 
   TALVENEnvelope envelope(spatial, envelopeColumns, length);
 
@@ -315,26 +350,33 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
       if (!(a < b)) continue;
       // The end frame comes from the end time itself, so consecutive blobs of
       // a segment meet without a dropped frame whatever the offset.
-      const int64_t firstFrame = tlvd::framesOf(a - offset, f.rate);
-      const int64_t frameCount = tlvd::framesOf(b - offset, f.rate) - firstFrame;
+      const int64_t firstFrame = tlvd::framesOf(a - offset, rate);
+      const int64_t frameCount = tlvd::framesOf(b - offset, rate) - firstFrame;
       if (frameCount <= 0) continue;
-      auto samples = readMonoSamples(*f.reader, firstFrame, frameCount);
+      // The segment says the audio is there: a file that fails to give all of
+      // it is damaged (or was cut after it was split), and the package would
+      // play it as silence.
+      bool readFailed = firstFrame + frameCount > f.reader->length();
+      auto samples = readMonoSamples(*f.reader, firstFrame, frameCount, &readFailed);
+      if (readFailed) return failure("Lesefehler: " + f.name);
       if (!samples) continue;
       const auto track = tracks.find(e.trackId);
       if (track != tracks.end() && (track->second.fadeIn.value_or(0) > 0 || track->second.fadeOut.value_or(0) > 0)) {
         const TALVENTrack& tr = track->second;
-        const int64_t clipFrame = tlvd::framesOf(a - tr.startOffset.value_or(0), f.rate);
+        const int64_t clipFrame = tlvd::framesOf(a - tr.startOffset.value_or(0), rate);
         const double clipLength = tr.clipLen ? *tr.clipLen : e.endSec - tr.trimStart.value_or(0);
-        applyClipFades(*samples, clipFrame, tr, clipLength, f.rate);
+        applyClipFades(*samples, clipFrame, tr, clipLength, rate);
       }
-      applyEdgeFades(*samples, f.rate, s0 >= t ? config.edgeFadeSec : 0.0, s1 <= end ? config.edgeFadeSec : 0.0);
+      applyEdgeFades(*samples, rate, s0 >= t ? config.edgeFadeSec : 0.0, s1 <= end ? config.edgeFadeSec : 0.0);
       std::vector<float> preRoll;
       if (config.codec == tlvd::codecOpus) {
-        const auto p = static_cast<int64_t>(f.rate / 50);
-        if (firstFrame - 2 * p >= 0)
-          preRoll = readMonoSamples(*f.reader, firstFrame - 2 * p, 2 * p).value_or(std::vector<float>{});
+        const auto p = static_cast<int64_t>(rate / 50);
+        if (firstFrame - 2 * p >= 0) {
+          preRoll = readMonoSamples(*f.reader, firstFrame - 2 * p, 2 * p, &readFailed).value_or(std::vector<float>{});
+          if (readFailed) return failure("Lesefehler: " + f.name);
+        }
       }
-      const auto blob = encodeSliceBlob(*samples, config.codec, config.opusKbps, preRoll, f.rate);
+      const auto blob = encodeSliceBlob(*samples, config.codec, config.opusKbps, preRoll, rate);
       if (!blob) continue;
       blobs.push_back({{"o", e.trackId},
                        {"l", e.layer},
@@ -346,7 +388,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
       if (e.layer == 0) layer0End = static_cast<int64_t>(payload.size());
       topLayer = std::max(topLayer, e.layer);
       blobLayers.push_back(e.layer);
-      envelope.accumulate(e.trackId, *samples, a, f.rate);
+      envelope.accumulate(e.trackId, *samples, a, rate);
     }
     if (blobs.empty()) {
       emptySlice(i, t);
@@ -377,7 +419,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
     for (int64_t k = 0; k <= topLayer; ++k)
       layers.push_back(std::count_if(blobLayers.begin(), blobLayers.end(), [k](int64_t l) { return l <= k; }));
 
-    const json header = {{"i", i},          {"t", t},           {"d", end - t},       {"sr", sampleRate},
+    const json header = {{"i", i},          {"t", t},           {"d", end - t},       {"sr", tlvd::defaultSampleRate},
                          {"codec", config.codec}, {"layers", layers}, {"snap", snap}, {"auto", autos},
                          {"blobs", blobs}};
     const std::string text = header.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -39,7 +39,10 @@ struct TLVDeliveryWriteResult {
 
 using TLVSliceProgress = std::function<void(int64_t done, int64_t total)>;
 
-// Polls the shared job-cancel flag before each slice ("abgebrochen").
+// Polls the shared job-cancel flag before each slice ("abgebrochen"). Tracks at
+// another rate are converted to 48 kHz first (in the temporary base); a track
+// that fails to read, or ends before its segments do, fails the run
+// ("Lesefehler: " + its file name), as does a failed conversion.
 TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, const std::vector<TLVTrackSplit>& splits,
                                            const TLVDeliveryConfig& config, const TLVSliceProgress& progress = {});
 
@@ -50,8 +53,10 @@ std::optional<std::vector<uint8_t>> encodeSliceBlob(std::span<const float> sampl
                                                     double sampleRate);
 
 // Mono samples (the channels' mean) of `count` frames from `first`, cut at the
-// end of the file; nothing when nothing lies there or the file fails to read.
-std::optional<std::vector<float>> readMonoSamples(AudioFileReader& file, int64_t first, int64_t count);
+// end of the file; nothing when nothing lies there or the file fails to read
+// (then *failed, when given, is set).
+std::optional<std::vector<float>> readMonoSamples(AudioFileReader& file, int64_t first, int64_t count,
+                                                  bool* failed = nullptr);
 
 // The track's clip fades over samples whose first one is clip frame `clipFrame`.
 void applyClipFades(std::span<float> samples, int64_t clipFrame, const TALVENTrack& track, double clipLength_s,
