@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/dispatch.h"
+#include "platform/posix_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,19 @@
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
+// The tool process by its id and by a process descriptor: a signal sent through
+// the descriptor reaches that process or nothing, never another one that was
+// given the same id after it ended.
 std::mutex toolMutex;
 std::optional<pid_t> toolProcess;
+UniqueFd toolHandle;
+
+int openProcessHandle(pid_t pid) { return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1; }
 
 constexpr double kRingSampleRate = 48000.0;
 constexpr uint64_t kBytesPerSample = 4;
@@ -36,13 +45,22 @@ std::optional<pid_t> runningToolProcess() {
 }
 
 void setRunningToolProcess(pid_t pid) {
+  UniqueFd handle(openProcessHandle(pid));
   std::lock_guard lock(toolMutex);
   toolProcess = pid;
+  toolHandle = std::move(handle);
 }
 
 void clearRunningToolProcess() {
+  UniqueFd released;
   std::lock_guard lock(toolMutex);
   toolProcess.reset();
+  released = std::move(toolHandle);
+}
+
+bool terminateRunningToolProcess() {
+  std::lock_guard lock(toolMutex);
+  return toolHandle.valid() && ::syscall(SYS_pidfd_send_signal, toolHandle.get(), SIGTERM, nullptr, 0) == 0;
 }
 
 void beginJob() {
@@ -54,7 +72,7 @@ void endJob() { jobCancelRequested.store(false); }
 
 void requestJobCancel() {
   jobCancelRequested.store(true);
-  if (const auto pid = runningToolProcess(); pid && *pid > 0) ::kill(*pid, SIGTERM);
+  terminateRunningToolProcess();
   talvenLog(TALVENLogLevel::info, "Abbruch angefordert");
 }
 

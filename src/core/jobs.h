@@ -15,9 +15,13 @@ inline std::atomic<bool> jobCancelRequested{false};
 
 // The external program the current job waits for (its process id), if any.
 // Writer: the job's queue. Reader: the cancel action on the main thread.
+// Setting it takes a process descriptor of the child (call it before the child
+// is reaped); the cancel signal goes through that descriptor.
 std::optional<pid_t> runningToolProcess();
 void setRunningToolProcess(pid_t pid);
 void clearRunningToolProcess();
+// Sends SIGTERM to the tool process; false when there is none or it has ended.
+bool terminateRunningToolProcess();
 
 // Start and end of a job on its queue: clear the flag (and, at the start, the slot).
 void beginJob();

@@ -27,11 +27,11 @@ void handleOpenURLs(const QStringList& paths) {
 }
 
 void showMainWindow() {
-  // Top-level windows in the order they were created; menus, tool tips and other
-  // transient windows do not count.
+  // Top-level windows in the order they were created, tool windows included;
+  // menus, tool tips and other transient windows do not count.
   QList<QWindow*> windows;
   for (QWindow* window : QGuiApplication::topLevelWindows())
-    if (window->type() == Qt::Window || window->type() == Qt::Dialog) windows << window;
+    if (window->type() == Qt::Window || window->type() == Qt::Dialog || window->type() == Qt::Tool) windows << window;
   if (windows.isEmpty()) return;
 
   QWindow* chosen = windows.first();

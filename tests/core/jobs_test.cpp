@@ -81,6 +81,16 @@ TEST(Jobs, CancelTerminatesTheRunningTool) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(jobCancelRequested.load());
+
+  // Once the tool has ended and been reaped, its id may belong to another
+  // process: the slot's handle signals nothing.
+  const pid_t quick = fork();
+  ASSERT_GE(quick, 0);
+  if (quick == 0) _exit(0);
+  setRunningToolProcess(quick);
+  ASSERT_EQ(waitpid(quick, &status, 0), quick);
+  EXPECT_FALSE(terminateRunningToolProcess());
+  clearRunningToolProcess();
 }
 
 TEST(Jobs, MemoryGuard) {
