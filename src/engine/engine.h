@@ -54,7 +54,9 @@ void talvenSetEngineState(TALVENState state);
 
 // The whole audio of a file in memory, one vector per channel, at the mixer's
 // 48 kHz: a file at another rate is converted, so that it plays at its own speed
-// and pitch. Throws when the file cannot be read to its end. Any thread.
+// and pitch. Throws when the file cannot be read to its end, and
+// std::length_error before reading when its audio (as read, or converted) would
+// pass 2^32 − 1 frames or the available memory. Any thread.
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
 
 // The key a mixer or engine key belongs to: the key without a trailing "#R".

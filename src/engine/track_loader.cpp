@@ -65,6 +65,7 @@ TALVENGraphFormat formatOf(const TALVENFloatBuffer& buffer) {
 }  // namespace
 
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path) {
+  if (!bufferFits(reader)) throw std::length_error("Audio too long for a buffer: " + path);
   const int channels = reader.channelCount();
   auto buffer = std::make_shared<TALVENFloatBuffer>();
   buffer->sampleRate = reader.sampleRate();
@@ -132,7 +133,6 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   // rate is converted into memory instead, so that it keeps its speed and pitch.
   const bool streaming = streamingOn.load(std::memory_order_relaxed) && reader->sampleRate() == mixerSampleRate;
   if (!streaming) {
-    if (!bufferFits(*reader)) throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
     std::shared_ptr<const TALVENFloatBuffer> buffer;
     try {
       buffer = readWholeAudioFile(*reader, path);
