@@ -10,13 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
+#include "analysis/k_meter.h"
 #include "analysis/loudness.h"
 #include "analysis/peak_safe.h"
 #include "analysis/test_signals.h"
+#include "analysis/true_peak.h"
+#include "core/wav_chunks.h"
 #include "platform/audio_file.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "support/wave_bytes.h"
 
 using namespace testsignals;
 namespace fs = std::filesystem;
@@ -205,6 +210,129 @@ TEST(PeakSafe, LeavesUnreadableAndUnwritableFilesUntouched) {
   }
   EXPECT_EQ(peakSafe(scratch("not_there.wav"), -1.0f), 0.0f);
   EXPECT_TRUE(leftovers(scratch(""), "talven_ps_").empty());
+}
+
+// --- Peak-Safe on files other tools lay out, and at the edges of a file.
+
+// Samples as the little-endian bytes of a WAVE data chunk: 24-bit integers or 64-bit floats.
+std::string sampleBytes(const std::vector<float>& x, bool float64) {
+  std::string out;
+  for (const float v : x) {
+    if (float64) {
+      const double d = v;
+      out.append(reinterpret_cast<const char*>(&d), 8);
+    } else {
+      const auto i = static_cast<int32_t>(std::lround(std::clamp(static_cast<double>(v), -1.0, 1.0) * 8388607.0));
+      out += testenv::le(static_cast<uint32_t>(i), 3);
+    }
+  }
+  return out;
+}
+
+// An ADM description of one object whose track is named in the chna chunk below.
+const std::string kADM =
+    R"(<?xml version="1.0" encoding="UTF-8"?><ebuCoreMain xmlns="urn:ebu:metadata-schema:ebucore"><coreMetadata>)"
+    R"(<format><audioFormatExtended version="ITU-R_BS.2076-2">)"
+    R"(<audioProgramme audioProgrammeID="APR_1001" audioProgrammeName="Mix"><audioContentIDRef>ACO_1001</audioContentIDRef></audioProgramme>)"
+    R"(<audioContent audioContentID="ACO_1001" audioContentName="Main"><audioObjectIDRef>AO_1001</audioObjectIDRef></audioContent>)"
+    R"(<audioObject audioObjectID="AO_1001" audioObjectName="Obj"><audioPackFormatIDRef>AP_00031001</audioPackFormatIDRef>)"
+    R"(<audioTrackUIDRef>ATU_00000001</audioTrackUIDRef></audioObject>)"
+    R"(<audioPackFormat audioPackFormatID="AP_00031001" audioPackFormatName="Obj" typeLabel="0003" typeDefinition="Objects">)"
+    R"(<audioChannelFormatIDRef>AC_00031001</audioChannelFormatIDRef></audioPackFormat>)"
+    R"(<audioChannelFormat audioChannelFormatID="AC_00031001" audioChannelFormatName="Obj" typeLabel="0003" typeDefinition="Objects">)"
+    R"(<audioBlockFormat audioBlockFormatID="AB_00031001_00000001"><position coordinate="azimuth">0</position>)"
+    R"(<position coordinate="elevation">0</position><position coordinate="distance">1</position></audioBlockFormat></audioChannelFormat>)"
+    R"(<audioTrackUID UID="ATU_00000001"><audioTrackFormatIDRef>AT_00031001_01</audioTrackFormatIDRef>)"
+    R"(<audioPackFormatIDRef>AP_00031001</audioPackFormatIDRef></audioTrackUID>)"
+    R"(<audioTrackFormat audioTrackFormatID="AT_00031001_01" formatLabel="0001" formatDefinition="PCM">)"
+    R"(<audioStreamFormatIDRef>AS_00031001</audioStreamFormatIDRef></audioTrackFormat>)"
+    R"(<audioStreamFormat audioStreamFormatID="AS_00031001" formatLabel="0001" formatDefinition="PCM">)"
+    R"(<audioChannelFormatIDRef>AC_00031001</audioChannelFormatIDRef><audioTrackFormatIDRef>AT_00031001_01</audioTrackFormatIDRef>)"
+    R"(</audioStreamFormat></audioFormatExtended></format></coreMetadata></ebuCoreMain>)";
+
+// A broadcast WAVE file of one channel: bext, data, chna, axml and iXML around the
+// audio, in the given form (RF64 and BW64 with a ds64 chunk) and sample format.
+std::string broadcastWave(const std::string& form, const std::vector<float>& x, bool float64) {
+  const std::string bext = std::string("Peak-Safe test").append(242, '\0') + std::string("TALVEN").append(26, '\0') +
+                           std::string("REF").append(29, '\0') + "2024-01-0203:04:05" + testenv::le(0, 8) +
+                           testenv::le(1, 2) + std::string(254, '\0');
+  const std::string chna = testenv::le(1, 2) + testenv::le(1, 2) + testenv::le(1, 2) + "ATU_00000001" +
+                           "AT_00031001_01" + "AP_00031001" + std::string(1, '\0');
+  const std::string data = sampleBytes(x, float64);
+  const std::string fmt = testenv::fmtBody(float64 ? 3 : 1, 1, 48000, float64 ? 64 : 24);
+  std::vector<testenv::WaveChunk> chunks{{"fmt ", fmt, {}},
+                                         {"bext", bext, {}},
+                                         {"data", data, form == "RIFF" ? std::nullopt : std::optional(0xFFFFFFFFu)},
+                                         {"chna", chna, {}},
+                                         {"axml", kADM, {}},
+                                         {"iXML", "<BWFXML><PROJECT>p</PROJECT></BWFXML>", {}}};
+  if (form == "RIFF") return testenv::waveBytes(form, chunks);
+  chunks.insert(chunks.begin(), {"ds64", testenv::ds64Body(0, data.size(), x.size()), {}});
+  const std::string sized = testenv::waveBytes(form, chunks);
+  chunks.front().body = testenv::ds64Body(sized.size() - 8, data.size(), x.size());
+  return testenv::waveBytes(form, chunks);
+}
+
+TEST(PeakSafe, KeepsTheChunksTheFormAndTheSampleFormatOfWaveFiles) {
+  // fs/4 at 45 degrees and amplitude 1.2: samples at -1.4 dBFS, true peak +1.6 dBTP.
+  const std::vector<float> x = sine(12000, 1.2, 1, 48000, M_PI / 4);
+  const struct {
+    const char* name;
+    const char* form;
+    bool float64;
+  } cases[] = {{"bwf24.wav", "RIFF", false}, {"rf64.wav", "RF64", false}, {"bw64.wav", "BW64", false},
+               {"float64.wav", "RIFF", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << broadcastWave(c.form, x, c.float64);
+    const auto before = readWavChunks(path);
+    ASSERT_TRUE(before && before->bext && before->chna && before->axml);
+    const std::string probeBefore = testenv::commandOutput("ffprobe -v error -show_entries format_tags -of json '" +
+                                                           path + "'");
+    const std::string infoBefore = testenv::commandOutput("mediainfo '" + path + "'");
+    // mediainfo does not read the BW64 form; there its output only has to stay the same.
+    if (std::string(c.form) != "BW64") {
+      ASSERT_NE(infoBefore.find("ADM"), std::string::npos) << infoBefore;
+    }
+    ASSERT_NE(probeBefore.find("Peak-Safe test"), std::string::npos) << probeBefore;
+    ASSERT_GT(fileTruePeak(path), 1.0f);
+
+    EXPECT_LT(peakSafe(path, 0.0f), -1.0f);
+    EXPECT_NEAR(fileTruePeak(path), 0.0f, 0.01f);
+    EXPECT_EQ(bytesOf(path).substr(0, 4), c.form);
+    const auto after = readWavChunks(path);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bext, before->bext);
+    EXPECT_EQ(after->chna, before->chna);
+    EXPECT_EQ(after->axml, before->axml);
+    EXPECT_EQ(std::tie(after->formatTag, after->bitDepth, after->dataOffset, after->dataLength),
+              std::tie(before->formatTag, before->bitDepth, before->dataOffset, before->dataLength));
+    EXPECT_EQ(testenv::commandOutput("ffprobe -v error -show_entries format_tags -of json '" + path + "'"),
+              probeBefore);
+    EXPECT_EQ(testenv::commandOutput("mediainfo '" + path + "'"), infoBefore);
+  }
+}
+
+TEST(PeakSafe, ClicksAtTheEdgesAreMeasuredAndLowered) {
+  // A full-scale click near either end reads as libebur128 reads it.
+  for (const size_t at : {size_t{5}, size_t{48000 - 5}}) {
+    SCOPED_TRACE(at);
+    std::vector<float> x(48000, 0.0f);
+    x[at] = 1.0f;
+    const std::string path = scratch("click_" + std::to_string(at) + ".wav");
+    writeFile(path, {x}, 48000, 32, AudioContainer::wav, true);
+    const double judge = ebur128Measure({x}, 48000, {1}).truePeakDB;
+    EXPECT_NEAR(fileTruePeak(path), judge, 0.1);
+    EXPECT_NEAR(bufferTruePeakDB(x.data(), static_cast<int64_t>(x.size()), 1), judge, 0.1);
+    TALVENKMeter meter(1, {1}, 48000);
+    const float* channel = x.data();
+    meter.process(&channel, 1, static_cast<int64_t>(x.size()));
+    EXPECT_NEAR(20 * std::log10(meter.truePeak()), judge, 0.1);
+
+    EXPECT_LT(peakSafe(path, -1.0f), 0.0f);
+    EXPECT_LE(fileTruePeak(path), -1.0f + 0.01f);
+  }
 }
 
 // --- The project scan, judged by the same mix computed here and metered alike.

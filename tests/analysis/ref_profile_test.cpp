@@ -168,12 +168,16 @@ TEST_F(RefProfiles, FolderFilesJoinAndReplaceByID) {
   put("array.json", "[1, 2]");
   put("notes.txt", "{}");
   put(".hidden.json", R"({"id": "hidden"})");
+  // An id that cannot name a file stands as the file's own name, so it does not
+  // take the place of "default".
+  put("sneaky.json", R"({"id": "../default", "name": "Sneaky", "fold": {"bass_mono_hz": 50}})");
   QDir(folder).mkpath("folder.json");
   TALVENRefProfileStore& store = TALVENRefProfileStore::shared();
   store.loadAll();
 
   EXPECT_EQ(listedIDs(), (std::vector<std::string>{"default", "club2", "edm_club", "future", "orchestral",
-                                                   "pop_radio"}));
+                                                   "pop_radio", "sneaky"}));
+  EXPECT_EQ(store.findProfile("sneaky").bassMonoHz, 50);
   EXPECT_EQ(store.profiles()[0].name, "Zed Default");  // the file replaced the built-in
   EXPECT_FALSE(store.profiles()[0].builtIn);
   EXPECT_EQ(store.findProfile("default").bassMonoHz, 75);
@@ -185,7 +189,8 @@ TEST_F(RefProfiles, FolderFilesJoinAndReplaceByID) {
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "RefProfile: broken.json nicht lesbar"));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "RefProfile: array.json nicht lesbar"));
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "RefProfile: future hat Schema 2, erwartet 1 — trotzdem geladen"));
-  EXPECT_TRUE(log.has(TALVENLogLevel::info, "RefProfile: 6 Profile geladen"));
+  EXPECT_TRUE(log.has(TALVENLogLevel::warning, "RefProfile: sneaky.json hat eine unzulaessige id, gilt als sneaky"));
+  EXPECT_TRUE(log.has(TALVENLogLevel::info, "RefProfile: 7 Profile geladen"));
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("notes.txt"), std::string::npos);
 }
 

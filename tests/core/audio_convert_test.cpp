@@ -65,6 +65,8 @@ TEST(AudioConvert, OutputBlockOfTheRateConverter) {
   EXPECT_EQ(convertOutputBufferFrames(44100, 48000), 79523);
   EXPECT_EQ(convertOutputBufferFrames(48000, 48000), 65536 + 8192);
   EXPECT_EQ(convertOutputBufferFrames(96000, 44100), 30105 + 8192);
+  // A large ratio is converted in more passes through a bounded block.
+  EXPECT_EQ(convertOutputBufferFrames(1000, 48000), 8 * 65536 + 8192);
 }
 
 TEST(AudioConvert, WrittenFilesCarryTheTargetFormat) {
@@ -88,6 +90,7 @@ TEST(AudioConvert, WrittenFilesCarryTheTargetFormat) {
       {"e.aif", 48000, 16, false, "16", "Signed Integer PCM", "pcm_s16le", "96000"},
       {"f.caf", 88200, 24, false, "24", "Signed Integer PCM", "pcm_s24le", "176400"},
       {"g.flac", 48000, 24, false, "24", "FLAC", "flac", "96000"},
+      {"h.wav", 441000, 16, false, "16", "Signed Integer PCM", "pcm_s16le", "882000"},  // ratio 10
   };
   for (const Case& c : cases) {
     const std::string out = folder() + "/" + c.name;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -154,4 +155,46 @@ TEST(Folders, ProjectFolderQuestion) {
   }
   setTalvenDialogs(nullptr);
   languageLookup.clear();
+}
+
+// Where the private folder's name is taken by something else, it is refused; a
+// missing one is made closed to everyone else. (A folder of another user is one
+// of the outside inputs of the package tests.)
+TEST(Folders, PrivateFolderIsMadeOrRefused) {
+  const QString parent = root() + "/private/";
+  QDir().mkpath(parent);
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> plant;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"missing", [](const QString&) {}, true},
+      {"ours, closed", [](const QString& path) { QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }, true},
+      {"open to others", [](const QString& path) { QDir().mkdir(path, QFileDevice::Permissions(0x7777)); }, false},
+      {"a link to a folder of ours",
+       [&](const QString& path) {
+         QDir().mkdir(parent + "target");
+         QFile::setPermissions(parent + "target", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+         QFile::link(parent + "target", path);
+       },
+       false},
+      {"a file", [](const QString& path) { makeFile(path); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QStringLiteral("base-") + QString::fromLatin1(c.name).replace(' ', '_').remove(',');
+    c.plant(parent + name);
+    LogCapture log;
+    const std::optional<QString> folder = privateFolderIn(parent, name);
+    EXPECT_EQ(folder.has_value(), c.accepted);
+    EXPECT_EQ(log.startingWith("Temp-Ordner verweigert").size(), c.accepted ? 0u : 1u);
+    if (folder) {
+      EXPECT_EQ(*folder, parent + name + "/");
+      EXPECT_EQ(QFileInfo(*folder).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                     QFileDevice::WriteUser | QFileDevice::ExeUser),
+                QFileDevice::Permissions());
+    }
+  }
 }

@@ -213,9 +213,9 @@ TEST(ProjectForm, WorldWriting) {
     SCOPED_TRACE(c.shape);
     TALVENProjectManifest project;
     project.world.shape = c.shape;
-    project.world.switches.distanceDB = 6.04;
+    project.world.switches.distanceDB = 6.27;
     project.world.floorFile = "floor.png";
-    project.world.floorOpacity = 0.666;
+    project.world.floorOpacity = 0.347;
     const json world = writeProjectManifest(project, "Untitled")["world"];
     EXPECT_EQ(world.contains("radius_m"), c.radius);
     EXPECT_EQ(world.contains("size_m"), c.sizes || c.heightOnly);
@@ -225,8 +225,9 @@ TEST(ProjectForm, WorldWriting) {
     if (c.heightOnly) {
       EXPECT_EQ(world["size_m"], (json{{"h", 0.0}}));
     }
-    EXPECT_DOUBLE_EQ(world["physics_detail"]["distance_db"].get<double>(), 6.0);
-    EXPECT_DOUBLE_EQ(world["floor"]["opacity"].get<double>(), 0.67);
+    // The rounded decimals as they are written: 6.3, not 6.300000000000001.
+    EXPECT_EQ(world["physics_detail"]["distance_db"].dump(), "6.3");
+    EXPECT_EQ(world["floor"]["opacity"].dump(), "0.35");
   }
   EXPECT_FALSE(writeProjectManifest(TALVENProjectManifest{}, "Untitled").contains("world"));
 }

@@ -65,6 +65,15 @@ TEST(Slots, ShowMainWindowPrefersTheStudioWindow) {
     EXPECT_TRUE(first.isVisible());
     EXPECT_FALSE(second.isVisible());
   }
+  {
+    // Tool windows are windows of the application too.
+    QWidget tool(nullptr, Qt::Tool);
+    tool.setWindowTitle("talven tools");
+    tool.show();
+    tool.hide();
+    showMainWindow();
+    EXPECT_TRUE(tool.isVisible());
+  }
   QWidget aux, studio;
   aux.setWindowTitle("Mixer");
   studio.setWindowTitle("talven studio — Untitled");

@@ -127,6 +127,10 @@ TEST(TlvContainer, ReadingFailures) {
               "Invalid format: spatial.json not found");
   expectError([&] { readPackageFolderDocuments(root / "project"); }, K::invalidFormat,
               "Invalid format: spatial.json not found");
+  // A document over 64 MiB is refused without being read (the file here is sparse).
+  fs::resize_file(root / "project" / "manifest.json", (64 << 20) + 1);
+  expectError([&] { readPackageFolderDocuments(root / "project"); }, K::invalidFormat,
+              "Invalid format: manifest.json larger than 64 MiB");
   fs::remove(root / "project" / "manifest.json");
   expectError([&] { readPackageFolderDocuments(root / "project"); }, K::invalidFormat,
               "Invalid format: manifest.json not found");

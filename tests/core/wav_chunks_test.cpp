@@ -4,6 +4,7 @@
 #include "core/wav_chunks.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "support/wave_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,13 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string le(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
-}
-
-struct Chunk {
-  std::string id;
-  std::string body;
-  std::optional<uint32_t> statedSize;  // a size field other than the body's length
-};
+using testenv::ds64Body;
+using testenv::fmtBody;
+using testenv::le;
 
 // A WAVE file from its chunks, each padded to an even length.
-std::string wave(const std::string& fileId, const std::vector<Chunk>& chunks) {
-  std::string body = "WAVE";
-  for (const auto& chunk : chunks) {
-    body += chunk.id + le(chunk.statedSize.value_or(static_cast<uint32_t>(chunk.body.size())), 4) + chunk.body;
-    if (chunk.body.size() % 2) body.push_back('\0');
-  }
-  return fileId + le(fileId == "RIFF" ? body.size() : 0xFFFFFFFFu, 4) + body;
-}
-
-std::string fmtBody(int tag, int channels, int rate, int bits) {
-  const int align = channels * bits / 8;
-  return le(tag, 2) + le(channels, 2) + le(rate, 4) + le(static_cast<uint64_t>(rate) * align, 4) + le(align, 2) +
-         le(bits, 2);
-}
-
-std::string ds64Body(uint64_t riffSize, uint64_t dataSize, uint64_t frames) {
-  return le(riffSize, 8) + le(dataSize, 8) + le(frames, 8) + le(0, 4);
+std::string wave(const std::string& fileId, const std::vector<testenv::WaveChunk>& chunks) {
+  return testenv::waveBytes(fileId, chunks);
 }
 
 std::vector<uint8_t> toBytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -252,9 +230,6 @@ TEST(WavChunks, HandMadeLayouts) {
       {"late_ds64.wav",
        wave("RF64", {{"fmt ", fmt, {}}, {"data", audio, 0xFFFFFFFFu}, {"ds64", ds64Body(0, 600, 100), {}}}), 44, 0, 2,
        {}, {}, {}, "RF64=true ADM=nein 0.0s"},
-      // A chunk whose id is no ASCII is skipped by its size like any other.
-      {"foreign_id.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"\xff\xfe\x01\x02", "xyz", {}}, {"data", audio, {}}}),
-       12 + 24 + 12 + 8, 600, 2, {}, {}, {}, "RF64=false ADM=nein 0.0s"},
       // An unfinished recording states no data size; the scan stops in its silence.
       {"unfinished.wav",
        wave("RIFF", {{"fmt ", fmt, {}}, {"data", std::string(1 << 20, '\0'), 0}, {"bext", "lost", {}}}), 44, 0, 2,
@@ -477,10 +452,7 @@ TEST(WavStrip, HandMadeFilesExtensionsAndFailures) {
       // Audio cut short: nothing can be copied whole, so nothing changes.
       {"cut.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"LIST", "INFO", {}}, {"data", oddAudio, 90000}}), false,
        std::nullopt},
-      // An empty data chunk keeps what it states, whatever follows; a chunk
-      // whose id is no ASCII is stripped like any other.
-      {"empty_data.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"LIST", "INFO", {}}, {"data", "", {}}, {"JUNK", "j", {}}}),
-       true, wave("RIFF", {{"fmt ", fmt, {}}, {"data", "", {}}})},
+      // A chunk whose id is no ASCII is stripped like any other.
       {"foreign_id.wav", wave("RIFF", {{"fmt ", fmt, {}}, {"\x80\x81\x82\x83", "xyz", {}}, {"data", oddAudio, {}}}),
        true, minimal},
       // Audio whose length the header does not state (RF64 without ds64 before

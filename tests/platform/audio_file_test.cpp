@@ -6,6 +6,7 @@
 #include "platform/audio_file.h"
 #include "platform/sample_rate_converter.h"
 #include "support/test_env.h"
+#include "support/wave_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,17 @@ TEST(AudioFileRead, RefusesWhatIsNoAudioAndFailsOnCutData) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(AudioFileReader::open(folder() + "/missing.wav"));
 
+  // A header claiming a rate of a few hertz is no audio; 1,000 Hz is the lowest taken.
+  for (const uint32_t rate : {1u, 999u, 1000u}) {
+    SCOPED_TRACE(rate);
+    const std::string path = folder() + "/rate_" + std::to_string(rate) + ".wav";
+    std::ofstream(path, std::ios::binary)
+        << testenv::waveBytes("RIFF", {{"fmt ", testenv::fmtBody(1, 1, rate, 16), {}}, {"data", std::string(4000, '\1'), {}}});
+    error.clear();
+    EXPECT_EQ(AudioFileReader::open(path, &error) != nullptr, rate >= 1000);
+    EXPECT_EQ(error, rate >= 1000 ? "" : "sample rate below 1000 Hz");
+  }
+
   // Files cut short after their headers: the stated length cannot be read,
   // and the read says so rather than ending early.
   for (const Fixture& fixture : {kFixtures[7], kFixtures[10]}) {
@@ -227,6 +239,8 @@ const WriteCase kWrites[] = {
     {"aiff", 24, false, "Signed Integer PCM", "pcm_s24be"},
     {"caf", 24, false, "Signed Integer PCM", "pcm_s24be"},
     {"caf", 32, true, "Floating Point PCM", "pcm_f32be"},
+    {"wav", 64, true, "Floating Point PCM", "pcm_f64le"},
+    {"caf", 64, true, "Floating Point PCM", "pcm_f64be"},
     {"flac", 16, false, "FLAC", "flac"},
     {"flac", 24, false, "FLAC", "flac"},
 };

@@ -7,6 +7,7 @@
 #include "core/slots.h"
 #include "engine/engine.h"
 #include "mixer/offline_render.h"
+#include "mixer/render_stats.h"
 #include "mixer/voice_mixer.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
@@ -18,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace tlvdtest;
 using nlohmann::json;
@@ -450,6 +454,46 @@ TEST(DeliveryStream, StartAndStopHandOverMotionBedsAndObjects) {
   TALVEN_RIG_SPEAKERS = savedRig;
 }
 
+// Times read from a package become frame positions only within range: a slice or
+// blob time out of range is passed over, an index of unusable times is refused.
+TEST(DeliveryStream, TimesFromTheFileAreCheckedBeforeUse) {
+  const auto package = [](const std::string& name, double secondStart, const json& slices) {
+    const std::string folder = freshFolder(name);
+    std::vector<uint8_t> data;
+    json list = json::array();
+    for (size_t i = 0; i < slices.size(); ++i) {
+      const std::vector<uint8_t> record = sliceRecord(slices[i], {0xFF, 0x3F, 0xFF, 0x3F});
+      list.push_back({{"i", i}, {"t", i == 0 ? 0.0 : secondStart}, {"off", data.size()}, {"len", record.size()},
+                      {"l0", record.size()}});
+      data.insert(data.end(), record.begin(), record.end());
+    }
+    const std::string archive = folder + ".tlvd";
+    EXPECT_TRUE(writeStoredZip({TLVZipEntry::fromBytes("index.json", bytesOf(json{{"duration", 4.0}, {"list", list}}.dump())),
+                                TLVZipEntry::fromBytes("data.bin", data)},
+                               archive));
+    return archive;
+  };
+  const auto blob = [](const char* object, double in) {
+    return json{{"o", object}, {"l", 0}, {"off", 0}, {"len", 4}, {"in", in}};
+  };
+  const json slices = json::array(
+      {{{"i", 0}, {"t", 0.0}, {"codec", "pcm16"}, {"blobs", json::array({blob("a", 0.0), blob("b", -5.0)})}},
+       {{"i", 1}, {"t", 1e300}, {"codec", "pcm16"}, {"blobs", json::array({blob("a", 0.0), blob("c", 1e300)})}}});
+  StreamRig rig;
+  rig.stream.start(package("stream-times", 4.0, slices), 0);
+  ASSERT_TRUE(rig.stream.running);
+  // Only the first slice's blob of "a" is written: two frames from frame 0.
+  EXPECT_EQ(rig.stream.rings.at("a")->writtenTo, 2);
+  EXPECT_EQ(rig.stream.rings.at("b")->writtenTo, 0);
+  EXPECT_EQ(rig.stream.rings.at("c")->writtenTo, 0);
+  rig.stream.stop();
+
+  LogCapture log;
+  rig.stream.start(package("stream-index-times", 1e300, slices), 0);
+  EXPECT_FALSE(rig.stream.running);
+  EXPECT_TRUE(log.contains("Delivery-Stream: Index mit unbrauchbaren Zeiten"));
+}
+
 TEST(DeliveryStream, MissingPackageAndRefusedMemoryStartNothing) {
   StreamRig rig;
   {
@@ -481,7 +525,23 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   ASSERT_TRUE(_TALVENEngine::shared().activeMovements);
   EXPECT_EQ(_TALVENEngine::shared().activeMovements->front().trackId, "STR/a");
   EXPECT_TRUE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
+
+  // The output device (the null device here) renders the stream; the session
+  // report then names its block size and the voices that played.
+  TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+  for (int wait = 0; wait < 500 && (mixer.lastBlockFrames.load() == 0 || voicesMixed.load() == 0); ++wait) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   stream.stop();
+  const QDir logs(testenv::scratchRoot() + "/data/talven/logs");
+  const QStringList reports = logs.entryList({"talven_session_*.txt"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(reports.isEmpty());
+  const std::string report = readFile(logs.filePath(reports.last()).toStdString());
+  EXPECT_NE(report.find("\nbuffer      512 frames\n"), std::string::npos) << report;
+  const size_t voices = report.find("\nvoices      ");
+  ASSERT_NE(voices, std::string::npos);
+  EXPECT_NE(report.substr(voices + 13, 2), "0 ") << report;
   EXPECT_FALSE(TALVENVoiceMixer::shared().isPlaying.load());
   EXPECT_FALSE(onStreamTime.isFilled());
   EXPECT_FALSE(_TALVENEngine::shared().activeMovements);

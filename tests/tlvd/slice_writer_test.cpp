@@ -2,6 +2,7 @@
 // project; its failures; and the package packed from its output, judged by
 // Info-ZIP, zipinfo and libarchive and read back through the package reader.
 #include "core/jobs.h"
+#include "platform/audio_file.h"
 #include "support/float_wav.h"
 #include "tlvd/delivery_reader.h"
 #include "tlvd/side_entries.h"
@@ -221,6 +222,15 @@ TEST(SliceWriter, SegmentsSharingASliceAndFailures) {
               c.error);
   }
 
+  // A track cut short after it was split: the audio its segment promises is a
+  // read error, never a shorter blob in a package that reports success.
+  const std::string cut = freshFolder("writer-cut");
+  testenv::writeFloatWav(cut + "/x.wav", {toneBetween(8, 0, 8)});
+  fs::resize_file(cut + "/x.wav", fs::file_size(cut + "/x.wav") / 2);
+  writeSpatial(cut, json::array({trackJSON("x", "x.wav")}));
+  EXPECT_EQ(writeDeliverySlices(cut, {split("x", 8, {{0.0, 8.0, -6}})}, config).error, "Lesefehler: x.wav");
+  EXPECT_FALSE(fs::exists(cut + "/slices/index.json"));
+
   // Cancelling stops before the next slice and leaves no index.
   fs::remove_all(folder + "/slices");
   int calls = 0;
@@ -231,6 +241,40 @@ TEST(SliceWriter, SegmentsSharingASliceAndFailures) {
   EXPECT_EQ(r.error, "abgebrochen");
   EXPECT_FALSE(fs::exists(folder + "/slices/index.json"));
   EXPECT_GT(fs::file_size(folder + "/slices/data.tlvd"), 0u);
+}
+
+// A track at 44.1 kHz is sliced at the package's 48 kHz: its blobs hold what
+// sox's own resampler makes of it, and Opus (which takes 48 kHz) encodes it.
+TEST(SliceWriter, ATrackAtAnotherRateIsConvertedTo48kHz) {
+  const std::string folder = freshFolder("writer-44k");
+  testenv::writeFloatWav(folder + "/x.wav", {toneBetween(5, 0, 5, 441, 0.5f, 44100)}, 44100);
+  writeSpatial(folder, json::array({trackJSON("x", "x.wav")}));
+  testenv::commandOutput("sox '" + folder + "/x.wav' -e floating-point -b 32 '" + folder + "/ref.wav' rate -v 48000");
+  auto reference = AudioFileReader::open(folder + "/ref.wav");
+  ASSERT_TRUE(reference);
+  std::vector<float> expected(static_cast<size_t>(reference->length()));
+  float* plane = expected.data();
+  ASSERT_EQ(reference->read(&plane, reference->length()), reference->length());
+
+  TLVDeliveryConfig config;
+  config.codec = "pcm24";
+  ASSERT_EQ(writeDeliverySlices(folder, {split("x", 5, {{0.0, 5.0, -6}})}, config).error, "");
+  const auto d = openDelivery(folder);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(headerOf(*d, 0)["sr"], 48000);
+  const auto b = blobOf(*d, 0, "x");
+  ASSERT_TRUE(b);
+  const std::vector<float> got = pcm24(*b);
+  ASSERT_EQ(got.size(), 4u * 48000u);
+  float worst = 0;
+  for (size_t i = 4800; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - expected[i]));
+  EXPECT_LT(worst, 1e-3f);  // below -60 dB of full scale
+
+  config.codec = "opus";
+  const auto r = writeDeliverySlices(folder, {split("x", 5, {{0.0, 5.0, -6}})}, config);
+  ASSERT_EQ(r.error, "");
+  EXPECT_GT(r.bytes, 0);
+  for (const json& e : r.index["list"]) EXPECT_GT(e["len"].get<int64_t>(), 0);
 }
 
 TEST(SliceWriter, LayersFadesAndTimelineEnd) {
