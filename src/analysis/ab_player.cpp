@@ -138,7 +138,8 @@ void TALVENABPlayer::select(int index) {
 
 void TALVENABPlayer::seek(double seconds) {
   if (frames_ < 1) return;
-  const double target = std::floor(seconds * rate_);
+  // A time that is not a number (or infinite) means the start.
+  const double target = std::isfinite(seconds) ? std::floor(seconds * rate_) : 0.0;
   const int64_t frame = target <= 0 ? 0 : target >= double(frames_ - 1) ? frames_ - 1 : int64_t(target);
   if (audio_)
     seekRequest_.store(frame, std::memory_order_relaxed);

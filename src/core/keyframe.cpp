@@ -20,12 +20,12 @@ size_t currentIndex(std::span<const TALVENKeyframe> keyframes, double t) noexcep
   return lo == 0 ? 0 : lo - 1;
 }
 
-double shape(std::optional<TALVENInterpolation> interpolation, double f) noexcept {
+double shape(std::optional<TALVENInterpolation> interpolation, double f, TALVENLinearLeadIn leadIn) noexcept {
   switch (interpolation.value_or(TALVENInterpolation::smooth)) {
     case TALVENInterpolation::step:
       return f < 1.0 ? 0.0 : 1.0;
     case TALVENInterpolation::linear:
-      return std::clamp(f, 0.0, 1.0);
+      return leadIn == TALVENLinearLeadIn::extend ? std::min(f, 1.0) : std::clamp(f, 0.0, 1.0);
     case TALVENInterpolation::smooth:
       break;
   }
@@ -40,7 +40,8 @@ std::optional<float> blend(const std::optional<float>& a, const std::optional<fl
 
 }  // namespace
 
-TALVENKeyframeSample evaluateKeyframes(std::span<const TALVENKeyframe> keyframes, double t) noexcept {
+TALVENKeyframeSample evaluateKeyframes(std::span<const TALVENKeyframe> keyframes, double t,
+                                       TALVENLinearLeadIn leadIn) noexcept {
   TALVENKeyframeSample out;
   if (keyframes.empty()) return out;
   const size_t i = currentIndex(keyframes, t);
@@ -48,7 +49,7 @@ TALVENKeyframeSample evaluateKeyframes(std::span<const TALVENKeyframe> keyframes
   const TALVENKeyframe& next = i + 1 < keyframes.size() ? keyframes[i + 1] : k;
   const double span = next.time - k.time;
   const double f = span == 0.0 ? 0.0 : (t - k.time) / span;  // negative before the first keyframe
-  const auto s = static_cast<float>(shape(k.interpolation, f));
+  const auto s = static_cast<float>(shape(k.interpolation, f, leadIn));
 
   if (k.position && next.position) {
     const TALVENPosition& a = *k.position;

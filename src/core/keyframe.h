@@ -50,10 +50,17 @@ struct TALVENKeyframeSample {
   std::optional<float> reverbBlend;
 };
 
+// What a linear first segment gives before its first keyframe: the first
+// keyframe's values (clamp), or the segment extended backwards (extend, the
+// playback engine's motion).
+enum class TALVENLinearLeadIn { clamp, extend };
+
 // The values of a keyframe list at playback time t (seconds). The current
 // keyframe is the last one at or before t (the first one before the list
 // starts), the next is the one after it (itself at the end). The fraction
 // between them is shaped by the current keyframe's interpolation: step jumps at
-// the next keyframe, linear is clamped to [0, 1], smooth (also when absent) is
-// the clamped smoothstep f·f·(3 − 2f). An empty list gives an empty sample.
-TALVENKeyframeSample evaluateKeyframes(std::span<const TALVENKeyframe> keyframes, double t) noexcept;
+// the next keyframe, linear is clamped to [0, 1] (below 0 only with
+// TALVENLinearLeadIn::extend), smooth (also when absent) is the clamped
+// smoothstep f·f·(3 − 2f). An empty list gives an empty sample.
+TALVENKeyframeSample evaluateKeyframes(std::span<const TALVENKeyframe> keyframes, double t,
+                                       TALVENLinearLeadIn leadIn = TALVENLinearLeadIn::clamp) noexcept;

@@ -5,6 +5,7 @@
 #include "core/player_state.h"
 #include "core/rig_state.h"
 #include "core/speaker_labels.h"
+#include "engine/engine.h"
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
@@ -22,6 +23,9 @@ void SpeakerRig::routeBeds() {
     // The track's object and the right half of a split stereo track, when they exist.
     mixer.setBedChannel(trackId, static_cast<int>(std::clamp<int64_t>(channel, 0, INT32_MAX)));
   }
+  // Stereo stage tracks keep their halves on L and R, in memory and streamed alike.
+  for (const auto& [trackId, type] : trackTypes)
+    if (type == TALVENTrackType::stage) routeStageHalves(mixer, trackId);
   talvenLog(TALVENLogLevel::info, "BedRouting: " + std::to_string(routed) + " geroutet, " +
                                       std::to_string(unrouted) + " ohne Kanal · " + std::to_string(bedMap.size()) +
                                       " Labels, " + std::to_string(TALVEN_RIG_SPEAKERS.size()) + " Speaker");

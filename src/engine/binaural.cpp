@@ -47,7 +47,9 @@ void TALVENBinaural::configure(std::span<const TALVENPosition> positions, float 
   sr_ = sampleRate_hz;
   count_ = std::min<int64_t>(static_cast<int64_t>(positions.size()), maxSources);
   for (int64_t i = 0; i < count_; ++i) {
-    const TALVENPosition& p = positions[static_cast<size_t>(i)];
+    TALVENPosition p = positions[static_cast<size_t>(i)];
+    for (float* v : {&p.x, &p.y, &p.z})
+      if (!std::isfinite(*v)) *v = 0.0f;
     // A source on the listener counts as 0.1 mm away.
     const float dist = std::max(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 0.0001f);
     const float c = p.x / dist;  // cosine to the right ear's axis
@@ -58,6 +60,10 @@ void TALVENBinaural::configure(std::span<const TALVENPosition> positions, float 
     // Inverse distance from 0.5 m on, less for sources far above or below.
     gL_[i] = gR_[i] = (1.0f - 0.15f * std::abs(p.y) / dist) / std::max(dist, 0.5f);
   }
+  clearStates();
+}
+
+void TALVENBinaural::clearStates() noexcept {
   xL_.fill(0);
   yL_.fill(0);
   xR_.fill(0);

@@ -42,8 +42,8 @@ class TALVENBinaural final : public RenderBinauralFold {
   TALVENBinaural();
 
   // Replaces the whole configuration: ITD and shadow scale held to 0 … 2, the head
-  // radius to 0.05 … 0.15 m, the first 32 positions. Clears the delay lines and
-  // filter states.
+  // radius to 0.05 … 0.15 m, the first 32 positions (a coordinate that is not
+  // finite counts as 0). Clears the delay lines and filter states.
   void configure(std::span<const TALVENPosition> positions, float sampleRate_hz, float itdScale,
                  float shadowScale, float headRadius_m);
 
@@ -51,6 +51,7 @@ class TALVENBinaural final : public RenderBinauralFold {
   // overwritten. A null input buffer contributes nothing and keeps its history.
   // Real-time safe.
   void process(const float* const* inputs, int buffers, float* left, float* right, int frames) noexcept override;
+  void clearStates() noexcept override;
 
   int64_t sourceCount() const noexcept { return count_; }
   float sampleRate() const noexcept { return sr_; }

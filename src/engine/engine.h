@@ -62,6 +62,20 @@ std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, c
 // The key a mixer or engine key belongs to: the key without a trailing "#R".
 std::string baseTrackKey(const std::string& key);
 
+// The factor of a fold of two channels to one at a fold law in dB; memory and
+// streamed playback fold with the same factor. Any thread.
+float foldGainOf(float foldLaw_db);
+
+// Gives the objects of a stage or bed track their rig channels in the mixer: a
+// stereo stage track's halves (the id and id + "#R", when the mixer holds the
+// right half) the rig speakers "L" and "R", a bed track the speaker of its
+// label (its "channel" text, else the label its name reads as). A label the rig
+// lacks leaves the object panned. Main thread.
+void routeTrackObjects(TALVENVoiceMixer& mixer, const TALVENTrack& track);
+// The halves of a stereo stage track on the rig's "L" and "R"; nothing for a
+// track whose right half has no object. Main thread.
+void routeStageHalves(TALVENVoiceMixer& mixer, const std::string& trackId);
+
 class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
  public:
   // What the engine uses of the program around it. shared() fills every entry
@@ -132,6 +146,8 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   // objects, folded or split.
   void reloadTrackAudio(const std::string& trackId, bool foldToMonoOn);
   void buildVoices();
+  // The streamed objects of one track (keys that already have an object keep it).
+  void buildTrackVoices(const TALVENTrack& track);
   TALVENChannelMode streamChannelMode(const std::string& key, const std::string& baseKey) const;
 
   // ---- Motion and track setters ----
@@ -172,11 +188,11 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   void routeChainToMatrix(const std::string& key, const TALVENMixerNode& mixer,
                           const TALVENGraphFormat& format, bool spatial);
   void buildBufferObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer);
+  // An object playing one channel of a buffer (the buffer stays alive with it).
   void addMixerObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer,
-                      const TALVENPosition& position, float gain);
+                      size_t channel, const TALVENPosition& position, float gain);
   void addStreamVoice(const TALVENEngineAudioFile& file, const std::string& key, TALVENChannelMode mode,
                       const TALVENPosition& position, float volume);
-  void routeStreamedBed(const std::string& key, const std::string& label);
   void applyReloadedAudio(const std::string& trackId, bool foldToMonoOn,
                           std::shared_ptr<const TALVENFloatBuffer> buffer, bool wasPlaying);
   void setStateStopped();

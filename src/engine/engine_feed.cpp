@@ -16,8 +16,8 @@
 #include <algorithm>
 
 void _TALVENEngine::addMixerObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer,
-                                   const TALVENPosition& position, float gain) {
-  if (!buffer || buffer->channels.empty()) return;
+                                   size_t channel, const TALVENPosition& position, float gain) {
+  if (!buffer || buffer->channels.size() <= channel) return;
   const auto slot = mixer_.allocateObject();
   if (!slot) return;  // a full mixer: no object
   mixer_.objBuffers[*slot] = buffer;
@@ -27,7 +27,7 @@ void _TALVENEngine::addMixerObject(const std::string& key, const std::shared_ptr
   o.used = true;
   o.wantAudible = false;
   o.enabled = true;
-  o.samples = buffer->channels[0].data();
+  o.samples = buffer->channels[channel].data();
   o.frameCount = buffer->frameLength;
   o.x = position.x;
   o.y = position.y;
@@ -49,7 +49,21 @@ void _TALVENEngine::buildBufferObject(const std::string& key, const std::shared_
     const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
     position = key == base ? pair.left : pair.right;
   }
-  addMixerObject(key, buffer, position, valueOr(trackVolumes, base, 0.5f));
+  const float volume = valueOr(trackVolumes, base, 0.5f);
+  // A stereo stage or bed track keeps both channels in its buffer and plays
+  // both, as it does streamed: a stage track as two objects (its halves go to
+  // the rig's L and R), a bed track folded to one.
+  const auto type = trackTypes.find(base);
+  const bool stereo = buffer && buffer->channels.size() >= 2;
+  if (stereo && type != trackTypes.end() && type->second == TALVENTrackType::stage) {
+    addMixerObject(key, buffer, 0, position, volume);
+    addMixerObject(key + "#R", buffer, 1, position, volume);
+  } else if (stereo && type != trackTypes.end() && type->second == TALVENTrackType::bed) {
+    const std::shared_ptr<const TALVENFloatBuffer> mono = foldToMono(*buffer, foldLawDB);
+    addMixerObject(key, mono ? mono : buffer, 0, position, volume);
+  } else {
+    addMixerObject(key, buffer, 0, position, volume);
+  }
 
   const double offset = valueOr(trackClipStarts, base, 0.0);
   const TALVENClipTrim trim = valueOr(trackClipTrims, base, TALVENClipTrim{});
@@ -84,8 +98,20 @@ void _TALVENEngine::feedVoiceMixer() {
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
   if (streaming) streams.removeAllSources();
 
-  for (const auto& [key, buffer] : audioBuffers) buildBufferObject(key, buffer);
-  if (streaming) buildVoices();
+  // Track by track, so that memory and streamed playback give the objects the
+  // same slots and the voices sum in the same order.
+  if (spatial) {
+    for (const TALVENTrack& track : spatial->tracks) {
+      for (const std::string& key : {track.id, track.id + "#R"})
+        if (const auto buffer = audioBuffers.find(key); buffer != audioBuffers.end() && !mixer_.keyToObject.contains(key))
+          buildBufferObject(key, buffer->second);
+      if (streaming) buildTrackVoices(track);
+    }
+  }
+  for (const auto& [key, buffer] : audioBuffers)
+    if (!mixer_.keyToObject.contains(key)) buildBufferObject(key, buffer);
+  if (spatial)
+    for (const TALVENTrack& track : spatial->tracks) routeTrackObjects(mixer_, track);
   mixer_.reallocVoices();
 
   if (streaming)
@@ -163,10 +189,10 @@ void _TALVENEngine::applyReloadedAudio(const std::string& trackId, bool foldToMo
   const auto right = audioBuffers.find(rightKey);
   if (left != audioBuffers.end() && right != audioBuffers.end()) {
     const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
-    addMixerObject(trackId, left->second, pair.left, volume);
-    addMixerObject(rightKey, right->second, pair.right, volume);
+    addMixerObject(trackId, left->second, 0, pair.left, volume);
+    addMixerObject(rightKey, right->second, 0, pair.right, volume);
   } else if (left != audioBuffers.end()) {
-    addMixerObject(trackId, left->second, position, volume);
+    addMixerObject(trackId, left->second, 0, position, volume);
   }
   onTrackLoaded();
   mixer_.reallocVoices();

@@ -20,6 +20,7 @@ double loopWindowEnd() {
 }
 
 void _TALVENEngine::seek(double seconds) {
+  if (!std::isfinite(seconds)) seconds = 0;
   const double duration = transportDuration.load(std::memory_order_relaxed);
   double t = std::max(std::min(seconds, duration), 0.0);
   if (playerLoopOn.load(std::memory_order_relaxed)) {

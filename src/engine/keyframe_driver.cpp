@@ -62,7 +62,7 @@ void _TALVENEngine::applyMovements() {
     const std::string& id = movement.trackId;
     if (flagged(mutedTracks, id) || flagged(trackMotionHeld, id) || movement.keyframes.empty()) continue;
 
-    const TALVENKeyframeSample sample = evaluateKeyframes(movement.keyframes, t);
+    const TALVENKeyframeSample sample = evaluateKeyframes(movement.keyframes, t, TALVENLinearLeadIn::extend);
     if (sample.spread) trackSpreads[id] = *sample.spread;
     if (sample.position) {
       const TALVENPosition& p = *sample.position;

@@ -31,10 +31,16 @@ bool reportLoad(const char* prefix, bool reportsError, Step step) {
 
 std::string truthText(bool value) { return value ? "true" : "false"; }
 
-void restartItem() {
+// Back to the start of the item; a playing transport plays on, a paused one stays paused.
+void seekItemStart() {
   _TALVENEngine& engine = _TALVENEngine::shared();
   engine.seek(0);
   if (engine.services.seekMixer) engine.services.seekMixer(0);
+}
+
+void restartItem() {
+  seekItemStart();
+  _TALVENEngine& engine = _TALVENEngine::shared();
   if (engine.services.playMixer) engine.services.playMixer();
 }
 
@@ -123,7 +129,7 @@ bool talvenNext() {
 
 bool talvenPrevious() {
   if (transportTime.load(std::memory_order_relaxed) > 3.0) {
-    restartItem();
+    seekItemStart();
     return true;
   }
   if (playQueueIndex - 1 >= 0) return talvenPlayQueueItem(playQueueIndex - 1);

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 using nlohmann::json;
 
@@ -13,24 +14,36 @@ namespace {
 
 constexpr size_t maxStagesPerSpeaker = 5;
 
+// A number a rig keeps as a 32-bit float: a JSON number (not a truth value)
+// inside the float range. Anything else counts as absent.
+std::optional<float> rigNumber(const json& object, const char* key) {
+  const auto found = object.is_object() ? object.find(key) : object.end();
+  if (found == object.end() || !found->is_number()) return std::nullopt;
+  const double value = found->get<double>();
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+  return static_cast<float>(value);
+}
+
 std::optional<TALVENFilterSpec> decodeFilter(const json& entry) {
   TALVENFilterSpec stage;
   const std::optional<std::string> type = lenientText(entry, "type");
-  const std::optional<double> freq = lenientNumber(entry, "freq");
+  const std::optional<float> freq = rigNumber(entry, "freq");
   if (!type || *type == "off" || !freq) return std::nullopt;
   stage.type = *type;
-  stage.freq = static_cast<float>(*freq);
-  stage.q = static_cast<float>(lenientNumber(entry, "q").value_or(0.707));
-  stage.gainDB = static_cast<float>(lenientNumber(entry, "gain_db").value_or(0.0));
+  stage.freq = *freq;
+  stage.q = rigNumber(entry, "q").value_or(0.707f);
+  stage.gainDB = rigNumber(entry, "gain_db").value_or(0.0f);
   return stage;
 }
 
-// A channel number: any JSON number with its fraction cut off. A number outside
-// the integer range is no channel at all.
+// A channel number: any JSON number (not a truth value) with its fraction cut
+// off. A number outside the integer range is no channel at all.
 std::optional<int64_t> decodeChannel(const json& speaker) {
-  const std::optional<double> value = lenientNumber(speaker, "channel");
-  if (!value || !(std::abs(*value) < 9.0e18)) return std::nullopt;
-  return static_cast<int64_t>(std::trunc(*value));
+  const auto found = speaker.is_object() ? speaker.find("channel") : speaker.end();
+  if (found == speaker.end() || !found->is_number()) return std::nullopt;
+  const double value = found->get<double>();
+  if (!(std::abs(value) < 9.0e18)) return std::nullopt;
+  return static_cast<int64_t>(std::trunc(value));
 }
 
 // The shortest decimal text that reads back as the same float, as a JSON number,
@@ -53,9 +66,7 @@ std::optional<TALVENRigFile> decodeRigFile(std::string_view bytes) {
   const std::optional<json> document = parseLenientObject(bytes);
   if (!document) return std::nullopt;
   TALVENRigFile rig;
-  const auto number = [&](const char* key, float fallback) {
-    return static_cast<float>(lenientNumber(*document, key).value_or(fallback));
-  };
+  const auto number = [&](const char* key, float fallback) { return rigNumber(*document, key).value_or(fallback); };
   rig.cutX = number("cut_x", 0);
   rig.cutY = number("cut_y", 0);
   rig.cutZ = number("cut_z", 0);
@@ -66,10 +77,9 @@ std::optional<TALVENRigFile> decodeRigFile(std::string_view bytes) {
   for (const json& entry : *speakers) {
     const std::optional<std::string> name = lenientText(entry, "name");
     const std::optional<int64_t> channel = decodeChannel(entry);
-    const std::optional<double> x = lenientNumber(entry, "x"), y = lenientNumber(entry, "y"),
-                                z = lenientNumber(entry, "z");
+    const std::optional<float> x = rigNumber(entry, "x"), y = rigNumber(entry, "y"), z = rigNumber(entry, "z");
     if (!name || !channel || !x || !y || !z) continue;
-    rig.speakers.push_back({*name, *channel, static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*z)});
+    rig.speakers.push_back({*name, *channel, *x, *y, *z});
     std::vector<TALVENFilterSpec> stages;
     if (const json* filters = lenientArray(entry, "filters"))
       for (const json& filter : *filters)

@@ -59,6 +59,8 @@ void SpeakerRig::apply() {
   const bool eqOn = eq->anyOn();
   mixer.setChannelEQ(eq);
   channelFXOn.store(eqOn, std::memory_order_relaxed);
+  // The voices pan over the new rig at once, not from the next feed on.
+  mixer.loadRig();
   mixer.refreshAllGains();
 }
 
@@ -69,8 +71,9 @@ void SpeakerRig::updateBinaural() {
 void SpeakerRig::updateBinaural(int64_t deviceChannels) {
   // One or two speakers count as a stereo rig.
   const int64_t rigChannels = std::max<int64_t>(static_cast<int64_t>(speakers_.size()), 2);
+  // "rig" plays the rig directly where the device can hold it and falls back
+  // to binaural where it cannot, as "auto" does; "binaural" always folds.
   bool on = deviceChannels != 0 && rigChannels > deviceChannels;
-  if (outputMode_ == QLatin1String("rig")) on = false;
   if (outputMode_ == QLatin1String("binaural")) on = true;
   if (on == binauralOn.load(std::memory_order_relaxed)) return;
   binauralOn.store(on, std::memory_order_relaxed);

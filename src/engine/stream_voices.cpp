@@ -44,6 +44,7 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
     created->offsetFrames.store(framesOf(offset), std::memory_order_relaxed);
     created->trimStartFrames.store(framesOf(trim.trimStart_s), std::memory_order_relaxed);
     created->trimEndFrames.store(trim.trimEnd_s > 0 ? framesOf(trim.trimEnd_s) : 0, std::memory_order_relaxed);
+    created->foldGain.store(foldGainOf(foldLawDB), std::memory_order_relaxed);
     streams.setSource(key, std::move(created));
   }
   const std::shared_ptr<TALVENStreamSource> source = streams.source(key);
@@ -80,44 +81,63 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   mixer_.setFades(key, fade.fadeIn_s, fade.fadeOut_s, fade.fadeInCurve, fade.fadeOutCurve);
 }
 
-void _TALVENEngine::routeStreamedBed(const std::string& key, const std::string& label) {
+namespace {
+
+void routeToLabel(TALVENVoiceMixer& mixer, const std::string& key, const std::string& label) {
   if (const auto channel = rigChannelForLabel(label, TALVEN_RIG_SPEAKERS))
-    mixer_.setBedChannel(key, static_cast<int>(*channel));
+    mixer.setBedChannel(key, static_cast<int>(*channel));
+}
+
+}  // namespace
+
+void routeStageHalves(TALVENVoiceMixer& mixer, const std::string& trackId) {
+  if (!mixer.keyToObject.contains(trackId + "#R")) return;
+  // The left half first: the mixer gives a key's channel to its "#R" partner too.
+  routeToLabel(mixer, trackId, "L");
+  routeToLabel(mixer, trackId + "#R", "R");
+}
+
+void routeTrackObjects(TALVENVoiceMixer& mixer, const TALVENTrack& track) {
+  if (track.type == TALVENTrackType::stage) {
+    routeStageHalves(mixer, track.id);
+  } else if (track.type == TALVENTrackType::bed) {
+    routeToLabel(mixer, track.id,
+                 track.channel && !track.channel->empty() ? *track.channel : canonicalSpeakerLabel(track.name));
+  }
 }
 
 void _TALVENEngine::buildVoices() {
   if (!spatial) return;
-  for (const TALVENTrack& track : spatial->tracks) {
-    const auto entry = audioFiles.find(track.id);
-    if (entry == audioFiles.end()) continue;
-    const TALVENEngineAudioFile& file = *entry->second;
-    const int channels = file.channelCount();
-    const bool nonSpatial = !track.spatialEnabled.value_or(true) || track.type != TALVENTrackType::spatialObject;
-    const TALVENPosition position = valueOr(trackPositions, track.id, TALVENPosition{});
-    const float spread = valueOr(trackSpreads, track.id, 0.0f);
-    const float volume = valueOr(trackVolumes, track.id, 1.0f);
-    const std::string rightKey = track.id + "#R";
+  for (const TALVENTrack& track : spatial->tracks) buildTrackVoices(track);
+}
 
-    if (channels < 2 || nonSpatial) {
-      if (channels < 2 || track.type != TALVENTrackType::stage) {
-        addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
-        if (track.type == TALVENTrackType::bed) {
-          const std::string label = track.channel && !track.channel->empty() ? *track.channel
-                                                                              : canonicalSpeakerLabel(track.name);
-          routeStreamedBed(track.id, label);
-        }
-      } else {
-        addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
-        addStreamVoice(file, rightKey, TALVENChannelMode::ch1, position, volume);
-        routeStreamedBed(track.id, "L");
-        routeStreamedBed(rightKey, "R");
-      }
-    } else if (track.foldMono.value_or(false)) {
+void _TALVENEngine::buildTrackVoices(const TALVENTrack& track) {
+  const auto entry = audioFiles.find(track.id);
+  if (entry == audioFiles.end()) return;
+  const TALVENEngineAudioFile& file = *entry->second;
+  const int channels = file.channelCount();
+  const bool nonSpatial = !track.spatialEnabled.value_or(true) || track.type != TALVENTrackType::spatialObject;
+  const TALVENPosition position = valueOr(trackPositions, track.id, TALVENPosition{});
+  const float spread = valueOr(trackSpreads, track.id, 0.0f);
+  const float volume = valueOr(trackVolumes, track.id, 1.0f);
+  const std::string rightKey = track.id + "#R";
+
+  // Routing to rig channels follows once every object exists (routeTrackObjects).
+  if (channels < 2 || nonSpatial) {
+    if (channels >= 2 && track.type == TALVENTrackType::stage) {
+      addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
+      addStreamVoice(file, rightKey, TALVENChannelMode::ch1, position, volume);
+    } else if (channels >= 2 && track.type == TALVENTrackType::bed) {
+      // Both channels, folded as a buffer of the same track is.
       addStreamVoice(file, track.id, TALVENChannelMode::foldSum, position, volume);
     } else {
-      const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
-      addStreamVoice(file, track.id, TALVENChannelMode::ch0, pair.left, volume);
-      addStreamVoice(file, rightKey, TALVENChannelMode::ch1, pair.right, volume);
+      addStreamVoice(file, track.id, TALVENChannelMode::ch0, position, volume);
     }
+  } else if (track.foldMono.value_or(false)) {
+    addStreamVoice(file, track.id, TALVENChannelMode::foldSum, position, volume);
+  } else {
+    const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
+    addStreamVoice(file, track.id, TALVENChannelMode::ch0, pair.left, volume);
+    addStreamVoice(file, rightKey, TALVENChannelMode::ch1, pair.right, volume);
   }
 }

@@ -102,13 +102,15 @@ std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, c
   return buffer;
 }
 
+float foldGainOf(float foldLaw_db) { return std::pow(10.0f, foldLaw_db / 20.0f); }
+
 std::shared_ptr<const TALVENFloatBuffer> _TALVENEngine::foldToMono(const TALVENFloatBuffer& buffer, float gain_db) {
   if (buffer.channels.size() < 2) return nullptr;
   const auto frames = static_cast<size_t>(std::max<int64_t>(buffer.frameLength, 0));
   const std::vector<float>& left = buffer.channels[0];
   const std::vector<float>& right = buffer.channels[1];
   if (left.size() < frames || right.size() < frames || buffer.sampleRate <= 0) return nullptr;
-  const float gain = std::pow(10.0f, gain_db / 20.0f);
+  const float gain = foldGainOf(gain_db);
   auto mono = std::make_shared<TALVENFloatBuffer>();
   mono->sampleRate = buffer.sampleRate;
   mono->frameLength = buffer.frameLength;

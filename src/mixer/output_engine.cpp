@@ -62,7 +62,7 @@ TALVENOutputEngine& TALVENOutputEngine::shared() {
 }
 
 void TALVENOutputEngine::installSourceNode() {
-  mixer_.numCh = mixerChannelCount;
+  mixer_.numCh.store(mixerChannelCount, std::memory_order_relaxed);
   setMaxFramesToRender();
   pollTimer_.setInterval(pollIntervalMs);
   QObject::connect(&pollTimer_, &QTimer::timeout, [this] { pollConfiguration(); });
@@ -92,6 +92,12 @@ std::string TALVENOutputEngine::startEngine() {
   if (!error.empty()) return error;
   afterStart();
   return {};
+}
+
+void TALVENOutputEngine::stopEngine() {
+  output_.stop();
+  // The render thread's last block is over: what it had finished with goes now.
+  mixer_.collectRetired();
 }
 
 std::vector<TALVENOutputDevice> TALVENOutputEngine::outputDevices() {
@@ -128,7 +134,7 @@ void TALVENOutputEngine::selectOutputDeviceNamed(const std::string& name) {
 void TALVENOutputEngine::setOutputDevice(uint32_t id) {
   switchingDevice_ = true;
   const bool wasRunning = output_.isRunning() || mixer_.isPlaying.load(std::memory_order_relaxed);
-  if (output_.isRunning()) output_.stop();
+  if (output_.isRunning()) stopEngine();
   output_.setCurrentDevice(id);
   setMaxFramesToRender();
   selectedOutputDevice = id;
@@ -171,10 +177,10 @@ void TALVENOutputEngine::handleConfigurationChange() {
   outputDeviceList = outputDevices();
   logOutputDevices();
   const bool wasRunning = output_.isRunning() || mixer_.isPlaying.load(std::memory_order_relaxed);
-  if (output_.isRunning()) output_.stop();
-  for (auto& meter : mixer_.channelMeters()) meter.store(0.0f, std::memory_order_relaxed);
+  if (output_.isRunning()) stopEngine();
+  mixer_.requestMeterClear(TALVENVoiceMixer::channelMeterSet);
   const auto n = int64_t(output_.outputChannels());
-  const bool warn = n < mixer_.numCh && n != lastOutputChannels;
+  const bool warn = n < mixer_.numCh.load(std::memory_order_relaxed) && n != lastOutputChannels;
   lastOutputChannels = n;
   decideBinauralOutputHook(n);
   if (wasRunning) {
@@ -195,9 +201,9 @@ void TALVENOutputEngine::handleConfigurationChange() {
 }
 
 void TALVENOutputEngine::checkOutputChannels(int64_t channels) {
-  info("⚠️ Output hat nur " + std::to_string(channels) + " Kanäle (Rig braucht " + std::to_string(mixer_.numCh) +
+  info("⚠️ Output hat nur " + std::to_string(channels) + " Kanäle (Rig braucht " + std::to_string(mixer_.numCh.load(std::memory_order_relaxed)) +
        ") — räumliches Monitoring wird gedownmixt");
-  const int64_t mixerChannels = mixer_.numCh;
+  const int64_t mixerChannels = mixer_.numCh.load(std::memory_order_relaxed);
   dispatchMain([this, channels, mixerChannels, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) showChannelWarning(channels, mixerChannels);
   });

@@ -57,7 +57,8 @@ class TALVENOutputEngine {
   // playback buffer, and starts the output. Empty on success, else the reason.
   std::string startEngine();
   bool isRunning() const { return output_.isRunning(); }
-  void stopEngine() { output_.stop(); }
+  // Stops the output and frees the mixer's retired memory its last block left.
+  void stopEngine();
 
   // (id, name) of every device with outputs and a name, in the system's order;
   // empty when the list cannot be read.

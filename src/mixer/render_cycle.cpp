@@ -48,27 +48,33 @@ void maxRelaxed(std::atomic<T>& a, T v) noexcept {
 
 }  // namespace
 
-int TALVENVoiceMixer::scanVoices(int K, int64_t /*P*/) noexcept {
+int TALVENVoiceMixer::scanVoices(int K) noexcept {
   const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
   int count = 0;
   int64_t highest = -1;
   for (int64_t v = 0; v < limit; ++v) {
     Voice& voice = voices_[v];
     if (!voice.active.load(std::memory_order_relaxed)) continue;
+    TALVENVoiceJob& job = jobBuf_[count++];
+    // The gains move 30 % of the way to their targets per block; the block
+    // ramps from the gain applied last to the new one, so a moving source
+    // changes its level smoothly instead of in steps at block boundaries.
     std::atomic<float>* cur = &curGain_[v * mixerChannelCount];
     const std::atomic<float>* tgt = &tgtGain_[v * mixerChannelCount];
     for (int k = 0; k < K; ++k) {
-      const float c = cur[k].load(std::memory_order_relaxed);
-      cur[k].store(c + (tgt[k].load(std::memory_order_relaxed) - c) * mixerGainSmooth,
-                   std::memory_order_relaxed);
+      const float from = cur[k].load(std::memory_order_relaxed);
+      const float to = from + (tgt[k].load(std::memory_order_relaxed) - from) * mixerGainSmooth;
+      cur[k].store(to, std::memory_order_relaxed);
+      job.gainFrom[static_cast<size_t>(k)] = from;
+      job.gainTo[static_cast<size_t>(k)] = to;
     }
-    TALVENVoiceJob& job = jobBuf_[count++];
     job.voiceIndex = v;
-    job.base = v * mixerChannelCount;
     // A ring is only usable together with its two cells.
     const bool stream = voice.streamRing && voice.streamVF && voice.streamVT;
     job.ring = stream ? voice.streamRing : nullptr;
     job.ringFrames = voice.streamRingFrames;
+    job.validFromCell = voice.streamVF;
+    job.validToCell = voice.streamVT;
     job.validFrom = voice.streamVF ? voice.streamVF->load(std::memory_order_acquire) : 0;
     job.validTo = voice.streamVT ? voice.streamVT->load(std::memory_order_acquire) : 0;
     job.samples = voice.samples;
@@ -89,7 +95,6 @@ int TALVENVoiceMixer::scanVoices(int K, int64_t /*P*/) noexcept {
       job.delayCur = 0.0;
       job.delayTgt = 0.0;
     }
-    job.peak = 0.0f;
     highest = v;
   }
   voiceScanLimit.store(highest + 1, std::memory_order_relaxed);
@@ -105,11 +110,7 @@ int TALVENVoiceMixer::mixLocal(float* const* out, int K, int64_t P, int c, int j
     const float m = voiceFadeGain(P - voice.offsetFrames, job);
     const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
     if (read.mixed) ++mixed;
-    if (read.firstFrames + read.secondFrames > 0) {
-      const std::atomic<float>* cur = &curGain_[job.base];
-      for (int k = 0; k < K; ++k) blockGains_[k] = m * cur[k].load(std::memory_order_relaxed);
-      accumulateVoice(out, K, blockGains_.data(), read);
-    }
+    accumulateVoice(out, K, c, m, job, read);
     if (voice.streamRing != nullptr || voice.samples != nullptr) {
       std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
       meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
@@ -134,6 +135,21 @@ void TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
   // Release: the disk streamer overwrites ring slots behind the playhead only
   // after it has seen the playhead pass them.
   masterPlayhead.store(next, std::memory_order_release);
+}
+
+void TALVENVoiceMixer::silenceRunaway(float* const* out, int K, int c, int channel, float peak) noexcept {
+  for (int k = 0; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
+  addRelaxed<int64_t>(runawayCount, 1);
+  runawayChannel.store(channel, std::memory_order_relaxed);
+  runawayPeak.store(peak, std::memory_order_relaxed);
+}
+
+void TALVENVoiceMixer::clearRequestedMeters() noexcept {
+  const uint32_t requests = meterClearRequests_.exchange(0, std::memory_order_acquire);
+  if (requests & channelMeterSet)
+    for (auto& meter : channelMeters_) meter.store(0.0f, std::memory_order_relaxed);
+  if (requests & voiceMeterSet)
+    for (int32_t v = 0; v < mixerSlotCount; ++v) voiceMeters_[v].store(0.0f, std::memory_order_relaxed);
 }
 
 void TALVENVoiceMixer::updateChannelMeter(int k, float peak, float release) noexcept {
@@ -171,10 +187,11 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   // 3. Commands: 48 per block, 512 under a burst; skipped while the main thread appends.
   pending_.drain([](size_t n) { return n > 200 ? 512 : 48; },
                  [this](const Command& command) { applyCommand(command); });
+  clearRequestedMeters();
   const int64_t t1 = nowTicks();
 
   // 4. Output planes; a missing buffer is replaced by a private plane nobody hears.
-  const int K = std::clamp(std::min(bufferCount, numCh), 0, mixerChannelCount);
+  const int K = std::clamp(std::min(bufferCount, numCh.load(std::memory_order_relaxed)), 0, mixerChannelCount);
   float* out[mixerChannelCount];
   for (int k = 0; k < K; ++k) {
     out[k] = buffers[k] ? buffers[k] : discard_.get() + size_t(k) * mixerMaxBlock;
@@ -186,12 +203,12 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   int mixed = 0;
   if (isPlaying.load(std::memory_order_relaxed) ||
       transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
-    const int jobs = scanVoices(K, P);
+    const int jobs = scanVoices(K);
     TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
     const bool pooled = pool && pool->workerCount() > 0 && jobs >= TALVENVoicePool::voiceThreshold;
     poolUsed.store(pooled, std::memory_order_relaxed);
     if (pooled) {
-      pool->mixBlock(jobBuf_.get(), jobs, curGain_.get(), out, K, c, P, voiceMeters_.get());
+      pool->mixBlock(jobBuf_.get(), jobs, out, K, c, P, voiceMeters_.get());
       mixed = jobs;
     } else {
       mixed = mixLocal(out, K, P, c, jobs);
@@ -229,11 +246,8 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   for (int k = 0; k < K; ++k) {
     const float p = eqRan ? peakMagnitude(out[k], c) : peaks[k];
     if (!(p < runawayPeakLimit)) {
-      for (int i = 0; i < K; ++i) std::fill(out[i], out[i] + c, 0.0f);
+      silenceRunaway(out, K, c, k, p);
       if (eq != nullptr) eq->clearStates();
-      addRelaxed<int64_t>(runawayCount, 1);
-      runawayChannel.store(k, std::memory_order_relaxed);
-      runawayPeak.store(p, std::memory_order_relaxed);
       break;
     }
   }
@@ -287,6 +301,16 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
         out[1][j] = std::tanh(foldR_[j]);
       }
       for (int k = 2; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
+      // The fold's own states can turn to NaN (a rig the renderer could not
+      // place); the guard runs again on what reaches the device.
+      for (int k = 0; k < 2; ++k) {
+        const float p = peakMagnitude(out[k], c);
+        if (!(p < runawayPeakLimit)) {
+          silenceRunaway(out, K, c, k, p);
+          fold->clearStates();
+          break;
+        }
+      }
     }
   }
 

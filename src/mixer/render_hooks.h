@@ -26,6 +26,8 @@ class RenderBinauralFold {
   // Renders the channels into the left and right blocks (overwritten).
   virtual void process(const float* const* channels, int channelCount, float* left, float* right,
                        int frames) noexcept = 0;
+  // Sets every delay line and filter state to 0 (after a runaway block).
+  virtual void clearStates() noexcept = 0;
 };
 
 class RenderLoudnessFeed {

@@ -4,8 +4,8 @@
 
 void RetireList::retire(std::shared_ptr<const void> item, uint64_t lastCommandSeq) {
   if (!item) return;
-  // A block that reads this epoch or a later one started after the item was
-  // unlinked; once such a block has finished nobody can still hold it.
+  // A block or pass that reads this epoch or a later one started after the item
+  // was unlinked; once such a block has finished nobody can still hold it.
   const uint64_t epoch = epoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
   items_.push_back({std::move(item), lastCommandSeq, epoch});
   collect();
@@ -14,5 +14,6 @@ void RetireList::retire(std::shared_ptr<const void> item, uint64_t lastCommandSe
 void RetireList::collect() {
   const uint64_t finished = finishedEpoch_.load(std::memory_order_acquire);
   const uint64_t applied = appliedSeq_.load(std::memory_order_acquire);
-  std::erase_if(items_, [&](const Item& i) { return i.epoch <= finished && i.seq <= applied; });
+  const uint64_t passed = passFinished_.load(std::memory_order_acquire);
+  std::erase_if(items_, [&](const Item& i) { return i.epoch <= finished && i.seq <= applied && i.epoch <= passed; });
 }

@@ -31,81 +31,6 @@ void nameThread(std::thread& thread, const std::string& name) noexcept {
 
 }  // namespace
 
-// Threads that share the fills of one pass: the caller and each helper claim
-// sources one at a time until all are done. Only the thread running passes
-// calls run(); nothing here allocates or locks after construction.
-class TALVENStreamEngine::FillHelpers {
- public:
-  using Task = void (*)(void* context, size_t index) noexcept;
-
-  explicit FillHelpers(int count) {
-    for (int i = 0; i < count; ++i) {
-      threads_.emplace_back([this] {
-        raiseIoPriority();
-        work();
-      });
-      nameThread(threads_.back(), "talven.fill." + std::to_string(i));
-    }
-  }
-
-  ~FillHelpers() {
-    quit_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
-  void run(size_t count, Task task, void* context) noexcept {
-    if (count == 0) return;
-    task_.store(task, std::memory_order_relaxed);
-    context_.store(context, std::memory_order_relaxed);
-    count_.store(count, std::memory_order_relaxed);
-    done_.store(0, std::memory_order_relaxed);
-    const uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    claims_.store(generation << 32, std::memory_order_release);
-    generation_.store(generation, std::memory_order_release);
-    generation_.notify_all();
-    claimAll(generation);
-    for (size_t d = done_.load(std::memory_order_acquire); d < count; d = done_.load(std::memory_order_acquire))
-      done_.wait(d, std::memory_order_acquire);
-  }
-
- private:
-  void work() noexcept {
-    uint64_t seen = 0;
-    for (;;) {
-      generation_.wait(seen, std::memory_order_acquire);
-      seen = generation_.load(std::memory_order_acquire);
-      if (quit_.load(std::memory_order_relaxed)) return;
-      claimAll(seen);
-    }
-  }
-
-  // Claims indices of one run; a claim succeeds only while that run is current,
-  // so a late helper never works on a run that has already ended.
-  void claimAll(uint64_t generation) noexcept {
-    for (;;) {
-      uint64_t claim = claims_.load(std::memory_order_acquire);
-      if ((claim >> 32) != (generation & 0xffff'ffffu)) return;
-      const size_t index = claim & 0xffff'ffffu;
-      const size_t count = count_.load(std::memory_order_relaxed);
-      if (index >= count) return;
-      if (!claims_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
-      task_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), index);
-      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_all();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::atomic<uint64_t> generation_{0};  // run number; helpers wait on it
-  std::atomic<uint64_t> claims_{0};      // (run number << 32) | next index
-  std::atomic<size_t> count_{0};
-  std::atomic<size_t> done_{0};
-  std::atomic<Task> task_{nullptr};
-  std::atomic<void*> context_{nullptr};
-  std::atomic<bool> quit_{false};
-};
-
 TALVENStreamEngine::TALVENStreamEngine(TALVENVoiceMixer& mixer) : mixer_(mixer) {}
 
 TALVENStreamEngine::~TALVENStreamEngine() { stop(); }
@@ -124,8 +49,13 @@ int64_t TALVENStreamEngine::lookaheadFrames(double ringSeconds, int64_t ringFram
 
 void TALVENStreamEngine::start() {
   if (running_.load(std::memory_order_relaxed)) return;
-  if (!helpers_) helpers_ = std::make_unique<FillHelpers>(std::clamp(activeProcessorCount(), 2, 16) - 1);
+  if (!helpers_) {
+    TALVENShareRunner::Hooks hooks;
+    hooks.onStart = [](void*, int) noexcept { raiseIoPriority(); };
+    helpers_ = std::make_unique<TALVENShareRunner>(std::clamp(activeProcessorCount(), 2, 16) - 1, "talven.fill.", hooks);
+  }
   stopping_.store(false, std::memory_order_relaxed);
+  mixer_.retireList().passReaderStarts();
   while (wake_.try_acquire()) {
   }
   running_.store(true, std::memory_order_relaxed);
@@ -150,6 +80,7 @@ void TALVENStreamEngine::stop() {
     // Joining keeps a start right after this stop from running a second loop.
     thread_.join();
     running_.store(false, std::memory_order_relaxed);
+    mixer_.retireList().passReaderStopped();
   }
   removeAllSources();
 }
@@ -166,7 +97,8 @@ void TALVENStreamEngine::service(TALVENStreamSource& source, int64_t playhead, d
 }
 
 void TALVENStreamEngine::pass() noexcept {
-  const uint64_t epoch = passRetired_.blockBegin();
+  RetireList& retired = mixer_.retireList();
+  const uint64_t epoch = retired.passBegin();
   const SourceList* list = snapshot_.load(std::memory_order_acquire);
   if (list != nullptr && !list->empty()) {
     // Acquire: every ring read the render thread did before it moved the
@@ -174,7 +106,7 @@ void TALVENStreamEngine::pass() noexcept {
     const int64_t playhead = mixer_.masterPlayhead.load(std::memory_order_acquire);
     const double ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
     if (list->size() <= static_cast<size_t>(serialPassLimit) || !helpers_) {
-      for (const auto& source : *list) {
+      for (TALVENStreamSource* source : *list) {
         if (stopping_.load(std::memory_order_relaxed)) break;
         service(*source, playhead, ringSeconds);
       }
@@ -192,33 +124,39 @@ void TALVENStreamEngine::pass() noexcept {
             if (pass->engine->stopping_.load(std::memory_order_relaxed)) return;
             pass->engine->service(*(*pass->list)[index], pass->playhead, pass->ringSeconds);
           },
-          &context);
+          &context, TALVENShareRunner::Wait::sleep);
     }
   }
-  passRetired_.blockEnd(epoch, 0);
+  retired.passEnd(epoch);
 }
 
 void TALVENStreamEngine::publishLocked() {
   auto list = std::make_shared<SourceList>();
   list->reserve(sources_.size());
-  for (const auto& [key, source] : sources_) list->push_back(source);
+  for (const auto& [key, source] : sources_) list->push_back(source.get());
   snapshot_.store(list.get(), std::memory_order_release);
-  passRetired_.retire(std::move(current_), 0);
+  mixer_.retire(std::move(current_));
   current_ = std::move(list);
-  // Without a disk thread no pass is in progress, and the old snapshot can go now.
-  if (!running_.load(std::memory_order_relaxed)) {
-    passRetired_.blockEnd(passRetired_.blockBegin(), 0);
-    passRetired_.collect();
-  }
+}
+
+void TALVENStreamEngine::retireLocked(std::vector<std::shared_ptr<TALVENStreamSource>> sources) {
+  // Nothing may read a ring once its source is gone: its voices stop first.
+  std::vector<const float*> rings;
+  for (const auto& source : sources)
+    if (source) rings.push_back(source->ring());
+  mixer_.detachStreams(std::move(rings));
+  for (auto& source : sources) mixer_.retire(std::move(source));
 }
 
 void TALVENStreamEngine::setSource(const std::string& key, std::shared_ptr<TALVENStreamSource> source) {
   std::lock_guard guard(lock_);
   auto& slot = sources_[key];
-  mixer_.retire(std::move(slot));
+  std::shared_ptr<TALVENStreamSource> replaced = std::move(slot);
   slot = std::move(source);
   if (!slot) sources_.erase(key);
+  // The list the disk thread reads first, then the source it no longer names.
   publishLocked();
+  if (replaced && replaced != sources_[key]) retireLocked({std::move(replaced)});
 }
 
 std::shared_ptr<TALVENStreamSource> TALVENStreamEngine::source(const std::string& key) const {
@@ -229,9 +167,11 @@ std::shared_ptr<TALVENStreamSource> TALVENStreamEngine::source(const std::string
 
 void TALVENStreamEngine::removeAllSources() {
   std::lock_guard guard(lock_);
-  for (auto& [key, source] : sources_) mixer_.retire(std::move(source));
+  std::vector<std::shared_ptr<TALVENStreamSource>> removed;
+  for (auto& [key, source] : sources_) removed.push_back(std::move(source));
   sources_.clear();
   publishLocked();
+  retireLocked(std::move(removed));
 }
 
 size_t TALVENStreamEngine::sourceCount() const {
@@ -239,14 +179,10 @@ size_t TALVENStreamEngine::sourceCount() const {
   return sources_.size();
 }
 
-void TALVENStreamEngine::collectRetired() {
-  std::lock_guard guard(lock_);
-  passRetired_.collect();
-  mixer_.collectRetired();
-}
+void TALVENStreamEngine::collectRetired() { mixer_.collectRetired(); }
 
 void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
-  SourceList found;
+  std::vector<std::shared_ptr<TALVENStreamSource>> found;
   {
     std::lock_guard guard(lock_);
     for (const auto& key : keys)

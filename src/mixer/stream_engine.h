@@ -6,13 +6,13 @@
 // blocks are silent.
 //
 // Threads. Every operation runs on the main thread. The disk thread (named
-// "talven.stream.disk", cut to the 15 characters Linux keeps) reads a snapshot
-// of the table that the main thread publishes; a replaced snapshot and every
-// source taken out of the table are retired, not freed, until the disk thread
-// has finished its pass and the mixer's render thread its block. The mixer
-// objects playing a source's ring must be stopped (reset or removed) before
-// the source is replaced or removed, as for in-memory sample buffers.
-#include "mixer/retire_list.h"
+// "talven.stream.disk", cut to the 15 characters Linux keeps) reads a list of
+// the table's sources that the main thread publishes; a replaced list and every
+// source taken out of the table go on the mixer's retire list, freed once the
+// disk thread has finished its pass and the render thread its block. A source
+// taken out of the table first stops the mixer voices that play its ring and
+// takes the ring from their objects.
+#include "mixer/share_runner.h"
 #include "mixer/stream_source.h"
 
 #include <atomic>
@@ -66,7 +66,7 @@ class TALVENStreamEngine {
   // calls it between blocks while the disk thread is stopped.
   void pass() noexcept;
 
-  // Frees what was retired and can no longer be read. Main thread.
+  // Frees what was retired and can no longer be read (the mixer's list). Main thread.
   void collectRetired();
 
   // How far ahead of the playhead a ring is filled, in frames: the whole part
@@ -75,11 +75,12 @@ class TALVENStreamEngine {
   static int64_t lookaheadFrames(double ringSeconds, int64_t ringFrames);
 
  private:
-  using SourceList = std::vector<std::shared_ptr<TALVENStreamSource>>;
-  class FillHelpers;
+  // What a pass reads: the sources of the table, owned by the table.
+  using SourceList = std::vector<TALVENStreamSource*>;
 
   void run() noexcept;
   void publishLocked();
+  void retireLocked(std::vector<std::shared_ptr<TALVENStreamSource>> sources);
   void service(TALVENStreamSource& source, int64_t playhead, double ringSeconds) noexcept;
 
   TALVENVoiceMixer& mixer_;
@@ -88,11 +89,10 @@ class TALVENStreamEngine {
   std::map<std::string, std::shared_ptr<TALVENStreamSource>> sources_;
   std::shared_ptr<const SourceList> current_;          // the published snapshot's owner
   std::atomic<const SourceList*> snapshot_{nullptr};   // main publishes (release), pass reads (acquire)
-  RetireList passRetired_;                             // snapshots a pass may still read
 
   std::atomic<bool> running_{false};  // main writes, main reads (start/stop)
   std::atomic<bool> stopping_{false}; // main writes, disk thread reads between sources
   std::binary_semaphore wake_{0};     // main releases on stop, disk thread sleeps on it
   std::thread thread_;                // main only
-  std::unique_ptr<FillHelpers> helpers_;  // the thread running passes only
+  std::unique_ptr<TALVENShareRunner> helpers_;  // more than serialPassLimit sources share a pass
 };

@@ -1,5 +1,6 @@
 #include "mixer/stream_source.h"
 
+#include "mixer/ring_slots.h"
 #include "platform/audio_file.h"
 #include "platform/locked_pages.h"
 
@@ -97,48 +98,51 @@ void TALVENStreamSource::resetAndFill(int64_t frame, int64_t target) noexcept {
 
 void TALVENStreamSource::resetLocked(int64_t frame) noexcept {
   // valid-to first: a reader that pairs the old valid-from with the new
-  // valid-to sees an empty window when the jump goes backward.
+  // valid-to sees an empty window when the jump goes backward. The slots
+  // written from here on belong to the new window (see ring_slots.h).
   validTo_.store(frame, std::memory_order_release);
   validFrom_.store(frame, std::memory_order_release);
+  beginOverwrite();
 }
 
-void TALVENStreamSource::advance(int64_t newValidTo) noexcept {
-  validTo_.store(newValidTo, std::memory_order_release);
+template <typename Sample>
+void TALVENStreamSource::writeRun(int64_t frame, int64_t count, Sample sample) noexcept {
+  // Slots that still hold frames of the window are given up before they change.
   const int64_t from = validFrom_.load(std::memory_order_relaxed);
-  if (newValidTo - ringFrames > from) validFrom_.store(newValidTo - ringFrames, std::memory_order_release);
+  if (frame + count - ringFrames > from) {
+    validFrom_.store(frame + count - ringFrames, std::memory_order_release);
+    beginOverwrite();
+  }
+  int64_t slot = frame % ringFrames;
+  for (int64_t i = 0; i < count; ++i) {
+    storeRingSlot(ring_ + slot, sample(i));
+    if (++slot == ringFrames) slot = 0;
+  }
+  validTo_.store(frame + count, std::memory_order_release);
 }
 
 void TALVENStreamSource::writeZeros(int64_t frame, int64_t count) noexcept {
-  const int64_t slot = frame % ringFrames;
-  const int64_t first = std::min(count, ringFrames - slot);
-  std::fill(ring_ + slot, ring_ + slot + first, 0.0f);
-  std::fill(ring_, ring_ + (count - first), 0.0f);
+  writeRun(frame, count, [](int64_t) { return 0.0f; });
 }
 
 void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count) noexcept {
   const int channels = file_->channelCount();
   const float* c0 = scratchChannels_[0];
   const float* c1 = channels > 1 ? scratchChannels_[1] : c0;
-  const auto write = [&](auto sample) {
-    int64_t slot = frame % ringFrames;
-    for (int64_t i = 0; i < count; ++i) {
-      ring_[slot] = sample(i);
-      if (++slot == ringFrames) slot = 0;
-    }
-  };
+  const float fold = foldGain.load(std::memory_order_relaxed);
   switch (mode) {
     case TALVENChannelMode::ch1:
-      write([&](int64_t i) { return c1[i]; });
+      writeRun(frame, count, [&](int64_t i) { return c1[i]; });
       break;
     case TALVENChannelMode::foldSum:
       if (channels > 1)
-        write([&](int64_t i) { return (c0[i] + c1[i]) * 0.5f; });
+        writeRun(frame, count, [&](int64_t i) { return (c0[i] + c1[i]) * fold; });
       else
-        write([&](int64_t i) { return c0[i]; });
+        writeRun(frame, count, [&](int64_t i) { return c0[i]; });
       break;
     case TALVENChannelMode::ch0:
     case TALVENChannelMode::mono:
-      write([&](int64_t i) { return c0[i]; });
+      writeRun(frame, count, [&](int64_t i) { return c0[i]; });
       break;
   }
 }
@@ -164,6 +168,5 @@ void TALVENStreamSource::fillLocked(int64_t target) noexcept {
       count = got;
       writeFileFrames(f, count);
     }
-    advance(f + count);
   }
 }

@@ -10,8 +10,9 @@
 // enforced by a writer guard inside the source. The reader is one mixer voice
 // on the render thread or a pool worker: it loads valid-from and valid-to
 // (acquire) once per block and plays the block only when it lies wholly inside
-// the window. The writer stores the slots first, then valid-to, then valid-from
-// (release), so a reader never sees a cell announce slots it cannot see yet.
+// the window, and drops a block whose window moved while it copied it. The
+// writer moves valid-from past slots before it overwrites them and announces
+// new slots by storing valid-to after them (the protocol of ring_slots.h).
 //
 // Frames of the timeline before the offset, and from the end of the trimmed
 // file on, are held as zeros, so a block that runs past the end of the file
@@ -30,7 +31,7 @@ class LockedPages;
 enum class TALVENChannelMode : int {
   ch0 = 0,      // channel 0
   ch1 = 1,      // channel 1; channel 0 when the file is mono
-  foldSum = 2,  // (channel 0 + channel 1) × 0.5; channel 0 unscaled when the file is mono
+  foldSum = 2,  // (channel 0 + channel 1) × the source's fold gain; channel 0 unscaled when the file is mono
   mono = 3,     // channel 0
 };
 
@@ -66,6 +67,9 @@ class TALVENStreamSource {
   std::atomic<int64_t> offsetFrames{0};     // timeline frame of the first played file frame
   std::atomic<int64_t> trimStartFrames{0};  // first file frame played
   std::atomic<int64_t> trimEndFrames{0};    // file frame where playing stops; < 1 or > totalFrames: the end
+  // The factor of a fold of two channels (foldSum): 0.5, their mean, unless the
+  // creator folds by its own law.
+  std::atomic<float> foldGain{0.5f};
 
   // What a mixer object borrows: the ring and its cells. They stay valid for
   // the life of the source (retire the source, never free it directly, while
@@ -100,9 +104,12 @@ class TALVENStreamSource {
   // Writer only (guard held).
   void resetLocked(int64_t frame) noexcept;
   void fillLocked(int64_t target) noexcept;
+  // Writes `count` samples slot by slot from timeline frame `frame` (wrapping
+  // as often as the ring needs) and moves the window over them.
+  template <typename Sample>
+  void writeRun(int64_t frame, int64_t count, Sample sample) noexcept;
   void writeZeros(int64_t frame, int64_t count) noexcept;
   void writeFileFrames(int64_t frame, int64_t count) noexcept;
-  void advance(int64_t newValidTo) noexcept;
 
   std::unique_ptr<AudioFileReader> file_;      // writer only
   std::unique_ptr<LockedPages> ringMemory_;

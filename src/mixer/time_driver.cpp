@@ -92,6 +92,8 @@ void TALVENTimeDriver::start() {
 void TALVENTimeDriver::stop() { timer_->stop(); }
 
 void TALVENTimeDriver::tick() {
+  // Memory the render thread has finished with goes now, not at the next retire.
+  mixer_.collectRetired();
   if (!mixer_.isPlaying.load(std::memory_order_relaxed)) return;
   const double now = clock_();
   publishTimelineLoop(mixer_);

@@ -45,7 +45,8 @@ class TALVENTimeDriver {
   // Seconds between ticks for a visualisation rate.
   static double intervalFor(double rateHz);
 
-  // One tick; does nothing unless the mixer plays.
+  // One tick: frees the mixer's retired memory that nothing reads any more,
+  // and does the rest only while the mixer plays.
   void tick();
 
   int64_t talvenHeartbeat = 0;  // whole seconds counted while playing

@@ -85,8 +85,7 @@ void TALVENMixerTransport::stop() {
 void TALVENMixerTransport::seek(int64_t frame) { mixer_.seek(frame); }
 
 void TALVENMixerTransport::clearMeters() {
-  for (auto& meter : mixer_.channelMeters()) meter.store(0.0f, std::memory_order_relaxed);
-  for (auto& meter : mixer_.voiceMeters()) meter.store(0.0f, std::memory_order_relaxed);
+  mixer_.requestMeterClear(TALVENVoiceMixer::channelMeterSet | TALVENVoiceMixer::voiceMeterSet);
   onSpeakerLevels(std::vector<float>{});
 }
 
@@ -104,7 +103,7 @@ bool TALVENMixerTransport::probeBegin() {
   mixer_.blocksSeen.store(0, std::memory_order_relaxed);
   mixer_.isPlaying.store(true, std::memory_order_relaxed);
   std::this_thread::sleep_for(probeWarmUp);
-  talvenLog(TALVENLogLevel::info, "probeBegin: Engine laeuft, " + std::to_string(mixer_.numCh) + " Kanaele, " +
+  talvenLog(TALVENLogLevel::info, "probeBegin: Engine laeuft, " + std::to_string(mixer_.numCh.load()) + " Kanaele, " +
                                       std::to_string(mixer_.blocksSeen.load(std::memory_order_relaxed)) +
                                       " Bloecke im Anlauf");
   return true;
@@ -139,7 +138,7 @@ TALVENProbeResult TALVENMixerTransport::probeMeasure(double seconds) {
                 " Bloecke à " + std::to_string(blockFrames) + " Frames (" +
                 oneDecimal(double(blockFrames) / double(mixerSampleRate) * 1000.0) + "ms), mittel " +
                 oneDecimal(result.meanBlockMs) + "ms, max " + std::to_string(result.slowBlockMaxMs) + "ms, OVER " +
-                std::to_string(result.overBlocks) + ", chN " + std::to_string(mixer_.numCh) + ", MC " +
+                std::to_string(result.overBlocks) + ", chN " + std::to_string(mixer_.numCh.load(std::memory_order_relaxed)) + ", MC " +
                 text(poolUsed.load(std::memory_order_relaxed)) + ", Worker " +
                 std::to_string(pool ? pool->workerCount() : 0));
   return result;

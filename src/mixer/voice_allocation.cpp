@@ -126,6 +126,13 @@ void TALVENVoiceMixer::assignVoice(int64_t objectSlot) {
   if (o.samples == nullptr && o.streamRing == nullptr) return;
   voiceOwner_[voice] = static_cast<int32_t>(objectSlot);
   o.voice = voice;
+  // The slot starts clean: no propagation delay or Doppler ramp of the previous
+  // owner; the snap below gives it the new owner's and its own panning inputs.
+  Voice& v = voices_[voice];
+  v.delayFrames.store(0, std::memory_order_relaxed);
+  v.delayCur.store(0.0, std::memory_order_relaxed);
+  v.delayTgt.store(0.0, std::memory_order_relaxed);
+  v.doppler.store(false, std::memory_order_relaxed);
   computeVoiceGains(voice, true, o.x, o.y, o.z);
   Command c;
   c.kind = startVoice;

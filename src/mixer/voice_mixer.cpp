@@ -105,6 +105,9 @@ void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
       v.streamRingFrames = cmd.streamRingFrames;
       v.streamVF = cmd.streamVF;
       v.streamVT = cmd.streamVT;
+      // A Doppler ramp starts from the delay the new owner was given, whatever
+      // the slot's previous voice left behind in its last blocks.
+      v.delayCur.store(0.0, std::memory_order_relaxed);
       v.active.store(true, std::memory_order_relaxed);
       if (cmd.slot >= voiceScanLimit.load(std::memory_order_relaxed))
         voiceScanLimit.store(cmd.slot + 1, std::memory_order_relaxed);
@@ -217,6 +220,26 @@ void TALVENVoiceMixer::removeObjects(const std::vector<std::string>& keys) {
   if (wasPlaying) isPlaying.store(true);
 }
 
+void TALVENVoiceMixer::detachStreams(std::vector<const float*> rings) {
+  std::erase(rings, nullptr);
+  if (rings.empty()) return;
+  std::sort(rings.begin(), rings.end());
+  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) {
+    SoundObject& o = objects_[i];
+    if (!o.used || !std::binary_search(rings.begin(), rings.end(), o.streamRing)) continue;
+    if (validSlot(o.voice)) {
+      stopVoice(o.voice);
+      voiceOwner_[o.voice] = -1;
+      freeVoiceHint_ = std::min(freeVoiceHint_, o.voice);
+      o.voice = -1;
+    }
+    o.streamRing = nullptr;
+    o.streamRingFrames = 0;
+    o.streamVF = nullptr;
+    o.streamVT = nullptr;
+  }
+}
+
 void TALVENVoiceMixer::dropObjects(const std::vector<std::string>& keys) {
   for (const auto& key : keys) dropKey(key);
 }
@@ -225,8 +248,8 @@ void TALVENVoiceMixer::resetObjects() {
   for (int32_t v = 0; v < mixerSlotCount; ++v) {
     if (voiceOwner_[v] != -1 || voices_[v].active.load(std::memory_order_relaxed)) stopVoice(v);
     voiceOwner_[v] = -1;
-    voiceMeters_[v].store(0.0f, std::memory_order_relaxed);
   }
+  requestMeterClear(voiceMeterSet);
   freeVoiceHint_ = 0;
   for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) resetObjectSlot(i);
   keyToObject.clear();

@@ -152,6 +152,17 @@ class TALVENVoiceMixer {
   // Frees retired memory the render thread has finished with. Main thread.
   void collectRetired() { retired_.collect(); }
   size_t retiredCount() const { return retired_.size(); }
+  // The list itself, for the disk streamer's passes (see RetireList).
+  RetireList& retireList() { return retired_; }
+  // Stops the voices of the objects that play any of these rings and takes the
+  // rings from the objects, so that nothing reads them once they are retired.
+  // Main thread.
+  void detachStreams(std::vector<const float*> rings);
+
+  // Sets meters to 0 at the start of the next block (the render thread owns
+  // them while it runs). Main thread.
+  enum MeterSet : uint32_t { channelMeterSet = 1, voiceMeterSet = 2 };
+  void requestMeterClear(uint32_t sets) { meterClearRequests_.fetch_or(sets, std::memory_order_release); }
 
   // ---- Panning (main thread) ----
   std::vector<float> speakerGains(float x, float y, float z, float power, float blur) const;
@@ -190,7 +201,7 @@ class TALVENVoiceMixer {
   int renderBlock(float* const* buffers, int bufferCount, int frames) noexcept;
 
   // ---- State shared with the render thread ----
-  int numCh = mixerChannelCount;
+  std::atomic<int> numCh{mixerChannelCount};  // main writes, render reads
   // The pool that mixes blocks from its voice threshold on: the shared pool,
   // configured at creation; nullptr mixes every block here. Main writes, render reads.
   std::atomic<TALVENVoicePool*> voicePool{nullptr};
@@ -255,10 +266,12 @@ class TALVENVoiceMixer {
                                          std::shared_ptr<T>& keep);
 
   // Render-thread pieces of a block.
-  int scanVoices(int K, int64_t P) noexcept;
+  int scanVoices(int K) noexcept;
   int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
   void advanceTransport(int64_t P, int c) noexcept;
   void updateChannelMeter(int k, float peak, float release) noexcept;
+  void silenceRunaway(float* const* out, int K, int c, int channel, float peak) noexcept;
+  void clearRequestedMeters() noexcept;
 
   std::unique_ptr<Voice[]> voices_;
   std::unique_ptr<SoundObject[]> objects_;
@@ -275,6 +288,7 @@ class TALVENVoiceMixer {
   uint64_t appliedSeq_ = 0;      // render only: sequence of the last command applied
   RetireList retired_;
 
+  std::atomic<uint32_t> meterClearRequests_{0};  // main sets bits, render takes them at block start
   std::atomic<int64_t> loopStartFrame_{0};  // main writes, render reads
   std::atomic<int64_t> loopEndFrame_{0};    // main writes, render reads
 

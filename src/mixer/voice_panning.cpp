@@ -48,78 +48,75 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
                          worldEnabled.load(std::memory_order_relaxed);
   const bool delayOn = physicsDelayOn.load(std::memory_order_relaxed);
   const double scale = worldScale.load(std::memory_order_relaxed);
+  const bool bedObject = bed >= 1 && validSlot(owner);
+  const float h = std::sqrt(x * x + y * y + z * z);
 
-  if (!snap) {
-    // Unchanged inputs (within 0.005 per coordinate and gain) keep the gains.
-    // The physics switches and scale belong to the inputs too, so that
-    // re-sending every position after switching delay or Doppler applies it.
-    const PosAux aux{spread,
-                     static_cast<float>(bed),
-                     power + 31.0f * rolloff + (bypass ? 1000.0f : 0.0f),
-                     rigGen,
-                     (createTab ? 1.0f : 0.0f) + (dopplerOn ? 2.0f : 0.0f) + (delayOn ? 4.0f : 0.0f),
-                     scale};
-    const PosKey key{x, y, z, gain};
-    const PosAux& lastAux = lastPosAux_[v];
-    const PosKey& last = lastPosKey_[v];
-    if (lastAux.spread == aux.spread && lastAux.bed == aux.bed &&
-        lastAux.focusKey == aux.focusKey && lastAux.rigGen == aux.rigGen &&
-        lastAux.physics == aux.physics && lastAux.scale == aux.scale &&
-        std::fabs(last.x - key.x) <= 0.005f && std::fabs(last.y - key.y) <= 0.005f &&
-        std::fabs(last.z - key.z) <= 0.005f && std::fabs(last.gain - key.gain) <= 0.005f)
-      return;
-    lastPosKey_[v] = key;
-    lastPosAux_[v] = aux;
-  }
-
-  std::vector<float> pan = rigSpeakersSorted.empty()
-                               ? speakerGains(x, y, z, power, 0.3f)
-                               : rigPanGains(rigSpeakersSorted, x, y, z, spread, power);
-
+  // The delay follows every update, however small: a slow move whose steps
+  // stay under the panning threshold would otherwise reach its target in jumps,
+  // heard as a warble of the Doppler pitch.
   Voice& voice = voices_[v];
-  const auto noDelay = [&] {
+  if (bedObject || bypass || !createTab || !(dopplerOn || delayOn)) {
     voice.delayFrames.store(0, std::memory_order_relaxed);
     voice.delayCur.store(0.0, std::memory_order_relaxed);
     voice.delayTgt.store(0.0, std::memory_order_relaxed);
     voice.doppler.store(false, std::memory_order_relaxed);
-  };
+  } else {
+    // Propagation delay of the distance in metres at the speed of sound.
+    double m = scale * h / speedOfSoundMS * static_cast<double>(mixerSampleRate);
+    if (!(m > 0.0)) m = 0.0;
+    m = std::min(m, 1e12);
+    if (dopplerOn) {
+      if (voice.doppler.load(std::memory_order_relaxed)) {
+        voice.delayTgt.store(m - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
+                             std::memory_order_relaxed);
+      } else {
+        voice.delayCur.store(0.0, std::memory_order_relaxed);
+        voice.delayTgt.store(0.0, std::memory_order_relaxed);
+        voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
+        voice.doppler.store(true, std::memory_order_relaxed);
+      }
+    } else {
+      voice.doppler.store(false, std::memory_order_relaxed);
+      // A running voice keeps its delay while playing: a jump would click.
+      if (!isPlaying.load(std::memory_order_relaxed) || voice.delayFrames.load(std::memory_order_relaxed) == 0)
+        voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
+    }
+  }
 
+  // Unchanged inputs (within 0.005 per coordinate and gain) keep the gains. The
+  // physics switches and scale belong to the inputs too, so that re-sending
+  // every position after switching delay or Doppler applies it. A snap
+  // recomputes whatever the last inputs were and makes its own the last ones.
+  const PosAux aux{spread,
+                   static_cast<float>(bed),
+                   power + 31.0f * rolloff + (bypass ? 1000.0f : 0.0f),
+                   rigGen,
+                   (createTab ? 1.0f : 0.0f) + (dopplerOn ? 2.0f : 0.0f) + (delayOn ? 4.0f : 0.0f),
+                   scale};
+  const PosKey key{x, y, z, gain};
+  if (!snap) {
+    const PosAux& lastAux = lastPosAux_[v];
+    const PosKey& last = lastPosKey_[v];
+    if (lastAux.spread == aux.spread && lastAux.bed == aux.bed && lastAux.focusKey == aux.focusKey &&
+        lastAux.rigGen == aux.rigGen && lastAux.physics == aux.physics && lastAux.scale == aux.scale &&
+        std::fabs(last.x - key.x) <= 0.005f && std::fabs(last.y - key.y) <= 0.005f &&
+        std::fabs(last.z - key.z) <= 0.005f && std::fabs(last.gain - key.gain) <= 0.005f)
+      return;
+  }
+  lastPosKey_[v] = key;
+  lastPosAux_[v] = aux;
+
+  std::vector<float> pan = rigSpeakersSorted.empty()
+                               ? speakerGains(x, y, z, power, 0.3f)
+                               : rigPanGains(rigSpeakersSorted, x, y, z, spread, power);
   float distanceGain = 1.0f;
-  if (bed >= 1 && validSlot(owner)) {
+  if (bedObject) {
     if (static_cast<size_t>(bed) <= pan.size()) {
       std::fill(pan.begin(), pan.end(), 0.0f);
       pan[static_cast<size_t>(bed - 1)] = 1.0f;
     }
-    noDelay();
-  } else {
-    const float h = std::sqrt(x * x + y * y + z * z);
-    if (rolloff > 0.0f && !bypass) distanceGain = 1.0f / ((std::max(h, 1.0f) - 1.0f) * rolloff + 1.0f);
-    if (bypass || !createTab || !(dopplerOn || delayOn)) {
-      noDelay();
-    } else {
-      // Propagation delay of the distance in metres at the speed of sound.
-      double m = scale * h / speedOfSoundMS *
-                 static_cast<double>(mixerSampleRate);
-      if (!(m > 0.0)) m = 0.0;
-      m = std::min(m, 1e12);
-      if (dopplerOn) {
-        if (voice.doppler.load(std::memory_order_relaxed)) {
-          voice.delayTgt.store(m - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
-                               std::memory_order_relaxed);
-        } else {
-          voice.delayCur.store(0.0, std::memory_order_relaxed);
-          voice.delayTgt.store(0.0, std::memory_order_relaxed);
-          voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
-          voice.doppler.store(true, std::memory_order_relaxed);
-        }
-      } else {
-        voice.doppler.store(false, std::memory_order_relaxed);
-        // A running voice keeps its delay while playing: a jump would click.
-        if (!isPlaying.load(std::memory_order_relaxed) ||
-            voice.delayFrames.load(std::memory_order_relaxed) == 0)
-          voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
-      }
-    }
+  } else if (rolloff > 0.0f && !bypass) {
+    distanceGain = 1.0f / ((std::max(h, 1.0f) - 1.0f) * rolloff + 1.0f);
   }
 
   // Channels beyond the rig get silence, so a voice that last played on a larger

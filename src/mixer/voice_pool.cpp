@@ -14,12 +14,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <pthread.h>
 #include <string>
 
 namespace {
 
-constexpr float mixGainFloor = 0.0001f;
 constexpr float voiceMeterDecay = 0.94f;
 constexpr size_t workerStackBytes = 512 * 1024;
 // FIFO priority asked for the workers; the render thread they serve waits while
@@ -27,17 +25,24 @@ constexpr size_t workerStackBytes = 512 * 1024;
 constexpr int workerPriority = 70;
 // The real-time report waits until every worker has had time to promote itself.
 constexpr int realtimeReportDelayMs = 500;
+constexpr int64_t sharesPerThread = 4;
+constexpr int64_t maxShares = 64;
 
 }  // namespace
 
+// What a worker keeps between blocks: its real-time status and the workgroup it joined.
 struct TALVENVoicePool::Worker {
-  TALVENVoicePool* pool = nullptr;
-  int64_t index = 0;
-  std::unique_ptr<float[]> scratch;  // 17 planes of maxBlock: 16 channel planes and a work plane
-  std::counting_semaphore<> startSem{0};
   std::atomic<bool> rtOK{false};  // writer: the worker; reader: the report (main)
-  pthread_t thread{};
-  bool started = false;
+  AudioWorkgroup* joined = nullptr;  // the worker only
+  int64_t seenGeneration = 0;        // the worker only
+};
+
+// One share of a block's jobs: jobs s, s + shares, s + 2·shares, … mixed into
+// planes of its own. Written by whoever claimed it; read by the render thread
+// after the block.
+struct TALVENVoicePool::Share {
+  std::unique_ptr<float[]> scratch;  // 17 planes of maxBlock: 16 channel planes and a work plane
+  int64_t ringMixes = 0;             // ring-voice channel mixes of the last block
 };
 
 int64_t voicePoolWorkerCount(int64_t processors, int64_t performanceCores, int64_t percent) {
@@ -47,12 +52,9 @@ int64_t voicePoolWorkerCount(int64_t processors, int64_t performanceCores, int64
 
 TALVENVoicePool::TALVENVoicePool() = default;
 
-TALVENVoicePool::~TALVENVoicePool() {
-  running_.store(false, std::memory_order_relaxed);
-  for (auto& worker : workers_) worker->startSem.release();
-  for (auto& worker : workers_)
-    if (worker->started) pthread_join(worker->thread, nullptr);
-}
+// The runner is declared last, so it is destroyed first: its threads are joined
+// before anything they use goes away.
+TALVENVoicePool::~TALVENVoicePool() = default;
 
 TALVENVoicePool& TALVENVoicePool::shared() {
   // Lives for the whole process: a render block may still be in it while the process ends.
@@ -81,112 +83,98 @@ void TALVENVoicePool::configureWorkers(int64_t maxBlock, float gainSmooth, int64
   gainSmooth_ = gainSmooth;
   workerCount_ = workers;
   peakOut_ = std::make_unique<float[]>(mixerSlotCount);
-  mixCount_ = std::make_unique<Counter[]>(size_t(workers));
-  for (int64_t w = 0; w < workers; ++w) {
-    auto worker = std::make_unique<Worker>();
-    worker->pool = this;
-    worker->index = w;
-    worker->scratch = std::make_unique<float[]>(size_t(maxChannels + 1) * size_t(maxBlock));
-    workers_.push_back(std::move(worker));
+  for (int64_t w = 0; w < workers; ++w) workers_.push_back(std::make_unique<Worker>());
+  // Several shares per thread, so that threads that start late or run slow
+  // leave less for the others to wait for.
+  const int64_t shares = std::min<int64_t>(sharesPerThread * (workers + 1), maxShares);
+  for (int64_t s = 0; s < shares; ++s) {
+    auto share = std::make_unique<Share>();
+    share->scratch = std::make_unique<float[]>(size_t(maxChannels + 1) * size_t(maxBlock));
+    shares_.push_back(std::move(share));
   }
-  for (auto& worker : workers_) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, workerStackBytes);
-    worker->started = pthread_create(&worker->thread, &attributes, &TALVENVoicePool::workerMain, worker.get()) == 0;
-    pthread_attr_destroy(&attributes);
+  TALVENShareRunner::Hooks hooks;
+  hooks.onStart = &TALVENVoicePool::workerStarts;
+  hooks.onWake = &TALVENVoicePool::workerWakes;
+  hooks.onStop = &TALVENVoicePool::workerStops;
+  hooks.context = this;
+  runner_ = std::make_unique<TALVENShareRunner>(int(workers), "voice.worker.", hooks, workerStackBytes);
+}
+
+void TALVENVoicePool::workerStarts(void* context, int w) noexcept {
+  auto* pool = static_cast<TALVENVoicePool*>(context);
+  pool->workers_[size_t(w)]->rtOK.store(promoteThreadToRealtime(workerPriority) == 0, std::memory_order_relaxed);
+}
+
+void TALVENVoicePool::workerWakes(void* context, int w) noexcept {
+  auto* pool = static_cast<TALVENVoicePool*>(context);
+  Worker& self = *pool->workers_[size_t(w)];
+  const int64_t generation = pool->wgGeneration_.load(std::memory_order_acquire);
+  if (generation == self.seenGeneration) return;
+  self.seenGeneration = generation;
+  if (self.joined) self.joined->leave();
+  self.joined = nullptr;
+  if (AudioWorkgroup* workgroup = pool->workgroup_.load(std::memory_order_acquire)) {
+    const int error = workgroup->join();
+    if (error == 0) self.joined = workgroup;
+    if (w < int(workerWorkgroupStates.size()))
+      workerWorkgroupStates[size_t(w)].store(error == 0 ? 1 : -int64_t(error), std::memory_order_relaxed);
   }
 }
 
-void* TALVENVoicePool::workerMain(void* argument) {
-  auto* worker = static_cast<Worker*>(argument);
-  // The kernel keeps 15 bytes of a thread name; the tail keeps the index.
-  const std::string name = "voice.worker." + std::to_string(worker->index);
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-  worker->pool->workerLoop(worker->index);
-  return nullptr;
+void TALVENVoicePool::workerStops(void* context, int w) noexcept {
+  Worker& self = *static_cast<TALVENVoicePool*>(context)->workers_[size_t(w)];
+  if (self.joined) self.joined->leave();
+  self.joined = nullptr;
 }
 
-void TALVENVoicePool::workerLoop(int64_t w) noexcept {
-  Worker& self = *workers_[size_t(w)];
-  self.rtOK.store(promoteThreadToRealtime(workerPriority) == 0, std::memory_order_relaxed);
-  AudioWorkgroup* joined = nullptr;
-  int64_t seenGeneration = 0;
-  for (;;) {
-    self.startSem.acquire();
-    if (!running_.load(std::memory_order_relaxed)) break;
-    const int64_t generation = wgGeneration_.load(std::memory_order_acquire);
-    if (generation != seenGeneration) {
-      if (joined) joined->leave();
-      joined = nullptr;
-      if (AudioWorkgroup* workgroup = workgroup_.load(std::memory_order_acquire)) {
-        const int error = workgroup->join();
-        if (error == 0) joined = workgroup;
-        if (w < int64_t(workerWorkgroupStates.size()))
-          workerWorkgroupStates[size_t(w)].store(error == 0 ? 1 : -int64_t(error), std::memory_order_relaxed);
-      }
-    }
-    mixShare(w);
-    doneSem_.release();
-    seenGeneration = generation;
-  }
-  if (joined) joined->leave();
-}
-
-void TALVENVoicePool::mixShare(int64_t w) noexcept {
-  float* scratch = workers_[size_t(w)]->scratch.get();
-  const int64_t chN = blockChN_;
-  const auto n = int(blockN_);
+void TALVENVoicePool::mixShare(void* context, size_t s) noexcept {
+  auto* pool = static_cast<TALVENVoicePool*>(context);
+  Share& share = *pool->shares_[s];
+  const int64_t chN = pool->blockChN_;
+  const auto n = int(pool->blockN_);
+  const int64_t maxBlock = pool->maxBlock_;
   float* planes[maxChannels];
   for (int64_t c = 0; c < chN; ++c) {
-    planes[c] = scratch + c * maxBlock_;
+    planes[c] = share.scratch.get() + c * maxBlock;
     std::memset(planes[c], 0, sizeof(float) * size_t(n));
   }
-  if (!curGain_ || !jobs_) return;
-  float* work = scratch + chN * maxBlock_;
+  float* work = share.scratch.get() + chN * maxBlock;
   int64_t ringMixes = 0;
-  float gains[maxChannels];
-  for (int64_t i = w; i < jobCount_; i += workerCount_) {
-    const TALVENVoiceJob& job = jobs_[i];
+  for (int64_t i = int64_t(s); i < pool->jobCount_; i += pool->shareCount_) {
+    const TALVENVoiceJob& job = pool->jobs_[i];
     // The job's offset carries the whole-frame delay, so the fade follows what is heard.
-    const float H = voiceFadeGain(blockMP_ - job.offsetFrames, job);
-    const VoiceBlockRead read = readVoiceBlock(job, blockMP_, n, work);
-    if (read.firstFrames + read.secondFrames > 0) {
-      for (int64_t c = 0; c < chN; ++c) {
-        gains[c] = H * curGain_[job.base + c].load(std::memory_order_relaxed);
-        if (job.ring && gains[c] > mixGainFloor) ++ringMixes;
-      }
-      accumulateVoice(planes, int(chN), gains, read);
-    }
-    if (job.voiceIndex >= 0 && job.voiceIndex < mixerSlotCount) peakOut_[job.voiceIndex] = read.peak;
+    const float H = voiceFadeGain(pool->blockMP_ - job.offsetFrames, job);
+    const VoiceBlockRead read = readVoiceBlock(job, pool->blockMP_, n, work);
+    const int mixed = accumulateVoice(planes, int(chN), n, H, job, read);
+    if (job.ring) ringMixes += mixed;
+    if (job.voiceIndex >= 0 && job.voiceIndex < mixerSlotCount) pool->peakOut_[job.voiceIndex] = read.peak;
   }
-  mixCount_[w].value += ringMixes;
+  share.ringMixes = ringMixes;
 }
 
-void TALVENVoicePool::mixBlock(const TALVENVoiceJob* jobs, int64_t jobCount, const std::atomic<float>* curGain,
-                               float* const* out, int chN, int blockN, int64_t blockMP,
-                               std::atomic<float>* voiceMeters) noexcept {
-  if (workerCount_ < 1) return;
+void TALVENVoicePool::mixBlock(const TALVENVoiceJob* jobs, int64_t jobCount, float* const* out, int chN, int blockN,
+                               int64_t blockMP, std::atomic<float>* voiceMeters) noexcept {
+  if (!runner_ || jobCount < 1) return;
   jobs_ = jobs;
   jobCount_ = jobCount;
-  curGain_ = curGain;
+  shareCount_ = std::min<int64_t>(int64_t(shares_.size()), jobCount);
   blockN_ = std::clamp<int64_t>(blockN, 0, maxBlock_);
   blockChN_ = std::clamp<int64_t>(chN, 0, maxChannels);
   blockMP_ = blockMP;
-  for (auto& worker : workers_) worker->startSem.release();
-  for (int64_t w = 0; w < workerCount_; ++w) doneSem_.acquire();
+  const size_t ownShares =
+      runner_->run(size_t(shareCount_), &TALVENVoicePool::mixShare, this, TALVENShareRunner::Wait::spin);
+  poolShares.store(poolShares.load(std::memory_order_relaxed) + shareCount_, std::memory_order_relaxed);
+  poolWorkerShares.store(poolWorkerShares.load(std::memory_order_relaxed) + shareCount_ - int64_t(ownShares),
+                         std::memory_order_relaxed);
 
   int64_t mixes = 0;
-  for (int64_t w = 0; w < workerCount_; ++w) {
-    mixes += mixCount_[w].value;
-    mixCount_[w].value = 0;
-  }
+  for (int64_t s = 0; s < shareCount_; ++s) mixes += shares_[size_t(s)]->ringMixes;
   poolMixTotal.store(poolMixTotal.load(std::memory_order_relaxed) + mixes, std::memory_order_relaxed);
 
   for (int64_t c = 0; c < blockChN_; ++c) {
     float* __restrict dst = out[c];
-    for (const auto& worker : workers_) {
-      const float* __restrict plane = worker->scratch.get() + c * maxBlock_;
+    for (int64_t s = 0; s < shareCount_; ++s) {
+      const float* __restrict plane = shares_[size_t(s)]->scratch.get() + c * maxBlock_;
       for (int64_t j = 0; j < blockN_; ++j) dst[j] += plane[j];
     }
   }
@@ -214,9 +202,9 @@ int64_t TALVENVoicePool::promotedWorkers() const {
 void TALVENVoicePool::reportRealtime() {
   std::string failed;
   int64_t failedCount = 0;
-  for (const auto& worker : workers_) {
-    if (worker->rtOK.load(std::memory_order_relaxed)) continue;
-    failed += (failedCount++ ? ", " : "") + std::to_string(worker->index);
+  for (size_t w = 0; w < workers_.size(); ++w) {
+    if (workers_[w]->rtOK.load(std::memory_order_relaxed)) continue;
+    failed += (failedCount++ ? ", " : "") + std::to_string(w);
   }
   setVoicePoolRTStatus(std::to_string(workerCount_ - failedCount) + "/" + std::to_string(workerCount_));
   if (failedCount > 0)

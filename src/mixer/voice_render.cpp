@@ -1,5 +1,6 @@
 #include "mixer/voice_render.h"
 
+#include "mixer/ring_slots.h"
 #include "mixer/shared_inputs.h"
 
 #include <algorithm>
@@ -44,17 +45,18 @@ void dopplerRead(const float* __restrict p, float* __restrict out, int n, float 
   }
 }
 
+// dst[j] += g × src[j], with g ramping from `from` before frame 0 to `to` at
+// frame n − 1 of a block of blockFrames frames that this run enters at `offset`.
 TALVEN_HOT_KERNEL
-void accumulateRuns(float* const* dst, int channels, const float* gains, const float* __restrict a,
-                    int na, const float* __restrict b, int nb, int offset) noexcept {
-  for (int k = 0; k < channels; ++k) {
-    const float g = gains[k];
-    if (!(g > mixGainFloor)) continue;
-    float* __restrict d = dst[k] + offset;
-    for (int j = 0; j < na; ++j) d[j] += g * a[j];
-    float* __restrict d2 = d + na;
-    for (int j = 0; j < nb; ++j) d2[j] += g * b[j];
+void accumulateRamp(float* __restrict dst, const float* __restrict src, int n, float from, float to, int offset,
+                    int blockFrames) noexcept {
+  if (from == to) {
+    for (int j = 0; j < n; ++j) dst[j] += to * src[j];
+    return;
   }
+  const float step = (to - from) / static_cast<float>(blockFrames);
+  const float start = from + step * static_cast<float>(offset);
+  for (int j = 0; j < n; ++j) dst[j] += (start + step * static_cast<float>(j + 1)) * src[j];
 }
 
 // The magnitude's bit pattern orders like the magnitude itself (and a NaN above
@@ -100,11 +102,14 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
     if (L < 1 || frames > L || P < job.validFrom || job.validTo < P + frames) return read;
     const int64_t start = P % L;
     const int first = static_cast<int>(std::min<int64_t>(L - start, frames));
-    read.first = job.ring + start;
-    read.firstFrames = first;
-    read.second = job.ring;
-    read.secondFrames = frames - first;
-    read.peak = peakOf(read.first, first);
+    for (int j = 0; j < first; ++j) scratch[j] = loadRingSlot(job.ring + start + j);
+    for (int j = first; j < frames; ++j) scratch[j] = loadRingSlot(job.ring + (j - first));
+    if (job.validFromCell && job.validToCell &&
+        !windowStillHolds(*job.validFromCell, *job.validToCell, job.validFrom, P, frames))
+      return read;
+    read.frames = scratch;
+    read.count = frames;
+    read.peak = peakOf(scratch, first);
     return read;
   }
   if (job.samples == nullptr || job.frameCount < 1) return read;
@@ -117,10 +122,10 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
     const int64_t j0 = std::max<int64_t>(trimStart - r, 0);
     const int64_t j1 = std::min<int64_t>(end - r, frames);
     if (j1 <= j0) return read;
-    read.first = job.samples + (r + j0);
-    read.firstFrames = static_cast<int>(j1 - j0);
+    read.frames = job.samples + (r + j0);
+    read.count = static_cast<int>(j1 - j0);
     read.destOffset = static_cast<int>(j0);
-    read.peak = peakOf(read.first, read.firstFrames);
+    read.peak = peakOf(read.frames, read.count);
     return read;
   }
   // Doppler: frame j reads r + j - (d0 + rate·j), rate = (delayTgt - d0) / n.
@@ -143,16 +148,24 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
     dopplerRead(job.samples + (base + lo), scratch, n, static_cast<float>(rate),
                 static_cast<float>(d0 - whole), static_cast<int>(lo), static_cast<int>(hi));
   }
-  read.first = scratch;
-  read.firstFrames = n;
+  read.frames = scratch;
+  read.count = n;
   read.peak = peakOf(scratch, n);
   return read;
 }
 
-void accumulateVoice(float* const* dst, int channels, const float* gains,
-                     const VoiceBlockRead& read) noexcept {
-  accumulateRuns(dst, channels, gains, read.first, read.firstFrames, read.second,
-                 read.secondFrames, read.destOffset);
+int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
+                    const VoiceBlockRead& read) noexcept {
+  if (read.count < 1) return 0;
+  int mixed = 0;
+  for (int k = 0; k < channels; ++k) {
+    const float from = fade * job.gainFrom[static_cast<size_t>(k)];
+    const float to = fade * job.gainTo[static_cast<size_t>(k)];
+    if (!(from > mixGainFloor) && !(to > mixGainFloor)) continue;
+    accumulateRamp(dst[k] + read.destOffset, read.frames, read.count, from, to, read.destOffset, blockFrames);
+    ++mixed;
+  }
+  return mixed;
 }
 
 float peakMagnitude(const float* x, int n) noexcept { return peakOf(x, n); }

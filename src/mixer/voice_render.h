@@ -1,7 +1,7 @@
 #pragma once
 // The per-voice arithmetic of a render block, shared by every path that mixes
 // voices: the block-rate fade gain, reading one block of a voice (memory
-// samples, stream ring or the Doppler fractional-delay read) and the scaled
+// samples, stream ring or the Doppler fractional-delay read) and the ramped
 // accumulation into output planes. Render thread (or pool workers): noexcept,
 // no allocation, no locks.
 #include "mixer/voice_job.h"
@@ -18,14 +18,11 @@ inline int64_t voiceContentEnd(int64_t frameCount, int64_t trimEndFrames) noexce
 // position pos (timeline frame minus the voice's offset).
 float voiceFadeGain(int64_t pos, const TALVENVoiceJob& job) noexcept;
 
-// What one voice contributes to a block: up to two runs of mono frames (the
-// second only when a stream ring wraps inside the block), placed at destOffset
-// frames into the block, and the block peak the meters use.
+// What one voice contributes to a block: a run of mono frames placed at
+// destOffset frames into the block, and the block peak the meters use.
 struct VoiceBlockRead {
-  const float* first = nullptr;
-  int firstFrames = 0;
-  const float* second = nullptr;
-  int secondFrames = 0;
+  const float* frames = nullptr;
+  int count = 0;
   int destOffset = 0;
   float peak = 0;
   bool mixed = false;  // the voice has content (ring or samples) and counts as mixed
@@ -37,14 +34,20 @@ struct VoiceBlockRead {
 // that ends inside it stops at its exact frame. A Doppler voice reads through
 // the fractional delay that moves linearly from delayCur to delayTgt across
 // the block, interpolating linearly into scratch (at least `frames` floats).
-// A stream voice plays only when the whole block lies in the ring's valid window.
+// A stream voice plays only when the whole block lies in the ring's valid
+// window: it is copied into scratch and played only when the window still
+// holds it after the copy (the writer may have reset or moved the ring
+// meanwhile); its peak is that of the frames up to the ring's end.
 VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
                               float* scratch) noexcept;
 
-// dst[k][offset + j] += gains[k] × src[j] for each k < channels whose gain
-// exceeds 0.0001, j < frames.
-void accumulateVoice(float* const* dst, int channels, const float* gains,
-                     const VoiceBlockRead& read) noexcept;
+// Adds the read frames into the output planes, scaled per channel k < channels
+// by a gain that moves linearly from fade × job.gainFrom[k] (before the block)
+// to fade × job.gainTo[k] (at its last frame): block frame i gets
+// from + (to − from) × (i + 1) / blockFrames. A channel whose gain stays at or
+// below 0.0001 at both ends gets nothing. Returns the channels mixed.
+int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
+                    const VoiceBlockRead& read) noexcept;
 
 // Largest magnitude of x[0..n). NaN counts as larger than any number.
 float peakMagnitude(const float* x, int n) noexcept;

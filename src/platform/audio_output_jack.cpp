@@ -73,16 +73,31 @@ jack_client_t* openClient(const std::string& name) {
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
 }
 
+// What the backend learns through the client of a running stream: the client
+// itself, usable for the server's port list while the stream lives, and a
+// count of the ports and clients that came or went since it was registered.
+// Opening a client of our own to list devices costs the server a graph change
+// and the audio of every client a cycle; a running stream needs none.
+struct JackWatch {
+  jack_client_t* client = nullptr;     // main thread: set and cleared by the stream
+  std::atomic<uint64_t> changes{0};    // writer: JACK's notification thread; reader: main
+  std::atomic<bool> alive{true};       // writer: JACK's shutdown; reader: main
+};
+
 class JackStream final : public AudioBackendStream {
  public:
-  JackStream(jack_client_t* client, std::vector<std::string> targets, uint32_t channels, AudioRenderCallback& render)
-      : client_(client), targets_(std::move(targets)), render_(render), planes_(channels) {}
+  JackStream(jack_client_t* client, std::vector<std::string> targets, uint32_t channels, AudioRenderCallback& render,
+             std::shared_ptr<JackWatch> watch)
+      : client_(client), targets_(std::move(targets)), render_(render), planes_(channels), watch_(std::move(watch)) {
+    watch_->client = client_;
+  }
 
   ~JackStream() override {
     stop();
+    watch_->client = nullptr;
     // A client the server dropped is left as it is: libjack 1.9.21 crashes
     // closing it once the server is gone, and there is nothing left to release.
-    if (alive_.load(std::memory_order_acquire)) jack_client_close(client_);
+    if (watch_->alive.load(std::memory_order_acquire)) jack_client_close(client_);
   }
 
   // Registers the ports and callbacks; false with *error on failure.
@@ -98,7 +113,10 @@ class JackStream final : public AudioBackendStream {
     }
     jack_set_process_callback(client_, &JackStream::process, this);
     jack_set_buffer_size_callback(client_, &JackStream::bufferSize, this);
-    jack_on_shutdown(client_, &JackStream::shutdown, this);
+    jack_set_port_registration_callback(client_, &JackStream::portRegistered, watch_.get());
+    jack_set_client_registration_callback(client_, &JackStream::clientRegistered, watch_.get());
+    jack_set_port_rename_callback(client_, &JackStream::portRenamed, watch_.get());
+    jack_on_shutdown(client_, &JackStream::shutdown, watch_.get());
     bufferFrames_.store(jack_get_buffer_size(client_), std::memory_order_relaxed);
     return true;
   }
@@ -114,11 +132,11 @@ class JackStream final : public AudioBackendStream {
   }
 
   void stop() override {
-    if (active_ && alive_.load(std::memory_order_acquire)) jack_deactivate(client_);
+    if (active_ && watch_->alive.load(std::memory_order_acquire)) jack_deactivate(client_);
     active_ = false;
   }
 
-  bool isAlive() override { return alive_.load(std::memory_order_acquire); }
+  bool isAlive() override { return watch_->alive.load(std::memory_order_acquire); }
   uint32_t bufferFrames() const override { return bufferFrames_.load(std::memory_order_relaxed); }
 
  private:
@@ -141,17 +159,35 @@ class JackStream final : public AudioBackendStream {
     static_cast<JackStream*>(user)->bufferFrames_.store(frames, std::memory_order_relaxed);
     return 0;
   }
-  static void shutdown(void* user) { static_cast<JackStream*>(user)->alive_.store(false, std::memory_order_release); }
+  // JACK's notification thread: the device list is read again at the next look.
+  static void changed(void* watch) { static_cast<JackWatch*>(watch)->changes.fetch_add(1, std::memory_order_release); }
+  static void portRegistered(jack_port_id_t, int, void* watch) { changed(watch); }
+  static void clientRegistered(const char*, int, void* watch) { changed(watch); }
+  static void portRenamed(jack_port_id_t, const char*, const char*, void* watch) { changed(watch); }
+  static void shutdown(void* watch) { static_cast<JackWatch*>(watch)->alive.store(false, std::memory_order_release); }
 
   jack_client_t* client_;
   const std::vector<std::string> targets_;
   AudioRenderCallback& render_;
   std::vector<jack_port_t*> ports_;
   std::vector<float*> planes_;             // written and read by the process thread only
-  std::atomic<bool> alive_{true};          // writer: JACK's shutdown; reader: main
+  const std::shared_ptr<JackWatch> watch_;
   std::atomic<uint32_t> bufferFrames_{0};  // writer: JACK's buffer-size callback and open; reader: main
   bool active_ = false;                    // main only
 };
+
+// The devices of a port list: every client with audio input ports. The
+// hardware's playback client is the default, else the first one that takes audio.
+std::vector<AudioBackendDevice> devicesOf(const std::vector<JackClientPorts>& clients) {
+  auto preferred = std::find_if(clients.begin(), clients.end(),
+                                [](const auto& c) { return c.physical && !c.inputs.empty(); });
+  if (preferred == clients.end())
+    preferred = std::find_if(clients.begin(), clients.end(), [](const auto& c) { return !c.inputs.empty(); });
+  std::vector<AudioBackendDevice> result;
+  for (auto c = clients.begin(); c != clients.end(); ++c)
+    result.push_back({c->name, uint32_t(c->inputs.size()), c == preferred});
+  return result;
+}
 
 class JackBackend final : public AudioBackend {
  public:
@@ -162,27 +198,31 @@ class JackBackend final : public AudioBackend {
   std::string apiName() const override { return "JACK"; }
 
   std::optional<std::vector<AudioBackendDevice>> devices() override {
-    std::vector<AudioBackendDevice> result;
+    // While a stream runs, its own client lists the ports, and only after the
+    // server told it that ports or clients came or went.
+    if (jack_client_t* live = liveClient()) {
+      const uint64_t changes = watch_->changes.load(std::memory_order_acquire);
+      if (!cached_ || changes != cachedChanges_) {
+        cached_ = devicesOf(readClients(live));
+        cachedChanges_ = changes;
+      }
+      return *cached_;
+    }
+    cached_.reset();
     jack_client_t* client = openClient(clientName_ + "-list");
-    if (!client) return result;  // no server: no devices
+    if (!client) return std::vector<AudioBackendDevice>{};  // no server: no devices
     const auto clients = readClients(client);
     jack_client_close(client);
-    // The hardware's playback client is the default, else the first one that takes audio.
-    auto preferred = std::find_if(clients.begin(), clients.end(),
-                                  [](const auto& c) { return c.physical && !c.inputs.empty(); });
-    if (preferred == clients.end())
-      preferred = std::find_if(clients.begin(), clients.end(), [](const auto& c) { return !c.inputs.empty(); });
-    for (auto c = clients.begin(); c != clients.end(); ++c)
-      result.push_back({c->name, uint32_t(c->inputs.size()), c == preferred});
-    return result;
+    return devicesOf(clients);
   }
 
   std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {
     // Every JACK client runs at the server's period.
-    jack_client_t* client = openClient(clientName_ + "-list");
+    jack_client_t* live = liveClient();
+    jack_client_t* client = live ? live : openClient(clientName_ + "-list");
     if (!client) return std::nullopt;
     const uint32_t period = jack_get_buffer_size(client);
-    jack_client_close(client);
+    if (!live) jack_client_close(client);
     if (period == 0) return std::nullopt;
     return AudioBufferRange{period, period};
   }
@@ -208,13 +248,24 @@ class JackBackend final : public AudioBackend {
       jack_client_close(client);
       return nullptr;
     }
-    auto stream = std::make_unique<JackStream>(client, std::move(targets), channels, render);
+    // A new stream brings its own watch; a watch whose stream is gone lists nothing.
+    watch_ = std::make_shared<JackWatch>();
+    cached_.reset();
+    auto stream = std::make_unique<JackStream>(client, std::move(targets), channels, render, watch_);
     if (!stream->prepare(error)) return nullptr;
     return stream;
   }
 
  private:
+  // The client of the running stream, when there is one and the server still has it.
+  jack_client_t* liveClient() const {
+    return watch_ && watch_->client && watch_->alive.load(std::memory_order_acquire) ? watch_->client : nullptr;
+  }
+
   const std::string clientName_;
+  std::shared_ptr<JackWatch> watch_;                       // main: the last stream's
+  std::optional<std::vector<AudioBackendDevice>> cached_;  // main: the list the watch last read
+  uint64_t cachedChanges_ = 0;                             // main: the watch's count at that reading
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/speaker_labels.h"
 #include "engine/engine.h"
 #include "mixer/render_stats.h"
+#include "mixer/ring_slots.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "platform/cpu_cores.h"
@@ -142,6 +143,7 @@ void TALVENDeliveryStream::waitForFeeds() {
 }
 
 void TALVENDeliveryStream::start(const std::string& url, double position_s) {
+  if (!std::isfinite(position_s)) position_s = 0;
   stop();
   TALVENDeliveryStreamServices& services = services_();
 
@@ -362,7 +364,7 @@ void TALVENDeliveryStream::stop() {
 }
 
 void TALVENDeliveryStream::onTime(double t) {
-  if (!running || !delivery || delivery->entries.empty()) return;
+  if (!running || !delivery || delivery->entries.empty() || !std::isfinite(t)) return;
   const double end = delivery->entries.back().tStart + delivery->duration;
   if (t >= end - endGuardSec) {
     std::weak_ptr<bool> alive = alive_;
@@ -466,19 +468,20 @@ void TALVENDeliveryStream::writeRing(ObjRing& r, std::span<const float> x, int64
   }
   const int64_t end = std::max(w, a + n);
   // Slots about to be written held frames below end − L: the readers are told
-  // before those slots change.
+  // before those slots change (the protocol of ring_slots.h).
   r.vf->store(std::max(r.vf->load(std::memory_order_relaxed), end - L), std::memory_order_release);
+  beginOverwrite();
+  float* ring = r.ring.get();
   const auto slot = [L](int64_t f) { return static_cast<size_t>(((f % L) + L) % L); };
   // A gap plays as silence; only its last ring length can still be read.
-  for (int64_t f = std::max(w, a - L); f < a; ++f) r.ring[slot(f)] = 0.0f;
+  for (int64_t f = std::max(w, a - L); f < a; ++f) storeRingSlot(ring + slot(f), 0.0f);
   for (int64_t j = std::max<int64_t>(0, n - L); j < n; ++j) {
     const int64_t f = a + j;
     // Overlap with frames written since the ring last held nothing sums (the
     // end of one slice and the start of the next); older slot content is stale.
-    if (f < w && f >= r.freshFrom)
-      r.ring[slot(f)] += x[static_cast<size_t>(j)];
-    else
-      r.ring[slot(f)] = x[static_cast<size_t>(j)];
+    float* at = ring + slot(f);
+    const float sample = x[static_cast<size_t>(j)];
+    storeRingSlot(at, f < w && f >= r.freshFrom ? loadRingSlot(at) + sample : sample);
   }
   r.freshFrom = std::min(r.freshFrom, std::max(a, end - L));
   r.writtenTo = end;
@@ -487,12 +490,14 @@ void TALVENDeliveryStream::writeRing(ObjRing& r, std::span<const float> x, int64
 }
 
 void TALVENDeliveryStream::reseek(double t) {
+  if (!std::isfinite(t)) t = 0;
   const int64_t frame = tlvd::framesOf(t, sr);
   for (auto& [id, r] : rings) {
     r->writtenTo = frame;
     r->freshFrom = frame;
     r->vt->store(frame, std::memory_order_release);
     r->vf->store(frame, std::memory_order_release);
+    beginOverwrite();
   }
   feededSlice = sliceAt(t) - 1;
   feed(t + reseekFeedSec);

@@ -36,8 +36,9 @@ TEST_F(KeyframeDriverTest, InterpolatesPositionsByShape) {
       {"smooth, middle", 0, std::nullopt, 5, 5},        {"smooth, quarter", 0, I::smooth, 2.5, 1.5625},
       {"smooth, after the end", 0, I::smooth, 12, 10},  {"linear, quarter", 0, I::linear, 2.5, 2.5},
       {"step holds", 0, I::step, 9.99, 0},              {"step jumps at the next", 0, I::step, 10, 10},
-      // Before the first keyframe every shape holds the first value.
-      {"linear before the first", 2, I::linear, 1, 0},  {"smooth before the first", 2, I::smooth, 1, 0},
+      // Before the first keyframe a linear segment is extended backwards; the
+      // other shapes hold the first value.
+      {"linear before the first", 2, I::linear, 1, -1.25f},  {"smooth before the first", 2, I::smooth, 1, 0},
       {"step before the first", 2, I::step, 1, 0},
   };
   for (const Case& c : cases) {

@@ -113,12 +113,13 @@ TEST_F(PlayerInterfaceTest, QueueStepsPlayTheRightEntry) {
   EXPECT_EQ(playQueueIndex, 1);
   EXPECT_EQ(announced, (std::vector<int>{0, 1, 0, 1}));
 
-  // More than 3 s in: back to the start of the same entry.
+  // More than 3 s in: back to the start of the same entry, neither playing nor
+  // pausing (a paused player stays paused).
   calls.clear();
   transportDuration = 60;
   transportTime = 5;
   ASSERT_TRUE(talvenPrevious());
-  EXPECT_EQ(calls, (std::vector<std::string>{"seek 0", "play"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"seek 0"}));
   EXPECT_EQ(transportTime.load(), 0.0);
   ASSERT_TRUE(talvenPrevious());
   EXPECT_EQ(playQueueIndex, 0);

@@ -100,8 +100,10 @@ TEST_F(RigPublishing, BinauralDecision) {
       {"auto", 12, 0, true, false, "Binaural AUS (Rig 12 ch direkt)"},
       {"auto", 0, 1, false, true, "Binaural AN (Gerät 1 ch < Rig 2 ch)"},
       {"binaural", 12, 16, false, true, "Binaural AN (Gerät 16 ch < Rig 12 ch)"},
-      {"rig", 12, 2, false, false, nullptr},
-      {"rig", 16, 2, true, false, "Binaural AUS (Rig 16 ch direkt)"},
+      // "rig" plays the rig directly where the device holds it and falls back to binaural where it cannot.
+      {"rig", 12, 2, false, true, "Binaural AN (Gerät 2 ch < Rig 12 ch)"},
+      {"rig", 12, 16, true, false, "Binaural AUS (Rig 12 ch direkt)"},
+      {"rig", 2, 2, false, false, nullptr},
       {"Rig", 16, 2, false, true, "Binaural AN (Gerät 2 ch < Rig 16 ch)"},  // unknown modes decide as "auto"
   };
   SpeakerRig rig;

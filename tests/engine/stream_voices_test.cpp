@@ -73,7 +73,7 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   using M = TALVENChannelMode;
   const std::map<std::string, M> modes = {{"mono", M::ch0},      {"pair", M::ch0},    {"pair#R", M::ch1},
                                           {"fold", M::foldSum},  {"stage", M::ch0},   {"stage#R", M::ch1},
-                                          {"bed", M::ch0}};
+                                          {"bed", M::foldSum}};
   for (const auto& [key, mode] : modes) {
     SCOPED_TRACE(key);
     const auto source = streams().source(key);
@@ -97,6 +97,9 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   EXPECT_EQ(streams().source("mono")->trimStartFrames.load(), 12000);
   EXPECT_EQ(streams().source("mono")->trimEndFrames.load(), 0);
   EXPECT_EQ(streams().source("pair#R")->trimEndFrames.load(), 24000);
+  // Folds use the fold law, as a fold of a buffer does.
+  EXPECT_EQ(streams().source("bed")->foldGain.load(), foldGainOf(foldLawDB));
+  EXPECT_EQ(streams().source("fold")->foldGain.load(), foldGainOf(foldLawDB));
   EXPECT_EQ(object("mono").offsetFrames, 72000);
 
   // Positions: the stereo object's halves either side of it; gains: the stored volume.
@@ -164,22 +167,34 @@ TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
   EXPECT_EQ(object("pair#R").streamRing, nullptr);
 }
 
-// The same package played from disk streams and from memory sounds the same.
+// The same package played from disk streams and from memory sounds the same:
+// mono and split objects, a stereo stage track (one of them at 44.1 kHz, which
+// plays from its converted buffer either way) and a stereo bed, folded.
 TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
   const fs::path folder = packageFolder("alike");
   writeWav(folder / "tracks" / "mono.wav", {{500, 0.02f}}, 48000);
   writeWav(folder / "tracks" / "pair.wav", {{700, 0.02f}, {900, 0.03f}}, 48000);
-  writeWav(folder / "tracks" / "bed.wav", {{1100, 0.02f}}, 48000);
+  writeWav(folder / "tracks" / "bed.wav", {{1100, 0.02f}, {1700, 0.04f}}, 48000);
+  writeWav(folder / "tracks" / "stage.wav", {{300, 0.02f}, {400, 0.03f}}, 48000);
+  ASSERT_EQ(testenv::run("sox -n -r 44100 -c 2 '" + (folder / "tracks" / "cd.wav").string() +
+                         "' synth 1 sine 1300 sine 1900 remix 1v0.05 2v0.06"),
+            0);
   json mono = track("mono", "spatial_object", "tracks/mono.wav", 0.8f);
   mono["initial_position"] = {{"x", -1}, {"y", 0.5}, {"z", 1}};
   json pair = track("pair", "spatial_object", "tracks/pair.wav", 0.6f);
   pair["initial_position"] = {{"x", 0.5}, {"y", 0}, {"z", -2}};
   pair["spread"] = 0.7;
-  writeJsonFiles(folder, manifestJson("Alike", 1.0, 3),
-                 spatialJson(json::array({mono, pair, track("bed", "bed", "tracks/bed.wav")})));
+  writeJsonFiles(folder, manifestJson("Alike", 1.0, 5),
+                 spatialJson(json::array({mono, pair, track("bed", "bed", "tracks/bed.wav"),
+                                          track("stage", "stage", "tracks/stage.wav"),
+                                          track("cd", "stage", "tracks/cd.wav")})));
   const fs::path archive = zipFolder(folder);
-  bedMap["bed"] = "Lss";
-  trackClipStarts["mono"] = 0.25;
+  const auto setState = [] {
+    TALVEN_RIG_SPEAKERS = rig71();
+    bedMap["bed"] = "Lss";
+    trackClipStarts["mono"] = 0.25;
+  };
+  setState();
 
   const auto play = [&](bool streaming) {
     streamingOn = streaming;
@@ -191,14 +206,14 @@ TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
       std::vector<std::string> keys;
       for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
       streams().prefill(keys);
+      EXPECT_NE(object("stage#R").streamRing, nullptr);
+      EXPECT_EQ(object("cd#R").streamRing, nullptr) << "the 44.1 kHz track's right half plays its converted buffer";
     }
     mixer().isPlaying = true;
     mixer().transportRamp = 1.0f;
     RenderPlanes planes = renderOffline(mixer(), 36000, 480);
     resetState();
-    TALVEN_RIG_SPEAKERS = rig71();
-    bedMap["bed"] = "Lss";
-    trackClipStarts["mono"] = 0.25;
+    setState();
     return planes;
   };
   const RenderPlanes memory = play(false);
@@ -206,8 +221,16 @@ TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
   for (size_t k = 0; k < 16; ++k)
     for (size_t i = 0; i < memory[k].size(); ++i)
       ASSERT_EQ(streamed[k][i], memory[k][i]) << "channel " << k + 1 << " frame " << i;
-  EXPECT_GT(toneAmplitude(memory[4], 1100, 24000, 12000), 0.019);  // the bed on Lss
-  EXPECT_GT(toneAmplitude(memory[0], 500, 24000, 12000), 0.001);   // the clip starts at 0.25 s
+  // Both bed channels folded by the fold law onto Lss.
+  const double fold = foldGainOf(foldLawDB);
+  EXPECT_NEAR(toneAmplitude(memory[4], 1100, 24000, 12000), 0.02 * fold, 0.002);
+  EXPECT_NEAR(toneAmplitude(memory[4], 1700, 24000, 12000), 0.04 * fold, 0.002);
+  // The stage halves on L and R; the 44.1 kHz track's right half at its own pitch.
+  EXPECT_NEAR(toneAmplitude(memory[0], 300, 24000, 12000), 0.02, 0.002);
+  EXPECT_NEAR(toneAmplitude(memory[1], 400, 24000, 12000), 0.03, 0.002);
+  EXPECT_NEAR(toneAmplitude(memory[1], 1900, 24000, 12000), 0.06, 0.003);
+  EXPECT_LT(toneAmplitude(memory[0], 1900, 24000, 12000), 0.002);
+  EXPECT_GT(toneAmplitude(memory[0], 500, 24000, 12000), 0.001);  // the clip starts at 0.25 s
 }
 
 }  // namespace

@@ -79,8 +79,16 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
   m.updateAudibility();
   mixertest::playOpen(m);
 
+  // Taking a source out of the table stops the voice playing its ring; the
+  // voice plays it again once the source is back in the table.
   const auto registerAll = [&] {
     for (size_t i = 0; i < sources.size(); ++i) engine.setSource("s" + std::to_string(i), sources[i]);
+    auto& o = m.objects()[static_cast<size_t>(slot)];
+    o.streamRing = sources[0]->ring();
+    o.streamRingFrames = sources[0]->ringFrames;
+    o.streamVF = sources[0]->validFromBox();
+    o.streamVT = sources[0]->validToBox();
+    m.reallocVoices();
   };
   std::atomic<bool> paused{false}, quit{false};
   std::atomic<int> pauseAsked{0}, pauseSeen{0};

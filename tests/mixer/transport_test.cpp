@@ -197,9 +197,9 @@ TEST_F(TransportTest, PlayPauseAndStop) {
   transport->pause();
   EXPECT_FALSE(mixer->isPlaying.load());
   EXPECT_FALSE(transport->timeDriver().isRunning());
-  EXPECT_EQ(mixer->voiceMeters()[2].load(), 0.0f);
   EXPECT_EQ(emptyLevels, 1);
   pull(2);
+  EXPECT_EQ(mixer->voiceMeters()[2].load(), 0.0f) << "the render thread clears the meters at its next block";
   EXPECT_EQ(playhead(), 1536) << "pause keeps the position";
 
   transport->play();

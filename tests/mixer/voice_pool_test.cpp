@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -27,13 +29,13 @@ constexpr int kBlock = 512;
 
 // A block's worth of varied jobs: memory voices (some starting or ending inside
 // the block, with fades and Doppler) and ring voices (inside, outside and
-// across the wrap of their window), over a gain table of random rows.
+// across the wrap of their window), with random gains that ramp or hold.
 struct JobSet {
   std::vector<std::vector<float>> content;
+  std::vector<std::atomic<int64_t>> cells;  // valid-from and valid-to of each ring voice
   std::vector<TALVENVoiceJob> jobs;
-  std::unique_ptr<std::atomic<float>[]> gains;
 
-  JobSet(int count, int64_t P, uint32_t seed) : gains(new std::atomic<float>[size_t(count) * kChannels]) {
+  JobSet(int count, int64_t P, uint32_t seed) : cells(size_t(2 * count)) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (int i = 0; i < count; ++i) {
@@ -44,7 +46,6 @@ struct JobSet {
     for (int i = 0; i < count; ++i) {
       TALVENVoiceJob job;
       job.voiceIndex = 3 * i + 1;  // sparse slots, as after reallocation
-      job.base = int64_t(i) * kChannels;
       const auto& samples = content[size_t(i)];
       switch (i % 5) {
         case 0:  // plain, playing through the block
@@ -75,12 +76,18 @@ struct JobSet {
           job.ringFrames = 4800;
           job.validFrom = P - 100;
           job.validTo = (i % 2) ? P + kBlock - 1 : P + kBlock + 10;
+          cells[size_t(2 * i)] = job.validFrom;
+          cells[size_t(2 * i + 1)] = job.validTo;
+          job.validFromCell = &cells[size_t(2 * i)];
+          job.validToCell = &cells[size_t(2 * i + 1)];
           break;
         }
       }
+      for (int c = 0; c < kChannels; ++c) {
+        job.gainFrom[size_t(c)] = c % 3 == 0 ? 0.0f : std::fabs(unit(random));
+        job.gainTo[size_t(c)] = c % 4 == 1 ? job.gainFrom[size_t(c)] : std::fabs(unit(random));
+      }
       jobs.push_back(job);
-      for (int c = 0; c < kChannels; ++c)
-        gains[size_t(i) * kChannels + size_t(c)].store(c % 3 == 0 ? 0.0f : std::fabs(unit(random)));
     }
   }
 };
@@ -99,7 +106,8 @@ struct BlockOut {
 
 // The same jobs mixed one after another into planes by the shared kernels: what
 // the pool must produce, in another order of summation.
-std::vector<std::vector<float>> mixOneByOne(const JobSet& set, int64_t P, std::vector<float>& peaks) {
+std::vector<std::vector<float>> mixOneByOne(const JobSet& set, int64_t P, std::vector<float>& peaks,
+                                            int64_t& ringMixes) {
   std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock, 0.0f));
   float* planes[kChannels];
   for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
@@ -107,15 +115,21 @@ std::vector<std::vector<float>> mixOneByOne(const JobSet& set, int64_t P, std::v
   for (const auto& job : set.jobs) {
     const float H = voiceFadeGain(P - job.offsetFrames, job);
     const VoiceBlockRead read = readVoiceBlock(job, P, kBlock, work.data());
-    float g[kChannels];
-    for (int c = 0; c < kChannels; ++c) g[c] = H * set.gains[size_t(job.base + c)].load();
-    accumulateVoice(planes, kChannels, g, read);
+    const int mixed = accumulateVoice(planes, kChannels, kBlock, H, job, read);
+    if (job.ring) ringMixes += mixed;
     peaks.push_back(read.peak);
   }
   return out;
 }
 
-class CountingWorkgroup final : public AudioWorkgroup {
+// Sleeps until `done` holds, for at most ten seconds; whether it held.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+class CountingWorkgroup : public AudioWorkgroup {
  public:
   explicit CountingWorkgroup(int error = 0) : error_(error) {}
   int join() noexcept override {
@@ -142,6 +156,36 @@ class CountingWorkgroup final : public AudioWorkgroup {
   const int error_;
   int joins_ = 0;
   std::set<std::thread::id> members_;
+};
+
+// A workgroup whose join holds every worker that wakes until it is opened: the
+// workers of a pool that uses it are awake, but never reach a share.
+class GateWorkgroup final : public AudioWorkgroup {
+ public:
+  int join() noexcept override {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    opened_.wait(lock, [&] { return open_; });
+    return 0;
+  }
+  void leave() noexcept override {}
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int waiting_ = 0;
 };
 
 }  // namespace
@@ -173,25 +217,22 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
       JobSet set(count, P, uint32_t(count * 31 + workers));
 
       std::vector<float> peaks;
-      const auto expected = mixOneByOne(set, P, peaks);
+      int64_t ringMixes = 0;
+      const auto expected = mixOneByOne(set, P, peaks, ringMixes);
 
       BlockOut b;
       for (auto& m : b.meters) m = 0.5f;
       const int64_t mixesBefore = poolMixTotal.load();
-      pool.mixBlock(set.jobs.data(), count, set.gains.get(), b.planes, kChannels, kBlock, P, b.meters.data());
+      pool.mixBlock(set.jobs.data(), count, b.planes, kChannels, kBlock, P, b.meters.data());
 
       for (int c = 0; c < kChannels; ++c)
         for (int j = 0; j < kBlock; ++j)
           ASSERT_NEAR(b.out[size_t(c)][size_t(j)], expected[size_t(c)][size_t(j)], 2e-6f)
               << "channel " << c << " frame " << j;
-      int64_t ringMixes = 0;
       for (int i = 0; i < count; ++i) {
         const auto& job = set.jobs[size_t(i)];
         EXPECT_EQ(pool.peakOut(job.voiceIndex), peaks[size_t(i)]);
         EXPECT_EQ(b.meters[size_t(job.voiceIndex)].load(), std::max(peaks[size_t(i)], 0.5f * 0.94f));
-        const bool ringPlays = job.ring && job.validTo >= P + kBlock && job.validFrom <= P;
-        if (ringPlays)
-          for (int c = 0; c < kChannels; ++c) ringMixes += set.gains[size_t(job.base + c)].load() > 0.0001f;
       }
       EXPECT_EQ(poolMixTotal.load() - mixesBefore, ringMixes);
       EXPECT_EQ(b.meters[0].load(), 0.5f) << "slots without a job keep their meter";
@@ -199,7 +240,37 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
   }
 }
 
-TEST(VoicePool, TheGainFloorIsExclusive) {
+// The render thread takes every share no worker has started: with every worker
+// awake but held up before its first share, the block is still mixed whole.
+TEST(VoicePool, ABlockNeverWaitsForAWorkerThatHasNotStarted) {
+  const int64_t P = 96'000 + 4'500;
+  GateWorkgroup gate;
+  TALVENVoicePool pool;
+  // Opens the gate before the pool joins its workers, however the test ends.
+  const struct Opener {
+    GateWorkgroup& gate;
+    ~Opener() { gate.open(); }
+  } opener{gate};
+  pool.configureWorkers(4096, 0.3f, 3);
+  pool.setWorkgroup(&gate);
+  JobSet set(200, P, 5);
+  std::vector<float> peaks;
+  int64_t ringMixes = 0;
+  const auto expected = mixOneByOne(set, P, peaks, ringMixes);
+
+  const int64_t workerSharesBefore = poolWorkerShares.load();
+  for (int round = 0; round < 3; ++round) {
+    BlockOut b;
+    pool.mixBlock(set.jobs.data(), int64_t(set.jobs.size()), b.planes, kChannels, kBlock, P, b.meters.data());
+    for (int c = 0; c < kChannels; ++c)
+      for (int j = 0; j < kBlock; ++j)
+        ASSERT_NEAR(b.out[size_t(c)][size_t(j)], expected[size_t(c)][size_t(j)], 2e-6f);
+  }
+  EXPECT_EQ(poolWorkerShares.load(), workerSharesBefore) << "no worker got past the gate";
+  EXPECT_TRUE(eventually([&] { return gate.waiting() == 3; }));
+}
+
+TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
   TALVENVoicePool pool;
   pool.configureWorkers(4096, 0.3f, 2);
   std::vector<float> ring(1024, 0.5f);
@@ -207,16 +278,18 @@ TEST(VoicePool, TheGainFloorIsExclusive) {
   job.ring = ring.data();
   job.ringFrames = 1024;
   job.validTo = 1024;
-  std::unique_ptr<std::atomic<float>[]> gains(new std::atomic<float>[kChannels]);
-  for (int c = 0; c < kChannels; ++c) gains[size_t(c)] = 0.0f;
-  gains[0] = 0.0001f;
-  gains[1] = 0.00011f;
+  job.gainFrom[0] = job.gainTo[0] = 0.0001f;
+  job.gainFrom[1] = job.gainTo[1] = 0.00011f;
+  job.gainFrom[2] = 0.0f;  // fades in from silence
+  job.gainTo[2] = 0.5f;
   BlockOut b;
   const int64_t before = poolMixTotal.load();
-  pool.mixBlock(&job, 1, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data());
+  pool.mixBlock(&job, 1, b.planes, kChannels, kBlock, 0, b.meters.data());
   EXPECT_EQ(b.out[0][0], 0.0f);
   EXPECT_FLOAT_EQ(b.out[1][0], 0.5f * 0.00011f);
-  EXPECT_EQ(poolMixTotal.load() - before, 1);
+  EXPECT_FLOAT_EQ(b.out[2][0], 0.5f * 0.5f / kBlock);
+  EXPECT_FLOAT_EQ(b.out[2][kBlock - 1], 0.5f * 0.5f);
+  EXPECT_EQ(poolMixTotal.load() - before, 2);
 }
 
 TEST(VoicePool, TheMixerHandsBlocksToThePoolFromTheThreshold) {
@@ -249,14 +322,14 @@ TEST(VoicePool, TheMixerHandsBlocksToThePoolFromTheThreshold) {
   }
 }
 
-TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceAtTheirNextBlock) {
+TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceWhenTheyNextWake) {
   LogCapture log;
   TALVENVoicePool pool;
   pool.configureWorkers(4096, 0.3f, 3);
   for (auto& cell : workerWorkgroupStates) cell = 0;
+  JobSet set(100, 0, 1);
   BlockOut b;
-  std::unique_ptr<std::atomic<float>[]> gains(new std::atomic<float>[kChannels]);
-  const auto block = [&] { pool.mixBlock(nullptr, 0, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data()); };
+  const auto block = [&] { pool.mixBlock(set.jobs.data(), 100, b.planes, kChannels, kBlock, 0, b.meters.data()); };
 
   CountingWorkgroup first;
   pool.setWorkgroup(&first);
@@ -264,8 +337,9 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceAtTheirNextBlock) {
   EXPECT_EQ(pool.workgroupGeneration(), 2);
   EXPECT_EQ(first.joins(), 0) << "workers join lazily";
   block();
-  EXPECT_EQ(first.joins(), 3);
+  ASSERT_TRUE(eventually([&] { return first.joins() == 3; }));
   EXPECT_EQ(first.members(), 3u);
+  block();
   block();
   EXPECT_EQ(first.joins(), 3);
   for (int w = 0; w < 3; ++w) EXPECT_EQ(workerWorkgroupStates[size_t(w)].load(), 1);
@@ -273,9 +347,11 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceAtTheirNextBlock) {
   CountingWorkgroup refusing(EPERM);
   pool.setWorkgroup(&refusing);
   block();
+  ASSERT_TRUE(eventually([&] { return refusing.joins() == 3; }));
   EXPECT_EQ(first.members(), 0u) << "the old workgroup is left";
-  EXPECT_EQ(refusing.joins(), 3);
-  for (int w = 0; w < 3; ++w) EXPECT_EQ(workerWorkgroupStates[size_t(w)].load(), -EPERM);
+  for (int w = 0; w < 3; ++w)
+    EXPECT_TRUE(eventually([&] { return workerWorkgroupStates[size_t(w)].load() == -EPERM; })) << "worker " << w;
+  block();
   block();
   EXPECT_EQ(refusing.joins(), 3) << "a refused join waits for the next change";
 
@@ -294,23 +370,21 @@ TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
   pool.configure(4096, 0.3f);  // once only
   const int64_t workers = pool.workerCount();
   ASSERT_GE(workers, 2);
+  EXPECT_EQ(pool.startedWorkers(), workers);
   EXPECT_EQ(pool.maxBlock(), 4096);
   EXPECT_FLOAT_EQ(pool.gainSmooth(), 0.3f);
 
-  // After a pooled block every worker has been through its promotion.
-  BlockOut b;
-  std::unique_ptr<std::atomic<float>[]> gains(new std::atomic<float>[kChannels]);
-  pool.mixBlock(nullptr, 0, gains.get(), b.planes, kChannels, kBlock, 0, b.meters.data());
   pool.reportRealtime();
-
-  const int64_t promoted = pool.promotedWorkers();
-  EXPECT_EQ(voicePoolRTStatus(), std::to_string(promoted) + "/" + std::to_string(workers));
   const auto messages = log.messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "VoicePool: " + std::to_string(workers) + " Worker (von " +
                              std::to_string(activeProcessorCount()) + " Kernen), Block 4096");
-  if (promoted == workers)
-    EXPECT_EQ(messages[1], "VoicePool: alle " + std::to_string(workers) + " Worker auf Echtzeit-Prioritaet");
+  // The status counts the workers the report did not name.
+  const std::string refused = "⚠️ VoicePool: KEINE Echtzeit-Prioritaet fuer Worker [";
+  int64_t failed = 0;
+  if (messages[1].rfind(refused, 0) == 0)
+    failed = 1 + std::count(messages[1].begin(), messages[1].end(), ',');
   else
-    EXPECT_EQ(messages[1].rfind("⚠️ VoicePool: KEINE Echtzeit-Prioritaet fuer Worker [", 0), 0u);
+    EXPECT_EQ(messages[1], "VoicePool: alle " + std::to_string(workers) + " Worker auf Echtzeit-Prioritaet");
+  EXPECT_EQ(voicePoolRTStatus(), std::to_string(workers - failed) + "/" + std::to_string(workers));
 }

@@ -6,11 +6,13 @@
 
 namespace {
 thread_local int64_t threadAllocations = 0;
+std::atomic<int64_t> allAllocations{0};
 std::atomic<size_t> largest{0};
 }  // namespace
 
 namespace testalloc {
 int64_t allocationsOnThisThread() noexcept { return threadAllocations; }
+int64_t allocationsOnAllThreads() noexcept { return allAllocations.load(std::memory_order_acquire); }
 void startRecording() noexcept { largest.store(0, std::memory_order_relaxed); }
 size_t largestRequest() noexcept { return largest.load(std::memory_order_relaxed); }
 }  // namespace testalloc
@@ -19,6 +21,7 @@ size_t largestRequest() noexcept { return largest.load(std::memory_order_relaxed
 namespace {
 void* allocate(size_t size) {
   ++threadAllocations;
+  allAllocations.fetch_add(1, std::memory_order_acq_rel);
   size_t seen = largest.load(std::memory_order_relaxed);
   while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
   }
