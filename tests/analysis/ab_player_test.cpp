@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <unistd.h>
 
@@ -151,6 +152,13 @@ TEST(ABPlayer, LoopWrapsInsideOneCallOrFallsSilent) {
   player.seek(-1.0);
   EXPECT_EQ(player.readPosition(), 0);
   EXPECT_DOUBLE_EQ(player.position(), 0.0);
+  // A time that is not finite means the start.
+  for (const double t : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    player.seek(0.05);
+    player.seek(t);
+    EXPECT_EQ(player.readPosition(), 0) << t;
+    EXPECT_EQ(renderPlanes(player, 1, 10)[0][0], 0.0f) << t;
+  }
 }
 
 TEST(ABPlayer, OutputsBeyondTheMaterialStaySilent) {

@@ -43,6 +43,23 @@ TEST(RigFile, SpeakersMissingARequiredValueAreSkipped) {
   EXPECT_EQ(rig.speakers[2], (TALVENRigSpeaker{"Ls", -4, -2, 0.5f, -1}));
 }
 
+// Numbers a rig keeps as floats must fit one; truth values are no numbers here.
+TEST(RigFile, NumbersOutsideTheFloatRangeAndTruthValuesCountAsAbsent) {
+  const TALVENRigFile rig = decoded(R"({"focus": true, "dim_db": 1e39, "cut_x": -1e39, "speakers": [
+      {"name": "L", "channel": 1, "x": 1e39, "y": 0, "z": 1},
+      {"name": "R", "channel": true, "x": 1, "y": 0, "z": 1},
+      {"name": "C", "channel": 3, "x": 0, "y": false, "z": 2},
+      {"name": "Ls", "channel": 4, "x": -3.4e38, "y": 0, "z": -1, "filters": [
+        {"type": "peak", "freq": 1000, "gain_db": 1e39, "q": true},
+        {"type": "peak", "freq": 1e39}]}]})");
+  EXPECT_EQ(rig.focus, 2.0f);
+  EXPECT_EQ(rig.dimDB, -10.0f);
+  EXPECT_EQ(rig.cutX, 0.0f);
+  ASSERT_EQ(rig.speakers.size(), 1u);
+  EXPECT_EQ(rig.speakers[0].name, "Ls");  // -3.4e38 is a float
+  EXPECT_EQ(rig.filters.at(4), (std::vector<TALVENFilterSpec>{{"peak", 1000, 0.707f, 0}}));
+}
+
 TEST(RigFile, TopLevelValuesAndTheirDefaults) {
   const TALVENRigFile rig = decoded(R"({"focus": 3.5, "dim_db": "loud", "cut_x": 1.25, "speakers": {}})");
   EXPECT_EQ(rig.focus, 3.5f);

@@ -1,10 +1,13 @@
 #include "core/folders.h"
 #include "core/player_state.h"
+#include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "engine/channel_fx.h"
 #include "engine/speaker_rig.h"
 #include "mixer/offline_render.h"
 #include "mixer/output_engine.h"
+#include "mixer/physics_settings.h"
+#include "mixer/speaker_gains.h"
 #include "mixer/voice_mixer.h"
 #include "support/log_capture.h"
 
@@ -251,11 +254,66 @@ TEST_F(RigPublishing, BedRouting) {
   EXPECT_EQ(bedChannel("orphan"), 0);
   EXPECT_EQ(logLinesWith("BedRouting:").back(), "BedRouting: 3 geroutet, 1 ohne Kanal · 4 Labels, 16 Speaker");
 
+  // A stereo stage track keeps its halves on L and R through every bed routing.
+  trackTypes["stage"] = TALVENTrackType::stage;
+  const int32_t left = addObject("stage", content);
+  const int32_t right = addObject("stage#R", content);
+  rig.routeBeds();
+  EXPECT_EQ(mixer().objects()[static_cast<size_t>(left)].bedCh, 1);
+  EXPECT_EQ(mixer().objects()[static_cast<size_t>(right)].bedCh, 2);
+  trackTypes.clear();
+
   // With an empty rig every label is unrouted.
   rig.setSpeakers({});
   rig.apply();
   for (const Object& o : objects) EXPECT_EQ(bedChannel(o.key.c_str()), 0) << o.key;
   EXPECT_EQ(logLinesWith("BedRouting:").back(), "BedRouting: 0 geroutet, 4 ohne Kanal · 4 Labels, 0 Speaker");
+}
+
+// Choosing another rig pans the voices over it at once, not from the next feed.
+TEST_F(RigPublishing, ARigChangeReachesThePanningAtOnce) {
+  SpeakerRig rig;  // the 9.1.6 rig
+  const int32_t slot = addObject("above", std::make_shared<std::vector<float>>(480, 0.1f));
+  mixer().setPosition("above", 0.3f, 1.8f, 0.4f);
+  mixer().updateAudibility();
+  const int32_t voice = mixer().objects()[static_cast<size_t>(slot)].voice;
+  ASSERT_GE(voice, 0);
+  ASSERT_TRUE(rig.loadRig("Studio_Two_7.1.4"));
+  TALVENRigSpeakerList sorted = SpeakerRig::builtinRig714();
+  sortRigSpeakersByChannel(sorted);
+  const std::vector<float> pan = rigPanGains(sorted, 0.3f, 1.8f, 0.4f, 0, globalFocus.load());
+  const float distance = 1.0f / ((std::hypot(0.3f, 1.8f, 0.4f) - 1.0f) * distanceRolloff.load() + 1.0f);
+  for (int k = 0; k < 16; ++k)
+    EXPECT_FLOAT_EQ(mixer().tgtGain(voice, k).load(), k < 12 ? distance * pan[static_cast<size_t>(k)] : 0.0f) << k;
+}
+
+// A rig file with numbers no float holds plays finite audio, over the rig and
+// folded to two ears.
+TEST_F(RigPublishing, ARigWithNumbersOutOfRangePlaysFiniteAudio) {
+  writeRig("Wild", R"({"focus": 1e39, "cut_x": 1e39, "speakers": [
+      {"name": "L", "channel": 1, "x": 1e39, "y": 0, "z": 1},
+      {"name": "R", "channel": true, "x": 1, "y": 0, "z": 1},
+      {"name": "C", "channel": 3, "x": 0, "y": 0, "z": 2,
+       "filters": [{"type": "peak", "freq": 1000, "gain_db": 1e39}]},
+      {"name": "Ls", "channel": 4, "x": -1, "y": 0, "z": -1}]})");
+  auto tone = std::make_shared<std::vector<float>>(9600);
+  for (size_t i = 0; i < tone->size(); ++i) (*tone)[i] = 0.2f * std::sin(0.131f * static_cast<float>(i));
+  addObject("tone", tone);
+  mixer().setPosition("tone", 0.5f, 0.2f, 0.8f);
+  for (const char* mode : {"rig", "binaural"}) {
+    SCOPED_TRACE(mode);
+    SpeakerRig rig;
+    rig.setOutputMode(mode);
+    ASSERT_TRUE(rig.loadRig("Wild"));
+    mixer().updateAudibility();
+    play();
+    const RenderPlanes out = renderOffline(mixer(), 4800, 480);
+    for (const auto& plane : out)
+      for (float v : plane) ASSERT_TRUE(std::isfinite(v));
+    float loudest = 0;
+    for (const auto& plane : out) loudest = std::max(loudest, *std::max_element(plane.begin(), plane.end()));
+    EXPECT_GT(loudest, 0.01f) << "and still plays";
+  }
 }
 
 // Rigs, EQ settings and the output mode change on this thread while another

@@ -2,6 +2,8 @@
 // window, and stopping.
 #include "engine_fixture.h"
 
+#include <cmath>
+
 namespace enginetest {
 namespace {
 
@@ -26,6 +28,8 @@ TEST_F(TransportTest, SeekClampsToThePackageAndTheLoopWindow) {
       {"timeline loop: within 50 ms of its end", 60, true, true, 10, 20, 19.97, 10},
       {"timeline loop: inside", 60, true, true, 10, 20, 15, 15},
       {"no package", 0, false, false, 0, 0, 12.5, 0},
+      {"not a number", 60, false, false, 0, 0, std::nan(""), 0},
+      {"infinite", 60, false, false, 0, 0, HUGE_VAL, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -471,4 +473,67 @@ TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
   engine.stopEngine();
   engine.setOutputDevice(engine.outputDevices().at(0).id);
   EXPECT_NE(engine.startEngine().find("44100 Hz"), std::string::npos);
+}
+
+// While the mixer plays through JACK, watching for device changes costs the
+// server nothing: the running stream's own client lists the devices, and only
+// after its callbacks told it that clients or ports came or went.
+TEST(OutputEngineJackServer, WatchingWhilePlayingOpensNoClientAndStillSeesNewDevices) {
+  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server(48'000);
+  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  // An observer of its own counts the clients that register.
+  struct Observer {
+    jack_client_t* client = nullptr;
+    std::atomic<int> registrations{0};
+    Observer() {
+      jack_status_t status{};
+      client = jack_client_open("talven-observer", JackNoStartServer, &status);
+      if (!client) return;
+      jack_set_client_registration_callback(
+          client, [](const char*, int registered, void* self) {
+            if (registered) static_cast<Observer*>(self)->registrations.fetch_add(1);
+          },
+          this);
+      jack_activate(client);
+    }
+    ~Observer() {
+      if (client) jack_client_close(client);
+    }
+  } observer;
+  ASSERT_NE(observer.client, nullptr);
+
+  auto mixer = std::make_unique<TALVENVoiceMixer>();
+  TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
+                            systemAudioBackends("talven-watch-" + std::to_string(getpid())));
+  engine.stopWatching();
+  ASSERT_EQ(engine.startEngine(), "");
+  ASSERT_FALSE(engine.output().isOnNullDevice());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the start's own clients are announced
+  const int before = observer.registrations.load();
+  for (int poll = 0; poll < 5; ++poll) {
+    engine.pollConfiguration();
+    EXPECT_FALSE(engine.outputDevices().empty());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(observer.registrations.load(), before) << "a poll opened a client";
+
+  const auto listsDevice = [&](bool wanted) {
+    for (int look = 0; look < 100; ++look) {
+      const auto devices = engine.outputDevices();
+      const bool found = std::any_of(devices.begin(), devices.end(),
+                                     [](const auto& d) { return d.name == "talven-newcomer"; });
+      if (found == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  {
+    JackRecorder newcomer("talven-newcomer", 4, 1024);
+    ASSERT_TRUE(newcomer.ok());
+    EXPECT_TRUE(listsDevice(true)) << "a device that arrives is seen";
+  }
+  EXPECT_TRUE(listsDevice(false)) << "a device that leaves is seen";
+  EXPECT_EQ(observer.registrations.load(), before + 1) << "only the newcomer registered";
+  engine.stopEngine();
 }

@@ -191,11 +191,15 @@ TEST_F(MixerPanning, PropagationDelayIsTheDistanceAtTheSpeedOfSound) {
   }
 }
 
-// Frequency of the strongest FFT bin, refined by a parabola through its neighbours.
-double dominantHz(const std::vector<float>& x) {
+// Frequency of the strongest FFT bin, refined by a parabola through its
+// neighbours. The first `windowed` samples (all by default) are Hann-windowed;
+// the rest is zero padding, for a finer grid.
+double dominantHz(const std::vector<float>& x, size_t windowed = 0) {
   const int n = static_cast<int>(x.size());
+  const int w = windowed > 0 ? static_cast<int>(windowed) : n;
   std::vector<float> in(x);
-  for (int i = 0; i < n; ++i) in[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+  for (int i = 0; i < n; ++i)
+    in[i] *= i < w ? static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / (w - 1))) : 0.0f;
   std::vector<fftwf_complex> spectrum(static_cast<size_t>(n / 2 + 1));
   fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.data(), spectrum.data(), FFTW_ESTIMATE);
   fftwf_execute(plan);
@@ -230,6 +234,94 @@ TEST_F(MixerPanning, MovingSourceShiftsItsPitchByTheDopplerRatio) {
     for (const auto& plane : out)
       for (size_t j = 0; j < mix.size(); ++j) mix[j] += plane[24000 + j];
     EXPECT_NEAR(dominantHz(mix), 1000.0 * (1.0 + v / 343.0), 1000.0 * (1.0 + v / 343.0) * 0.005);
+  }
+}
+
+// A source moving slowly, in steps below the panning threshold, keeps a steady
+// pitch: its delay follows every update rather than jumping when the panning
+// is recomputed. The frequency of every block stays within 0.1 % of the others.
+TEST_F(MixerPanning, SlowDopplerMovesKeepAConstantPitch) {
+  currentTab = "create";
+  worldEnabled = true;
+  physicsDopplerOn = true;
+  distanceRolloff = 0;
+  constexpr int kBlock = 512;
+  const float stepPerBlock = 0.002f;  // scene units: under the 0.005 threshold, about 0.94 m/s
+  addObject(*m, "tone", sine(1000, 4 * 48000, 0.1f), 0, 0, 2.0f);
+  m->updateAudibility();
+  m->maxFrames = 1 << 30;
+  playOpen(*m);
+  const RenderPlanes out = renderOffline(*m, 3 * 48000, kBlock, 16, [&](int64_t first) {
+    m->setPosition("tone", 0, 0, 2.0f + stepPerBlock * static_cast<float>(first / kBlock));
+  });
+  std::vector<float> mix(out[0].size(), 0.0f);
+  for (const auto& plane : out)
+    for (size_t j = 0; j < mix.size(); ++j) mix[j] += plane[j];
+  double low = 1e9, high = 0;
+  for (size_t b = 48000 / kBlock + 1; (b + 1) * kBlock <= mix.size(); ++b) {
+    std::vector<float> block(65536, 0.0f);
+    std::copy(mix.begin() + long(b * kBlock), mix.begin() + long((b + 1) * kBlock), block.begin());
+    const double hz = dominantHz(block, kBlock);
+    low = std::min(low, hz);
+    high = std::max(high, hz);
+  }
+  const double receding = 1000.0 / (1.0 + stepPerBlock * worldScale / (kBlock / 48000.0) / 343.0);
+  EXPECT_NEAR((low + high) / 2, receding, 1.0);
+  EXPECT_LT((high - low) / low, 0.001) << low << " … " << high << " Hz";
+}
+
+// An object that takes over a voice slot another object used (with Doppler and
+// delay on) starts on it exactly as it would on a slot nobody used: no delay
+// ramp and no panning cache of the previous owner.
+TEST_F(MixerPanning, AVoiceSlotTakenOverPlaysAsAFreshOne) {
+  currentTab = "create";
+  worldEnabled = true;
+  physicsDopplerOn = true;
+  physicsDelayOn = true;
+  constexpr int kBlock = 256;
+  const auto content = sine(700, 48000, 0.1f);
+  const auto renderNewcomer = [&](TALVENVoiceMixer& mixer) {
+    // Its first blocks, moving to where the previous owner last stood.
+    RenderPlanes out = renderOffline(mixer, 8 * kBlock, kBlock, 16, [&](int64_t first) {
+      if (first == 2 * kBlock) mixer.setPosition("new", 2.003f, 0, 0.002f);
+    });
+    return out;
+  };
+  for (const char* handover : {"mute", "solo", "remove"}) {
+    SCOPED_TRACE(handover);
+    TALVENVoiceMixer used;
+    used.maxFrames = 1 << 30;
+    addObject(used, "old", ramp(48000), 0, 0, 0.5f);
+    used.updateAudibility();
+    playOpen(used);
+    // The old owner moves away fast: a long delay and a Doppler ramp under way.
+    renderOffline(used, 20 * kBlock, kBlock, 16, [&](int64_t first) {
+      used.setPosition("old", 2.0f * float(first) / (20.0f * kBlock), 0, 0);
+    });
+    used.setPosition("old", 2.0f, 0, 0);
+    renderOffline(used, kBlock, kBlock);
+    addObject(used, "new", content, 0, 0, 1.0f);
+    if (std::string(handover) == "mute") {
+      used.setMuted("old", true);
+    } else if (std::string(handover) == "solo") {
+      used.setSolo("new", true);
+    } else {
+      used.removeObject("old");
+      used.updateAudibility();
+    }
+    const int32_t slot = used.objects()[static_cast<size_t>(used.keyToObject.at("new"))].voice;
+    ASSERT_EQ(slot, 0) << "the newcomer takes the old owner's slot";
+
+    TALVENVoiceMixer fresh;
+    fresh.maxFrames = 1 << 30;
+    fresh.seek(used.masterPlayhead.load());
+    addObject(fresh, "new", content, 0, 0, 1.0f);
+    fresh.updateAudibility();
+    playOpen(fresh);
+    const RenderPlanes expected = renderNewcomer(fresh);
+    const RenderPlanes got = renderNewcomer(used);
+    for (size_t k = 0; k < 16; ++k)
+      for (size_t j = 0; j < got[k].size(); ++j) ASSERT_EQ(got[k][j], expected[k][j]) << "channel " << k << " frame " << j;
   }
 }
 

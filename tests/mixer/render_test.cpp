@@ -4,6 +4,7 @@
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/transport_values.h"
+#include "mixer/voice_pool.h"
 #include "mixer/voice_render.h"
 #include "mixer_fixture.h"
 #include "support/test_env.h"
@@ -17,6 +18,7 @@ namespace {
 class MixerRender : public ::testing::Test {
  protected:
   void TearDown() override {
+    binauralOn = false;
     outputMuted = false;
     outputDimmed = false;
     mutedSpeakers = 0;
@@ -211,6 +213,89 @@ TEST_F(MixerRender, StreamVoicePlaysOnlyBlocksInsideTheValidWindow) {
   EXPECT_FLOAT_EQ(m->voiceMeters()[o.voice].load(), meter * 0.94f);
 }
 
+// A block plays a ring only when its window still holds the block after the
+// copy: a writer that reset or moved the ring meanwhile makes it silent.
+TEST_F(MixerRender, AStreamBlockWhoseWindowMovedWhileItWasReadIsSilent) {
+  struct Case {
+    const char* what;
+    int64_t fromNow, toNow;  // the cells after the read; at block start they were [1000, 4000)
+    bool plays;
+  };
+  const Case cases[] = {
+      {"unchanged", 1000, 4000, true},
+      {"moved on, still before the block", 1500, 5000, true},
+      {"moved on past the block start", 2100, 6000, false},
+      {"reset backward", 900, 900, false},
+      {"reset backward and refilled past the block", 900, 3000, false},
+      {"reset forward", 9000, 9000, false},
+  };
+  std::vector<float> ring(4096, 0.25f);
+  std::vector<float> scratch(512);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<int64_t> from{c.fromNow}, to{c.toNow};
+    TALVENVoiceJob job;
+    job.ring = ring.data();
+    job.ringFrames = 4096;
+    job.validFrom = 1000;
+    job.validTo = 4000;
+    job.validFromCell = &from;
+    job.validToCell = &to;
+    const VoiceBlockRead read = readVoiceBlock(job, 2000, 512, scratch.data());
+    EXPECT_TRUE(read.mixed);
+    EXPECT_EQ(read.count, c.plays ? 512 : 0);
+    EXPECT_EQ(read.peak, c.plays ? 0.25f : 0.0f);
+  }
+}
+
+// A changing gain moves linearly across the block from the value applied last
+// to the new one, instead of jumping at the block boundary.
+TEST_F(MixerRender, AGainChangeRampsAcrossTheBlock) {
+  for (const int frames : {64, 512, 4096}) {
+    SCOPED_TRACE(frames);
+    m = std::make_unique<TALVENVoiceMixer>();
+    m->maxFrames = 48000;
+    addBed("a", std::make_shared<std::vector<float>>(48000, 0.1f));
+    m->updateAudibility();
+    playOpen(*m);
+    block(*m, frames);
+    m->setGain("a", 0.0f);
+    const RenderPlanes out = block(*m, frames);
+    const float to = 1.0f - 0.3f;  // 30 % of the way to the target per block
+    for (int i = 0; i < frames; ++i)
+      ASSERT_NEAR(out[0][i], std::tanh(0.1f * (1.0f + (to - 1.0f) * float(i + 1) / float(frames))), 1e-6f) << i;
+    const RenderPlanes next = block(*m, frames);
+    EXPECT_NEAR(next[0][0], std::tanh(0.1f * (to + (to * 0.7f - to) / float(frames))), 1e-6f)
+        << "the next block goes on from where this one ended";
+  }
+}
+
+// A fold whose states went bad must not reach the device.
+TEST_F(MixerRender, TheGuardRunsAfterTheBinauralFold) {
+  struct PoisonedFold : RenderBinauralFold {
+    int clears = 0;
+    void process(const float* const*, int, float* left, float* right, int frames) noexcept override {
+      for (int j = 0; j < frames; ++j) left[j] = right[j] = clears > 0 ? 0.1f : std::nanf("");
+    }
+    void clearStates() noexcept override { ++clears; }
+  };
+  auto fold = std::make_shared<PoisonedFold>();
+  m->setBinauralFold(fold);
+  binauralOn = true;
+  addBed("a", std::make_shared<std::vector<float>>(48000, 0.1f));
+  m->updateAudibility();
+  playOpen(*m);
+  const int64_t before = runawayCount.load();
+  RenderPlanes out = block(*m, 256);
+  EXPECT_EQ(runawayCount.load(), before + 1);
+  EXPECT_EQ(fold->clears, 1);
+  for (const auto& plane : out)
+    for (float v : plane) ASSERT_EQ(v, 0.0f);
+  out = block(*m, 256);
+  EXPECT_EQ(out[0][0], std::tanh(0.1f)) << "the cleared fold plays on";
+  binauralOn = false;
+}
+
 TEST_F(MixerRender, RunawayChannelSilencesTheBlock) {
   for (float bad : {20000.0f, std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(bad);
@@ -268,44 +353,56 @@ TEST_F(MixerRender, ChannelEQRunsWhileSwitchedOn) {
 }
 
 // Every kind of voice and a burst of commands, with the allocation counter
-// around each render block.
+// around each render block: on the render thread alone (fewer voices than the
+// pool's threshold) and with the pool's workers, counted on every thread.
 TEST_F(MixerRender, RenderPathAllocatesNothing) {
   if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   currentTab = "create";
   physicsDopplerOn = true;
+  physicsDelayOn = true;
   worldEnabled = true;
-  std::vector<Samples> keep;
-  for (int i = 0; i < 200; ++i) {
-    keep.push_back(sine(200 + i, 20000, 0.01f));
-    addObject(*m, "o" + std::to_string(i), keep.back(), std::sin(i * 0.1f) * 3, 0,
-              std::cos(i * 0.1f) * 3);
+  for (const int voices : {40, 200}) {
+    SCOPED_TRACE(std::to_string(voices) + " voices");
+    m = std::make_unique<TALVENVoiceMixer>();
+    std::vector<Samples> keep;
+    for (int i = 0; i < voices; ++i) {
+      keep.push_back(sine(200 + i, 20000, 0.01f));
+      addObject(*m, "o" + std::to_string(i), keep.back(), std::sin(i * 0.1f) * 3, 0, std::cos(i * 0.1f) * 3);
+    }
+    std::vector<float> ring(4096, 0.01f);
+    std::atomic<int64_t> from{0}, to{1 << 30};
+    const int32_t s = addObject(*m, "STR/x", nullptr);
+    m->objects()[s].streamRing = ring.data();
+    m->objects()[s].streamRingFrames = 4096;
+    m->objects()[s].streamVF = &from;
+    m->objects()[s].streamVT = &to;
+    m->updateAudibility();
+    m->maxFrames = 1 << 30;
+    m->isPlaying = true;
+    channelFXOn = true;
+    m->setChannelEQ(std::make_shared<CountingEQ>());
+    std::vector<std::vector<float>> planes(16, std::vector<float>(512));
+    std::vector<float*> pointers;
+    for (auto& p : planes) pointers.push_back(p.data());
+    const int64_t workerSharesBefore = poolWorkerShares.load();
+    for (int b = 0; b < 40; ++b) {
+      for (int i = 0; i < voices; ++i)
+        m->setPosition("o" + std::to_string(i), std::sin(i * 0.1f + b) * 3, 0, std::cos(i * 0.1f + b) * 3);
+      if (b == 20) m->requestMeterClear(TALVENVoiceMixer::channelMeterSet | TALVENVoiceMixer::voiceMeterSet);
+      const int64_t before = testalloc::allocationsOnAllThreads();
+      m->renderBlock(pointers.data(), 16, 512);
+      ASSERT_EQ(testalloc::allocationsOnAllThreads() - before, 0) << "block " << b;
+    }
+    EXPECT_EQ(voicesMixed.load(), voices + 1);
+    EXPECT_EQ(poolUsed.load(), voices + 1 >= TALVENVoicePool::voiceThreshold);
+    if (poolUsed.load()) {
+      EXPECT_GT(poolWorkerShares.load(), workerSharesBefore) << "the workers took part";
+    }
+    channelFXOn = false;
   }
-  std::vector<float> ring(4096, 0.01f);
-  std::atomic<int64_t> from{0}, to{1 << 30};
-  const int32_t s = addObject(*m, "STR/x", nullptr);
-  m->objects()[s].streamRing = ring.data();
-  m->objects()[s].streamRingFrames = 4096;
-  m->objects()[s].streamVF = &from;
-  m->objects()[s].streamVT = &to;
-  m->updateAudibility();
-  m->maxFrames = 1 << 30;
-  m->isPlaying = true;
-  channelFXOn = true;
-  m->setChannelEQ(std::make_shared<CountingEQ>());
-  std::vector<std::vector<float>> planes(16, std::vector<float>(512));
-  std::vector<float*> pointers;
-  for (auto& p : planes) pointers.push_back(p.data());
-  for (int b = 0; b < 20; ++b) {
-    for (int i = 0; i < 200; ++i)
-      m->setPosition("o" + std::to_string(i), std::sin(i * 0.1f + b) * 3, 0, std::cos(i * 0.1f + b) * 3);
-    const int64_t before = testalloc::allocationsOnThisThread();
-    m->renderBlock(pointers.data(), 16, 512);
-    ASSERT_EQ(testalloc::allocationsOnThisThread() - before, 0) << "block " << b;
-  }
-  EXPECT_EQ(voicesMixed.load(), 201);
-  channelFXOn = false;
   currentTab = "welcome";
   physicsDopplerOn = false;
+  physicsDelayOn = false;
   worldEnabled = false;
 }
 

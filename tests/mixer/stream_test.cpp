@@ -202,6 +202,67 @@ TEST(StreamRing, PlacementOnTheTimeline) {
   }
 }
 
+// One fill may cover more frames than the ring holds (a file read or a run of
+// zeros of up to 16,384 frames into a ring of 4,096): it wraps slot by slot
+// and keeps the last ring length.
+TEST(StreamRing, AFillLongerThanTheRingWrapsSlotBySlot) {
+  const Channels file = content(1, 20'000);
+  const std::string path = writeWav("short-ring.wav", file);
+  auto source = TALVENStreamSource::create(path, TALVENChannelMode::ch0, 48'000, 0.0);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->ringFrames, 4'096);
+  const int64_t offset = 30'000;
+  source->offsetFrames = offset;
+  source->fill(offset - 100);  // zeros only, several ring lengths
+  EXPECT_EQ(source->validToBox()->load(), offset - 100);
+  EXPECT_EQ(source->validFromBox()->load(), offset - 100 - 4'096);
+  source->fill(offset + 12'000);  // file frames, several ring lengths at once
+  const int64_t to = source->validToBox()->load();
+  EXPECT_EQ(to, offset + 12'000);
+  EXPECT_EQ(source->validFromBox()->load(), to - 4'096);
+  for (int64_t t = to - 4'096; t < to; ++t)
+    ASSERT_EQ(source->ring()[t % 4'096], file[0][static_cast<size_t>(t - offset)]) << t;
+}
+
+// Taking a source out of the table (replaced or all removed) first stops the
+// voices that play its ring and takes the ring from their objects; the source
+// lives on until the render thread is done with it.
+TEST(StreamEngine, TakingASourceOutOfTheTableStopsItsVoices) {
+  const std::string path = writeWav("detach.wav", content(1, 10'000));
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "all removed");
+    TALVENVoiceMixer m;
+    TALVENStreamEngine engine(m);
+    auto first = TALVENStreamSource::create(path, TALVENChannelMode::ch0, 48'000, 1);
+    engine.setSource("k", first);
+    const int32_t slot = addPlaced(m, "k", 10'000, {}, nullptr, first.get());
+    const int32_t other = mixertest::addObject(m, "memory", mixertest::ramp(100));
+    m.updateAudibility();
+    mixertest::block(m, 64);
+    const int32_t voice = m.objects()[static_cast<size_t>(slot)].voice;
+    ASSERT_GE(voice, 0);
+    ASSERT_TRUE(m.voices()[static_cast<size_t>(voice)].active.load());
+    const std::weak_ptr<TALVENStreamSource> watch = first;
+    first.reset();
+
+    if (replace)
+      engine.setSource("k", TALVENStreamSource::create(path, TALVENChannelMode::ch0, 48'000, 1));
+    else
+      engine.removeAllSources();
+    const auto& o = m.objects()[static_cast<size_t>(slot)];
+    EXPECT_EQ(o.voice, -1);
+    EXPECT_EQ(o.streamRing, nullptr);
+    EXPECT_EQ(o.streamVF, nullptr);
+    EXPECT_EQ(m.voiceOwner()[static_cast<size_t>(voice)], -1);
+    EXPECT_GE(m.objects()[static_cast<size_t>(other)].voice, 0) << "other objects keep their voices";
+    EXPECT_FALSE(watch.expired()) << "the render thread has not seen the stop yet";
+    mixertest::block(m, 64);
+    EXPECT_FALSE(m.voices()[static_cast<size_t>(voice)].active.load());
+    engine.collectRetired();
+    EXPECT_TRUE(watch.expired());
+  }
+}
+
 TEST(StreamSource, FilesThatCannotBeStreamedGiveNoSource) {
   const std::string folder = testenv::scratchFolder("stream");
   testenv::run("printf 'not audio at all' > '" + folder + "/text.wav'");

@@ -291,6 +291,34 @@ TEST_F(TransportTest, TicksPublishTimeLevelsAndLoudnessAtTheirRates) {
   }
 }
 
+// A removed buffer is freed once the render thread is done with it, at the
+// time driver's next tick or when the output stops, without waiting for
+// another retirement.
+TEST_F(TransportTest, ARemovedBufferIsFreedAtTheNextTickOrWhenTheOutputStops) {
+  for (const bool byTick : {true, false}) {
+    SCOPED_TRACE(byTick ? "tick" : "output stop");
+    mixer->maxFrames = 480'000;
+    Samples content = ramp(48'000);
+    const std::weak_ptr<std::vector<float>> watch = content;
+    addObject(*mixer, "a", content);
+    content.reset();
+    mixer->updateAudibility();
+    transport->play();
+    pull(2);
+    mixer->removeObject("a");
+    EXPECT_FALSE(watch.expired()) << "the render thread may still read it";
+    pull(2);
+    if (byTick) {
+      timer->fire(1, clock);
+    } else {
+      transport->pause();
+      engine->stopEngine();
+    }
+    EXPECT_TRUE(watch.expired());
+    transport->stop();
+  }
+}
+
 TEST_F(TransportTest, TicksReportGapsSlowBlocksRunawaysAndTheHeartbeat) {
   TALVENTimeDriver driver(*mixer, std::make_unique<ScriptedTimer>(), [this] { return clock; });
   mixer->isPlaying = true;
