@@ -1,10 +1,13 @@
 // The object mixer beside a peer renderer, the SoundScape Renderer (SSR), in the
 // same run: CPU seconds per second of audio for 64, 256 and 1,024 moving sources
-// on 16 loudspeakers, one audio thread each, rendering as fast as possible.
+// on the same 16 loudspeakers (a circle of radius 2 m, the first at the right),
+// one audio thread each, rendering as fast as possible.
 //
 //   TALVEN  the mixer on the null device with no pacing, delay and Doppler on,
-//           every source moving every block; the thread's CPU time covers the
-//           render and the gain updates of the moves.
+//           every source moving every block far enough (about 8 m/s) that its
+//           gains and delay are computed afresh every block, which the summary
+//           checks and prints; the thread's CPU time covers the render and the
+//           gain updates of the moves.
 //   SSR     ssr-aap.nox (feeds every loudspeaker from every source, like the
 //           mixer) and ssr-vbap.nox (feeds two), one audio thread, on a private
 //           JACK server in freewheel mode, fed by a JACK client of ours. The
@@ -20,23 +23,21 @@
 // The summary at the end gives the ratios. Without the SSR or jackd on PATH the
 // SSR cases are skipped and say so.
 #include "core/player_state.h"
+#include "core/rig_state.h"
 #include "mixer/physics_settings.h"
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
 #include "mixer/voice_pool.h"
 #include "platform/audio_output.h"
 #include "platform/cpu_cores.h"
+#include "support/child_process.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,8 +53,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -75,9 +74,10 @@ double threadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Moving positions: each source on its own circle whose radius breathes, in metres.
+// Moving positions: each source on its own circle whose radius breathes, in
+// metres; at 4 rad/s a source moves 8 to 12 m/s.
 void sourcePosition(int source, double t, double& x, double& y) {
-  const double angle = 0.7 * t + source * 2.39996;
+  const double angle = 4.0 * t + source * 2.39996;
   const double radius = 2.5 + 0.5 * std::sin(1.3 * t + source);
   x = radius * std::cos(angle);
   y = radius * std::sin(angle);
@@ -92,7 +92,20 @@ std::vector<std::vector<float>> noiseBuffers(int count, int64_t frames) {
   return buffers;
 }
 
-// A mixer with `voices` objects that move every block, delay and Doppler on.
+// The SSR's loudspeakers (setup16.asd below) as a rig of the mixer: positions
+// in metres, which the mixer takes as its scene units here (world scale 1).
+std::vector<TALVENRigSpeaker> ssrCircle() {
+  std::vector<TALVENRigSpeaker> rig;
+  for (int i = 0; i < 16; ++i) {
+    const double angle = 2.0 * M_PI * i / 16.0;
+    rig.push_back({"S" + std::to_string(i + 1), i + 1, float(2.0 * std::cos(angle)), 0.0f,
+                   float(2.0 * std::sin(angle))});
+  }
+  return rig;
+}
+
+// A mixer with `voices` objects on the SSR's loudspeakers that move every
+// block, delay and Doppler on.
 struct MovingScene {
   std::unique_ptr<TALVENVoiceMixer> mixer = std::make_unique<TALVENVoiceMixer>();
   std::vector<std::vector<float>> buffers = noiseBuffers(256, 4 * sampleRate);
@@ -106,7 +119,10 @@ struct MovingScene {
     physicsDelayOn = true;
     distanceRolloff = 1.0f;
     playerLoopOn = true;
+    worldScale = 1.0;
     TALVENVoiceMixer& m = *mixer;
+    TALVEN_RIG_SPEAKERS = ssrCircle();
+    m.loadRig();
     for (int i = 0; i < voices; ++i) {
       const int32_t slot = *m.allocateObject();
       auto& o = m.objects()[size_t(slot)];
@@ -130,16 +146,38 @@ struct MovingScene {
   ~MovingScene() {
     currentTab = "welcome";
     playerLoopOn = false;
+    worldScale = 5.0;
+    TALVEN_RIG_SPEAKERS.clear();
   }
-  // The main thread's part of a block: every object to its next position (scene
-  // units of 5 m, the default world scale).
+  // The main thread's part of a block: every object to its next position.
   void move() {
     const double t = double(block++) * blockFrames / sampleRate;
     for (size_t i = 0; i < keys.size(); ++i) {
       double x = 0, y = 0;
       sourcePosition(int(i), t, x, y);
-      mixer->setPosition(keys[i], float(x / 5.0), 0.0f, float(y / 5.0));
+      mixer->setPosition(keys[i], float(x), 0.0f, float(y));
     }
+  }
+  // The share of position updates over `blocks` blocks that computed the
+  // voice's gains afresh (its target row changed), rather than keeping them.
+  double recomputedShare(int blocks) {
+    int64_t updates = 0, recomputed = 0;
+    float before[16];
+    for (int b = 0; b < blocks; ++b) {
+      const double t = double(block++) * blockFrames / sampleRate;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        const int32_t voice = mixer->objects()[size_t(mixer->keyToObject.at(keys[i]))].voice;
+        for (int k = 0; k < 16; ++k) before[k] = mixer->tgtGain(voice, k).load(std::memory_order_relaxed);
+        double x = 0, y = 0;
+        sourcePosition(int(i), t, x, y);
+        mixer->setPosition(keys[i], float(x), 0.0f, float(y));
+        bool changed = false;
+        for (int k = 0; k < 16; ++k) changed |= mixer->tgtGain(voice, k).load(std::memory_order_relaxed) != before[k];
+        ++updates;
+        recomputed += changed ? 1 : 0;
+      }
+    }
+    return double(recomputed) / double(updates);
   }
 };
 
@@ -174,6 +212,7 @@ void BM_TalvenMixer(benchmark::State& state) {
   const int sources = int(state.range(0));
   for (auto _ : state) {
     MovingScene scene(sources);
+    results()["recomputed/" + std::to_string(sources)] = scene.recomputedShare(100);
     scene.mixer->voicePool = nullptr;  // one audio thread, like the peer
     SceneSource source(scene);
     AudioOutputFormat format;
@@ -200,33 +239,6 @@ bool onPath(const std::string& program) {
   while (std::getline(dirs, dir, ':'))
     if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
   return false;
-}
-
-// Runs a program in `folder` (the SSR saves its scene where it runs), its output into `logFile`.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& folder, const std::string& logFile) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void terminate(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 // CPU seconds of every thread of a process.
@@ -419,17 +431,17 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
 
   for (auto _ : state) {
     // A port for each feed and SSR input: more than the server's default limit.
-    const pid_t jackd = spawn({"jackd", "--no-realtime", "-n", server, "-p", "4096", "-d", "dummy", "-r",
+    const pid_t jackd = benchsupport::spawnLogged({"jackd", "--no-realtime", "-n", server, "-p", "4096", "-d", "dummy", "-r",
                                "48000", "-p",
                                std::to_string(blockFrames), "-C", "0", "-P", "16"},
-                              folder, folder + "/jackd.log");
+                              folder + "/jackd.log", folder);
     std::unique_ptr<Feeder> feeder;
     for (int attempt = 0; attempt < 100 && !(feeder && feeder->ok()); ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       feeder = std::make_unique<Feeder>(server, sources);
     }
     if (!feeder || !feeder->ok()) {
-      terminate(jackd);
+      benchsupport::terminate(jackd);
       state.SkipWithError("the private JACK server did not start");
       return;
     }
@@ -438,13 +450,13 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
                                      "--input-prefix=feeder:out_", "--output-prefix=system:playback_"};
     if (moving) argv.push_back("--websocket-server=" + std::to_string(ipPort));
     argv.push_back(scene);
-    const pid_t ssr = spawn(argv, folder, folder + "/ssr.log");
+    const pid_t ssr = benchsupport::spawnLogged(argv, folder + "/ssr.log", folder);
     for (int attempt = 0; attempt < 600 && !feeder->allConnected(); ++attempt)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!feeder->allConnected()) {
-      terminate(ssr);
+      benchsupport::terminate(ssr);
       feeder.reset();
-      terminate(jackd);
+      benchsupport::terminate(jackd);
       state.SkipWithError("the SSR did not connect its inputs");
       return;
     }
@@ -453,9 +465,9 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
       sender = std::make_unique<PositionSender>(ipPort, sources);
       if (!sender->ok()) {
         sender.reset();
-        terminate(ssr);
+        benchsupport::terminate(ssr);
         feeder.reset();
-        terminate(jackd);
+        benchsupport::terminate(jackd);
         state.SkipWithError("the SSR's WebSocket interface did not answer");
         return;
       }
@@ -477,9 +489,9 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
     double audio = 0;
     for (const auto& [tid, seconds] : cpuAfter)
       if (tid != ssr && cpuBefore.count(tid)) audio = std::max(audio, seconds - cpuBefore.at(tid));
-    terminate(ssr);
+    benchsupport::terminate(ssr);
     feeder.reset();
-    terminate(jackd);
+    benchsupport::terminate(jackd);
 
     const double audioSeconds = double(frames) / sampleRate;
     const double perSecond = audioSeconds > 0 ? audio / audioSeconds : 0;
@@ -559,6 +571,9 @@ void printSummary() {
                 ours / aapStatic, ours / aapMoving, ours / vbap);
   }
   std::printf("(ratios are per source: the mixer's cost over the peer's; the target is at most 0.5 against AAP)\n");
+  std::printf("Position updates that recomputed the mixer's gains and delays:");
+  for (const int n : {64, 256, 1'024}) std::printf(" %d sources %.1f %%", n, value("recomputed/" + std::to_string(n)) * 100);
+  std::printf(" (must be 100 %%)\n");
   std::printf("\nWorker pool: render time per 512-frame block, speed-up over the render thread alone\n");
   for (const int voices : {4'096, 65'536}) {
     const double alone = value("pool " + std::to_string(voices) + "/0");

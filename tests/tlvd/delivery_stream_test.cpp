@@ -22,6 +22,7 @@
 #include <QDir>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -343,6 +344,14 @@ TEST(DeliveryStream, TickChoosesFeedReseekOrStop) {
   EXPECT_EQ(rig.stream.feededSlice.load(), 2);
   tick(rig.stream, 10.0);
   EXPECT_EQ(rig.stream.feededSlice.load(), 4);
+
+  // A time that is not a number does nothing; a start at one starts at 0.
+  EXPECT_EQ(tick(rig.stream, std::nan("")), "nothing");
+  StreamRig other;
+  other.stream.start(archive, std::nan(""));
+  ASSERT_TRUE(other.stream.running);
+  EXPECT_EQ(other.stream.feededSlice.load(), 1) << "fed from 0 s, 6 s ahead";
+  other.stream.stop();
 
   // At 39.95 s of 40 the tick posts the stop, which runs after it.
   rig.stream.onTime(39.95);
