@@ -479,9 +479,9 @@ TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
 // server nothing: the running stream's own client lists the devices, and only
 // after its callbacks told it that clients or ports came or went.
 TEST(OutputEngineJackServer, WatchingWhilePlayingOpensNoClientAndStillSeesNewDevices) {
-  if (!jackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+  ASSERT_TRUE(testenv::toolInstalled("jackd"));
   PrivateJackServer server(48'000);
-  if (!server.running()) GTEST_SKIP() << "a JACK server of the test's own could not start (too many servers?)";
+  ASSERT_TRUE(server.running()) << "a JACK server of the test's own did not start";
   // An observer of its own counts the clients that register.
   struct Observer {
     jack_client_t* client = nullptr;
@@ -529,7 +529,7 @@ TEST(OutputEngineJackServer, WatchingWhilePlayingOpensNoClientAndStillSeesNewDev
     return false;
   };
   {
-    JackRecorder newcomer("talven-newcomer", 4, 1024);
+    JackRecorder newcomer("talven-newcomer", 4);
     ASSERT_TRUE(newcomer.ok());
     EXPECT_TRUE(listsDevice(true)) << "a device that arrives is seen";
   }
