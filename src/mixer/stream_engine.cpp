@@ -150,13 +150,15 @@ void TALVENStreamEngine::retireLocked(std::vector<std::shared_ptr<TALVENStreamSo
 
 void TALVENStreamEngine::setSource(const std::string& key, std::shared_ptr<TALVENStreamSource> source) {
   std::lock_guard guard(lock_);
-  auto& slot = sources_[key];
-  std::shared_ptr<TALVENStreamSource> replaced = std::move(slot);
-  slot = std::move(source);
-  if (!slot) sources_.erase(key);
+  std::shared_ptr<TALVENStreamSource> replaced;
+  if (const auto it = sources_.find(key); it != sources_.end()) replaced = it->second;
+  if (source)
+    sources_[key] = source;
+  else
+    sources_.erase(key);
   // The list the disk thread reads first, then the source it no longer names.
   publishLocked();
-  if (replaced && replaced != sources_[key]) retireLocked({std::move(replaced)});
+  if (replaced && replaced != source) retireLocked({std::move(replaced)});
 }
 
 std::shared_ptr<TALVENStreamSource> TALVENStreamEngine::source(const std::string& key) const {

@@ -306,7 +306,6 @@ class TALVENVoiceMixer {
   std::unique_ptr<float[]> foldL_;
   std::unique_ptr<float[]> foldR_;
   std::unique_ptr<float[]> discard_;  // stands in for buffers missing from the list
-  std::array<float, mixerChannelCount> blockGains_{};
 
   std::string lastReallocSummary_;           // main only
   int32_t freeVoiceHint_ = 0;                // main only: no voice below it is free
