@@ -11,6 +11,9 @@ namespace {
 // helper it waits for was preempted on this very core.
 constexpr int spinsBeforeYield = 256;
 
+// The index part of the claims while a run is being set up: above any count.
+constexpr uint64_t closedClaims = 0xffff'ffffu;
+
 inline void cpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -82,7 +85,8 @@ size_t TALVENShareRunner::claimAll(uint32_t run) noexcept {
     uint64_t claim = claims_.load(std::memory_order_acquire);
     if (static_cast<uint32_t>(claim >> 32) != run) return ran;
     const size_t index = claim & 0xffff'ffffu;
-    if (index >= count_.load(std::memory_order_relaxed)) return ran;
+    // Acquire: a count of the next run comes with its closed claims (see run).
+    if (index >= count_.load(std::memory_order_acquire)) return ran;
     // Only a claim of the current run succeeds; from here the run cannot end
     // before this index is done, so its fields stay as the owner set them.
     if (!claims_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
@@ -95,11 +99,15 @@ size_t TALVENShareRunner::claimAll(uint32_t run) noexcept {
 
 size_t TALVENShareRunner::run(size_t count, Task task, void* context, Wait wait) noexcept {
   if (count == 0) return 0;
+  const uint32_t run = run_.load(std::memory_order_relaxed) + 1;
+  // The claims close before the fields change: a helper still looking at the
+  // last run's claims could otherwise take one of its spent indices as soon as
+  // it sees the larger count of this run, and run it with this run's task.
+  claims_.store((uint64_t{run} << 32) | closedClaims, std::memory_order_relaxed);
   task_.store(task, std::memory_order_relaxed);
   context_.store(context, std::memory_order_relaxed);
-  count_.store(count, std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
-  const uint32_t run = run_.load(std::memory_order_relaxed) + 1;
+  count_.store(count, std::memory_order_release);
   claims_.store(uint64_t{run} << 32, std::memory_order_release);
   run_.store(run, std::memory_order_release);
   if (started_ > 0) run_.notify_all();
