@@ -117,7 +117,10 @@ TEST_F(PathLibrary, NamesThatLeaveTheFolderReachNothing) {
 TEST_F(PathLibrary, BrokenFilesAreNoPaths) {
   writeFile(pathsFolder() + QStringLiteral("/broken.tlvpath"), R"({"tlvpath": 1, "nodes": [{}])");
   writeFile(pathsFolder() + QStringLiteral("/list.tlvpath"), R"([{"tlvpath": 1, "nodes": [{}]}])");
-  for (const char* name : {"broken", "list"}) EXPECT_FALSE(loadPath(QString::fromLatin1(name))) << name;
+  // A well-formed path whose extra key nests deeper than any file of ours would is refused whole.
+  writeFile(pathsFolder() + QStringLiteral("/deep.tlvpath"),
+            R"({"tlvpath": 1, "nodes": [{}], "extra": )" + QByteArray(300, '[') + QByteArray(300, ']') + "}");
+  for (const char* name : {"broken", "list", "deep"}) EXPECT_FALSE(loadPath(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(PathLibrary, ExportPanelWritesTheChosenFile) {
