@@ -46,6 +46,14 @@ struct DragSample {
   friend bool operator==(const DragSample&, const DragSample&) = default;
 };
 
+// One step of a track's action sequence with its place in the sequence.
+struct TrackActionStep {
+  size_t group = 0;  // index of the step group
+  size_t step = 0;   // index of the step within its group
+  ActionStep action;
+  friend bool operator==(const TrackActionStep&, const TrackActionStep&) = default;
+};
+
 class EditProject : public QObject {
   Q_OBJECT
   Q_PROPERTY(EditTracks tracks READ tracks WRITE setTracks NOTIFY tracksChanged)
@@ -367,6 +375,74 @@ class EditProject : public QObject {
   // Moves the playhead, snapped. Neither marks nor pushes.
   void moveMarkerTime(double time);
 
+  // ---- Automation lanes ----
+  // Lanes are named "x", "y", "z", "vol" and "doppler"; other names address
+  // none. A time or value that is not finite writes no point.
+  // Writes the point at the time rounded to 0.1 s (halves away from zero),
+  // replacing one within 0.05 s of it; lanes "x", "y", "z" and "vol" only.
+  void setLanePoint(const std::string& trackId, const std::string& laneName, double time, float value);
+  // Always a new point, at max(time, 0); all five lanes.
+  void addLanePoint(const std::string& trackId, const std::string& laneName, double time, float value);
+  // The first point with the id gets max(time, 0) and the value. Marks dirty and
+  // pushes whenever the track exists, also when no point matches.
+  void moveLanePoint(const std::string& trackId, const std::string& laneName, const std::string& pointId,
+                     double time, float value);
+  // Removes every point with the id; marks and pushes as moveLanePoint.
+  void deleteLanePoint(const std::string& trackId, const std::string& laneName, const std::string& pointId);
+  // "x", "y", "z" flip their own flag; every other name flips laneVolOn.
+  void toggleTrackLaneOn(const std::string& trackId, const std::string& laneName);
+  void clearTrackPositionLanes(const std::string& trackId);
+  // A spatial object's stored position as x, y, z points at the playhead.
+  void keyframeTrackPosition(const std::string& trackId);
+  // The track's mode and its live flag; neither marks nor pushes.
+  void setTrackAutomationMode(const std::string& trackId, std::string mode);
+  // Every track's mode and live flag, then marks and pushes once.
+  void setAllAutomationModes(const std::string& mode);
+
+  // ---- Drag recording ----
+  // A drag of an object in the 3D view, by the track's automation mode: "off"
+  // stores the position, "read" moves the object live only, every other mode
+  // records into the x, y, z lanes (at most one sample per 0.09 s of transport
+  // time, t in seconds). In every mode the engine places the object at once.
+  void dragTrackLive(const std::string& trackId, double t, float x, float y, float z);
+  // The mouse was released: "touch" ends its recording, other recording modes
+  // hold it; without a recording the lanes take the object back (mode "off" keeps it).
+  void endTrackDrag(const std::string& trackId);
+  // While a recording is held: writes the last position at transport time t.
+  void recordHoldTick(double t);
+  // Ends any recording, storing its last position as the track's; marks and pushes.
+  void endDragRecording();
+  // The track being recorded, none when idle.
+  const std::optional<std::string>& recordingTrackID() const { return recID_; }
+
+  // ---- Reactions ----
+  // Readers give the default for a track id no track has; writers change
+  // nothing then. Writers mark dirty and push. Indices outside their list
+  // (negative ones included) change nothing.
+  // The stored definition, else the default one listening to `name`.
+  TlvTriggerDef trackTrigger(const std::string& trackId, const std::string& name) const;
+  // An empty source becomes the name.
+  void setTrackTrigger(const std::string& trackId, const std::string& name, TlvTriggerDef definition);
+  // Renames a trigger and its action sequence: "." and blanks become "_", outer
+  // white space goes, an empty name becomes the trigger's source; a name an
+  // action sequence holds already is refused with an error line.
+  void renameTrackTrigger(const std::string& trackId, const std::string& oldName, const std::string& wanted);
+  // Moves an action sequence and its trigger to the name as given; a name with
+  // a "." becomes the trigger's source.
+  void renameTrackAction(const std::string& trackId, const std::string& oldName, const std::string& newName);
+  std::vector<TrackActionStep> trackActionSteps(const std::string& trackId, const std::string& name) const;
+  // The label of the sequence's first step; empty when there is none.
+  std::string trackActionLabel(const std::string& trackId, const std::string& name) const;
+  void setTrackActionStepMode(const std::string& trackId, const std::string& name, int64_t group, int64_t step,
+                              std::string mode);
+  // Scales the sequence's beats and times by the factor (see stretchActionSequence).
+  void stretchTrackActions(const std::string& trackId, const std::string& name, double factor);
+  void removeTrackReactRule(const std::string& trackId, int64_t index);
+  void setTrackReactSource(const std::string& trackId, int64_t index, std::string source);
+  void setTrackReactTarget(const std::string& trackId, int64_t index, std::string target);
+  // Limited to −1 … 1; a value that is not a number gives 0.
+  void setTrackReactAmount(const std::string& trackId, int64_t index, float amount);
+
   // ---- Audio import ----
   // Takes one audio file the user dropped or picked (wav, m4a or aac at
   // exactly 48,000 Hz): copies it into "tracks" under a name no file has,
@@ -448,6 +524,12 @@ class EditProject : public QObject {
   }
   void checkThread() const;
   void autosaveTick();
+  // Removes from the x, y and z lanes every point with after < time ≤ upTo,
+  // then writes the position at upTo: one recorded sample. Nothing for a track id no track has.
+  void writeRecordedSample(const std::string& trackId, double after, double upTo, float x, float y, float z);
+  // Runs edit on the rule at the index of the track's rules, then marks and pushes.
+  template <typename Edit>
+  void editReactRule(const std::string& trackId, int64_t index, Edit&& edit);
   // Runs edit on the first track with the id and announces the track list;
   // false, and nothing announced, when no track has the id.
   template <typename Edit>

@@ -48,6 +48,11 @@ const Lane& EditTrack::lane(std::string_view laneName) const {
   return noPoints;
 }
 
+Lane* EditTrack::editableLane(std::string_view laneName) {
+  const Lane& named = lane(laneName);
+  return &named == &noPoints ? nullptr : const_cast<Lane*>(&named);
+}
+
 std::vector<EditKeyframe> EditTrack::keyframes() const {
   // A switched-off lane, and the position lanes of a track that does not move
   // by automation, count as empty.

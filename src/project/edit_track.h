@@ -122,6 +122,8 @@ struct EditTrack {
 
   // The lane of a name: "x", "y", "z", "vol", "doppler"; any other name an empty lane.
   const Lane& lane(std::string_view laneName) const;
+  // The lane of one of those names to change; none for any other name.
+  Lane* editableLane(std::string_view laneName);
 
   // The track's keyframes in ascending time, one per distinct time of the
   // lanes that take part: the position lanes only while the track moves by

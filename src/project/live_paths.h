@@ -9,8 +9,11 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <map>
 #include <string>
+
+class EditProject;
 
 class TALVENLivePaths : public QObject {
   Q_OBJECT
@@ -25,6 +28,12 @@ class TALVENLivePaths : public QObject {
   void setMap(Map map);
   // Stores the path under the track id, replacing an earlier one.
   void setPath(const std::string& trackId, TALVENPath path);
+  // Writes every path of a track moved by "path" into that track's x, y and z
+  // lanes (emptied first), one point per 0.1 s sample from the clip's start,
+  // and returns the number of samples written. The export jobs bake before
+  // they write a package. Called from another thread, it runs on the
+  // project's thread and waits for it.
+  int64_t bakeIntoProject(EditProject& project);
 
  Q_SIGNALS:
   void mapChanged();
