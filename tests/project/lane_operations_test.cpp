@@ -2,7 +2,6 @@
 // drag recording against a scripted transport, and baking live paths.
 #include "call_log.h"
 #include "project/edit_project.h"
-#include "recording_context.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -37,20 +36,9 @@ EditTrack trackA(const char* mode = "read") {
   return t;
 }
 
-// A project whose engine and main window are recorders.
-struct Fixture {
-  ContextRecorder rec;
-  CallLog log;
-  std::unique_ptr<EditProject> project;
-  explicit Fixture(EditTracks tracks) {
-    EditProjectContext c = rec.context();
-    log.attach(c);
-    project = std::make_unique<EditProject>(std::move(c));
-    project->setTracks(std::move(tracks));
-  }
-  EditProject& p() { return *project; }
-  const EditPlayerState& player() { return project->context().player; }
-  const EditTrack& at(size_t i) { return project->tracks().at(i); }
+// A recorded project that also tells whether a track is held live.
+struct Fixture : RecordedProject {
+  using RecordedProject::RecordedProject;
   bool held(const std::string& id) { return player().trackMotionHeld->contains(id); }
 };
 

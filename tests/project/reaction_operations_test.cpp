@@ -3,7 +3,6 @@
 #include "call_log.h"
 #include "project/edit_project.h"
 #include "project/step_sequence.h"
-#include "recording_context.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +36,9 @@ EditTrack reactingTrack() {
   return t;
 }
 
-struct Fixture {
-  ContextRecorder rec;
-  std::unique_ptr<EditProject> project;
-  Fixture() {
-    project = std::make_unique<EditProject>(rec.context());
-    project->setTracks({reactingTrack()});
-  }
-  EditProject& p() { return *project; }
-  const EditTrack& a() { return project->tracks().at(0); }
+struct Fixture : RecordedProject {
+  Fixture() : RecordedProject({reactingTrack()}) {}
+  const EditTrack& a() { return at(0); }
 };
 
 std::vector<std::string> keys(const auto& map) {
