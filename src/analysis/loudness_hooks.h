@@ -1,15 +1,15 @@
 #pragma once
-// Connects the loudness routines to the places that call them without seeing this
-// folder: the settings' reset of the live meter and the loudness cache's project
-// scan (core slots), the time driver's refresh of liveIntegratedLUFS, and the
-// mixer's live-loudness render hook.
-#include <cstdint>
+// The live loudness meter as the mixer's render loudness feed: each block of
+// the mix goes to the shared live meter.
+#include "mixer/render_hooks.h"
 
-// Creates the shared live meter and fills resetLiveLoudnessHook,
-// scanProjectLoudness and updateLiveLUFSHook. Main thread, once at start-up,
-// before the mixer runs.
-void installLoudnessHooks();
-
-// Feeds one block of the mixer's output to the shared live meter: the signature of
-// the mixer's loudness render hook. Render thread; installLoudnessHooks() first.
+// Feeds one block of the mixer's output to the shared live meter. Render
+// thread; the shared meter exists first (TALVENLoudness::shared()).
 void feedLiveLoudness(const float* const* channels, int channelCount, int frames, double sampleRate) noexcept;
+
+class LiveLoudnessFeed final : public RenderLoudnessFeed {
+ public:
+  void process(const float* const* channels, int channelCount, int frames, double sampleRate) noexcept override {
+    feedLiveLoudness(channels, channelCount, frames, sampleRate);
+  }
+};

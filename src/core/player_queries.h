@@ -18,7 +18,7 @@ inline std::atomic<float> listenerYaw{0.0f};
 inline std::atomic<double> scrubTime{-1.0};
 
 // Re-sends every stored object position so that gains, delays and panning are
-// computed again; filled by the mixer's physics. Main thread.
+// computed again; answered by the mixer's physics. Main thread.
 inline TALVENCommandSlot pushAllObjectPositionsHook;
 
 // Stores a new yaw when it differs from the current one by more than 0.008 rad,

@@ -40,7 +40,6 @@ void talvenSetTrackFocus(const std::string& trackId, float focus) {
 void talvenSetOutputVolume(float volume) {
   const float clamped = std::clamp(volume, 0.0f, 1.0f);
   masterVolume.store(clamped, std::memory_order_relaxed);
-  mixerSetMasterVolumeHook(clamped);
   // A snapshot: the engine's set-volume writes the table while we walk it.
   const auto volumes = trackVolumes;
   for (const auto& [trackId, trackVolume] : volumes) engineSetVolumeHook(trackId, trackVolume);
@@ -49,7 +48,6 @@ void talvenSetOutputVolume(float volume) {
 void talvenSetMixerVolume(float volume) {
   const float clamped = std::clamp(volume, 0.0f, 2.0f);
   mixerVolume.store(clamped, std::memory_order_relaxed);
-  mixerSetMixerVolumeHook(clamped);
 }
 
 float talvenEffectiveVolume(const std::string& trackId) {

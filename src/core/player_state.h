@@ -57,10 +57,11 @@ inline std::map<std::string, std::string> trackColors;                 // upper-
 
 // ---- Scene, transport and mode values.
 // Master volume 0 … 1, a factor of every effective volume. Writers: main thread
-// (talvenSetOutputVolume, engine master volume and fades). Readers: main, exporters.
+// (talvenSetOutputVolume, engine master volume and fades). Readers: main, exporters,
+// and the mixer's render thread (its output gain).
 inline std::atomic<float> masterVolume{1.0f};
 // The project's master gain 0 … 2 in the object mixer. Writers: main thread.
-// Readers: main, package writer and exporters on job queues.
+// Readers: main, package writer and exporters on job queues, the mixer's render thread.
 inline std::atomic<float> mixerVolume{1.0f};
 // Panning focus exponent of tracks without their own. Writer: main (editing project).
 // Readers: main, panning on job queues.
@@ -109,7 +110,7 @@ inline bool projectWorkStarted = false;
 inline const TALVENTrackFade defaultFades{};
 
 // ---- What these operations call in the playback engine and the object mixer,
-// both built on top of this folder; each fills its hooks when it is created.
+// both built on top of this folder; the program's start-up wiring fills them.
 // Empty hooks do nothing. Main thread.
 // The engine's per-track setters: set-position stores the position and re-pans
 // with the stored spread and talvenTrackFocus; set-volume stores the volume and
@@ -120,10 +121,8 @@ inline TALVENSlot<void(const std::string& trackId, bool muted)> engineSetMutedHo
 inline TALVENSlot<void(const std::string& trackId, bool solo)> engineSetSoloHook;
 // Replaces the engine's active keyframe movements whole.
 inline TALVENSlot<void(std::vector<TALVENMovement> movements)> engineSetMovementsHook;
-// The mixer's focus of one object key, and its own master and mixer volume fields.
+// The mixer's focus of one object key.
 inline TALVENSlot<void(const std::string& key, float focus)> mixerSetFocusHook;
-inline TALVENSlot<void(float volume)> mixerSetMasterVolumeHook;
-inline TALVENSlot<void(float volume)> mixerSetMixerVolumeHook;
 
 // ---- Operations (main thread).
 // The track's focus when its entry is above 0, else globalFocus.
@@ -134,10 +133,10 @@ void talvenSetSpread(const std::string& trackId, float spread);
 // Stores the focus as given (0 = use globalFocus), passes it to the mixer for the
 // id and its "#R" twin, and re-sends the stored position.
 void talvenSetTrackFocus(const std::string& trackId, float focus);
-// masterVolume (here and in the mixer) = volume clamped to 0 … 1; every stored
+// masterVolume = volume clamped to 0 … 1; every stored
 // track volume is sent to the engine again so that it is re-applied.
 void talvenSetOutputVolume(float volume);
-// mixerVolume (here and in the mixer) = volume clamped to 0 … 2.
+// mixerVolume = volume clamped to 0 … 2.
 void talvenSetMixerVolume(float volume);
 // The playing gain of a track: 0 while another track is soloed and this one is
 // not, 0 when muted, else its volume × masterVolume.

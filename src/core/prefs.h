@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
-// What a settings change asks of subsystems built above the core. Each owner
-// fills its hook at start-up, before the settings are first used; an empty hook
+// What a settings change asks of subsystems built above the core. The program's
+// start-up wiring fills each hook before the settings are first used; an empty hook
 // does nothing. Main thread.
 inline TALVENSlot<void(const QString& code)> selectLanguageHook;       // language lookup
 inline TALVENSlot<void(const QString& themeId)> selectThemeHook;       // theme manager

@@ -25,5 +25,5 @@ inline TALVENSlot<void(std::vector<TALVENScanTrack> tracks, TALVENScanProgress p
     scanProjectLoudness;
 
 // The scan inputs of the audio files the playback engine has loaded (one per
-// track, with that track's offset, trims, fades and volume); filled by the engine.
+// track, with that track's offset, trims, fades and volume); answered by the engine.
 inline TALVENSlot<std::vector<TALVENScanTrack>()> engineLoadedScanTracks;

@@ -29,7 +29,7 @@ _TALVENEngine::_TALVENEngine(TALVENVoiceMixer& mixer, Services s) : services(std
 
 std::shared_ptr<_TALVENEngine> _TALVENEngine::make(TALVENVoiceMixer& mixer, Services services) {
   std::shared_ptr<_TALVENEngine> engine(new _TALVENEngine(mixer, std::move(services)));
-  engine->install();
+  spatialAvailable = true;
   return engine;
 }
 
@@ -40,38 +40,3 @@ _TALVENEngine& _TALVENEngine::shared() {
   return *instance;
 }
 
-void _TALVENEngine::install() {
-  spatialAvailable = true;
-  // Every closure holds the engine weakly: an engine that is gone leaves its
-  // closures in place, and they do nothing.
-  const std::weak_ptr<_TALVENEngine> weak = weak_from_this();
-  onEngineTick.fill([weak] {
-    if (auto e = weak.lock()) e->applyMovements();
-  });
-  engineSetPositionHook.fill([weak](const std::string& id, float x, float y, float z) {
-    if (auto e = weak.lock()) e->setPosition(id, x, y, z);
-  });
-  engineSetVolumeHook.fill([weak](const std::string& id, float volume) {
-    if (auto e = weak.lock()) e->setVolume(id, volume);
-  });
-  engineSetMutedHook.fill([weak](const std::string& id, bool muted) {
-    if (auto e = weak.lock()) e->setMuted(id, muted);
-  });
-  engineSetSoloHook.fill([weak](const std::string& id, bool solo) {
-    if (auto e = weak.lock()) e->setSolo(id, solo);
-  });
-  engineSetMovementsHook.fill([weak](std::vector<TALVENMovement> movements) {
-    if (auto e = weak.lock()) e->activeMovements = std::move(movements);
-  });
-  applySpeakerMatrixHook.fill([weak] {
-    if (auto e = weak.lock()) e->applySpeakerMatrix();
-  });
-  engineLoadedScanTracks.fill([weak] {
-    std::vector<TALVENScanTrack> tracks;
-    auto e = weak.lock();
-    if (!e) return tracks;
-    for (const auto& [key, file] : e->audioFiles)
-      if (key == baseTrackKey(key)) tracks.push_back(engineScanTrack(key, *file));
-    return tracks;
-  });
-}

@@ -98,8 +98,8 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   // The services of the running program: its output engine, transport and
   // speaker rig.
   static Services programServices();
-  // A new engine on the given mixer. It fills the onEngineTick slot and the
-  // player-state hooks with closures that hold it weakly.
+  // A new engine on the given mixer. The program's hooks reach it through the
+  // start-up wiring, which holds it weakly.
   static std::shared_ptr<_TALVENEngine> make(TALVENVoiceMixer& mixer, Services services);
 
   _TALVENEngine(const _TALVENEngine&) = delete;
@@ -182,7 +182,6 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
 
  private:
   _TALVENEngine(TALVENVoiceMixer& mixer, Services services);
-  void install();
   // Makes the decoded documents and their folder the open package.
   void adoptPackage(const std::string& folder, bool isTemp, TALVENPackageDocuments documents);
   void routeChainToMatrix(const std::string& key, const TALVENMixerNode& mixer,

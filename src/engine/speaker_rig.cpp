@@ -44,7 +44,9 @@ bool acceptName(const QString& name) {
 
 }  // namespace
 
-SpeakerRig::SpeakerRig(QObject* parent) : QObject(parent) {
+SpeakerRig::SpeakerRig(QObject* parent) : QObject(parent) {}
+
+void SpeakerRig::load() {
   QDir().mkpath(rigsFolder());
   migrateLegacyRig();
   installBuiltinRigs();
@@ -54,13 +56,8 @@ SpeakerRig::SpeakerRig(QObject* parent) : QObject(parent) {
 }
 
 SpeakerRig& SpeakerRig::shared() {
-  // Lives as long as the process; decides binaural output again whenever the
-  // mixer's output changes device or channel count.
-  static SpeakerRig* rig = [] {
-    auto* created = new SpeakerRig();
-    decideBinauralOutputHook.fill([created](int64_t deviceChannels) { created->updateBinaural(deviceChannels); });
-    return created;
-  }();
+  // Lives as long as the process.
+  static SpeakerRig* rig = new SpeakerRig();
   return *rig;
 }
 

@@ -27,13 +27,15 @@ class SpeakerRig : public QObject {
   Q_PROPERTY(QStringList availableRigs READ availableRigs WRITE setAvailableRigs NOTIFY availableRigsChanged)
 
  public:
-  // Runs the construction sequence: creates the rigs folder, moves a legacy
-  // "rig.json" to "Default.json", installs missing shipped rigs, lists the rigs,
-  // loads the chosen (or first) rig and applies it.
+  // An empty rig: touches no file and publishes nothing until load().
   explicit SpeakerRig(QObject* parent = nullptr);
 
-  // The model the views share, created on first use. It takes the mixer output's
-  // channel-count changes (decideBinauralOutputHook).
+  // Creates the rigs folder, moves a legacy "rig.json" to "Default.json",
+  // installs missing shipped rigs, lists the rigs, loads the chosen (or first)
+  // rig and applies it. Main thread; the program does it once at start-up.
+  void load();
+
+  // The model the views share, created (empty) on first use.
   static SpeakerRig& shared();
 
   // <studio folder>/rigs.

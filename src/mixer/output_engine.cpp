@@ -51,13 +51,8 @@ TALVENOutputEngine::~TALVENOutputEngine() {
 
 TALVENOutputEngine& TALVENOutputEngine::shared() {
   // Lives for the whole process, like the mixer whose blocks it runs.
-  static TALVENOutputEngine* engine = [] {
-    auto* created = new TALVENOutputEngine(TALVENVoiceMixer::shared(), TALVENVoicePool::shared(),
-                                           systemAudioBackends("TALVEN Studio"));
-    switchOutputDeviceHook.fill(
-        [created](const QString& name) { created->selectOutputDeviceNamed(name.toStdString()); });
-    return created;
-  }();
+  static TALVENOutputEngine* engine = new TALVENOutputEngine(
+      TALVENVoiceMixer::shared(), TALVENVoicePool::shared(), systemAudioBackends("TALVEN Studio"));
   return *engine;
 }
 

@@ -31,7 +31,7 @@ inline uint32_t selectedOutputDevice = 0;                 // chosen here; 0 = th
 inline int64_t lastOutputChannels = 16;                   // output channels at the last configuration change
 
 // Asks the speaker rig to decide binaural output again after the output changed,
-// with the output device's channel count. Filled by the speaker rig. Main thread.
+// with the output device's channel count. Answered by the speaker rig. Main thread.
 inline TALVENSlot<void(int64_t deviceChannels)> decideBinauralOutputHook;
 
 class TALVENOutputEngine {

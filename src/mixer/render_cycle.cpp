@@ -253,7 +253,7 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   }
 
   // 11. Mixer volume.
-  const float mixVolume = mixerVolume.load(std::memory_order_relaxed);
+  const float mixVolume = ::mixerVolume.load(std::memory_order_relaxed);
   if (mixVolume != 1.0f)
     for (int k = 0; k < K; ++k) scale(out[k], c, mixVolume);
 
@@ -263,7 +263,7 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
       feed->process(out, K, c, static_cast<double>(mixerSampleRate));
 
   // 13. Output gain, speaker mutes, soft clip and the final meters.
-  float G = masterVolume.load(std::memory_order_relaxed) *
+  float G = ::masterVolume.load(std::memory_order_relaxed) *
             transportRamp.load(std::memory_order_relaxed) *
             playerLoudnessGain.load(std::memory_order_relaxed) *
             TALVEN_FADE_GAIN.load(std::memory_order_relaxed);

@@ -16,7 +16,7 @@ class TALVENVoiceMixer;
 // space monitor. Main thread.
 inline TALVENSlot<void(const std::vector<float>& levels)> spaceMonitorLevelsHook;
 // Reads the shared live loudness meter's integrated loudness into its published
-// value. Filled by the live meter's owner. Main thread.
+// value. Answered by the live meter. Main thread.
 inline TALVENCommandSlot updateLiveLUFSHook;
 
 // A repeating main-thread timer. Tests drive their own.

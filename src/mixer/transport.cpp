@@ -42,14 +42,13 @@ TALVENMixerTransport::TALVENMixerTransport(TALVENVoiceMixer& mixer, TALVENOutput
 
 TALVENMixerTransport& TALVENMixerTransport::shared() {
   // Lives for the whole process, like the mixer it drives.
-  static TALVENMixerTransport* transport = [] {
-    auto* created = new TALVENMixerTransport(TALVENVoiceMixer::shared(), TALVENOutputEngine::shared());
-    restartTimeDriverIfPlayingHook.fill([created] {
-      if (created->mixer_.isPlaying.load(std::memory_order_relaxed)) created->startTimeDriver();
-    });
-    return created;
-  }();
+  static TALVENMixerTransport* transport =
+      new TALVENMixerTransport(TALVENVoiceMixer::shared(), TALVENOutputEngine::shared());
   return *transport;
+}
+
+void TALVENMixerTransport::restartTimeDriverIfPlaying() {
+  if (mixer_.isPlaying.load(std::memory_order_relaxed)) startTimeDriver();
 }
 
 void TALVENMixerTransport::play() {

@@ -65,6 +65,8 @@ class TALVENMixerTransport {
   // Every channel and voice meter to 0; tells onSpeakerLevels with no levels.
   void clearMeters();
   void startTimeDriver() { timeDriver_.start(); }
+  // Starts the time driver again when the mixer is playing (after a settings change).
+  void restartTimeDriverIfPlaying();
   TALVENTimeDriver& timeDriver() { return timeDriver_; }
 
   // Mutes the output, starts it and plays silence-free from frame 0 without the

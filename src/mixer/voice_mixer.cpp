@@ -60,20 +60,7 @@ TALVENVoiceMixer::TALVENVoiceMixer()
 TALVENVoiceMixer::~TALVENVoiceMixer() { *alive_ = false; }
 
 TALVENVoiceMixer& TALVENVoiceMixer::shared() {
-  static TALVENVoiceMixer* instance = [] {
-    auto* mixer = new TALVENVoiceMixer();  // lives for the whole process
-    // The player state's setters reach the mixer through these.
-    mixerSetFocusHook.fill([mixer](const std::string& key, float focus) { mixer->setFocus(key, focus); });
-    mixerSetMasterVolumeHook.fill([mixer](float volume) { mixer->masterVolume.store(volume); });
-    mixerSetMixerVolumeHook.fill([mixer](float volume) { mixer->mixerVolume.store(volume); });
-    pushAllObjectPositionsHook.fill([] { pushAllObjectPositions(); });
-    // The streaming session report's "buffer" and "voices" lines.
-    sessionReportMixerFacts.fill([mixer] {
-      return TALVENMixerReportFacts{mixer->lastBlockFrames.load(std::memory_order_relaxed),
-                                    voicesMixed.load(std::memory_order_relaxed)};
-    });
-    return mixer;
-  }();
+  static TALVENVoiceMixer* instance = new TALVENVoiceMixer();  // lives for the whole process
   return *instance;
 }
 

@@ -210,8 +210,6 @@ class TALVENVoiceMixer {
   std::atomic<double> playheadAnchorWall{0.0};    // render writes, main reads (seconds, steady clock)
   std::atomic<int64_t> maxFrames{mixerInitialMaxFrames};  // main writes, render reads
   bool loopEnabled = true;                        // no mixer operation reads it
-  std::atomic<float> masterVolume{1.0f};          // main writes, render reads
-  std::atomic<float> mixerVolume{1.0f};           // main writes, render reads
   std::atomic<float> transportRamp{0.0f};         // render writes, main reads
   std::atomic<int64_t> voiceScanLimit{0};         // render writes, main reads
   std::atomic<int64_t> blocksSeen{0};             // render writes, main reads and resets

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "support/allocation_counter.h"
-#include "analysis/loudness_hooks.h"
 #include "mixer/time_driver.h"
 #include "core/prefs.h"
 #include "core/scan_track.h"
@@ -169,30 +168,6 @@ TEST(LiveMeter, FeedingAllocatesNothing) {
     meter.process(ch.data(), 16, 512, block < 60 ? 48000.0f : 96000.0f);
   }
   EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(LiveMeter, HooksReachTheSharedMeter) {
-  installLoudnessHooks();
-  TALVENLoudness::shared().reset();
-  const std::vector<float> tone = sine(1000, 0.5, 1, 48000);
-  const float* ch[] = {tone.data(), tone.data()};
-  for (int i = 0; i < 10; ++i) feedLiveLoudness(ch, 2, 4800, 48000);
-  EXPECT_NEAR(TALVENLoudness::shared().integratedLUFS(), -6.0f, 0.1);
-  // The time driver's loudness step publishes the shared meter's value.
-  updateLiveLUFSHook();
-  EXPECT_NEAR(liveIntegratedLUFS.load(), -6.0f, 0.1);
-  // Switching live metering off in the settings empties the shared meter.
-  resetLiveLoudnessHook();
-  EXPECT_EQ(TALVENLoudness::shared().integratedLUFS(), -70.0f);
-  EXPECT_EQ(liveMomentaryLUFS.load(), -70.0f);
-  EXPECT_TRUE(scanProjectLoudness.isFilled());
-  resetLiveLoudnessHook.clear();
-  scanProjectLoudness.clear();
-  updateLiveLUFSHook.clear();
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ class PlayerState : public testing::Test {
     mixerSetFocusHook.fill([this](const std::string& key, float f) {
       calls.push_back("focus " + key + " " + testenv::numberText(f));
     });
-    mixerSetMasterVolumeHook.fill([this](float v) { calls.push_back("master " + testenv::numberText(v)); });
-    mixerSetMixerVolumeHook.fill([this](float v) { calls.push_back("mixer " + testenv::numberText(v)); });
     onSpreadChanged.fill([this](const std::string& id, float s) {
       calls.push_back("spread " + id + " " + testenv::numberText(s));
     });
@@ -54,8 +52,6 @@ class PlayerState : public testing::Test {
     engineSetVolumeHook.clear();
     engineSetMovementsHook.clear();
     mixerSetFocusHook.clear();
-    mixerSetMasterVolumeHook.clear();
-    mixerSetMixerVolumeHook.clear();
     onSpreadChanged.clear();
     onTrackMotionReleased.clear();
   }
@@ -127,13 +123,12 @@ TEST_F(PlayerState, VolumesAreClamped) {
   talvenSetOutputVolume(1.5f);
   EXPECT_EQ(masterVolume.load(), 1.0f);
   // Every stored track volume goes to the engine again, unchanged.
-  EXPECT_EQ(calls, (std::vector<std::string>{"master 1.000000", "volume a 0.250000", "volume b 0.500000"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"volume a 0.250000", "volume b 0.500000"}));
   talvenSetOutputVolume(-0.5f);
   EXPECT_EQ(masterVolume.load(), 0.0f);
   for (const auto& [given, stored] : {std::pair{3.0f, 2.0f}, {-1.0f, 0.0f}, {1.25f, 1.25f}}) {
     talvenSetMixerVolume(given);
     EXPECT_EQ(mixerVolume.load(), stored) << given;
-    EXPECT_EQ(calls.back(), "mixer " + testenv::numberText(stored));
   }
   calls.clear();
   talvenSetTrackVolume("a", 1.5f);

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/player_status.h"
 #include "engine/speaker_rig.h"
+#include "wired_shared.h"
 #include "mixer/transport.h"
 #include "mixer/offline_render.h"
 #include "mixer/transport_values.h"
@@ -135,8 +136,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     // The speaker rig is up before any package plays; it routes the beds of a
     // feed. Made first, so that publishing its own rig cannot touch a test's.
-    SpeakerRig::shared();
-    _TALVENEngine& e = engine();
+    enginetest::wiredSharedRig();
+    _TALVENEngine& e = enginetest::wiredSharedEngine();
     saved_ = e.services;
     e.services.outputChannels = [this] { return deviceChannels; };
     e.services.startMixerOutput = [] { return std::string(); };

@@ -10,6 +10,7 @@
 #include "mixer/speaker_gains.h"
 #include "mixer/voice_mixer.h"
 #include "support/log_capture.h"
+#include "wired_shared.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,7 @@ TEST_F(RigPublishing, BinauralDecision) {
       {"Rig", 16, 2, false, true, "Binaural AN (Gerät 2 ch < Rig 16 ch)"},  // unknown modes decide as "auto"
   };
   SpeakerRig rig;
+  rig.load();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << ", " << c.speakers << " speakers, " << c.deviceChannels << " ch");
     rig.setOutputMode(c.mode);
@@ -131,7 +133,7 @@ TEST_F(RigPublishing, BinauralDecision) {
 // The shared rig decides again whenever the mixer's output reports a channel
 // count; applying asks the output itself.
 TEST_F(RigPublishing, OutputChannelCountReachesTheDecision) {
-  SpeakerRig& rig = SpeakerRig::shared();  // first start: 9.1.6, "auto"
+  SpeakerRig& rig = enginetest::wiredSharedRig();  // first start: 9.1.6, "auto"
   const auto deviceChannels = static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels());
   EXPECT_EQ(binauralOn.load(), deviceChannels != 0 && deviceChannels < 16);
   log.clear();
@@ -150,6 +152,7 @@ TEST_F(RigPublishing, ApplyPublishesTheRigValues) {
       {"name": "L", "channel": 1, "x": -1, "y": 0, "z": 1.7},
       {"name": "Far", "channel": 17, "x": 1, "y": 0, "z": 1.7, "filters": [{"type": "peak", "freq": 1000}]}]})");
   SpeakerRig rig;
+  rig.load();
   rig.setOutputMode("binaural");
   log.clear();
   ASSERT_TRUE(rig.loadRig("Small"));
@@ -187,6 +190,7 @@ TEST_F(RigPublishing, BedTrackPlaysOnItsSpeakerThroughThatChannelsEQ) {
   const int32_t slot = addObject("centre-bed", tone);
   bedMap["centre-bed"] = "C";
   SpeakerRig rig;
+  rig.load();
   rig.setOutputMode("rig");
   ASSERT_TRUE(rig.loadRig("Eq"));
   EXPECT_EQ(mixer().objects()[static_cast<size_t>(slot)].bedCh, 3);
@@ -215,6 +219,7 @@ TEST_F(RigPublishing, BinauralFoldFollowsTheRigPositions) {
   addObject("side-bed", click);
   bedMap["side-bed"] = "Rss";
   SpeakerRig rig;
+  rig.load();
   rig.setOutputMode("binaural");
   ASSERT_TRUE(rig.loadRig("Sides"));
   EXPECT_TRUE(binauralOn.load());
@@ -246,7 +251,9 @@ TEST_F(RigPublishing, BedRouting) {
   };
   mixer().objects()[static_cast<size_t>(objects.back().slot)].bedCh = 9;  // cleared by every routing
 
-  SpeakerRig rig;  // loads the 9.1.6 rig, which has Ltm but no Lts
+  SpeakerRig rig;
+
+  rig.load();  // loads the 9.1.6 rig, which has Ltm but no Lts
   EXPECT_EQ(bedChannel("top"), 13);    // Lts → Ltm
   EXPECT_EQ(bedChannel("top#R"), 13);  // the right half of a split stereo track
   EXPECT_EQ(bedChannel("lost"), 0);
@@ -272,7 +279,8 @@ TEST_F(RigPublishing, BedRouting) {
 
 // Choosing another rig pans the voices over it at once, not from the next feed.
 TEST_F(RigPublishing, ARigChangeReachesThePanningAtOnce) {
-  SpeakerRig rig;  // the 9.1.6 rig
+  SpeakerRig rig;
+  rig.load();  // the 9.1.6 rig
   const int32_t slot = addObject("above", std::make_shared<std::vector<float>>(480, 0.1f));
   mixer().setPosition("above", 0.3f, 1.8f, 0.4f);
   mixer().updateAudibility();
@@ -303,6 +311,7 @@ TEST_F(RigPublishing, ARigWithNumbersOutOfRangePlaysFiniteAudio) {
   for (const char* mode : {"rig", "binaural"}) {
     SCOPED_TRACE(mode);
     SpeakerRig rig;
+    rig.load();
     rig.setOutputMode(mode);
     ASSERT_TRUE(rig.loadRig("Wild"));
     mixer().updateAudibility();
@@ -331,6 +340,7 @@ TEST_F(RigPublishing, RigsAndEQChangeWhileRendering) {
   addObject("swap-b", tone);
   bedMap = {{"swap-a", "C"}};
   SpeakerRig rig;
+  rig.load();
   mixer().updateAudibility();
   play();
   std::atomic<bool> stop{false};

@@ -49,6 +49,7 @@ class SpeakerRigFiles : public testing::Test {
 
 TEST_F(SpeakerRigFiles, FirstStartWritesTheShippedRigsAndChoosesTheFirst) {
   SpeakerRig rig;
+  rig.load();
   EXPECT_EQ(filesInRigsFolder(),
             (QStringList{"Studio_One_9.1.6.json", "Studio_Two_7.1.4.json", "active_rig.txt"}));
   EXPECT_EQ(rig.availableRigs(), (QStringList{"Studio_One_9.1.6", "Studio_Two_7.1.4"}));
@@ -75,6 +76,7 @@ TEST_F(SpeakerRigFiles, ShippedRigsNeverOverwriteTheUsersCopy) {
   const QByteArray mine = oneSpeakerRig("Mono", 1);
   write(rigFile("Studio_One_9.1.6.json"), mine);
   SpeakerRig rig;
+  rig.load();
   EXPECT_EQ(read(rigFile("Studio_One_9.1.6.json")), mine);
   EXPECT_EQ(rig.speakers(), (TALVENRigSpeakerList{{"Mono", 1, 0, 0, 2}}));
   EXPECT_TRUE(QFile::exists(rigFile("Studio_Two_7.1.4.json")));
@@ -84,6 +86,7 @@ TEST_F(SpeakerRigFiles, LegacyRigMovesToDefaultOnceAndBecomesTheFallback) {
   write(talvenStudioFolder() + "/rig.json", oneSpeakerRig("Old", 2));
   {
     SpeakerRig rig;
+    rig.load();
     EXPECT_FALSE(QFile::exists(talvenStudioFolder() + "/rig.json"));
     EXPECT_EQ(rig.availableRigs().front(), "Default");
     EXPECT_EQ(rig.activeRig(), "Default");
@@ -92,6 +95,7 @@ TEST_F(SpeakerRigFiles, LegacyRigMovesToDefaultOnceAndBecomesTheFallback) {
   // With a Default already there, a newer legacy file stays where it is.
   write(talvenStudioFolder() + "/rig.json", oneSpeakerRig("Newer", 3));
   SpeakerRig again;
+  again.load();
   EXPECT_TRUE(QFile::exists(talvenStudioFolder() + "/rig.json"));
   EXPECT_EQ(again.speakers(), (TALVENRigSpeakerList{{"Old", 2, 0, 0, 2}}));
 }
@@ -112,9 +116,10 @@ TEST_F(SpeakerRigFiles, ChoiceFileDecidesRigAndMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
     SetUp();
-    { SpeakerRig first; }  // installs the shipped rigs
+    SpeakerRig().load();  // installs the shipped rigs
     write(rigFile("active_rig.txt"), c.text);
     SpeakerRig rig;
+    rig.load();
     EXPECT_EQ(rig.activeRig(), c.rig);
     EXPECT_EQ(rig.outputMode(), c.mode);
     EXPECT_EQ(rig.speakers().size(), c.rig == "Studio_Two_7.1.4" ? 12u : 16u);
@@ -124,6 +129,7 @@ TEST_F(SpeakerRigFiles, ChoiceFileDecidesRigAndMode) {
 
 TEST_F(SpeakerRigFiles, BadFilesAndBadSpeakers) {
   SpeakerRig rig;
+  rig.load();
   // A speaker whose channel is a string is left out; the rest loads.
   write(rigFile("Text.json"), R"({"speakers": [{"name": "L", "channel": "1", "x": -1, "y": 0, "z": 1},
                                                 {"name": "R", "channel": 2, "x": 1, "y": 0, "z": 1}]})");
@@ -149,6 +155,7 @@ TEST_F(SpeakerRigFiles, BadFilesAndBadSpeakers) {
 
 TEST_F(SpeakerRigFiles, NamesReachingOutsideTheFolderAreRefused) {
   SpeakerRig rig;
+  rig.load();
   const QString settings = talvenSupportFolder() + "/preferences.json";
   write(settings, "{}");
   EXPECT_FALSE(rig.saveRig("../../x"));
@@ -169,6 +176,7 @@ TEST_F(SpeakerRigFiles, NamesReachingOutsideTheFolderAreRefused) {
 
 TEST_F(SpeakerRigFiles, SaveDeleteAndFilters) {
   SpeakerRig rig;
+  rig.load();
   // Saving under a new name, as the rig sheet does.
   rig.setSpeakers({{"L", 1, -1, 0, 1}, {"R", 2, 1, 0, 1}});
   rig.setFilters({{1, {{"off", 100, 1, 0}}}, {2, {{"peak", 250, 2, -4}}}});

@@ -2,6 +2,8 @@
 #include "core/player_state.h"
 #include "mixer_fixture.h"
 
+#include <algorithm>
+
 using namespace mixertest;
 
 namespace {
@@ -133,17 +135,34 @@ TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
   EXPECT_EQ(voice.fadeOutCurve, 3);
 }
 
-TEST_F(MixerCommands, PlayerStateVolumesAndFocusReachTheSharedMixer) {
-  TALVENVoiceMixer& shared = TALVENVoiceMixer::shared();
-  const int32_t s = addObject(shared, "focus-key", nullptr);
-  talvenSetOutputVolume(1.5f);
-  talvenSetMixerVolume(0.25f);
-  talvenSetTrackFocus("focus-key", 3.0f);
-  EXPECT_EQ(shared.masterVolume.load(), 1.0f);
-  EXPECT_EQ(shared.mixerVolume.load(), 0.25f);
-  EXPECT_EQ(shared.objects()[s].focus, 3.0f);
+// The player state's volumes are the ones the render thread reads: a volume set
+// before a mixer exists is heard once it plays (stored clamped).
+TEST_F(MixerCommands, VolumesSetBeforeTheMixerExistsAreHeard) {
+  const auto peakOfCentreObject = [] {
+    TALVENVoiceMixer mixer;
+    addObject(mixer, "a", sine(1000, 4800, 0.01f));
+    mixer.updateAudibility();
+    playOpen(mixer);
+    float peak = 0;
+    for (int i = 0; i < 4; ++i) {
+      const RenderPlanes out = block(mixer, 480);
+      for (const auto& plane : out) for (float v : plane) peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+  };
+  const float unity = peakOfCentreObject();
+  ASSERT_GT(unity, 0.001f);
+  struct Case {
+    float master, mixerVolume, heard;
+  };
+  for (const Case c : {Case{0.5f, 1.0f, 0.5f}, Case{1.5f, 0.25f, 0.25f}, Case{1.0f, 3.0f, 2.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.master << " " << c.mixerVolume);
+    talvenSetOutputVolume(c.master);
+    talvenSetMixerVolume(c.mixerVolume);
+    EXPECT_NEAR(peakOfCentreObject() / unity, c.heard, 0.01f);
+  }
+  talvenSetOutputVolume(1.0f);
   talvenSetMixerVolume(1.0f);
-  shared.resetObjects();
 }
 
 TEST_F(MixerCommands, LevelIsTheVoiceMeterOfTheKeysObject) {

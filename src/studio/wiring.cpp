@@ -1,0 +1,123 @@
+#include "studio/wiring.h"
+
+#include "analysis/file_loudness.h"
+#include "analysis/loudness.h"
+#include "analysis/loudness_hooks.h"
+#include "core/player_queries.h"
+#include "core/player_state.h"
+#include "core/prefs.h"
+#include "core/rig_state.h"
+#include "core/scan_track.h"
+#include "core/session_report.h"
+#include "core/slots.h"
+#include "engine/engine.h"
+#include "engine/player_interface.h"
+#include "engine/speaker_rig.h"
+#include "mixer/output_engine.h"
+#include "mixer/physics.h"
+#include "mixer/render_stats.h"
+#include "mixer/time_driver.h"
+#include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
+
+void wireMixer(TALVENVoiceMixer& mixer) {
+  mixerSetFocusHook.fill([&mixer](const std::string& key, float focus) { mixer.setFocus(key, focus); });
+  pushAllObjectPositionsHook.fill([] { pushAllObjectPositions(); });
+  sessionReportMixerFacts.fill([&mixer] {
+    return TALVENMixerReportFacts{mixer.lastBlockFrames.load(std::memory_order_relaxed),
+                                  voicesMixed.load(std::memory_order_relaxed)};
+  });
+}
+
+void wireOutputEngine(TALVENOutputEngine& output) {
+  switchOutputDeviceHook.fill([&output](const QString& name) { output.selectOutputDeviceNamed(name.toStdString()); });
+}
+
+void wireTransport(TALVENMixerTransport& transport) {
+  restartTimeDriverIfPlayingHook.fill([&transport] { transport.restartTimeDriverIfPlaying(); });
+}
+
+void wireSpeakerRig(SpeakerRig& rig) {
+  decideBinauralOutputHook.fill([&rig](int64_t deviceChannels) { rig.updateBinaural(deviceChannels); });
+}
+
+void wireEngine(const std::weak_ptr<_TALVENEngine>& weak) {
+  onEngineTick.fill([weak] {
+    if (auto e = weak.lock()) e->applyMovements();
+  });
+  engineSetPositionHook.fill([weak](const std::string& id, float x, float y, float z) {
+    if (auto e = weak.lock()) e->setPosition(id, x, y, z);
+  });
+  engineSetVolumeHook.fill([weak](const std::string& id, float volume) {
+    if (auto e = weak.lock()) e->setVolume(id, volume);
+  });
+  engineSetMutedHook.fill([weak](const std::string& id, bool muted) {
+    if (auto e = weak.lock()) e->setMuted(id, muted);
+  });
+  engineSetSoloHook.fill([weak](const std::string& id, bool solo) {
+    if (auto e = weak.lock()) e->setSolo(id, solo);
+  });
+  engineSetMovementsHook.fill([weak](std::vector<TALVENMovement> movements) {
+    if (auto e = weak.lock()) e->activeMovements = std::move(movements);
+  });
+  applySpeakerMatrixHook.fill([weak] {
+    if (auto e = weak.lock()) e->applySpeakerMatrix();
+  });
+  engineLoadedScanTracks.fill([weak] {
+    std::vector<TALVENScanTrack> tracks;
+    auto e = weak.lock();
+    if (!e) return tracks;
+    for (const auto& [key, file] : e->audioFiles)
+      if (key == baseTrackKey(key)) tracks.push_back(engineScanTrack(key, *file));
+    return tracks;
+  });
+}
+
+void wireLoudness(TALVENVoiceMixer& mixer) {
+  TALVENLoudness::shared();
+  mixer.setLoudnessFeed(std::make_shared<LiveLoudnessFeed>());
+  resetLiveLoudnessHook.fill([] { TALVENLoudness::shared().reset(); });
+  // The time driver's loudness step: the shared meter's integrated value, published.
+  updateLiveLUFSHook.fill(
+      [] { liveIntegratedLUFS.store(TALVENLoudness::shared().integratedLUFS(), std::memory_order_relaxed); });
+  scanProjectLoudness.fill(projectLoudnessScan);
+}
+
+// Hooks no folder built so far answers; each stays empty (its calls do nothing)
+// until the folder named fills it here:
+//   app        languageLookup, selectLanguageHook, selectThemeHook, onOpenURL
+//   mainwindow the menu commands (onNewProject … onMarkerSet), onQuitGuard,
+//              onProjectChanged, onBeforeProjectReplace, onTransportReset,
+//              onSelectionChanged, onTrackLoaded, onBeforeVoiceFeed,
+//              onTrackMotionReleased, onBallSizeChanged, onObjectUpdate,
+//              onSpreadChanged
+//   timeline   onMarkerAdd
+//   scene3d    onSpeakerLevels, spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
+//              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
+//   formats    writeADMBWFHook
+//   player     onOpenInPlayer, onPlayerOpenFiles, onStateChange, onTimeUpdate,
+//              onError, onQueueChanged, onQueueIndexChanged, onFadeProgress,
+//              onPlaybackFinished
+//   react      resetReactRuntimeHook
+void wireProgram() {
+  // 1. The mixer first: every later object renders through it.
+  TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+  wireMixer(mixer);
+  // 2. Its loudness feed before it renders a block.
+  wireLoudness(mixer);
+  // 3. Output engine and transport before the settings load, whose output
+  //    device and buffer choices they apply.
+  TALVENOutputEngine& output = TALVENOutputEngine::shared();
+  wireOutputEngine(output);
+  TALVENMixerTransport& transport = TALVENMixerTransport::shared();
+  wireTransport(transport);
+  // 4. The speaker rig is wired before it loads, so that applying the loaded
+  //    rig already hears the output's channel count.
+  SpeakerRig& rig = SpeakerRig::shared();
+  wireSpeakerRig(rig);
+  rig.load();
+  // 5. The engine, on the mixer, output and rig above.
+  wireEngine(_TALVENEngine::shared().weak_from_this());
+  // 6. The settings last: loading them calls the hooks filled above.
+  TALVENPrefs::shared();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program's wiring: every hook and slot that a later folder answers for an
+// earlier one is filled here and nowhere else, so which code answers a hook
+// never depends on which shared object happened to be created first.
+// talven-studio calls wireProgram() once at start-up; a test calls only the
+// wire…() functions of the objects it uses. Main thread.
+#include <memory>
+
+class TALVENVoiceMixer;
+class TALVENOutputEngine;
+class TALVENMixerTransport;
+class SpeakerRig;
+class _TALVENEngine;
+
+// The player state's focus setter and position resend, and the streaming
+// session report's buffer and voice facts, reach the mixer.
+void wireMixer(TALVENVoiceMixer& mixer);
+// The settings' output-device choice reaches the output engine.
+void wireOutputEngine(TALVENOutputEngine& output);
+// A settings change restarts the transport's time driver while it plays.
+void wireTransport(TALVENMixerTransport& transport);
+// The output's device and channel-count changes reach the rig's binaural decision.
+void wireSpeakerRig(SpeakerRig& rig);
+// The player state's track setters, the time driver's tick, the rig's matrix
+// and the loudness cache's track list reach the engine. The closures hold it
+// weakly: once it is gone they do nothing.
+void wireEngine(const std::weak_ptr<_TALVENEngine>& engine);
+// Live loudness: the mixer feeds the shared meter from the render thread, the
+// time driver publishes its value, the settings reset it; the loudness cache
+// scans projects with the analysis routines.
+void wireLoudness(TALVENVoiceMixer& mixer);
+
+// Creates the shared objects and fills every hook, in the order start-up
+// needs, then loads the settings. Once, before any window or background job.
+void wireProgram();
