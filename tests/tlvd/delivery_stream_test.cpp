@@ -9,6 +9,7 @@
 #include "mixer/offline_render.h"
 #include "mixer/render_stats.h"
 #include "mixer/voice_mixer.h"
+#include "studio/wiring.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
 #include "tlvd/delivery_stream.h"
@@ -526,6 +527,9 @@ TEST(DeliveryStream, MissingPackageAndRefusedMemoryStartNothing) {
 TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   const std::string archive = tenSlicePackage("stream-shared");
   TALVENDeliveryStream& stream = TALVENDeliveryStream::shared();
+  // The session report reads the shared mixer's facts as the program wires them.
+  wireMixer(TALVENVoiceMixer::shared());
+  wireEngine(_TALVENEngine::shared().weak_from_this());
   _TALVENEngine::shared().activeMovements.reset();
   stream.start(archive, 0);
   ASSERT_TRUE(stream.running);
