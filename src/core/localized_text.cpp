@@ -2,6 +2,21 @@
 
 #include "core/number_text.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// Whether a printf conversion ("%5.1f", "%2$@") starts at the given index after
+// its "%". A "%1" not followed by one is a placeholder by position.
+bool printfConversionAt(const QString& format, qsizetype at) {
+  static const QRegularExpression conversion(
+      QStringLiteral(R"((?:[1-9][0-9]*\$)?[-+ #0]*[0-9]*(?:\.[0-9]+)?[hlqzLjt]*[@sdiufFeg])"));
+  return conversion.match(format, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+      .hasMatch();
+}
+
+}  // namespace
+
 QString talvenLocalized(const QString& key) { return languageLookup(key).value_or(key); }
 
 QString talvenFormat(const QString& format, const QVariantList& arguments) {
@@ -16,6 +31,13 @@ QString talvenFormat(const QString& format, const QVariantList& arguments) {
     qsizetype j = i + 1;
     if (format.at(j) == QLatin1Char('%')) {
       out += QLatin1Char('%');
+      i = j;
+      continue;
+    }
+    // "%1" … "%9": the argument at that position as text.
+    if (format.at(j) >= QLatin1Char('1') && format.at(j) <= QLatin1Char('9') && !printfConversionAt(format, j)) {
+      const qsizetype index = format.at(j).digitValue() - 1;
+      if (index < arguments.size()) out += arguments.at(index).toString();
       i = j;
       continue;
     }

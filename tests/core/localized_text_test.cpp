@@ -15,6 +15,10 @@ TEST(LocalizedText, FormatsTheLanguageFilesConversions) {
       {"%5.1f|%-3d|", {2.25, 7}, "  2.2|7  |"},
       {"missing %@ and %d", {}, "missing  and "},
       {"trailing %", {}, "trailing %"},
+      {"%2 of %1.", {"a", "b"}, "b of a."},
+      {"%1 Dateien in %2", {3, "/p"}, "3 Dateien in /p"},
+      {"%9 and %1", {"x"}, " and x"},
+      {"%1%%", {50}, "50%"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
