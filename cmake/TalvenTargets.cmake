@@ -44,7 +44,8 @@ endfunction()
 
 # talven_library(<folder> [DEPS libs...] [DSP])
 # Builds src/<folder>/*.cpp into the static library talven_<folder>.
-# DSP turns on -Wconversion for folders where sample arithmetic lives.
+# DSP turns on -Wconversion for folders where sample arithmetic or file
+# sizes and positions live.
 function(talven_library folder)
   cmake_parse_arguments(ARG "DSP" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

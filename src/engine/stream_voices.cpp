@@ -12,13 +12,6 @@
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 
-namespace {
-
-// Seconds to frames at the mixer's rate, truncated toward zero.
-int64_t framesOf(double seconds) { return static_cast<int64_t>(seconds * static_cast<double>(mixerSampleRate)); }
-
-}  // namespace
-
 TALVENChannelMode _TALVENEngine::streamChannelMode(const std::string& key, const std::string& baseKey) const {
   if (key.ends_with("#R")) return TALVENChannelMode::ch1;
   if (audioBuffers.contains(baseKey + "#R")) return TALVENChannelMode::ch0;
@@ -41,9 +34,9 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
   if (auto created = TALVENStreamSource::create(file.path, mode, static_cast<double>(mixerSampleRate),
                                                 streamRingSeconds.load(std::memory_order_relaxed))) {
-    created->offsetFrames.store(framesOf(offset), std::memory_order_relaxed);
-    created->trimStartFrames.store(framesOf(trim.trimStart_s), std::memory_order_relaxed);
-    created->trimEndFrames.store(trim.trimEnd_s > 0 ? framesOf(trim.trimEnd_s) : 0, std::memory_order_relaxed);
+    created->offsetFrames.store(mixerFramesOf(offset), std::memory_order_relaxed);
+    created->trimStartFrames.store(mixerFramesOf(trim.trimStart_s), std::memory_order_relaxed);
+    created->trimEndFrames.store(trim.trimEnd_s > 0 ? mixerFramesOf(trim.trimEnd_s) : 0, std::memory_order_relaxed);
     created->foldGain.store(foldGainOf(foldLawDB), std::memory_order_relaxed);
     streams.setSource(key, std::move(created));
   }

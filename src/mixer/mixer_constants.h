@@ -1,7 +1,7 @@
 #pragma once
-// Fixed sizes of the object mixer. Every seconds-to-frames conversion in the
-// mixer multiplies by mixerSampleRate and truncates toward zero.
+// Fixed sizes of the object mixer, and its one seconds-to-frames conversion.
 #include <cstdint>
+#include <limits>
 
 inline constexpr int64_t mixerSampleRate = 48'000;  // frames per second, the only rate
 inline constexpr int mixerMaxBlock = 4'096;          // frames, the largest block mixed
@@ -9,3 +9,12 @@ inline constexpr int32_t mixerSlotCount = 65'536;    // object slots and voice s
 inline constexpr int mixerChannelCount = 16;         // output channels
 inline constexpr float mixerGainSmooth = 0.3f;       // fraction of the gain step taken per block
 inline constexpr int64_t mixerInitialMaxFrames = 8'092;
+
+// Seconds to frames at the mixer's rate: truncated toward zero; negative (and
+// NaN) times become 0, times beyond the range the largest frame count.
+inline int64_t mixerFramesOf(double seconds) {
+  const double frames = seconds * static_cast<double>(mixerSampleRate);
+  if (!(frames > 0.0)) return 0;
+  if (frames >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(frames);
+}

@@ -21,8 +21,6 @@ namespace {
 
 constexpr auto probeWarmUp = std::chrono::milliseconds(300);
 
-int64_t framesOf(double seconds) { return int64_t(seconds * double(mixerSampleRate)); }
-
 const char* text(bool value) { return value ? "true" : "false"; }
 
 std::string oneDecimal(double value) { return formatC("%.1f", value); }
@@ -31,7 +29,7 @@ std::string oneDecimal(double value) { return formatC("%.1f", value); }
 
 void publishTimelineLoop(TALVENVoiceMixer& mixer) {
   if (currentTab == "create")
-    mixer.setTimelineLoopFrames(framesOf(timelineLoopStart), timelineLoopEnd > 0 ? framesOf(timelineLoopEnd) : 0);
+    mixer.setTimelineLoopFrames(mixerFramesOf(timelineLoopStart), timelineLoopEnd > 0 ? mixerFramesOf(timelineLoopEnd) : 0);
   else
     mixer.setTimelineLoopFrames(0, 0);
 }

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Seconds to frames: × 48,000, truncated toward zero; negative results become 0.
-int64_t framesOf(double seconds) {
-  const double frames = seconds * static_cast<double>(mixerSampleRate);
-  if (!(frames > 0.0)) return 0;
-  if (frames >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(frames);
-}
-
 bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
 
 }  // namespace
@@ -259,13 +251,13 @@ void TALVENVoiceMixer::setObjectGain(int64_t slot, float gain) {
 }
 
 void TALVENVoiceMixer::setOffset(const std::string& key, double seconds) {
-  const int64_t frames = framesOf(seconds);
+  const int64_t frames = mixerFramesOf(seconds);
   forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].offsetFrames = frames; });
 }
 
 void TALVENVoiceMixer::setTrim(const std::string& key, double startSeconds, double endSeconds) {
-  const int64_t start = framesOf(startSeconds);
-  const int64_t end = endSeconds > 0 ? framesOf(endSeconds) : 0;
+  const int64_t start = mixerFramesOf(startSeconds);
+  const int64_t end = endSeconds > 0 ? mixerFramesOf(endSeconds) : 0;
   forKeyAndPartner(key, [&](int32_t slot) {
     objects_[slot].trimStartFrames = start;
     objects_[slot].trimEndFrames = end;
@@ -275,8 +267,8 @@ void TALVENVoiceMixer::setTrim(const std::string& key, double startSeconds, doub
 void TALVENVoiceMixer::setFades(const std::string& key, double fadeInSeconds,
                                 double fadeOutSeconds, const std::string& fadeInCurveName,
                                 const std::string& fadeOutCurveName) {
-  const int64_t in = framesOf(fadeInSeconds);
-  const int64_t out = framesOf(fadeOutSeconds);
+  const int64_t in = mixerFramesOf(fadeInSeconds);
+  const int64_t out = mixerFramesOf(fadeOutSeconds);
   const int inCurve = fadeCurveCode(fadeInCurveName);
   const int outCurve = fadeCurveCode(fadeOutCurveName);
   forKeyAndPartner(key, [&](int32_t slot) {
@@ -317,7 +309,7 @@ void TALVENVoiceMixer::setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames,
 }
 
 void TALVENVoiceMixer::restartAtPlayhead(const std::string& key, double milliseconds) {
-  const int64_t fade = std::max<int64_t>(framesOf(std::max(milliseconds, 10.0) / 1000.0), 1);
+  const int64_t fade = std::max<int64_t>(mixerFramesOf(std::max(milliseconds, 10.0) / 1000.0), 1);
   const int64_t playhead = masterPlayhead.load();
   forKeyAndPartner(key, [&](int32_t slot) { setOffsetAndFadeIn(slot, playhead, fade); });
 }
