@@ -69,42 +69,43 @@ void readWorld(const json* value, const TALVENPhysicsPresetLookup& physicsPreset
   const json& world = *value;
   w.shape = lenientText(world, "shape").value_or("");
   if (const json* listener = lenientObject(world, "listener")) {
-    w.listenerX = lenientNumber(*listener, "x").value_or(0);
-    w.listenerY = lenientNumber(*listener, "y").value_or(0);
-    w.listenerZ = lenientNumber(*listener, "z").value_or(0);
+    w.listenerX = typedDouble(*listener, "x").value_or(0);
+    w.listenerY = typedDouble(*listener, "y").value_or(0);
+    w.listenerZ = typedDouble(*listener, "z").value_or(0);
   }
   if (const json* size = lenientObject(world, "size_m")) {
-    w.sizeW = lenientNumber(*size, "w").value_or(w.sizeW);
-    w.sizeD = lenientNumber(*size, "d").value_or(w.sizeD);
-    w.sizeH = lenientNumber(*size, "h").value_or(w.sizeH);
+    w.sizeW = typedDouble(*size, "w").value_or(w.sizeW);
+    w.sizeD = typedDouble(*size, "d").value_or(w.sizeD);
+    w.sizeH = typedDouble(*size, "h").value_or(w.sizeH);
   }
-  w.radiusM = lenientNumber(world, "radius_m").value_or(w.radiusM);
+  w.radiusM = typedDouble(world, "radius_m").value_or(w.radiusM);
   w.material = lenientText(world, "material").value_or("room");
   w.physics = lenientText(world, "physics").value_or("off");
   if (w.physics == "legacy") w.physics = "off";
   if (const json* detail = lenientObject(world, "physics_detail")) {
-    w.switches.doppler = lenientBool(*detail, "doppler").value_or(false);
-    w.switches.distance = lenientBool(*detail, "distance").value_or(false);
-    w.switches.delay = lenientBool(*detail, "delay").value_or(false);
-    w.switches.reverbAuto = lenientBool(*detail, "reverb_auto").value_or(false);
-    w.switches.distanceDB = lenientNumber(*detail, "distance_db").value_or(6.0);
+    w.switches.doppler = typedBool(*detail, "doppler").value_or(false);
+    w.switches.distance = typedBool(*detail, "distance").value_or(false);
+    w.switches.delay = typedBool(*detail, "delay").value_or(false);
+    w.switches.reverbAuto = typedBool(*detail, "reverb_auto").value_or(false);
+    w.switches.distanceDB = typedDouble(*detail, "distance_db").value_or(6.0);
   } else {
     w.switches = physicsPreset ? physicsPreset(w.physics) : TALVENPhysicsSwitches{};
   }
   const json& floor = objectOrEmpty(lenientObject(world, "floor"));
   w.floorFile = lenientText(floor, "file").value_or("");
-  w.floorRotation = lenientNumber(floor, "rotation_deg").value_or(0);
-  w.floorOpacity = lenientNumber(floor, "opacity").value_or(0.6);
+  w.floorRotation = typedDouble(floor, "rotation_deg").value_or(0);
+  w.floorOpacity = typedDouble(floor, "opacity").value_or(0.6);
 }
 
 std::vector<TALVENManifestMarker> readMarkers(const json* list) {
   std::vector<TALVENManifestMarker> markers;
   if (list == nullptr) return markers;
   for (const json& entry : *list) {
-    const auto time = lenientNumber(entry, "time");
+    // Marker times are kept at single precision.
+    const std::optional<float> time = typedFloat(entry, "time");
     auto name = lenientText(entry, "name");
     if (!time || !name) continue;
-    markers.push_back({static_cast<double>(static_cast<float>(*time)), std::move(*name)});
+    markers.push_back({static_cast<double>(*time), std::move(*name)});
   }
   std::ranges::stable_sort(markers, {}, &TALVENManifestMarker::time);
   return markers;
@@ -165,7 +166,7 @@ json writeProjectManifest(const TALVENProjectManifest& p, std::string_view untit
   for (const auto& [key, value] : whenSet)
     if (!value->empty()) package[key] = *value;
 
-  json manifest{{"tlv_version", p.tlvVersion},
+  json manifest{{"tlv_version", talvenProjectManifestVersion},
                 {"created", p.created},
                 {"generator", "TALVEN Studio"},
                 {"package", std::move(package)},
@@ -193,25 +194,25 @@ void readProjectManifest(const json& manifest, std::optional<double> spatialBpm,
   p.desc = lenientText(package, "description").value_or("");
   p.category = lenientText(package, "category").value_or("");
   p.coverURL = lenientText(package, "cover_url").value_or("");
-  if (!spatialBpm) spatialBpm = lenientNumber(package, "bpm");
+  if (!spatialBpm) spatialBpm = typedDouble(package, "bpm");
   if (spatialBpm) p.stageBPM = *spatialBpm;
   p.downbeatOffset = lenientText(package, "downbeat_offset").value_or("0.000");
-  p.beatmatchAble = lenientBool(package, "beatmatch_able").value_or(false);
-  p.djAble = lenientBool(package, "dj_able").value_or(false);
-  p.fps = lenientNumber(package, "fps").value_or(25);
+  p.beatmatchAble = typedBool(package, "beatmatch_able").value_or(false);
+  p.djAble = typedBool(package, "dj_able").value_or(false);
+  p.fps = typedDouble(package, "fps").value_or(25);
   p.smpteStartOffset = lenientText(package, "smpte_start_offset").value_or("01:00:00:00");
-  p.scaleM = lenientNumber(package, "scale_m").value_or(5.0);
-  if (const auto focus = lenientNumber(package, "focus_exp"))
-    p.dbapFocus = static_cast<float>(*focus);
-  else if (const auto oldFocus = lenientNumber(package, "focus"))  // older files kept the focus three times larger
-    p.dbapFocus = static_cast<float>(*oldFocus / 3.0);
+  p.scaleM = typedDouble(package, "scale_m").value_or(5.0);
+  if (const auto focus = typedFloat(package, "focus_exp"))
+    p.dbapFocus = *focus;
+  else if (const auto oldFocus = typedFloat(package, "focus"))  // older files kept the focus three times larger
+    p.dbapFocus = *oldFocus / 3.0f;
   else
     p.dbapFocus = 2.0f;
   p.targetLayout = lenientText(package, "target_layout").value_or("");
   p.isrc = lenientText(package, "isrc").value_or("");
 
   p.meta = metaFromManifest(manifest.is_object() && manifest.contains("meta") ? manifest["meta"] : json());
-  p.mixerVolume = talvenMixerVolumeFromDB(lenientNumber(manifest, "master_gain_db").value_or(0.0));
+  p.mixerVolume = talvenMixerVolumeFromDB(typedFloat(manifest, "master_gain_db").value_or(0.0f));
   p.markers = readMarkers(lenientArray(manifest, "markers"));
   readWorld(lenientObject(manifest, "world"), physicsPreset, p.world);
 }
@@ -219,15 +220,17 @@ void readProjectManifest(const json& manifest, std::optional<double> spatialBpm,
 std::string talvenProjectJsonBytes(const json& document) { return document.dump(2); }
 
 json writeProjectEnvironment(const TALVENProjectEnvironment& e) {
-  return {{"reverb_preset", e.reverbPreset}, {"reverb_mix", talvenJsonFloat(e.reverbMix)}, {"fold_law", e.foldLawDB}};
+  return {{"reverb_preset", e.reverbPreset},
+          {"reverb_mix", talvenJsonFloat(e.reverbMix)},
+          {"fold_law", talvenJsonFloat(e.foldLawDB)}};
 }
 
 TALVENProjectEnvironment readProjectEnvironment(const json& spatial) {
   const json& environment = objectOrEmpty(lenientObject(spatial, "environment"));
   TALVENProjectEnvironment e;
   e.reverbPreset = lenientText(environment, "reverb_preset").value_or(e.reverbPreset);
-  e.reverbMix = static_cast<float>(lenientNumber(environment, "reverb_mix").value_or(e.reverbMix));
-  e.foldLawDB = lenientNumber(environment, "fold_law").value_or(e.foldLawDB);
+  e.reverbMix = typedFloat(environment, "reverb_mix").value_or(e.reverbMix);
+  e.foldLawDB = typedFloat(environment, "fold_law").value_or(e.foldLawDB);
   return e;
 }
 

@@ -2,9 +2,9 @@
 // The editing project's form of a package's JSON files: the rules for the
 // values it writes (format version, audio codec, duration, clip length, master
 // gain), and manifest.json written from and read back into a plain record of
-// the project's fields. Reading back is lenient (core/json_lenient.h): a key of
-// the wrong type counts as missing and takes its default. Plain C++; any thread
-// but the render thread.
+// the project's fields. Reading back is typed (core/json_lenient.h): a key of
+// the wrong type, or a number that does not fit its field, counts as missing
+// and takes its default. Plain C++; any thread but the render thread.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-// The format version of a project, first match wins: "1.5" when a track moves
+// The minimum format version of a project ("compatibility"/"min_tlv_version"),
+// first match wins: "1.5" when a track moves
 // by its own motion pattern, "1.3" with user controls, "1.2" when a track is
 // reactive, else "1.0". Track needs the fields patternOn, motionBy and reactive.
 template <typename Track>
@@ -101,8 +102,7 @@ struct TALVENProjectWorld {
 // The project fields manifest.json carries. Fields marked "written only" are
 // not read back; the others are restored by readProjectManifest.
 struct TALVENProjectManifest {
-  std::string tlvVersion = "1.0";     // written only
-  std::string minTlvVersion = "1.0";  // written only
+  std::string minTlvVersion = "1.0";  // written only: talvenFormatVersion of the project
   std::string created;                // written only
   // "package"
   std::string title, author, desc, category, coverURL, targetLayout, isrc;
@@ -125,7 +125,12 @@ struct TALVENProjectManifest {
   float mixerVolume = 1.0f;  // linear; the mixer limits it to [0, 2] when applied
   std::vector<TALVENManifestMarker> markers;
   TALVENProjectWorld world;
+  friend bool operator==(const TALVENProjectManifest&, const TALVENProjectManifest&) = default;
 };
+
+// "tlv_version" of every manifest.json the editing project writes, whatever
+// its minimum version ("compatibility"/"min_tlv_version") says.
+inline constexpr char talvenProjectManifestVersion[] = "1.5";
 
 // The manifest.json object (keys sorted). An empty title is written as
 // untitledText, the localised text for an untitled project.
@@ -148,7 +153,7 @@ std::string talvenProjectJsonBytes(const nlohmann::json& document);
 struct TALVENProjectEnvironment {
   std::string reverbPreset = "mediumRoom";
   float reverbMix = 0.3f;
-  double foldLawDB = -3;
+  float foldLawDB = -3;
   friend bool operator==(const TALVENProjectEnvironment&, const TALVENProjectEnvironment&) = default;
 };
 

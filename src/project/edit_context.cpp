@@ -3,6 +3,7 @@
 #include "core/folders.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,6 +63,8 @@ struct PrivatePlayerState {
   double snapMarkerTime = 0;
   double timecodeFPS = 25.0;
   double timecodeStartOffset = 3600.0;
+  std::atomic<float> mixerVolume{1.0f};
+  std::atomic<bool> deliveryExportActive{false};
   bool playerPrepared = false;
   std::atomic<bool> streamingOn{false};
   bool motionEnabled = true;
@@ -97,6 +100,8 @@ struct PrivatePlayerState {
         .snapMarkerTime = &snapMarkerTime,
         .timecodeFPS = &timecodeFPS,
         .timecodeStartOffset = &timecodeStartOffset,
+        .mixerVolume = &mixerVolume,
+        .deliveryExportActive = &deliveryExportActive,
         .playerPrepared = &playerPrepared,
         .streamingOn = &streamingOn,
         .motionEnabled = &motionEnabled,
@@ -123,6 +128,11 @@ EditProjectContext makeDetachedEditContext() {
   context.player = state->refs();
   context.patterns = std::make_shared<TALVENPatternStore>();
   context.livePaths = std::make_shared<TALVENLivePaths>();
+  // The master gain read from a package stays with the detached project, so
+  // that writing the project again keeps it; the limits are the mixer's.
+  context.engine.setMixerVolume.fill([mixer = &state->mixerVolume](float volume) {
+    mixer->store(std::clamp(volume, 0.0f, 2.0f), std::memory_order_relaxed);
+  });
   context.privateState = std::move(state);
   return context;
 }

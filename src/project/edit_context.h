@@ -101,6 +101,9 @@ struct EditPlayerState {
   double* timecodeFPS = nullptr;
   double* timecodeStartOffset = nullptr;  // seconds
   // Read only.
+  const std::atomic<float>* mixerVolume = nullptr;  // the object mixer volume 0 … 2, linear
+  // The project is written for a streamable package (see the project files).
+  const std::atomic<bool>* deliveryExportActive = nullptr;
   const bool* playerPrepared = nullptr;  // the engine has a prepared package: edits are pushed live
   const std::atomic<bool>* streamingOn = nullptr;
   const bool* motionEnabled = nullptr;
@@ -199,7 +202,8 @@ struct EditProjectContext {
 // The session folder of the user: <Application Support>/TALVEN Studio/session.
 QString editSessionFolder();
 
-// Private tables at their start values, empty calls, no settings, the Qt clock.
+// Private tables at their start values, empty calls (but the mixer volume,
+// which is kept in the private values), no settings, the Qt clock.
 EditProjectContext makeDetachedEditContext();
 
 // The process-wide tables, the shared engine, mixer, speaker rig and settings,

@@ -47,6 +47,8 @@ EditProjectContext makeSharedEditContext() {
       .snapMarkerTime = &::snapMarkerTime,
       .timecodeFPS = &::timecodeFPS,
       .timecodeStartOffset = &::timecodeStartOffset,
+      .mixerVolume = &::mixerVolume,
+      .deliveryExportActive = &::deliveryExportActive,
       .playerPrepared = &::playerPrepared,
       .streamingOn = &::streamingOn,
       .motionEnabled = &::motionEnabled,

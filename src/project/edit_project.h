@@ -24,6 +24,8 @@
 
 #include <QObject>
 #include <QString>
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+struct TALVENProjectManifest;
 
 using EditTracks = std::vector<EditTrack>;
 using EditMarkers = std::vector<EditMarker>;
@@ -462,6 +466,57 @@ class EditProject : public QObject {
   void finishImportRows(EditTracks tracks, const std::function<void(bool ok)>& completion);
   // The number of tracks of type "spatial_object".
   int64_t objectTrackCount() const;
+
+  // ---- Project files (manifest.json and spatial.json of projectDir) ----
+  // Brings both files up to date from the project: nothing while isLoading;
+  // otherwise prunes orphaned audio, then writes manifest.json and then
+  // spatial.json. The first failure stops the writing and is returned (with its
+  // reason in *error); a failed spatial.json leaves the new manifest in place.
+  bool writeJSONs(QString* error = nullptr);
+  // In the session folder only: removes every entry directly in "tracks/" that
+  // no track names. Failures are ignored; links are removed, never followed.
+  void pruneOrphans();
+  // Writes the document pretty-printed with sorted keys to projectDir/name,
+  // replacing the file whole (a crash or full disk leaves the old one). Fails
+  // for a number that is not finite, a text that is not UTF-8 or a failed write.
+  bool writeJSONFile(const nlohmann::json& document, const QString& name, QString* error = nullptr);
+  // projectDir/name as a JSON object; none when it is missing, unreadable, not
+  // JSON, nested too deeply or not an object.
+  std::optional<nlohmann::json> readJSONFile(const QString& name) const;
+  // The documents writeJSONs writes.
+  nlohmann::json buildManifest() const;
+  nlohmann::json buildSpatial() const;
+  // The manifest's fields as the project holds them now ("created" is now).
+  TALVENProjectManifest manifestFields() const;
+
+  // ---- Reading the project files back ----
+  // The restore calls these in its order; each applies its keys through the
+  // setters, so their side effects happen as for an edit.
+  // All of manifest.json read over the current values (spatial.json gives the
+  // tempo first); changes nothing.
+  TALVENProjectManifest readManifest(const nlohmann::json& manifest, const nlohmann::json& spatial) const;
+  // The object mixer volume from the master gain, through the engine.
+  void restoreMasterGain(const TALVENProjectManifest& read);
+  // title, author, desc, category, then targetLayout.
+  void restoreIdentity(const TALVENProjectManifest& read);
+  // reverbPreset, reverbMix and foldLawDB from spatial.json; foldLawDB also to the renderer.
+  void restoreEnvironment(const nlohmann::json& spatial);
+  void restoreFrameRate(const TALVENProjectManifest& read);
+  void restoreControls(const nlohmann::json& spatial);
+  void restoreTempo(const TALVENProjectManifest& read);
+  // downbeatOffset, beatmatchAble, djAble, isrc, coverURL.
+  void restoreDetails(const TALVENProjectManifest& read);
+  void restoreSmpteStart(const TALVENProjectManifest& read);
+  void restoreScale(const TALVENProjectManifest& read);
+  void restoreFocus(const TALVENProjectManifest& read);
+  void restoreMeta(const TALVENProjectManifest& read);
+  // Each marker gets a fresh id; they come sorted by time.
+  void restoreMarkers(const TALVENProjectManifest& read);
+  // The room and physics with presetLoading held, then one world push.
+  void restoreWorld(const TALVENProjectManifest& read);
+  // The tracks of spatial.json, movements first, each with its audio file
+  // probed; fills the track tables of the player state and the live paths.
+  EditTracks readSpatialTracks(const nlohmann::json& spatial);
 
  Q_SIGNALS:
   void tracksChanged();

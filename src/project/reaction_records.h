@@ -4,11 +4,19 @@
 // sequence and the project's user controls. Plain values with the defaults a
 // new record has; the reactive runtime and its editors read and write them, the
 // project files store them. Any thread.
+//
+// Their dictionary forms (spatial.json, reaction presets) are written and read
+// in reaction_dictionary.cpp: a key at its default is left out, and reading
+// never fails: a missing, mistyped or unfitting value takes the default.
 #include "core/keyframe.h"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The condition that starts the action stored under the same name.
@@ -23,6 +31,12 @@ struct TlvTriggerDef {
   std::string release = "snap";  // leaving the window: "snap", "glide" or "hold"
   double releaseTime = 200;      // milliseconds of a "glide" release
   friend bool operator==(const TlvTriggerDef&, const TlvTriggerDef&) = default;
+
+  // Action name → definition object; definitions with an empty src are left out.
+  static nlohmann::json toDictionary(const std::map<std::string, TlvTriggerDef>& definitions);
+  // Empty unless the value is an object whose members are all objects; a
+  // member without a non-empty "src" is dropped.
+  static std::map<std::string, TlvTriggerDef> fromDictionary(const nlohmann::json* value);
 };
 
 // One continuous rule: a trigger value shaped by a curve drives a target.
@@ -32,7 +46,16 @@ struct TlvReactRule {
   float amount = 1;               // −1 … 1
   std::string curve = "lin";      // "exp" squares, "log" takes the root, other texts stay linear
   friend bool operator==(const TlvReactRule&, const TlvReactRule&) = default;
+
+  static nlohmann::json toDictionary(const TlvReactRule& rule);
+  static TlvReactRule fromDictionary(const nlohmann::json& object);
 };
+
+// Every rule in order.
+nlohmann::json encodeReactRules(const std::vector<TlvReactRule>& rules);
+// An array of objects gives one rule each, a single object one rule; anything
+// else (an array holding a non-object too) none.
+std::vector<TlvReactRule> decodeReactRules(const nlohmann::json* value);
 
 // One step of an action's sequence.
 struct ActionStep {
@@ -56,10 +79,20 @@ struct ActionStep {
   double bpm = 0;            // tempo of this step's beats; 0: the sequence's tempo
   std::string label;         // shown by the editor only
   friend bool operator==(const ActionStep&, const ActionStep&) = default;
+
+  static nlohmann::json toDictionary(const ActionStep& step);
+  static ActionStep fromDictionary(const nlohmann::json& object);
 };
 
 // A named action: groups run one after another, the steps of a group together.
 using ActionSequence = std::vector<std::vector<ActionStep>>;
+
+// Action name → groups → step objects; actions without groups are left out,
+// empty groups are kept.
+nlohmann::json encodeActionSequences(const std::map<std::string, ActionSequence>& actions);
+// Each member whose value is a list of lists of objects; members of any other
+// shape are skipped, empty lists and groups stay. Empty for a non-object.
+std::map<std::string, ActionSequence> decodeActionSequences(const nlohmann::json& value);
 
 // A listener-facing control of the project standing for one trigger key.
 struct TlvControl {
@@ -73,4 +106,12 @@ struct TlvControl {
   double to = 0;                            // seconds; 0 or less: no end
   bool once = false;                        // usable only once
   friend bool operator==(const TlvControl&, const TlvControl&) = default;
+
+  static constexpr std::array<std::string_view, 4> kinds{"button", "toggle", "pad", "slider"};
+
+  // One object per control in order; controls with an empty id are left out.
+  static nlohmann::json encodeList(const std::vector<TlvControl>& controls);
+  // Empty unless the value is a list of objects; an object without a non-empty
+  // "id" is skipped, duplicates stay.
+  static std::vector<TlvControl> decodeList(const nlohmann::json* value);
 };

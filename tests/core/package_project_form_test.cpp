@@ -1,3 +1,4 @@
+#include "core/json_input.h"
 #include "core/json_lenient.h"
 #include "core/manifest.h"
 #include "core/package_project_form.h"
@@ -42,6 +43,35 @@ TEST(JsonLenient, WrongTypesCountAsMissing) {
   EXPECT_EQ(lenientNumber(json::array({1}), "n"), std::nullopt);
   EXPECT_TRUE(parseLenientObject(R"({"k": 1})").has_value());
   for (const char* bytes : {"", "[]", "{", "3"}) EXPECT_FALSE(parseLenientObject(bytes).has_value()) << bytes;
+}
+
+// Typed values take numbers only from numbers that fit the field, and truth values only from truth values.
+TEST(JsonLenient, TypedValuesFitTheirField) {
+  const json o = json::parse(R"({"n": 2.5, "b": true, "one": 1, "big": 1e39, "whole": 7.0, "huge": 1e19,
+                                 "max": 9223372036854775807, "over": 9223372036854775808, "neg": -9223372036854775808})");
+  EXPECT_EQ(typedDouble(o, "n"), 2.5);
+  EXPECT_EQ(typedDouble(o, "b"), std::nullopt);
+  EXPECT_EQ(typedBool(o, "b"), true);
+  EXPECT_EQ(typedBool(o, "one"), std::nullopt);
+  EXPECT_EQ(typedDouble(o, "big"), 1e39);
+  EXPECT_EQ(typedFloat(o, "big"), std::nullopt);
+  EXPECT_EQ(typedFloat(o, "n"), 2.5f);
+  EXPECT_EQ(typedWhole(o, "n"), std::nullopt);
+  EXPECT_EQ(typedWhole(o, "whole"), 7);
+  EXPECT_EQ(typedWhole(o, "huge"), std::nullopt);
+  EXPECT_EQ(typedWhole(o, "max"), INT64_MAX);
+  EXPECT_EQ(typedWhole(o, "over"), std::nullopt);
+  EXPECT_EQ(typedWhole(o, "neg"), INT64_MIN);
+  EXPECT_EQ(typedWhole(o, "missing"), std::nullopt);
+}
+
+// A document nesting deeper than the limit counts as malformed; one at the limit is read.
+TEST(JsonLenient, NestingLimit) {
+  const auto nested = [](int levels) {
+    return "{\"k\": " + std::string(static_cast<size_t>(levels - 1), '[') + std::string(static_cast<size_t>(levels - 1), ']') + "}";
+  };
+  EXPECT_TRUE(parseLenientObject(nested(kMaxJsonDepth)).has_value());
+  EXPECT_FALSE(parseLenientObject(nested(kMaxJsonDepth + 1)).has_value());
 }
 
 TEST(ProjectForm, FormatVersion) {
@@ -148,17 +178,21 @@ TEST(ProjectForm, PackageFieldsReadBack) {
     EXPECT_DOUBLE_EQ(project.stageBPM, cases[i].bpm);
   }
 
-  // Lenient reading: a wrong type counts as missing; 0 and 1 count as truth values.
+  // Typed reading: a wrong type counts as missing (numbers are no truth values
+  // and truth values no numbers), and so does a number the field cannot hold.
   TALVENProjectManifest project;
   readProjectManifest(json::parse(R"({"package": {"title": 5, "dj_able": 1, "beatmatch_able": "yes",
-                                      "fps": true, "scale_m": "2", "downbeat_offset": 0.5}})"),
+                                      "fps": true, "scale_m": "2", "downbeat_offset": 0.5,
+                                      "focus_exp": 1e39}, "master_gain_db": 1e300})"),
                       std::nullopt, presetSwitches, project);
   EXPECT_EQ(project.title, "");
-  EXPECT_TRUE(project.djAble);
+  EXPECT_FALSE(project.djAble);
   EXPECT_FALSE(project.beatmatchAble);
-  EXPECT_EQ(project.fps, 1.0);
+  EXPECT_EQ(project.fps, 25.0);
   EXPECT_EQ(project.scaleM, 5.0);
   EXPECT_EQ(project.downbeatOffset, "0.000");
+  EXPECT_EQ(project.dbapFocus, 2.0f);
+  EXPECT_EQ(project.mixerVolume, 1.0f);
 }
 
 TEST(ProjectForm, WorldReadBack) {
@@ -236,7 +270,7 @@ TEST(ProjectForm, WorldWriting) {
 // package model, and its keys are sorted as jq sorts them.
 TEST(ProjectForm, ManifestRoundTrip) {
   TALVENProjectManifest project;
-  project.tlvVersion = project.minTlvVersion = "1.3";
+  project.minTlvVersion = "1.3";
   project.created = talvenManifestTimestamp(std::chrono::system_clock::time_point{} + std::chrono::seconds(1740837909));
   project.author = "Ann";
   project.desc = "Demo";
@@ -296,6 +330,7 @@ TEST(ProjectForm, Environment) {
       readProjectEnvironment(json{{"environment", {{"reverb_preset", "plate"}, {"reverb_mix", "0.5"}, {"fold_law", -6}}}});
   EXPECT_EQ(e, (TALVENProjectEnvironment{"plate", 0.3f, -6}));
   EXPECT_EQ(writeProjectEnvironment(e), (json{{"reverb_preset", "plate"}, {"reverb_mix", 0.3}, {"fold_law", -6.0}}));
+  EXPECT_EQ(writeProjectEnvironment({"hall", 0.1f, -4.5f}).dump(), R"({"fold_law":-4.5,"reverb_mix":0.1,"reverb_preset":"hall"})");
 }
 
 TEST(ProjectForm, NewerSpatialVersionIsLogged) {
