@@ -29,6 +29,14 @@ std::string_view extensionOf(std::string_view filename) {
   return name.substr(dot + 1);
 }
 
+bool allFinite(const json& value) {
+  if (value.is_number_float()) return std::isfinite(value.get<double>());
+  if (value.is_structured())
+    for (const json& element : value)
+      if (!allFinite(element)) return false;
+  return true;
+}
+
 const json& objectOrEmpty(const json* value) {
   static const json empty = json::object();
   return value ? *value : empty;
@@ -217,7 +225,30 @@ void readProjectManifest(const json& manifest, std::optional<double> spatialBpm,
   readWorld(lenientObject(manifest, "world"), physicsPreset, p.world);
 }
 
-std::string talvenProjectJsonBytes(const json& document) { return document.dump(2); }
+std::optional<std::string> talvenProjectJsonText(const json& value, int level, std::string* error) {
+  const auto fail = [error](std::string reason) {
+    if (error) *error = std::move(reason);
+    return std::nullopt;
+  };
+  // Left alone, a non-finite number would be written as null, which no reader takes for a number.
+  if (!allFinite(value)) return fail("a number is not finite");
+  std::string text;
+  try {
+    text = value.dump(2);
+  } catch (const json::exception& e) {  // a text that is not UTF-8
+    return fail(e.what());
+  }
+  if (level == 0) return text;
+  // A dumped text holds no raw line breaks, so each one starts a line to indent.
+  const std::string indent(2 * static_cast<size_t>(level), ' ');
+  std::string indented;
+  indented.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    indented += c;
+    if (c == '\n') indented += indent;
+  }
+  return indented;
+}
 
 json writeProjectEnvironment(const TALVENProjectEnvironment& e) {
   return {{"reverb_preset", e.reverbPreset},

@@ -145,8 +145,12 @@ nlohmann::json writeProjectManifest(const TALVENProjectManifest& project, std::s
 void readProjectManifest(const nlohmann::json& manifest, std::optional<double> spatialBpm,
                          const TALVENPhysicsPresetLookup& physicsPreset, TALVENProjectManifest& project);
 
-// The pretty-printed bytes of a project JSON file (keys sorted).
-std::string talvenProjectJsonBytes(const nlohmann::json& document);
+// The pretty-printed text of a project JSON value (keys sorted, two spaces per
+// level), indented to follow a key `level` deep in its document (0: a whole
+// file). None, with the reason in *error, for a number that is not finite
+// (JSON has none) or a text that is not UTF-8.
+std::optional<std::string> talvenProjectJsonText(const nlohmann::json& value, int level = 0,
+                                                 std::string* error = nullptr);
 
 // spatial.json "environment" in the project form: the reverb room, its mix and
 // the fold law (dB), which the package model ignores.

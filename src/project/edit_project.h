@@ -37,6 +37,7 @@
 #include <vector>
 
 struct TALVENProjectManifest;
+struct ProjectSpatialDocument;
 
 using EditTracks = std::vector<EditTrack>;
 using EditMarkers = std::vector<EditMarker>;
@@ -485,7 +486,7 @@ class EditProject : public QObject {
   std::optional<nlohmann::json> readJSONFile(const QString& name) const;
   // The documents writeJSONs writes.
   nlohmann::json buildManifest() const;
-  nlohmann::json buildSpatial() const;
+  ProjectSpatialDocument buildSpatial() const;
   // The manifest's fields as the project holds them now ("created" is now).
   TALVENProjectManifest manifestFields() const;
 
@@ -596,6 +597,8 @@ class EditProject : public QObject {
     Q_EMIT tracksChanged();
     return true;
   }
+  // Replaces projectDir/name whole with the bytes; logs the written file.
+  bool writeProjectFile(const std::string& bytes, const QString& name, QString* error);
 
   EditProjectContext context_;
 

@@ -1,8 +1,10 @@
 #pragma once
 // The JSON form of the project's keyframe movements, as spatial.json's
-// "movements" and the live push carry them: a list of {"track_id", "keyframes"}
-// objects, each keyframe {"time", "interpolation", "position" {"x", "y", "z"},
-// "volume", "pitch_shift"} with the optional values only when present. Any thread.
+// "movements" and the live push carry them: a list of {"keyframes", "track_id"}
+// objects, each keyframe {"interpolation", "pitch_shift", "position" {"x", "y",
+// "z"}, "time", "volume"} with the optional values only when present. Keys are
+// written sorted, numbers in their shortest text (floats as floats; a whole
+// number keeps one decimal zero). Any thread.
 #include "project/edit_track.h"
 
 #include <optional>
@@ -22,7 +24,11 @@ inline constexpr char volume[] = "volume";
 inline constexpr char pitchShift[] = "pitch_shift";
 }  // namespace keyframeKeys
 
-// The movements as compact JSON text (no blanks, keys in the order above),
-// numbers in their shortest text (floats as floats). None when a number is not
+// The movements as compact JSON text (no blanks). None when a number is not
 // finite, which JSON cannot hold.
 std::optional<std::string> compactMovementsJSON(std::span<const EditMovement> movements);
+
+// The movements pretty-printed as a value nested `level` deep in a document
+// indented by two spaces per level (the layout of the project files), so that
+// the text can follow a key at that level. None as above.
+std::optional<std::string> prettyMovementsJSON(std::span<const EditMovement> movements, int level);

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -28,22 +27,11 @@ namespace key {
 constexpr char version[] = "version";
 constexpr char bpm[] = "bpm";
 constexpr char tracks[] = "tracks";
-constexpr char movements[] = "movements";
 constexpr char controls[] = "controls";
 constexpr char environment[] = "environment";
 }  // namespace key
 
 void info(const std::string& message) { talvenLog(TALVENLogLevel::info, message); }
-
-// JSON holds no infinity or NaN; such a value makes the document unwritable
-// rather than turn into a null that no reader takes for a number.
-bool allFinite(const json& value) {
-  if (value.is_number_float()) return std::isfinite(value.get<double>());
-  if (value.is_structured())
-    for (const json& element : value)
-      if (!allFinite(element)) return false;
-  return true;
-}
 
 // The length and channels of a track's audio file; a name that is not a regular
 // file inside the tracks folder counts as a missing file (no length, one channel).
@@ -71,11 +59,17 @@ bool EditProject::writeJSONs(QString* error) {
   pruneOrphans();
   info("📝 after pruneOrphans");
   const json manifest = buildManifest();
-  const json spatial = buildSpatial();
-  info("📝 after build (" + std::to_string(spatial[key::tracks].size()) + " tracks, " +
-       std::to_string(spatial[key::movements].size()) + " movements)");
+  const ProjectSpatialDocument spatial = buildSpatial();
+  info("📝 after build (" + std::to_string(spatial.members[key::tracks].size()) + " tracks, " +
+       std::to_string(spatial.movements.size()) + " movements)");
   if (!writeJSONFile(manifest, QString::fromLatin1(manifestFile), error)) return false;
-  if (!writeJSONFile(spatial, QString::fromLatin1(spatialFile), error)) return false;
+  std::string reason;
+  const std::optional<std::string> spatialText = spatialDocumentText(spatial, &reason);
+  if (!spatialText) {
+    if (error) *error = QString::fromStdString(reason);
+    return false;
+  }
+  if (!writeProjectFile(*spatialText, QString::fromLatin1(spatialFile), error)) return false;
   info("📝 writeJSONs DONE (" + std::to_string(tracks_.size()) + " tracks)");
   return true;
 }
@@ -99,20 +93,20 @@ void EditProject::pruneOrphans() {
 }
 
 bool EditProject::writeJSONFile(const json& document, const QString& name, QString* error) {
-  const auto fail = [error](const QString& reason) {
-    if (error) *error = reason;
+  std::string reason;
+  const std::optional<std::string> text = talvenProjectJsonText(document, 0, &reason);
+  if (!text) {
+    if (error) *error = QString::fromStdString(reason);
     return false;
-  };
-  if (!allFinite(document)) return fail(QStringLiteral("a number is not finite"));
-  std::string bytes;
-  try {
-    bytes = talvenProjectJsonBytes(document);
-  } catch (const json::exception& e) {  // a text that is not UTF-8
-    return fail(QString::fromUtf8(e.what()));
   }
+  return writeProjectFile(*text, name, error);
+}
+
+bool EditProject::writeProjectFile(const std::string& bytes, const QString& name, QString* error) {
   const QString path = projectDir_ + QLatin1Char('/') + name;
-  QString reason;
-  if (!writeFileAtomically(path, QByteArray::fromStdString(bytes), &reason)) return fail(reason);
+  // The bytes are handed over without a copy; the writer only reads them.
+  const QByteArray view = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!writeFileAtomically(path, view, error)) return false;
   info("📝 → " + path.toStdString() + " (" + std::to_string(bytes.size()) + " bytes)");
   return true;
 }
@@ -125,21 +119,21 @@ std::optional<json> EditProject::readJSONFile(const QString& name) const {
   return parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-json EditProject::buildSpatial() const {
+ProjectSpatialDocument EditProject::buildSpatial() const {
   const bool delivery = context_.player.deliveryExportActive->load(std::memory_order_relaxed);
+  ProjectSpatialDocument document;
   json tracks = json::array();
-  json movements = json::array();
   for (const EditTrack& t : tracks_) {
     tracks.push_back(spatialTrackObject(t, delivery, nullptr));
-    const std::vector<EditKeyframe> keyframes = spatialKeyframes(t, delivery);
-    if (!keyframes.empty()) movements.push_back(spatialMovementObject(t.id, t.interpolation, keyframes));
+    std::vector<EditKeyframe> keyframes = spatialKeyframes(t, delivery);
+    if (!keyframes.empty()) document.movements.push_back({t.id, t.interpolation, std::move(keyframes)});
   }
-  return {{key::version, spatialProjectVersion},
-          {key::bpm, stageBPM_},
-          {key::tracks, std::move(tracks)},
-          {key::movements, std::move(movements)},
-          {key::controls, TlvControl::encodeList(controls_)},
-          {key::environment, writeProjectEnvironment({reverbPreset_, reverbMix_, foldLawDB_})}};
+  document.members = {{key::version, spatialProjectVersion},
+                      {key::bpm, stageBPM_},
+                      {key::tracks, std::move(tracks)},
+                      {key::controls, TlvControl::encodeList(controls_)},
+                      {key::environment, writeProjectEnvironment({reverbPreset_, reverbMix_, foldLawDB_})}};
+  return document;
 }
 
 EditTracks EditProject::readSpatialTracks(const json& spatial) {

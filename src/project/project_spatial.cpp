@@ -272,17 +272,34 @@ json spatialTrackObject(const EditTrack& t, bool deliveryExport, const json* pat
   return o;
 }
 
-json spatialMovementObject(const std::string& trackId, const std::string& interpolation,
-                           const std::vector<EditKeyframe>& keyframes) {
-  json list = json::array();
-  for (const EditKeyframe& k : keyframes) {
-    json o{{keyframeKeys::time, k.time}, {keyframeKeys::interpolation, interpolation}};
-    if (k.position) o[keyframeKeys::position] = position(k.position->x, k.position->y, k.position->z);
-    if (k.volume) o[keyframeKeys::volume] = talvenJsonFloat(*k.volume);
-    if (k.pitchShift) o[keyframeKeys::pitchShift] = talvenJsonFloat(*k.pitchShift);
-    list.push_back(std::move(o));
+std::optional<std::string> spatialDocumentText(const ProjectSpatialDocument& document, std::string* error) {
+  const std::optional<std::string> movements = prettyMovementsJSON(document.movements, 1);
+  if (!movements) {
+    if (error) *error = "a number is not finite";
+    return std::nullopt;
   }
-  return {{keyframeKeys::trackId, trackId}, {keyframeKeys::keyframes, std::move(list)}};
+  std::string text = "{";
+  text.reserve(movements->size() + movements->size() / 4);
+  const auto member = [&text](std::string_view name, std::string_view value) {
+    text += text.size() == 1 ? "\n  \"" : ",\n  \"";
+    text += name;
+    text += "\": ";
+    text += value;
+  };
+  // The members come in key order; the movements take their place among them.
+  bool movementsPlaced = false;
+  for (const auto& [name, value] : document.members.items()) {
+    if (!movementsPlaced && name > key::movements) {
+      member(key::movements, *movements);
+      movementsPlaced = true;
+    }
+    const std::optional<std::string> valueText = talvenProjectJsonText(value, 1, error);
+    if (!valueText) return std::nullopt;
+    member(name, *valueText);
+  }
+  if (!movementsPlaced) member(key::movements, *movements);
+  text += "\n}";
+  return text;
 }
 
 std::map<std::string, const json*> spatialMovements(const json& spatial) {

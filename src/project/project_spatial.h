@@ -7,7 +7,7 @@
 // these functions only convert. Plain C++; any thread.
 #include "project/edit_track.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -29,9 +29,17 @@ std::vector<EditKeyframe> spatialKeyframes(const EditTrack& track, bool delivery
 // dictionary form, written (outside the delivery form) when given.
 nlohmann::json spatialTrackObject(const EditTrack& track, bool deliveryExport, const nlohmann::json* path);
 
-// {"track_id", "keyframes"} of one movement; floats in their shortest text.
-nlohmann::json spatialMovementObject(const std::string& trackId, const std::string& interpolation,
-                                     const std::vector<EditKeyframe>& keyframes);
+// spatial.json before it becomes text: every key but "movements" as a JSON
+// object, and the movements, which are the bulk of the file and are written by
+// hand (project/keyframe_json.h).
+struct ProjectSpatialDocument {
+  nlohmann::json members = nlohmann::json::object();
+  std::vector<EditMovement> movements;
+};
+
+// The document's text, pretty-printed with sorted keys; none (with the reason
+// in *error) for a number that is not finite or a text that is not UTF-8.
+std::optional<std::string> spatialDocumentText(const ProjectSpatialDocument& document, std::string* error = nullptr);
 
 // The "movements" of a spatial.json by track id: each entry's "keyframes" (a
 // later entry with the same id replaces an earlier one). nullptr stands for an

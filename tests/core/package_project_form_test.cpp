@@ -296,7 +296,7 @@ TEST(ProjectForm, ManifestRoundTrip) {
   EXPECT_EQ(manifest["compatibility"], (json{{"min_tlv_version", "1.3"}, {"stage_fallback", false}}));
   EXPECT_EQ(manifest["delivery"], (json{{"mode", "packed"}}));
 
-  const TALVENManifest model = decodeManifest(talvenProjectJsonBytes(manifest));
+  const TALVENManifest model = decodeManifest(*talvenProjectJsonText(manifest));
   EXPECT_EQ(model.package.title, "Untitled");
   EXPECT_EQ(model.audio.totalTracks, 3);
   EXPECT_FALSE(model.compatibility->minTalvenVersion.has_value());
@@ -318,7 +318,7 @@ TEST(ProjectForm, ManifestRoundTrip) {
 
   ASSERT_TRUE(testenv::toolInstalled("jq"));
   const std::string path = QDir(testenv::scratchRoot()).filePath("manifest.json").toStdString();
-  std::ofstream(path) << talvenProjectJsonBytes(manifest);
+  std::ofstream(path) << *talvenProjectJsonText(manifest);
   ASSERT_EQ(testenv::run("jq -e '.package.title == \"Untitled\"' '" + path + "' >/dev/null"), 0);
   EXPECT_EQ(testenv::run("[ \"$(jq -S . '" + path + "')\" = \"$(jq . '" + path + "')\" ]"), 0);
 }

@@ -4,6 +4,7 @@
 #include "core/player_state.h"
 #include "core/spatial.h"
 #include "project/edit_project.h"
+#include "project/project_spatial.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
@@ -514,8 +515,8 @@ TEST_F(ProjectFiles, FailedSpatialWriteKeepsThePreviousFile) {
   EditTracks many = p.tracks();
   for (int i = 0; i < 300; ++i) many.push_back(p.tracks()[1]);
   p.setTracks(many);
-  const std::string newManifest = talvenProjectJsonBytes(p.buildManifest());
-  ASSERT_GT(talvenProjectJsonBytes(p.buildSpatial()).size(), 4 * newManifest.size());
+  const std::string newManifest = *talvenProjectJsonText(p.buildManifest());
+  ASSERT_GT(spatialDocumentText(p.buildSpatial())->size(), 4 * newManifest.size());
 
   // A file size limit: the manifest fits, spatial.json does not (as on a full disk).
   rlimit saved{};

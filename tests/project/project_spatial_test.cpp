@@ -1,6 +1,8 @@
 #include "project/project_spatial.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -131,11 +133,57 @@ TEST(ProjectSpatial, DeliveryForm) {
   EXPECT_EQ(baked[1].position, (TALVENPosition{-1, 0, 0}));
 }
 
-TEST(ProjectSpatial, MovementObject) {
-  const json m = spatialMovementObject("trk_1", "linear", {{0.5, TALVENPosition{0.1f, 0, -1}, 0.8f, std::nullopt},
-                                                          {1, std::nullopt, std::nullopt, -2.0f}});
-  EXPECT_EQ(m.dump(), R"({"keyframes":[{"interpolation":"linear","position":{"x":0.1,"y":0.0,"z":-1.0},"time":0.5,)"
-                      R"("volume":0.8},{"interpolation":"linear","pitch_shift":-2.0,"time":1.0}],"track_id":"trk_1"})");
+// The hand-written movements follow the layout of the rest of the file: keys
+// sorted, two spaces per level, floats in their shortest text.
+TEST(ProjectSpatial, DocumentText) {
+  ProjectSpatialDocument document;
+  document.members = {{"version", "1.5"}, {"bpm", 120.0}, {"tracks", json::array({{{"id", "trk_1"}}})}};
+  document.movements = {{"trk_1", "linear", {{0.5, TALVENPosition{0.1f, 0, -1}, 0.8f, std::nullopt},
+                                              {1, std::nullopt, std::nullopt, -2.0f}}}};
+  EXPECT_EQ(*spatialDocumentText(document), R"({
+  "bpm": 120.0,
+  "movements": [
+    {
+      "keyframes": [
+        {
+          "interpolation": "linear",
+          "position": {
+            "x": 0.1,
+            "y": 0.0,
+            "z": -1.0
+          },
+          "time": 0.5,
+          "volume": 0.8
+        },
+        {
+          "interpolation": "linear",
+          "pitch_shift": -2.0,
+          "time": 1.0
+        }
+      ],
+      "track_id": "trk_1"
+    }
+  ],
+  "tracks": [
+    {
+      "id": "trk_1"
+    }
+  ],
+  "version": "1.5"
+})");
+  document.movements.clear();
+  document.members["zz"] = json::object();
+  EXPECT_EQ(json::parse(*spatialDocumentText(document)),
+            (json{{"bpm", 120.0}, {"movements", json::array()}, {"tracks", document.members["tracks"]},
+                  {"version", "1.5"}, {"zz", json::object()}}));
+
+  std::string error;
+  document.movements = {{"trk_1", "smooth", {{std::nan(""), std::nullopt, 0.5f, std::nullopt}}}};
+  EXPECT_FALSE(spatialDocumentText(document, &error));
+  EXPECT_FALSE(error.empty());
+  document.movements.clear();
+  document.members["title"] = "\xff";
+  EXPECT_FALSE(spatialDocumentText(document, &error));
 }
 
 // Only a usable last path component names the track's file; anything else drops the track.
