@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/audio_file.h"
 #include "project/edit_project.h"
+#include "project/live_paths.h"
 #include "project/project_spatial.h"
 
 #include <QFile>
@@ -121,10 +122,15 @@ std::optional<json> EditProject::readJSONFile(const QString& name) const {
 
 ProjectSpatialDocument EditProject::buildSpatial() const {
   const bool delivery = context_.player.deliveryExportActive->load(std::memory_order_relaxed);
+  const TALVENLivePaths::Map& paths = context_.livePaths->map();
   ProjectSpatialDocument document;
   json tracks = json::array();
   for (const EditTrack& t : tracks_) {
-    tracks.push_back(spatialTrackObject(t, delivery, nullptr));
+    const auto path = delivery ? paths.end() : paths.find(t.id);
+    const json pathDictionary = path == paths.end()
+                                    ? json()
+                                    : TALVENPath::toDictionary(path->second.name, path->second.loop, path->second.nodes);
+    tracks.push_back(spatialTrackObject(t, delivery, path == paths.end() ? nullptr : &pathDictionary));
     std::vector<EditKeyframe> keyframes = spatialKeyframes(t, delivery);
     if (!keyframes.empty()) document.movements.push_back({t.id, t.interpolation, std::move(keyframes)});
   }
@@ -144,9 +150,15 @@ EditTracks EditProject::readSpatialTracks(const json& spatial) {
   const std::map<std::string, const json*> movements = spatialMovements(spatial);
   const std::string tracksFolder = (projectDir_ + QStringLiteral("/tracks")).toStdString();
   EditPlayerState& player = context_.player;
+  TALVENLivePaths& livePaths = *context_.livePaths;
+  const auto takePath = [&livePaths](const std::string& trackId, const json& dictionary) {
+    std::optional<TALVENPath> path = TALVENPath::fromDictionary(dictionary);
+    if (path) livePaths.setPath(trackId, std::move(*path));
+    return path.has_value();
+  };
   for (const json& object : *list) {
     if (!object.is_object() || object.empty()) continue;
-    std::optional<EditTrack> track = readSpatialTrack(object, movements, {});
+    std::optional<EditTrack> track = readSpatialTrack(object, movements, takePath);
     if (!track) continue;
     EditTrack& t = *track;
     probeAudio(tracksFolder, t);

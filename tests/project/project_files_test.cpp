@@ -4,6 +4,7 @@
 #include "core/player_state.h"
 #include "core/spatial.h"
 #include "project/edit_project.h"
+#include "project/live_paths.h"
 #include "project/project_spatial.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
@@ -165,6 +166,24 @@ class ProjectFiles : public ::testing::Test {
     bed.fadeIn = 0.5;
     bed.fadeOutCurve = "log";
 
+    testenv::writeFloatWav(tracks() / "d.wav", {std::vector<float>(48000, 0.1f)});
+    EditTrack walking;
+    walking.name = "Walking";
+    walking.filename = "d.wav";
+    walking.type = "spatial_object";
+    walking.duration = 1.0;
+    walking.patternOn = true;
+    walking.motionBy = "path";
+    TALVENPath path;
+    path.name = "Loop";
+    path.loop = true;
+    path.nodes.resize(2);
+    path.nodes[0].x = 0.5f;
+    path.nodes[1].z = -0.25f;
+    path.nodes[1].way = "arc";
+    path.nodes[1].travel = 2;
+    p.context().livePaths->setPath(walking.id, path);
+
     EditTrack stage;
     stage.name = "Stage";
     stage.filename = "gone.m4a";  // no such file: restored with no length and one channel
@@ -172,7 +191,7 @@ class ProjectFiles : public ::testing::Test {
     stage.muted = true;
     stage.trimEnd = 4;
 
-    p.setTracks({moving, reacting, bed, stage});
+    p.setTracks({moving, reacting, bed, walking, stage});
     p.setTitle("Night Walk");
     p.setAuthor("Ann");
     p.setDesc("A walk");
@@ -276,7 +295,16 @@ TEST_F(ProjectFiles, RoundTrip) {
       EXPECT_EQ(back.tracks()[i], asRead(original.tracks()[i], back.tracks()[i]));
     }
     EXPECT_EQ(back.tracks()[1].sourceChannels, 2);
-    EXPECT_EQ(back.tracks()[3].duration, 0.0);
+    EXPECT_EQ(back.tracks()[4].duration, 0.0);
+    // The path comes back into the reading project's store, its nodes with fresh ids.
+    const std::string walking = original.tracks()[3].id;
+    ASSERT_TRUE(back.context().livePaths->map().contains(walking));
+    TALVENPath path = back.context().livePaths->map().at(walking);
+    const TALVENPath& written = original.context().livePaths->map().at(walking);
+    EXPECT_NE(path.nodes[0].id, written.nodes[0].id);
+    path.id = written.id;
+    for (size_t i = 0; i < path.nodes.size() && i < written.nodes.size(); ++i) path.nodes[i].id = written.nodes[i].id;
+    EXPECT_EQ(path, written);
 
     ASSERT_TRUE(back.writeJSONs(&error)) << error.toStdString();
     EXPECT_EQ(withoutCreated(readFile(folder() / "manifest.json")), withoutCreated(manifestBytes));
@@ -292,6 +320,14 @@ TEST_F(ProjectFiles, OtherReadersAcceptTheFiles) {
   fill(p, "box");
   for (const bool delivery : {false, true}) {
     SCOPED_TRACE(delivery ? "delivery" : "ordinary");
+    if (delivery) {
+      // The export bakes each path into position lanes before it has the project written.
+      EditTracks baked = p.tracks();
+      baked[3].laneX = lane({{0, 0.5f}, {1, 0}});
+      baked[3].laneY = lane({{0, 0}, {1, 0}});
+      baked[3].laneZ = lane({{0, 0}, {1, -0.25f}});
+      p.setTracks(std::move(baked));
+    }
     rec.deliveryExport = delivery;
     ASSERT_TRUE(p.writeJSONs());
     for (const char* name : {"manifest.json", "spatial.json"}) {
@@ -308,6 +344,12 @@ TEST_F(ProjectFiles, OtherReadersAcceptTheFiles) {
               0);
     EXPECT_EQ(testenv::run("jq -e '[.tracks[].filename | startswith(\"tracks/\")] | all' '" + spatial + "' >/dev/null"),
               0);
+    // The path travels as a path object, or (delivered) baked into keyframes of a track moving by automation.
+    const std::string walking = p.tracks()[3].id;
+    const std::string pathCheck = delivery ? "(.tracks[3] | has(\"path\") | not) and .tracks[3].motion_by == \"automation\" "
+                                             "and ([.movements[].track_id] | index(\"" + walking + "\")) != null"
+                                           : ".tracks[3].path.tlvpath == 1 and .tracks[3].motion_by == \"path\"";
+    EXPECT_EQ(testenv::run("jq -e '" + pathCheck + "' '" + spatial + "' >/dev/null"), 0);
     const std::string created = testenv::commandOutput("jq -r .created '" + manifest + "'");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rec.clock->now().time_since_epoch());
     EXPECT_EQ(testenv::commandOutput("date -u -d \"" + created.substr(0, created.size() - 1) + "\" +%s"),
@@ -327,10 +369,10 @@ TEST_F(ProjectFiles, LogLinesAndOrder) {
   const auto size = [&](const char* name) { return std::to_string(fs::file_size(folder() / name)); };
   EXPECT_EQ(log.startingWith("📝"),
             (std::vector<std::string>{"📝 writeJSONs START → " + dir, "📝 after pruneOrphans",
-                                      "📝 after build (4 tracks, 2 movements)",
+                                      "📝 after build (5 tracks, 2 movements)",
                                       "📝 → " + dir + "/manifest.json (" + size("manifest.json") + " bytes)",
                                       "📝 → " + dir + "/spatial.json (" + size("spatial.json") + " bytes)",
-                                      "📝 writeJSONs DONE (4 tracks)"}));
+                                      "📝 writeJSONs DONE (5 tracks)"}));
 }
 
 // An empty title is written as the localised "untitled" and reads back as that text.
