@@ -7,6 +7,7 @@
 // Beside it, in the same run and on the same movements: the JSON written through
 // a nlohmann::json tree, the obvious alternative to the hand-written writer; and
 // the engine's side of the push, core's decoding of the same bytes.
+#include "automated_tracks.h"
 #include "project/edit_project.h"
 #include "core/spatial.h"
 #include "project/keyframe_json.h"
@@ -25,29 +26,10 @@ constexpr int trackCount = 500;
 constexpr int keyframeCount = 1000;
 constexpr double debounce_s = 0.15;
 
-EditTracks automatedTracks() {
-  EditTracks tracks(trackCount);
-  for (int i = 0; i < trackCount; ++i) {
-    EditTrack& t = tracks[static_cast<size_t>(i)];
-    t.type = "spatial_object";
-    t.patternOn = true;
-    t.motionBy = "automation";
-    for (int k = 0; k < keyframeCount; ++k) {
-      const double time = 0.1 * k;
-      const float phase = 0.01f * static_cast<float>(k + i);
-      t.laneX.push_back(Breakpoint{.time = time, .value = std::sin(phase)});
-      t.laneY.push_back(Breakpoint{.time = time, .value = 0.5f * std::cos(phase)});
-      t.laneZ.push_back(Breakpoint{.time = time, .value = std::cos(phase)});
-      t.laneVol.push_back(Breakpoint{.time = time, .value = 0.5f + 0.25f * std::sin(3 * phase)});
-    }
-  }
-  return tracks;
-}
-
 EditProject& project() {
   static const auto p = [] {
     auto made = std::make_unique<EditProject>(makeDetachedEditContext());
-    made->setTracks(automatedTracks());
+    made->setTracks(automatedTracks(trackCount, keyframeCount));
     return made;
   }();
   return *p;

@@ -6,13 +6,13 @@
 // files (open, write, close; no temporary file, no sync), the least any writer
 // of these bytes must do. Reported as the ratio of the two and as a share of
 // the 5 s autosave tick, which runs writeJSONs on the main thread.
+#include "automated_tracks.h"
 #include "project/edit_project.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -22,27 +22,6 @@ namespace {
 constexpr int trackCount = 1000;
 constexpr int keyframeCount = 100;
 constexpr double autosaveTick_s = 5.0;
-
-EditTracks automatedTracks() {
-  EditTracks tracks(trackCount);
-  for (int i = 0; i < trackCount; ++i) {
-    EditTrack& t = tracks[static_cast<size_t>(i)];
-    t.name = "Track " + std::to_string(i);
-    t.filename = "track_" + std::to_string(i) + ".wav";
-    t.type = "spatial_object";
-    t.patternOn = true;
-    t.motionBy = "automation";
-    for (int k = 0; k < keyframeCount; ++k) {
-      const double time = 0.1 * k;
-      const float phase = 0.01f * static_cast<float>(k + i);
-      t.laneX.push_back(Breakpoint{.time = time, .value = std::sin(phase)});
-      t.laneY.push_back(Breakpoint{.time = time, .value = 0.5f * std::cos(phase)});
-      t.laneZ.push_back(Breakpoint{.time = time, .value = std::cos(phase)});
-      t.laneVol.push_back(Breakpoint{.time = time, .value = 0.5f + 0.25f * std::sin(3 * phase)});
-    }
-  }
-  return tracks;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -62,7 +41,7 @@ void plainWrite(const std::string& path, const std::string& bytes) {
 
 void BM_WriteJSONs(benchmark::State& state) {
   EditProject p(makeDetachedEditContext());
-  p.setTracks(automatedTracks());
+  p.setTracks(automatedTracks(trackCount, keyframeCount));
   const std::string folder = p.projectDir().toStdString();
   double writeJSONs_s = 0, plain_s = 0;
   size_t bytes = 0;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -31,7 +32,8 @@ TALVENProjectManifest EditProject::manifestFields() const {
   m.coverURL = coverURL_;
   m.targetLayout = targetLayout_;
   m.isrc = isrc_;
-  m.coverImage = findCoverImage(projectDir_.toStdString()).value_or("");
+  if (const std::optional<std::string> cover = findCoverImage(projectDir_.toStdString()))
+    m.coverImage = std::filesystem::path(*cover).filename().string();
   m.duration = talvenPackageDuration(tracks_);
   m.stageBPM = stageBPM_;
   m.downbeatOffset = downbeatOffset_;

@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 #include "support/permission_checks.h"
 #include "support/test_env.h"
+#include "made_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,14 +27,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A record at its defaults with the given change.
-template <typename T, typename Change>
-T made(Change change) {
-  T value{};
-  change(value);
-  return value;
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -318,6 +311,7 @@ TEST_F(ProjectFiles, OtherReadersAcceptTheFiles) {
   ContextRecorder rec;
   EditProject p(rec.context());
   fill(p, "box");
+  writeText(folder() / "cover.png", "picture");
   for (const bool delivery : {false, true}) {
     SCOPED_TRACE(delivery ? "delivery" : "ordinary");
     if (delivery) {
@@ -339,7 +333,8 @@ TEST_F(ProjectFiles, OtherReadersAcceptTheFiles) {
     const std::string spatial = (folder() / "spatial.json").string();
     EXPECT_EQ(testenv::run("jq -e '.tlv_version == \"1.5\" and .generator == \"TALVEN Studio\" and "
                            ".audio.sample_rate == 48000 and .delivery == {\"mode\": \"packed\"} and "
-                           ".compatibility.min_tlv_version == \"1.5\" and .audio.codec == \"mixed\"' '" +
+                           ".compatibility.min_tlv_version == \"1.5\" and .audio.codec == \"mixed\" and "
+                           ".package.cover_image == \"cover.png\"' '" +
                            manifest + "' >/dev/null"),
               0);
     EXPECT_EQ(testenv::run("jq -e '[.tracks[].filename | startswith(\"tracks/\")] | all' '" + spatial + "' >/dev/null"),

@@ -1,4 +1,5 @@
 #include "project/project_spatial.h"
+#include "made_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 using nlohmann::json;
 
 namespace {
-
-// A record at its defaults with the given change.
-template <typename T, typename Change>
-T made(Change change) {
-  T value{};
-  change(value);
-  return value;
-}
 
 const std::map<std::string, const json*> noMovements;
 

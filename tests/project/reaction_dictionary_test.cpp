@@ -1,4 +1,5 @@
 #include "project/reaction_records.h"
+#include "made_record.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,14 +7,6 @@
 using nlohmann::json;
 
 namespace {
-
-// A record at its defaults with the given change.
-template <typename T, typename Change>
-T made(Change change) {
-  T value{};
-  change(value);
-  return value;
-}
 
 std::map<std::string, TlvTriggerDef> readTriggers(const json& value) { return TlvTriggerDef::fromDictionary(&value); }
 
