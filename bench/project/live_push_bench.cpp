@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -93,11 +92,3 @@ void BM_LivePushDecode(benchmark::State& state) {
 BENCHMARK(BM_LivePushDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // the project is a QObject with timers
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
