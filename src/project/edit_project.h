@@ -517,7 +517,8 @@ class EditProject : public QObject {
   void restoreWorld(const TALVENProjectManifest& read);
   // The tracks of spatial.json, movements first, each with its audio file
   // probed; fills the track tables of the player state and the live paths.
-  EditTracks readSpatialTracks(const nlohmann::json& spatial);
+  // None when "tracks" is missing or not a list, which fails the restore.
+  std::optional<EditTracks> readSpatialTracks(const nlohmann::json& spatial);
 
  Q_SIGNALS:
   void tracksChanged();

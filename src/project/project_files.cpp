@@ -24,14 +24,6 @@ namespace {
 constexpr char manifestFile[] = "manifest.json";
 constexpr char spatialFile[] = "spatial.json";
 
-namespace key {
-constexpr char version[] = "version";
-constexpr char bpm[] = "bpm";
-constexpr char tracks[] = "tracks";
-constexpr char controls[] = "controls";
-constexpr char environment[] = "environment";
-}  // namespace key
-
 void info(const std::string& message) { talvenLog(TALVENLogLevel::info, message); }
 
 // The length and channels of a track's audio file; a name that is not a regular
@@ -61,7 +53,7 @@ bool EditProject::writeJSONs(QString* error) {
   info("📝 after pruneOrphans");
   const json manifest = buildManifest();
   const ProjectSpatialDocument spatial = buildSpatial();
-  info("📝 after build (" + std::to_string(spatial.members[key::tracks].size()) + " tracks, " +
+  info("📝 after build (" + std::to_string(spatial.members[spatialKeys::tracks].size()) + " tracks, " +
        std::to_string(spatial.movements.size()) + " movements)");
   if (!writeJSONFile(manifest, QString::fromLatin1(manifestFile), error)) return false;
   std::string reason;
@@ -134,19 +126,19 @@ ProjectSpatialDocument EditProject::buildSpatial() const {
     std::vector<EditKeyframe> keyframes = spatialKeyframes(t, delivery);
     if (!keyframes.empty()) document.movements.push_back({t.id, t.interpolation, std::move(keyframes)});
   }
-  document.members = {{key::version, spatialProjectVersion},
-                      {key::bpm, stageBPM_},
-                      {key::tracks, std::move(tracks)},
-                      {key::controls, TlvControl::encodeList(controls_)},
-                      {key::environment, writeProjectEnvironment({reverbPreset_, reverbMix_, foldLawDB_})}};
+  document.members = {{spatialKeys::version, spatialProjectVersion},
+                      {spatialKeys::bpm, stageBPM_},
+                      {spatialKeys::tracks, std::move(tracks)},
+                      {spatialKeys::controls, TlvControl::encodeList(controls_)},
+                      {spatialKeys::environment, writeProjectEnvironment({reverbPreset_, reverbMix_, foldLawDB_})}};
   return document;
 }
 
-EditTracks EditProject::readSpatialTracks(const json& spatial) {
+std::optional<EditTracks> EditProject::readSpatialTracks(const json& spatial) {
   checkThread();
+  const json* list = lenientArray(spatial, spatialKeys::tracks);
+  if (list == nullptr) return std::nullopt;
   EditTracks tracks;
-  const json* list = lenientArray(spatial, key::tracks);
-  if (list == nullptr) return tracks;
   const std::map<std::string, const json*> movements = spatialMovements(spatial);
   const std::string tracksFolder = (projectDir_ + QStringLiteral("/tracks")).toStdString();
   EditPlayerState& player = context_.player;

@@ -5,6 +5,7 @@
 #include "core/package_project_form.h"
 #include "mixer/physics.h"
 #include "project/edit_project.h"
+#include "project/project_spatial.h"
 #include "tlvd/cover_image.h"
 
 #include <nlohmann/json.hpp>
@@ -74,7 +75,7 @@ nlohmann::json EditProject::buildManifest() const {
 
 TALVENProjectManifest EditProject::readManifest(const nlohmann::json& manifest, const nlohmann::json& spatial) const {
   TALVENProjectManifest read = manifestFields();
-  readProjectManifest(manifest, typedDouble(spatial, "bpm"), presetSwitches, read);
+  readProjectManifest(manifest, typedDouble(spatial, spatialKeys::bpm), presetSwitches, read);
   return read;
 }
 
@@ -99,7 +100,7 @@ void EditProject::restoreEnvironment(const nlohmann::json& spatial) {
 void EditProject::restoreFrameRate(const TALVENProjectManifest& read) { setFps(read.fps); }
 
 void EditProject::restoreControls(const nlohmann::json& spatial) {
-  const auto it = spatial.is_object() ? spatial.find("controls") : spatial.end();
+  const auto it = spatial.is_object() ? spatial.find(spatialKeys::controls) : spatial.end();
   setControls(TlvControl::decodeList(it == spatial.end() ? nullptr : &*it));
 }
 

@@ -80,8 +80,6 @@ constexpr char beats[] = "beats";
 constexpr char bpmSource[] = "bpm_source";
 constexpr char loopSeconds[] = "loop_seconds";
 constexpr char params[] = "params";
-// "movements" of the document.
-constexpr char movements[] = "movements";
 }  // namespace key
 
 constexpr char tracksFolder[] = "tracks/";
@@ -289,22 +287,22 @@ std::optional<std::string> spatialDocumentText(const ProjectSpatialDocument& doc
   // The members come in key order; the movements take their place among them.
   bool movementsPlaced = false;
   for (const auto& [name, value] : document.members.items()) {
-    if (!movementsPlaced && name > key::movements) {
-      member(key::movements, *movements);
+    if (!movementsPlaced && name > spatialKeys::movements) {
+      member(spatialKeys::movements, *movements);
       movementsPlaced = true;
     }
     const std::optional<std::string> valueText = talvenProjectJsonText(value, 1, error);
     if (!valueText) return std::nullopt;
     member(name, *valueText);
   }
-  if (!movementsPlaced) member(key::movements, *movements);
+  if (!movementsPlaced) member(spatialKeys::movements, *movements);
   text += "\n}";
   return text;
 }
 
 std::map<std::string, const json*> spatialMovements(const json& spatial) {
   std::map<std::string, const json*> byTrack;
-  const json* movements = lenientArray(spatial, key::movements);
+  const json* movements = lenientArray(spatial, spatialKeys::movements);
   if (movements == nullptr) return byTrack;
   for (const json& m : *movements)
     if (const auto trackId = lenientText(m, keyframeKeys::trackId))

@@ -18,6 +18,16 @@
 // "version" of the spatial.json the project writes.
 inline constexpr char spatialProjectVersion[] = "1.5";
 
+// The top-level keys of spatial.json.
+namespace spatialKeys {
+inline constexpr char version[] = "version";
+inline constexpr char bpm[] = "bpm";
+inline constexpr char tracks[] = "tracks";
+inline constexpr char movements[] = "movements";
+inline constexpr char controls[] = "controls";
+inline constexpr char environment[] = "environment";
+}  // namespace spatialKeys
+
 // The keyframes a track's movement carries. For a streamable package
 // (deliveryExport) a track that moves along a path has had its path baked into
 // its position lanes, and those lanes give its keyframes.

@@ -66,7 +66,9 @@ bool readBack(EditProject& p) {
   p.restoreMeta(read);
   p.restoreMarkers(read);
   p.restoreWorld(read);
-  p.setTracks(p.readSpatialTracks(*spatial));
+  std::optional<EditTracks> tracks = p.readSpatialTracks(*spatial);
+  if (!tracks) return false;
+  p.setTracks(std::move(*tracks));
   return true;
 }
 
@@ -431,7 +433,7 @@ TEST_F(ProjectFiles, TrackTablesAndProbing) {
   const auto colors = ::trackColors;
   const std::optional<json> spatial = p.readJSONFile(QStringLiteral("spatial.json"));
   ASSERT_TRUE(spatial);
-  const EditTracks read = p.readSpatialTracks(*spatial);
+  const EditTracks read = p.readSpatialTracks(*spatial).value();
   ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[0].duration, 0.25);
   EXPECT_EQ(read[1].duration, 0.0);  // a link leading out of the tracks folder
@@ -449,6 +451,22 @@ TEST_F(ProjectFiles, TrackTablesAndProbing) {
   EXPECT_EQ(::trackFocus, focus);
   EXPECT_EQ(::trackFades, fades);
   EXPECT_EQ(::trackColors, colors);
+}
+
+// Without a "tracks" list there is nothing to restore; an empty list is a project without tracks.
+TEST_F(ProjectFiles, TracksListRequired) {
+  ContextRecorder rec;
+  EditProject p(rec.context());
+  const std::pair<json, bool> cases[] = {{json::object(), false},
+                                         {json{{"tracks", json::object()}}, false},
+                                         {json{{"tracks", "a.wav"}}, false},
+                                         {json{{"tracks", json::array()}}, true}};
+  for (const auto& [spatial, read] : cases) {
+    SCOPED_TRACE(spatial.dump());
+    const std::optional<EditTracks> tracks = p.readSpatialTracks(spatial);
+    ASSERT_EQ(tracks.has_value(), read);
+    if (tracks) EXPECT_TRUE(tracks->empty());
+  }
 }
 
 TEST_F(ProjectFiles, ReadJSONFile) {
