@@ -465,7 +465,9 @@ TEST_F(ProjectFiles, TracksListRequired) {
     SCOPED_TRACE(spatial.dump());
     const std::optional<EditTracks> tracks = p.readSpatialTracks(spatial);
     ASSERT_EQ(tracks.has_value(), read);
-    if (tracks) EXPECT_TRUE(tracks->empty());
+    if (tracks) {
+      EXPECT_TRUE(tracks->empty());
+    }
   }
 }
 
