@@ -66,6 +66,7 @@ struct PrivatePlayerState {
   std::atomic<float> mixerVolume{1.0f};
   std::atomic<bool> deliveryExportActive{false};
   bool playerPrepared = false;
+  std::atomic<TALVENState> playerState{TALVENState::stopped};
   std::atomic<bool> streamingOn{false};
   bool motionEnabled = true;
   std::vector<std::string> playerSceneObjects;
@@ -103,6 +104,7 @@ struct PrivatePlayerState {
         .mixerVolume = &mixerVolume,
         .deliveryExportActive = &deliveryExportActive,
         .playerPrepared = &playerPrepared,
+        .playerState = &playerState,
         .streamingOn = &streamingOn,
         .motionEnabled = &motionEnabled,
         .playerSceneObjects = &playerSceneObjects,

@@ -105,6 +105,7 @@ struct EditPlayerState {
   // The project is written for a streamable package (see the project files).
   const std::atomic<bool>* deliveryExportActive = nullptr;
   const bool* playerPrepared = nullptr;  // the engine has a prepared package: edits are pushed live
+  const std::atomic<TALVENState>* playerState = nullptr;  // the engine's state
   const std::atomic<bool>* streamingOn = nullptr;
   const bool* motionEnabled = nullptr;
   const std::vector<std::string>* playerSceneObjects = nullptr;

@@ -50,6 +50,7 @@ EditProjectContext makeSharedEditContext() {
       .mixerVolume = &::mixerVolume,
       .deliveryExportActive = &::deliveryExportActive,
       .playerPrepared = &::playerPrepared,
+      .playerState = &::engineState,
       .streamingOn = &::streamingOn,
       .motionEnabled = &::motionEnabled,
       .playerSceneObjects = &::playerSceneObjects,

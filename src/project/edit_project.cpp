@@ -4,6 +4,7 @@
 #include "platform/dispatch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QUuid>
 #include <cassert>
@@ -29,12 +30,10 @@ EditProject::~EditProject() {
   autosaveTimer_.reset();
   livePushWork_.reset();
   if (!ownFolder_.isEmpty()) QDir(ownFolder_).removeRecursively();
+  if (!previewPath_.isEmpty()) QFile::remove(previewPath_);
 }
 
 void EditProject::checkThread() const { assert(QThread::currentThread() == thread()); }
-
-// The autosave check arrives with the project lifecycle; the timer runs from the start.
-void EditProject::autosaveTick() {}
 
 void EditProject::setTracks(EditTracks value) { publish(tracks_, std::move(value), &EditProject::tracksChanged); }
 void EditProject::setStageBPM(double value) { publish(stageBPM_, std::move(value), &EditProject::stageBPMChanged); }

@@ -520,6 +520,51 @@ class EditProject : public QObject {
   // None when "tracks" is missing or not a list, which fails the restore.
   std::optional<EditTracks> readSpatialTracks(const nlohmann::json& spatial);
 
+  // ---- Lifecycle: folders, packages, autosave, restore ----
+  // Empties the tracks, selection and identity texts and roots the project at
+  // folder (its "tracks" made); deletes nothing, keeps every other field.
+  void resetProject(const QString& folder);
+  // A new project in the home folder (the session folder; a detached
+  // instance's own): a user folder the project worked in goes to removeOrTrash
+  // when discardUserFolder, else stays and is logged; the home folder is
+  // emptied and the fields reset in their order.
+  void clearSession(bool discardUserFolder);
+  // Unpacks the package on the background pool into a folder beside the home
+  // folder; only when that worked and it holds both project files with a track
+  // list does it replace the home folder, and the restore runs. A failure
+  // leaves folder and project as they were, with "open_failed". The completion
+  // runs on the main thread; a project released before that gets nothing.
+  void openPackage(const QString& package, std::function<void(bool ok)> completion);
+  // The same on the calling thread, CRC-checked, into the instance's home
+  // folder (a detached instance never touches the session folder).
+  bool openPackageSync(const QString& package);
+  // Writes the project files and packs projectDir into target (written beside
+  // it, then renamed over it: a failure leaves an existing target whole).
+  // "no_tracks" without tracks, "export_failed" on a failure.
+  bool savePackage(const QString& target);
+  // A package "talven_preview_<UUID>.tlv" in the temporary base; the previous
+  // preview is removed once the new one is written, the last when the project
+  // goes. Neither dirty nor currentFileURL change. None without tracks.
+  std::optional<QString> exportPreviewPackage();
+  // projectDir with its files up to date; none without tracks or when the write fails.
+  std::optional<QString> preparedProjectFolder();
+  // Every 5 s: an autosave once "autosave_seconds" (> 0) have passed since the last.
+  void autosaveTick();
+  // Writes the project files when dirty, unless the mixer or the player plays.
+  // A failed write keeps dirty (so quitting asks again) and is logged.
+  void autosave();
+  // Files below projectDir (folders not counted).
+  int64_t projectFolderFileCount() const;
+  // "wav", "aac" or "mixed" by the tracks' file extensions.
+  std::string audioCodecLabel() const;
+  // Reads both project files of projectDir into the project in their fixed
+  // order; false ("open_failed") when one of them or the track list is missing.
+  bool restoreSession();
+  // Recomputes every track's peaks on the background pool, stored on the main
+  // thread in batches of 12; batches of an earlier refresh are dropped. A
+  // detached instance computes none.
+  void refreshPeaks();
+
  Q_SIGNALS:
   void tracksChanged();
   void selectedIDChanged();
@@ -580,7 +625,13 @@ class EditProject : public QObject {
     Q_EMIT(this->*changed)();
   }
   void checkThread() const;
-  void autosaveTick();
+  void fail(const char* key);
+  // The folder open and clear return to: the session folder, or a detached instance's own.
+  const QString& homeFolder() const { return context_.attached ? context_.sessionFolder : ownFolder_; }
+  // writeJSONs, then projectDir packed into target; false on either failure.
+  bool writePackageCopy(const QString& target);
+  // The main-thread end of an open: restore when unpacked, then the state and the completion.
+  void finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion);
   // Removes from the x, y and z lanes every point with after < time ≤ upTo,
   // then writes the position at upTo: one recorded sample. Nothing for a track id no track has.
   void writeRecordedSample(const std::string& trackId, double after, double upTo, float x, float y, float z);
@@ -655,4 +706,6 @@ class EditProject : public QObject {
   bool recHold_ = false;                     // a recording drag is held
   std::unique_ptr<EditTimer> livePushWork_;  // the pending live push
   QString ownFolder_;                        // a detached instance's folder, removed with it
+  QString previewPath_;                      // the last preview package, removed with the next one
+  uint64_t peaksRun_ = 0;                    // the current peak refresh; older batches are dropped
 };

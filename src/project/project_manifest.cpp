@@ -44,9 +44,7 @@ TALVENProjectManifest EditProject::manifestFields() const {
   m.smpteStartOffset = smpteStartOffset_;
   m.scaleM = scaleM_;
   m.dbapFocus = dbapFocus_;
-  std::vector<std::string> filenames;
-  for (const EditTrack& t : tracks_) filenames.push_back(t.filename);
-  m.codec = talvenAudioCodec(filenames);
+  m.codec = audioCodecLabel();
   m.totalTracks = static_cast<int64_t>(tracks_.size());
   m.stageFallback = std::ranges::any_of(tracks_, [](const EditTrack& t) { return t.type == "stage"; });
   m.meta = meta_;

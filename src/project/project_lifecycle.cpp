@@ -1,0 +1,289 @@
+// The project's life on disk: the folder it works in, reset and clear, the
+// packages it opens and writes, the preview, the prepared folder and the autosave.
+#include "core/folders.h"
+#include "core/json_lenient.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "core/package_project_form.h"
+#include "core/prefs.h"
+#include "core/tlv_container.h"
+#include "core/unzip.h"
+#include "platform/dispatch.h"
+#include "project/edit_project.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The standard output, not the program log: the open's and restore's own lines.
+void printLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// A fresh folder beside folder, named after it.
+QString siblingFolder(const QString& folder, const char* purpose) {
+  return QDir::cleanPath(folder) + QLatin1Char('.') + QLatin1String(purpose) + QLatin1Char('-') +
+         QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// True when the folder holds a manifest.json object and a spatial.json object
+// whose "tracks" is a list: what the restore needs to succeed.
+bool holdsProject(const QString& folder, std::string* reason) {
+  const auto object = [&folder](const char* name) -> std::optional<nlohmann::json> {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return parseLenientObject(file.readAll().toStdString());
+  };
+  if (!object("manifest.json")) {
+    *reason = "manifest.json fehlt";
+    return false;
+  }
+  const std::optional<nlohmann::json> spatial = object("spatial.json");
+  if (!spatial || !lenientArray(*spatial, "tracks")) {
+    *reason = "keine tracks im spatial.json";
+    return false;
+  }
+  return true;
+}
+
+// Unpacks the package into a folder beside home and, when it holds a project,
+// puts it in home's place; home is untouched on every failure. Any thread.
+bool unpackInto(const QString& package, const QString& home, std::string* reason) {
+  const QString fresh = siblingFolder(home, "open");
+  const QString old = siblingFolder(home, "old");
+  bool ok = false;
+  try {
+    if (!QDir().mkpath(fresh)) throw std::runtime_error("Ordner nicht anlegbar: " + fresh.toStdString());
+    talvenUnzip(package, fresh);
+    ok = holdsProject(fresh, reason);
+  } catch (const std::exception& e) {
+    *reason = e.what();
+  }
+  if (ok) {
+    // The old folder steps aside first, so one of the two is always whole at home.
+    const bool hadHome = QFileInfo::exists(home);
+    ok = (!hadHome || QDir().rename(home, old)) && QDir().rename(fresh, home);
+    if (!ok) {
+      *reason = "Ordner nicht ersetzbar: " + home.toStdString();
+      if (hadHome && !QFileInfo::exists(home)) QDir().rename(old, home);
+    }
+  }
+  QDir(fresh).removeRecursively();
+  QDir(old).removeRecursively();
+  return ok;
+}
+
+}  // namespace
+
+void EditProject::fail(const char* key) {
+  publish(lastError_, std::optional<QString>(talvenLocalized(QString::fromLatin1(key))),
+          &EditProject::lastErrorChanged);
+}
+
+void EditProject::resetProject(const QString& folder) {
+  checkThread();
+  setTracks({});
+  setSelectedID(std::nullopt);
+  setTitle({});
+  setAuthor({});
+  setDesc({});
+  setCategory({});
+  publish(targetLayout_, std::string(), &EditProject::targetLayoutChanged);
+  markDirtyAndPush();
+  publish(currentFileURL_, std::optional<QString>(), &EditProject::currentFileURLChanged);
+  dirty_ = false;
+  projectDir_ = folder;
+  QDir().mkpath(projectDir_ + QStringLiteral("/tracks"));
+}
+
+void EditProject::clearSession(bool discardUserFolder) {
+  checkThread();
+  if (projectDir_ != homeFolder()) {
+    if (discardUserFolder) {
+      removeOrTrash(projectDir_);
+    } else {
+      talvenLog(TALVENLogLevel::info, "clearSession: Nutzerordner bleibt stehen — " + projectDir_.toStdString());
+    }
+    projectDir_ = homeFolder();
+  }
+  QDir(projectDir_).removeRecursively();
+  QDir().mkpath(projectDir_ + QStringLiteral("/tracks"));
+
+  setTracks({});
+  setSelectedID(std::nullopt);
+  setMarkers({});
+  setMarkerTime(0);
+  *context_.player.snapMarkerTime = 0;
+  setControls({});
+  setTitle({});
+  setAuthor({});
+  setDesc({});
+  setCategory({});
+  setReverbPreset("mediumRoom");
+  setReverbMix(0.3f);
+  applyPrefsDefaults();
+  presetLoading_ = true;
+  setWorldShape({});
+  setWorldPhysics("off");
+  setPhysDoppler(false);
+  setPhysDistance(false);
+  setPhysDistanceDB(6.0);
+  setPhysDelay(false);
+  setPhysReverbAuto(false);
+  presetLoading_ = false;
+  pushWorld();
+  // Applies the "off" preset with presetLoading down: the renderer ends with no room and no physics.
+  setWorldPhysics("off");
+  pushWorld();
+  publish(currentFileURL_, std::optional<QString>(), &EditProject::currentFileURLChanged);
+  dirty_ = false;
+  setIsStemSplit(false);
+}
+
+void EditProject::openPackage(const QString& package, std::function<void(bool ok)> completion) {
+  checkThread();
+  publish(isLoading_, true, &EditProject::isLoadingChanged);
+  publish(loadProgress_, 0.0, &EditProject::loadProgressChanged);
+  projectDir_ = homeFolder();
+  QPointer<EditProject> self(this);
+  dispatchGlobal([self, package, home = projectDir_, completion = std::move(completion)]() mutable {
+    std::string reason;
+    const bool unpacked = unpackInto(package, home, &reason);
+    if (!unpacked) printLine("⚠️ UNZIP FEHLER: " + reason);
+    dispatchMain([self, package, unpacked, completion = std::move(completion)] {
+      if (self) self->finishOpen(package, unpacked, completion);
+    });
+  });
+}
+
+void EditProject::finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion) {
+  publish(loadProgress_, 0.9, &EditProject::loadProgressChanged);
+  publish(loadPhase_, std::string("loading_restore"), &EditProject::loadPhaseChanged);
+  const bool ok = unpacked && restoreSession();
+  if (!ok) {
+    fail("open_failed");
+  } else {
+    publish(currentFileURL_, std::optional<QString>(package), &EditProject::currentFileURLChanged);
+  }
+  publish(loadProgress_, 1.0, &EditProject::loadProgressChanged);
+  publish(isLoading_, false, &EditProject::isLoadingChanged);
+  publish(loadPhase_, std::string("loading_project"), &EditProject::loadPhaseChanged);
+  if (completion) completion(ok);
+}
+
+bool EditProject::openPackageSync(const QString& package) {
+  checkThread();
+  projectDir_ = homeFolder();
+  std::string reason;
+  if (!unpackInto(package, projectDir_, &reason)) {
+    printLine("⚠️ UNZIP FEHLER: " + reason);
+    fail("open_failed");
+    return false;
+  }
+  if (!restoreSession()) return false;
+  publish(currentFileURL_, std::optional<QString>(package), &EditProject::currentFileURLChanged);
+  return true;
+}
+
+bool EditProject::writePackageCopy(const QString& target) {
+  QString error;
+  if (!writeJSONs(&error)) {
+    talvenLog(TALVENLogLevel::error, "Paket: Projektdateien nicht geschrieben: " + error.toStdString());
+    return false;
+  }
+  try {
+    writePackageArchive(projectDir_.toStdString(), target.toStdString());
+  } catch (const std::exception& e) {
+    talvenLog(TALVENLogLevel::error, std::string("Paket nicht geschrieben: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+bool EditProject::savePackage(const QString& target) {
+  checkThread();
+  if (tracks_.empty()) {
+    fail("no_tracks");
+    return false;
+  }
+  if (!writePackageCopy(target)) {
+    fail("export_failed");
+    return false;
+  }
+  publish(currentFileURL_, std::optional<QString>(target), &EditProject::currentFileURLChanged);
+  dirty_ = false;
+  return true;
+}
+
+std::optional<QString> EditProject::exportPreviewPackage() {
+  checkThread();
+  if (tracks_.empty()) return std::nullopt;
+  const QString target = talvenTempFolder() + QStringLiteral("talven_preview_") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tlv");
+  if (!writePackageCopy(target)) {
+    fail("export_failed");
+    return std::nullopt;
+  }
+  // The engine has unpacked the previous preview by the time it asks for the next.
+  if (!previewPath_.isEmpty()) QFile::remove(previewPath_);
+  previewPath_ = target;
+  return target;
+}
+
+std::optional<QString> EditProject::preparedProjectFolder() {
+  checkThread();
+  if (tracks_.empty()) return std::nullopt;
+  if (dirty_) {
+    if (!writeJSONs()) {
+      fail("export_failed");
+      return std::nullopt;
+    }
+    dirty_ = false;
+  }
+  return projectDir_;
+}
+
+void EditProject::autosaveTick() {
+  const int seconds = context_.prefs ? context_.prefs->autosaveSeconds() : 0;
+  if (seconds <= 0) return;
+  if (context_.clock->now() - lastAutosave_ >= std::chrono::seconds(seconds)) autosave();
+}
+
+void EditProject::autosave() {
+  checkThread();
+  // Playing: not stamped, so the next tick tries again.
+  if (context_.mixer.isPlaying().value_or(false)) return;
+  if (context_.player.playerState->load(std::memory_order_relaxed) == TALVENState::playing) return;
+  lastAutosave_ = context_.clock->now();
+  if (!dirty_) return;
+  QString error;
+  if (writeJSONs(&error)) {
+    dirty_ = false;
+  } else {
+    talvenLog(TALVENLogLevel::error, "Autosave fehlgeschlagen: " + error.toStdString());
+  }
+}
+
+int64_t EditProject::projectFolderFileCount() const {
+  int64_t count = 0;
+  QDirIterator it(projectDir_, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    ++count;
+  }
+  return count;
+}
+
+std::string EditProject::audioCodecLabel() const {
+  std::vector<std::string> filenames;
+  for (const EditTrack& t : tracks_) filenames.push_back(t.filename);
+  return talvenAudioCodec(filenames);
+}

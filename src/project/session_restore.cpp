@@ -1,0 +1,100 @@
+// The project folder's two files read back into the live project in a fixed
+// order, so that the setters' side effects happen once and consistently, and
+// the peaks of the restored tracks recomputed in the background.
+#include "core/json_lenient.h"
+#include "core/package_project_form.h"
+#include "platform/dispatch.h"
+#include "project/edit_project.h"
+#include "project/peaks.h"
+
+#include <QPointer>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+void printLine(const char* line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
+bool listOfObjects(const nlohmann::json* list) {
+  if (list == nullptr) return false;
+  for (const nlohmann::json& item : *list)
+    if (!item.is_object()) return false;
+  return true;
+}
+
+constexpr size_t peaksBatch = 12;
+constexpr double peaksPerSecond = 50;
+
+}  // namespace
+
+bool EditProject::restoreSession() {
+  checkThread();
+  const std::optional<nlohmann::json> manifest = readJSONFile(QStringLiteral("manifest.json"));
+  const std::optional<nlohmann::json> spatial = readJSONFile(QStringLiteral("spatial.json"));
+  const bool tracksListed = spatial && listOfObjects(lenientArray(*spatial, "tracks"));
+  if (!manifest) printLine("⚠️ restoreSession: manifest.json FEHLT");
+  if (!spatial) printLine("⚠️ restoreSession: spatial.json FEHLT");
+  if (!tracksListed) printLine("⚠️ restoreSession: keine tracks im spatial.json");
+  *context_.player.projectWorkStarted = true;
+  if (!manifest || !tracksListed) {
+    fail("open_failed");
+    return false;
+  }
+
+  const TALVENProjectManifest read = readManifest(*manifest, *spatial);
+  restoreMasterGain(read);
+  restoreIdentity(read);
+  restoreEnvironment(*spatial);
+  restoreFrameRate(read);
+  restoreControls(*spatial);
+  restoreTempo(read);
+  talvenCheckSpatialVersion(*spatial);
+  restoreDetails(read);
+  setCoverStamp(coverStamp_ + 1);
+  restoreSmpteStart(read);
+  restoreScale(read);
+  restoreFocus(read);
+  restoreMeta(read);
+  restoreMarkers(read);
+  restoreWorld(read);
+  std::optional<EditTracks> tracks = readSpatialTracks(*spatial);
+  setTracks(std::move(tracks).value_or(EditTracks{}));
+  refreshPeaks();
+  renumberObjects();
+  rebuildBedMap();
+  setSelectedID(std::nullopt);
+  dirty_ = false;
+  return true;
+}
+
+void EditProject::refreshPeaks() {
+  checkThread();
+  // A detached instance serves batch work, which shows no peaks.
+  if (!context_.attached) return;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const EditTrack& t : tracks_)
+    files.emplace_back(t.id, (projectDir_ + QStringLiteral("/tracks/")).toStdString() + t.filename);
+  const uint64_t run = ++peaksRun_;
+  QPointer<EditProject> self(this);
+  using Batch = std::vector<std::pair<std::string, std::vector<float>>>;
+  const auto store = [self, run](Batch batch) {
+    dispatchMain([self, run, batch = std::move(batch)]() mutable {
+      // A newer refresh owns the tracks now; ids may have been reused.
+      if (!self || self->peaksRun_ != run) return;
+      for (auto& [id, peaks] : batch)
+        self->editTrack(id, [&peaks](EditTrack& t) { t.peaks = std::move(peaks); });
+    });
+  };
+  dispatchGlobal([files = std::move(files), store] {
+    Batch batch;
+    for (const auto& [id, path] : files) {
+      batch.emplace_back(id, computePeaks(path, peaksPerSecond));
+      if (batch.size() == peaksBatch) store(std::exchange(batch, {}));
+    }
+    if (!batch.empty()) store(std::move(batch));
+  });
+}

@@ -1,0 +1,387 @@
+#include "core/localized_text.h"
+#include "core/package_types.h"
+#include "core/prefs.h"
+#include "project/edit_project.h"
+#include "recording_context.h"
+#include "support/float_wav.h"
+#include "support/permission_checks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The standard output of a shell command.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+  pclose(pipe);
+  return out;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class ProjectLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(editSessionFolder()).removeRecursively();
+    scratch = fs::path(QDir::tempPath().toStdString()) / "lifecycle";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+  }
+
+  fs::path session() const { return editSessionFolder().toStdString(); }
+
+  // One track whose audio lies in the project's folder.
+  void addTrack(EditProject& p) {
+    const fs::path folder = fs::path(p.projectDir().toStdString()) / "tracks";
+    testenv::writeFloatWav(folder / "a.wav", {std::vector<float>(4800, 0.25f)});
+    EditTrack t;
+    t.name = "A";
+    t.filename = "a.wav";
+    t.duration = 0.1;
+    p.setTracks({t});
+    p.markDirtyAndPush();
+  }
+
+  // Runs the event loop until the open's completion arrives.
+  static std::optional<bool> openAndWait(EditProject& p, const fs::path& package) {
+    std::optional<bool> result;
+    p.openPackage(QString::fromStdString(package.string()), [&result](bool ok) { result = ok; });
+    for (int i = 0; i < 6000 && !result; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result;
+  }
+
+  fs::path scratch;
+};
+
+// A saved package is a stored ZIP of the folder's contents with no top folder,
+// as the system's own tools read it, and opens again.
+TEST_F(ProjectLifecycle, SavedPackageIsAStoredZipOfTheFolder) {
+  ContextRecorder rec;
+  EditProject p(rec.context());
+  addTrack(p);
+  p.setTitle("Saved");
+  const fs::path target = scratch / "saved.tlv";
+  ASSERT_TRUE(p.savePackage(QString::fromStdString(target.string())));
+
+  EXPECT_NE(run("unzip -t " + quoted(target)).find("No errors detected"), std::string::npos);
+  std::set<std::string> names;
+  std::istringstream listing(run("zipinfo " + quoted(target)));
+  for (std::string line; std::getline(listing, line);) {
+    if (line.empty() || (line[0] != '-' && line[0] != 'd')) continue;
+    std::istringstream fields(line);
+    std::string perms, version, os, size, kind, method, date, time, name;
+    fields >> perms >> version >> os >> size >> kind >> method >> date >> time >> name;
+    EXPECT_EQ(method, "stor") << line;
+    names.insert(name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"manifest.json", "spatial.json", "tracks/", "tracks/a.wav"}));
+  EXPECT_NE(run("bsdtar -tf " + quoted(target)).find("tracks/a.wav"), std::string::npos);
+
+  // A package the zip tool made from the same folder opens too.
+  const fs::path zipped = scratch / "zipped.tlv";
+  run("cd " + quoted(session()) + " && zip -0 -r " + quoted(zipped) + " .");
+  for (const fs::path& package : {target, zipped}) {
+    SCOPED_TRACE(package.string());
+    ContextRecorder other;
+    EditProject opened(other.context());
+    opened.setTitle("Before");
+    ASSERT_TRUE(openAndWait(opened, package).value_or(false));
+    EXPECT_EQ(opened.title(), "Saved");
+    ASSERT_EQ(opened.tracks().size(), 1u);
+    EXPECT_NEAR(opened.tracks()[0].duration, 0.1, 1e-9);
+    EXPECT_EQ(opened.currentFileURL(), QString::fromStdString(package.string()));
+    EXPECT_FALSE(opened.isLoading());
+    EXPECT_EQ(opened.loadProgress(), 1.0);
+    EXPECT_EQ(opened.loadPhase(), "loading_project");
+  }
+}
+
+// dirty and currentFileURL after each way of writing the project out.
+TEST_F(ProjectLifecycle, WritingOutAndTheDirtyFlag) {
+  ContextRecorder rec;
+  EditProject p(rec.context());
+  addTrack(p);
+  const QString target = QString::fromStdString((scratch / "x.tlv").string());
+
+  ASSERT_TRUE(p.exportPreviewPackage());
+  EXPECT_TRUE(p.dirty());
+  EXPECT_FALSE(p.currentFileURL());
+  const std::optional<QString> first = p.exportPreviewPackage();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(QRegularExpression("/talven_preview_[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.tlv$").match(*first).hasMatch())
+      << first->toStdString();
+  const std::optional<QString> second = p.exportPreviewPackage();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(QFile::exists(*first));  // the previous preview goes
+  EXPECT_TRUE(QFile::exists(*second));
+
+  EXPECT_EQ(p.preparedProjectFolder(), p.projectDir());
+  EXPECT_FALSE(p.dirty());
+  EXPECT_FALSE(p.currentFileURL());
+
+  p.markDirtyAndPush();
+  ASSERT_TRUE(p.savePackage(target));
+  EXPECT_FALSE(p.dirty());
+  EXPECT_EQ(p.currentFileURL(), target);
+}
+
+// Failing saves leave an existing package byte for byte and report the failure.
+TEST_F(ProjectLifecycle, FailedSavesKeepTheOldPackage) {
+  const fs::path locked = scratch / "locked";
+  fs::create_directories(locked);
+  const fs::path target = locked / "old.tlv";
+  writeText(target, "the old package");
+  struct Case {
+    const char* name;
+    bool withTracks;
+    const char* key;
+  };
+  for (const Case& c : {Case{"no tracks", false, "no_tracks"}, Case{"read-only folder", true, "export_failed"}}) {
+    SCOPED_TRACE(c.name);
+    QDir(editSessionFolder()).removeRecursively();
+    ContextRecorder rec;
+    EditProject p(rec.context());
+    if (c.withTracks) addTrack(p);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    bool saved = true;
+    {
+      const PermissionChecks checks;
+      saved = p.savePackage(QString::fromStdString(target.string()));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(p.lastError(), talvenLocalized(c.key));
+    EXPECT_EQ(readFile(target), "the old package");
+    EXPECT_FALSE(p.currentFileURL());
+  }
+}
+
+// A package that cannot be used leaves the session folder and the project as they were.
+TEST_F(ProjectLifecycle, BrokenPackagesChangeNothing) {
+  const fs::path source = scratch / "source";
+  writeText(source / "manifest.json", "{}");
+  writeText(source / "spatial.json", R"({"tracks": []})");
+  const fs::path noSpatial = scratch / "no_spatial.tlv";
+  run("cd " + quoted(source) + " && zip -0 -q " + quoted(noSpatial) + " manifest.json");
+  const fs::path escaping = scratch / "escaping.tlv";
+  run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + escaping.string() +
+      "', 'w'); z.writestr('manifest.json', '{}'); z.writestr('spatial.json', '{\\\"tracks\\\": []}'); "
+      "z.writestr('../outside.txt', 'x'); z.close()\"");
+  ASSERT_TRUE(fs::exists(escaping));
+  const fs::path truncated = scratch / "truncated.tlv";
+  run("cd " + quoted(source) + " && zip -0 -q " + quoted(truncated) + " manifest.json spatial.json");
+  fs::resize_file(truncated, fs::file_size(truncated) / 2);
+  const fs::path garbage = scratch / "garbage.tlv";
+  writeText(garbage, "not a zip");
+
+  for (const fs::path& package : {noSpatial, escaping, truncated, garbage, scratch / "missing.tlv"}) {
+    SCOPED_TRACE(package.filename().string());
+    QDir(editSessionFolder()).removeRecursively();
+    ContextRecorder rec;
+    EditProject p(rec.context());
+    addTrack(p);
+    p.setTitle("Kept");
+    ASSERT_TRUE(p.writeJSONs());
+    const std::string manifest = readFile(session() / "manifest.json");
+    const std::optional<bool> ok = openAndWait(p, package);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(*ok);
+    EXPECT_FALSE(p.isLoading());
+    EXPECT_EQ(p.loadProgress(), 1.0);
+    EXPECT_EQ(p.loadPhase(), "loading_project");
+    EXPECT_EQ(p.lastError(), talvenLocalized("open_failed"));
+    EXPECT_EQ(p.title(), "Kept");
+    EXPECT_EQ(p.tracks().size(), 1u);
+    EXPECT_EQ(readFile(session() / "manifest.json"), manifest);
+    EXPECT_TRUE(fs::exists(session() / "tracks" / "a.wav"));
+    EXPECT_FALSE(p.openPackageSync(QString::fromStdString(package.string())));
+    EXPECT_EQ(readFile(session() / "manifest.json"), manifest);
+  }
+}
+
+// A detached instance opens into its own folder: the session folder is untouched.
+TEST_F(ProjectLifecycle, DetachedOpenStaysInItsOwnFolder) {
+  ContextRecorder rec;
+  EditProject edited(rec.context());
+  addTrack(edited);
+  edited.setTitle("Package");
+  const fs::path package = scratch / "p.tlv";
+  ASSERT_TRUE(edited.savePackage(QString::fromStdString(package.string())));
+  edited.setTitle("Session");
+  ASSERT_TRUE(edited.writeJSONs());
+  const std::string sessionManifest = readFile(session() / "manifest.json");
+
+  EditProject detached(makeDetachedEditContext());
+  ASSERT_TRUE(detached.openPackageSync(QString::fromStdString(package.string())));
+  EXPECT_EQ(detached.title(), "Package");
+  EXPECT_NE(detached.projectDir(), editSessionFolder());
+  EXPECT_TRUE(QFile::exists(detached.projectDir() + "/tracks/a.wav"));
+  EXPECT_EQ(readFile(session() / "manifest.json"), sessionManifest);
+}
+
+// Autosave: skipped while playing (not even stamped), off at 0 s, stamps a clean
+// project without writing, and a failed write keeps the project dirty.
+TEST_F(ProjectLifecycle, Autosave) {
+  struct Case {
+    const char* name;
+    int seconds;
+    bool mixerPlaying;
+    TALVENState state;
+    bool dirty;
+    bool writable;
+    bool stamped, written, dirtyAfter;
+  };
+  const Case cases[] = {
+      {"mixer playing", 5, true, TALVENState::stopped, true, true, false, false, true},
+      {"player playing", 5, false, TALVENState::playing, true, true, false, false, true},
+      {"off at 0 s", 0, false, TALVENState::stopped, true, true, false, false, true},
+      {"clean", 5, false, TALVENState::stopped, false, true, true, false, false},
+      {"dirty", 5, false, TALVENState::paused, true, true, true, true, false},
+      {"write fails", 5, false, TALVENState::stopped, true, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(editSessionFolder()).removeRecursively();
+    TALVENPrefs prefs;
+    prefs.setAutosaveSeconds(c.seconds);
+    std::atomic<TALVENState> state{c.state};
+    ContextRecorder rec;
+    EditProjectContext context = rec.context();
+    context.prefs = &prefs;
+    context.player.playerState = &state;
+    context.mixer.isPlaying.fill([&c] { return c.mixerPlaying; });
+    EditProject p(std::move(context));
+    addTrack(p);
+    if (!c.dirty) {
+      ASSERT_TRUE(p.preparedProjectFolder());
+    }
+    fs::remove(session() / "manifest.json");
+    const auto before = p.lastAutosave();
+    if (!c.writable) fs::permissions(session(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      const PermissionChecks checks;
+      rec.clock->advance(10);
+    }
+    fs::permissions(session(), fs::perms::owner_all);
+    EXPECT_EQ(p.lastAutosave() != before, c.stamped);
+    EXPECT_EQ(fs::exists(session() / "manifest.json"), c.written);
+    EXPECT_EQ(p.dirty(), c.dirtyAfter);
+  }
+}
+
+// clearSession: the user's folder kept or trashed, the session emptied, the fields reset.
+TEST_F(ProjectLifecycle, ClearSession) {
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard);
+    const fs::path user = scratch / (discard ? "discarded" : "kept");
+    ContextRecorder rec;
+    EditProject p(rec.context());
+    writeText(session() / "tracks" / "old.wav", "x");
+    p.resetProject(QString::fromStdString(user.string()));
+    EXPECT_TRUE(fs::is_directory(user / "tracks"));
+    addTrack(p);
+    p.setIsrc("DE-ABC");
+    p.setStageBPM(90);
+    p.setReverbPreset("plate");
+    p.setWorldShape("box");
+    p.setWorldPhysics("realistic");
+    p.addMarker("m");
+    p.clearSession(discard);
+    EXPECT_EQ(fs::exists(user / "tracks" / "a.wav"), !discard);
+    EXPECT_FALSE(fs::exists(session() / "tracks" / "old.wav"));
+    EXPECT_TRUE(fs::is_directory(session() / "tracks"));
+    EXPECT_TRUE(p.isSessionFolder());
+    EXPECT_TRUE(p.tracks().empty());
+    EXPECT_TRUE(p.markers().empty());
+    EXPECT_EQ(p.reverbPreset(), "mediumRoom");
+    EXPECT_EQ(p.worldPhysics(), "off");
+    EXPECT_EQ(p.worldShape(), "");
+    EXPECT_EQ(p.physDistanceDB(), 6.0);
+    EXPECT_FALSE(p.physDoppler() || p.physDistance() || p.physDelay() || p.physReverbAuto());
+    EXPECT_FALSE(p.dirty());
+    EXPECT_EQ(p.isrc(), "DE-ABC");
+    EXPECT_EQ(p.stageBPM(), 90);
+    ASSERT_FALSE(rec.physics.empty());
+    EXPECT_FALSE(rec.physics.back().roomOn);
+  }
+}
+
+// The restore's failures print their lines; an empty track list and a manifest
+// without a room restore; each restore raises coverStamp by one.
+TEST_F(ProjectLifecycle, Restore) {
+  ContextRecorder rec;
+  EditProject p(rec.context());
+  writeText(session() / "manifest.json", R"({"package": {"title": "T"}})");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(p.restoreSession());
+  const std::string lines = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(lines,
+            "⚠️ restoreSession: spatial.json FEHLT\n"
+            "⚠️ restoreSession: keine tracks im spatial.json\n");
+  EXPECT_EQ(p.lastError(), talvenLocalized("open_failed"));
+  EXPECT_EQ(p.title(), "");
+
+  writeText(session() / "spatial.json", R"({"tracks": []})");
+  p.setWorldShape("box");
+  p.setListenerX(1.5);
+  p.setWorldSizeW(7);
+  p.setWorldPhysics("music");
+  p.setSelectedID("x");
+  const qint64 stamp = p.coverStamp();
+  ASSERT_TRUE(p.restoreSession());
+  EXPECT_EQ(p.title(), "T");
+  EXPECT_EQ(p.coverStamp(), stamp + 1);
+  EXPECT_EQ(p.worldShape(), "");
+  EXPECT_EQ(p.worldPhysics(), "off");
+  EXPECT_EQ(p.listenerX(), 1.5);
+  EXPECT_EQ(p.worldSizeW(), 7);
+  EXPECT_FALSE(p.selectedID());
+  EXPECT_FALSE(p.dirty());
+  EXPECT_TRUE(p.tracks().empty());
+}
+
+TEST_F(ProjectLifecycle, AudioCodecLabel) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "wav"}, {{"a.WAV", "b.wav"}, "wav"}, {{"a.m4a"}, "aac"}, {{"a.wav", "b.aac"}, "mixed"}};
+  for (const auto& [files, label] : cases) {
+    ContextRecorder rec;
+    EditProject p(rec.context());
+    EditTracks tracks;
+    for (const std::string& f : files) {
+      EditTrack t;
+      t.filename = f;
+      tracks.push_back(t);
+    }
+    p.setTracks(tracks);
+    EXPECT_EQ(p.audioCodecLabel(), label);
+  }
+}
+
+}  // namespace
