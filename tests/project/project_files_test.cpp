@@ -6,6 +6,7 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 #include "project/project_spatial.h"
+#include "file_text.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
@@ -27,16 +28,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The text of a project file without its "created" line, which holds the writing time.
 std::string withoutCreated(std::string text) {

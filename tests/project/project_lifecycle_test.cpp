@@ -2,6 +2,7 @@
 #include "core/package_types.h"
 #include "core/prefs.h"
 #include "project/edit_project.h"
+#include "file_text.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/permission_checks.h"
@@ -22,16 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The standard output of a shell command.
 std::string run(const std::string& command) {
