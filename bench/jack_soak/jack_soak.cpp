@@ -21,6 +21,7 @@
 #include "platform/audio_output.h"
 #include "platform/audio_output_jack.h"
 #include "support/child_process.h"
+#include "support/moving_scene.h"
 
 
 #include <jack/jack.h>
@@ -125,12 +126,7 @@ struct Scene {
   std::vector<std::string> keys;
 
   explicit Scene(int voices) {
-    currentTab = "create";
-    worldEnabled = true;
-    physicsDopplerOn = true;
-    physicsDelayOn = true;
-    distanceRolloff = 1.0f;
-    playerLoopOn = true;
+    benchsupport::useMovingSceneSettings();
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-0.02f, 0.02f);
     buffers.assign(64, std::vector<float>(4 * sampleRate));

@@ -18,6 +18,7 @@
 #include "mixer/shared_inputs.h"
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
+#include "support/moving_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,12 +79,7 @@ double threadSeconds() {
 void BM_MovingVoices(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   const bool rig16 = state.range(1) != 0;  // else the built-in 12-speaker layout
-  currentTab = "create";
-  worldEnabled = true;
-  physicsDopplerOn = true;
-  physicsDelayOn = true;
-  distanceRolloff = 1.0f;
-  playerLoopOn = true;
+  benchsupport::useMovingSceneSettings();
 
   std::vector<std::vector<float>> buffers(bufferCount, std::vector<float>(bufferFrames));
   for (int b = 0; b < bufferCount; ++b)

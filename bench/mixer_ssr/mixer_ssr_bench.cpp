@@ -31,6 +31,7 @@
 #include "platform/audio_output.h"
 #include "platform/cpu_cores.h"
 #include "support/child_process.h"
+#include "support/moving_scene.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
@@ -113,12 +114,7 @@ struct MovingScene {
   int64_t block = 0;
 
   explicit MovingScene(int voices) {
-    currentTab = "create";
-    worldEnabled = true;
-    physicsDopplerOn = true;
-    physicsDelayOn = true;
-    distanceRolloff = 1.0f;
-    playerLoopOn = true;
+    benchsupport::useMovingSceneSettings();
     worldScale = 1.0;
     TALVENVoiceMixer& m = *mixer;
     TALVEN_RIG_SPEAKERS = ssrCircle();
