@@ -6,6 +6,7 @@
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/permission_checks.h"
+#include "support/test_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ class ProjectLifecycle : public ::testing::Test {
   static std::optional<bool> openAndWait(EditProject& p, const fs::path& package) {
     std::optional<bool> result;
     p.openPackage(QString::fromStdString(package.string()), [&result](bool ok) { result = ok; });
-    for (int i = 0; i < 6000 && !result; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testenv::processEventsUntil([&result] { return result.has_value(); });
     return result;
   }
 

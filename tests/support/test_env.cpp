@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -38,6 +42,17 @@ int runPython(const std::string& script, std::string* output) {
 
 int runPythonFile(const std::string& path, const std::string& arguments, std::string* output) {
   return run("/usr/bin/python3 '" + path + "' " + arguments, output);
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  // processEvents returns at once when nothing is queued, so the wait sleeps
+  // between rounds and is bounded by time, never by a count of rounds.
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
 }
 
 ::testing::AssertionResult toolInstalled(const char* name) {

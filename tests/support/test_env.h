@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,6 +27,10 @@ int runPythonFile(const std::string& path, const std::string& arguments, std::st
 // Whether a command-line judge is on PATH, for ASSERT_TRUE: scripts/install-deps.sh
 // installs every judge the tests use, so a missing one fails the test.
 ::testing::AssertionResult toolInstalled(const char* name);
+
+// Runs the event loop until done() holds or the time is up, whatever the load on
+// the machine; returns done(). For results that other threads post to this one.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // A folder below the scratch root (made on first use), for one test file's fixtures.
 std::string scratchFolder(const std::string& name);
