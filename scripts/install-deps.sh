@@ -28,6 +28,10 @@ packages=(
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
   xvfb xauth libgl1-mesa-dri libglm-dev
+  # the studio on a real X server in its tests (window manager, window queries),
+  # and the desktop file and MIME types it installs for the user
+  openbox xdotool x11-utils wmctrl desktop-file-utils shared-mime-info xdg-utils
+  libfile-mimeinfo-perl
   # a comma-decimal locale the tests also run under
   locales
   # peer renderer the mixer benchmark measures against

@@ -30,7 +30,23 @@ shot_track_rows() {
     "$build/tests/project/test_project" --gtest_filter='TrackRowControls.ScreenOfTheRows' >/dev/null
 }
 
-shots=(shot_scene3d shot_track_rows)
+# The studio's windows: main.png (and every main-window state talven-screens
+# knows) and one PNG per window id, on a scratch home with a fixture project
+# imported from two generated WAV files.
+shot_studio() {
+  cmake --build "$build" --target talven-screens
+  local home
+  home=$(mktemp -d)
+  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  sox -n -r 48000 -c 1 -b 24 "$home/tone.wav" synth 4 sine 440 gain -12
+  sox -n -r 48000 -c 1 -b 24 "$home/noise.wav" synth 4 pinknoise gain -18
+  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=offscreen JACK_DEFAULT_SERVER=talven-no-server \
+    "$build/src/studio/talven-screens" --out "$out" --import "$home/tone.wav" --import "$home/noise.wav" 2>/dev/null
+  rm -rf "$home"
+}
+
+shots=(shot_scene3d shot_track_rows shot_studio)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

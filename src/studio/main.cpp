@@ -1,14 +1,16 @@
-// talven-studio: wires the program, loads its settings and rig, and runs.
-#include "studio/wiring.h"
+// talven-studio: the studio. File arguments (paths or file: URLs) are opened;
+// when the studio already runs for this user, they are handed to it.
+#include "studio/startup.h"
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // Without a display Qt would abort with a page of plugin diagnostics.
+  if (!displayAvailable()) {
+    std::fputs("TALVEN Studio needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+    return 1;
+  }
   QApplication app(argc, argv);
-  wireProgram();
-  // The application shell and its first window come with the folders above
-  // the engine; until then the program stops once it is wired.
-  std::puts("TALVEN Studio: engine wired; no main window in this build yet.");
-  return 0;
+  return runStudio(app, app.arguments().mid(1));
 }

@@ -1,0 +1,43 @@
+#include "app/studio_app.h"
+
+#include "core/prefs.h"
+#include "project/edit_project.h"
+
+TALVENStudioApp::TALVENStudioApp(TALVENStartupServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+  // 1. The project's factory is kept; nothing is made yet.
+  // 2. The delegate, before the first document can arrive.
+  appDelegate_ = new TALVENAppDelegate(services_.terminate, this);
+  // 3. The settings: loading them applies the language and theme and fills the
+  //    real-time mirrors.
+  prefs_ = &services_.prefs();
+  // 4. The open-window action.
+  windows_ = std::make_unique<TALVENWindowRegistry>(
+      TALVENWindowRegistry::Environment{[this] { return &edit(); }, [] { return nullptr; }});
+  windows_->setMainWindowCloseRequest([this] { appDelegate_->requestTermination(); });
+  // 5. Many tracks stream many files at once.
+  raiseOpenFileLimit(services_.openFileLimits);
+  // 6. The mixer exists before any window; its audio stays stopped.
+  services_.voiceMixer();
+  // 7. The output device's buffer from the "playback_buffer" setting.
+  services_.setPlaybackBuffer(prefs_->playbackBufferFrames());
+}
+
+TALVENStudioApp::~TALVENStudioApp() {
+  // Windows go before the project their views show.
+  windows_.reset();
+}
+
+EditProject& TALVENStudioApp::edit() {
+  if (!edit_) edit_ = services_.makeEditProject();
+  return *edit_;
+}
+
+TALVENSceneWindow* TALVENStudioApp::body() {
+  // Queued: the settings call the language lookup after they announce the change.
+  connect(prefs_, &TALVENPrefs::languageChanged, windows_.get(), &TALVENWindowRegistry::refreshTitles,
+          Qt::QueuedConnection);
+  TALVENSceneWindow* main = windows_->open(mainWindowId);
+  main->addAction(appDelegate_->quitAction());
+  return main;
+}

@@ -1,0 +1,78 @@
+#include "app/window_registry.h"
+
+#include "app/window_placeholder.h"
+
+TALVENWindowRegistry::TALVENWindowRegistry(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {}
+
+TALVENWindowRegistry::~TALVENWindowRegistry() {
+  for (auto& [id, window] : windows_) delete window.data();
+}
+
+void TALVENWindowRegistry::registerContent(const QString& id, TALVENWindowContent content) {
+  contents_[id] = std::move(content);
+}
+
+void TALVENWindowRegistry::setMainWindowCloseRequest(std::function<void()> request) {
+  mainCloseRequest_ = std::move(request);
+  if (TALVENSceneWindow* main = window(mainWindowId)) main->closeRequest = mainCloseRequest_;
+}
+
+TALVENSceneWindow* TALVENWindowRegistry::window(const QString& id) const {
+  const auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second.data();
+}
+
+TALVENSceneWindow* TALVENWindowRegistry::open(const QString& id) {
+  const TALVENWindowScene* scene = windowScene(id);
+  if (!scene) return nullptr;
+  if (TALVENSceneWindow* open = window(id)) {
+    if (open->isMinimized()) open->showNormal();
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+
+  TALVENWindowContext context;
+  if (scene->usesEditProject && environment_.edit) context.edit = environment_.edit();
+  if (scene->usesStudioModel && environment_.model) context.model = environment_.model();
+  // Read, never cleared: the presets stay until the recorder leaves new ones.
+  if (id == QLatin1String("arrayImport") && pendingArrayImport) {
+    context.presetFolder = pendingArrayImport->folder;
+    context.presetArray = pendingArrayImport->array;
+  }
+
+  // Until the views come, a placeholder of the main window fills a laptop screen.
+  const QSize firstSize = scene->defaultSize.value_or(id == mainWindowId ? QSize(1280, 800) : QSize(480, 320));
+  const auto builder = contents_.find(id);
+  QWidget* content = builder != contents_.end() ? builder->second(context) : nullptr;
+  if (!content) content = new TALVENWindowPlaceholder(sceneTitle(*scene), firstSize);
+
+  auto* host = new TALVENSceneWindow(*scene, content);
+  if (id == mainWindowId) {
+    host->closeRequest = mainCloseRequest_;
+  } else {
+    host->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  // A closed window is deleted later; it leaves the table now, so that an
+  // opening before then builds a new window rather than raising a dying one.
+  connect(host, &TALVENSceneWindow::closing, this, [this, id](QSize size) {
+    lastSizes_[id] = size;
+    windows_.erase(id);
+  });
+  if (!scene->sizeFollowsContent) {
+    const auto last = lastSizes_.find(id);
+    host->resize(last != lastSizes_.end() ? last->second : scene->defaultSize.value_or(content->sizeHint()));
+  }
+  windows_[id] = host;
+  host->show();
+  host->raise();
+  host->activateWindow();
+  return host;
+}
+
+void TALVENWindowRegistry::refreshTitles() {
+  for (auto& [id, window] : windows_)
+    if (window) window->setWindowTitle(sceneTitle(window->scene()));
+}

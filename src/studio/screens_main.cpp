@@ -1,0 +1,87 @@
+// talven-screens: starts the studio as talven-studio does (offscreen) and saves
+// what windows show as PNG files, one per window id or main-window state.
+//   talven-screens --out DIR [--import a.wav …] [name …]
+// Without names it renders the main window and every window id. A view adds a
+// main-window state to `states` below.
+#include "app/studio_app.h"
+#include "app/window_scene.h"
+#include "project/edit_project.h"
+#include "studio/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Main-window states by name: each brings the main window into its state and
+// gives the widget to grab.
+using ScreenState = std::function<QWidget*(TALVENStudioApp&)>;
+const std::map<QString, ScreenState>& states() {
+  static const std::map<QString, ScreenState> table = {
+      {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
+  };
+  return table;
+}
+
+// Lets the window settle: layout, polish and first paint happen in the event loop.
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+bool save(QWidget* widget, const QString& file) {
+  settle();
+  if (widget->grab().save(file)) return true;
+  std::fprintf(stderr, "talven-screens: cannot write %s\n", qPrintable(file));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  QString out;
+  QStringList imports, names;
+  QStringList arguments = app.arguments().mid(1);
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == QLatin1String("--out") && i + 1 < arguments.size())
+      out = arguments[++i];
+    else if (arguments[i] == QLatin1String("--import") && i + 1 < arguments.size())
+      imports << arguments[++i];
+    else
+      names << arguments[i];
+  }
+  if (out.isEmpty()) {
+    std::fputs("usage: talven-screens --out DIR [--import FILE …] [NAME …]\n", stderr);
+    return 2;
+  }
+  QDir().mkpath(out);
+  if (names.isEmpty()) {
+    names << QStringLiteral("main");
+    for (const TALVENWindowScene& scene : windowScenes())
+      if (scene.id != mainWindowId) names << scene.id;
+  }
+  int failures = 0;
+  const int status = runStudio(app, {}, [&](TALVENStudioApp& studio) {
+    for (const QString& file : imports) studio.edit().importAudioFile(file);
+    for (const QString& name : names) {
+      const auto state = states().find(name);
+      QWidget* shown = state != states().end() ? state->second(studio) : studio.openWindow(name);
+      if (!shown) {
+        std::fprintf(stderr, "talven-screens: no window or state named %s\n", qPrintable(name));
+        ++failures;
+        continue;
+      }
+      if (!save(shown, out + QLatin1Char('/') + name + QStringLiteral(".png"))) ++failures;
+      if (name != mainWindowId && state == states().end()) shown->close();
+    }
+    // Leaves the event loop without asking the quit guard: nothing was edited by hand.
+    QTimer::singleShot(0, [&failures] { QCoreApplication::exit(failures == 0 ? 0 : 1); });
+  });
+  return status;
+}

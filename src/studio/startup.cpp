@@ -1,0 +1,60 @@
+#include "studio/startup.h"
+
+#include "app/desktop_integration.h"
+#include "app/instance_channel.h"
+#include "app/studio_app.h"
+#include "core/prefs.h"
+#include "core/slots_handover.h"
+#include "mixer/output_engine.h"
+#include "mixer/voice_mixer.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "studio/wiring.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+TALVENStartupServices programStartupServices() {
+  TALVENStartupServices services;
+  services.makeEditProject = [] { return std::make_unique<EditProject>(makeSharedEditContext()); };
+  services.prefs = [] () -> TALVENPrefs& { return TALVENPrefs::shared(); };
+  services.voiceMixer = [] { TALVENVoiceMixer::shared(); };
+  services.setPlaybackBuffer = [](uint32_t frames) { TALVENOutputEngine::shared().setPlaybackBuffer(frames); };
+  return services;
+}
+
+bool displayAvailable() {
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runStudio(QApplication& app, const QStringList& arguments, const std::function<void(TALVENStudioApp&)>& started) {
+  const QStringList documents = documentArguments(arguments, QDir::currentPath());
+  if (handOverToRunningInstance(documents)) return 0;
+
+  // The main window's close asks the quit guard and quits itself; auxiliary
+  // windows closing never end the application.
+  app.setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName(QStringLiteral("talven-studio"));
+
+  wireProgram();
+  TALVENStudioApp studio(programStartupServices());
+  TALVENInstanceChannel channel([&studio](const QStringList& paths) {
+    if (paths.isEmpty())
+      showMainWindow();
+    else
+      studio.appDelegate().openURLs(paths);
+  });
+  if (!channel.listen())
+    std::fputs("TALVEN Studio: cannot listen for documents from later starts.\n", stderr);
+  installDesktopIntegration(QCoreApplication::applicationFilePath());
+  if (TALVENOutputEngine::shared().outputDevices().empty())
+    std::fputs("TALVEN Studio: no audio server found; playback goes to the silent null device.\n", stderr);
+
+  // Documents of the command line wait for the main view, which takes them over.
+  if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);
+  studio.body();
+  if (started) started(studio);
+  return app.exec();
+}

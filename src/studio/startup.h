@@ -1,0 +1,23 @@
+#pragma once
+// Starting the studio: the documents of the command line, the hand-over to a
+// studio already running, the wiring, the application and its main window.
+#include <QStringList>
+#include <functional>
+
+class QApplication;
+class TALVENStudioApp;
+struct TALVENStartupServices;
+
+// The program's services for the application's start-up.
+TALVENStartupServices programStartupServices();
+
+// True when Qt can reach a display: a platform chosen by QT_QPA_PLATFORM, an X
+// display or a Wayland display.
+bool displayAvailable();
+
+// Runs the studio until it quits and gives its exit status; arguments are the
+// command line's documents (paths or file: URLs). When a studio of this user
+// is running already, hands it the documents and gives 0. started runs once
+// the main window is shown (the screens program and tests use it).
+int runStudio(QApplication& app, const QStringList& arguments,
+              const std::function<void(TALVENStudioApp&)>& started = {});

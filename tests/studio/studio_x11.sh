@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The studio on a real X server (run under xvfb-run) with openbox as window
+# manager, on a scratch home:
+#   studio_x11.sh <talven-studio> <studio-probe>
+# - the real studio starts, its main window is found by its title, and it runs
+#   with the soft open-file limit raised to the hard one (prlimit 256:4096);
+# - closing it with no quit guard (no main view yet) ends it with status 0;
+# - the probe (the same start-up, answering the guard from a file) gets a.tlv
+#   as the package and c.wav for the player, b.TLV dropped; a second start
+#   hands its files over and ends with 0;
+# - the floating windows carry _NET_WM_STATE_ABOVE;
+# - a close the guard refuses keeps the window mapped; an allowed one ends
+#   the process with status 0.
+# Every wait is bounded by time.
+set -u
+studio=$(realpath "$1")
+probe=$(realpath "$2")
+title='^talven Studio · Spatial Workstation$'
+
+scratch=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
+export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp QT_QPA_PLATFORM=xcb
+# No audio server: the studio plays into its null device.
+export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pulse
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$scratch/docs" "$scratch/probe"
+chmod 700 "$XDG_RUNTIME_DIR"
+cd "$scratch/docs"
+
+fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scratch/probe/log ]] && { echo "probe log:" >&2; cat "$scratch/probe/log" >&2; }; exit 1; }
+# until <seconds> <command…>: true once the command succeeds, false when the time is up.
+until_ok() {
+  local limit=$(( $(date +%s) + $1 )); shift
+  until "$@" >/dev/null 2>&1; do
+    (( $(date +%s) >= limit )) && return 1
+    sleep 0.2
+  done
+}
+# status_of <pid> <seconds>: sets status to the exit status of a process started
+# here, which is killed (status 143) when it has not ended in time.
+status_of() {
+  (sleep "$2"; kill "$1" 2>/dev/null) &
+  local watchdog=$!
+  wait "$1"
+  status=$?
+  kill "$watchdog" 2>/dev/null
+}
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+window_of() { awk -v id="$1" '$1 == "window" && $2 == id { print $3 }' "$scratch/probe/log"; }
+
+openbox >/dev/null 2>&1 &
+until_ok 30 wmctrl -m || fail "the window manager did not start"
+
+# The real studio.
+prlimit --nofile=256:4096 "$studio" 2>"$scratch/studio.err" &
+pid=$!
+until_ok 60 xdotool search --name "$title" || fail "no main window titled 'talven Studio · Spatial Workstation'"
+soft=$(awk '/^Max open files/ { print $4 }' "/proc/$pid/limits")
+[[ $soft == 4096 ]] || fail "soft open-file limit is $soft, not 4096"
+[[ -f $XDG_DATA_HOME/applications/talven-studio.desktop ]] || fail "no desktop entry installed"
+wmctrl -c 'talven Studio · Spatial Workstation'
+status_of $pid 30
+[[ $status == 0 ]] || fail "closing the studio without a guard ended with '$status'"
+
+# The probe: documents at launch, floating windows, the guard.
+touch a.tlv b.TLV c.wav d.tlv e.wav
+echo false >"$scratch/probe/guard"
+TALVEN_PROBE_DIR=$scratch/probe TALVEN_PROBE_OPEN=objectMixer,mainMixer,talvenTransport \
+  "$probe" a.tlv b.TLV c.wav 2>"$scratch/probe.err" &
+pid=$!
+until_ok 60 grep -q '^window talvenTransport ' "$scratch/probe/log" || fail "the probe did not open its windows"
+until_ok 30 xdotool search --name "$title" || fail "the probe shows no main window"
+grep -qx "url $scratch/docs/a.tlv" "$scratch/probe/log" || fail "a.tlv did not reach the package slot"
+grep -qx "player $scratch/docs/c.wav" "$scratch/probe/log" || fail "c.wav alone did not reach the player"
+grep -q 'b.TLV' "$scratch/probe/log" && fail "the second package b.TLV was not dropped"
+
+for id in objectMixer mainMixer talvenTransport; do
+  window=$(window_of $id)
+  until_ok 30 bash -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" \
+    || fail "$id is not above other windows: $(xprop -id "$window" _NET_WM_STATE)"
+done
+
+"$studio" d.tlv e.wav
+[[ $? == 0 ]] || fail "a second start did not end with status 0"
+until_ok 30 grep -qx "player $scratch/docs/e.wav" "$scratch/probe/log" || fail "the second start's files did not arrive"
+grep -qx "url $scratch/docs/d.tlv" "$scratch/probe/log" || fail "the second start's package did not arrive"
+
+main=$(window_of main)
+wmctrl -c 'talven Studio · Spatial Workstation'
+until_ok 30 grep -q '^asked' "$scratch/probe/log" || fail "closing the main window did not ask the guard"
+sleep 1
+kill -0 $pid 2>/dev/null || fail "the probe ended although the guard refused"
+mapped "$main" || fail "the main window was unmapped although the guard refused"
+
+echo true >"$scratch/probe/guard"
+wmctrl -c 'talven Studio · Spatial Workstation'
+status_of $pid 30
+[[ $status == 0 ]] || fail "an allowed close ended with '$status'"
+[[ $(grep -c '^asked' "$scratch/probe/log") == 2 ]] || fail "the guard was not asked once per close"
+echo "studio on X11: all checks passed"
