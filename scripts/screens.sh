@@ -46,7 +46,15 @@ shot_studio() {
   rm -rf "$home"
 }
 
-shots=(shot_scene3d shot_track_rows shot_studio)
+# The welcome page (in every built-in theme, with an angle shown, in German)
+# and the colour grid: welcome*.png, colour-grid.png.
+shot_app() {
+  cmake --build "$build" --target test_app
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/app/test_app" --gtest_filter='AppScreens.*' >/dev/null
+}
+
+shots=(shot_scene3d shot_track_rows shot_studio shot_app)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -3,6 +3,9 @@
 #include "analysis/file_loudness.h"
 #include "analysis/loudness.h"
 #include "analysis/loudness_hooks.h"
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "core/localized_text.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
@@ -83,9 +86,15 @@ void wireLoudness(TALVENVoiceMixer& mixer) {
   scanProjectLoudness.fill(projectLoudnessScan);
 }
 
+void wireLanguageAndTheme() {
+  languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
+  selectLanguageHook.fill([](const QString& code) { TALVENLang::shared().setLanguage(code); });
+  selectThemeHook.fill([](const QString& themeId) { ThemeManager::shared().selectTheme(themeId); });
+}
+
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   app        languageLookup, selectLanguageHook, selectThemeHook, onOpenURL
+//   app        onOpenURL
 //   mainwindow the menu commands (onNewProject … onMarkerSet), onQuitGuard,
 //              onProjectChanged, onBeforeProjectReplace, onTransportReset,
 //              onSelectionChanged, onTrackLoaded, onBeforeVoiceFeed,
@@ -118,6 +127,8 @@ void wireProgram() {
   rig.load();
   // 5. The engine, on the mixer, output and rig above.
   wireEngine(_TALVENEngine::shared().weak_from_this());
-  // 6. The settings last: loading them calls the hooks filled above.
+  // 6. Language and theme before the settings, which choose both.
+  wireLanguageAndTheme();
+  // 7. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

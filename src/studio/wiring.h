@@ -29,6 +29,10 @@ void wireEngine(const std::weak_ptr<_TALVENEngine>& engine);
 // time driver publishes its value, the settings reset it; the loudness cache
 // scans projects with the analysis routines.
 void wireLoudness(TALVENVoiceMixer& mixer);
+// Every key looked up below the application shell resolves through the shared
+// language lookup; the settings' language and theme choices reach it and the
+// shared theme manager.
+void wireLanguageAndTheme();
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -3,6 +3,9 @@
 #include "analysis/loudness.h"
 #include "analysis/loudness_hooks.h"
 #include "analysis/test_signals.h"
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "core/localized_text.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
@@ -48,6 +51,9 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"resetLiveLoudnessHook", [] { return resetLiveLoudnessHook.isFilled(); }},
       {"updateLiveLUFSHook", [] { return updateLiveLUFSHook.isFilled(); }},
       {"scanProjectLoudness", [] { return scanProjectLoudness.isFilled(); }},
+      {"languageLookup", [] { return languageLookup.isFilled(); }},
+      {"selectLanguageHook", [] { return selectLanguageHook.isFilled(); }},
+      {"selectThemeHook", [] { return selectThemeHook.isFilled(); }},
   };
 }
 
@@ -131,6 +137,22 @@ TEST(Wiring, LoudnessHooksReachTheSharedMeter) {
   resetLiveLoudnessHook.clear();
   scanProjectLoudness.clear();
   updateLiveLUFSHook.clear();
+}
+
+TEST(Wiring, LanguageAndThemeChoicesReachTheSharedLookupAndManager) {
+  wireLanguageAndTheme();
+  const TLVTheme first = ThemeManager::shared().theme();
+  selectLanguageHook(QStringLiteral("de"));
+  EXPECT_EQ(talvenLocalized(QStringLiteral("cancel")), QStringLiteral("Abbrechen"));
+  selectLanguageHook(QStringLiteral("en"));
+  EXPECT_EQ(talvenLocalized(QStringLiteral("cancel")), QStringLiteral("Cancel"));
+  selectThemeHook(QStringLiteral("neon_noir"));
+  EXPECT_EQ(ThemeManager::shared().theme().id, QStringLiteral("neon_noir"));
+  ThemeManager::shared().setTheme(first);
+  TALVENLang::shared().setLanguage(QStringLiteral("system"));
+  languageLookup.clear();
+  selectLanguageHook.clear();
+  selectThemeHook.clear();
 }
 
 }  // namespace

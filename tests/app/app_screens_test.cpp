@@ -1,0 +1,84 @@
+// Renders the welcome page and the colour grid into scripts/screens.sh's
+// folder: the page in every built-in theme, with an angle shown, in German,
+// and the grid with a chosen colour.
+#include "app/color_grid.h"
+#include "app/colors.h"
+#include "app/lang.h"
+#include "app/theme.h"
+#include "app/theme_manager.h"
+#include "app/welcome_angle_card.h"
+#include "app/welcome_view.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QString screensDir() {
+  const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
+                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void save(QWidget& widget, const QString& name) {
+  const QImage image = widget.grab().toImage();
+  EXPECT_FALSE(image.isNull()) << name.toStdString();
+  EXPECT_TRUE(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+}  // namespace
+
+TEST(AppScreens, WelcomePageInEveryThemeWithAnAngleAndInGerman) {
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
+  const QList<TLVTheme>& themes = TLVThemeCatalog::shared().themes();
+  ThemeManager::shared().setTheme(themes.front());
+  WelcomeView view;
+  view.resize(1000, 680);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  save(view, QStringLiteral("welcome"));
+  for (const TLVTheme& theme : themes) {
+    ThemeManager::shared().setTheme(theme);
+    save(view, QStringLiteral("welcome-") + theme.id);
+  }
+  ThemeManager::shared().setTheme(themes.front());
+
+  QLabel* claim = nullptr;
+  for (QLabel* label : view.findChildren<QLabel*>())
+    if (label->text() == localized(QStringLiteral("welcome_claim"))) claim = label;
+  ASSERT_NE(claim, nullptr);
+  QTest::mouseMove(view.windowHandle(), claim->geometry().center());
+  auto* card = view.findChild<WelcomeAngleCard*>();
+  ASSERT_TRUE(testenv::processEventsUntil(
+      [&] { return card->isVisible() && card->geometry().top() == claim->geometry().top() + 52; }, 10000));
+  save(view, QStringLiteral("welcome-angle"));
+  QTest::mouseMove(view.windowHandle(), QPoint(4, 4));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !card->isVisible(); }, 10000));
+
+  view.hide();
+  TALVENLang::shared().setLanguage(QStringLiteral("de"));
+  view.show();
+  save(view, QStringLiteral("welcome-de"));
+  TALVENLang::shared().setLanguage(QStringLiteral("system"));
+}
+
+TEST(AppScreens, ColourGridWithAChosenColour) {
+  QWidget sheet;
+  sheet.setAutoFillBackground(true);
+  QPalette dark = sheet.palette();
+  dark.setColor(QPalette::Window, themeColor(QStringLiteral("surface")));
+  sheet.setPalette(dark);
+  auto* column = new QVBoxLayout(&sheet);
+  column->setContentsMargins(14, 14, 14, 14);
+  column->addWidget(new TALVENColorGrid(hueVariantHex(8, 1).toLower(), nullptr));
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  save(sheet, QStringLiteral("colour-grid"));
+}
