@@ -60,7 +60,11 @@ class WelcomePage : public ::testing::Test {
   }
 
   void hoverClaim() { QTest::mouseMove(view_.windowHandle(), claim_->geometry().center()); }
-  void leaveClaim() { QTest::mouseMove(view_.windowHandle(), QPoint(4, 4)); }
+  // Onto the card, which lies outside the claim: that ends the visit too.
+  void leaveClaim() {
+    ASSERT_FALSE(claim_->geometry().contains(card_->geometry().center()));
+    QTest::mouseMove(view_.windowHandle(), card_->geometry().center());
+  }
   bool settled(bool shown) {
     const QColor claimColour = themeColor(shown ? QStringLiteral("accent") : QStringLiteral("textPrimary"));
     return testenv::processEventsUntil(
