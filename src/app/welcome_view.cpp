@@ -139,11 +139,10 @@ WelcomeView::WelcomeView(QWidget* parent) : QWidget(parent) {
   card_->raise();
 
   reveal_.setDuration(kRevealMs);
+  // Ease-out as the cubic Bézier (0, 0) (0.58, 1) (1, 1).
   QEasingCurve easeOut(QEasingCurve::BezierSpline);
   easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
   reveal_.setEasingCurve(easeOut);
-  reveal_.setStartValue(0.0);
-  reveal_.setEndValue(0.0);
   connect(&reveal_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setReveal(v.toReal()); });
 
   keepStyled(*this, [this] { applyTextsAndColours(); });
