@@ -54,7 +54,14 @@ shot_app() {
     "$build/tests/app/test_app" --gtest_filter='AppScreens.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_track_rows shot_studio shot_app)
+# The shared controls in their states: controls.png.
+shot_controls() {
+  cmake --build "$build" --target test_app
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/app/test_app" --gtest_filter='SharedControls.ScreenOfEveryControl' >/dev/null
+}
+
+shots=(shot_scene3d shot_track_rows shot_studio shot_app shot_controls)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -1,0 +1,87 @@
+#include "app/value_field.h"
+
+#include "app/theme_manager.h"
+#include "app/value_text.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <utility>
+
+namespace {
+constexpr int kInsetX = 6, kInsetY = 3;
+constexpr qreal kCorner = 5;
+}  // namespace
+
+ValueField::ValueField(std::function<QString()> valueText, std::function<void()> commit, Behaviour behaviour,
+                       QWidget* parent)
+    : QLineEdit(parent), valueText_(std::move(valueText)), commit_(std::move(commit)), behaviour_(behaviour) {
+  if (behaviour_.themedBox) {
+    setFrame(false);
+    setTextMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+    connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &ValueField::applyTheme);
+    applyTheme();
+  }
+  showValue();
+}
+
+void ValueField::valueChanged() {
+  if (!editing_) showValue();
+}
+
+std::optional<float> ValueField::commitNumber() {
+  editing_ = false;
+  const std::optional<float> typed = readTypedFloat(text().replace(QLatin1Char(','), QLatin1Char('.')));
+  if (!typed) showValue();
+  return typed;
+}
+
+void ValueField::focusInEvent(QFocusEvent* event) {
+  editing_ = true;
+  showValue();
+  QLineEdit::focusInEvent(event);
+  update();
+}
+
+void ValueField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // A context menu of the field takes the focus for a moment; the edit goes on.
+  if (event->reason() != Qt::PopupFocusReason) commit_();
+  update();
+}
+
+void ValueField::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      commit_();
+      if (behaviour_.dropFocusOnReturn) clearFocus();
+      return;
+    case Qt::Key_Escape:
+      if (!behaviour_.restoreOnEscape) break;
+      showValue();
+      clearFocus();
+      return;
+    default: break;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void ValueField::applyTheme() {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, Qt::transparent);
+  colours.setColor(QPalette::Text, themeColor(QStringLiteral("textPrimary")));
+  setPalette(colours);
+  update();
+}
+
+void ValueField::paintEvent(QPaintEvent* event) {
+  if (behaviour_.themedBox) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(themeColor(QStringLiteral("surface2")));
+    painter.setPen(QPen(themeColor(hasFocus() ? QStringLiteral("accent") : QStringLiteral("line")), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
+  }
+  QLineEdit::paintEvent(event);
+}

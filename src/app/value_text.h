@@ -1,0 +1,27 @@
+#pragma once
+// The texts the value fields show and read: numbers with a point as the
+// decimal separator whatever the user's locale, and minutes:seconds:frames
+// times. Plain functions; main thread or any other.
+#include <QString>
+#include <optional>
+
+// A number typed by the user, read in the C locale: an optional sign and a
+// decimal or hexadecimal floating-point text, or inf/infinity in any case.
+// The whole text must be consumed; an empty text, one that begins with white
+// space or NUL, and one that reads as not-a-number give none.
+std::optional<float> readTypedFloat(const QString& text);
+std::optional<double> readTypedDouble(const QString& text);
+
+// "%.<decimals>f" of the value, with a point.
+QString fixedValueText(double value, int decimals);
+
+// "MM:SS:FF": whole minutes (not wrapped into hours), the remaining seconds and
+// the frames of the part below one second at fps, each cut toward zero and at
+// least two digits. A time or rate that is not finite, or too large for whole
+// numbers, shows "00:00:00".
+QString timeText(double seconds, double fps);
+
+// The seconds of a typed time: pieces split at ":" (empty ones dropped), each
+// read as readTypedDouble reads (0 when it does not), minutes × 60 + seconds +
+// frames / fps (fps 1 when it is not above 1); none with fewer than two pieces.
+std::optional<double> readTypedTime(const QString& text, double fps);
