@@ -134,15 +134,13 @@ struct Scene {
       for (float& s : b) s = unit(random);
     TALVENVoiceMixer& m = *mixer;
     for (int i = 0; i < voices; ++i) {
-      const int32_t slot = *m.allocateObject();
-      auto& o = m.objects()[size_t(slot)];
-      const auto& b = buffers[size_t(i) % buffers.size()];
-      o.used = true;
-      o.samples = b.data();
-      o.frameCount = int64_t(b.size());
-      o.offsetFrames = -(8'000 + (i * 37) % 2'000);
+      TALVENVoiceMixer::ObjectDescription sound;
+      const auto& b = buffers[size_t(i) % buffers.size()];  // outlives the mixer
+      sound.playback.samples = b.data();
+      sound.playback.frameCount = int64_t(b.size());
+      sound.playback.offsetFrames = -(8'000 + (i * 37) % 2'000);
       keys.push_back("v" + std::to_string(i));
-      m.keyToObject[keys.back()] = slot;
+      m.addObject(keys.back(), sound);
     }
     move(0);
     m.updateAudibility();

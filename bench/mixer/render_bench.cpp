@@ -97,17 +97,14 @@ void BM_MovingVoices(benchmark::State& state) {
   m.voicePool.store(nullptr, std::memory_order_release);
   std::vector<int64_t> offsets(static_cast<size_t>(voices));
   for (int i = 0; i < voices; ++i) {
-    const int32_t slot = *m.allocateObject();
-    auto& o = m.objects()[static_cast<size_t>(slot)];
-    const auto& buffer = buffers[static_cast<size_t>(i % bufferCount)];
-    o.used = true;
-    o.samples = buffer.data();
-    o.frameCount = bufferFrames;
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.samples = buffers[static_cast<size_t>(i % bufferCount)].data();  // outlive the mixer
+    sound.playback.frameCount = bufferFrames;
     // Content ahead of the transport, so every voice reads every block.
     offsets[static_cast<size_t>(i)] = -(6'000 + (i * 37) % 2'000);
-    o.offsetFrames = offsets[static_cast<size_t>(i)];
-    o.z = 2.0f;
-    m.keyToObject["v" + std::to_string(i)] = slot;
+    sound.playback.offsetFrames = offsets[static_cast<size_t>(i)];
+    sound.z = 2.0f;
+    m.addObject("v" + std::to_string(i), sound);
   }
   m.updateAudibility();
   m.maxFrames = 36'000;
@@ -178,7 +175,7 @@ void BM_MovingVoices(benchmark::State& state) {
   state.counters["x_roofline"] = renderUs / rooflineUs;
   state.counters["block_share"] = renderUs / (blockFrames / 48'000.0 * 1e6);
   state.counters["voices_mixed"] = static_cast<double>(mixed) / static_cast<double>(blocks);
-  currentTab = "welcome";
+  currentTab = TALVENMainTab::welcome;
   playerLoopOn = false;
   TALVEN_RIG_SPEAKERS.clear();
 }

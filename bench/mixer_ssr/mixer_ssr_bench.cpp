@@ -120,15 +120,13 @@ struct MovingScene {
     TALVEN_RIG_SPEAKERS = ssrCircle();
     m.loadRig();
     for (int i = 0; i < voices; ++i) {
-      const int32_t slot = *m.allocateObject();
-      auto& o = m.objects()[size_t(slot)];
-      const auto& buffer = buffers[size_t(i % 256)];
-      o.used = true;
-      o.samples = buffer.data();
-      o.frameCount = int64_t(buffer.size());
-      o.offsetFrames = -(8'000 + (i * 37) % 2'000);  // content ahead of the transport
+      TALVENVoiceMixer::ObjectDescription sound;
+      const auto& buffer = buffers[size_t(i % 256)];  // outlives the mixer
+      sound.playback.samples = buffer.data();
+      sound.playback.frameCount = int64_t(buffer.size());
+      sound.playback.offsetFrames = -(8'000 + (i * 37) % 2'000);  // content ahead of the transport
       keys.push_back("v" + std::to_string(i));
-      m.keyToObject[keys.back()] = slot;
+      m.addObject(keys.back(), sound);
     }
     move();
     m.updateAudibility();
@@ -140,7 +138,7 @@ struct MovingScene {
     m.isPlaying = true;
   }
   ~MovingScene() {
-    currentTab = "welcome";
+    currentTab = TALVENMainTab::welcome;
     playerLoopOn = false;
     worldScale = 5.0;
     TALVEN_RIG_SPEAKERS.clear();

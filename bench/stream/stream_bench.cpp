@@ -158,17 +158,15 @@ Trial runTrial(const std::string& dir, int files, double seconds) {
     }
     const std::string key = "f" + std::to_string(i);
     engine.setSource(key, source);
-    const int32_t slot = *mixer->allocateObject();
-    auto& o = mixer->objects()[static_cast<size_t>(slot)];
-    o.used = true;
-    o.frameCount = source->totalFrames;
-    o.streamRing = source->ring();
-    o.streamRingFrames = source->ringFrames;
-    o.streamVF = source->validFromBox();
-    o.streamVT = source->validToBox();
-    o.bedCh = i % mixerChannelCount + 1;
-    o.z = 1;
-    mixer->keyToObject[key] = slot;
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.frameCount = source->totalFrames;
+    sound.playback.streamRing = source->ring();  // the stream engine keeps the source
+    sound.playback.streamRingFrames = source->ringFrames;
+    sound.playback.streamVF = source->validFromBox();
+    sound.playback.streamVT = source->validToBox();
+    sound.bedChannel = i % mixerChannelCount + 1;
+    sound.z = 1;
+    mixer->addObject(key, std::move(sound));
     sources.push_back(std::move(source));
     keys.push_back(key);
   }

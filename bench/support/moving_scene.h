@@ -9,7 +9,7 @@
 namespace benchsupport {
 
 inline void useMovingSceneSettings() {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   worldEnabled = true;
   physicsDopplerOn = true;
   physicsDelayOn = true;

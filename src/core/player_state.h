@@ -80,7 +80,12 @@ inline std::atomic<double> transportDuration{0.0};  // seconds, 0 when nothing i
 inline std::string snapMode = "frames";  // "off", "grid", "marker", "frames"
 inline double snapGridStep = 1.0;        // seconds, mode "grid"
 inline double snapMarkerTime = 0.0;      // seconds, mode "marker"
-inline std::string currentTab = "welcome";  // written only by the tab hand-over
+// The main tabs, whose ids are "welcome", "create", "convert", "play", "dj",
+// "perform" and "tools".
+enum class TALVENMainTab { welcome, create, convert, play, dj, perform, tools };
+// The main tab shown. Writer: the tab hand-over (main). Readers: main thread
+// (the mixer's gain computation, transport, motion driver, track setters).
+inline std::atomic<TALVENMainTab> currentTab{TALVENMainTab::welcome};
 inline bool editModeActive = true;
 inline bool motionEnabled = true;
 inline bool dragRecording = false;

@@ -18,27 +18,16 @@
 void _TALVENEngine::addMixerObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer,
                                    size_t channel, const TALVENPosition& position, float gain) {
   if (!buffer || buffer->channels.size() <= channel) return;
-  const auto slot = mixer_.allocateObject();
-  if (!slot) return;  // a full mixer: no object
-  mixer_.objBuffers[*slot] = buffer;
-  mixer_.keyToObject[key] = *slot;
-  TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
-  o = TALVENVoiceMixer::SoundObject{};
-  o.used = true;
-  o.wantAudible = false;
-  o.enabled = true;
-  o.samples = buffer->channels[channel].data();
-  o.frameCount = buffer->frameLength;
-  o.x = position.x;
-  o.y = position.y;
-  o.z = position.z;
-  o.spread = 0;
-  o.gain = gain;
-  o.loop = true;
-  o.voice = -1;
-  mixer_.setWantAudible(*slot, true);
-  if (buffer->frameLength > mixer_.maxFrames.load(std::memory_order_relaxed))
-    mixer_.maxFrames.store(buffer->frameLength, std::memory_order_relaxed);
+  TALVENVoiceMixer::ObjectDescription sound;
+  sound.playback.samples = buffer->channels[channel].data();
+  sound.playback.frameCount = buffer->frameLength;
+  sound.playback.loop = true;
+  sound.x = position.x;
+  sound.y = position.y;
+  sound.z = position.z;
+  sound.gain = gain;
+  sound.keepAlive = buffer;
+  mixer_.addObject(key, std::move(sound));  // a full mixer: no object
 }
 
 void _TALVENEngine::buildBufferObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer) {

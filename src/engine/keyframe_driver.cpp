@@ -43,7 +43,7 @@ void logStreamedPosition(const TALVENMovement& movement, double t, const TALVENP
 }  // namespace
 
 void _TALVENEngine::applyMovements() {
-  if (!motionEnabled && currentTab == "create") return;
+  if (!motionEnabled && currentTab == TALVENMainTab::create) return;
   ++talvenPosTick;
   if (sceneObjectCount > kFullRateObjectLimit && talvenPosTick % 3 != 0) return;
 

@@ -43,30 +43,20 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   const std::shared_ptr<TALVENStreamSource> source = streams.source(key);
   if (!source) return;
 
-  const auto slot = mixer_.allocateObject();
-  if (slot) {
-    mixer_.keyToObject[key] = *slot;
-    TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
-    o = TALVENVoiceMixer::SoundObject{};
-    o.used = true;
-    o.enabled = true;
-    o.frameCount = file.length();
-    o.x = position.x;
-    o.y = position.y;
-    o.z = position.z;
-    o.gain = volume;
-    o.loop = true;
-    o.voice = -1;
-    // The object borrows the ring; the source stays in the stream engine's
-    // table until the next feed has reset the mixer's objects.
-    o.streamRing = source->ring();
-    o.streamRingFrames = source->ringFrames;
-    o.streamVF = source->validFromBox();
-    o.streamVT = source->validToBox();
-    mixer_.setWantAudible(*slot, true);
-    if (file.length() > mixer_.maxFrames.load(std::memory_order_relaxed))
-      mixer_.maxFrames.store(file.length(), std::memory_order_relaxed);
-  }
+  TALVENVoiceMixer::ObjectDescription sound;
+  sound.playback.frameCount = file.length();
+  sound.playback.loop = true;
+  sound.playback.streamRing = source->ring();
+  sound.playback.streamRingFrames = source->ringFrames;
+  sound.playback.streamVF = source->validFromBox();
+  sound.playback.streamVT = source->validToBox();
+  sound.x = position.x;
+  sound.y = position.y;
+  sound.z = position.z;
+  sound.gain = volume;
+  // No share of the source: the stream engine keeps it and detaches its ring
+  // from the object before it lets it go.
+  mixer_.addObject(key, std::move(sound));
   const TALVENTrackFade fade = valueOr(trackFades, base, defaultFades);
   mixer_.setOffset(key, offset);
   mixer_.setTrim(key, trim.trimStart_s, trim.trimEnd_s);

@@ -25,7 +25,7 @@ bool isStage(const std::string& trackId) {
 
 void _TALVENEngine::setPosition(const std::string& trackId, float x, float y, float z) {
   trackPositions[trackId] = {x, y, z};
-  if (currentTab == "create") physicsDopplerUpdate(trackId, x, y, z);
+  if (currentTab == TALVENMainTab::create) physicsDopplerUpdate(trackId, x, y, z);
   spaceMonitorMoveObjectHook(trackId, x, y, z);
   const float spread = storedSpread(trackId);
   mixer_.setPositionStereo(trackId, x, y, z, spread);

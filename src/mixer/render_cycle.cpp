@@ -1,6 +1,7 @@
-// The render block: drains commands, mixes every active voice into the output
-// channels, advances the transport and runs the output stage (meters, EQ,
-// runaway guard, volumes, mute and dim, soft clip, binaural fold).
+// The render block, as a sequence of stages: block statistics, commands, the
+// voices mixed into the output planes (advancing the transport), the output
+// processing (meters, transport ramp, EQ, runaway guard, volumes, loudness
+// feed, mute and dim, soft clip, binaural fold) and the block's timing.
 // Render thread only: no allocation, no lock, no log, no Qt.
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
@@ -69,23 +70,12 @@ int TALVENVoiceMixer::scanVoices(int K) noexcept {
       job.gainTo[static_cast<size_t>(k)] = to;
     }
     job.voiceIndex = v;
-    // A ring is only usable together with its two cells.
-    const bool stream = voice.streamRing && voice.streamVF && voice.streamVT;
-    job.ring = stream ? voice.streamRing : nullptr;
-    job.ringFrames = voice.streamRingFrames;
-    job.validFromCell = voice.streamVF;
-    job.validToCell = voice.streamVT;
-    job.validFrom = voice.streamVF ? voice.streamVF->load(std::memory_order_acquire) : 0;
-    job.validTo = voice.streamVT ? voice.streamVT->load(std::memory_order_acquire) : 0;
-    job.samples = voice.samples;
-    job.frameCount = voice.frameCount;
-    job.offsetFrames = voice.offsetFrames + voice.delayFrames.load(std::memory_order_relaxed);
-    job.trimStartFrames = voice.trimStartFrames;
-    job.trimEndFrames = voice.trimEndFrames;
-    job.fadeInFrames = voice.fadeInFrames;
-    job.fadeOutFrames = voice.fadeOutFrames;
-    job.fadeInCurve = voice.fadeInCurve;
-    job.fadeOutCurve = voice.fadeOutCurve;
+    job.playback = voice.playback;
+    const TALVENVoicePlayback& p = voice.playback;
+    if (!(p.streamRing && p.streamVF && p.streamVT)) job.playback.streamRing = nullptr;
+    job.playback.offsetFrames += voice.delayFrames.load(std::memory_order_relaxed);
+    job.validFrom = p.streamVF ? p.streamVF->load(std::memory_order_acquire) : 0;
+    job.validTo = p.streamVT ? p.streamVT->load(std::memory_order_acquire) : 0;
     job.doppler = voice.doppler.load(std::memory_order_relaxed);
     if (job.doppler) {
       job.delayCur = voice.delayCur.load(std::memory_order_relaxed);
@@ -107,11 +97,11 @@ int TALVENVoiceMixer::mixLocal(float* const* out, int K, int64_t P, int c, int j
     const TALVENVoiceJob& job = jobBuf_[i];
     const Voice& voice = voices_[job.voiceIndex];
     // The fade follows the content position without the propagation delay.
-    const float m = voiceFadeGain(P - voice.offsetFrames, job);
+    const float m = voiceFadeGain(P - voice.playback.offsetFrames, job);
     const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
     if (read.mixed) ++mixed;
     accumulateVoice(out, K, c, m, job, read);
-    if (voice.streamRing != nullptr || voice.samples != nullptr) {
+    if (voice.playback.streamRing != nullptr || voice.playback.samples != nullptr) {
       std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
       meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
                   std::memory_order_relaxed);
@@ -164,45 +154,51 @@ void TALVENVoiceMixer::updateChannelMeter(int k, float peak, float release) noex
   meter.store(value, std::memory_order_relaxed);
 }
 
-int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int frames) noexcept {
-  const uint64_t epoch = retired_.blockBegin();
-  const int c = std::clamp(frames, 0, mixerMaxBlock);
-  const int64_t t0 = nowTicks();
-  const double now = secondsOf(t0);
-  const double blockSeconds = static_cast<double>(c) / static_cast<double>(mixerSampleRate);
+TALVENVoiceMixer::BlockStart TALVENVoiceMixer::beginBlock(int frames) noexcept {
+  BlockStart b;
+  b.frames = std::clamp(frames, 0, mixerMaxBlock);
+  b.startTicks = nowTicks();
+  b.now = secondsOf(b.startTicks);
+  b.seconds = static_cast<double>(b.frames) / static_cast<double>(mixerSampleRate);
+  // The meters fall by this factor per block: exp(-block / release time).
   const float releaseSeconds = std::max(meterReleaseSeconds.load(std::memory_order_relaxed), 0.05f);
-  const float F = static_cast<float>(
-      std::exp(-static_cast<double>(c) / (static_cast<double>(releaseSeconds) * mixerSampleRate)));
+  b.meterRelease = static_cast<float>(
+      std::exp(-static_cast<double>(b.frames) / (static_cast<double>(releaseSeconds) * mixerSampleRate)));
 
-  // 1-2. Late call check and block bookkeeping.
+  // A call more than two blocks after the last one while playing is a gap.
   const double last = lastRenderT.load(std::memory_order_relaxed);
-  if (last > 0.0 && isPlaying.load(std::memory_order_relaxed) && now - last > 2.0 * blockSeconds) {
+  if (last > 0.0 && isPlaying.load(std::memory_order_relaxed) && b.now - last > 2.0 * b.seconds) {
     addRelaxed<int64_t>(renderGapCount, 1);
-    maxRelaxed<int64_t>(renderGapMaxMs, static_cast<int64_t>((now - last) * 1000.0));
+    maxRelaxed<int64_t>(renderGapMaxMs, static_cast<int64_t>((b.now - last) * 1000.0));
   }
-  lastRenderT.store(now, std::memory_order_relaxed);
+  lastRenderT.store(b.now, std::memory_order_relaxed);
   addRelaxed<int64_t>(blocksSeen, 1);
-  lastBlockFrames.store(c, std::memory_order_relaxed);
+  lastBlockFrames.store(b.frames, std::memory_order_relaxed);
+  return b;
+}
 
-  // 3. Commands: 48 per block, 512 under a burst; skipped while the main thread appends.
+void TALVENVoiceMixer::applyCommands() noexcept {
+  // 48 per block, 512 under a burst; none while the main thread appends.
   pending_.drain([](size_t n) { return n > 200 ? 512 : 48; },
                  [this](const Command& command) { applyCommand(command); });
   clearRequestedMeters();
-  const int64_t t1 = nowTicks();
+}
 
-  // 4. Output planes; a missing buffer is replaced by a private plane nobody hears.
+int TALVENVoiceMixer::clearedPlanes(float* const* buffers, int bufferCount, int c, float** out) noexcept {
   const int K = std::clamp(std::min(bufferCount, numCh.load(std::memory_order_relaxed)), 0, mixerChannelCount);
-  float* out[mixerChannelCount];
+  // A missing buffer is replaced by a private plane nobody hears.
   for (int k = 0; k < K; ++k) {
     out[k] = buffers[k] ? buffers[k] : discard_.get() + size_t(k) * mixerMaxBlock;
     std::fill(out[k], out[k] + c, 0.0f);
   }
+  return K;
+}
 
-  // 5. Voices.
-  const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
+void TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now) noexcept {
   int mixed = 0;
-  if (isPlaying.load(std::memory_order_relaxed) ||
-      transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
+  // Voices sound while playing and while the transport ramp fades out.
+  if (isPlaying.load(std::memory_order_relaxed) || transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
+    const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
     const int jobs = scanVoices(K);
     TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
     const bool pooled = pool && pool->workerCount() > 0 && jobs >= TALVENVoicePool::voiceThreshold;
@@ -217,32 +213,32 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
     playheadAnchorWall.store(now, std::memory_order_relaxed);
   }
   voicesMixed.store(mixed, std::memory_order_relaxed);
+}
 
-  // 7. Channel meters of the mix.
-  float peaks[mixerChannelCount];
+void TALVENVoiceMixer::meterMix(float* const* out, int K, int c, float release, float* peaks) noexcept {
   for (int k = 0; k < K; ++k) {
     peaks[k] = peakMagnitude(out[k], c);
     if (isSpeakerMuted(k + 1))
       channelMeters_[k].store(0.0f, std::memory_order_relaxed);
     else
-      updateChannelMeter(k, peaks[k], F);
+      updateChannelMeter(k, peaks[k], release);
   }
+}
 
-  // 8. The transport ramp follows isPlaying by c / 960 per block.
-  {
-    const float target = isPlaying.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
-    const float ramp = transportRamp.load(std::memory_order_relaxed);
-    const float step = static_cast<float>(c) / rampFrames;
-    transportRamp.store(ramp < target ? std::min(ramp + step, target) : std::max(ramp - step, target),
-                        std::memory_order_relaxed);
-  }
+void TALVENVoiceMixer::moveTransportRamp(int c) noexcept {
+  // The ramp follows isPlaying by c / 960 per block.
+  const float target = isPlaying.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+  const float ramp = transportRamp.load(std::memory_order_relaxed);
+  const float step = static_cast<float>(c) / rampFrames;
+  transportRamp.store(ramp < target ? std::min(ramp + step, target) : std::max(ramp - step, target),
+                      std::memory_order_relaxed);
+}
 
-  // 9. Per-channel EQ.
+void TALVENVoiceMixer::equaliseAndGuard(float* const* out, int K, int c, const float* peaks) noexcept {
   RenderChannelEQ* eq = channelEQ_.load(std::memory_order_acquire);
   const bool eqRan = channelFXOn.load(std::memory_order_relaxed) && eq != nullptr;
   if (eqRan) eq->process(out, K, c);
-
-  // 10. Runaway guard: one exploding channel (or a NaN) silences the whole block.
+  // One exploding channel (or a NaN) silences the whole block.
   for (int k = 0; k < K; ++k) {
     const float p = eqRan ? peakMagnitude(out[k], c) : peaks[k];
     if (!(p < runawayPeakLimit)) {
@@ -251,22 +247,17 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
       break;
     }
   }
+}
 
-  // 11. Mixer volume.
-  const float mixVolume = ::mixerVolume.load(std::memory_order_relaxed);
-  if (mixVolume != 1.0f)
-    for (int k = 0; k < K; ++k) scale(out[k], c, mixVolume);
-
-  // 12. Live loudness of the mix.
+void TALVENVoiceMixer::feedLoudness(float* const* out, int K, int c) noexcept {
   if (liveLUFSOn.load(std::memory_order_relaxed) && isPlaying.load(std::memory_order_relaxed))
     if (RenderLoudnessFeed* feed = loudnessFeed_.load(std::memory_order_acquire))
       feed->process(out, K, c, static_cast<double>(mixerSampleRate));
+}
 
-  // 13. Output gain, speaker mutes, soft clip and the final meters.
-  float G = ::masterVolume.load(std::memory_order_relaxed) *
-            transportRamp.load(std::memory_order_relaxed) *
-            playerLoudnessGain.load(std::memory_order_relaxed) *
-            TALVEN_FADE_GAIN.load(std::memory_order_relaxed);
+void TALVENVoiceMixer::applyOutputGain(float* const* out, int K, int c, float release) noexcept {
+  float G = ::masterVolume.load(std::memory_order_relaxed) * transportRamp.load(std::memory_order_relaxed) *
+            playerLoudnessGain.load(std::memory_order_relaxed) * TALVEN_FADE_GAIN.load(std::memory_order_relaxed);
   if (outputMuted.load(std::memory_order_relaxed))
     G = 0.0f;
   else if (outputDimmed.load(std::memory_order_relaxed))
@@ -277,50 +268,81 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
       continue;
     }
     scaleAndClip(out[k], c, G);
-    updateChannelMeter(k, peakMagnitude(out[k], c), F);
+    updateChannelMeter(k, peakMagnitude(out[k], c), release);
   }
+}
 
-  // 14. Block timing.
-  const int64_t tEnd = nowTicks();
-  if (c > 0 && isPlaying.load(std::memory_order_relaxed)) {
-    const double d = secondsOf(tEnd - t0);
-    addRelaxed<double>(renderTotalMs, d * 1000.0);
-    if (d > blockSeconds) addRelaxed<int64_t>(overBlockCount, 1);
-    if (d > blockSeconds * 0.25) {
-      addRelaxed<int64_t>(slowBlockCount, 1);
-      maxRelaxed<int64_t>(slowBlockMaxMs, static_cast<int64_t>(d * 1000.0));
+void TALVENVoiceMixer::processOutput(float* const* out, int K, int c, float release) noexcept {
+  float peaks[mixerChannelCount];
+  meterMix(out, K, c, release, peaks);
+  moveTransportRamp(c);
+  equaliseAndGuard(out, K, c, peaks);
+  const float mixVolume = ::mixerVolume.load(std::memory_order_relaxed);
+  if (mixVolume != 1.0f)
+    for (int k = 0; k < K; ++k) scale(out[k], c, mixVolume);
+  // The loudness meter hears the mix before the output gain and the soft clip.
+  feedLoudness(out, K, c);
+  applyOutputGain(out, K, c, release);
+}
+
+void TALVENVoiceMixer::countBlockTime(const BlockStart& b) noexcept {
+  if (b.frames < 1 || !isPlaying.load(std::memory_order_relaxed)) return;
+  const double d = secondsOf(nowTicks() - b.startTicks);
+  addRelaxed<double>(renderTotalMs, d * 1000.0);
+  if (d > b.seconds) addRelaxed<int64_t>(overBlockCount, 1);
+  if (d > b.seconds * 0.25) {
+    addRelaxed<int64_t>(slowBlockCount, 1);
+    maxRelaxed<int64_t>(slowBlockMaxMs, static_cast<int64_t>(d * 1000.0));
+  }
+}
+
+void TALVENVoiceMixer::foldBinaural(float* const* out, int K, int c) noexcept {
+  if (!binauralOn.load(std::memory_order_relaxed) || K < 2) return;
+  RenderBinauralFold* fold = binauralFold_.load(std::memory_order_acquire);
+  if (fold == nullptr) return;
+  fold->process(out, K, foldL_.get(), foldR_.get(), c);
+  for (int j = 0; j < c; ++j) {
+    out[0][j] = std::tanh(foldL_[j]);
+    out[1][j] = std::tanh(foldR_[j]);
+  }
+  for (int k = 2; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
+  // The fold's own states can turn to NaN (a rig the renderer could not
+  // place); the guard runs again on what reaches the device.
+  for (int k = 0; k < 2; ++k) {
+    const float p = peakMagnitude(out[k], c);
+    if (!(p < runawayPeakLimit)) {
+      silenceRunaway(out, K, c, k, p);
+      fold->clearStates();
+      break;
     }
   }
+}
 
-  // 15. Binaural fold into the first two channels.
-  if (binauralOn.load(std::memory_order_relaxed) && K >= 2) {
-    if (RenderBinauralFold* fold = binauralFold_.load(std::memory_order_acquire)) {
-      fold->process(out, K, foldL_.get(), foldR_.get(), c);
-      for (int j = 0; j < c; ++j) {
-        out[0][j] = std::tanh(foldL_[j]);
-        out[1][j] = std::tanh(foldR_[j]);
-      }
-      for (int k = 2; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
-      // The fold's own states can turn to NaN (a rig the renderer could not
-      // place); the guard runs again on what reaches the device.
-      for (int k = 0; k < 2; ++k) {
-        const float p = peakMagnitude(out[k], c);
-        if (!(p < runawayPeakLimit)) {
-          silenceRunaway(out, K, c, k, p);
-          fold->clearStates();
-          break;
-        }
-      }
-    }
+void TALVENVoiceMixer::recordWorstBlock(int64_t startTicks, int64_t commandsDoneTicks) noexcept {
+  const int64_t endTicks = nowTicks();
+  if (endTicks - startTicks > rtMaxTicks.load(std::memory_order_relaxed)) {
+    rtMaxTicks.store(endTicks - startTicks, std::memory_order_relaxed);
+    rtCmdTicks.store(commandsDoneTicks - startTicks, std::memory_order_relaxed);
+    rtMixTicks.store(endTicks - commandsDoneTicks, std::memory_order_relaxed);
   }
+}
 
-  // 16. Worst block so far.
-  const int64_t t2 = nowTicks();
-  if (t2 - t0 > rtMaxTicks.load(std::memory_order_relaxed)) {
-    rtMaxTicks.store(t2 - t0, std::memory_order_relaxed);
-    rtCmdTicks.store(t1 - t0, std::memory_order_relaxed);
-    rtMixTicks.store(t2 - t1, std::memory_order_relaxed);
-  }
+int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int frames) noexcept {
+  const uint64_t epoch = retired_.blockBegin();
+  const BlockStart block = beginBlock(frames);
+  const int c = block.frames;
+  applyCommands();
+  const int64_t commandsDone = nowTicks();
+
+  float* out[mixerChannelCount];
+  const int K = clearedPlanes(buffers, bufferCount, c, out);
+  mixVoices(out, K, c, block.now);
+  processOutput(out, K, c, block.meterRelease);
+  // The block's time counts up to the output gain; the fold is measured only
+  // in the worst block below.
+  countBlockTime(block);
+  foldBinaural(out, K, c);
+  recordWorstBlock(block.startTicks, commandsDone);
 
   retired_.blockEnd(epoch, appliedSeq_);
   return 0;

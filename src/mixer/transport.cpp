@@ -28,7 +28,7 @@ std::string oneDecimal(double value) { return formatC("%.1f", value); }
 }  // namespace
 
 void publishTimelineLoop(TALVENVoiceMixer& mixer) {
-  if (currentTab == "create")
+  if (currentTab == TALVENMainTab::create)
     mixer.setTimelineLoopFrames(mixerFramesOf(timelineLoopStart), timelineLoopEnd > 0 ? mixerFramesOf(timelineLoopEnd) : 0);
   else
     mixer.setTimelineLoopFrames(0, 0);
@@ -54,7 +54,7 @@ void TALVENMixerTransport::play() {
   // A device that cannot start leaves the transport "playing" without blocks.
   if (!engine_.isRunning()) engine_.startEngine();
   publishTimelineLoop(mixer_);
-  if (currentTab == "create" && timelineLoopOn && timelineLoopEnd > 0) {
+  if (currentTab == TALVENMainTab::create && timelineLoopOn && timelineLoopEnd > 0) {
     const int64_t playhead = mixer_.masterPlayhead.load(std::memory_order_relaxed);
     const int64_t start = mixer_.loopStartFrame();
     if (playhead < start || playhead >= mixer_.contentEndFrame()) mixer_.seek(start);
@@ -171,7 +171,7 @@ void TALVENMixerTransport::dump(const std::string& tag) {
     // The ring fields come from the owning object, which the main thread owns;
     // the voice got them from it when it started.
     const int32_t owner = owners[size_t(firstActive)];
-    const TALVENVoiceMixer::SoundObject* object = owner >= 0 ? &objects[size_t(owner)] : nullptr;
+    const TALVENVoicePlayback* object = owner >= 0 ? &objects[size_t(owner)].playback : nullptr;
     const auto cell = [](const std::atomic<int64_t>* value) {
       return value ? std::to_string(value->load(std::memory_order_acquire)) : std::string("-1");
     };

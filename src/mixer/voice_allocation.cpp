@@ -39,9 +39,9 @@ void TALVENVoiceMixer::reallocVoices() {
     SoundObject& o = objects_[i];
     if (!o.used || !o.wantAudible) continue;
     // A ring that does not reach the playhead yet gets no voice; a later pass retries.
-    if (o.streamVT != nullptr && o.streamRingFrames > 0 &&
-        o.streamVT->load(std::memory_order_acquire) > 0) {
-      const int64_t from = o.streamVF ? o.streamVF->load(std::memory_order_acquire) : 0;
+    const TALVENVoicePlayback& p = o.playback;
+    if (p.streamVT != nullptr && p.streamRingFrames > 0 && p.streamVT->load(std::memory_order_acquire) > 0) {
+      const int64_t from = p.streamVF ? p.streamVF->load(std::memory_order_acquire) : 0;
       if (playhead < from) {
         ++notYetDue;
         continue;
@@ -123,7 +123,7 @@ void TALVENVoiceMixer::assignVoice(int64_t objectSlot) {
   while (voice < mixerSlotCount && voiceOwner_[voice] != -1) ++voice;
   freeVoiceHint_ = voice;
   if (voice >= mixerSlotCount) return;
-  if (o.samples == nullptr && o.streamRing == nullptr) return;
+  if (o.playback.samples == nullptr && o.playback.streamRing == nullptr) return;
   voiceOwner_[voice] = static_cast<int32_t>(objectSlot);
   o.voice = voice;
   // The slot starts clean: no propagation delay or Doppler ramp of the previous
@@ -137,20 +137,7 @@ void TALVENVoiceMixer::assignVoice(int64_t objectSlot) {
   Command c;
   c.kind = startVoice;
   c.slot = voice;
-  c.samples = o.samples;
-  c.frameCount = o.frameCount;
-  c.startPlayhead = std::min(std::max<int64_t>(o.frameCount, 0), o.savedPlayhead);
-  c.loop = o.loop;
-  c.offsetFrames = o.offsetFrames;
-  c.trimStartFrames = o.trimStartFrames;
-  c.trimEndFrames = o.trimEndFrames;
-  c.fadeInFrames = o.fadeInFrames;
-  c.fadeOutFrames = o.fadeOutFrames;
-  c.fadeInCurve = o.fadeInCurve;
-  c.fadeOutCurve = o.fadeOutCurve;
-  c.streamRing = o.streamRing;
-  c.streamRingFrames = o.streamRingFrames;
-  c.streamVF = o.streamVF;
-  c.streamVT = o.streamVT;
+  c.startPlayhead = std::min(std::max<int64_t>(o.playback.frameCount, 0), o.savedPlayhead);
+  c.playback = o.playback;
   append(c);
 }

@@ -69,21 +69,8 @@ void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
   Voice& v = voices_[cmd.slot];
   switch (cmd.kind) {
     case startVoice:
-      v.samples = cmd.samples;
-      v.frameCount = cmd.frameCount;
+      v.playback = cmd.playback;
       v.playhead.store(cmd.startPlayhead, std::memory_order_relaxed);
-      v.loop = cmd.loop;
-      v.offsetFrames = cmd.offsetFrames;
-      v.trimStartFrames = cmd.trimStartFrames;
-      v.trimEndFrames = cmd.trimEndFrames;
-      v.fadeInFrames = cmd.fadeInFrames;
-      v.fadeOutFrames = cmd.fadeOutFrames;
-      v.fadeInCurve = cmd.fadeInCurve;
-      v.fadeOutCurve = cmd.fadeOutCurve;
-      v.streamRing = cmd.streamRing;
-      v.streamRingFrames = cmd.streamRingFrames;
-      v.streamVF = cmd.streamVF;
-      v.streamVT = cmd.streamVT;
       // A Doppler ramp starts from the delay the new owner was given, whatever
       // the slot's previous voice left behind in its last blocks.
       v.delayCur.store(0.0, std::memory_order_relaxed);
@@ -98,14 +85,14 @@ void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
       masterPlayhead.store(std::max<int64_t>(cmd.startPlayhead, 0), std::memory_order_release);
       break;
     case setFadesKind:
-      v.fadeInFrames = cmd.fadeInFrames;
-      v.fadeOutFrames = cmd.fadeOutFrames;
-      v.fadeInCurve = cmd.fadeInCurve;
-      v.fadeOutCurve = cmd.fadeOutCurve;
+      v.playback.fadeInFrames = cmd.playback.fadeInFrames;
+      v.playback.fadeOutFrames = cmd.playback.fadeOutFrames;
+      v.playback.fadeInCurve = cmd.playback.fadeInCurve;
+      v.playback.fadeOutCurve = cmd.playback.fadeOutCurve;
       break;
     case offsetAndFadeInKind:
-      v.offsetFrames = cmd.offsetFrames;
-      v.fadeInFrames = cmd.fadeInFrames;
+      v.playback.offsetFrames = cmd.playback.offsetFrames;
+      v.playback.fadeInFrames = cmd.playback.fadeInFrames;
       break;
     default:
       break;
@@ -131,6 +118,27 @@ void TALVENVoiceMixer::seek(int64_t frame) {
 }
 
 // ---- Objects ----
+
+std::optional<int32_t> TALVENVoiceMixer::addObject(const std::string& key, ObjectDescription description) {
+  dropKey(key);
+  const auto slot = allocateObject();
+  if (!slot) return std::nullopt;
+  SoundObject& o = objects_[*slot];
+  o = SoundObject{};
+  o.used = true;
+  o.wantAudible = true;
+  o.playback = description.playback;
+  o.x = description.x;
+  o.y = description.y;
+  o.z = description.z;
+  o.gain = description.gain;
+  o.bedCh = description.bedChannel;
+  keyToObject[key] = *slot;
+  if (description.keepAlive) objBuffers[*slot] = std::move(description.keepAlive);
+  if (o.playback.frameCount > maxFrames.load(std::memory_order_relaxed))
+    maxFrames.store(o.playback.frameCount, std::memory_order_relaxed);
+  return slot;
+}
 
 std::optional<int32_t> TALVENVoiceMixer::allocateObject() {
   // The lowest free slot. Every slot below the hint is in use, so the scan starts
@@ -205,17 +213,17 @@ void TALVENVoiceMixer::detachStreams(std::vector<const float*> rings) {
   std::sort(rings.begin(), rings.end());
   for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) {
     SoundObject& o = objects_[i];
-    if (!o.used || !std::binary_search(rings.begin(), rings.end(), o.streamRing)) continue;
+    if (!o.used || !std::binary_search(rings.begin(), rings.end(), o.playback.streamRing)) continue;
     if (validSlot(o.voice)) {
       stopVoice(o.voice);
       voiceOwner_[o.voice] = -1;
       freeVoiceHint_ = std::min(freeVoiceHint_, o.voice);
       o.voice = -1;
     }
-    o.streamRing = nullptr;
-    o.streamRingFrames = 0;
-    o.streamVF = nullptr;
-    o.streamVT = nullptr;
+    o.playback.streamRing = nullptr;
+    o.playback.streamRingFrames = 0;
+    o.playback.streamVF = nullptr;
+    o.playback.streamVT = nullptr;
   }
 }
 
@@ -252,15 +260,15 @@ void TALVENVoiceMixer::setObjectGain(int64_t slot, float gain) {
 
 void TALVENVoiceMixer::setOffset(const std::string& key, double seconds) {
   const int64_t frames = mixerFramesOf(seconds);
-  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].offsetFrames = frames; });
+  forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].playback.offsetFrames = frames; });
 }
 
 void TALVENVoiceMixer::setTrim(const std::string& key, double startSeconds, double endSeconds) {
   const int64_t start = mixerFramesOf(startSeconds);
   const int64_t end = endSeconds > 0 ? mixerFramesOf(endSeconds) : 0;
   forKeyAndPartner(key, [&](int32_t slot) {
-    objects_[slot].trimStartFrames = start;
-    objects_[slot].trimEndFrames = end;
+    objects_[slot].playback.trimStartFrames = start;
+    objects_[slot].playback.trimEndFrames = end;
   });
 }
 
@@ -272,11 +280,11 @@ void TALVENVoiceMixer::setFades(const std::string& key, double fadeInSeconds,
   const int inCurve = fadeCurveCode(fadeInCurveName);
   const int outCurve = fadeCurveCode(fadeOutCurveName);
   forKeyAndPartner(key, [&](int32_t slot) {
-    SoundObject& o = objects_[slot];
-    o.fadeInFrames = in;
-    o.fadeOutFrames = out;
-    o.fadeInCurve = inCurve;
-    o.fadeOutCurve = outCurve;
+    TALVENVoicePlayback& p = objects_[slot].playback;
+    p.fadeInFrames = in;
+    p.fadeOutFrames = out;
+    p.fadeInCurve = inCurve;
+    p.fadeOutCurve = outCurve;
   });
 }
 
@@ -287,10 +295,7 @@ void TALVENVoiceMixer::pushFades(int64_t slot) {
   Command c;
   c.kind = setFadesKind;
   c.slot = o.voice;
-  c.fadeInFrames = o.fadeInFrames;
-  c.fadeOutFrames = o.fadeOutFrames;
-  c.fadeInCurve = o.fadeInCurve;
-  c.fadeOutCurve = o.fadeOutCurve;
+  c.playback = o.playback;
   append(c);
 }
 
@@ -298,13 +303,13 @@ void TALVENVoiceMixer::setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames,
                                           int64_t fadeInFrames) {
   if (!validSlot(slot)) return;
   SoundObject& o = objects_[slot];
-  o.offsetFrames = offsetFrames;
+  o.playback.offsetFrames = offsetFrames;
   if (!validSlot(o.voice)) return;
   Command c;
   c.kind = offsetAndFadeInKind;
   c.slot = o.voice;
-  c.offsetFrames = offsetFrames;
-  c.fadeInFrames = fadeInFrames;
+  c.playback.offsetFrames = offsetFrames;
+  c.playback.fadeInFrames = fadeInFrames;
   append(c);
 }
 

@@ -11,9 +11,11 @@
 #include "core/package_types.h"
 #include "mixer/command_list.h"
 #include "mixer/mixer_constants.h"
+#include "mixer/voice_playback.h"
 #include "mixer/render_hooks.h"
 #include "mixer/retire_list.h"
 #include "mixer/speaker_gains.h"
+#include "mixer/voice_gains.h"
 #include "mixer/voice_job.h"
 
 #include <array>
@@ -37,77 +39,53 @@ class TALVENVoiceMixer {
     bool muted = false;
     bool solo = false;
     bool enabled = true;
-    const float* samples = nullptr;  // mono in-memory content (kept alive by objBuffers)
-    int64_t frameCount = 0;
+    TALVENVoicePlayback playback;
     int64_t savedPlayhead = 0;       // playhead of the voice when it was parked
-    int64_t offsetFrames = 0;        // timeline frame of the first (trimmed) sample
-    int64_t trimStartFrames = 0;
-    int64_t trimEndFrames = 0;       // 0: up to the last frame
-    int64_t fadeInFrames = 0;
-    int64_t fadeOutFrames = 0;
-    int fadeInCurve = 0;             // 0 linear, 1 square law, 2 square root, 3 smoothstep
-    int fadeOutCurve = 0;
     float x = 0, y = 0, z = 0;       // scene units, y up
     float spread = 0;                // 0..1
     float gain = 1.0f;               // linear
-    bool loop = false;
     float priority = 0;              // last ranking value
     int32_t voice = -1;              // voice slot playing the object, -1 for none
-    const float* streamRing = nullptr;  // mono stream ring (disk or package streamer)
-    int64_t streamRingFrames = 0;
-    const std::atomic<int64_t>* streamVF = nullptr;  // valid-from cell of the ring
-    const std::atomic<int64_t>* streamVT = nullptr;  // valid-to cell of the ring
     int bedCh = 0;                   // 1-based bed output channel, 0 for a panned object
     float focus = 0;                 // panning exponent, 0 = the global focus
+  };
+
+  // A sound object to add: what it plays, where, how loud, and a share of the
+  // memory it reads. Whoever can take that memory away keeps it alive: memory
+  // only the object reads (sample buffers, the package streamer's rings) comes
+  // as `keepAlive`, which the mixer holds while the object exists and retires
+  // with it; the disk streamer replaces rings under living objects, so it keeps
+  // its sources itself and detaches them (detachStreams) before retiring them.
+  struct ObjectDescription {
+    TALVENVoicePlayback playback;
+    float x = 0, y = 0, z = 0;       // scene units, y up
+    float gain = 1.0f;               // linear
+    int bedChannel = 0;              // 1-based bed output channel, 0 for a panned object
+    std::shared_ptr<const void> keepAlive;
   };
 
   // One voice as the render thread plays it. Content fields are written only by
   // the render thread when it applies commands; the atomics are shared.
   struct Voice {
     std::atomic<bool> active{false};       // render writes (commands), main reads
-    const float* samples = nullptr;
-    int64_t frameCount = 0;
+    TALVENVoicePlayback playback;               // render writes (commands) and reads
     std::atomic<int64_t> playhead{0};      // render writes (start), main reads (parking)
     std::atomic<int64_t> delayFrames{0};   // main writes, render reads
     std::atomic<double> delayCur{0.0};     // main writes (reset), render advances
     std::atomic<double> delayTgt{0.0};     // main writes, render reads
     std::atomic<bool> doppler{false};      // main writes, render reads
-    int64_t offsetFrames = 0;
-    int64_t trimStartFrames = 0;
-    int64_t trimEndFrames = 0;
-    int64_t fadeInFrames = 0;
-    int64_t fadeOutFrames = 0;
-    int fadeInCurve = 0;
-    int fadeOutCurve = 0;
-    bool loop = false;
-    const float* streamRing = nullptr;
-    int64_t streamRingFrames = 0;
-    const std::atomic<int64_t>* streamVF = nullptr;
-    const std::atomic<int64_t>* streamVT = nullptr;
   };
 
   enum CommandKind : int { startVoice = 1, stopVoiceKind = 2, seekKind = 3, setFadesKind = 4,
                            offsetAndFadeInKind = 5 };
 
-  // A change for the render thread; fields a kind does not use are zero.
+  // A change for the render thread. A start carries the whole playback; the
+  // fade and offset kinds apply only their own fields of it.
   struct Command {
     int kind = 0;
     int64_t slot = 0;  // voice slot
-    const float* samples = nullptr;
-    int64_t frameCount = 0;
     int64_t startPlayhead = 0;
-    bool loop = false;
-    int64_t offsetFrames = 0;
-    int64_t trimStartFrames = 0;
-    int64_t trimEndFrames = 0;
-    int64_t fadeInFrames = 0;
-    int64_t fadeOutFrames = 0;
-    int fadeInCurve = 0;
-    int fadeOutCurve = 0;
-    const float* streamRing = nullptr;
-    int64_t streamRingFrames = 0;
-    const std::atomic<int64_t>* streamVF = nullptr;
-    const std::atomic<int64_t>* streamVT = nullptr;
+    TALVENVoicePlayback playback;
     uint64_t seq = 0;  // issue order, for deferred reclamation
   };
 
@@ -120,6 +98,11 @@ class TALVENVoiceMixer {
   static TALVENVoiceMixer& shared();
 
   // ---- Objects and commands (main thread) ----
+  // Adds an enabled object under `key` (replacing one already there) that wants
+  // a voice at the next allocation, and moves the content end (maxFrames) out
+  // to its length. nullopt when every slot is in use.
+  std::optional<int32_t> addObject(const std::string& key, ObjectDescription description);
+  // The lowest free object slot, not yet in use (addObject takes it).
   std::optional<int32_t> allocateObject();
   void setWantAudible(int64_t slot, bool flag);
   void removeObject(const std::string& key);
@@ -230,7 +213,7 @@ class TALVENVoiceMixer {
   }
   std::span<Voice> voices() { return {voices_.get(), mixerSlotCount}; }
 
-  // ---- Main-thread tables (callers fill object records, keys and buffers) ----
+  // ---- Main-thread tables (addObject fills them; callers read them) ----
   std::span<SoundObject> objects() { return {objects_.get(), mixerSlotCount}; }
   std::span<const int32_t> voiceOwner() const { return {voiceOwner_.get(), mixerSlotCount}; }
   std::unordered_map<std::string, int32_t> keyToObject;
@@ -255,6 +238,10 @@ class TALVENVoiceMixer {
   void append(Command command);
   void applyCommand(const Command& command) noexcept;
   std::optional<int32_t> slotOfKey(const std::string& key) const;
+  // The gain arithmetic's inputs for a voice at (x, y, z): its owner's settings
+  // and the scene's switches as they stand.
+  TALVENVoiceGainInputs gainInputs(int64_t voiceSlot, float x, float y, float z) const;
+  void applyDelay(Voice& voice, const TALVENVoiceDelay& delay);
   // The key and, when it exists, its "#R" partner.
   template <typename F> void forKeyAndPartner(const std::string& key, F f);
   void resetObjectSlot(int32_t slot);
@@ -263,7 +250,28 @@ class TALVENVoiceMixer {
   template <typename T> void publishHook(std::atomic<T*>& slot, std::shared_ptr<T> hook,
                                          std::shared_ptr<T>& keep);
 
-  // Render-thread pieces of a block.
+  // Render-thread stages of a block (renderBlock runs them in this order).
+  struct BlockStart {
+    int frames = 0;            // frames mixed: the block, at most mixerMaxBlock
+    int64_t startTicks = 0;    // steady clock, ns
+    double now = 0;            // steady clock, seconds
+    double seconds = 0;        // the block's duration
+    float meterRelease = 1.0f; // factor the meters fall by in this block
+  };
+  BlockStart beginBlock(int frames) noexcept;
+  void applyCommands() noexcept;
+  int clearedPlanes(float* const* buffers, int bufferCount, int c, float** out) noexcept;
+  void mixVoices(float* const* out, int K, int c, double now) noexcept;
+  void processOutput(float* const* out, int K, int c, float release) noexcept;
+  void countBlockTime(const BlockStart& block) noexcept;
+  void foldBinaural(float* const* out, int K, int c) noexcept;
+  void recordWorstBlock(int64_t startTicks, int64_t commandsDoneTicks) noexcept;
+  // Pieces of the stages.
+  void meterMix(float* const* out, int K, int c, float release, float* peaks) noexcept;
+  void moveTransportRamp(int c) noexcept;
+  void equaliseAndGuard(float* const* out, int K, int c, const float* peaks) noexcept;
+  void feedLoudness(float* const* out, int K, int c) noexcept;
+  void applyOutputGain(float* const* out, int K, int c, float release) noexcept;
   int scanVoices(int K) noexcept;
   int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
   void advanceTransport(int64_t P, int c) noexcept;

@@ -1,99 +1,108 @@
-// Speaker panning, distance and propagation delay of mixer voices.
+// Speaker panning, distance and propagation delay of mixer voices: the
+// mixer's inputs gathered for the arithmetic of voice_gains.h and its results
+// applied to the voice.
 #include "core/log.h"
 #include "mixer/physics_settings.h"
 #include "mixer/shared_inputs.h"
+#include "mixer/voice_gains.h"
 #include "mixer/voice_mixer.h"
 
 #include <cmath>
 
 namespace {
-bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
-}  // namespace
 
-std::vector<float> TALVENVoiceMixer::speakerGains(float x, float y, float z, float power,
-                                                  float blur) const {
+bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
+
+// The speaker rig's cut widths as they stand.
+CutZones rigCutZones() {
   CutZones cuts;
   cuts.x = rigCutX.load(std::memory_order_relaxed);
   cuts.y = rigCutY.load(std::memory_order_relaxed);
   cuts.z = rigCutZ.load(std::memory_order_relaxed);
+  return cuts;
+}
+
+}  // namespace
+
+std::vector<float> TALVENVoiceMixer::speakerGains(float x, float y, float z, float power,
+                                                  float blur) const {
   std::vector<float> gains(speakers.size());
-  speakerGainsInto(speakers, x, y, z, power, blur, cuts, gains);
+  speakerGainsInto(speakers, x, y, z, power, blur, rigCutZones(), gains);
   return gains;
 }
 
-void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y, float z) {
-  if (!validSlot(v)) return;
-  const float yaw = listenerYaw.load(std::memory_order_relaxed);
-  if (yaw != 0.0f) {
-    const float c = std::cos(yaw), s = std::sin(yaw);
-    const float rx = c * x - s * z;
-    const float rz = s * x + c * z;
-    x = rx;
-    z = rz;
-  }
-  const int32_t owner = voiceOwner_[v];
-  float spread = 0.0f, gain = 1.0f, power = globalFocus.load(std::memory_order_relaxed);
-  int bed = 0;
-  if (validSlot(owner)) {
+TALVENVoiceGainInputs TALVENVoiceMixer::gainInputs(int64_t v, float x, float y, float z) const {
+  TALVENVoiceGainInputs in;
+  turnByListenerYaw(x, z, listenerYaw.load(std::memory_order_relaxed));
+  in.x = x;
+  in.y = y;
+  in.z = z;
+  in.focus = globalFocus.load(std::memory_order_relaxed);
+  if (const int32_t owner = voiceOwner_[v]; validSlot(owner)) {
     const SoundObject& o = objects_[owner];
-    spread = o.spread;
-    gain = o.gain;
-    bed = o.bedCh;
-    if (o.focus > 0.0f) power = o.focus;
+    in.spread = o.spread;
+    in.gain = o.gain;
+    in.bedChannel = o.bedCh;
+    if (o.focus > 0.0f) in.focus = o.focus;
   }
-  const float rolloff = distanceRolloff.load(std::memory_order_relaxed);
-  const bool bypass = physicsBypass.load(std::memory_order_relaxed);
-  const bool createTab = currentTab == "create";
-  const bool dopplerOn = physicsDopplerOn.load(std::memory_order_relaxed) &&
-                         worldEnabled.load(std::memory_order_relaxed);
-  const bool delayOn = physicsDelayOn.load(std::memory_order_relaxed);
-  const double scale = worldScale.load(std::memory_order_relaxed);
-  const bool bedObject = bed >= 1 && validSlot(owner);
-  const float h = std::sqrt(x * x + y * y + z * z);
+  in.distanceRolloff = distanceRolloff.load(std::memory_order_relaxed);
+  in.physicsBypass = physicsBypass.load(std::memory_order_relaxed);
+  in.delayApplies = currentTab.load(std::memory_order_relaxed) == TALVENMainTab::create;
+  in.dopplerOn = physicsDopplerOn.load(std::memory_order_relaxed) && worldEnabled.load(std::memory_order_relaxed);
+  in.delayOn = physicsDelayOn.load(std::memory_order_relaxed);
+  in.worldScale_m = worldScale.load(std::memory_order_relaxed);
+  return in;
+}
 
-  // The delay follows every update, however small: a slow move whose steps
-  // stay under the panning threshold would otherwise reach its target in jumps,
-  // heard as a warble of the Doppler pitch.
-  Voice& voice = voices_[v];
-  if (bedObject || bypass || !createTab || !(dopplerOn || delayOn)) {
-    voice.delayFrames.store(0, std::memory_order_relaxed);
-    voice.delayCur.store(0.0, std::memory_order_relaxed);
-    voice.delayTgt.store(0.0, std::memory_order_relaxed);
-    voice.doppler.store(false, std::memory_order_relaxed);
-  } else {
-    // Propagation delay of the distance in metres at the speed of sound.
-    double m = scale * h / speedOfSoundMS * static_cast<double>(mixerSampleRate);
-    if (!(m > 0.0)) m = 0.0;
-    m = std::min(m, 1e12);
-    if (dopplerOn) {
+void TALVENVoiceMixer::applyDelay(Voice& voice, const TALVENVoiceDelay& delay) {
+  switch (delay.mode) {
+    case TALVENDelayMode::none:
+      voice.delayFrames.store(0, std::memory_order_relaxed);
+      voice.delayCur.store(0.0, std::memory_order_relaxed);
+      voice.delayTgt.store(0.0, std::memory_order_relaxed);
+      voice.doppler.store(false, std::memory_order_relaxed);
+      break;
+    case TALVENDelayMode::doppler:
+      // A Doppler voice keeps its whole-frame delay and ramps the rest.
       if (voice.doppler.load(std::memory_order_relaxed)) {
-        voice.delayTgt.store(m - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
+        voice.delayTgt.store(delay.frames - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
                              std::memory_order_relaxed);
       } else {
         voice.delayCur.store(0.0, std::memory_order_relaxed);
         voice.delayTgt.store(0.0, std::memory_order_relaxed);
-        voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
+        voice.delayFrames.store(static_cast<int64_t>(delay.frames), std::memory_order_relaxed);
         voice.doppler.store(true, std::memory_order_relaxed);
       }
-    } else {
+      break;
+    case TALVENDelayMode::fixed:
       voice.doppler.store(false, std::memory_order_relaxed);
       // A running voice keeps its delay while playing: a jump would click.
       if (!isPlaying.load(std::memory_order_relaxed) || voice.delayFrames.load(std::memory_order_relaxed) == 0)
-        voice.delayFrames.store(static_cast<int64_t>(m), std::memory_order_relaxed);
-    }
+        voice.delayFrames.store(static_cast<int64_t>(delay.frames), std::memory_order_relaxed);
+      break;
   }
+}
+
+void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y, float z) {
+  if (!validSlot(v)) return;
+  const TALVENVoiceGainInputs in = gainInputs(v, x, y, z);
+
+  // The delay follows every update, however small: a slow move whose steps
+  // stay under the panning threshold would otherwise reach its target in jumps,
+  // heard as a warble of the Doppler pitch.
+  applyDelay(voices_[v], voicePropagationDelay(in));
 
   // Unchanged inputs (within 0.005 per coordinate and gain) keep the gains. The
   // physics switches and scale belong to the inputs too, so that re-sending
   // every position after switching delay or Doppler applies it. A snap
   // recomputes whatever the last inputs were and makes its own the last ones.
-  const PosAux aux{spread,
-                   static_cast<float>(bed),
-                   power + 31.0f * rolloff + (bypass ? 1000.0f : 0.0f),
+  const PosAux aux{in.spread,
+                   static_cast<float>(in.bedChannel),
+                   in.focus + 31.0f * in.distanceRolloff + (in.physicsBypass ? 1000.0f : 0.0f),
                    rigGen,
-                   (createTab ? 1.0f : 0.0f) + (dopplerOn ? 2.0f : 0.0f) + (delayOn ? 4.0f : 0.0f),
-                   scale};
-  const PosKey key{x, y, z, gain};
+                   (in.delayApplies ? 1.0f : 0.0f) + (in.dopplerOn ? 2.0f : 0.0f) + (in.delayOn ? 4.0f : 0.0f),
+                   in.worldScale_m};
+  const PosKey key{in.x, in.y, in.z, in.gain};
   if (!snap) {
     const PosAux& lastAux = lastPosAux_[v];
     const PosKey& last = lastPosKey_[v];
@@ -106,26 +115,12 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
   lastPosKey_[v] = key;
   lastPosAux_[v] = aux;
 
-  std::vector<float> pan = rigSpeakersSorted.empty()
-                               ? speakerGains(x, y, z, power, 0.3f)
-                               : rigPanGains(rigSpeakersSorted, x, y, z, spread, power);
-  float distanceGain = 1.0f;
-  if (bedObject) {
-    if (static_cast<size_t>(bed) <= pan.size()) {
-      std::fill(pan.begin(), pan.end(), 0.0f);
-      pan[static_cast<size_t>(bed - 1)] = 1.0f;
-    }
-  } else if (rolloff > 0.0f && !bypass) {
-    distanceGain = 1.0f / ((std::max(h, 1.0f) - 1.0f) * rolloff + 1.0f);
-  }
-
-  // Channels beyond the rig get silence, so a voice that last played on a larger
-  // rig fades out of outputs the current rig does not have.
-  const size_t count = std::min<size_t>(pan.size(), mixerChannelCount);
-  for (size_t i = 0; i < mixerChannelCount; ++i) {
-    const float g = i < count ? distanceGain * gain * pan[i] : 0.0f;
-    tgtGain(v, static_cast<int>(i)).store(g, std::memory_order_relaxed);
-    if (snap) curGain(v, static_cast<int>(i)).store(g, std::memory_order_relaxed);
+  const std::array<float, mixerChannelCount> gains =
+      voiceTargetGains(in, {rigSpeakersSorted, speakers, rigCutZones()});
+  for (int k = 0; k < mixerChannelCount; ++k) {
+    const float g = gains[static_cast<size_t>(k)];
+    tgtGain(v, k).store(g, std::memory_order_relaxed);
+    if (snap) curGain(v, k).store(g, std::memory_order_relaxed);
   }
 }
 

@@ -143,10 +143,10 @@ void TALVENVoicePool::mixShare(void* context, size_t s) noexcept {
   for (int64_t i = int64_t(s); i < pool->jobCount_; i += pool->shareCount_) {
     const TALVENVoiceJob& job = pool->jobs_[i];
     // The job's offset carries the whole-frame delay, so the fade follows what is heard.
-    const float H = voiceFadeGain(pool->blockMP_ - job.offsetFrames, job);
+    const float H = voiceFadeGain(pool->blockMP_ - job.playback.offsetFrames, job);
     const VoiceBlockRead read = readVoiceBlock(job, pool->blockMP_, n, work);
     const int mixed = accumulateVoice(planes, int(chN), n, H, job, read);
-    if (job.ring) ringMixes += mixed;
+    if (job.playback.streamRing) ringMixes += mixed;
     if (job.voiceIndex >= 0 && job.voiceIndex < mixerSlotCount) pool->peakOut_[job.voiceIndex] = read.peak;
   }
   share.ringMixes = ringMixes;

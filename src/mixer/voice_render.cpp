@@ -20,10 +20,6 @@ namespace {
 
 constexpr float mixGainFloor = 0.0001f;
 
-float curveGain(int64_t code, float w) noexcept {
-  return fadeCurveGain(static_cast<int>(code), w);
-}
-
 // Linear interpolation through the moving fractional delay. Block frame j reads
 // content position base + j + q_j with q_j = -(rate·j) - frac; the integer
 // part j stays exact and only the small q_j is in float. p points at content
@@ -74,55 +70,57 @@ float peakOf(const float* __restrict x, int n) noexcept {
 }  // namespace
 
 float voiceFadeGain(int64_t pos, const TALVENVoiceJob& job) noexcept {
-  if (job.fadeInFrames < 1 && job.fadeOutFrames < 1) return 1.0f;
-  const int64_t end = voiceContentEnd(job.frameCount, job.trimEndFrames);
-  const int64_t length = std::max<int64_t>(end - job.trimStartFrames, 1);
+  const TALVENVoicePlayback& p = job.playback;
+  if (p.fadeInFrames < 1 && p.fadeOutFrames < 1) return 1.0f;
+  const int64_t end = voiceContentEnd(p.frameCount, p.trimEndFrames);
+  const int64_t length = std::max<int64_t>(end - p.trimStartFrames, 1);
   float v = 1.0f;
-  if (job.fadeInFrames >= 1 && pos < job.fadeInFrames) {
+  if (p.fadeInFrames >= 1 && pos < p.fadeInFrames) {
     const double w = std::min(static_cast<double>(std::max<int64_t>(pos, 0)) /
-                                  static_cast<double>(job.fadeInFrames), 1.0);
-    v = curveGain(job.fadeInCurve, static_cast<float>(w));
+                                  static_cast<double>(p.fadeInFrames), 1.0);
+    v = fadeCurveGain(p.fadeInCurve, static_cast<float>(w));
   }
-  if (job.fadeOutFrames >= 1 && length - job.fadeOutFrames < pos) {
-    const double w = std::clamp(static_cast<double>(pos - (length - job.fadeOutFrames)) /
-                                    static_cast<double>(job.fadeOutFrames), 0.0, 1.0);
-    v = std::min(v, 1.0f - curveGain(job.fadeOutCurve, static_cast<float>(w)));
+  if (p.fadeOutFrames >= 1 && length - p.fadeOutFrames < pos) {
+    const double w = std::clamp(static_cast<double>(pos - (length - p.fadeOutFrames)) /
+                                    static_cast<double>(p.fadeOutFrames), 0.0, 1.0);
+    v = std::min(v, 1.0f - fadeCurveGain(p.fadeOutCurve, static_cast<float>(w)));
   }
   return std::clamp(v, 0.0f, 1.0f);
 }
 
 VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
                               float* scratch) noexcept {
+  const TALVENVoicePlayback& p = job.playback;
   VoiceBlockRead read;
-  if (job.ring != nullptr) {
+  if (p.streamRing != nullptr) {
     read.mixed = true;
-    const int64_t L = job.ringFrames;
+    const int64_t L = p.streamRingFrames;
     // The whole block must lie inside the valid window, and a block can never
     // need more frames than the ring holds.
     if (L < 1 || frames > L || P < job.validFrom || job.validTo < P + frames) return read;
     const int64_t start = P % L;
     const int first = static_cast<int>(std::min<int64_t>(L - start, frames));
-    for (int j = 0; j < first; ++j) scratch[j] = loadRingSlot(job.ring + start + j);
-    for (int j = first; j < frames; ++j) scratch[j] = loadRingSlot(job.ring + (j - first));
-    if (job.validFromCell && job.validToCell &&
-        !windowStillHolds(*job.validFromCell, *job.validToCell, job.validFrom, P, frames))
+    for (int j = 0; j < first; ++j) scratch[j] = loadRingSlot(p.streamRing + start + j);
+    for (int j = first; j < frames; ++j) scratch[j] = loadRingSlot(p.streamRing + (j - first));
+    if (p.streamVF && p.streamVT &&
+        !windowStillHolds(*p.streamVF, *p.streamVT, job.validFrom, P, frames))
       return read;
     read.frames = scratch;
     read.count = frames;
     read.peak = peakOf(scratch, first);
     return read;
   }
-  if (job.samples == nullptr || job.frameCount < 1) return read;
+  if (p.samples == nullptr || p.frameCount < 1) return read;
   read.mixed = true;
-  const int64_t end = voiceContentEnd(job.frameCount, job.trimEndFrames);
-  const int64_t trimStart = job.trimStartFrames;
-  const int64_t r = P - job.offsetFrames + trimStart;
+  const int64_t end = voiceContentEnd(p.frameCount, p.trimEndFrames);
+  const int64_t trimStart = p.trimStartFrames;
+  const int64_t r = P - p.offsetFrames + trimStart;
   if (r >= end) return read;
   if (!job.doppler) {
     const int64_t j0 = std::max<int64_t>(trimStart - r, 0);
     const int64_t j1 = std::min<int64_t>(end - r, frames);
     if (j1 <= j0) return read;
-    read.frames = job.samples + (r + j0);
+    read.frames = p.samples + (r + j0);
     read.count = static_cast<int>(j1 - j0);
     read.destOffset = static_cast<int>(j0);
     read.peak = peakOf(read.frames, read.count);
@@ -145,7 +143,7 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
   if (!sane || hi < lo) {
     std::fill(scratch, scratch + n, 0.0f);
   } else {
-    dopplerRead(job.samples + (base + lo), scratch, n, static_cast<float>(rate),
+    dopplerRead(p.samples + (base + lo), scratch, n, static_cast<float>(rate),
                 static_cast<float>(d0 - whole), static_cast<int>(lo), static_cast<int>(hi));
   }
   read.frames = scratch;

@@ -251,26 +251,18 @@ void TALVENDeliveryStream::defineRings() {
   for (const Found& f : found) {
     auto ring = std::make_shared<ObjRing>("STR/" + f.id, ringFrames);
     rings[f.id] = ring;
-    if (const auto slot = mixer_.allocateObject()) {
-      mixer_.keyToObject[ring->key] = *slot;
-      TALVENVoiceMixer::SoundObject& o = mixer_.objects()[static_cast<size_t>(*slot)];
-      o = TALVENVoiceMixer::SoundObject{};
-      o.used = true;
-      o.enabled = true;
-      o.frameCount = objectFrames;
-      o.x = f.snap.position.x;
-      o.y = f.snap.position.y;
-      o.z = f.snap.position.z;
-      o.gain = f.snap.gain;
-      o.streamRing = ring->ring.get();
-      o.streamRingFrames = ring->ringFrames;
-      o.streamVF = ring->vf.get();
-      o.streamVT = ring->vt.get();
-      // The mixer keeps the ring alive until the render thread is done with it.
-      mixer_.objBuffers[*slot] = ring;
-      mixer_.setWantAudible(*slot, true);
-      if (mixer_.maxFrames.load() < objectFrames) mixer_.maxFrames.store(objectFrames);
-    }
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.frameCount = objectFrames;
+    sound.playback.streamRing = ring->ring.get();
+    sound.playback.streamRingFrames = ring->ringFrames;
+    sound.playback.streamVF = ring->vf.get();
+    sound.playback.streamVT = ring->vt.get();
+    sound.x = f.snap.position.x;
+    sound.y = f.snap.position.y;
+    sound.z = f.snap.position.z;
+    sound.gain = f.snap.gain;
+    sound.keepAlive = ring;  // the ring lives as long as its object
+    mixer_.addObject(ring->key, std::move(sound));
     if (services.setPosition) services.setPosition(ring->key, f.snap.position.x, f.snap.position.y, f.snap.position.z);
   }
   mixer_.requestRealloc();

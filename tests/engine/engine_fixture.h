@@ -199,7 +199,7 @@ class EngineTest : public ::testing::Test {
     masterVolume = 1.0f;
     foldLawDB = -3.0f;
     streamingOn = false;
-    currentTab = "welcome";
+    currentTab = TALVENMainTab::welcome;
     motionEnabled = true;
     sceneObjectCount = 0;
     playerLoopOn = false;

@@ -80,11 +80,11 @@ TEST_F(KeyframeDriverTest, HeldBackForMutedDraggedTracksTheCreateTabAndCrowdedSc
       {"muted", [] { mutedTracks["a"] = true; }, false},
       {"dragged by hand", [] { trackMotionHeld["a"] = true; }, false},
       {"create tab, motion off", [] {
-         currentTab = "create";
+         currentTab = TALVENMainTab::create;
          motionEnabled = false;
        }, false},
       {"other tab, motion off", [] {
-         currentTab = "play";
+         currentTab = TALVENMainTab::play;
          motionEnabled = false;
        }, true},
       {"256 objects on screen", [] { sceneObjectCount = 256; }, true},

@@ -46,13 +46,13 @@ TEST_F(ReloadAudioTest, FoldedOrSplitWhilePlayingPausesAndResumes) {
   EXPECT_TRUE(mixer().keyToObject.contains("pair"));
   EXPECT_FALSE(mixer().keyToObject.contains("pair#R"));
   EXPECT_FALSE(engine().audioBuffers.contains("pair#R"));
-  EXPECT_NEAR(object("pair").samples[10], std::pow(10.0, -3.0 / 20) * 0.75, 1e-6);
+  EXPECT_NEAR(object("pair").playback.samples[10], std::pow(10.0, -3.0 / 20) * 0.75, 1e-6);
   EXPECT_EQ(object("pair").gain, 0.7f);
 
   reload(false);
   ASSERT_TRUE(mixer().keyToObject.contains("pair#R"));
-  EXPECT_EQ(object("pair").samples[10], 0.25f);
-  EXPECT_EQ(object("pair#R").samples[10], 0.5f);
+  EXPECT_EQ(object("pair").playback.samples[10], 0.25f);
+  EXPECT_EQ(object("pair#R").playback.samples[10], 0.5f);
   const TALVENSpreadPair p = spreadPositions(0, 0, 1, 1);
   EXPECT_EQ(object("pair#R").x, p.right.x);
   EXPECT_EQ(object("pair").x, p.left.x);

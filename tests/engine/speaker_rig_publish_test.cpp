@@ -50,17 +50,14 @@ class RigPublishing : public testing::Test {
   // Adds a mixer object with in-memory content under a key, as the engine does.
   static int32_t addObject(const std::string& key, const Samples& samples) {
     TALVENVoiceMixer& m = mixer();
-    const auto slot = m.allocateObject();
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.samples = samples->data();
+    sound.playback.frameCount = static_cast<int64_t>(samples->size());
+    sound.z = 1;
+    sound.keepAlive = samples;
+    const auto slot = m.addObject(key, std::move(sound));
     EXPECT_TRUE(slot.has_value());
-    TALVENVoiceMixer::SoundObject& o = m.objects()[static_cast<size_t>(*slot)];
-    o.used = true;
-    o.enabled = true;
-    o.samples = samples->data();
-    o.frameCount = static_cast<int64_t>(samples->size());
-    o.z = 1;
-    m.keyToObject[key] = *slot;
-    m.objBuffers[*slot] = samples;
-    return *slot;
+    return slot.value_or(-1);
   }
 
   // Plays from frame 0 with the transport ramp open, so output = tanh(mix).

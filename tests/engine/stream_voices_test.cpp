@@ -82,12 +82,12 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
     EXPECT_EQ(source->ringFrames, 4 * 48000);
     EXPECT_TRUE(source->url.ends_with("/tracks/" + baseTrackKey(key) + ".wav"));
     const auto& o = object(key);
-    EXPECT_EQ(o.streamRing, source->ring());
-    EXPECT_EQ(o.streamVF, source->validFromBox());
-    EXPECT_EQ(o.streamVT, source->validToBox());
-    EXPECT_EQ(o.samples, nullptr);
-    EXPECT_EQ(o.frameCount, 4800);
-    EXPECT_TRUE(o.loop);
+    EXPECT_EQ(o.playback.streamRing, source->ring());
+    EXPECT_EQ(o.playback.streamVF, source->validFromBox());
+    EXPECT_EQ(o.playback.streamVT, source->validToBox());
+    EXPECT_EQ(o.playback.samples, nullptr);
+    EXPECT_EQ(o.playback.frameCount, 4800);
+    EXPECT_TRUE(o.playback.loop);
   }
   EXPECT_EQ(mixer().keyToObject.size(), modes.size());
   EXPECT_EQ(streams().sourceCount(), modes.size());
@@ -100,7 +100,7 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
   // Folds use the fold law, as a fold of a buffer does.
   EXPECT_EQ(streams().source("bed")->foldGain.load(), foldGainOf(foldLawDB));
   EXPECT_EQ(streams().source("fold")->foldGain.load(), foldGainOf(foldLawDB));
-  EXPECT_EQ(object("mono").offsetFrames, 72000);
+  EXPECT_EQ(object("mono").playback.offsetFrames, 72000);
 
   // Positions: the stereo object's halves either side of it; gains: the stored volume.
   const TALVENSpreadPair p = spreadPositions(0, 0, 2, 0.5f);
@@ -133,9 +133,9 @@ TEST_F(StreamVoicesTest, ATrackAtAnotherRatePlaysFromMemory) {
   ASSERT_TRUE(engine().audioBuffers.contains("cd"));
   EXPECT_EQ(engine().audioBuffers.at("cd")->frameLength, 4800);
   engine().feedVoiceMixer();
-  EXPECT_NE(object("native").streamRing, nullptr);
-  EXPECT_EQ(object("cd").streamRing, nullptr);
-  EXPECT_NE(object("cd").samples, nullptr);
+  EXPECT_NE(object("native").playback.streamRing, nullptr);
+  EXPECT_EQ(object("cd").playback.streamRing, nullptr);
+  EXPECT_NE(object("cd").playback.samples, nullptr);
 }
 
 TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
@@ -163,8 +163,8 @@ TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
   streamingOn = true;
   engine().feedVoiceMixer();
   EXPECT_EQ(mixer().keyToObject.size(), 4u);
-  EXPECT_NE(object("pair#R").samples, nullptr);
-  EXPECT_EQ(object("pair#R").streamRing, nullptr);
+  EXPECT_NE(object("pair#R").playback.samples, nullptr);
+  EXPECT_EQ(object("pair#R").playback.streamRing, nullptr);
 }
 
 // The same package played from disk streams and from memory sounds the same:
@@ -206,8 +206,8 @@ TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
       std::vector<std::string> keys;
       for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
       streams().prefill(keys);
-      EXPECT_NE(object("stage#R").streamRing, nullptr);
-      EXPECT_EQ(object("cd#R").streamRing, nullptr) << "the 44.1 kHz track's right half plays its converted buffer";
+      EXPECT_NE(object("stage#R").playback.streamRing, nullptr);
+      EXPECT_EQ(object("cd#R").playback.streamRing, nullptr) << "the 44.1 kHz track's right half plays its converted buffer";
     }
     mixer().isPlaying = true;
     mixer().transportRamp = 1.0f;

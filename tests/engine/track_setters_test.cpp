@@ -98,7 +98,7 @@ TEST_F(TrackSettersTest, AnUnknownTrackStillReachesTablesSceneAndPhysics) {
   physicsLastTime.erase("ghost");
   engine().setPosition("ghost", 1, 2, 3);
   EXPECT_FALSE(physicsLastTime.contains("ghost"));  // the physics follows moves in the create tab only
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   engine().setPosition("ghost", 1, 2, 3);
   EXPECT_TRUE(physicsLastTime.contains("ghost"));
   EXPECT_EQ(trackPositions.at("ghost"), (TALVENPosition{1, 2, 3}));

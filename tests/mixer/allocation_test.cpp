@@ -75,10 +75,10 @@ TEST_F(MixerAllocation, RingThatHasNotReachedThePlayheadWaits) {
   std::vector<float> ring(4800);
   std::atomic<int64_t> from{5000}, to{9000};
   const int32_t s = addObject(*m, "STR/a", nullptr);
-  m->objects()[s].streamRing = ring.data();
-  m->objects()[s].streamRingFrames = 4800;
-  m->objects()[s].streamVF = &from;
-  m->objects()[s].streamVT = &to;
+  m->objects()[s].playback.streamRing = ring.data();
+  m->objects()[s].playback.streamRingFrames = 4800;
+  m->objects()[s].playback.streamVF = &from;
+  m->objects()[s].playback.streamVT = &to;
   addObject(*m, "silent", nullptr);  // audible but nothing to play
   m->updateAudibility();
   EXPECT_EQ(m->objects()[s].voice, -1);

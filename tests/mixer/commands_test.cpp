@@ -27,27 +27,27 @@ TEST_F(MixerCommands, SettersReachTheKeyAndItsRightPartner) {
   // A missing key still changes its partner.
   m->keyToObject.erase("t1");
   m->setOffset("t1", 0.5);
-  EXPECT_EQ(m->objects()[right].offsetFrames, 24000);
-  EXPECT_EQ(m->objects()[left].offsetFrames, 0);
+  EXPECT_EQ(m->objects()[right].playback.offsetFrames, 24000);
+  EXPECT_EQ(m->objects()[left].playback.offsetFrames, 0);
 }
 
 TEST_F(MixerCommands, SecondsBecomeTruncatedFramesAndCurveNamesBecomeCodes) {
   const int32_t s = addObject(*m, "a", nullptr);
   m->setTrim("a", -1.0, 0.0);
-  EXPECT_EQ(m->objects()[s].trimStartFrames, 0);
-  EXPECT_EQ(m->objects()[s].trimEndFrames, 0);
+  EXPECT_EQ(m->objects()[s].playback.trimStartFrames, 0);
+  EXPECT_EQ(m->objects()[s].playback.trimEndFrames, 0);
   m->setTrim("a", 0.00001, 2.5);  // 0.48 frames truncates to 0
-  EXPECT_EQ(m->objects()[s].trimStartFrames, 0);
-  EXPECT_EQ(m->objects()[s].trimEndFrames, 120000);
+  EXPECT_EQ(m->objects()[s].playback.trimStartFrames, 0);
+  EXPECT_EQ(m->objects()[s].playback.trimEndFrames, 120000);
   const std::vector<std::pair<std::string, int>> curves = {
       {"exp", 1}, {"log", 2}, {"scurve", 3}, {"linear", 0}, {"", 0}, {"Exp", 0}};
   for (const auto& [name, code] : curves) {
     SCOPED_TRACE(name);
     m->setFades("a", 0.01, -2.0, name, name);
-    EXPECT_EQ(m->objects()[s].fadeInCurve, code);
-    EXPECT_EQ(m->objects()[s].fadeOutCurve, code);
-    EXPECT_EQ(m->objects()[s].fadeInFrames, 480);
-    EXPECT_EQ(m->objects()[s].fadeOutFrames, 0);
+    EXPECT_EQ(m->objects()[s].playback.fadeInCurve, code);
+    EXPECT_EQ(m->objects()[s].playback.fadeOutCurve, code);
+    EXPECT_EQ(m->objects()[s].playback.fadeInFrames, 480);
+    EXPECT_EQ(m->objects()[s].playback.fadeOutFrames, 0);
   }
 }
 
@@ -113,9 +113,9 @@ TEST_F(MixerCommands, RestartAtPlayheadFadesInForAtLeastTenMilliseconds) {
     m->restartAtPlayhead("a", ms);
     block(*m, 64);
     const auto& voice = m->voices()[m->objects()[s].voice];
-    EXPECT_EQ(voice.fadeInFrames, frames);
-    EXPECT_EQ(voice.offsetFrames, 12345);
-    EXPECT_EQ(m->objects()[s].offsetFrames, 12345);
+    EXPECT_EQ(voice.playback.fadeInFrames, frames);
+    EXPECT_EQ(voice.playback.offsetFrames, 12345);
+    EXPECT_EQ(m->objects()[s].playback.offsetFrames, 12345);
   }
 }
 
@@ -126,13 +126,13 @@ TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
   const auto& voice = m->voices()[m->objects()[s].voice];
   m->setFades("a", 0.1, 0.2, "log", "scurve");
   block(*m, 64);
-  EXPECT_EQ(voice.fadeInFrames, 0);
+  EXPECT_EQ(voice.playback.fadeInFrames, 0);
   m->pushFades(s);
   block(*m, 64);
-  EXPECT_EQ(voice.fadeInFrames, 4800);
-  EXPECT_EQ(voice.fadeOutFrames, 9600);
-  EXPECT_EQ(voice.fadeInCurve, 2);
-  EXPECT_EQ(voice.fadeOutCurve, 3);
+  EXPECT_EQ(voice.playback.fadeInFrames, 4800);
+  EXPECT_EQ(voice.playback.fadeOutFrames, 9600);
+  EXPECT_EQ(voice.playback.fadeInCurve, 2);
+  EXPECT_EQ(voice.playback.fadeOutCurve, 3);
 }
 
 // The player state's volumes are the ones the render thread reads: a volume set

@@ -21,7 +21,7 @@ struct PlaneEQ : RenderChannelEQ {
 };
 
 TEST(MixerConcurrency, ObjectsComeAndGoWhileTheRenderThreadPlays) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   worldEnabled = true;
   physicsDopplerOn = true;
   TALVENVoiceMixer m;
@@ -70,7 +70,7 @@ TEST(MixerConcurrency, ObjectsComeAndGoWhileTheRenderThreadPlays) {
   render.join();
   channelFXOn = false;
   playerLoopOn = false;
-  currentTab = "welcome";
+  currentTab = TALVENMainTab::welcome;
   worldEnabled = false;
   physicsDopplerOn = false;
 }

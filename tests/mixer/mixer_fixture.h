@@ -30,22 +30,19 @@ inline Samples ramp(int64_t frames, float scale = 1e-4f) {
   return s;
 }
 
-// Adds an object with in-memory content as a caller would: record, key, buffer.
+// Adds an object with in-memory content (none without samples) as the program does.
 inline int32_t addObject(TALVENVoiceMixer& m, const std::string& key, const Samples& samples,
                          float x = 0, float y = 0, float z = 1) {
-  const auto slot = m.allocateObject();
+  TALVENVoiceMixer::ObjectDescription sound;
+  sound.playback.samples = samples ? samples->data() : nullptr;
+  sound.playback.frameCount = samples ? static_cast<int64_t>(samples->size()) : 0;
+  sound.x = x;
+  sound.y = y;
+  sound.z = z;
+  sound.keepAlive = samples;
+  const auto slot = m.addObject(key, std::move(sound));
   EXPECT_TRUE(slot.has_value());
-  auto& o = m.objects()[static_cast<size_t>(*slot)];
-  o.used = true;
-  o.enabled = true;
-  o.samples = samples ? samples->data() : nullptr;
-  o.frameCount = samples ? static_cast<int64_t>(samples->size()) : 0;
-  o.x = x;
-  o.y = y;
-  o.z = z;
-  m.keyToObject[key] = *slot;
-  if (samples) m.objBuffers[*slot] = samples;
-  return *slot;
+  return slot.value_or(-1);
 }
 
 // Playing, with the transport ramp already open, so output = tanh(mix).

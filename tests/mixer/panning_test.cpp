@@ -28,7 +28,7 @@ class MixerPanning : public ::testing::Test {
     rigCutX = 0;
     TALVEN_RIG_SPEAKERS.clear();
     listenerYaw = 0;
-    currentTab = "welcome";
+    currentTab = TALVENMainTab::welcome;
     physicsDelayOn = false;
     physicsDopplerOn = false;
     worldEnabled = false;
@@ -74,7 +74,7 @@ TEST_F(MixerPanning, CutZoneFadesTheSpeakersAcrossTheListener) {
 }
 
 TEST_F(MixerPanning, BedObjectGoesToItsChannelAtObjectGainWithoutDelay) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   physicsDelayOn = true;
   const int32_t s = addObject(*m, "bed", ramp(100), 0, 0, 2);
   m->objects()[s].bedCh = 3;
@@ -114,7 +114,7 @@ TEST_F(MixerPanning, SmallMovesKeepTheGainsUntilTheRigChanges) {
 
 // Switching the delay on re-sends every position unchanged; that must apply it.
 TEST_F(MixerPanning, PhysicsSwitchesReachObjectsThatStandStill) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   const int32_t s = addObject(*m, "a", ramp(100), 0, 0, 2);
   m->updateAudibility();
   const auto& voice = m->voices()[m->objects()[s].voice];
@@ -126,7 +126,7 @@ TEST_F(MixerPanning, PhysicsSwitchesReachObjectsThatStandStill) {
   worldScale = 1.0;
   m->setPosition("a", 0, 0, 2);
   EXPECT_EQ(voice.delayFrames.load(), 279);
-  currentTab = "play";
+  currentTab = TALVENMainTab::play;
   m->setPosition("a", 0, 0, 2);
   EXPECT_EQ(voice.delayFrames.load(), 0);
 }
@@ -159,26 +159,26 @@ TEST_F(MixerPanning, PropagationDelayIsTheDistanceAtTheSpeedOfSound) {
   physicsDelayOn = true;
   distanceRolloff = 0;
   struct Case {
-    const char* tab;
+    TALVENMainTab tab;
     double scale;
     float distance;
     int64_t frames;
   };
   const std::vector<Case> cases = {
-      {"create", 5.0, 2.0f, 1399}, {"create", 1.0, 3.0f, 419}, {"create", 5.0, 0.0f, 0},
-      {"play", 5.0, 2.0f, 0}};
+      {TALVENMainTab::create, 5.0, 2.0f, 1399}, {TALVENMainTab::create, 1.0, 3.0f, 419},
+      {TALVENMainTab::create, 5.0, 0.0f, 0}, {TALVENMainTab::play, 5.0, 2.0f, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tab << " " << c.scale << " " << c.distance);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.tab) << " " << c.scale << " " << c.distance);
     m = std::make_unique<TALVENVoiceMixer>();
     currentTab = c.tab;
     worldScale = c.scale;
     auto click = std::make_shared<std::vector<float>>(10, 0.0f);
     (*click)[0] = 0.5f;
     const int32_t s = addObject(*m, "a", click, 0, 0, c.distance);
-    m->objects()[s].offsetFrames = 100;
+    m->objects()[s].playback.offsetFrames = 100;
     m->updateAudibility();
     const int64_t expected =
-        static_cast<int64_t>(c.tab == std::string("create") ? c.scale * c.distance / 343.0 * 48000.0 : 0);
+        static_cast<int64_t>(c.tab == TALVENMainTab::create ? c.scale * c.distance / 343.0 * 48000.0 : 0);
     EXPECT_EQ(expected, c.frames);
     EXPECT_EQ(m->voices()[m->objects()[s].voice].delayFrames.load(), c.frames);
     playOpen(*m);
@@ -214,7 +214,7 @@ double dominantHz(const std::vector<float>& x, size_t windowed = 0) {
 
 // A 1 kHz source moving toward the listener at v m/s is heard at 1000·(1 + v/343) Hz.
 TEST_F(MixerPanning, MovingSourceShiftsItsPitchByTheDopplerRatio) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   worldEnabled = true;
   physicsDopplerOn = true;
   distanceRolloff = 0;
@@ -241,7 +241,7 @@ TEST_F(MixerPanning, MovingSourceShiftsItsPitchByTheDopplerRatio) {
 // pitch: its delay follows every update rather than jumping when the panning
 // is recomputed. The frequency of every block stays within 0.1 % of the others.
 TEST_F(MixerPanning, SlowDopplerMovesKeepAConstantPitch) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   worldEnabled = true;
   physicsDopplerOn = true;
   distanceRolloff = 0;
@@ -274,7 +274,7 @@ TEST_F(MixerPanning, SlowDopplerMovesKeepAConstantPitch) {
 // delay on) starts on it exactly as it would on a slot nobody used: no delay
 // ramp and no panning cache of the previous owner.
 TEST_F(MixerPanning, AVoiceSlotTakenOverPlaysAsAFreshOne) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   worldEnabled = true;
   physicsDopplerOn = true;
   physicsDelayOn = true;

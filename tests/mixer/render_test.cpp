@@ -28,7 +28,7 @@ class MixerRender : public ::testing::Test {
   // A bed object on output channel 1: gain 1 there and nowhere else, no delay.
   int32_t addBed(const std::string& key, const Samples& s, int64_t offset = 0) {
     const int32_t slot = addObject(*m, key, s);
-    m->objects()[slot].offsetFrames = offset;
+    m->objects()[slot].playback.offsetFrames = offset;
     m->objects()[slot].bedCh = 1;
     return slot;
   }
@@ -61,8 +61,8 @@ TEST_F(MixerRender, ContentStartsAndEndsAtItsExactFrameAtEveryBlockSize) {
 TEST_F(MixerRender, TrimWindowPicksTheContentThatPlays) {
   const auto content = ramp(3000);
   const int32_t s = addBed("a", content, 100);
-  m->objects()[s].trimStartFrames = 500;
-  m->objects()[s].trimEndFrames = 800;
+  m->objects()[s].playback.trimStartFrames = 500;
+  m->objects()[s].playback.trimEndFrames = 800;
   m->updateAudibility();
   playOpen(*m);
   const RenderPlanes out = renderOffline(*m, 1024, 256);
@@ -119,11 +119,11 @@ TEST_F(MixerRender, FadeGainFollowsTheCurveOncePerBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fadeIn << "/" << c.fadeOut << " @" << c.pos);
     TALVENVoiceJob job;
-    job.frameCount = c.frames;
-    job.fadeInFrames = c.fadeIn;
-    job.fadeOutFrames = c.fadeOut;
-    job.fadeInCurve = c.curve;
-    job.fadeOutCurve = c.curve;
+    job.playback.frameCount = c.frames;
+    job.playback.fadeInFrames = c.fadeIn;
+    job.playback.fadeOutFrames = c.fadeOut;
+    job.playback.fadeInCurve = c.curve;
+    job.playback.fadeOutCurve = c.curve;
     EXPECT_NEAR(voiceFadeGain(c.pos, job), c.gain, 1e-5f);
   }
 }
@@ -191,10 +191,10 @@ TEST_F(MixerRender, StreamVoicePlaysOnlyBlocksInsideTheValidWindow) {
   std::atomic<int64_t> from{0}, to{0};
   const int32_t s = addObject(*m, "STR/a", nullptr);
   auto& o = m->objects()[s];
-  o.streamRing = ring.data();
-  o.streamRingFrames = 2048;
-  o.streamVF = &from;
-  o.streamVT = &to;
+  o.playback.streamRing = ring.data();
+  o.playback.streamRingFrames = 2048;
+  o.playback.streamVF = &from;
+  o.playback.streamVT = &to;
   o.bedCh = 1;
   m->updateAudibility();
   ASSERT_GE(o.voice, 0);
@@ -235,12 +235,12 @@ TEST_F(MixerRender, AStreamBlockWhoseWindowMovedWhileItWasReadIsSilent) {
     SCOPED_TRACE(c.what);
     std::atomic<int64_t> from{c.fromNow}, to{c.toNow};
     TALVENVoiceJob job;
-    job.ring = ring.data();
-    job.ringFrames = 4096;
+    job.playback.streamRing = ring.data();
+    job.playback.streamRingFrames = 4096;
     job.validFrom = 1000;
     job.validTo = 4000;
-    job.validFromCell = &from;
-    job.validToCell = &to;
+    job.playback.streamVF = &from;
+    job.playback.streamVT = &to;
     const VoiceBlockRead read = readVoiceBlock(job, 2000, 512, scratch.data());
     EXPECT_TRUE(read.mixed);
     EXPECT_EQ(read.count, c.plays ? 512 : 0);
@@ -357,7 +357,7 @@ TEST_F(MixerRender, ChannelEQRunsWhileSwitchedOn) {
 // pool's threshold) and with the pool's workers, counted on every thread.
 TEST_F(MixerRender, RenderPathAllocatesNothing) {
   if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   physicsDopplerOn = true;
   physicsDelayOn = true;
   worldEnabled = true;
@@ -372,10 +372,10 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
     std::vector<float> ring(4096, 0.01f);
     std::atomic<int64_t> from{0}, to{1 << 30};
     const int32_t s = addObject(*m, "STR/x", nullptr);
-    m->objects()[s].streamRing = ring.data();
-    m->objects()[s].streamRingFrames = 4096;
-    m->objects()[s].streamVF = &from;
-    m->objects()[s].streamVT = &to;
+    m->objects()[s].playback.streamRing = ring.data();
+    m->objects()[s].playback.streamRingFrames = 4096;
+    m->objects()[s].playback.streamVF = &from;
+    m->objects()[s].playback.streamVT = &to;
     m->updateAudibility();
     m->maxFrames = 1 << 30;
     m->isPlaying = true;
@@ -400,7 +400,7 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
     }
     channelFXOn = false;
   }
-  currentTab = "welcome";
+  currentTab = TALVENMainTab::welcome;
   physicsDopplerOn = false;
   physicsDelayOn = false;
   worldEnabled = false;

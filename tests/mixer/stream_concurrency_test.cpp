@@ -84,10 +84,10 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
   const auto registerAll = [&] {
     for (size_t i = 0; i < sources.size(); ++i) engine.setSource("s" + std::to_string(i), sources[i]);
     auto& o = m.objects()[static_cast<size_t>(slot)];
-    o.streamRing = sources[0]->ring();
-    o.streamRingFrames = sources[0]->ringFrames;
-    o.streamVF = sources[0]->validFromBox();
-    o.streamVT = sources[0]->validToBox();
+    o.playback.streamRing = sources[0]->ring();
+    o.playback.streamRingFrames = sources[0]->ringFrames;
+    o.playback.streamVF = sources[0]->validFromBox();
+    o.playback.streamVT = sources[0]->validToBox();
     m.reallocVoices();
   };
   std::atomic<bool> paused{false}, quit{false};

@@ -59,21 +59,28 @@ struct Placement {
 // Adds one object at the same place in a mixer, playing from memory or from a ring.
 inline int32_t addPlaced(TALVENVoiceMixer& m, const std::string& key, int64_t frameCount, const Placement& p,
                          const mixertest::Samples& samples, const TALVENStreamSource* source) {
-  const int32_t slot = mixertest::addObject(m, key, samples, 0.3f, 0.1f, 1.0f);
-  auto& o = m.objects()[static_cast<size_t>(slot)];
-  o.frameCount = frameCount;
-  o.offsetFrames = p.offset;
-  o.trimStartFrames = p.trimStart;
-  o.trimEndFrames = p.trimEnd;
-  o.fadeInFrames = p.fadeIn;
-  o.fadeOutFrames = p.fadeOut;
+  TALVENVoiceMixer::ObjectDescription sound;
+  TALVENVoicePlayback& play = sound.playback;
+  play.samples = samples ? samples->data() : nullptr;
+  play.frameCount = frameCount;
+  play.offsetFrames = p.offset;
+  play.trimStartFrames = p.trimStart;
+  play.trimEndFrames = p.trimEnd;
+  play.fadeInFrames = p.fadeIn;
+  play.fadeOutFrames = p.fadeOut;
   if (source != nullptr) {
-    o.streamRing = source->ring();
-    o.streamRingFrames = source->ringFrames;
-    o.streamVF = source->validFromBox();
-    o.streamVT = source->validToBox();
+    play.streamRing = source->ring();
+    play.streamRingFrames = source->ringFrames;
+    play.streamVF = source->validFromBox();
+    play.streamVT = source->validToBox();
   }
-  return slot;
+  sound.x = 0.3f;
+  sound.y = 0.1f;
+  sound.z = 1.0f;
+  sound.keepAlive = samples;
+  const auto slot = m.addObject(key, std::move(sound));
+  EXPECT_TRUE(slot.has_value());
+  return slot.value_or(-1);
 }
 
 // Restores the ring-length setting a test changed.

@@ -251,8 +251,8 @@ TEST(StreamEngine, TakingASourceOutOfTheTableStopsItsVoices) {
       engine.removeAllSources();
     const auto& o = m.objects()[static_cast<size_t>(slot)];
     EXPECT_EQ(o.voice, -1);
-    EXPECT_EQ(o.streamRing, nullptr);
-    EXPECT_EQ(o.streamVF, nullptr);
+    EXPECT_EQ(o.playback.streamRing, nullptr);
+    EXPECT_EQ(o.playback.streamVF, nullptr);
     EXPECT_EQ(m.voiceOwner()[static_cast<size_t>(voice)], -1);
     EXPECT_GE(m.objects()[static_cast<size_t>(other)].voice, 0) << "other objects keep their voices";
     EXPECT_FALSE(watch.expired()) << "the render thread has not seen the stop yet";

@@ -53,7 +53,7 @@ class ScriptedTimer final : public TALVENTickTimer {
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    currentTab = "play";
+    currentTab = TALVENMainTab::play;
     timelineLoopOn = false;
     timelineLoopStart = 0;
     timelineLoopEnd = 0;
@@ -85,7 +85,7 @@ class TransportTest : public ::testing::Test {
     onSpeakerLevels.clear();
     spaceMonitorLevelsHook.clear();
     claimPlayback("vm", [] {});
-    currentTab = "welcome";
+    currentTab = TALVENMainTab::welcome;
   }
   // Renders blocks through the engine's open stream, as the device does.
   void pull(int blocks = 1, uint32_t frames = 512) {
@@ -109,7 +109,7 @@ class TransportTest : public ::testing::Test {
 TEST_F(TransportTest, EndAndRestartFollowTheTabAndTheTimelineLoop) {
   struct Case {
     const char* name;
-    std::string tab;
+    TALVENMainTab tab;
     bool loopOn;
     double loopStart, loopEnd;
     bool playerLoop, noContentEnd;
@@ -119,13 +119,13 @@ TEST_F(TransportTest, EndAndRestartFollowTheTabAndTheTimelineLoop) {
     int64_t expectPlayhead;
   };
   const std::vector<Case> cases = {
-      {"play tab ends at the content end", "play", false, 0, 0, false, false, 480'000, 479'000, 4, false, 480'000},
-      {"play tab loops to 0", "play", false, 0, 0, true, false, 480'000, 479'900, 1, true, 0},
-      {"create tab ends at the loop end", "create", false, 2, 6, false, false, 480'000, 287'800, 1, false, 288'000},
-      {"create tab loops to the loop start", "create", true, 2, 6, true, false, 480'000, 287'800, 1, true, 96'000},
-      {"create tab without loop end", "create", false, 2, 0, false, false, 480'000, 479'900, 1, false, 480'000},
-      {"live input has no end", "play", false, 0, 0, false, true, 480'000, 479'900, 2, true, 479'900 + 1024},
-      {"no content, no end", "play", false, 0, 0, false, false, 0, 1000, 2, true, 2024},
+      {"play tab ends at the content end", TALVENMainTab::play, false, 0, 0, false, false, 480'000, 479'000, 4, false, 480'000},
+      {"play tab loops to 0", TALVENMainTab::play, false, 0, 0, true, false, 480'000, 479'900, 1, true, 0},
+      {"create tab ends at the loop end", TALVENMainTab::create, false, 2, 6, false, false, 480'000, 287'800, 1, false, 288'000},
+      {"create tab loops to the loop start", TALVENMainTab::create, true, 2, 6, true, false, 480'000, 287'800, 1, true, 96'000},
+      {"create tab without loop end", TALVENMainTab::create, false, 2, 0, false, false, 480'000, 479'900, 1, false, 480'000},
+      {"live input has no end", TALVENMainTab::play, false, 0, 0, false, true, 480'000, 479'900, 2, true, 479'900 + 1024},
+      {"no content, no end", TALVENMainTab::play, false, 0, 0, false, false, 0, 1000, 2, true, 2024},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST_F(TransportTest, EndAndRestartFollowTheTabAndTheTimelineLoop) {
 }
 
 TEST_F(TransportTest, PlayInTheCreateTabStartsInsideTheTimelineLoop) {
-  currentTab = "create";
+  currentTab = TALVENMainTab::create;
   timelineLoopOn = true;
   timelineLoopStart = 2;
   timelineLoopEnd = 6;
@@ -167,7 +167,7 @@ TEST_F(TransportTest, PlayInTheCreateTabStartsInsideTheTimelineLoop) {
     EXPECT_EQ(playhead(), expectStart + 512);
   }
   // Outside the create tab the loop does not move the playhead.
-  currentTab = "play";
+  currentTab = TALVENMainTab::play;
   transport->pause();
   transport->seek(7 * 48'000);
   pull();

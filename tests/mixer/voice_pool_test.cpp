@@ -49,37 +49,37 @@ struct JobSet {
       const auto& samples = content[size_t(i)];
       switch (i % 5) {
         case 0:  // plain, playing through the block
-          job.samples = samples.data();
-          job.frameCount = int64_t(samples.size());
-          job.offsetFrames = P - 1000;
+          job.playback.samples = samples.data();
+          job.playback.frameCount = int64_t(samples.size());
+          job.playback.offsetFrames = P - 1000;
           break;
         case 1:  // starts inside the block, fades in
-          job.samples = samples.data();
-          job.frameCount = int64_t(samples.size());
-          job.offsetFrames = P + 100;
-          job.fadeInFrames = 480;
-          job.fadeInCurve = i % 4;
+          job.playback.samples = samples.data();
+          job.playback.frameCount = int64_t(samples.size());
+          job.playback.offsetFrames = P + 100;
+          job.playback.fadeInFrames = 480;
+          job.playback.fadeInCurve = i % 4;
           break;
         case 2:  // Doppler with a moving fractional delay, fading out
-          job.samples = samples.data();
-          job.frameCount = int64_t(samples.size());
-          job.offsetFrames = P - 2000;
+          job.playback.samples = samples.data();
+          job.playback.frameCount = int64_t(samples.size());
+          job.playback.offsetFrames = P - 2000;
           job.doppler = true;
           job.delayCur = 3.25;
           job.delayTgt = 7.5;
-          job.fadeOutFrames = 4000;
-          job.trimEndFrames = 5000;
+          job.playback.fadeOutFrames = 4000;
+          job.playback.trimEndFrames = 5000;
           break;
         case 3:  // ring whose block wraps
         case 4: {  // ring whose window misses the block end on every other voice
-          job.ring = samples.data();
-          job.ringFrames = 4800;
+          job.playback.streamRing = samples.data();
+          job.playback.streamRingFrames = 4800;
           job.validFrom = P - 100;
           job.validTo = (i % 2) ? P + kBlock - 1 : P + kBlock + 10;
           cells[size_t(2 * i)] = job.validFrom;
           cells[size_t(2 * i + 1)] = job.validTo;
-          job.validFromCell = &cells[size_t(2 * i)];
-          job.validToCell = &cells[size_t(2 * i + 1)];
+          job.playback.streamVF = &cells[size_t(2 * i)];
+          job.playback.streamVT = &cells[size_t(2 * i + 1)];
           break;
         }
       }
@@ -113,10 +113,10 @@ std::vector<std::vector<float>> mixOneByOne(const JobSet& set, int64_t P, std::v
   for (int c = 0; c < kChannels; ++c) planes[c] = out[size_t(c)].data();
   std::vector<float> work(kBlock);
   for (const auto& job : set.jobs) {
-    const float H = voiceFadeGain(P - job.offsetFrames, job);
+    const float H = voiceFadeGain(P - job.playback.offsetFrames, job);
     const VoiceBlockRead read = readVoiceBlock(job, P, kBlock, work.data());
     const int mixed = accumulateVoice(planes, kChannels, kBlock, H, job, read);
-    if (job.ring) ringMixes += mixed;
+    if (job.playback.streamRing) ringMixes += mixed;
     peaks.push_back(read.peak);
   }
   return out;
@@ -275,8 +275,8 @@ TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
   pool.configureWorkers(4096, 0.3f, 2);
   std::vector<float> ring(1024, 0.5f);
   TALVENVoiceJob job;
-  job.ring = ring.data();
-  job.ringFrames = 1024;
+  job.playback.streamRing = ring.data();
+  job.playback.streamRingFrames = 1024;
   job.validTo = 1024;
   job.gainFrom[0] = job.gainTo[0] = 0.0001f;
   job.gainFrom[1] = job.gainTo[1] = 0.00011f;

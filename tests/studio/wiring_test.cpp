@@ -105,10 +105,8 @@ TEST(Wiring, PlayerStateFocusReachesTheSharedMixerForTheKeyAndItsPartner) {
   wireMixer(mixer);
   std::vector<int32_t> slots;
   for (const char* key : {"focus-key", "focus-key#R"}) {
-    const auto slot = mixer.allocateObject();
+    const auto slot = mixer.addObject(key, {});
     ASSERT_TRUE(slot.has_value());
-    mixer.objects()[static_cast<size_t>(*slot)].used = true;
-    mixer.keyToObject[key] = *slot;
     slots.push_back(*slot);
   }
   talvenSetTrackFocus("focus-key", 3.0f);

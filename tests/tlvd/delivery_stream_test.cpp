@@ -123,18 +123,14 @@ Package writePackage(const std::string& name, const std::string& codec) {
 void addMemoryObjects(TALVENVoiceMixer& m, std::vector<std::shared_ptr<std::vector<float>>>& keep) {
   for (const Track& t : tracks()) {
     keep.push_back(std::make_shared<std::vector<float>>(t.samples));
-    const auto slot = m.allocateObject();
-    ASSERT_TRUE(slot);
-    auto& o = m.objects()[static_cast<size_t>(*slot)];
-    o.used = true;
-    o.enabled = true;
-    o.wantAudible = true;
-    o.samples = keep.back()->data();
-    o.frameCount = static_cast<int64_t>(keep.back()->size());
-    o.x = t.position.x;
-    o.y = t.position.y;
-    o.z = t.position.z;
-    m.keyToObject[t.id] = *slot;
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.samples = keep.back()->data();
+    sound.playback.frameCount = static_cast<int64_t>(keep.back()->size());
+    sound.x = t.position.x;
+    sound.y = t.position.y;
+    sound.z = t.position.z;
+    sound.keepAlive = keep.back();
+    ASSERT_TRUE(m.addObject(t.id, std::move(sound)));
   }
   m.maxFrames = 20 * 48000;
   m.isPlaying = true;
@@ -443,13 +439,11 @@ TEST(DeliveryStream, StartAndStopHandOverMotionBedsAndObjects) {
   const auto slot = rig.mixer.keyToObject.find("STR/a");
   ASSERT_NE(slot, rig.mixer.keyToObject.end());
   EXPECT_TRUE(rig.mixer.objects()[static_cast<size_t>(slot->second)].wantAudible);
-  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(slot->second)].streamRing, rig.stream.rings.at("a")->ring.get());
+  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(slot->second)].playback.streamRing, rig.stream.rings.at("a")->ring.get());
 
   // Stop removes the objects and the "#R" partner and hands the engine the list
   // saved at start: none, since the start's own stop had already cleared it.
-  const auto partner = rig.mixer.allocateObject();
-  rig.mixer.objects()[static_cast<size_t>(*partner)].used = true;
-  rig.mixer.keyToObject["STR/a#R"] = *partner;
+  ASSERT_TRUE(rig.mixer.addObject("STR/a#R", {}));
   rig.stream.stop();
   EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a"));
   EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a#R"));
