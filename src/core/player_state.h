@@ -87,6 +87,9 @@ enum class TALVENMainTab { welcome, create, convert, play, dj, perform, tools };
 // (the mixer's gain computation, transport, motion driver, track setters).
 inline std::atomic<TALVENMainTab> currentTab{TALVENMainTab::welcome};
 inline bool editModeActive = true;
+// Project tracks handed to the playback engine at the main window's last load;
+// -1 until the first. Writer: main window. Reader: the package export (main thread).
+inline int64_t lastFedTrackCount = -1;
 inline bool motionEnabled = true;
 inline bool dragRecording = false;
 inline std::string bedLabelConflict;  // last bed label refused; empty when none

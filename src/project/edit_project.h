@@ -542,6 +542,10 @@ class EditProject : public QObject {
   // it, then renamed over it: a failure leaves an existing target whole).
   // "no_tracks" without tracks, "export_failed" on a failure.
   bool savePackage(const QString& target);
+  // writeJSONs, then projectDir packed into target; false (logged) on either
+  // failure. Neither currentFileURL nor dirty change: the copy the package
+  // export and the preview write.
+  bool writePackageCopy(const QString& target);
   // A package "talven_preview_<UUID>.tlv" in the temporary base; the previous
   // preview is removed once the new one is written, the last when the project
   // goes. Neither dirty nor currentFileURL change. None without tracks.
@@ -628,8 +632,6 @@ class EditProject : public QObject {
   void fail(const char* key);
   // The folder open and clear return to: the session folder, or a detached instance's own.
   const QString& homeFolder() const { return context_.attached ? context_.sessionFolder : ownFolder_; }
-  // writeJSONs, then projectDir packed into target; false on either failure.
-  bool writePackageCopy(const QString& target);
   // The main-thread end of an open: restore when unpacked, then the state and the completion.
   void finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion);
   // Removes from the x, y and z lanes every point with after < time ≤ upTo,
