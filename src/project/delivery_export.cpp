@@ -14,6 +14,7 @@
 #include "project/edit_project.h"
 #include "tlvd/delivery_pack.h"
 #include "tlvd/package_keyframes.h"
+#include "tlvd/posix_file.h"
 #include "tlvd/silence_splitter.h"
 
 #include <QMetaObject>
@@ -86,7 +87,7 @@ fs::path deliveryProjectFolder(const fs::path& unpacked) {
 namespace {
 
 std::optional<TALVENSpatial> readSpatial(const fs::path& folder) {
-  const std::optional<std::string> bytes = readDeliveryFile((folder / "spatial.json").string());
+  const std::optional<std::string> bytes = readWholeFile((folder / "spatial.json").string());
   if (!bytes) return std::nullopt;
   try {
     return decodeSpatial(*bytes);
@@ -98,7 +99,7 @@ std::optional<TALVENSpatial> readSpatial(const fs::path& folder) {
 // The clip fades are inside the sliced audio now; a player must not apply them again.
 void clearTrackFades(const fs::path& folder) {
   const QString path = QString::fromStdString((folder / "spatial.json").string());
-  const std::optional<std::string> bytes = readDeliveryFile(path.toStdString());
+  const std::optional<std::string> bytes = readWholeFile(path.toStdString());
   if (!bytes) return;
   std::optional<json> document = parseJsonInput(*bytes);
   if (!document || !document->is_object()) return;
@@ -216,7 +217,7 @@ bool exportDelivery(EditProject& project, const QString& destination, const TLVD
 
   clearTrackFades(folder);
   const std::string manifest = updateDeliveryManifest(
-      readDeliveryFile((folder / "manifest.json").string()).value_or("{}"), config.codec, config.opusKbps,
+      readWholeFile((folder / "manifest.json").string()).value_or("{}"), config.codec, config.opusKbps,
       config.sliceSec);
   const std::string target = destination.toStdString();
   const bool packed = packDelivery((folder / "slices").string(), manifest, target);

@@ -30,14 +30,6 @@ bool hasTrackObjects(const json& document) {
 
 }  // namespace
 
-std::optional<std::string> readDeliveryFile(const std::string& path) {
-  const PosixFile file = PosixFile::openForReading(path);
-  if (!file.valid()) return std::nullopt;
-  std::string bytes(file.size(), '\0');
-  if (!file.readFully(0, bytes.data(), bytes.size())) return std::nullopt;
-  return bytes;
-}
-
 std::string updateDeliveryManifest(const std::string& manifest, const std::string& codec, int64_t opusKbps,
                                    double sliceSec) {
   std::optional<json> document = parseJsonInput(manifest);
@@ -72,12 +64,12 @@ bool packDelivery(const std::string& slicesFolder, const std::string& manifest, 
   const fs::path slices(slicesFolder);
   const fs::path parent = slices.parent_path();
   const std::string dataFile = (slices / fs::path(tlvd::folderDataFile).filename()).string();
-  const std::optional<std::string> index = readDeliveryFile((slices / tlvd::indexEntry).string());
+  const std::optional<std::string> index = readWholeFile((slices / tlvd::indexEntry).string());
   if (!index || !PosixFile::openForReading(dataFile).valid()) {
     talvenLog(TALVENLogLevel::error, "tlvd: data.tlvd/index.json fehlen");
     return false;
   }
-  const std::optional<std::string> spatial = readDeliveryFile((parent / tlvd::spatialEntry).string());
+  const std::optional<std::string> spatial = readWholeFile((parent / tlvd::spatialEntry).string());
   if (!spatial) {
     talvenLog(TALVENLogLevel::error, "tlvd ABBRUCH: spatial.json fehlt unter " + parent.string() +
                                          " — Bewegungen UND Reaktionen waeren verloren");

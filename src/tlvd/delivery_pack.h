@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // The loudness object of the package being exported: emptied when an export
@@ -30,6 +29,3 @@ std::string rewriteSpatialForDelivery(const std::string& spatial);
 // the files; false (with the log lines of each failure) when a file is missing
 // or the archive cannot be written.
 bool packDelivery(const std::string& slicesFolder, const std::string& manifest, const std::string& destination);
-
-// The bytes of a regular file; none when it cannot be read whole.
-std::optional<std::string> readDeliveryFile(const std::string& path);

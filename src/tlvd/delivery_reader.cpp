@@ -25,14 +25,6 @@ bool hasTlvdExtension(const std::string& url) {
   return ext == ".tlvd";
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  const PosixFile file = PosixFile::openForReading(path);
-  if (!file.valid()) return std::nullopt;
-  std::string bytes(file.size(), '\0');
-  if (!file.readFully(0, bytes.data(), bytes.size())) return std::nullopt;
-  return bytes;
-}
-
 // An element without "l0" takes its "len": the whole record then stands for
 // the layer-0 part, so a layer-0 read never comes back empty.
 std::vector<TLVIndexEntry> entriesOf(const json& list) {

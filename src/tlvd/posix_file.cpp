@@ -116,3 +116,11 @@ bool PosixWriter::commit() {
   committed_ = true;
   return true;
 }
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  const PosixFile file = PosixFile::openForReading(path);
+  if (!file.valid()) return std::nullopt;
+  std::string bytes(file.size(), '\0');
+  if (!file.readFully(0, bytes.data(), bytes.size())) return std::nullopt;
+  return bytes;
+}

@@ -4,6 +4,7 @@
 // destination only when the whole file has been written. Failures leave errno set.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class PosixFile {
   int fd_ = -1;
   uint64_t size_ = 0;
 };
+
+// The bytes of a regular file; none when it cannot be read whole.
+std::optional<std::string> readWholeFile(const std::string& path);
 
 class PosixWriter {
  public:
