@@ -212,12 +212,16 @@ TEST_F(DeliveryExport, ProgressSplitsBetweenSlicesAndLoudness) {
 }
 
 // A project whose every track holds only silence gives a package whose slices
-// are all empty.
+// are all empty; a saved project (nothing to bake) stays saved.
 TEST_F(DeliveryExport, SilentTracksGiveEmptySlices) {
   project->setTracks({soxTrack(*project, "quiet", silence, 0), soxTrack(*project, "still", silence, 1)});
+  const QString saved = QString::fromStdString((scratch / "saved.tlv").string());
+  ASSERT_TRUE(project->savePackage(saved));
   const fs::path archive = scratch / "silent.tlvd";
   ASSERT_TRUE(runExport(archive, "pcm24"));
   EXPECT_EQ(jq(archive, "index.json", "[.list[].len] | (length > 0) and all(. == 0)"), "true\n");
+  EXPECT_FALSE(project->dirty());
+  EXPECT_EQ(project->currentFileURL(), saved);
 }
 
 namespace {
