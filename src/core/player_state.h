@@ -70,6 +70,9 @@ inline std::atomic<float> globalFocus{2.0f};
 inline std::atomic<float> TALVEN_FADE_GAIN{1.0f};
 // The transport has no end (live input). Writer: main. Reader: render thread.
 inline std::atomic<bool> liveNoContentEnd{false};
+// The player's master gain, applied to the whole output beside the loudness
+// match gain. Writer: main. Reader: render thread.
+inline std::atomic<float> playerGain{1.0f};
 
 // The engine's state and transport. Writers: engine, mixer time driver (main).
 // Readers: any thread.
@@ -106,6 +109,11 @@ inline float appliedRolloffFactor = 1.0f;
 inline float foldLawDB = -3.0f;
 inline std::string rigOutputMode = "binaural";
 inline std::vector<std::string> playerSceneObjects;  // object keys
+// The DJ decks' visualisation objects (deck id → object keys), whether the DJ
+// view shows, and the media player's two peak levels (linear).
+inline std::map<std::string, std::vector<std::string>> djDeckObjects;
+inline bool djViewActive = false;
+inline float avPeakLevels[2] = {0.0f, 0.0f};
 inline std::set<std::string> ballMutedTracks;
 inline std::set<std::string> ballSoloTracks;
 inline int64_t sceneObjectCount = 0;

@@ -257,7 +257,8 @@ void TALVENVoiceMixer::feedLoudness(float* const* out, int K, int c) noexcept {
 
 void TALVENVoiceMixer::applyOutputGain(float* const* out, int K, int c, float release) noexcept {
   float G = ::masterVolume.load(std::memory_order_relaxed) * transportRamp.load(std::memory_order_relaxed) *
-            playerLoudnessGain.load(std::memory_order_relaxed) * TALVEN_FADE_GAIN.load(std::memory_order_relaxed);
+            playerLoudnessGain.load(std::memory_order_relaxed) *
+            ::playerGain.load(std::memory_order_relaxed) * TALVEN_FADE_GAIN.load(std::memory_order_relaxed);
   if (outputMuted.load(std::memory_order_relaxed))
     G = 0.0f;
   else if (outputDimmed.load(std::memory_order_relaxed))

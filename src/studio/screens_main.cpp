@@ -4,6 +4,8 @@
 // Without names it renders the main window and every window id. A view adds a
 // main-window state to `states` below.
 #include "app/studio_app.h"
+#include "app/terms_gate.h"
+#include "app/theme_manager.h"
 #include "app/window_scene.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
@@ -23,6 +25,14 @@ using ScreenState = std::function<QWidget*(TALVENStudioApp&)>;
 const std::map<QString, ScreenState>& states() {
   static const std::map<QString, ScreenState> table = {
       {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
+      // The terms gate as it shows over the main window (its modal run is not started).
+      {QStringLiteral("terms"),
+       [](TALVENStudioApp&) -> QWidget* {
+         auto* gate = new TALVENTermsGate(ThemeManager::shared());
+         gate->setAttribute(Qt::WA_DeleteOnClose);
+         gate->show();
+         return gate;
+       }},
   };
   return table;
 }
@@ -62,7 +72,7 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(out);
   if (names.isEmpty()) {
-    names << QStringLiteral("main");
+    for (const auto& [name, state] : states()) names << name;
     for (const TALVENWindowScene& scene : windowScenes())
       if (scene.id != mainWindowId) names << scene.id;
   }

@@ -1,6 +1,9 @@
 #include "studio/wiring.h"
 
 #include "analysis/file_loudness.h"
+#include "app/headless_scene.h"
+#include "app/studio_model.h"
+#include "app/tab_handover.h"
 #include "analysis/loudness.h"
 #include "analysis/loudness_hooks.h"
 #include "app/lang.h"
@@ -19,9 +22,11 @@
 #include "mixer/output_engine.h"
 #include "mixer/physics.h"
 #include "mixer/render_stats.h"
+#include "mixer/stream_engine.h"
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "tlvd/delivery_stream.h"
 
 void wireMixer(TALVENVoiceMixer& mixer) {
   mixerSetFocusHook.fill([&mixer](const std::string& key, float focus) { mixer.setFocus(key, focus); });
@@ -92,6 +97,41 @@ void wireLanguageAndTheme() {
   selectThemeHook.fill([](const QString& themeId) { ThemeManager::shared().selectTheme(themeId); });
 }
 
+ShellSpaceMonitor& spaceMonitorHub() {
+  // Until the 3D scene folder hands in its space monitor, a state-only one stands in.
+  static HeadlessSpaceMonitor hub;
+  return hub;
+}
+
+void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub) {
+  TALVENTabHandoverSteps& steps = tabHandoverSteps;
+  steps.stopVoiceMixer.fill([&transport] { transport.stop(); });
+  steps.stopDeliveryStream.fill([] { TALVENDeliveryStream::shared().stop(); });
+  steps.stopDiskStreamer.fill([] { TALVENStreamEngine::shared().stop(); });
+  steps.resetMixerObjects.fill([&mixer] { mixer.resetObjects(); });
+  steps.clearSpaceMonitorBalls.fill([&hub] {
+    hub.space().rebuildObjects({});
+    hub.space().refreshBallStyle();
+  });
+  steps.resetLiveLoudness.fill([] { TALVENLoudness::shared().reset(); });
+}
+
+StudioModelServices studioModelServices(ShellSpaceMonitor& hub) {
+  StudioModelServices services;
+  services.open = talvenOpen;
+  services.openDirectory = talvenOpenDirectory;
+  services.prepare = talvenPrepare;
+  services.debugDump = talvenDebugDump;
+  services.stopAndClose = [] {
+    _TALVENEngine& engine = _TALVENEngine::shared();
+    engine.stop();
+    engine.close();
+  };
+  services.spaceMonitor = &hub;
+  services.scene = std::make_unique<HeadlessScene>();
+  return services;
+}
+
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
 //   app        onOpenURL
@@ -107,7 +147,10 @@ void wireLanguageAndTheme() {
 //   player     onOpenInPlayer, onPlayerOpenFiles, onStateChange, onTimeUpdate,
 //              onError, onQueueChanged, onQueueIndexChanged, onFadeProgress,
 //              onPlaybackFinished
-//   react      resetReactRuntimeHook
+//   react      resetReactRuntimeHook, the hand-over's stopReactAudition
+//   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
+//              clearDJDecks, stopLiveLift
+//   mainwindow the studio model's driveMotion (with the motion driver it owns)
 void wireProgram() {
   // 1. The mixer first: every later object renders through it.
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
@@ -129,6 +172,8 @@ void wireProgram() {
   wireEngine(_TALVENEngine::shared().weak_from_this());
   // 6. Language and theme before the settings, which choose both.
   wireLanguageAndTheme();
-  // 7. The settings last: loading them calls the hooks filled above.
+  // 7. The tab hand-over's stops, on the shared players above.
+  wireTabHandover(mixer, transport, spaceMonitorHub());
+  // 8. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

@@ -11,6 +11,8 @@ class TALVENOutputEngine;
 class TALVENMixerTransport;
 class SpeakerRig;
 class _TALVENEngine;
+class ShellSpaceMonitor;
+struct StudioModelServices;
 
 // The player state's focus setter and position resend, and the streaming
 // session report's buffer and voice facts, reach the mixer.
@@ -33,6 +35,15 @@ void wireLoudness(TALVENVoiceMixer& mixer);
 // language lookup; the settings' language and theme choices reach it and the
 // shared theme manager.
 void wireLanguageAndTheme();
+
+// The one space monitor of the program.
+ShellSpaceMonitor& spaceMonitorHub();
+// The tab hand-over's stops reach the mixer's transport and objects, the
+// package and disk streamers, the space monitor and the live loudness meter.
+void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub);
+// The studio model's calls of the engine's player interface, the space monitor
+// and a main scene.
+StudioModelServices studioModelServices(ShellSpaceMonitor& hub);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

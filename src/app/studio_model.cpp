@@ -1,0 +1,254 @@
+#include "app/studio_model.h"
+
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings_mirrors.h"
+#include "core/slots.h"
+#include "engine/player_status.h"
+#include "mixer/room.h"
+#include "mixer/transport.h"
+#include "mixer/transport_values.h"
+#include "project/edit_track.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Runs fn after the current work item of the main thread's queue.
+void postToMain(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// Emits the change signal only when the value really changes.
+template <typename T>
+void assign(StudioModel* model, T& field, const T& value, void (StudioModel::*changed)()) {
+  if (field == value) return;
+  field = value;
+  (model->*changed)();
+}
+
+const char* caseName(TALVENError::Kind kind) {
+  switch (kind) {
+    case TALVENError::Kind::fileNotFound: return "fileNotFound";
+    case TALVENError::Kind::invalidFormat: return "invalidFormat";
+    case TALVENError::Kind::unzipFailed: return "unzipFailed";
+    case TALVENError::Kind::jsonParseFailed: return "jsonParseFailed";
+    case TALVENError::Kind::audioLoadFailed: return "audioLoadFailed";
+    case TALVENError::Kind::engineFailed: return "engineFailed";
+    case TALVENError::Kind::trackNotFound: return "trackNotFound";
+    case TALVENError::Kind::unknown: return "unknown";
+    case TALVENError::Kind::notPrepared: return "notPrepared";
+    case TALVENError::Kind::alreadyPlaying: return "alreadyPlaying";
+  }
+  return "unknown";
+}
+
+bool carriesDetail(TALVENError::Kind kind) {
+  return kind != TALVENError::Kind::notPrepared && kind != TALVENError::Kind::alreadyPlaying;
+}
+
+}  // namespace
+
+QString talvenErrorPlainText(const TALVENError& error) {
+  QString text = QString::fromLatin1(caseName(error.kind()));
+  if (carriesDetail(error.kind())) text += QStringLiteral("(\"%1\")").arg(QString::fromStdString(error.detail()));
+  return text;
+}
+
+StudioModel::StudioModel(StudioModelServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), talven_(std::move(services_.scene)) {
+  logEnabled.store(true, std::memory_order_relaxed);
+  logLevel.store(TALVENLogLevel::all, std::memory_order_relaxed);
+  registerEngineCallbacks();
+}
+
+// The slots keep pointing at the (then gone) model; their closures find it gone.
+StudioModel::~StudioModel() = default;
+
+void StudioModel::setIsPrepared(bool value) { assign(this, isPrepared_, value, &StudioModel::isPreparedChanged); }
+void StudioModel::setIsPlaying(bool value) { assign(this, isPlaying_, value, &StudioModel::isPlayingChanged); }
+void StudioModel::setCurrentTime(double value) { assign(this, currentTime_, value, &StudioModel::currentTimeChanged); }
+void StudioModel::setDuration(double value) { assign(this, duration_, value, &StudioModel::durationChanged); }
+void StudioModel::setProgress(double value) { assign(this, progress_, value, &StudioModel::progressChanged); }
+void StudioModel::setLoop(bool value) { assign(this, loop_, value, &StudioModel::loopChanged); }
+void StudioModel::setFileName(const QString& value) { assign(this, fileName_, value, &StudioModel::fileNameChanged); }
+void StudioModel::setTracks(const QList<StudioTrack>& value) { assign(this, tracks_, value, &StudioModel::tracksChanged); }
+void StudioModel::setLastError(const QString& value) {
+  // A null text (no error) and an empty one differ.
+  if (lastError_ == value && lastError_.isNull() == value.isNull()) return;
+  lastError_ = value;
+  Q_EMIT lastErrorChanged();
+}
+
+void StudioModel::registerEngineCallbacks() {
+  QPointer<StudioModel> weak(this);
+  ShellSpaceMonitor* hub = services_.spaceMonitor;
+  onStateChange.fill([weak](TALVENState state) {
+    postToMain([weak, state] {
+      if (weak) weak->setIsPlaying(state == TALVENState::playing);
+      // Running reactions end whenever playback is not running.
+      if (state != TALVENState::playing) resetReactRuntimeHook();
+    });
+  });
+  onTimeUpdate.fill([weak](double time_s, double progress) {
+    // The mixer's time driver and the engine's timer run on the main loop, so a
+    // tick's publish and motion step happen inside that timer callback.
+    if (onMainThread()) {
+      if (weak) weak->publishPosition(time_s, progress);
+      return;
+    }
+    postToMain([weak, time_s, progress] {
+      if (weak) weak->publishPosition(time_s, progress);
+    });
+  });
+  onObjectUpdate.fill([weak, hub](const std::string& id, float x, float y, float z, float level) {
+    postToMain([weak, hub, id, x, y, z, level] {
+      if (weak) weak->handleObjectUpdate(id, x, y, z, level);
+      if (hub) hub->space().moveObject(id, x, y, z);
+    });
+  });
+  onSpreadChanged.fill([weak, hub](const std::string& id, float spread) {
+    postToMain([weak, hub, id, spread] {
+      if (weak) weak->talven().setSpread(id, spread);
+      if (hub) hub->space().updateSpreadHalo(id, spread);
+    });
+  });
+  onError.fill([weak](const TALVENError& error) {
+    const QString text = talvenErrorPlainText(error);
+    postToMain([weak, text] {
+      if (weak) weak->setLastError(text);
+    });
+  });
+}
+
+void StudioModel::loadPackage(const QUrl& url) { load(url, services_.open); }
+
+void StudioModel::loadDirectory(const QUrl& url) { load(url, services_.openDirectory); }
+
+void StudioModel::load(const QUrl& url, const std::function<bool(const std::string& path)>& loader) {
+  reset();
+  if (!loader || !loader(url.toLocalFile().toStdString())) {
+    setLastError(talvenLocalized(QStringLiteral("open_failed")));
+    return;
+  }
+  if (!services_.prepare || !services_.prepare()) {
+    setLastError(talvenLocalized(QStringLiteral("prepare_failed")));
+    return;
+  }
+  playerLoopOn.store(loop_, std::memory_order_relaxed);
+  setIsPrepared(true);
+  setFileName(url.fileName());
+  lastURL = url;
+  setDuration(transportDuration.load(std::memory_order_relaxed));
+  rebuildTracks();
+  if (logEnabled.load(std::memory_order_relaxed) && services_.debugDump) {
+    const std::string line = "[TALVEN] " + services_.debugDump() + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void StudioModel::reset() {
+  if (services_.stopAndClose) services_.stopAndClose();
+  talven_->clearObjects();
+  setTracks({});
+  setIsPrepared(false);
+  setIsPlaying(false);
+  setCurrentTime(0.0);
+  setProgress(0.0);
+  setDuration(0.0);
+  setFileName(QString());
+}
+
+void StudioModel::rebuildTracks() {
+  QList<StudioTrack> rows;
+  int64_t counter = 0;
+  for (const std::string& id : playerActiveTracks) {
+    StudioTrack row;
+    row.id = id;
+    const auto type = trackTypes.find(id);
+    if (type != trackTypes.end() && type->second == TALVENTrackType::stage) {
+      row.type = "stage";
+    } else {
+      row.type = "spatial_object";
+      row.number = ++counter;
+    }
+    const auto name = trackNames.find(id);
+    row.name = name != trackNames.end() ? name->second : id;
+    rows.push_back(std::move(row));
+  }
+  setTracks(rows);
+  talven_->rebuild(std::vector<StudioTrack>(tracks_.begin(), tracks_.end()));
+
+  // Beds play as objects but have no ball of their own in the space monitor.
+  std::vector<std::pair<std::string, int64_t>> balls;
+  for (const StudioTrack& row : tracks_) {
+    const auto type = trackTypes.find(row.id);
+    if (row.type == "spatial_object" && (type == trackTypes.end() || type->second != TALVENTrackType::bed))
+      balls.emplace_back(row.id, row.number);
+  }
+  if (services_.spaceMonitor) services_.spaceMonitor->space().rebuildObjects(balls);
+  placeLoadedObjects();
+}
+
+// Puts every node with a stored position where the engine holds it, at its
+// stored level (0.8 when none is stored).
+void StudioModel::placeLoadedObjects() {
+  const float ballSize = std::max(ballScaleMain.load(std::memory_order_relaxed), 0.05f);
+  for (const StudioTrack& row : tracks_) {
+    const auto at = trackPositions.find(row.id);
+    if (at == trackPositions.end()) continue;
+    const auto volume = trackVolumes.find(row.id);
+    const float level = volume != trackVolumes.end() ? volume->second : 0.8f;
+    const TALVENPosition p = at->second;
+    if (ShellObjectNode* node = talven_->objectNode(row.id)) {
+      node->place({-p.x, p.y, p.z});
+      node->setLevel(level, ballSize);
+      node->setOutside(isOutsideWorld(p.x, p.y, p.z));
+    }
+    if (services_.spaceMonitor) services_.spaceMonitor->space().moveObject(row.id, p.x, p.y, p.z);
+  }
+}
+
+void StudioModel::publishPosition(double time_s, double progress) {
+  if (editMode && dragRecording && std::abs(time_s - lastPubTime) >= 0.05) {
+    setCurrentTime(time_s);
+    setProgress(progress);
+    lastPubTime = time_s;
+  }
+  std::span<const EditTrack> tracks;
+  if (currentTab.load(std::memory_order_relaxed) == TALVENMainTab::create && editTracksProvider) tracks = editTracksProvider();
+  const double stageBPM = editStageBPMProvider ? editStageBPMProvider() : 120.0;
+  if (services_.driveMotion) services_.driveMotion(tracks, *talven_, time_s, stageBPM, 48000.0);
+}
+
+void StudioModel::handleObjectUpdate(const std::string& trackId, float x, float y, float z, float level) {
+  // With the space monitor frozen in front, the main scene is left as it is.
+  if (mainFreezeOn.load(std::memory_order_relaxed) && services_.spaceMonitor && services_.spaceMonitor->visible())
+    return;
+  ShellObjectNode* node = talven_->objectNode(trackId);
+  if (!node) return;
+  const auto spread = trackSpreads.find(trackId);
+  if (spread != trackSpreads.end() && spread->second != node->spread()) {
+    node->setSpread(spread->second);
+    node->setHalo(1.0f + std::min(spread->second, 1.0f), spread->second > 0.001f);
+  }
+  float shown = level;
+  if (ballMutedTracks.contains(trackId) || (!ballSoloTracks.empty() && !ballSoloTracks.contains(trackId)))
+    shown = 0.0f;
+  node->update({-x, y, z}, shown);
+  node->setOutside(isOutsideWorld(x, y, z));
+}
