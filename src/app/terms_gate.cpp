@@ -105,6 +105,12 @@ void TALVENTermsGate::applyTheme() {
   setPalette(palette);
   for (QLabel* label : findChildren<QLabel*>())
     label->setStyleSheet("color: " + colorCss(themeColor(theme, label->property("themeRole").toString())));
+  for (QPushButton* button : findChildren<QPushButton*>())
+    if (button != accept_)
+      button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                           " border-radius: 5px; padding: 4px 12px; }")
+                                .arg(colorCss(themeColor(theme, "surface2")), colorCss(themeColor(theme, "textPrimary")),
+                                     colorCss(themeColor(theme, "line"))));
   const QColor accent = themeColor(theme, "accent");
   accept_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1;"
                                         " border-radius: 5px; padding: 4px 14px; }")
