@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -255,22 +256,20 @@ TEST_F(DeliveryExport, PCM24PackageStreamsLikeTheProjectFromMemory) {
   rig.mixer.reallocVoices();
 
   TALVENVoiceMixer memory;
-  std::vector<std::vector<float>> keep;
+  std::vector<std::shared_ptr<std::vector<float>>> keep;
   std::vector<TLVTrackSplit> splits;
   for (const EditTrack& t : tracks) {
     const fs::path file = fs::path(project->projectDir().toStdString()) / "tracks" / t.filename;
-    keep.push_back(monoSamples(file));
+    keep.push_back(std::make_shared<std::vector<float>>(monoSamples(file)));
     splits.push_back({t.id, t.filename, 10, detectSegments(file.string(), TLVSplitSettings{})});
-    const auto slot = memory.allocateObject();
-    ASSERT_TRUE(slot);
-    auto& o = memory.objects()[static_cast<size_t>(*slot)];
-    o.used = o.enabled = o.wantAudible = true;
-    o.samples = keep.back().data();
-    o.frameCount = static_cast<int64_t>(keep.back().size());
-    o.x = t.x;
-    o.y = t.y;
-    o.z = t.z;
-    memory.keyToObject[t.id] = *slot;
+    TALVENVoiceMixer::ObjectDescription sound;
+    sound.playback.samples = keep.back()->data();
+    sound.playback.frameCount = static_cast<int64_t>(keep.back()->size());
+    sound.x = t.x;
+    sound.y = t.y;
+    sound.z = t.z;
+    sound.keepAlive = keep.back();
+    ASSERT_TRUE(memory.addObject(t.id, std::move(sound)));
   }
   memory.maxFrames = 10 * 48000;
   memory.isPlaying = true;
