@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -61,19 +62,20 @@ std::vector<TALVENZipEntry> entriesOrFail(zip_t* archive) {
 }
 
 // Refuses an archive whose files would leave less than the reserve free on the
-// target's file system, before anything is written.
-void checkSpace(const std::vector<TALVENZipEntry>& entries, int target) {
+// target's file system, before anything is written. Returns the files' total size.
+uint64_t checkSpace(const std::vector<TALVENZipEntry>& entries, int target) {
   uint64_t total = 0;
   for (const TALVENZipEntry& entry : entries)
     if (!entry.directory && __builtin_add_overflow(total, entry.size, &total)) total = UINT64_MAX;
   struct statvfs vfs {};
-  if (::fstatvfs(target, &vfs) != 0) return;  // unknown: the writes report a full disk themselves
+  if (::fstatvfs(target, &vfs) != 0) return total;  // unknown: the writes report a full disk themselves
   const uint64_t free = uint64_t{vfs.f_bavail} * vfs.f_frsize;
   if (free < kFreeSpaceReserve || total > free - kFreeSpaceReserve) {
     talvenLog(TALVENLogLevel::error, "Unzip: " + std::to_string(total) + " Byte passen nicht (frei: " +
                                          std::to_string(free) + " Byte)");
     fail(kWriteFailed);
   }
+  return total;
 }
 
 // Opens (creating when missing) one folder below dir; a link or a file in its
@@ -91,29 +93,86 @@ UniqueFd enterFolder(int dir, const std::string& part, const std::string& entryN
   return next;
 }
 
-void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vector<char>& buffer) {
+// One entry's bytes in order. Checked: libzip's file reader, which inflates and
+// verifies the CRC-32 after the last byte. Unchecked (stored entries only): two
+// windows onto the archive, neither covering the whole entry, which libzip reads
+// without a check.
+class EntryReader {
+ public:
+  EntryReader(zip_t* archive, const TALVENZipEntry& entry, bool checkCRC) : archive_(archive), entry_(entry) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool stored = zip_stat_index(archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_METHOD) &&
+                        stat.comp_method == ZIP_CM_STORE;
+    if (!checkCRC && stored && entry.size > 1) {
+      windowEnds_ = {entry.size - 1, entry.size};
+      return;
+    }
+    file_.reset(zip_fopen_index(archive, entry.index, 0));
+    if (!file_) {
+      const int error = zip_error_code_zip(zip_get_error(archive));
+      fail(error == ZIP_ER_COMPNOTSUPP || error == ZIP_ER_ENCRNOTSUPP || error == ZIP_ER_NOPASSWD ? kUnsupported
+                                                                                                   : kDamagedEntry);
+    }
+  }
+
+  // Bytes read into buffer; 0 at the end; fails the archive on a read error.
+  size_t read(std::vector<char>& buffer) {
+    if (file_) {
+      const zip_int64_t n = zip_fread(file_.get(), buffer.data(), buffer.size());
+      if (n < 0) fail(kDamagedEntry);
+      return static_cast<size_t>(n);
+    }
+    for (;;) {
+      if (!window_) {
+        if (next_ == windowEnds_.size()) return 0;
+        const uint64_t start = next_ ? windowEnds_[next_ - 1] : 0;
+        window_.reset(zip_source_zip(archive_, archive_, entry_.index, 0, start,
+                                     static_cast<zip_int64_t>(windowEnds_[next_] - start)));
+        if (!window_ || zip_source_open(window_.get()) < 0) fail(kDamagedEntry);
+        ++next_;
+      }
+      const zip_int64_t n = zip_source_read(window_.get(), buffer.data(), buffer.size());
+      if (n < 0) fail(kDamagedEntry);
+      if (n > 0) return static_cast<size_t>(n);
+      window_.reset();
+    }
+  }
+
+ private:
+  struct SourceCloser {
+    void operator()(zip_source_t* source) const {
+      zip_source_close(source);
+      zip_source_free(source);
+    }
+  };
+  zip_t* archive_;
+  const TALVENZipEntry& entry_;
+  std::unique_ptr<zip_file_t, EntryCloser> file_;
+  std::vector<uint64_t> windowEnds_;  // unchecked: where each window ends
+  size_t next_ = 0;
+  std::unique_ptr<zip_source_t, SourceCloser> window_;
+};
+
+void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vector<char>& buffer,
+                 const TALVENUnzipOptions& options) {
   const std::string& name = entry.parts.back();
   // Replace what is there; removing a link (not its target) keeps writes inside.
   if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) fail(kWriteFailed);
 
-  std::unique_ptr<zip_file_t, EntryCloser> source(zip_fopen_index(archive, entry.index, 0));
-  if (!source) {
-    const int error = zip_error_code_zip(zip_get_error(archive));
-    fail(error == ZIP_ER_COMPNOTSUPP || error == ZIP_ER_ENCRNOTSUPP || error == ZIP_ER_NOPASSWD ? kUnsupported
-                                                                                                 : kDamagedEntry);
-  }
+  EntryReader source(archive, entry, options.checkCRC);
   UniqueFd target(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!target.valid()) fail(kWriteFailed);
   uint64_t written = 0;
   for (;;) {
     throwIfCancelled();
-    const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
-    if (n < 0) fail(kDamagedEntry);
+    const size_t n = source.read(buffer);
     if (n == 0) break;
     // Data beyond the declared size is damage (or a bomb): stop before writing it.
-    if (static_cast<uint64_t>(n) > entry.size - written) fail(kDamagedEntry);
-    if (!writeAll(target.get(), buffer.data(), static_cast<size_t>(n))) fail(kWriteFailed);
-    written += static_cast<uint64_t>(n);
+    if (n > entry.size - written) fail(kDamagedEntry);
+    if (!writeAll(target.get(), buffer.data(), n)) fail(kWriteFailed);
+    written += n;
+    if (options.progress) options.progress->done.fetch_add(n, std::memory_order_relaxed);
   }
   if (written != entry.size) fail(kDamagedEntry);
   if (!target.close()) fail(kWriteFailed);
@@ -121,7 +180,13 @@ void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vect
 
 }  // namespace
 
-void talvenUnzip(const QString& archivePath, const QString& destination) {
+double TALVENUnzipProgress::fraction() const {
+  const uint64_t all = total.load(std::memory_order_relaxed);
+  if (all == 0) return 0;
+  return std::min(1.0, static_cast<double>(done.load(std::memory_order_relaxed)) / static_cast<double>(all));
+}
+
+void talvenUnzip(const QString& archivePath, const QString& destination, const TALVENUnzipOptions& options) {
   talvenLog(TALVENLogLevel::debug, "Unzipping: " + QFileInfo(archivePath).fileName().toStdString());
 
   int error = 0;
@@ -133,7 +198,8 @@ void talvenUnzip(const QString& archivePath, const QString& destination) {
   QDir().mkpath(destination);
   const UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.valid()) fail(kWriteFailed);
-  checkSpace(entries, root.get());
+  const uint64_t total = checkSpace(entries, root.get());
+  if (options.progress) options.progress->total.store(total, std::memory_order_relaxed);
 
   std::vector<char> buffer(kCopyBlock);
   for (const TALVENZipEntry& entry : entries) {
@@ -141,7 +207,7 @@ void talvenUnzip(const QString& archivePath, const QString& destination) {
     const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
     UniqueFd dir(::dup(root.get()));
     for (size_t i = 0; i < folders; ++i) dir = enterFolder(dir.get(), entry.parts[i], entry.name);
-    if (!entry.directory) extractFile(archive.get(), entry, dir.get(), buffer);
+    if (!entry.directory) extractFile(archive.get(), entry, dir.get(), buffer, options);
   }
   throwIfCancelled();
 }

@@ -8,9 +8,28 @@
 // Any thread except the render thread; blocks while it works.
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+
+// How far an unpacking has come, for a reader on another thread: total is set
+// once the archive's entries are known, done grows as file bytes are written.
+struct TALVENUnzipProgress {
+  std::atomic<uint64_t> total{0};
+  std::atomic<uint64_t> done{0};
+  // 0 … 1; 0 while the total is unknown or zero.
+  double fraction() const;
+};
+
+struct TALVENUnzipOptions {
+  // False copies stored entries without their CRC-32 check: a quicker open of a
+  // package this program wrote. Compressed entries are always checked.
+  bool checkCRC = true;
+  TALVENUnzipProgress* progress = nullptr;  // optional; outlives the call
+};
+
 // Throws TALVENError unzipFailed: "abgebrochen" when a job cancel was requested
 // (jobCancelRequested), else "unzip returned <n>" with the exit status the
 // system's unzip tool gives for the same failure: 9 archive missing or not a
 // ZIP, 3 an entry refused, 2 a damaged entry, 50 a file that cannot be written
 // or no room for the files, 81 an unsupported compression or encryption.
-void talvenUnzip(const QString& archive, const QString& destination);
+void talvenUnzip(const QString& archive, const QString& destination, const TALVENUnzipOptions& options = {});

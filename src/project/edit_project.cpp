@@ -29,6 +29,7 @@ EditProject::EditProject(EditProjectContext context, QObject* parent) : QObject(
 EditProject::~EditProject() {
   autosaveTimer_.reset();
   livePushWork_.reset();
+  loadPollTimer_.reset();
   if (!ownFolder_.isEmpty()) QDir(ownFolder_).removeRecursively();
   if (!previewPath_.isEmpty()) QFile::remove(previewPath_);
 }

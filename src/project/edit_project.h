@@ -532,8 +532,10 @@ class EditProject : public QObject {
   // Unpacks the package on the background pool into a folder beside the home
   // folder; only when that worked and it holds both project files with a track
   // list does it replace the home folder, and the restore runs. A failure
-  // leaves folder and project as they were, with "open_failed". The completion
-  // runs on the main thread; a project released before that gets nothing.
+  // leaves folder and project as they were, with "open_failed". While it
+  // unpacks (stored entries without their CRC check) loadProgress follows it
+  // every 0.05 s up to 0.9. The completion runs on the main thread; a project
+  // released before that gets nothing.
   void openPackage(const QString& package, std::function<void(bool ok)> completion);
   // The same on the calling thread, CRC-checked, into the instance's home
   // folder (a detached instance never touches the session folder).
@@ -705,9 +707,10 @@ class EditProject : public QObject {
   std::chrono::system_clock::time_point lastAutosave_;
   std::optional<std::string> recID_;  // track whose drag is recorded
   DragSample recLast_;
-  bool recHold_ = false;                     // a recording drag is held
-  std::unique_ptr<EditTimer> livePushWork_;  // the pending live push
-  QString ownFolder_;                        // a detached instance's folder, removed with it
-  QString previewPath_;                      // the last preview package, removed with the next one
-  uint64_t peaksRun_ = 0;                    // the current peak refresh; older batches are dropped
+  bool recHold_ = false;                      // a recording drag is held
+  std::unique_ptr<EditTimer> livePushWork_;   // the pending live push
+  std::unique_ptr<EditTimer> loadPollTimer_;  // an open's progress poll, while it unpacks
+  QString ownFolder_;                         // a detached instance's folder, removed with it
+  QString previewPath_;                       // the last preview package, removed with the next one
+  uint64_t peaksRun_ = 0;                     // the current peak refresh; older batches are dropped
 };

@@ -56,13 +56,13 @@ bool holdsProject(const QString& folder, std::string* reason) {
 
 // Unpacks the package into a folder beside home and, when it holds a project,
 // puts it in home's place; home is untouched on every failure. Any thread.
-bool unpackInto(const QString& package, const QString& home, std::string* reason) {
+bool unpackInto(const QString& package, const QString& home, const TALVENUnzipOptions& options, std::string* reason) {
   const QString fresh = siblingFolder(home, "open");
   const QString old = siblingFolder(home, "old");
   bool ok = false;
   try {
     if (!QDir().mkpath(fresh)) throw std::runtime_error("Ordner nicht anlegbar: " + fresh.toStdString());
-    talvenUnzip(package, fresh);
+    talvenUnzip(package, fresh, options);
     ok = holdsProject(fresh, reason);
   } catch (const std::exception& e) {
     *reason = e.what();
@@ -153,10 +153,19 @@ void EditProject::openPackage(const QString& package, std::function<void(bool ok
   publish(isLoading_, true, &EditProject::isLoadingChanged);
   publish(loadProgress_, 0.0, &EditProject::loadProgressChanged);
   projectDir_ = homeFolder();
+  // The unpacking reports into progress; the poll (the project's own timer, gone
+  // with it) shows it until the main-thread end.
+  auto progress = std::make_shared<TALVENUnzipProgress>();
+  loadPollTimer_ = context_.clock->start(0.05, true, [this, progress] {
+    publish(loadProgress_, 0.9 * progress->fraction(), &EditProject::loadProgressChanged);
+  });
   QPointer<EditProject> self(this);
-  dispatchGlobal([self, package, home = projectDir_, completion = std::move(completion)]() mutable {
+  dispatchGlobal([self, package, progress, home = projectDir_, completion = std::move(completion)]() mutable {
     std::string reason;
-    const bool unpacked = unpackInto(package, home, &reason);
+    // Stored entries are copied without their CRC check, for speed; names, sizes
+    // and links are still checked, so a damaged entry gives wrong audio, never a
+    // file outside the folder.
+    const bool unpacked = unpackInto(package, home, {.checkCRC = false, .progress = progress.get()}, &reason);
     if (!unpacked) printLine("⚠️ UNZIP FEHLER: " + reason);
     dispatchMain([self, package, unpacked, completion = std::move(completion)] {
       if (self) self->finishOpen(package, unpacked, completion);
@@ -165,6 +174,7 @@ void EditProject::openPackage(const QString& package, std::function<void(bool ok
 }
 
 void EditProject::finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion) {
+  loadPollTimer_.reset();
   publish(loadProgress_, 0.9, &EditProject::loadProgressChanged);
   publish(loadPhase_, std::string("loading_restore"), &EditProject::loadPhaseChanged);
   const bool ok = unpacked && restoreSession();
@@ -183,7 +193,7 @@ bool EditProject::openPackageSync(const QString& package) {
   checkThread();
   projectDir_ = homeFolder();
   std::string reason;
-  if (!unpackInto(package, projectDir_, &reason)) {
+  if (!unpackInto(package, projectDir_, {}, &reason)) {
     printLine("⚠️ UNZIP FEHLER: " + reason);
     fail("open_failed");
     return false;

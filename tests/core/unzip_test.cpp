@@ -34,9 +34,9 @@ QStringList filesUnder(const QString& folder) {
   return files;
 }
 
-std::string unzipError(const QString& archive, const QString& destination) {
+std::string unzipError(const QString& archive, const QString& destination, const TALVENUnzipOptions& options = {}) {
   try {
-    talvenUnzip(archive, destination);
+    talvenUnzip(archive, destination, options);
   } catch (const TALVENError& error) {
     EXPECT_EQ(error.kind(), TALVENError::Kind::unzipFailed);
     return error.what();
@@ -131,4 +131,40 @@ TEST(Unzip, Failures) {
   TALVENJobScope job;
   requestJobCancel();
   EXPECT_EQ(unzipError(good, target), "Unzip failed: abgebrochen");
+}
+
+// A stored entry whose data no longer matches its checksum: the checked unpacking
+// refuses it, the unchecked one copies it as stored; both report every file byte.
+TEST(Unzip, CrcCheckCanBeSkippedForStoredEntries) {
+  const QString archive = fresh("crc.zip");
+  const std::string data = std::string(150000, 'a') + "end";
+  makeZip(archive, {{"tracks/", ""}, {"tracks/a.wav", data}, {"b.txt", "b"}, {"empty.txt", ""}});
+  QFile file(archive);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const QByteArray bytes = file.readAll();
+  const qsizetype at = bytes.indexOf(QByteArray(64, 'a')) + 1000;
+  ASSERT_GT(at, 1000);
+  file.seek(at);
+  file.write("Z", 1);
+  file.close();
+  const uint64_t fileBytes = data.size() + 1;
+
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check);
+    const QString target = fresh(check ? "crc-checked" : "crc-unchecked");
+    TALVENUnzipProgress progress;
+    const TALVENUnzipOptions options{.checkCRC = check, .progress = &progress};
+    if (check) {
+      EXPECT_EQ(unzipError(archive, target, options), "Unzip failed: unzip returned 2");
+    } else {
+      talvenUnzip(archive, target, options);
+      std::string expected = data;
+      expected[1000] = 'Z';
+      EXPECT_EQ(readAll(target + "/tracks/a.wav").toStdString(), expected);
+      EXPECT_EQ(readAll(target + "/b.txt"), "b");
+      EXPECT_EQ(progress.done.load(), fileBytes);
+      EXPECT_EQ(progress.fraction(), 1.0);
+    }
+    EXPECT_EQ(progress.total.load(), fileBytes);
+  }
 }

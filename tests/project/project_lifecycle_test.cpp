@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,40 @@ TEST_F(ProjectLifecycle, SavedPackageIsAStoredZipOfTheFolder) {
     EXPECT_EQ(opened.loadProgress(), 1.0);
     EXPECT_EQ(opened.loadPhase(), "loading_project");
   }
+}
+
+// While the package unpacks, the poll shows 0.9 × the unpacked share every 0.05 s
+// of the project's clock; the end of the unpacking gives 0.9, the open's end 1.0.
+TEST_F(ProjectLifecycle, OpenProgressFollowsTheUnpacking) {
+  ContextRecorder rec;
+  const fs::path package = scratch / "big.tlv";
+  {
+    EditProject source(rec.context());
+    addTrack(source);
+    // Long enough for several polls; beside the tracks, where nothing prunes it.
+    std::ofstream(session() / "big.bin", std::ios::binary) << std::string(std::size_t{64} << 20, '\0');
+    ASSERT_TRUE(source.savePackage(QString::fromStdString(package.string())));
+  }
+  QDir(editSessionFolder()).removeRecursively();
+  EditProject p(rec.context());
+  std::vector<double> shown;
+  QObject::connect(&p, &EditProject::loadProgressChanged, [&] { shown.push_back(p.loadProgress()); });
+  std::optional<bool> result;
+  p.openPackage(QString::fromStdString(package.string()), [&result](bool ok) { result = ok; });
+  ASSERT_TRUE(testenv::processEventsUntil([&] {
+    rec.clock->advance(0.05);
+    return result.has_value();
+  }));
+  EXPECT_TRUE(*result);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.front(), 0.0);
+  EXPECT_EQ(shown[shown.size() - 2], 0.9);
+  EXPECT_EQ(shown.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](double v) { return v > 0 && v < 0.9; })) << "no poll while unpacking";
+  const size_t after = shown.size();
+  rec.clock->advance(1);
+  EXPECT_EQ(shown.size(), after);  // the poll stopped with the open
 }
 
 // dirty and currentFileURL after each way of writing the project out.
