@@ -1,9 +1,9 @@
 // Reloading one track's audio after its fold switch changed.
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
+#include "support/test_env.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace enginetest {
 namespace {
@@ -23,12 +23,12 @@ class ReloadAudioTest : public EngineTest {
     onTrackLoaded.fill([this] { ++loads; });
   }
 
-  // Runs the main loop until the reload has reported, at most a few seconds.
+  // Runs the main loop until the reload has reported (sanitizer builds on a
+  // loaded machine take many seconds).
   void reload(bool fold) {
     const int before = loads;
     engine().reloadTrackAudio("pair", fold);
-    const QDeadlineTimer deadline(10'000);
-    while (loads == before && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testenv::processEventsUntil([&] { return loads != before; });
     ASSERT_EQ(loads, before + 1);
   }
 
