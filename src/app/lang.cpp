@@ -30,7 +30,7 @@ TALVENLang::TALVENLang(const QString& root, const QStringList& preferred) : root
   for (const QString& code : candidates) {
     if (readBundle(code, main_)) break;
   }
-  bundle_ = main_;
+  bundle_ = std::make_shared<const Table>(main_);
 }
 
 TALVENLang& TALVENLang::shared() {
@@ -52,11 +52,20 @@ bool TALVENLang::readBundle(const QString& code, Table& into) const {
 }
 
 void TALVENLang::setLanguage(const QString& code) {
-  if (code == QLatin1String("system") || !readBundle(code, bundle_)) bundle_ = main_;
+  Table chosen;
+  if (code == QLatin1String("system") || !readBundle(code, chosen)) chosen = main_;
+  auto table = std::make_shared<const Table>(std::move(chosen));
+  const std::lock_guard lock(bundleMutex_);
+  bundle_ = std::move(table);
 }
 
 QString TALVENLang::lookup(const QString& key) const {
-  const QString text = bundle_.value(key, kMissing);
+  std::shared_ptr<const Table> bundle;
+  {
+    const std::lock_guard lock(bundleMutex_);
+    bundle = bundle_;
+  }
+  const QString text = bundle->value(key, kMissing);
   if (text != kMissing) return text;
   return main_.value(key, key);
 }

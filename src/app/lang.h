@@ -2,10 +2,14 @@
 // Turns a localisation key into the text of the chosen language, falling back
 // to the main bundle (the first shipped language the desktop prefers, else
 // English) and then to the key itself. Nothing is cached by callers, so a
-// change of language shows on the next redraw. Main thread only.
+// change of language shows on the next redraw. setLanguage runs on the main
+// thread; lookup on any thread (background jobs report their errors in the
+// user's language).
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <mutex>
 
 class TALVENLang {
  public:
@@ -29,8 +33,10 @@ class TALVENLang {
   bool readBundle(const QString& code, Table& into) const;
 
   QString root_;
-  Table main_;
-  Table bundle_;
+  Table main_;  // fixed once built
+  // A switch publishes a whole new table; a lookup keeps the one it started with.
+  mutable std::mutex bundleMutex_;
+  std::shared_ptr<const Table> bundle_;
 };
 
 // lookup on the shared instance.

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -68,6 +70,22 @@ TEST(Lang, ASwitchIsSeenByTheNextLookup) {
   EXPECT_EQ(lang.lookup("hello"), "Hallo");
   lang.setLanguage("en");
   EXPECT_EQ(lang.lookup("hello"), "Hello");
+}
+
+TEST(Lang, LookupsOnAnotherThreadSeeOneWholeBundleWhileTheLanguageSwitches) {
+  TALVENLang lang(writeBundles(), {"en"});
+  std::atomic<bool> stop = false;
+  std::atomic<int> wrong = 0;
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const QString text = lang.lookup("hello");
+      if (text != "Hello" && text != "Hallo") ++wrong;
+    }
+  });
+  for (int i = 0; i < 300; ++i) lang.setLanguage(i % 2 ? "en" : "de");
+  stop = true;
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(StringsTable, ReadsEscapesAndCommentsAndRefusesBrokenTables) {
