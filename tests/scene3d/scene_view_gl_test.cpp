@@ -3,6 +3,7 @@
 // control under real mouse events and a subclass taking events for itself.
 // The fixture's frame is kept as build/screens/scene3d-fixture.png.
 #include "core/settings_mirrors.h"
+#include "fake_clock.h"
 #include "scene3d/scene_view.h"
 #include "scene3d/shape_mesh.h"
 
@@ -107,18 +108,23 @@ int labelPixels(const QImage& frame, const SceneView& view) {
   return count;
 }
 
-void drag(QWidget& widget, QPoint from, QPoint to) {
+// A drag at a frame per move, held still before the release so that the turn
+// stops where the pointer did: no inertia however slow the machine.
+void drag(QWidget& widget, FakeSceneClock& clock, QPoint from, QPoint to) {
   QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
   constexpr int kSteps = 8;
   for (int i = 1; i <= kSteps; ++i) {
+    clock.now += 1.0 / 60;
     const QPointF at = from + (to - from) * double(i) / kSteps;
     QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &move);
   }
+  clock.now += 1;
   QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 TEST(SceneViewGL, FixtureStageAsDrawn) {
+  FakeSceneClock clock;
   Stage stage(false);
   SceneView view;
   show(view, stage);
@@ -141,7 +147,7 @@ TEST(SceneViewGL, FixtureStageAsDrawn) {
   // A quarter turn round the stage by dragging across empty space: the label
   // still shows its face, not its edge.
   const int quarter = int(std::numbers::pi / 2 / scene3d::OrbitController::kRadiansPerPixel);
-  drag(view, QPoint(20, 20), QPoint(20 + quarter, 20));
+  drag(view, clock, QPoint(20, 20), QPoint(20 + quarter, 20));
   EXPECT_NEAR(stage.camera->position().x, -6, 0.1);
   EXPECT_NEAR(stage.camera->position().z, 0, 0.1);
   const QImage turned = view.grabFramebuffer();
@@ -194,14 +200,15 @@ class PickingView : public SceneView {
 };
 
 TEST(SceneViewGL, SubclassTakesEventsItWantsAndTheCameraTheRest) {
+  FakeSceneClock clock;
   Stage stage(false);
   PickingView view;
   show(view, stage);
   const TALVENVec3 start = stage.camera->position();
-  drag(view, QPoint(kWidth / 2, kHeight / 2), QPoint(kWidth / 2 + 100, kHeight / 2));
+  drag(view, clock, QPoint(kWidth / 2, kHeight / 2), QPoint(kWidth / 2 + 100, kHeight / 2));
   EXPECT_EQ(view.picked, "red");
   EXPECT_EQ(stage.camera->position(), start);
-  drag(view, QPoint(20, 20), QPoint(120, 20));
+  drag(view, clock, QPoint(20, 20), QPoint(120, 20));
   EXPECT_NE(stage.camera->position(), start);
 
   const double before = scene3d::length(stage.camera->position());
