@@ -1,5 +1,6 @@
 #include "app/studio_app.h"
 
+#include "app/studio_model.h"
 #include "core/prefs.h"
 #include "project/edit_project.h"
 
@@ -13,7 +14,7 @@ TALVENStudioApp::TALVENStudioApp(TALVENStartupServices services, QObject* parent
   prefs_ = &services_.prefs();
   // 4. The open-window action.
   windows_ = std::make_unique<TALVENWindowRegistry>(
-      TALVENWindowRegistry::Environment{[this] { return &edit(); }, [] { return nullptr; }});
+      TALVENWindowRegistry::Environment{[this] { return &edit(); }, [this] { return &model(); }});
   windows_->setMainWindowCloseRequest([this] { appDelegate_->requestTermination(); });
   // 5. Many tracks stream many files at once.
   raiseOpenFileLimit(services_.openFileLimits);
@@ -31,6 +32,11 @@ TALVENStudioApp::~TALVENStudioApp() {
 EditProject& TALVENStudioApp::edit() {
   if (!edit_) edit_ = services_.makeEditProject();
   return *edit_;
+}
+
+StudioModel& TALVENStudioApp::model() {
+  if (!model_) model_ = services_.makeStudioModel(edit());
+  return *model_;
 }
 
 TALVENSceneWindow* TALVENStudioApp::body() {

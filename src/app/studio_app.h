@@ -1,7 +1,8 @@
 #pragma once
 // The application: brings the process-wide services up in a fixed order before
-// any window exists, owns the one EditProject every window shares, the
-// application delegate and the window registry, and shows the main window.
+// any window exists, owns the one EditProject and the one StudioModel every
+// window shares, the application delegate and the window registry, and shows
+// the main window.
 // One per process; main thread.
 #include "app/app_delegate.h"
 #include "app/open_file_limit.h"
@@ -13,12 +14,15 @@
 #include <memory>
 
 class EditProject;
+class StudioModel;
 class TALVENPrefs;
 
 // The services start-up reaches, in the order it reaches them. The composition
 // root hands in the program's; tests hand in recorders.
 struct TALVENStartupServices {
   std::function<std::unique_ptr<EditProject>()> makeEditProject;  // stored, called on first use
+  // Stored, called on first use; the model moves the objects of the project handed in.
+  std::function<std::unique_ptr<StudioModel>(EditProject& edit)> makeStudioModel;
   std::function<TALVENPrefs&()> prefs;                              // loads the settings on first use
   OpenFileLimitCalls openFileLimits = systemOpenFileLimitCalls();
   std::function<void()> voiceMixer;                                 // makes sure the mixer exists
@@ -37,19 +41,22 @@ class TALVENStudioApp : public QObject {
 
   // The one project, made the first time a window needs it.
   EditProject& edit();
+  // The one studio model, made (after the project) the first time a window needs it.
+  StudioModel& model();
   TALVENAppDelegate& appDelegate() { return *appDelegate_; }
   TALVENPrefs& prefs() { return *prefs_; }
   // The open-window action and the registry later folders register their views with.
   TALVENWindowRegistry& windows() { return *windows_; }
   TALVENSceneWindow* openWindow(const QString& id) { return windows_->open(id); }
 
-  // Shows the main window (building its content, and so the project, the first
-  // time). Window titles follow the language setting from now on.
+  // Shows the main window (building its content, and so the project and the
+  // model, the first time). Window titles follow the language setting from now on.
   TALVENSceneWindow* body();
 
  private:
   TALVENStartupServices services_;
   std::unique_ptr<EditProject> edit_;
+  std::unique_ptr<StudioModel> model_;  // declared after the project: it goes first
   TALVENAppDelegate* appDelegate_ = nullptr;
   TALVENPrefs* prefs_ = nullptr;
   std::unique_ptr<TALVENWindowRegistry> windows_;

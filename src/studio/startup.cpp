@@ -3,6 +3,7 @@
 #include "app/desktop_integration.h"
 #include "app/instance_channel.h"
 #include "app/studio_app.h"
+#include "app/studio_model.h"
 #include "core/prefs.h"
 #include "core/slots_handover.h"
 #include "mixer/output_engine.h"
@@ -18,6 +19,7 @@
 TALVENStartupServices programStartupServices() {
   TALVENStartupServices services;
   services.makeEditProject = [] { return std::make_unique<EditProject>(makeSharedEditContext()); };
+  services.makeStudioModel = [](EditProject& edit) { return makeStudioModel(edit.context(), spaceMonitorHub()); };
   services.prefs = [] () -> TALVENPrefs& { return TALVENPrefs::shared(); };
   services.voiceMixer = [] { TALVENVoiceMixer::shared(); };
   services.setPlaybackBuffer = [](uint32_t frames) { TALVENOutputEngine::shared().setPlaybackBuffer(frames); };

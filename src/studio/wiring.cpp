@@ -26,6 +26,8 @@
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "project/motion_driver.h"
+#include "studio/scene_transactions.h"
 #include "tlvd/delivery_stream.h"
 
 void wireMixer(TALVENVoiceMixer& mixer) {
@@ -132,6 +134,27 @@ StudioModelServices studioModelServices(ShellSpaceMonitor& hub) {
   return services;
 }
 
+namespace {
+
+// The driver and the transactions it groups a tick's changes in, kept together.
+struct ProgramMotion {
+  ProgramMotion(const EditProjectContext& context, ShellSpaceMonitor& hub) : driver(context, transactions, hub) {}
+  SceneMotionTransactions transactions;
+  TALVENMotionDriver driver;
+};
+
+}  // namespace
+
+std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub) {
+  StudioModelServices services = studioModelServices(hub);
+  auto motion = std::make_shared<ProgramMotion>(context, hub);
+  services.driveMotion = [motion](std::span<const EditTrack> tracks, MotionScene& scene, double time_s,
+                                  double stageBPM, double sampleRate) {
+    motion->driver.driveMotion(tracks, scene, time_s, stageBPM, sampleRate);
+  };
+  return std::make_unique<StudioModel>(std::move(services));
+}
+
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
 //   app        onOpenURL
@@ -147,10 +170,10 @@ StudioModelServices studioModelServices(ShellSpaceMonitor& hub) {
 //   player     onOpenInPlayer, onPlayerOpenFiles, onStateChange, onTimeUpdate,
 //              onError, onQueueChanged, onQueueIndexChanged, onFadeProgress,
 //              onPlaybackFinished
-//   react      resetReactRuntimeHook, the hand-over's stopReactAudition
+//   react      resetReactRuntimeHook, the hand-over's stopReactAudition, the
+//              motion driver's react hooks
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
-//   mainwindow the studio model's driveMotion (with the motion driver it owns)
 void wireProgram() {
   // 1. The mixer first: every later object renders through it.
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();

@@ -12,6 +12,8 @@ class TALVENMixerTransport;
 class SpeakerRig;
 class _TALVENEngine;
 class ShellSpaceMonitor;
+class StudioModel;
+struct EditProjectContext;
 struct StudioModelServices;
 
 // The player state's focus setter and position resend, and the streaming
@@ -44,6 +46,10 @@ void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, S
 // The studio model's calls of the engine's player interface, the space monitor
 // and a main scene.
 StudioModelServices studioModelServices(ShellSpaceMonitor& hub);
+// The program's studio model: the services above and a motion driver over the
+// context of the project it moves, the space monitor and the 3D scenes'
+// transactions. The model's tick call owns the driver.
+std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -1,7 +1,9 @@
 // Quitting through the quit guard: Ctrl+Q, the application's own request and
 // the main window's close button each ask it once; an empty guard quits at once.
 #include "app/app_delegate.h"
+#include "app/headless_scene.h"
 #include "app/studio_app.h"
+#include "app/studio_model.h"
 
 #include "core/prefs.h"
 #include "core/slots.h"
@@ -51,6 +53,11 @@ TEST_F(QuitTest, CtrlQInTheMainWindowAndItsCloseButtonGoThroughTheGuard) {
   TALVENPrefs prefs;
   TALVENStartupServices services;
   services.makeEditProject = [] { return std::make_unique<EditProject>(makeDetachedEditContext()); };
+  services.makeStudioModel = [](EditProject&) {
+    StudioModelServices model;
+    model.scene = std::make_unique<HeadlessScene>();
+    return std::make_unique<StudioModel>(std::move(model));
+  };
   services.prefs = [&prefs]() -> TALVENPrefs& { return prefs; };
   services.openFileLimits = {[] { return std::optional<OpenFileLimits>(); }, [](const OpenFileLimits&) {}};
   services.voiceMixer = [] {};

@@ -1,6 +1,8 @@
 // The application's start-up: its steps in order, the output buffer from the
-// setting, and one project for every window.
+// setting, and one project and one studio model for every window.
+#include "app/headless_scene.h"
 #include "app/studio_app.h"
+#include "app/studio_model.h"
 
 #include "core/prefs.h"
 #include "project/edit_context.h"
@@ -15,6 +17,7 @@ namespace {
 struct Recorded {
   QStringList steps;
   int projectsMade = 0;
+  std::vector<EditProject*> modelsMadeFor;  // the project each model was made to move
 };
 
 TALVENStartupServices recordingServices(Recorded& r, TALVENPrefs& prefs) {
@@ -22,6 +25,12 @@ TALVENStartupServices recordingServices(Recorded& r, TALVENPrefs& prefs) {
   s.makeEditProject = [&r] {
     ++r.projectsMade;
     return std::make_unique<EditProject>(makeDetachedEditContext());
+  };
+  s.makeStudioModel = [&r](EditProject& edit) {
+    r.modelsMadeFor.push_back(&edit);
+    StudioModelServices model;
+    model.scene = std::make_unique<HeadlessScene>();
+    return std::make_unique<StudioModel>(std::move(model));
   };
   s.prefs = [&]() -> TALVENPrefs& {
     r.steps << "prefs";
@@ -49,17 +58,18 @@ TEST(StudioApp, BringsTheServicesUpInOrderAndHandsTheBufferSettingOn) {
     Recorded r;
     TALVENStudioApp app(recordingServices(r, prefs));
     EXPECT_EQ(r.steps, (QStringList{"prefs", "limits", "mixer", QStringLiteral("buffer %1").arg(frames)}));
-    EXPECT_EQ(r.projectsMade, 0);  // the project waits for the first window that shows it
+    EXPECT_EQ(r.projectsMade, 0);  // the project and the model wait for the first window that shows them
+    EXPECT_TRUE(r.modelsMadeFor.empty());
   }
 }
 
-TEST(StudioApp, EveryWindowGetsTheOneProjectMadeWhenTheMainWindowIsBuilt) {
+TEST(StudioApp, EveryWindowGetsTheOneProjectAndModelMadeWhenTheMainWindowIsBuilt) {
   TALVENPrefs prefs;
   Recorded r;
   TALVENStudioApp app(recordingServices(r, prefs));
-  EditProject* seen = nullptr;
-  app.windows().registerContent(QStringLiteral("trackSheet"), [&seen](const TALVENWindowContext& c) {
-    seen = c.edit;
+  TALVENWindowContext seen;
+  app.windows().registerContent(QStringLiteral("objectMixer"), [&seen](const TALVENWindowContext& c) {
+    seen = c;
     return new QWidget;
   });
   TALVENSceneWindow* main = app.body();
@@ -67,9 +77,12 @@ TEST(StudioApp, EveryWindowGetsTheOneProjectMadeWhenTheMainWindowIsBuilt) {
   EXPECT_TRUE(main->isVisible());
   EXPECT_EQ(main->windowTitle(), QStringLiteral("talven Studio · Spatial Workstation"));
   EXPECT_EQ(r.projectsMade, 1);
-  app.openWindow(QStringLiteral("trackSheet"));
-  EXPECT_EQ(seen, &app.edit());
+  EXPECT_EQ(r.modelsMadeFor, std::vector<EditProject*>{&app.edit()});
+  app.openWindow(QStringLiteral("objectMixer"));
+  EXPECT_EQ(seen.edit, &app.edit());
+  EXPECT_EQ(seen.model, &app.model());
   EXPECT_EQ(r.projectsMade, 1);
+  EXPECT_EQ(r.modelsMadeFor.size(), 1u);
 }
 
 }  // namespace

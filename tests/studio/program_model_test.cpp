@@ -1,0 +1,72 @@
+// The program's studio model: its tick moves the objects of the project it was
+// made for through a motion driver whose changes are 3D scene transactions.
+#include "app/headless_scene.h"
+#include "app/studio_model.h"
+#include "core/player_state.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "project/edit_track.h"
+#include "scene3d/transaction.h"
+#include "studio/scene_transactions.h"
+#include "studio/wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(SceneMotionTransactions, AGroupGlidesTheScenesChangesOverItsDurationUntilItIsCommitted) {
+  for (const double duration : {0.02, 0.0}) {
+    SCOPED_TRACE(duration);
+    SceneMotionTransactions transactions;
+    transactions.begin(duration);
+    const auto glide = scene3d::Transaction::current();
+    EXPECT_EQ(glide.has_value(), duration > 0);
+    if (glide) {
+      EXPECT_EQ(glide->duration_s, duration);
+    }
+    transactions.commit();
+    EXPECT_FALSE(scene3d::Transaction::current());
+  }
+}
+
+TEST(ProgramStudioModel, ATickInTheCreateTabMovesTheProjectsPathFollowingObject) {
+  EditProject edit(makeDetachedEditContext());
+  TALVENPathNode node;
+  node.x = 0.5f, node.y = 0.2f, node.z = -0.3f;
+  TALVENPath path;
+  path.nodes = {node};
+  edit.context().livePaths->setPath("a", path);
+
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  auto& scene = static_cast<HeadlessScene&>(model->talven());
+  StudioTrack row;
+  row.id = row.name = "a";
+  row.number = 1;
+  row.type = "spatial_object";
+  scene.rebuild({row});
+  EditTrack track;
+  track.id = "a";
+  track.type = "spatial_object";
+  track.patternOn = true;
+  track.motionBy = "path";
+  const std::vector<EditTrack> tracks{track};
+  model->editTracksProvider = [&tracks] { return std::span<const EditTrack>(tracks); };
+
+  currentTab = TALVENMainTab::welcome;
+  model->publishPosition(0.5, 0.1);
+  EXPECT_EQ(scene.objects.at("a")->updates, 0);  // outside "create" the driver gets no tracks
+
+  currentTab = TALVENMainTab::create;
+  model->publishPosition(0.6, 0.1);
+  const HeadlessObjectNode& moved = *scene.objects.at("a");
+  EXPECT_EQ(moved.updates, 1);
+  EXPECT_EQ(moved.position.x, -0.5f);  // the main scene faces the listener: x mirrored
+  EXPECT_EQ(moved.position.y, 0.2f);
+  EXPECT_EQ(moved.position.z, -0.3f);
+  currentTab = TALVENMainTab::welcome;
+}
+
+}  // namespace
