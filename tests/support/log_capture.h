@@ -33,10 +33,20 @@ class LogCapture {
   void finish() {
     if (finished_) return;
     finished_ = true;
-    if (holdsStdout_) held_ = ::testing::internal::GetCapturedStdout();
+    if (holdsStdout_) held_ += ::testing::internal::GetCapturedStdout();
     --depth();
     logEnabled = wasEnabled_;
     logLevel = wasLevel_;
+  }
+
+  // What standard output got since the capture started or the last call; the
+  // capture goes on. Empty for an inner capture, which holds nothing back.
+  std::string takeStdout() {
+    if (!holdsStdout_ || finished_) return {};
+    std::string out = ::testing::internal::GetCapturedStdout();
+    held_ += out;
+    ::testing::internal::CaptureStdout();
+    return out;
   }
 
   // Every line so far as the log keeps it (time stamp and level prefix), oldest first.
