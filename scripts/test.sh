@@ -3,6 +3,7 @@
 #   scripts/test.sh                 all tests
 #   scripts/test.sh core mixer      only the tests of these folders
 #   SANITIZE=address|thread scripts/test.sh mixer
+#   TESTS='^Suite\.' scripts/test.sh project   only the tests whose names match
 # A JACK server of our own on the dummy driver serves the device tests; it is
 # stopped at the end whatever happens. Views run offscreen; the OpenGL tests
 # (labelled <folder>-gl) run on a private X server (Xvfb, Mesa's llvmpipe).
@@ -54,8 +55,11 @@ if [[ $# -gt 0 ]]; then
   labels=(-L "^($(IFS='|'; echo "$*"))\$")
   gl_labels=(-L "^($(IFS='|'; echo "$*"))-gl\$")
 fi
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"}
+names=()
+[[ -n ${TESTS:-} ]] && names=(-R "$TESTS")
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"} \
+  ${names[@]+"${names[@]}"}
 status=$?
 xvfb-run -a env QT_QPA_PLATFORM=xcb \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" || status=1
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
 exit $status
