@@ -1,5 +1,6 @@
 #include "core/player_state.h"
 
+#include "core/partner_key.h"
 #include "core/spatial.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void talvenSetSpread(const std::string& trackId, float spread) {
 void talvenSetTrackFocus(const std::string& trackId, float focus) {
   trackFocus[trackId] = focus;
   mixerSetFocusHook(trackId, focus);
-  mixerSetFocusHook(trackId + "#R", focus);
+  mixerSetFocusHook(partnerKey(trackId), focus);
   resendStoredPosition(trackId);
 }
 

@@ -14,11 +14,6 @@ int TALVENEngineAudioFile::channelCount() const { return reader ? reader->channe
 
 int64_t TALVENEngineAudioFile::length() const { return reader ? reader->length() : 0; }
 
-std::string baseTrackKey(const std::string& key) {
-  if (key.size() >= 2 && key.ends_with("#R")) return key.substr(0, key.size() - 2);
-  return key;
-}
-
 void talvenSetEngineState(TALVENState state) {
   if (engineState.load(std::memory_order_relaxed) == state) return;
   engineState.store(state, std::memory_order_relaxed);

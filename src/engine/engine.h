@@ -59,9 +59,6 @@ void talvenSetEngineState(TALVENState state);
 // pass 2^32 − 1 frames or the available memory. Any thread.
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
 
-// The key a mixer or engine key belongs to: the key without a trailing "#R".
-std::string baseTrackKey(const std::string& key);
-
 // The factor of a fold of two channels to one at a fold law in dB; memory and
 // streamed playback fold with the same factor. Any thread.
 float foldGainOf(float foldLaw_db);

@@ -2,6 +2,7 @@
 // package: one keyed object per track key, from the whole-file buffers or, with
 // disk streaming, from stream rings.
 #include "core/log.h"
+#include "core/partner_key.h"
 #include "core/player_state.h"
 #include "core/rig_gains.h"
 #include "core/settings_mirrors.h"
@@ -34,7 +35,7 @@ void _TALVENEngine::buildBufferObject(const std::string& key, const std::shared_
   const std::string base = baseTrackKey(key);
   TALVENPosition position = valueOr(trackPositions, base, TALVENPosition{});
   const float spread = valueOr(trackSpreads, base, 0.0f);
-  if (audioBuffers.contains(base + "#R")) {
+  if (audioBuffers.contains(partnerKey(base))) {
     const TALVENSpreadPair pair = spreadPositions(position.x, position.y, position.z, spread);
     position = key == base ? pair.left : pair.right;
   }
@@ -46,7 +47,7 @@ void _TALVENEngine::buildBufferObject(const std::string& key, const std::shared_
   const bool stereo = buffer && buffer->channels.size() >= 2;
   if (stereo && type != trackTypes.end() && type->second == TALVENTrackType::stage) {
     addMixerObject(key, buffer, 0, position, volume);
-    addMixerObject(key + "#R", buffer, 1, position, volume);
+    addMixerObject(partnerKey(key), buffer, 1, position, volume);
   } else if (stereo && type != trackTypes.end() && type->second == TALVENTrackType::bed) {
     const std::shared_ptr<const TALVENFloatBuffer> mono = foldToMono(*buffer, foldLawDB);
     addMixerObject(key, mono ? mono : buffer, 0, position, volume);
@@ -91,7 +92,7 @@ void _TALVENEngine::feedVoiceMixer() {
   // same slots and the voices sum in the same order.
   if (spatial) {
     for (const TALVENTrack& track : spatial->tracks) {
-      for (const std::string& key : {track.id, track.id + "#R"})
+      for (const std::string& key : {track.id, partnerKey(track.id)})
         if (const auto buffer = audioBuffers.find(key); buffer != audioBuffers.end() && !mixer_.keyToObject.contains(key))
           buildBufferObject(key, buffer->second);
       if (streaming) buildTrackVoices(track);
@@ -154,7 +155,7 @@ void _TALVENEngine::reloadTrackAudio(const std::string& trackId, bool foldToMono
 
 void _TALVENEngine::applyReloadedAudio(const std::string& trackId, bool foldToMonoOn,
                                        std::shared_ptr<const TALVENFloatBuffer> buffer, bool wasPlaying) {
-  const std::string rightKey = trackId + "#R";
+  const std::string rightKey = partnerKey(trackId);
   audioBuffers.erase(trackId);
   audioBuffers.erase(rightKey);
   if (buffer->channels.size() == 1) {

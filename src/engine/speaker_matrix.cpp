@@ -2,6 +2,7 @@
 // inputs, every matrix output one speaker (output k feeds the speaker of
 // channel k + 1).
 #include "core/player_state.h"
+#include "core/partner_key.h"
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "engine/engine.h"

@@ -2,6 +2,7 @@
 // and each track becomes one or two mixer objects that play from rings the
 // disk streamer fills ahead of the playhead.
 #include "core/player_state.h"
+#include "core/partner_key.h"
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "core/settings_mirrors.h"
@@ -13,8 +14,8 @@
 #include "mixer/voice_mixer.h"
 
 TALVENChannelMode _TALVENEngine::streamChannelMode(const std::string& key, const std::string& baseKey) const {
-  if (key.ends_with("#R")) return TALVENChannelMode::ch1;
-  if (audioBuffers.contains(baseKey + "#R")) return TALVENChannelMode::ch0;
+  if (isPartnerKey(key)) return TALVENChannelMode::ch1;
+  if (audioBuffers.contains(partnerKey(baseKey))) return TALVENChannelMode::ch0;
   const auto file = audioFiles.find(baseKey);
   const int channels = file == audioFiles.end() ? 1 : file->second->channelCount();
   if (const auto buffer = audioBuffers.find(baseKey); buffer != audioBuffers.end())
@@ -74,10 +75,10 @@ void routeToLabel(TALVENVoiceMixer& mixer, const std::string& key, const std::st
 }  // namespace
 
 void routeStageHalves(TALVENVoiceMixer& mixer, const std::string& trackId) {
-  if (!mixer.keyToObject.contains(trackId + "#R")) return;
+  if (!mixer.keyToObject.contains(partnerKey(trackId))) return;
   // The left half first: the mixer gives a key's channel to its "#R" partner too.
   routeToLabel(mixer, trackId, "L");
-  routeToLabel(mixer, trackId + "#R", "R");
+  routeToLabel(mixer, partnerKey(trackId), "R");
 }
 
 void routeTrackObjects(TALVENVoiceMixer& mixer, const TALVENTrack& track) {
@@ -103,7 +104,7 @@ void _TALVENEngine::buildTrackVoices(const TALVENTrack& track) {
   const TALVENPosition position = valueOr(trackPositions, track.id, TALVENPosition{});
   const float spread = valueOr(trackSpreads, track.id, 0.0f);
   const float volume = valueOr(trackVolumes, track.id, 1.0f);
-  const std::string rightKey = track.id + "#R";
+  const std::string rightKey = partnerKey(track.id);
 
   // Routing to rig channels follows once every object exists (routeTrackObjects).
   if (channels < 2 || nonSpatial) {

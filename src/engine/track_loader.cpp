@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/package_file.h"
+#include "core/partner_key.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
@@ -155,7 +156,7 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
       auto left = monoBufferOfChannel(*buffer, 0);
       auto right = monoBufferOfChannel(*buffer, 1);
       if (!left || !right) throw TALVENError::audioLoadFailed("Could not split stereo object " + track.id);
-      const std::string rightKey = track.id + "#R";
+      const std::string rightKey = partnerKey(track.id);
       audioBuffers[track.id] = std::make_shared<const TALVENFloatBuffer>(std::move(*left));
       audioBuffers[rightKey] = std::make_shared<const TALVENFloatBuffer>(std::move(*right));
       audioFiles[rightKey] = file;

@@ -3,6 +3,7 @@
 // renders or shows the track. Volume, mute and solo act on the engine's graph
 // only; the voice mixer's object gains are the feed's and the callers' business.
 #include "core/player_state.h"
+#include "core/partner_key.h"
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "engine/engine.h"
@@ -32,7 +33,7 @@ void _TALVENEngine::setPosition(const std::string& trackId, float x, float y, fl
 
   const auto node = mixerNodes.find(trackId);
   if (node == mixerNodes.end()) return;
-  const auto right = mixerNodes.find(trackId + "#R");
+  const auto right = mixerNodes.find(partnerKey(trackId));
   const bool split = right != mixerNodes.end();
 
   if (rigLive) {
@@ -41,7 +42,7 @@ void _TALVENEngine::setPosition(const std::string& trackId, float x, float y, fl
     } else if (split) {
       const TALVENSpreadPair pair = spreadPositions(x, y, z, spread);
       applyMatrixPanning(trackId, pair.left.x, pair.left.y, pair.left.z);
-      applyMatrixPanning(trackId + "#R", pair.right.x, pair.right.y, pair.right.z);
+      applyMatrixPanning(partnerKey(trackId), pair.right.x, pair.right.y, pair.right.z);
     } else if (const auto offset = matrixChannelOffset.find(trackId); offset != matrixChannelOffset.end()) {
       const std::string base = baseTrackKey(trackId);
       if (isStage(base) || !matrixUnit) return;
@@ -73,7 +74,7 @@ void _TALVENEngine::setVolume(const std::string& trackId, float volume) {
   if (node == mixerNodes.end()) return;
   const float g = talvenEffectiveVolume(trackId);
   node->second->outputVolume = g;
-  if (const auto right = mixerNodes.find(trackId + "#R"); right != mixerNodes.end()) right->second->outputVolume = g;
+  if (const auto right = mixerNodes.find(partnerKey(trackId)); right != mixerNodes.end()) right->second->outputVolume = g;
 
   if (!rigLive) return;
   if (isStage(trackId)) {
@@ -89,7 +90,7 @@ void _TALVENEngine::setPitch(const std::string& trackId, float semitones) {
   const auto node = timePitchNodes.find(trackId);
   if (node == timePitchNodes.end()) return;
   node->second->pitchCents = semitones * 100.0f;
-  if (const auto right = timePitchNodes.find(trackId + "#R"); right != timePitchNodes.end())
+  if (const auto right = timePitchNodes.find(partnerKey(trackId)); right != timePitchNodes.end())
     right->second->pitchCents = semitones * 100.0f;
 }
 

@@ -1,5 +1,6 @@
 #include "mixer/voice_mixer.h"
 
+#include "core/partner_key.h"
 #include "core/session_report.h"
 #include "mixer/physics.h"
 #include "mixer/render_stats.h"
@@ -162,7 +163,7 @@ std::optional<int32_t> TALVENVoiceMixer::slotOfKey(const std::string& key) const
 template <typename F>
 void TALVENVoiceMixer::forKeyAndPartner(const std::string& key, F f) {
   if (const auto slot = slotOfKey(key)) f(*slot);
-  if (const auto partner = slotOfKey(key + "#R")) f(*partner);
+  if (const auto partner = slotOfKey(partnerKey(key))) f(*partner);
 }
 
 void TALVENVoiceMixer::resetObjectSlot(int32_t slot) {

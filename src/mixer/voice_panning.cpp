@@ -2,6 +2,7 @@
 // mixer's inputs gathered for the arithmetic of voice_gains.h and its results
 // applied to the voice.
 #include "core/log.h"
+#include "core/partner_key.h"
 #include "mixer/physics_settings.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/voice_gains.h"
@@ -134,11 +135,11 @@ void TALVENVoiceMixer::refreshAllGains() {
 void TALVENVoiceMixer::setPositionStereo(const std::string& key, float x, float y, float z,
                                          float spread) {
   const auto slot = slotOfKey(key);
-  if (keyToObject.contains(key + "#R")) {
+  if (keyToObject.contains(partnerKey(key))) {
     if (!keyToObject.contains(key)) return;
     const TALVENSpreadPair pair = spreadPositions(x, y, z, spread);
     if (slot && objects_[*slot].used) setPositionOfSlot(*slot, pair.left.x, pair.left.y, pair.left.z);
-    if (const auto partner = slotOfKey(key + "#R"); partner && objects_[*partner].used)
+    if (const auto partner = slotOfKey(partnerKey(key)); partner && objects_[*partner].used)
       setPositionOfSlot(*partner, pair.right.x, pair.right.y, pair.right.z);
     return;
   }

@@ -3,6 +3,7 @@
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/package_project_form.h"
+#include "core/partner_key.h"
 #include "core/speaker_labels.h"
 #include "project/edit_project.h"
 #include "project/role_catalogue.h"
@@ -280,7 +281,7 @@ void EditProject::pushTrackFades(size_t index) {
   context_.mixer.setFades(t.id, t.fadeIn, t.fadeOut, t.fadeInCurve, t.fadeOutCurve);
   // A voice already playing keeps its old fades until told.
   context_.mixer.pushFades(t.id);
-  context_.mixer.pushFades(t.id + "#R");
+  context_.mixer.pushFades(partnerKey(t.id));
 }
 
 void EditProject::deleteTrack(const std::string& trackId) {

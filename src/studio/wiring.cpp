@@ -9,6 +9,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
+#include "core/partner_key.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "core/prefs.h"

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/log_stats.h"
 #include "core/number_text.h"
+#include "core/partner_key.h"
 #include "core/rig_state.h"
 #include "core/session_report.h"
 #include "core/slots.h"
@@ -344,7 +345,7 @@ void TALVENDeliveryStream::stop() {
     std::vector<std::string> keys;
     for (const auto& [id, ring] : rings) {
       keys.push_back(ring->key);
-      keys.push_back(ring->key + "#R");
+      keys.push_back(partnerKey(ring->key));
     }
     mixer_.removeObjects(keys);
   }

@@ -1,6 +1,7 @@
 // With disk streaming the engine keeps only the open files and hands each
 // track to the mixer as one or two objects playing rings of the disk streamer.
 #include "engine/player_interface.h"
+#include "core/partner_key.h"
 #include "engine_fixture.h"
 #include "mixer/offline_render.h"
 #include "mixer/physics_settings.h"
