@@ -2,6 +2,7 @@
 
 #include "core/partner_key.h"
 #include "core/spatial.h"
+#include "platform/thread_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ float talvenTrackFocus(const std::string& trackId) {
 }
 
 void talvenSetSpread(const std::string& trackId, float spread) {
+  TALVEN_ASSERT_MAIN_THREAD();
   const float stored = std::min(std::max(spread, 0.0f), 1.0f);
   trackSpreads[trackId] = stored;
   onSpreadChanged(trackId, stored);
@@ -32,6 +34,7 @@ void talvenSetSpread(const std::string& trackId, float spread) {
 }
 
 void talvenSetTrackFocus(const std::string& trackId, float focus) {
+  TALVEN_ASSERT_MAIN_THREAD();
   trackFocus[trackId] = focus;
   mixerSetFocusHook(trackId, focus);
   mixerSetFocusHook(partnerKey(trackId), focus);
@@ -39,6 +42,7 @@ void talvenSetTrackFocus(const std::string& trackId, float focus) {
 }
 
 void talvenSetOutputVolume(float volume) {
+  TALVEN_ASSERT_MAIN_THREAD();
   const float clamped = std::clamp(volume, 0.0f, 1.0f);
   masterVolume.store(clamped, std::memory_order_relaxed);
   // A snapshot: the engine's set-volume writes the table while we walk it.
@@ -73,10 +77,12 @@ bool talvenSetMovements(std::string_view json) {
 }
 
 void talvenSetTrackVolume(const std::string& trackId, float volume) {
+  TALVEN_ASSERT_MAIN_THREAD();
   engineSetVolumeHook(trackId, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void talvenSetTrackPosition(const std::string& trackId, float x, float y, float z) {
+  TALVEN_ASSERT_MAIN_THREAD();
   engineSetPositionHook(trackId, x, y, z);
 }
 

@@ -5,84 +5,89 @@
 #include "core/log.h"
 #include "core/settings_mirrors.h"
 #include "platform/atomic_file.h"
+#include "platform/thread_checks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 using nlohmann::json;
 
 namespace {
 
 constexpr qsizetype kRecentLimit = 8;
-constexpr qsizetype kObjectPaletteSize = 6;
-constexpr qsizetype kLanePaletteSize = 4;
 
+json toJson(bool value) { return value; }
+json toJson(int value) { return value; }
+json toJson(double value) { return value; }
+json toJson(const QString& value) { return value.toStdString(); }
 json toJson(const QStringList& list) {
   json array = json::array();
   for (const QString& entry : list) array.push_back(entry.toStdString());
   return array;
 }
 
-// The stored value of a key when it has the setting's JSON type, else the current one.
+// The stored value of a key when it has the setting's JSON type, else none.
 class FileReader {
  public:
   explicit FileReader(const json& object) : object_(object) {}
 
-  const json* find(const char* key) const {
+  template <typename T>
+  std::optional<T> read(const char* key) const {
     const auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
-  }
-  QString text(const char* key, const QString& current) const {
-    const json* v = find(key);
-    return v && v->is_string() ? QString::fromStdString(v->get<std::string>()) : current;
-  }
-  bool flag(const char* key, bool current) const {
-    const json* v = find(key);
-    return v && v->is_boolean() ? v->get<bool>() : current;
-  }
-  // Whole JSON numbers within the range of int; 30.0 and strings do not pass.
-  int integer(const char* key, int current) const {
-    const json* v = find(key);
-    if (v && v->is_number_integer()) {
-      if (v->is_number_unsigned()) {
-        const auto u = v->get<uint64_t>();
-        if (u <= static_cast<uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(u);
-      } else {
-        const auto i = v->get<int64_t>();
-        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
-      }
+    if (it == object_.end()) return std::nullopt;
+    const json& v = *it;
+    if constexpr (std::is_same_v<T, bool>) {
+      if (v.is_boolean()) return v.get<bool>();
+    } else if constexpr (std::is_same_v<T, int>) {
+      return integer(v);
+    } else if constexpr (std::is_same_v<T, double>) {
+      if (v.is_number()) return v.get<double>();
+    } else if constexpr (std::is_same_v<T, QString>) {
+      if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+      return textList(v);
+    } else {
+      static_assert(std::is_same_v<T, QMap<QString, QString>>);
+      return textMap(v);
     }
-    return current;
-  }
-  std::optional<double> real(const char* key) const {
-    const json* v = find(key);
-    if (v && v->is_number()) return v->get<double>();
     return std::nullopt;
   }
-  std::optional<QStringList> textList(const char* key) const {
-    const json* v = find(key);
-    if (!v || !v->is_array()) return std::nullopt;
+
+ private:
+  // Whole JSON numbers within the range of int; 30.0 and strings do not pass.
+  static std::optional<int> integer(const json& v) {
+    if (!v.is_number_integer()) return std::nullopt;
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<uint64_t>();
+      if (u <= static_cast<uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(u);
+    } else {
+      const auto i = v.get<int64_t>();
+      if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
+    }
+    return std::nullopt;
+  }
+  static std::optional<QStringList> textList(const json& v) {
+    if (!v.is_array()) return std::nullopt;
     QStringList list;
-    for (const json& entry : *v) {
+    for (const json& entry : v) {
       if (!entry.is_string()) return std::nullopt;
       list << QString::fromStdString(entry.get<std::string>());
     }
     return list;
   }
-  std::optional<QMap<QString, QString>> textMap(const char* key) const {
-    const json* v = find(key);
-    if (!v || !v->is_object()) return std::nullopt;
+  static std::optional<QMap<QString, QString>> textMap(const json& v) {
+    if (!v.is_object()) return std::nullopt;
     QMap<QString, QString> map;
-    for (const auto& [name, entry] : v->items()) {
+    for (const auto& [name, entry] : v.items()) {
       if (!entry.is_string()) return std::nullopt;
       map.insert(QString::fromStdString(name), QString::fromStdString(entry.get<std::string>()));
     }
     return map;
   }
 
- private:
   const json& object_;
 };
 
@@ -106,7 +111,203 @@ std::optional<QString> resolveBookmark(const QString& base64) {
   return path;
 }
 
+// The process-wide copies (settings_mirrors.h) and the hooks of the settings
+// that have them, in terms of the settings' current values.
+void copyTheme(const TALVENPrefs& p) { selectThemeHook(p.themeID()); }
+void copyLanguage(const TALVENPrefs& p) { selectLanguageHook(p.language()); }
+void copyStreaming(const TALVENPrefs& p) { streamingOn.store(p.streamingEnabled(), std::memory_order_relaxed); }
+void copyRingSeconds(const TALVENPrefs& p) {
+  streamRingSeconds.store(parseSettingReal(p.streamRingSec().toStdString()).value_or(4.0), std::memory_order_relaxed);
+}
+void copyVizRate(const TALVENPrefs& p) {
+  visualisationRateHz.store(parseSettingReal(p.vizRateHz().toStdString()).value_or(30.0), std::memory_order_relaxed);
+}
+void copyMeterRelease(const TALVENPrefs& p) {
+  meterReleaseSeconds.store(static_cast<float>(p.meterRelease()), std::memory_order_relaxed);
+}
+void copyMeterSoftAttack(const TALVENPrefs& p) {
+  meterSoftAttackOn.store(p.meterSoftAttack(), std::memory_order_relaxed);
+}
+void copyBallSizeMain(const TALVENPrefs& p) {
+  ballScaleMain.store(ballSizeScale(p.ballSizeMain().toStdString()), std::memory_order_relaxed);
+}
+void copyBallSizeSpace(const TALVENPrefs& p) {
+  ballScaleSpace.store(ballSizeScale(p.ballSizeSpace().toStdString()), std::memory_order_relaxed);
+}
+void copyBallPump(const TALVENPrefs& p) { ballPumpOn.store(p.ballPump(), std::memory_order_relaxed); }
+void copyLabelLimit(const TALVENPrefs& p) {
+  labelLimitCount.store(parseSettingInteger(p.labelLimit().toStdString()).value_or(256), std::memory_order_relaxed);
+}
+void copyLabelSelected(const TALVENPrefs& p) { labelSelectedOn.store(p.labelSelected(), std::memory_order_relaxed); }
+void copyBallColor(const TALVENPrefs& p) {
+  ballColorModeDefault = p.ballColorMode().toStdString();
+  ballColorHexDefault = p.ballColorHex().toStdString();
+}
+void copyMainFreeze(const TALVENPrefs& p) { mainFreezeOn.store(p.mainFreezeOnSpace(), std::memory_order_relaxed); }
+// The two buffer fallbacks differ on purpose: a changed text that does not
+// parse gives 2048 frames, while start-up (and playbackBufferFrames()) gives 512.
+void copyBufferOnChange(const TALVENPrefs& p) {
+  playbackBufferFrames.store(parseSettingUInt32(p.playbackBuffer().toStdString()).value_or(2048),
+                             std::memory_order_relaxed);
+}
+void copyBufferAtStart(const TALVENPrefs& p) {
+  playbackBufferFrames.store(p.playbackBufferFrames(), std::memory_order_relaxed);
+}
+void copyLufsOn(const TALVENPrefs& p) { liveLUFSOn.store(p.lufsOn(), std::memory_order_relaxed); }
+void copyLufsNormalize(const TALVENPrefs& p) { lufsNormalizeOn.store(p.lufsNormalize(), std::memory_order_relaxed); }
+void copyLufsTarget(const TALVENPrefs& p) {
+  lufsTargetLUFS.store(static_cast<float>(parseSettingReal(p.lufsTarget().toStdString()).value_or(-14.0)),
+                       std::memory_order_relaxed);
+}
+void copyReadAccel(const TALVENPrefs& p) { readAccelOn.store(p.readAccel(), std::memory_order_relaxed); }
+void copyReadLanes(const TALVENPrefs& p) {
+  readLaneCount.store(parseSettingInteger(p.readLanes().toStdString()).value_or(8), std::memory_order_relaxed);
+}
+void copyCorePct(const TALVENPrefs& p) {
+  corePercent.store(parseSettingInteger(p.corePct().toStdString()).value_or(40), std::memory_order_relaxed);
+}
+
+// What a change tells the subsystems above the core, after its copy.
+void notifyPalettes(const TALVENPrefs&) {
+  onProjectChanged();
+  refreshSpaceBallStyleHook();
+}
+void notifyBallStyle(const TALVENPrefs&) { refreshSpaceBallStyleHook(); }
+void notifyBallColor(const TALVENPrefs&) {
+  refreshSpaceBallStyleHook();
+  onProjectChanged();
+}
+// A loaded file sets the scale copies only; the views resize on a user's change.
+void notifyBallSize(const TALVENPrefs& p) {
+  if (p.loading()) return;
+  applySpaceBallSizeHook();
+  onBallSizeChanged();
+}
+void notifyVizRate(const TALVENPrefs&) { restartTimeDriverIfPlayingHook(); }
+void notifyOutputDevice(const TALVENPrefs& p) { switchOutputDeviceHook(p.outputDevice()); }
+void notifyLufsOn(const TALVENPrefs& p) {
+  if (!p.lufsOn()) resetLiveLoudnessHook();
+}
+
 }  // namespace
+
+// One row per stored setting: its key in the file, its member and initial
+// value, its change signal and what a load, a change and start-up do with it.
+struct TALVENPrefs::Setting {
+  using Member = std::variant<bool TALVENPrefs::*, int TALVENPrefs::*, double TALVENPrefs::*, QString TALVENPrefs::*,
+                              QStringList TALVENPrefs::*>;
+  using Value = std::variant<bool, int, double, QString, QStringList>;
+  struct Rules {
+    // A file without the key, or with a value of another JSON type, gives the
+    // current value; initialWhenInvalid gives the initial one instead.
+    bool initialWhenInvalid = false;
+    // A list of another length is not taken (0: any length). A list that is
+    // not taken leaves the setting untouched; every other setting is set
+    // (and its handlers run) by each load.
+    qsizetype listLength = 0;
+    void (*copy)(const TALVENPrefs&) = nullptr;       // on every change
+    void (*startCopy)(const TALVENPrefs&) = nullptr;  // once, after the start-up load
+    void (*notify)(const TALVENPrefs&) = nullptr;     // on every change, after the copy
+  };
+
+  const char* key;
+  Member member;
+  Value initial;
+  void (TALVENPrefs::*changed)();
+  Rules rules;
+};
+
+// In the order a load applies them.
+const std::vector<TALVENPrefs::Setting>& TALVENPrefs::settings() {
+  // Ties a member to an initial value of its own type.
+  const auto row = []<typename T>(const char* key, T TALVENPrefs::*member, std::type_identity_t<T> initial,
+                                  void (TALVENPrefs::*changed)(), Setting::Rules rules = {}) {
+    return Setting{key, member, Setting::Value(std::move(initial)), changed, rules};
+  };
+  using P = TALVENPrefs;
+  static const std::vector<Setting> table = {
+      row("theme", &P::themeID_, QStringLiteral("anthracite_gold"), &P::themeIDChanged,
+          {.copy = copyTheme, .startCopy = copyTheme}),
+      row("colorblind", &P::colorblindSafe_, true, &P::colorblindSafeChanged),
+      row("default_fps", &P::defaultFPS_, QStringLiteral("25"), &P::defaultFPSChanged),
+      row("smpte_start", &P::smpteStart_, QStringLiteral("01:00:00:00"), &P::smpteStartChanged),
+      row("show_trails", &P::showTrails_, true, &P::showTrailsChanged),
+      row("ruler_smpte", &P::rulerSMPTE_, false, &P::rulerSMPTEChanged),
+      row("world_step_main", &P::worldStepMain_, 4, &P::worldStepMainChanged),
+      row("world_step_space", &P::worldStepSpace_, 4, &P::worldStepSpaceChanged),
+      row("strip_import_meta", &P::stripImportMeta_, true, &P::stripImportMetaChanged),
+      row("autosave_seconds", &P::autosaveSeconds_, 30, &P::autosaveSecondsChanged),
+      // A file without a valid switch turns the update check on again.
+      row("update_check", &P::updateCheck_, true, &P::updateCheckChanged, {.initialWhenInvalid = true}),
+      row("recent_projects", &P::recentProjects_, QStringList{}, &P::recentProjectsChanged),
+      row("object_palette", &P::objectPalette_,
+          QStringList{"#4A40BD", "#7D5CFF", "#C76ED6", "#5CE0E0", "#9C6BFF", "#45C7E0"}, &P::objectPaletteChanged,
+          {.listLength = 6, .notify = notifyPalettes}),
+      row("lane_palette", &P::lanePalette_, QStringList{"#FF5C9E", "#5CE0E0", "#7D5CFF", "#FFC759"},
+          &P::lanePaletteChanged, {.listLength = 4, .notify = notifyPalettes}),
+      row("length_unit", &P::lengthUnit_, QStringLiteral("m"), &P::lengthUnitChanged),
+      row("language", &P::language_, QStringLiteral("system"), &P::languageChanged,
+          {.copy = copyLanguage, .startCopy = copyLanguage}),
+      row("terms", &P::termsAccepted_, QString(), &P::termsAcceptedChanged),
+      row("streaming", &P::streamingEnabled_, false, &P::streamingEnabledChanged,
+          {.copy = copyStreaming, .startCopy = copyStreaming}),
+      row("stream_ring_s", &P::streamRingSec_, QStringLiteral("4"), &P::streamRingSecChanged,
+          {.copy = copyRingSeconds, .startCopy = copyRingSeconds}),
+      row("viz_hz", &P::vizRateHz_, QStringLiteral("30"), &P::vizRateHzChanged,
+          {.copy = copyVizRate, .startCopy = copyVizRate, .notify = notifyVizRate}),
+      row("meter_release", &P::meterRelease_, 0.6, &P::meterReleaseChanged,
+          {.copy = copyMeterRelease, .startCopy = copyMeterRelease}),
+      row("meter_soft_attack", &P::meterSoftAttack_, true, &P::meterSoftAttackChanged,
+          {.copy = copyMeterSoftAttack, .startCopy = copyMeterSoftAttack}),
+      row("ball_size_main", &P::ballSizeMain_, QStringLiteral("4"), &P::ballSizeMainChanged,
+          {.copy = copyBallSizeMain, .startCopy = copyBallSizeMain, .notify = notifyBallSize}),
+      row("ball_size_space", &P::ballSizeSpace_, QStringLiteral("5"), &P::ballSizeSpaceChanged,
+          {.copy = copyBallSizeSpace, .startCopy = copyBallSizeSpace, .notify = notifyBallSize}),
+      row("ball_pump", &P::ballPump_, true, &P::ballPumpChanged,
+          {.copy = copyBallPump, .startCopy = copyBallPump, .notify = notifyBallStyle}),
+      row("label_limit", &P::labelLimit_, QStringLiteral("256"), &P::labelLimitChanged,
+          {.copy = copyLabelLimit, .startCopy = copyLabelLimit}),
+      row("label_selected", &P::labelSelected_, true, &P::labelSelectedChanged,
+          {.copy = copyLabelSelected, .startCopy = copyLabelSelected}),
+      row("ball_color_mode", &P::ballColorMode_, QStringLiteral("palette"), &P::ballColorModeChanged,
+          {.copy = copyBallColor, .startCopy = copyBallColor, .notify = notifyBallColor}),
+      row("ball_color_hex", &P::ballColorHex_, QStringLiteral("7C5CFF"), &P::ballColorHexChanged,
+          {.copy = copyBallColor, .startCopy = copyBallColor, .notify = notifyBallColor}),
+      row("main_freeze_space", &P::mainFreezeOnSpace_, false, &P::mainFreezeOnSpaceChanged,
+          {.copy = copyMainFreeze, .startCopy = copyMainFreeze}),
+      row("playback_buffer", &P::playbackBuffer_, QStringLiteral("2048"), &P::playbackBufferChanged,
+          {.copy = copyBufferOnChange, .startCopy = copyBufferAtStart}),
+      row("output_device", &P::outputDevice_, QString(), &P::outputDeviceChanged, {.notify = notifyOutputDevice}),
+      row("lufs_on", &P::lufsOn_, true, &P::lufsOnChanged,
+          {.copy = copyLufsOn, .startCopy = copyLufsOn, .notify = notifyLufsOn}),
+      row("lufs_normalize", &P::lufsNormalize_, false, &P::lufsNormalizeChanged, {.copy = copyLufsNormalize}),
+      row("lufs_target", &P::lufsTarget_, QStringLiteral("-14"), &P::lufsTargetChanged, {.copy = copyLufsTarget}),
+      row("lift_auto", &P::liftAuto_, false, &P::liftAutoChanged),
+      row("read_accel", &P::readAccel_, true, &P::readAccelChanged, {.copy = copyReadAccel}),
+      row("read_lanes", &P::readLanes_, QStringLiteral("8"), &P::readLanesChanged, {.copy = copyReadLanes}),
+      row("core_pct", &P::corePct_, QStringLiteral("40"), &P::corePctChanged, {.copy = copyCorePct}),
+      row("brand_name", &P::brandName_, QString(), &P::brandNameChanged),
+      row("brand_web", &P::brandWeb_, QString(), &P::brandWebChanged),
+      row("brand_mail", &P::brandMail_, QString(), &P::brandMailChanged),
+      row("brand_logo", &P::brandLogo_, false, &P::brandLogoChanged),
+  };
+  return table;
+}
+
+template <typename T>
+void TALVENPrefs::change(T TALVENPrefs::*member, const T& value) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  this->*member = value;
+  for (const Setting& s : settings()) {
+    const auto* own = std::get_if<T TALVENPrefs::*>(&s.member);
+    if (!own || *own != member) continue;
+    Q_EMIT(this->*s.changed)();
+    saveUnlessLoading();
+    if (s.rules.copy) s.rules.copy(*this);
+    if (s.rules.notify) s.rules.notify(*this);
+    return;
+  }
+}
 
 TALVENPrefs& TALVENPrefs::shared() {
   static TALVENPrefs* const instance = new TALVENPrefs();
@@ -114,8 +315,16 @@ TALVENPrefs& TALVENPrefs::shared() {
 }
 
 TALVENPrefs::TALVENPrefs() {
+  for (const Setting& s : settings())
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(this->*member)>;
+          this->*member = std::get<T>(s.initial);
+        },
+        s.member);
   load(fileURL());
-  applyStartupCopies();
+  for (const Setting& s : settings())
+    if (s.rules.startCopy) s.rules.startCopy(*this);
 }
 
 QString TALVENPrefs::fileURL() { return talvenSupportFolder() + QStringLiteral("/preferences.json"); }
@@ -126,163 +335,50 @@ void TALVENPrefs::saveUnlessLoading() {
 
 bool TALVENPrefs::save(const QString& path) const {
   json file = json::object();
-  file["theme"] = themeID_.toStdString();
-  file["colorblind"] = colorblindSafe_;
-  file["default_fps"] = defaultFPS_.toStdString();
-  file["smpte_start"] = smpteStart_.toStdString();
-  file["show_trails"] = showTrails_;
-  file["ruler_smpte"] = rulerSMPTE_;
-  file["world_step_main"] = worldStepMain_;
-  file["world_step_space"] = worldStepSpace_;
-  file["strip_import_meta"] = stripImportMeta_;
-  file["autosave_seconds"] = autosaveSeconds_;
-  file["update_check"] = updateCheck_;
+  for (const Setting& s : settings()) std::visit([&](auto member) { file[s.key] = toJson(this->*member); }, s.member);
+  // The two stored values that are no settings of their own.
   file["last_update_check"] = lastUpdateCheck_;
-  file["recent_projects"] = toJson(recentProjects_);
   json bookmarks = json::object();
   for (auto it = recentBookmarks_.cbegin(); it != recentBookmarks_.cend(); ++it)
     bookmarks[it.key().toStdString()] = it.value().toStdString();
   file["recent_bookmarks"] = std::move(bookmarks);
-  file["object_palette"] = toJson(objectPalette_);
-  file["lane_palette"] = toJson(lanePalette_);
-  file["length_unit"] = lengthUnit_.toStdString();
-  file["language"] = language_.toStdString();
-  file["terms"] = termsAccepted_.toStdString();
-  file["streaming"] = streamingEnabled_;
-  file["stream_ring_s"] = streamRingSec_.toStdString();
-  file["viz_hz"] = vizRateHz_.toStdString();
-  file["meter_release"] = meterRelease_;
-  file["meter_soft_attack"] = meterSoftAttack_;
-  file["ball_pump"] = ballPump_;
-  file["label_limit"] = labelLimit_.toStdString();
-  file["label_selected"] = labelSelected_;
-  file["ball_color_mode"] = ballColorMode_.toStdString();
-  file["ball_color_hex"] = ballColorHex_.toStdString();
-  file["main_freeze_space"] = mainFreezeOnSpace_;
-  file["playback_buffer"] = playbackBuffer_.toStdString();
-  file["output_device"] = outputDevice_.toStdString();
-  file["lufs_on"] = lufsOn_;
-  file["ball_size_main"] = ballSizeMain_.toStdString();
-  file["ball_size_space"] = ballSizeSpace_.toStdString();
-  file["lufs_normalize"] = lufsNormalize_;
-  file["lufs_target"] = lufsTarget_.toStdString();
-  file["lift_auto"] = liftAuto_;
-  file["read_accel"] = readAccel_;
-  file["read_lanes"] = readLanes_.toStdString();
-  file["core_pct"] = corePct_.toStdString();
-  file["brand_name"] = brandName_.toStdString();
-  file["brand_web"] = brandWeb_.toStdString();
-  file["brand_mail"] = brandMail_.toStdString();
-  file["brand_logo"] = brandLogo_;
   return writeFileAtomically(path, QByteArray::fromStdString(file.dump(2)));
 }
 
 void TALVENPrefs::load(const QString& path) {
+  TALVEN_ASSERT_MAIN_THREAD();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return;
   const std::optional<json> parsed = parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (!parsed) return;
-  const json& document = *parsed;
 
   struct LoadingScope {
     bool& flag;
     explicit LoadingScope(bool& f) : flag(f) { flag = true; }
     ~LoadingScope() { flag = false; }
   } scope(loading_);
-  const FileReader in(document);
+  const FileReader in(*parsed);
 
-  setThemeID(in.text("theme", themeID_));
-  setColorblindSafe(in.flag("colorblind", colorblindSafe_));
-  setDefaultFPS(in.text("default_fps", defaultFPS_));
-  setSmpteStart(in.text("smpte_start", smpteStart_));
-  setShowTrails(in.flag("show_trails", showTrails_));
-  setRulerSMPTE(in.flag("ruler_smpte", rulerSMPTE_));
-  setWorldStepMain(in.integer("world_step_main", worldStepMain_));
-  setWorldStepSpace(in.integer("world_step_space", worldStepSpace_));
-  setStripImportMeta(in.flag("strip_import_meta", stripImportMeta_));
-  setAutosaveSeconds(in.integer("autosave_seconds", autosaveSeconds_));
-  // A file without a valid switch turns the update check on again.
-  setUpdateCheck(in.flag("update_check", true));
-  lastUpdateCheck_ = in.real("last_update_check").value_or(0.0);
-  if (const auto recent = in.textList("recent_projects")) setRecentProjects(*recent);
-  if (const auto bookmarks = in.textMap("recent_bookmarks")) recentBookmarks_ = *bookmarks;
-  if (const auto palette = in.textList("object_palette"); palette && palette->size() == kObjectPaletteSize)
-    setObjectPalette(*palette);
-  if (const auto palette = in.textList("lane_palette"); palette && palette->size() == kLanePaletteSize)
-    setLanePalette(*palette);
-  setLengthUnit(in.text("length_unit", lengthUnit_));
-  setLanguage(in.text("language", language_));
-  setTermsAccepted(in.text("terms", termsAccepted_));
-  setStreamingEnabled(in.flag("streaming", streamingEnabled_));
-  setStreamRingSec(in.text("stream_ring_s", streamRingSec_));
-  setVizRateHz(in.text("viz_hz", vizRateHz_));
-  setMeterRelease(in.real("meter_release").value_or(meterRelease_));
-  setMeterSoftAttack(in.flag("meter_soft_attack", meterSoftAttack_));
-  setBallSizeMain(in.text("ball_size_main", ballSizeMain_));
-  setBallSizeSpace(in.text("ball_size_space", ballSizeSpace_));
-  setBallPump(in.flag("ball_pump", ballPump_));
-  setLabelLimit(in.text("label_limit", labelLimit_));
-  setLabelSelected(in.flag("label_selected", labelSelected_));
-  setBallColorMode(in.text("ball_color_mode", ballColorMode_));
-  setBallColorHex(in.text("ball_color_hex", ballColorHex_));
-  setMainFreezeOnSpace(in.flag("main_freeze_space", mainFreezeOnSpace_));
-  setPlaybackBuffer(in.text("playback_buffer", playbackBuffer_));
-  setOutputDevice(in.text("output_device", outputDevice_));
-  setLufsOn(in.flag("lufs_on", lufsOn_));
-  setLufsNormalize(in.flag("lufs_normalize", lufsNormalize_));
-  setLufsTarget(in.text("lufs_target", lufsTarget_));
-  setLiftAuto(in.flag("lift_auto", liftAuto_));
-  setReadAccel(in.flag("read_accel", readAccel_));
-  setReadLanes(in.text("read_lanes", readLanes_));
-  setCorePct(in.text("core_pct", corePct_));
-  setBrandName(in.text("brand_name", brandName_));
-  setBrandWeb(in.text("brand_web", brandWeb_));
-  setBrandMail(in.text("brand_mail", brandMail_));
-  setBrandLogo(in.flag("brand_logo", brandLogo_));
-}
-
-void TALVENPrefs::applyStartupCopies() {
-  selectLanguageHook(language_);
-  selectThemeHook(themeID_);
-  ::streamingOn.store(streamingEnabled_, std::memory_order_relaxed);
-  ::streamRingSeconds.store(parseSettingReal(streamRingSec_.toStdString()).value_or(4.0), std::memory_order_relaxed);
-  ::visualisationRateHz.store(parseSettingReal(vizRateHz_.toStdString()).value_or(30.0), std::memory_order_relaxed);
-  ::meterReleaseSeconds.store(static_cast<float>(meterRelease_), std::memory_order_relaxed);
-  ::meterSoftAttackOn.store(meterSoftAttack_, std::memory_order_relaxed);
-  ::ballScaleMain.store(ballSizeScale(ballSizeMain_.toStdString()), std::memory_order_relaxed);
-  ::ballScaleSpace.store(ballSizeScale(ballSizeSpace_.toStdString()), std::memory_order_relaxed);
-  ::ballPumpOn.store(ballPump_, std::memory_order_relaxed);
-  ::labelLimitCount.store(parseSettingInteger(labelLimit_.toStdString()).value_or(256), std::memory_order_relaxed);
-  ::labelSelectedOn.store(labelSelected_, std::memory_order_relaxed);
-  ::ballColorModeDefault = ballColorMode_.toStdString();
-  ::ballColorHexDefault = ballColorHex_.toStdString();
-  ::mainFreezeOn.store(mainFreezeOnSpace_, std::memory_order_relaxed);
-  ::playbackBufferFrames.store(playbackBufferFrames(), std::memory_order_relaxed);
-  ::liveLUFSOn.store(lufsOn_, std::memory_order_relaxed);
+  for (const Setting& s : settings())
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(this->*member)>;
+          const std::optional<T> stored = in.read<T>(s.key);
+          if constexpr (std::is_same_v<T, QStringList>) {
+            if (stored && (s.rules.listLength == 0 || stored->size() == s.rules.listLength)) change(member, *stored);
+          } else {
+            change(member, stored.value_or(s.rules.initialWhenInvalid ? std::get<T>(s.initial) : this->*member));
+          }
+        },
+        s.member);
+  lastUpdateCheck_ = in.read<double>("last_update_check").value_or(0.0);
+  if (const auto bookmarks = in.read<QMap<QString, QString>>("recent_bookmarks")) recentBookmarks_ = *bookmarks;
 }
 
 uint32_t TALVENPrefs::playbackBufferFrames() const {
   return parseSettingUInt32(playbackBuffer_.toStdString()).value_or(512);
-}
-
-void TALVENPrefs::applyPalettesChanged() {
-  onProjectChanged();
-  refreshSpaceBallStyleHook();
-}
-
-void TALVENPrefs::applyBallColorChanged() {
-  ::ballColorModeDefault = ballColorMode_.toStdString();
-  ::ballColorHexDefault = ballColorHex_.toStdString();
-  refreshSpaceBallStyleHook();
-  onProjectChanged();
-}
-
-void TALVENPrefs::applyBallSizeChanged() {
-  if (loading_) return;
-  applySpaceBallSizeHook();
-  onBallSizeChanged();
 }
 
 void TALVENPrefs::addRecentProject(const QString& path) {
@@ -315,290 +411,46 @@ std::optional<QString> TALVENPrefs::openRecentProject(const QString& path) {
   return resolved;
 }
 
-void TALVENPrefs::setThemeID(const QString& value) {
-  themeID_ = value;
-  Q_EMIT themeIDChanged();
-  saveUnlessLoading();
-  selectThemeHook(themeID_);
-}
-
-void TALVENPrefs::setColorblindSafe(bool value) {
-  colorblindSafe_ = value;
-  Q_EMIT colorblindSafeChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setDefaultFPS(const QString& value) {
-  defaultFPS_ = value;
-  Q_EMIT defaultFPSChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setSmpteStart(const QString& value) {
-  smpteStart_ = value;
-  Q_EMIT smpteStartChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setShowTrails(bool value) {
-  showTrails_ = value;
-  Q_EMIT showTrailsChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setRulerSMPTE(bool value) {
-  rulerSMPTE_ = value;
-  Q_EMIT rulerSMPTEChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setWorldStepMain(int value) {
-  worldStepMain_ = value;
-  Q_EMIT worldStepMainChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setWorldStepSpace(int value) {
-  worldStepSpace_ = value;
-  Q_EMIT worldStepSpaceChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setStripImportMeta(bool value) {
-  stripImportMeta_ = value;
-  Q_EMIT stripImportMetaChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setAutosaveSeconds(int value) {
-  autosaveSeconds_ = value;
-  Q_EMIT autosaveSecondsChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setUpdateCheck(bool value) {
-  updateCheck_ = value;
-  Q_EMIT updateCheckChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setRecentProjects(const QStringList& value) {
-  recentProjects_ = value;
-  Q_EMIT recentProjectsChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setObjectPalette(const QStringList& value) {
-  objectPalette_ = value;
-  Q_EMIT objectPaletteChanged();
-  saveUnlessLoading();
-  applyPalettesChanged();
-}
-
-void TALVENPrefs::setLanePalette(const QStringList& value) {
-  lanePalette_ = value;
-  Q_EMIT lanePaletteChanged();
-  saveUnlessLoading();
-  applyPalettesChanged();
-}
-
-void TALVENPrefs::setLengthUnit(const QString& value) {
-  lengthUnit_ = value;
-  Q_EMIT lengthUnitChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setLanguage(const QString& value) {
-  language_ = value;
-  Q_EMIT languageChanged();
-  saveUnlessLoading();
-  selectLanguageHook(language_);
-}
-
-void TALVENPrefs::setTermsAccepted(const QString& value) {
-  termsAccepted_ = value;
-  Q_EMIT termsAcceptedChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setStreamingEnabled(bool value) {
-  streamingEnabled_ = value;
-  Q_EMIT streamingEnabledChanged();
-  saveUnlessLoading();
-  ::streamingOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setStreamRingSec(const QString& value) {
-  streamRingSec_ = value;
-  Q_EMIT streamRingSecChanged();
-  saveUnlessLoading();
-  ::streamRingSeconds.store(parseSettingReal(value.toStdString()).value_or(4.0), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setVizRateHz(const QString& value) {
-  vizRateHz_ = value;
-  Q_EMIT vizRateHzChanged();
-  saveUnlessLoading();
-  ::visualisationRateHz.store(parseSettingReal(value.toStdString()).value_or(30.0), std::memory_order_relaxed);
-  restartTimeDriverIfPlayingHook();
-}
-
-void TALVENPrefs::setMeterRelease(double value) {
-  meterRelease_ = value;
-  Q_EMIT meterReleaseChanged();
-  saveUnlessLoading();
-  ::meterReleaseSeconds.store(static_cast<float>(value), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setMeterSoftAttack(bool value) {
-  meterSoftAttack_ = value;
-  Q_EMIT meterSoftAttackChanged();
-  saveUnlessLoading();
-  ::meterSoftAttackOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setBallPump(bool value) {
-  ballPump_ = value;
-  Q_EMIT ballPumpChanged();
-  saveUnlessLoading();
-  ::ballPumpOn.store(value, std::memory_order_relaxed);
-  refreshSpaceBallStyleHook();
-}
-
-void TALVENPrefs::setLabelLimit(const QString& value) {
-  labelLimit_ = value;
-  Q_EMIT labelLimitChanged();
-  saveUnlessLoading();
-  ::labelLimitCount.store(parseSettingInteger(value.toStdString()).value_or(256), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setLabelSelected(bool value) {
-  labelSelected_ = value;
-  Q_EMIT labelSelectedChanged();
-  saveUnlessLoading();
-  ::labelSelectedOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setBallColorMode(const QString& value) {
-  ballColorMode_ = value;
-  Q_EMIT ballColorModeChanged();
-  saveUnlessLoading();
-  applyBallColorChanged();
-}
-
-void TALVENPrefs::setBallColorHex(const QString& value) {
-  ballColorHex_ = value;
-  Q_EMIT ballColorHexChanged();
-  saveUnlessLoading();
-  applyBallColorChanged();
-}
-
-void TALVENPrefs::setMainFreezeOnSpace(bool value) {
-  mainFreezeOnSpace_ = value;
-  Q_EMIT mainFreezeOnSpaceChanged();
-  saveUnlessLoading();
-  ::mainFreezeOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setPlaybackBuffer(const QString& value) {
-  playbackBuffer_ = value;
-  Q_EMIT playbackBufferChanged();
-  saveUnlessLoading();
-  ::playbackBufferFrames.store(parseSettingUInt32(value.toStdString()).value_or(2048), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setOutputDevice(const QString& value) {
-  outputDevice_ = value;
-  Q_EMIT outputDeviceChanged();
-  saveUnlessLoading();
-  switchOutputDeviceHook(outputDevice_);
-}
-
-void TALVENPrefs::setLufsOn(bool value) {
-  lufsOn_ = value;
-  Q_EMIT lufsOnChanged();
-  saveUnlessLoading();
-  ::liveLUFSOn.store(value, std::memory_order_relaxed);
-  if (!value) resetLiveLoudnessHook();
-}
-
-void TALVENPrefs::setBallSizeMain(const QString& value) {
-  ballSizeMain_ = value;
-  Q_EMIT ballSizeMainChanged();
-  saveUnlessLoading();
-  ::ballScaleMain.store(ballSizeScale(value.toStdString()), std::memory_order_relaxed);
-  applyBallSizeChanged();
-}
-
-void TALVENPrefs::setBallSizeSpace(const QString& value) {
-  ballSizeSpace_ = value;
-  Q_EMIT ballSizeSpaceChanged();
-  saveUnlessLoading();
-  ::ballScaleSpace.store(ballSizeScale(value.toStdString()), std::memory_order_relaxed);
-  applyBallSizeChanged();
-}
-
-void TALVENPrefs::setLufsNormalize(bool value) {
-  lufsNormalize_ = value;
-  Q_EMIT lufsNormalizeChanged();
-  saveUnlessLoading();
-  ::lufsNormalizeOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setLufsTarget(const QString& value) {
-  lufsTarget_ = value;
-  Q_EMIT lufsTargetChanged();
-  saveUnlessLoading();
-  ::lufsTargetLUFS.store(static_cast<float>(parseSettingReal(value.toStdString()).value_or(-14.0)), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setLiftAuto(bool value) {
-  liftAuto_ = value;
-  Q_EMIT liftAutoChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setReadAccel(bool value) {
-  readAccel_ = value;
-  Q_EMIT readAccelChanged();
-  saveUnlessLoading();
-  ::readAccelOn.store(value, std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setReadLanes(const QString& value) {
-  readLanes_ = value;
-  Q_EMIT readLanesChanged();
-  saveUnlessLoading();
-  ::readLaneCount.store(parseSettingInteger(value.toStdString()).value_or(8), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setCorePct(const QString& value) {
-  corePct_ = value;
-  Q_EMIT corePctChanged();
-  saveUnlessLoading();
-  ::corePercent.store(parseSettingInteger(value.toStdString()).value_or(40), std::memory_order_relaxed);
-}
-
-void TALVENPrefs::setBrandName(const QString& value) {
-  brandName_ = value;
-  Q_EMIT brandNameChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setBrandWeb(const QString& value) {
-  brandWeb_ = value;
-  Q_EMIT brandWebChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setBrandMail(const QString& value) {
-  brandMail_ = value;
-  Q_EMIT brandMailChanged();
-  saveUnlessLoading();
-}
-
-void TALVENPrefs::setBrandLogo(bool value) {
-  brandLogo_ = value;
-  Q_EMIT brandLogoChanged();
-  saveUnlessLoading();
-}
+void TALVENPrefs::setThemeID(const QString& value) { change<QString>(&TALVENPrefs::themeID_, value); }
+void TALVENPrefs::setColorblindSafe(bool value) { change<bool>(&TALVENPrefs::colorblindSafe_, value); }
+void TALVENPrefs::setDefaultFPS(const QString& value) { change<QString>(&TALVENPrefs::defaultFPS_, value); }
+void TALVENPrefs::setSmpteStart(const QString& value) { change<QString>(&TALVENPrefs::smpteStart_, value); }
+void TALVENPrefs::setShowTrails(bool value) { change<bool>(&TALVENPrefs::showTrails_, value); }
+void TALVENPrefs::setRulerSMPTE(bool value) { change<bool>(&TALVENPrefs::rulerSMPTE_, value); }
+void TALVENPrefs::setWorldStepMain(int value) { change<int>(&TALVENPrefs::worldStepMain_, value); }
+void TALVENPrefs::setWorldStepSpace(int value) { change<int>(&TALVENPrefs::worldStepSpace_, value); }
+void TALVENPrefs::setStripImportMeta(bool value) { change<bool>(&TALVENPrefs::stripImportMeta_, value); }
+void TALVENPrefs::setAutosaveSeconds(int value) { change<int>(&TALVENPrefs::autosaveSeconds_, value); }
+void TALVENPrefs::setUpdateCheck(bool value) { change<bool>(&TALVENPrefs::updateCheck_, value); }
+void TALVENPrefs::setRecentProjects(const QStringList& value) { change<QStringList>(&TALVENPrefs::recentProjects_, value); }
+void TALVENPrefs::setObjectPalette(const QStringList& value) { change<QStringList>(&TALVENPrefs::objectPalette_, value); }
+void TALVENPrefs::setLanePalette(const QStringList& value) { change<QStringList>(&TALVENPrefs::lanePalette_, value); }
+void TALVENPrefs::setLengthUnit(const QString& value) { change<QString>(&TALVENPrefs::lengthUnit_, value); }
+void TALVENPrefs::setLanguage(const QString& value) { change<QString>(&TALVENPrefs::language_, value); }
+void TALVENPrefs::setTermsAccepted(const QString& value) { change<QString>(&TALVENPrefs::termsAccepted_, value); }
+void TALVENPrefs::setStreamingEnabled(bool value) { change<bool>(&TALVENPrefs::streamingEnabled_, value); }
+void TALVENPrefs::setStreamRingSec(const QString& value) { change<QString>(&TALVENPrefs::streamRingSec_, value); }
+void TALVENPrefs::setVizRateHz(const QString& value) { change<QString>(&TALVENPrefs::vizRateHz_, value); }
+void TALVENPrefs::setMeterRelease(double value) { change<double>(&TALVENPrefs::meterRelease_, value); }
+void TALVENPrefs::setMeterSoftAttack(bool value) { change<bool>(&TALVENPrefs::meterSoftAttack_, value); }
+void TALVENPrefs::setBallPump(bool value) { change<bool>(&TALVENPrefs::ballPump_, value); }
+void TALVENPrefs::setLabelLimit(const QString& value) { change<QString>(&TALVENPrefs::labelLimit_, value); }
+void TALVENPrefs::setLabelSelected(bool value) { change<bool>(&TALVENPrefs::labelSelected_, value); }
+void TALVENPrefs::setBallColorMode(const QString& value) { change<QString>(&TALVENPrefs::ballColorMode_, value); }
+void TALVENPrefs::setBallColorHex(const QString& value) { change<QString>(&TALVENPrefs::ballColorHex_, value); }
+void TALVENPrefs::setMainFreezeOnSpace(bool value) { change<bool>(&TALVENPrefs::mainFreezeOnSpace_, value); }
+void TALVENPrefs::setPlaybackBuffer(const QString& value) { change<QString>(&TALVENPrefs::playbackBuffer_, value); }
+void TALVENPrefs::setOutputDevice(const QString& value) { change<QString>(&TALVENPrefs::outputDevice_, value); }
+void TALVENPrefs::setLufsOn(bool value) { change<bool>(&TALVENPrefs::lufsOn_, value); }
+void TALVENPrefs::setBallSizeMain(const QString& value) { change<QString>(&TALVENPrefs::ballSizeMain_, value); }
+void TALVENPrefs::setBallSizeSpace(const QString& value) { change<QString>(&TALVENPrefs::ballSizeSpace_, value); }
+void TALVENPrefs::setLufsNormalize(bool value) { change<bool>(&TALVENPrefs::lufsNormalize_, value); }
+void TALVENPrefs::setLufsTarget(const QString& value) { change<QString>(&TALVENPrefs::lufsTarget_, value); }
+void TALVENPrefs::setLiftAuto(bool value) { change<bool>(&TALVENPrefs::liftAuto_, value); }
+void TALVENPrefs::setReadAccel(bool value) { change<bool>(&TALVENPrefs::readAccel_, value); }
+void TALVENPrefs::setReadLanes(const QString& value) { change<QString>(&TALVENPrefs::readLanes_, value); }
+void TALVENPrefs::setCorePct(const QString& value) { change<QString>(&TALVENPrefs::corePct_, value); }
+void TALVENPrefs::setBrandName(const QString& value) { change<QString>(&TALVENPrefs::brandName_, value); }
+void TALVENPrefs::setBrandWeb(const QString& value) { change<QString>(&TALVENPrefs::brandWeb_, value); }
+void TALVENPrefs::setBrandMail(const QString& value) { change<QString>(&TALVENPrefs::brandMail_, value); }
+void TALVENPrefs::setBrandLogo(bool value) { change<bool>(&TALVENPrefs::brandLogo_, value); }

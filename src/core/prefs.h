@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What a settings change asks of subsystems built above the core. The program's
 // start-up wiring fills each hook before the settings are first used; an empty hook
@@ -234,57 +235,61 @@ class TALVENPrefs : public QObject {
   void brandLogoChanged();
 
  private:
+  // The table of the stored settings (prefs.cpp): key, member, initial value,
+  // signal, load rule, process-wide copy and hooks of each.
+  struct Setting;
+  static const std::vector<Setting>& settings();
+  // Stores the value, notifies, saves unless loading, then runs the setting's
+  // copy and hooks.
+  template <typename T>
+  void change(T TALVENPrefs::*member, const T& value);
   void saveUnlessLoading();
-  void applyStartupCopies();
-  void applyPalettesChanged();
-  void applyBallColorChanged();
-  void applyBallSizeChanged();
 
   bool loading_ = false;
   double lastUpdateCheck_ = 0;
   QMap<QString, QString> recentBookmarks_;
-  QString themeID_ = QStringLiteral("anthracite_gold");
-  bool colorblindSafe_ = true;
-  QString defaultFPS_ = QStringLiteral("25");
-  QString smpteStart_ = QStringLiteral("01:00:00:00");
-  bool showTrails_ = true;
-  bool rulerSMPTE_ = false;
-  int worldStepMain_ = 4;
-  int worldStepSpace_ = 4;
-  bool stripImportMeta_ = true;
-  int autosaveSeconds_ = 30;
-  bool updateCheck_ = true;
-  QStringList recentProjects_ = {};
-  QStringList objectPalette_{"#4A40BD", "#7D5CFF", "#C76ED6", "#5CE0E0", "#9C6BFF", "#45C7E0"};
-  QStringList lanePalette_{"#FF5C9E", "#5CE0E0", "#7D5CFF", "#FFC759"};
-  QString lengthUnit_ = QStringLiteral("m");
-  QString language_ = QStringLiteral("system");
-  QString termsAccepted_ = {};
-  bool streamingEnabled_ = false;
-  QString streamRingSec_ = QStringLiteral("4");
-  QString vizRateHz_ = QStringLiteral("30");
-  double meterRelease_ = 0.6;
-  bool meterSoftAttack_ = true;
-  bool ballPump_ = true;
-  QString labelLimit_ = QStringLiteral("256");
-  bool labelSelected_ = true;
-  QString ballColorMode_ = QStringLiteral("palette");
-  QString ballColorHex_ = QStringLiteral("7C5CFF");
-  bool mainFreezeOnSpace_ = false;
-  QString playbackBuffer_ = QStringLiteral("2048");
-  QString outputDevice_ = {};
-  bool lufsOn_ = true;
-  QString ballSizeMain_ = QStringLiteral("4");
-  QString ballSizeSpace_ = QStringLiteral("5");
-  bool lufsNormalize_ = false;
-  QString lufsTarget_ = QStringLiteral("-14");
-  bool liftAuto_ = false;
-  bool readAccel_ = true;
-  QString readLanes_ = QStringLiteral("8");
-  QString corePct_ = QStringLiteral("40");
-  QString brandName_ = {};
-  QString brandWeb_ = {};
-  QString brandMail_ = {};
-  bool brandLogo_ = false;
-
+  // The settings, initialised from the table by the constructor.
+  QString themeID_;
+  bool colorblindSafe_{};
+  QString defaultFPS_;
+  QString smpteStart_;
+  bool showTrails_{};
+  bool rulerSMPTE_{};
+  int worldStepMain_{};
+  int worldStepSpace_{};
+  bool stripImportMeta_{};
+  int autosaveSeconds_{};
+  bool updateCheck_{};
+  QStringList recentProjects_;
+  QStringList objectPalette_;
+  QStringList lanePalette_;
+  QString lengthUnit_;
+  QString language_;
+  QString termsAccepted_;
+  bool streamingEnabled_{};
+  QString streamRingSec_;
+  QString vizRateHz_;
+  double meterRelease_{};
+  bool meterSoftAttack_{};
+  bool ballPump_{};
+  QString labelLimit_;
+  bool labelSelected_{};
+  QString ballColorMode_;
+  QString ballColorHex_;
+  bool mainFreezeOnSpace_{};
+  QString playbackBuffer_;
+  QString outputDevice_;
+  bool lufsOn_{};
+  QString ballSizeMain_;
+  QString ballSizeSpace_;
+  bool lufsNormalize_{};
+  QString lufsTarget_;
+  bool liftAuto_{};
+  bool readAccel_{};
+  QString readLanes_;
+  QString corePct_;
+  QString brandName_;
+  QString brandWeb_;
+  QString brandMail_;
+  bool brandLogo_{};
 };

@@ -31,7 +31,7 @@ std::shared_ptr<_TALVENEngine> _TALVENEngine::make(TALVENVoiceMixer& mixer, Serv
 _TALVENEngine& _TALVENEngine::shared() {
   static std::shared_ptr<_TALVENEngine> instance;
   static std::once_flag once;
-  std::call_once(once, [] { instance = make(TALVENVoiceMixer::shared(), programServices()); });
+  std::call_once(once, [] { instance = make(TALVENVoiceMixer::shared(), {}); });
   return *instance;
 }
 

@@ -75,8 +75,8 @@ void routeStageHalves(TALVENVoiceMixer& mixer, const std::string& trackId);
 
 class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
  public:
-  // What the engine uses of the program around it. shared() fills every entry
-  // with the program's own; a test may replace any of them.
+  // What the engine uses of the program around it. The composition root hands
+  // over the program's own (wireEngineServices); a test may replace any of them.
   struct Services {
     // Output channels of the device the program plays on (the rig decision).
     std::function<uint32_t()> outputChannels;
@@ -90,11 +90,9 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
     std::function<void()> routeBeds;
   };
 
-  // The one engine, created on first use, with the program's services.
+  // The one engine on the shared mixer, created on first use; its services stay
+  // empty until the composition root hands them over.
   static _TALVENEngine& shared();
-  // The services of the running program: its output engine, transport and
-  // speaker rig.
-  static Services programServices();
   // A new engine on the given mixer. The program's hooks reach it through the
   // start-up wiring, which holds it weakly.
   static std::shared_ptr<_TALVENEngine> make(TALVENVoiceMixer& mixer, Services services);

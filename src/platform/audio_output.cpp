@@ -1,6 +1,7 @@
 #include "platform/audio_output.h"
 
 #include "platform/audio_output_null.h"
+#include "platform/thread_checks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,7 @@ class AudioOutput::Adapter final : public AudioRenderCallback {
         planes_(channels) {}
 
   void renderAudio(float* const* device, uint32_t deviceChannels, uint32_t frames) noexcept override {
+    TALVEN_ASSERT_RENDER_THREAD();
     for (uint32_t done = 0; done < frames;) {
       const uint32_t chunk = std::min(frames - done, maxFrames_);
       if (deviceChannels == channels_) {
@@ -135,6 +137,7 @@ std::optional<AudioBufferRange> AudioOutput::bufferFrameRange(uint32_t id) {
 }
 
 int AudioOutput::setBufferFrames(uint32_t id, uint32_t frames) {
+  TALVEN_ASSERT_MAIN_THREAD();
   if (id == 0 || id > keysById_.size() || frames == 0) return -1;
   requestedFrames_[id] = frames;
   if (!running_ || streamDevice_ != id) return 0;
@@ -164,6 +167,7 @@ std::string AudioOutput::openOn(const Target& target, uint32_t frames) {
 }
 
 std::string AudioOutput::start() {
+  TALVEN_ASSERT_MAIN_THREAD();
   if (running_) return {};
   reportedDeadStream_ = false;
   if (currentDevice_ != 0) {
@@ -203,6 +207,7 @@ std::string AudioOutput::start() {
 }
 
 void AudioOutput::stop() {
+  TALVEN_ASSERT_MAIN_THREAD();
   if (stream_) stream_->stop();
   stream_.reset();
   running_ = false;

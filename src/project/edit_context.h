@@ -5,8 +5,8 @@
 // settings, the session folder and the clock.
 //
 // The instance the user edits gets the shared context (makeSharedEditContext,
-// called by the composition root): the process-wide tables and the running
-// engine, mixer and main window. A detached instance, made for batch work, gets
+// its calls filled by the composition root): the process-wide tables and the
+// running engine, mixer and main window. A detached instance, made for batch work, gets
 // private tables and empty calls (makeDetachedEditContext), so nothing it does
 // reaches process-wide state. Tests start from a detached context, mark it
 // attached where they need the session folder and timers, and fill the calls
@@ -207,6 +207,6 @@ QString editSessionFolder();
 // which is kept in the private values), no settings, the Qt clock.
 EditProjectContext makeDetachedEditContext();
 
-// The process-wide tables, the shared engine, mixer, speaker rig and settings,
-// the main window's slots and the Qt clock. Called once by the composition root.
+// The process-wide tables, the settings and the Qt clock; its calls stay empty
+// until the composition root fills them (wireEditContext). Called once, by the root.
 EditProjectContext makeSharedEditContext();

@@ -6,6 +6,8 @@
 #include "app/studio_model.h"
 #include "core/prefs.h"
 #include "core/slots_handover.h"
+#include "engine/engine.h"
+#include "engine/speaker_rig.h"
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
 #include "project/edit_context.h"
@@ -18,7 +20,12 @@
 
 TALVENStartupServices programStartupServices() {
   TALVENStartupServices services;
-  services.makeEditProject = [] { return std::make_unique<EditProject>(makeSharedEditContext()); };
+  services.makeEditProject = [] {
+    EditProjectContext context = makeSharedEditContext();
+    wireEditContext(context, _TALVENEngine::shared().weak_from_this(), TALVENVoiceMixer::shared(),
+                    SpeakerRig::shared());
+    return std::make_unique<EditProject>(std::move(context));
+  };
   services.makeStudioModel = [](EditProject& edit) { return makeStudioModel(edit.context(), spaceMonitorHub()); };
   services.prefs = [] () -> TALVENPrefs& { return TALVENPrefs::shared(); };
   services.voiceMixer = [] { TALVENVoiceMixer::shared(); };

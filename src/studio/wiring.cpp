@@ -29,6 +29,7 @@
 #include "mixer/voice_mixer.h"
 #include "project/motion_driver.h"
 #include "studio/scene_transactions.h"
+#include "platform/thread_checks.h"
 #include "tlvd/delivery_stream.h"
 
 void wireMixer(TALVENVoiceMixer& mixer) {
@@ -156,6 +157,10 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
   return std::make_unique<StudioModel>(std::move(services));
 }
 
+void wireDeliveryStream(TALVENDeliveryStream& stream) {
+  onStreamTime.fill([&stream](double t, double) { stream.onTime(t); });
+}
+
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
 //   app        onOpenURL
@@ -176,6 +181,7 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
 void wireProgram() {
+  TALVEN_ASSERT_MAIN_THREAD();
   // 1. The mixer first: every later object renders through it.
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   wireMixer(mixer);
@@ -193,11 +199,15 @@ void wireProgram() {
   wireSpeakerRig(rig);
   rig.load();
   // 5. The engine, on the mixer, output and rig above.
-  wireEngine(_TALVENEngine::shared().weak_from_this());
-  // 6. Language and theme before the settings, which choose both.
+  _TALVENEngine& engine = _TALVENEngine::shared();
+  wireEngineServices(engine, output, transport, rig);
+  wireEngine(engine.weak_from_this());
+  // 6. The package stream over the mixer, fed by the playback clock.
+  wireDeliveryStream(TALVENDeliveryStream::shared());
+  // 7. Language and theme before the settings, which choose both.
   wireLanguageAndTheme();
-  // 7. The tab hand-over's stops, on the shared players above.
+  // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
-  // 8. The settings last: loading them calls the hooks filled above.
+  // 9. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

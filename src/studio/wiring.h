@@ -15,6 +15,7 @@ class ShellSpaceMonitor;
 class StudioModel;
 struct EditProjectContext;
 struct StudioModelServices;
+class TALVENDeliveryStream;
 
 // The player state's focus setter and position resend, and the streaming
 // session report's buffer and voice facts, reach the mixer.
@@ -29,6 +30,10 @@ void wireSpeakerRig(SpeakerRig& rig);
 // and the loudness cache's track list reach the engine. The closures hold it
 // weakly: once it is gone they do nothing.
 void wireEngine(const std::weak_ptr<_TALVENEngine>& engine);
+// The engine's services: the output engine's channels and start, the
+// transport's play, stop and seek, the rig's bed routing.
+void wireEngineServices(_TALVENEngine& engine, TALVENOutputEngine& output, TALVENMixerTransport& transport,
+                        SpeakerRig& rig);
 // Live loudness: the mixer feeds the shared meter from the render thread, the
 // time driver publishes its value, the settings reset it; the loudness cache
 // scans projects with the analysis routines.
@@ -50,6 +55,13 @@ StudioModelServices studioModelServices(ShellSpaceMonitor& hub);
 // context of the project it moves, the space monitor and the 3D scenes'
 // transactions. The model's tick call owns the driver.
 std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub);
+// The playback clock's ticks reach the stream (it acts on them only while it runs).
+void wireDeliveryStream(TALVENDeliveryStream& stream);
+// The calls of the shared edit context (makeSharedEditContext) reach the
+// player state, the given engine (held weakly), mixer and rig, the room and
+// the main window's slots. Start-up calls it when it makes the edited project.
+void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEngine>& engine,
+                     TALVENVoiceMixer& mixer, SpeakerRig& rig);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -188,11 +188,6 @@ void TALVENDeliveryStream::start(const std::string& url, double position_s) {
   if (services.play) services.play();
   mixer_.requestRealloc();
 
-  std::weak_ptr<bool> alive = alive_;
-  onStreamTime.fill([this, alive](double t, double) {
-    if (const auto living = alive.lock(); living && *living) onTime(t);
-  });
-
   talvenLog(TALVENLogLevel::info, "Delivery-Stream: " + std::to_string(delivery->entries.size()) + " Slices, " +
                                       std::to_string(rings.size()) + " Objekt-Ringe, Start " +
                                       fixed(position_s, 1) + "s");
@@ -335,7 +330,6 @@ void TALVENDeliveryStream::stop() {
     writeSessionReport("stop");
     streamSessionStart.store(0.0);
   }
-  onStreamTime.clear();
   TALVENDeliveryStreamServices& services = services_();
   if (services.setActiveMovements) services.setActiveMovements(savedMovements);
   savedMovements.reset();

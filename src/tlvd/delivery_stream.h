@@ -82,16 +82,17 @@ class TALVENDeliveryStream {
 
   // Main thread: stops any stream, opens the package, makes every ring and
   // mixer object, installs motion and bed routing, decodes the first slices,
-  // plays from the position and installs the time handler in onStreamTime.
+  // and plays from the position; from then on the playback clock's ticks
+  // (onStreamTime, filled at start-up) feed it.
   void start(const std::string& url, double position_s);
   // Main thread; also posted when the playhead reaches the end of the package.
   void stop();
   // "STR/" + id of every ring, in id order.
   std::vector<std::string> ringKeys() const;
 
-  // The time handler (main thread): feeds ahead, reseeks after a jump, or posts
-  // stop at the end. A jump seen while a task runs is kept and carried out by
-  // the next tick that finds the queue free.
+  // The time handler (main thread; nothing unless running): feeds ahead,
+  // reseeks after a jump, or posts stop at the end. A jump seen while a task
+  // runs is kept and carried out by the next tick that finds the queue free.
   void onTime(double t_s);
   // Decodes up to two slices beyond the last one fed, towards the slice of the target.
   void feed(double target_s);

@@ -136,6 +136,84 @@ TEST_F(Prefs, EverySettingSurvivesARoundTrip) {
   EXPECT_EQ(loaded.recentProjects().first(), project);
 }
 
+// A settings file as the program has always written it (every key set away
+// from its initial value, sorted, indented by two) loads and saves back to the
+// same bytes.
+TEST_F(Prefs, AnExistingFileSavesBackByteForByte) {
+  const QByteArray existing = R"({
+  "autosave_seconds": 120,
+  "ball_color_hex": "FF0000",
+  "ball_color_mode": "single",
+  "ball_pump": false,
+  "ball_size_main": "2",
+  "ball_size_space": "8",
+  "brand_logo": true,
+  "brand_mail": "a@example.org",
+  "brand_name": "Hall «Süd»",
+  "brand_web": "https://example.org",
+  "colorblind": false,
+  "core_pct": "60",
+  "default_fps": "29.97",
+  "label_limit": "64",
+  "label_selected": false,
+  "lane_palette": [
+    "#100001",
+    "#100002",
+    "#100003",
+    "#100004"
+  ],
+  "language": "de",
+  "last_update_check": 1700000000.5,
+  "length_unit": "ft",
+  "lift_auto": true,
+  "lufs_normalize": true,
+  "lufs_on": false,
+  "lufs_target": "-16",
+  "main_freeze_space": true,
+  "meter_release": 0.35,
+  "meter_soft_attack": false,
+  "object_palette": [
+    "#000001",
+    "#000002",
+    "#000003",
+    "#000004",
+    "#000005",
+    "#000006"
+  ],
+  "output_device": "Studio Out",
+  "playback_buffer": "1024",
+  "read_accel": false,
+  "read_lanes": "4",
+  "recent_bookmarks": {
+    "/p/b.tlv": "L3AvYi50bHY="
+  },
+  "recent_projects": [
+    "/p/b.tlv",
+    "/p/ä.tlv"
+  ],
+  "ruler_smpte": true,
+  "show_trails": false,
+  "smpte_start": "00:00:10:00",
+  "stream_ring_s": "6",
+  "streaming": true,
+  "strip_import_meta": false,
+  "terms": "2026-01-01",
+  "theme": "midnight",
+  "update_check": false,
+  "viz_hz": "60",
+  "world_step_main": 2,
+  "world_step_space": 7
+})";
+  const QString in = writeFile("existing.json", existing);
+  TALVENPrefs prefs;
+  prefs.load(in);
+  const QString out = testenv::scratchRoot() + "/saved-again.json";
+  ASSERT_TRUE(prefs.save(out));
+  QFile saved(out);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), existing.toStdString());
+}
+
 TEST_F(Prefs, LoadRulesPerKey) {
   struct Case {
     const char* name;

@@ -3,6 +3,8 @@
 // (their hooks filled, the rig loaded once), for tests that use the shared objects.
 #include "engine/engine.h"
 #include "engine/speaker_rig.h"
+#include "mixer/output_engine.h"
+#include "mixer/transport.h"
 #include "studio/wiring.h"
 
 namespace enginetest {
@@ -17,9 +19,11 @@ inline SpeakerRig& wiredSharedRig() {
   return rig;
 }
 
-// Fills the engine's hooks again on every call: a test may have emptied one.
+// Fills the engine's hooks and services again on every call: a test may have
+// emptied one.
 inline _TALVENEngine& wiredSharedEngine() {
   _TALVENEngine& engine = _TALVENEngine::shared();
+  wireEngineServices(engine, TALVENOutputEngine::shared(), TALVENMixerTransport::shared(), wiredSharedRig());
   wireEngine(engine.weak_from_this());
   return engine;
 }

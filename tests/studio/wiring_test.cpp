@@ -18,6 +18,7 @@
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "tlvd/delivery_stream.h"
 #include "studio/wiring.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,13 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"languageLookup", [] { return languageLookup.isFilled(); }},
       {"selectLanguageHook", [] { return selectLanguageHook.isFilled(); }},
       {"selectThemeHook", [] { return selectThemeHook.isFilled(); }},
+      {"onStreamTime", [] { return onStreamTime.isFilled(); }},
+      {"engine services", [] { return static_cast<bool>(_TALVENEngine::shared().services.routeBeds); }},
   };
 }
 
 using Creation = std::function<void()>;
-const std::array<std::pair<const char*, Creation>, 7> creations = {{
+const std::array<std::pair<const char*, Creation>, 8> creations = {{
     {"mixer", [] { TALVENVoiceMixer::shared(); }},
     {"output", [] { TALVENOutputEngine::shared(); }},
     {"transport", [] { TALVENMixerTransport::shared(); }},
@@ -66,6 +69,7 @@ const std::array<std::pair<const char*, Creation>, 7> creations = {{
     {"engine", [] { _TALVENEngine::shared(); }},
     {"meter", [] { TALVENLoudness::shared(); }},
     {"settings", [] { TALVENPrefs::shared(); }},
+    {"stream", [] { TALVENDeliveryStream::shared(); }},
 }};
 
 // In a fresh process: creates the shared objects in the given order, then
@@ -97,8 +101,9 @@ TEST_P(CreationOrder, GivesTheSameWiring) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CreationOrder,
-                         ::testing::Values(std::vector<int>{0, 1, 2, 3, 4, 5, 6}, std::vector<int>{6, 5, 4, 3, 2, 1, 0},
-                                           std::vector<int>{4, 3, 6, 1, 5, 0, 2}, std::vector<int>{}));
+                         ::testing::Values(std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7},
+                                           std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0},
+                                           std::vector<int>{4, 7, 3, 6, 1, 5, 0, 2}, std::vector<int>{}));
 
 TEST(Wiring, PlayerStateFocusReachesTheSharedMixerForTheKeyAndItsPartner) {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();

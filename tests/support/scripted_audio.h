@@ -3,6 +3,7 @@
 // streams it refuses and kills, and pulls blocks from the open stream by hand.
 // Header only; the including test links talven_platform.
 #include "platform/audio_output_backend.h"
+#include "platform/thread_checks.h"
 
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@ class ScriptedAudioBackend final : public AudioBackend {
       std::vector<std::vector<float>> planes(channels_, std::vector<float>(frames, -99.0f));
       std::vector<float*> pointers;
       for (auto& plane : planes) pointers.push_back(plane.data());
+      // The test thread plays the device's render thread.
+      const TalvenRenderThreadScope rendering;
       render_.renderAudio(pointers.data(), channels_, frames);
       return planes;
     }

@@ -432,11 +432,11 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   // The session report reads the shared mixer's facts as the program wires them.
   wireMixer(TALVENVoiceMixer::shared());
   wireEngine(_TALVENEngine::shared().weak_from_this());
+  wireDeliveryStream(stream);
   _TALVENEngine::shared().activeMovements.reset();
   stream.start(archive, 0);
   ASSERT_TRUE(stream.running);
   EXPECT_TRUE(TALVENVoiceMixer::shared().isPlaying.load());
-  EXPECT_TRUE(onStreamTime.isFilled());
   ASSERT_TRUE(_TALVENEngine::shared().activeMovements);
   EXPECT_EQ(_TALVENEngine::shared().activeMovements->front().trackId, "STR/a");
   EXPECT_TRUE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
@@ -444,10 +444,7 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   // The output device (the null device here) renders the stream; the session
   // report then names its block size and the voices that played.
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
-  for (int wait = 0; wait < 500 && (mixer.lastBlockFrames.load() == 0 || voicesMixed.load() == 0); ++wait) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return mixer.lastBlockFrames.load() != 0 && voicesMixed.load() != 0; }));
   stream.stop();
   const QDir logs(testenv::scratchRoot() + "/data/talven/logs");
   const QStringList reports = logs.entryList({"talven_session_*.txt"}, QDir::Files, QDir::Name);
@@ -458,7 +455,11 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   ASSERT_NE(voices, std::string::npos);
   EXPECT_NE(report.substr(voices + 13, 2), "0 ") << report;
   EXPECT_FALSE(TALVENVoiceMixer::shared().isPlaying.load());
-  EXPECT_FALSE(onStreamTime.isFilled());
+  // A tick after the stop feeds nothing.
+  onStreamTime(1.0, 0.1);
+  EXPECT_EQ(stream.feededSlice.load(), -1);
+  EXPECT_FALSE(stream.feeding.load());
+  onStreamTime.clear();
   EXPECT_FALSE(_TALVENEngine::shared().activeMovements);
   EXPECT_FALSE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
 }
