@@ -6,7 +6,7 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 #include "project/project_spatial.h"
-#include "file_text.h"
+#include "support/file_text.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"

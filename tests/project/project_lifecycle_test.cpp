@@ -2,7 +2,7 @@
 #include "core/package_types.h"
 #include "core/prefs.h"
 #include "project/edit_project.h"
-#include "file_text.h"
+#include "support/file_text.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
 #include "support/permission_checks.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Small fixtures for the package tests: files and slice records built by hand
 // (independently of the slice writer).
+#include "support/file_text.h"
 #include "support/test_env.h"
 #include "tlvd/delivery_format.h"
 #include "tlvd/stored_zip.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace tlvdtest {
+
+using ::readFile;
 
 namespace fs = std::filesystem;
 
@@ -33,11 +36,6 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   writeFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }

@@ -1,5 +1,5 @@
 #pragma once
-// Whole files as bytes for the project folder tests. Header only.
+// Whole files as bytes, for tests and benchmarks. Header only.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
