@@ -5,8 +5,8 @@
 // value the threads share shows as a race.
 #include "core/player_state.h"
 #include "project/edit_project.h"
-#include "file_text.h"
 #include "recording_context.h"
+#include "support/file_text.h"
 #include "support/float_wav.h"
 #include "support/test_env.h"
 
