@@ -3,10 +3,12 @@
 //   talven-screens --out DIR [--import a.wav …] [name …]
 // Without names it renders the main window and every window id. A view adds a
 // main-window state to `states` below.
+#include "app/lang.h"
 #include "app/studio_app.h"
 #include "app/terms_gate.h"
 #include "app/theme_manager.h"
 #include "app/window_scene.h"
+#include "core/prefs.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
 
@@ -22,15 +24,28 @@ namespace {
 // Main-window states by name: each brings the main window into its state and
 // gives the widget to grab.
 using ScreenState = std::function<QWidget*(TALVENStudioApp&)>;
+// The terms gate as it shows over the main window (its modal run is not started).
+// Its window takes the height the wrapped texts need at the gate's fixed width;
+// shown alone, the gate would take the height they need at their preferred one.
+QWidget* showTermsGate() {
+  auto* gate = new TALVENTermsGate(ThemeManager::shared());
+  gate->setAttribute(Qt::WA_DeleteOnClose);
+  gate->resize(gate->width(), gate->heightForWidth(gate->width()));
+  gate->show();
+  return gate;
+}
+
 const std::map<QString, ScreenState>& states() {
   static const std::map<QString, ScreenState> table = {
       {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
-      // The terms gate as it shows over the main window (its modal run is not started).
-      {QStringLiteral("terms"),
-       [](TALVENStudioApp&) -> QWidget* {
-         auto* gate = new TALVENTermsGate(ThemeManager::shared());
-         gate->setAttribute(Qt::WA_DeleteOnClose);
-         gate->show();
+      {QStringLiteral("terms"), [](TALVENStudioApp&) { return showTermsGate(); }},
+      // The gate takes its texts when it is made: made in German, it keeps them
+      // after the settings' language is back for the shots that follow.
+      {QStringLiteral("terms-de"),
+       [](TALVENStudioApp& studio) {
+         TALVENLang::shared().setLanguage(QStringLiteral("de"));
+         QWidget* gate = showTermsGate();
+         TALVENLang::shared().setLanguage(studio.prefs().language());
          return gate;
        }},
   };
