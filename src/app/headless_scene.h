@@ -48,11 +48,13 @@ class HeadlessScene : public ShellScene {
   void setObjectsVisible(bool visible) override { objectsVisible = visible; }
   void setPathsVisible(bool visible) override { pathsVisible = visible; }
   void setTrailsVisible(bool visible) override { trailsVisible = visible; }
+  void setWorld(std::optional<TALVENSceneNode> room) override { world = std::move(room); }
   void setWorldOpacity(double opacity) override;
   void stopPreview() override { previewRunning = false; }
 
   std::map<std::string, std::unique_ptr<HeadlessObjectNode>> objects;
   std::optional<std::string> selected;
+  std::optional<TALVENSceneNode> world;  // the room under the world container
   bool objectsVisible = true, pathsVisible = true, trailsVisible = true;
   bool worldHidden = false;
   double worldOpacity = 1.0;

@@ -7,6 +7,7 @@
 // Main thread only.
 #include "app/studio_track.h"
 #include "core/keyframe.h"
+#include "mixer/scene_node.h"
 #include "project/motion_scene.h"
 
 #include <cstdint>
@@ -42,6 +43,9 @@ class ShellScene : public MotionScene {
   virtual void setObjectsVisible(bool visible) = 0;
   virtual void setPathsVisible(bool visible) = 0;
   virtual void setTrailsVisible(bool visible) = 0;
+  // The room's container: its children are replaced by the room, or removed
+  // when there is none. The room node carries its own position.
+  virtual void setWorld(std::optional<TALVENSceneNode> room) = 0;
   // The room's opacity, clamped to 0 … 1; hidden at 0.001 or less.
   virtual void setWorldOpacity(double opacity) = 0;
   // Ends the motion preview and removes its node and trail.

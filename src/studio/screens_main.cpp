@@ -9,6 +9,9 @@
 #include "app/theme_manager.h"
 #include "app/window_scene.h"
 #include "core/prefs.h"
+#include "mainwindow/loading_overlay.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
 
@@ -35,9 +38,49 @@ QWidget* showTermsGate() {
   return gate;
 }
 
+// The main window in a tab and mode, with or without the imported tracks and
+// the 3D panel. The imported tracks are set aside while a state shows none.
+QWidget* mainIn(TALVENStudioApp& studio, TALVENMainTab tab, StudioContentState::Mode mode, bool tracks = true,
+                bool show3D = true) {
+  static EditTracks imported;
+  TALVENSceneWindow* window = studio.openWindow(mainWindowId);
+  auto* view = window->findChild<StudioContentView*>();
+  EditProject& edit = studio.edit();
+  if (!tracks && !edit.tracks().empty()) {
+    imported = edit.tracks();
+    edit.setTracks({});
+  } else if (tracks && edit.tracks().empty()) {
+    edit.setTracks(imported);
+  }
+  view->loadingOverlay().showProgress(false, QString(), 0);
+  selectTab(view->state(), tab);
+  view->state().setMode(mode);
+  view->state().setShow3D(show3D);
+  return window;
+}
+
 const std::map<QString, ScreenState>& states() {
+  using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
       {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
+      {QStringLiteral("main-welcome"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::welcome, Mode::player); }},
+      {QStringLiteral("main-create-empty"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::create, Mode::edit, false, false); }},
+      {QStringLiteral("main-create-timeline-only"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::create, Mode::edit, true, false); }},
+      {QStringLiteral("main-react"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::create, Mode::react); }},
+      {QStringLiteral("main-perform"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::perform, Mode::player); }},
+      // The card as a project open shows it part-way.
+      {QStringLiteral("main-loading"),
+       [](TALVENStudioApp& studio) {
+         QWidget* window = mainIn(studio, TALVENMainTab::create, Mode::edit);
+         window->findChild<StudioContentView*>()->loadingOverlay().showProgress(
+             true, QStringLiteral("loading_project"), 0.426);
+         return window;
+       }},
       {QStringLiteral("terms"), [](TALVENStudioApp&) { return showTermsGate(); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.

@@ -63,6 +63,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
 
   // Documents of the command line wait for the main view, which takes them over.
   if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);
+  registerMainWindow(studio.windows());
   studio.body();
   if (started) started(studio);
   return app.exec();

@@ -8,6 +8,8 @@
 #include "analysis/loudness_hooks.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/window_registry.h"
+#include "app/window_scene.h"
 #include "core/localized_text.h"
 #include "core/partner_key.h"
 #include "core/player_queries.h"
@@ -20,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/player_interface.h"
 #include "engine/speaker_rig.h"
+#include "mainwindow/studio_content_view.h"
 #include "mixer/output_engine.h"
 #include "mixer/physics.h"
 #include "mixer/render_stats.h"
@@ -159,6 +162,21 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
 
 void wireDeliveryStream(TALVENDeliveryStream& stream) {
   onStreamTime.fill([&stream](double t, double) { stream.onTime(t); });
+}
+
+StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
+  StudioContentServices services;
+  services.seekEngine = [](double time_s) { _TALVENEngine::shared().seek(time_s); };
+  services.seekMixer = [](int64_t frame) { TALVENVoiceMixer::shared().seek(frame); };
+  services.spaceMonitor = &hub;
+  return services;
+}
+
+void registerMainWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(mainWindowId, [](const TALVENWindowContext& context) -> QWidget* {
+    return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
+                                 studioContentServices(spaceMonitorHub()));
+  });
 }
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)

@@ -14,8 +14,10 @@ class _TALVENEngine;
 class ShellSpaceMonitor;
 class StudioModel;
 struct EditProjectContext;
+class TALVENWindowRegistry;
 struct StudioModelServices;
 class TALVENDeliveryStream;
+struct StudioContentServices;
 
 // The player state's focus setter and position resend, and the streaming
 // session report's buffer and voice facts, reach the mixer.
@@ -62,6 +64,11 @@ void wireDeliveryStream(TALVENDeliveryStream& stream);
 // the main window's slots. Start-up calls it when it makes the edited project.
 void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEngine>& engine,
                      TALVENVoiceMixer& mixer, SpeakerRig& rig);
+
+// The main window's seeks reach the engine and the mixer; its balls the space monitor.
+StudioContentServices studioContentServices(ShellSpaceMonitor& hub);
+// The main window's root view, built with the application's project and studio model.
+void registerMainWindow(TALVENWindowRegistry& windows);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -1,0 +1,197 @@
+#include "mainwindow/studio_content_view.h"
+
+#include "app/lang.h"
+#include "app/studio_model.h"
+#include "app/theme_manager.h"
+#include "app/view_styling.h"
+#include "app/welcome_view.h"
+#include "app/window_placeholder.h"
+#include "core/prefs.h"
+#include "mainwindow/coming_soon_page.h"
+#include "mainwindow/create_workspace.h"
+#include "mainwindow/fill.h"
+#include "mainwindow/loading_overlay.h"
+#include "mainwindow/object_sync.h"
+#include "mainwindow/tab_bar.h"
+#include "mainwindow/tab_views.h"
+#include "mainwindow/world_build.h"
+#include "mainwindow/world_key.h"
+#include "project/edit_project.h"
+
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A folder's view, or its name as a placeholder until the folder gives one.
+QWidget* viewOrPlaceholder(const std::function<QWidget*()>& make, const char* titleKey) {
+  if (make) return make();
+  return new TALVENWindowPlaceholder(localized(QString::fromLatin1(titleKey)), {});
+}
+
+// The bar's row: the theme's surface with a 1-point line along its bottom edge.
+class TabRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(QStringLiteral("surface")));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
+  }
+};
+
+bool allLocalFiles(const QMimeData* data) {
+  if (!data->hasUrls() || data->urls().isEmpty()) return false;
+  for (const QUrl& url : data->urls())
+    if (!url.isLocalFile()) return false;
+  return true;
+}
+
+}  // namespace
+
+StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALVENPrefs& prefs, SpeakerRig& rig,
+                                     StudioContentServices services, QWidget* parent)
+    : QWidget(parent), edit_(edit), model_(model), prefs_(prefs), rig_(rig), services_(std::move(services)) {
+  setMinimumSize(1040, 680);
+  setAcceptDrops(true);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+
+  tabRow_ = new TabRow(this);
+  auto* row = new QHBoxLayout(tabRow_);
+  row->setContentsMargins(12, 6, 12, 6);
+  row->setSpacing(4);
+  tabBar_ = new StudioTabBar(state_, tabRow_);
+  row->addWidget(tabBar_);
+  stack->addWidget(tabRow_);
+
+  host_ = new QStackedWidget(this);
+  welcome_ = new WelcomeView;
+  const StudioTabViews& views = studioTabViews;
+  convert_ = viewOrPlaceholder(views.convert, "tab_convert");
+  dj_ = viewOrPlaceholder(views.dj, "tab_dj");
+  tools_ = viewOrPlaceholder(views.tools, "tab_tools");
+  perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
+  play_ = viewOrPlaceholder(views.play, "tab_play");
+  react_ = viewOrPlaceholder(views.react, "mode_react");
+  QWidget* timeline = views.timeline
+                          ? views.timeline(edit_, model_, state_, [this](double t) { seek(t); })
+                          : new QWidget;
+  timeline->setObjectName(QStringLiteral("timelinePanel"));
+  workspace_ = new CreateWorkspace(state_, edit_, timeline);
+  for (QWidget* page : {welcome_, convert_, dj_, tools_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
+    host_->addWidget(page);
+  stack->addWidget(host_, 1);
+
+  overlay_ = new LoadingOverlay(edit_, this);
+
+  connect(&state_, &StudioContentState::tabChanged, this, [this] {
+    state_.setMode(modeForTab(state_.tab(), state_.mode()));
+    showContent();
+  });
+  connect(&state_, &StudioContentState::modeChanged, this, &StudioContentView::showContent);
+  connect(&state_, &StudioContentState::showRigSheetChanged, this, &StudioContentView::presentRigSheet);
+  for (auto changed : {&EditProject::worldShapeChanged, &EditProject::scaleMChanged,
+                       &EditProject::worldRadiusMChanged, &EditProject::worldSizeWChanged,
+                       &EditProject::worldSizeDChanged, &EditProject::worldSizeHChanged,
+                       &EditProject::listenerXChanged, &EditProject::listenerYChanged,
+                       &EditProject::listenerZChanged, &EditProject::worldFloorFileChanged,
+                       &EditProject::worldFloorRotationChanged, &EditProject::worldFloorOpacityChanged})
+    connect(&edit_, changed, this, &StudioContentView::rebuildWorldWhenChanged);
+  connect(&prefs_, &TALVENPrefs::lengthUnitChanged, this, &StudioContentView::rebuildWorldWhenChanged);
+  keepStyled(*this, [this] { applyColours(); });
+  showContent();
+}
+
+QWidget* StudioContentView::content() const { return host_->currentWidget(); }
+
+void StudioContentView::showContent() {
+  QWidget* page = workspace_;
+  switch (state_.tab()) {
+    case TALVENMainTab::welcome: page = welcome_; break;
+    case TALVENMainTab::convert: page = convert_; break;
+    case TALVENMainTab::dj: page = dj_; break;
+    case TALVENMainTab::tools: page = tools_; break;
+    case TALVENMainTab::perform: page = perform_; break;
+    case TALVENMainTab::play: page = play_; break;
+    case TALVENMainTab::create:
+      page = state_.mode() == StudioContentState::Mode::react ? react_ : static_cast<QWidget*>(workspace_);
+      break;
+  }
+  host_->setCurrentWidget(page);
+}
+
+void StudioContentView::seek(double time_s) {
+  timelineSeek(time_s, {.isPrepared = [this] { return model_.isPrepared(); },
+                        .prefeed = services_.prefeed,
+                        .seekEngine = services_.seekEngine,
+                        .seekMixer = services_.seekMixer});
+}
+
+void StudioContentView::buildWorld() {
+  builtWorldKey_ = worldKey(edit_, prefs_.lengthUnit());
+  ::buildWorld(model_.talven(), edit_, prefs_);
+}
+
+void StudioContentView::rebuildWorldWhenChanged() {
+  if (worldKey(edit_, prefs_.lengthUnit()) != builtWorldKey_) buildWorld();
+}
+
+void StudioContentView::syncObjectsToScenes() {
+  ::syncObjectsToScenes(edit_, model_.talven(), services_.spaceMonitor->space());
+}
+
+void StudioContentView::pushTrackPosition(const std::string& trackId) {
+  ::pushTrackPosition(edit_, model_.talven(), trackId);
+}
+
+void StudioContentView::presentRigSheet() {
+  if (!state_.showRigSheet()) {
+    if (rigSheet_) rigSheet_->close();
+    return;
+  }
+  if (rigSheet_) return;
+  rigSheet_ = new QDialog(this, Qt::Sheet);
+  rigSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  rigSheet_->setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(rigSheet_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The channel levels go to the master meters and the space monitor, not to the sheet.
+  const StudioTabViews& views = studioTabViews;
+  layout->addWidget(views.rigSheet ? views.rigSheet(rig_, {})
+                                   : new TALVENWindowPlaceholder(localized(QStringLiteral("rig_sheet_title")),
+                                                                 {480, 360}));
+  connect(rigSheet_, &QObject::destroyed, this, [this] {
+    rigSheet_ = nullptr;
+    state_.setShowRigSheet(false);
+  });
+  rigSheet_->show();
+}
+
+void StudioContentView::applyColours() {
+  fillWith(*host_, themeColor(QStringLiteral("base")));
+  tabRow_->update();
+}
+
+void StudioContentView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  buildWorld();
+}
+
+void StudioContentView::dragEnterEvent(QDragEnterEvent* event) {
+  if (allLocalFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void StudioContentView::dropEvent(QDropEvent* event) {
+  if (!allLocalFiles(event->mimeData())) return;
+  event->acceptProposedAction();
+  Q_EMIT filesDropped(event->mimeData()->urls());
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The world settings as one text, so that the main window rebuilds the room
+// exactly when one of them changes. Main thread (reads the project).
+#include <QString>
+#include <string>
+
+class EditProject;
+
+// Shape, scale, radius, width, depth, height, listener x, y and z, floor
+// image, floor rotation and opacity, and the length unit, joined with "|".
+// Numbers are written as the shortest text that reads back to the same value,
+// with a point whatever the locale.
+std::string worldKey(const EditProject& edit, const QString& lengthUnit);
