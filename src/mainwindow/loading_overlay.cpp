@@ -44,7 +44,7 @@ LoadingOverlay::LoadingOverlay(EditProject& edit, QWidget* parent) : QWidget(par
   bar_->setFixedWidth(260);
   percent_ = new QLabel(card_);
   percent_->setFont(monospacedFont(12, QFont::Medium));
-  percent_->setForegroundRole(QPalette::PlaceholderText);
+  percent_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,153);"));  // secondary text on the dark card
   percent_->setAlignment(Qt::AlignCenter);
   column->addWidget(phase_);
   column->addWidget(bar_);

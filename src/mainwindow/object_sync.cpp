@@ -28,7 +28,11 @@ void syncObjectsToScenes(const EditProject& edit, ShellScene& scene, ShellSpaceS
   rows.reserve(tracks.size());
   std::vector<std::pair<std::string, int64_t>> balls;
   for (const EditTrack& track : tracks) {
-    rows.push_back({.id = track.id, .number = track.number, .name = track.name, .type = track.type});
+    StudioTrack& row = rows.emplace_back();
+    row.id = track.id;
+    row.number = track.number;
+    row.name = track.name;
+    row.type = track.type;
     if (isObject(track)) balls.emplace_back(track.id, track.number);
   }
   scene.rebuild(rows);

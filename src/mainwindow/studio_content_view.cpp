@@ -61,6 +61,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
     : QWidget(parent), edit_(edit), model_(model), prefs_(prefs), rig_(rig), services_(std::move(services)) {
   setMinimumSize(1040, 680);
   setAcceptDrops(true);
+  setFocusPolicy(Qt::ClickFocus);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
@@ -183,6 +184,8 @@ void StudioContentView::applyColours() {
 
 void StudioContentView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The window's first focus rests here, not on the first divider (which would show lit).
+  if (!window()->focusWidget()) setFocus();
   buildWorld();
 }
 

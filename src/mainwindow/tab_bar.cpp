@@ -53,7 +53,12 @@ StudioTabBar::StudioTabBar(StudioContentState& state, QWidget* parent) : QWidget
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  modeSwitch_ = new QWidget(this);
+  // The switch sits slightly apart from its neighbours; hidden, it leaves no gap.
+  auto* switchHolder = new QWidget(this);
+  auto* holderRow = new QHBoxLayout(switchHolder);
+  holderRow->setContentsMargins(4, 0, 4, 0);
+  modeSwitch_ = new QWidget(switchHolder);
+  holderRow->addWidget(modeSwitch_);
   modeSwitch_->setObjectName(QStringLiteral("modeSwitch"));
   modeSwitch_->setAttribute(Qt::WA_StyledBackground);
   auto* modes = new QHBoxLayout(modeSwitch_);
@@ -68,12 +73,7 @@ StudioTabBar::StudioTabBar(StudioContentState& state, QWidget* parent) : QWidget
   for (size_t i = 0; i < kTabs.size(); ++i) {
     tabButtons_[i] = makeButton(this);
     row->addWidget(tabButtons_[i]);
-    // The switch sits slightly apart, right after the create button.
-    if (kTabs[i].first == TALVENMainTab::create) {
-      row->addSpacing(4);
-      row->addWidget(modeSwitch_);
-      row->addSpacing(4);
-    }
+    if (kTabs[i].first == TALVENMainTab::create) row->addWidget(switchHolder);
     const TALVENMainTab tab = kTabs[i].first;
     connect(tabButtons_[i], &QPushButton::clicked, this, [this, tab] { selectTab(state_, tab); });
   }
@@ -106,5 +106,5 @@ void StudioTabBar::restyle() {
                 kModes[i].first == state_.mode(), 11, rgba(accent2, 0.3), QString(), 0.5);
   modeSwitch_->setStyleSheet(
       QStringLiteral("#modeSwitch { background: %1; border-radius: 7px; }").arg(rgba(Qt::white, 0.05)));
-  modeSwitch_->setVisible(state_.tab() == TALVENMainTab::create);
+  modeSwitch_->parentWidget()->setVisible(state_.tab() == TALVENMainTab::create);
 }

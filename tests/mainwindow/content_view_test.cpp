@@ -101,9 +101,13 @@ TEST_F(StudioContent, CentreColumnFollowsTheTimelineRule) {
     EXPECT_EQ(workspace().timeline()->isVisible(), c.timeline);
     EXPECT_EQ(workspace().emptyState()->isVisible(), c.empty);
     EXPECT_EQ(labelShowing(*view, localized(QStringLiteral("viz_none_title"))) != nullptr, c.empty);
-    if (c.timeline && c.show3D) EXPECT_EQ(workspace().timeline()->height(), 240);
+    if (c.timeline && c.show3D) {
+      EXPECT_EQ(workspace().timeline()->height(), 240);
+    }
     // Alone, the timeline takes the whole column down to the 16-point margin.
-    if (c.timeline && !c.show3D) EXPECT_EQ(workspace().timeline()->height(), workspace().height() - 16);
+    if (c.timeline && !c.show3D) {
+      EXPECT_EQ(workspace().timeline()->height(), workspace().height() - 16);
+    }
   }
 }
 
@@ -118,7 +122,7 @@ TEST_F(StudioContent, DividersHoldTheirRangesAndResetOnDoubleClick) {
     QPoint far, farBack;
     double grown, shrunk, reset;
   } cases[] = {
-      {"side pane", workspace().sideDivider(), [&] { return state().sidebarWidth(); }, {-600, 0}, {400, 0}, 640, 220,
+      {"side pane", workspace().sideDivider(), [&] { return state().sidebarWidth(); }, {-600, 0}, {600, 0}, 640, 220,
        420},
       {"timeline", workspace().timelineDivider(), [&] { return state().timelineHeight(); }, {0, -400}, {0, 400}, 480,
        120, 240},

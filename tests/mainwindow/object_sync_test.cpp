@@ -5,6 +5,7 @@
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "mainwindow/object_sync.h"
+#include "mixer/physics_settings.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 
@@ -40,18 +41,19 @@ class ObjectSync : public ::testing::Test {
       ++engineCalls;
     });
     edit = std::make_unique<EditProject>(makeDetachedEditContext());
-    // A 4 m cube at scale 1: one scene unit is a metre.
-    edit->setScaleM(1);
-    edit->setWorldShape("box");
-    edit->setWorldSizeW(4);
-    edit->setWorldSizeD(4);
-    edit->setWorldSizeH(4);
+    // The room the program's project would publish: a 4 m cube at one metre per scene unit.
+    worldEnabled = true;
+    worldScale = 1.0;
+    roomShape = "box";
+    roomWidthM = roomDepthM = roomHeightM = 4.0;
     edit->setTracks({track("a", "spatial_object", 1, {1, 0.5f, -1}), track("stage", "stage", 0, {0, 0, 0}),
                      track("bed", "bed", 0, {0, 0, 0}), track("b", "spatial_object", 2, {5, 0, 0}, 0.6f)});
   }
   void TearDown() override {
     engineSetPositionHook.clear();
-    edit->setWorldShape("");
+    worldEnabled = false;
+    worldScale = 5.0;
+    roomShape.clear();
     ballMutedTracks.clear();
     ballSoloTracks.clear();
     trackSpreads.clear();

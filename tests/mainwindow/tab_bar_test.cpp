@@ -65,7 +65,7 @@ TEST_F(TabBar, CreateFromPlayHandsOverFirstAndShowsTheSwitchWithEdit) {
   EXPECT_TRUE(shownSelected(bar().tabButton(TALVENMainTab::create)));
   EXPECT_FALSE(shownSelected(bar().tabButton(TALVENMainTab::play)));
   ASSERT_TRUE(bar().modeSwitch()->isVisible());
-  const int switchX = bar().modeSwitch()->geometry().center().x();
+  const int switchX = bar().modeSwitch()->mapTo(&bar(), bar().modeSwitch()->rect().center()).x();
   EXPECT_GT(switchX, bar().tabButton(TALVENMainTab::create)->geometry().right());
   EXPECT_LT(switchX, bar().tabButton(TALVENMainTab::convert)->geometry().left());
   EXPECT_TRUE(shownSelected(bar().modeButton(Mode::edit)));
