@@ -73,3 +73,7 @@ void registerMainWindow(TALVENWindowRegistry& windows);
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.
 void wireProgram();
+
+class TALVENWindowRegistry;
+// The track sheet window's content, built over the application's project.
+void wireTrackSheet(TALVENWindowRegistry& windows);

@@ -1,0 +1,483 @@
+#include "timeline/track_sheet_view.h"
+
+#include "app/colors.h"
+#include "app/control_symbol.h"
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "core/slots.h"
+#include "project/edit_project.h"
+#include "project/live_paths.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kColumnWidths[] = {28, 160, 170, 44, 150, 140, 140, 150, 130, 170};
+const char* const kColumnKeys[] = {"",          "ts_col_name",   "ts_col_audio", "ts_col_eyes", "ts_col_pos",
+                                   "ts_col_motion", "ts_col_shape", "ts_col_stereo", "ts_col_focus", "ts_col_place"};
+const char* const kMotionSources[] = {"pattern", "automation", "path", "none"};
+const char* const kAnchorLabels[] = {"L",   "R",   "C",   "LFE", "Lss", "Rss", "Lrs",
+                                     "Rrs", "Lts", "Rts", "Ltf", "Rtf", "Ltb", "Rtb"};
+
+QString text(const char* key) { return localized(QString::fromLatin1(key)); }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A small on/off chip: one character shows as text, a longer name as a symbol.
+QToolButton* makeChip(const QString& s, const QString& tintRole, const char* tip, std::function<void()> action) {
+  auto* chip = new QToolButton;
+  chip->setFixedSize(16, 14);
+  chip->setAutoRaise(true);
+  chip->setToolTip(text(tip));
+  chip->setProperty("tintRole", tintRole);
+  if (s.size() == 1) {
+    chip->setText(s);
+  } else {
+    chip->setIcon(QIcon(controlSymbol(s, 10, themeColor(QStringLiteral("textDim")), chip->devicePixelRatioF())));
+  }
+  QObject::connect(chip, &QToolButton::clicked, chip, std::move(action));
+  return chip;
+}
+
+void setChipOn(QToolButton* chip, bool on) {
+  const QColor tint = themeColor(chip->property("tintRole").toString());
+  QColor fill = on ? tint : themeColor(QStringLiteral("line"));
+  fill.setAlphaF(on ? 0.25f : 0.5f);
+  const QColor ink = on ? tint : themeColor(QStringLiteral("textDim"));
+  chip->setProperty("on", on);
+  chip->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:3px;background:%1;color:%2;"
+                                     "font:bold 8pt monospace;padding:0}")
+                          .arg(fill.name(QColor::HexArgb), ink.name()));
+}
+
+QWidget* cellBox(QBoxLayout*& layout, int spacing) {
+  auto* box = new QWidget;
+  layout = new QHBoxLayout(box);
+  layout->setContentsMargins(2, 0, 2, 0);
+  layout->setSpacing(spacing);
+  return box;
+}
+
+QSlider* makeSlider(int width, const char* tip) {
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setRange(0, 1000);
+  slider->setFixedWidth(width);
+  if (tip) slider->setToolTip(text(tip));
+  return slider;
+}
+
+}  // namespace
+
+TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, RigSpeakers rig, QWidget* parent)
+    : QWidget(parent), edit_(edit), livePaths_(livePaths), rig_(std::move(rig)) {
+  setMinimumSize(1100, 420);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
+  setPalette(pal);
+
+  auto* toolbar = new QHBoxLayout;
+  toolbar->setContentsMargins(14, 8, 14, 8);
+  toolbar->setSpacing(12);
+  auto* title = new QLabel(text("track_sheet").toUpper());
+  title->setStyleSheet(QStringLiteral("color:%1;font:500 11pt monospace;letter-spacing:2px")
+                           .arg(themeColor(QStringLiteral("glow")).name()));
+  toolbar->addWidget(title);
+
+  search_ = new QLineEdit;
+  search_->setObjectName(QStringLiteral("search"));
+  search_->setFixedWidth(160);
+  search_->setPlaceholderText(text("ts_search"));
+  clear_ = new QToolButton;
+  clear_->setObjectName(QStringLiteral("clearSearch"));
+  clear_->setAutoRaise(true);
+  clear_->setIcon(QIcon(controlSymbol(QStringLiteral("xmark.circle"), 12, themeColor(QStringLiteral("textDim")),
+                                      devicePixelRatioF())));
+  clear_->setVisible(false);
+  toolbar->addWidget(search_);
+  toolbar->addWidget(clear_);
+  filterBalls_ = new QCheckBox(text("ts_filter_balls"));
+  filterBalls_->setToolTip(text("ts_filter_balls_hint"));
+  filterAudio_ = new QCheckBox(text("ts_filter_audio"));
+  filterAudio_->setToolTip(text("ts_filter_audio_hint"));
+  toolbar->addWidget(filterBalls_);
+  toolbar->addWidget(filterAudio_);
+  toolbar->addStretch(1);
+  auto* layoutLabel = new QLabel(text("ts_layout"));
+  layoutLabel->setStyleSheet(QStringLiteral("color:%1").arg(themeColor(QStringLiteral("textDim")).name()));
+  toolbar->addWidget(layoutLabel);
+  layout_ = new QComboBox;
+  layout_->setObjectName(QStringLiteral("layout"));
+  layout_->setFixedWidth(150);
+  layout_->addItem(text("ts_layout_none"), QString());
+  for (std::string_view key : speakerLayoutKeys) {
+    layout_->addItem(qs(layoutDisplayName(key)), QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
+  }
+  toolbar->addWidget(layout_);
+  anchorWithPos_ = new QCheckBox(text("ts_anchor_with_pos"));
+  anchorWithPos_->setToolTip(text("ts_anchor_with_pos_hint"));
+  anchorWithPos_->setChecked(true);
+  toolbar->addWidget(anchorWithPos_);
+  autoAssign_ = new QPushButton(text("ts_auto_assign"));
+  autoAssign_->setToolTip(text("ts_auto_assign_hint"));
+  assignPos_ = new QPushButton(text("ts_assign_pos"));
+  assignPos_->setToolTip(text("ts_assign_pos_hint"));
+  toolbar->addWidget(autoAssign_);
+  toolbar->addWidget(assignPos_);
+
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::HLine);
+
+  model_ = new QStandardItemModel(0, 10, this);
+  QStringList headers{QStringLiteral("#")};
+  for (int c = 1; c < 10; ++c) headers << text(kColumnKeys[c]);
+  model_->setHorizontalHeaderLabels(headers);
+  table_ = new QTableView;
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->hide();
+  for (int c = 0; c < 10; ++c) table_->setColumnWidth(c, kColumnWidths[c]);
+  table_->verticalHeader()->setDefaultSectionSize(24);
+
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  stack->addLayout(toolbar);
+  stack->addWidget(divider);
+  stack->addWidget(table_, 1);
+
+  connect(search_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+  connect(clear_, &QToolButton::clicked, search_, &QLineEdit::clear);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (!search_->text().isEmpty()) search_->clear();
+  });
+  connect(filterBalls_, &QCheckBox::toggled, this, [this] { applyFilter(); });
+  connect(filterAudio_, &QCheckBox::toggled, this, [this] { applyFilter(); });
+  connect(layout_, &QComboBox::activated, this,
+          [this](int index) { edit_.setTargetLayout(layout_->itemData(index).toString().toStdString()); });
+  connect(autoAssign_, &QPushButton::clicked, this, [this] { autoAssignToLayout(edit_, anchorWithPos_->isChecked()); });
+  connect(assignPos_, &QPushButton::clicked, this, &TrackSheetView::askAndAssignFromRig);
+  connect(&edit_, &EditProject::tracksChanged, this, &TrackSheetView::refresh);
+  connect(&edit_, &EditProject::targetLayoutChanged, this, &TrackSheetView::refresh);
+  connect(&edit_, &EditProject::dbapFocusChanged, this, &TrackSheetView::refresh);
+  connect(&livePaths_, &TALVENLivePaths::mapChanged, this, &TrackSheetView::refresh);
+  refresh();
+}
+
+TrackSheetView::~TrackSheetView() { clearSearchFilter(); }
+
+void TrackSheetView::hideEvent(QHideEvent* event) {
+  clearSearchFilter();
+  QWidget::hideEvent(event);
+}
+
+void TrackSheetView::clearSearchFilter() {
+  if (search_->text().isEmpty()) {
+    applySearchFilter(edit_, "", false, false, filter_);
+  } else {
+    search_->clear();  // reruns the filter, which restores what it changed
+  }
+}
+
+void TrackSheetView::takeFilterBack() { applySearchFilter(edit_, "", false, false, filter_); }
+
+void TrackSheetView::reapplyFilter() { applyFilter(); }
+
+void TrackSheetView::applyFilter() {
+  applySearchFilter(edit_, search_->text().toStdString(), filterBalls_->isChecked(), filterAudio_->isChecked(),
+                    filter_);
+  refresh();
+}
+
+void TrackSheetView::askAndAssignFromRig() {
+  QMessageBox box(QMessageBox::Warning, QString(), text("ts_assign_pos_title"), QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("assignPosAlert"));
+  box.setInformativeText(text("ts_assign_pos_msg"));
+  QPushButton* yes = box.addButton(text("ts_yes"), QMessageBox::AcceptRole);
+  QPushButton* no = box.addButton(text("ts_no"), QMessageBox::RejectRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  if (box.clickedButton() != yes) return;
+  const std::vector<TALVENRigSpeaker> speakers = rig_();
+  assignPositionsFromRig(edit_, speakers);
+}
+
+void TrackSheetView::refresh() {
+  const QString search = search_->text();
+  clear_->setVisible(!search.isEmpty());
+  filterBalls_->setEnabled(!search.isEmpty());
+  filterAudio_->setEnabled(!search.isEmpty());
+  const bool hasLayout = !edit_.targetLayout().empty();
+  anchorWithPos_->setEnabled(hasLayout);
+  autoAssign_->setEnabled(hasLayout);
+  bool anyPlaced = false;
+  for (const EditTrack& t : edit_.tracks()) anyPlaced = anyPlaced || t.type == "bed" || !t.anchor.empty();
+  assignPos_->setEnabled(anyPlaced);
+  {
+    const QSignalBlocker block(layout_);
+    const int index = layout_->findData(qs(edit_.targetLayout()));
+    layout_->setCurrentIndex(index);
+  }
+
+  std::vector<const EditTrack*> rows;
+  std::vector<std::string> ids;
+  for (const EditTrack& t : edit_.tracks()) {
+    if (!matchesSearch(t, search.toStdString())) continue;
+    rows.push_back(&t);
+    ids.push_back(t.id);
+  }
+  if (ids == rowIDs_) {
+    for (size_t i = 0; i < rows.size(); ++i) rowUpdates_[i](*rows[i]);
+    return;
+  }
+  rowIDs_ = ids;
+  rowUpdates_.clear();
+  model_->setRowCount(0);
+  model_->setRowCount(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) buildRow(static_cast<int>(i), *rows[i]);
+}
+
+void TrackSheetView::buildRow(int row, const EditTrack& first) {
+  // The cells' closures read the newest copy of the row's track.
+  auto copy = std::make_shared<EditTrack>(first);
+  const std::string id = first.id;
+  EditProject& edit = edit_;
+  const QString dim = themeColor(QStringLiteral("textDim")).name();
+  auto place = [&](int column, QWidget* cell) { table_->setIndexWidget(model_->index(row, column), cell); };
+
+  auto* number = new QStandardItem;
+  model_->setItem(row, 0, number);
+
+  auto* name = new QLineEdit;
+  name->setFrame(false);
+  connect(name, &QLineEdit::textEdited, this, [&edit, id](const QString& t) { edit.renameTrack(id, t.toStdString()); });
+  place(1, name);
+
+  QBoxLayout* box = nullptr;
+  QWidget* audio = cellBox(box, 3);
+  auto* enable = makeChip(QStringLiteral("power"), QStringLiteral("accent2"), "tip_enabled",
+                          [&edit, id] { edit.toggleTrackEnabled(id); });
+  auto* mute = makeChip(QStringLiteral("M"), QStringLiteral("warn"), "tip_mute", [&edit, id] { edit.toggleTrackMute(id); });
+  auto* solo = makeChip(QStringLiteral("S"), QStringLiteral("ok"), "tip_solo", [&edit, id] { edit.toggleTrackSolo(id); });
+  auto* volume = makeSlider(64, "volume");
+  auto* volumeText = new QLabel;
+  volumeText->setFixedWidth(28);
+  volumeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  volumeText->setStyleSheet(QStringLiteral("color:%1;font:9pt monospace").arg(dim));
+  connect(volume, &QSlider::valueChanged, this,
+          [&edit, id](int v) { edit.setTrackVolume(id, static_cast<float>(v) / 1000.0f); });
+  for (QWidget* w : {static_cast<QWidget*>(enable), static_cast<QWidget*>(mute), static_cast<QWidget*>(solo),
+                     static_cast<QWidget*>(volume), static_cast<QWidget*>(volumeText)})
+    box->addWidget(w);
+  place(2, audio);
+
+  QWidget* eyes = cellBox(box, 3);
+  auto* ballHide = makeChip(QStringLiteral("eye.slash"), QStringLiteral("warn"), "tip_ball_hide",
+                            [&edit, id] { edit.toggleTrackBallMuted(id); });
+  auto* ballSolo = makeChip(QStringLiteral("eye"), QStringLiteral("ok"), "tip_ball_solo",
+                            [&edit, id] { edit.toggleTrackBallSolo(id); });
+  box->addWidget(ballHide);
+  box->addWidget(ballSolo);
+  place(3, eyes);
+
+  QWidget* position = cellBox(box, 3);
+  QLineEdit* axes[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    auto* field = new QLineEdit;
+    field->setFixedWidth(44);
+    field->setStyleSheet(QStringLiteral("QLineEdit{border:none;border-radius:3px;padding:1px 3px;background:%1;"
+                                        "font:10pt monospace}")
+                             .arg(themeColor(QStringLiteral("surface")).name()));
+    // Return or leaving the field commits; text that does not parse changes nothing.
+    connect(field, &QLineEdit::editingFinished, this, [&edit, id, copy, field, axis] {
+      bool ok = false;
+      const float value = QLocale().toFloat(field->text(), &ok);
+      if (!ok) return;
+      float xyz[3] = {copy->x, copy->y, copy->z};
+      xyz[axis] = value;
+      edit.setTrackPosition(id, xyz[0], xyz[1], xyz[2]);
+    });
+    axes[axis] = field;
+    box->addWidget(field);
+  }
+  place(4, position);
+
+  QWidget* motion = cellBox(box, 4);
+  auto* patternOn = makeChip(QStringLiteral("circle.fill"), QStringLiteral("warn"), "ts_motion_dot",
+                             [&edit, id, copy] { edit.setTrackPatternOn(id, !copy->patternOn); });
+  auto* motionBy = new QComboBox;
+  motionBy->setFixedWidth(104);
+  for (const char* source : kMotionSources)
+    motionBy->addItem(text((std::string("motion.by.") + source).c_str()), QString::fromLatin1(source));
+  connect(motionBy, &QComboBox::activated, this, [this, &edit, id, motionBy](int index) {
+    const std::string value = motionBy->itemData(index).toString().toStdString();
+    edit.setTrackMotionBy(id, value);
+    if (value != "path") {
+      TALVENLivePaths::Map map = livePaths_.map();
+      if (map.erase(id) != 0) livePaths_.setMap(std::move(map));
+    }
+  });
+  box->addWidget(patternOn);
+  box->addWidget(motionBy);
+  place(5, motion);
+
+  auto* shape = new QLabel;
+  shape->setObjectName(QStringLiteral("shape"));
+  shape->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
+  place(6, shape);
+
+  QWidget* stereo = cellBox(box, 4);
+  auto* mode = new QComboBox;
+  mode->setFixedWidth(74);
+  mode->addItem(text("ts_stereo"));
+  mode->addItem(text("ts_mono"));
+  connect(mode, &QComboBox::activated, this, [&edit, id](int index) { edit.setTrackFoldMono(id, index == 1); });
+  auto* spread = makeSlider(60, "spread");
+  connect(spread, &QSlider::valueChanged, this,
+          [&edit, id](int v) { edit.setTrackSpread(id, static_cast<float>(v) / 1000.0f); });
+  auto* monoText = new QLabel(text("ts_mono"));
+  monoText->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
+  box->addWidget(mode);
+  box->addWidget(spread);
+  box->addWidget(monoText);
+  place(7, stereo);
+
+  QWidget* focusCell = cellBox(box, 4);
+  auto* focus = new QSlider(Qt::Horizontal);
+  focus->setObjectName(QStringLiteral("focus"));
+  focus->setRange(1000, 4000);
+  focus->setFixedWidth(70);
+  connect(focus, &QSlider::valueChanged, this,
+          [&edit, id](int v) { edit.setTrackFocus(id, static_cast<float>(v) / 1000.0f); });
+  auto* focusText = new QLabel;
+  auto* ownFocus = new QToolButton;
+  ownFocus->setText(QStringLiteral("P"));
+  ownFocus->setAutoRaise(true);
+  ownFocus->setToolTip(text("ts_focus_pkg"));
+  connect(ownFocus, &QToolButton::clicked, this, [&edit, id] { edit.setTrackFocus(id, 0); });
+  box->addWidget(focus);
+  box->addWidget(focusText);
+  box->addWidget(ownFocus);
+  place(8, focusCell);
+
+  QWidget* placeCell = cellBox(box, 4);
+  auto* placePicker = new QComboBox;
+  placePicker->setObjectName(QStringLiteral("place"));
+  placePicker->setFixedWidth(70);
+  placePicker->setToolTip(text("ts_place_hint"));
+  connect(placePicker, &QComboBox::activated, this, [this, &edit, copy, placePicker](int index) {
+    placeAtSpeaker(edit, *copy, placePicker->itemData(index).toString().toStdString(), anchorWithPos_->isChecked());
+  });
+  auto* anchor = new QComboBox;
+  anchor->setObjectName(QStringLiteral("anchor"));
+  anchor->setFixedWidth(84);
+  anchor->setToolTip(text("anchor_hint"));
+  anchor->addItem(text("anchor_free"), QString());
+  for (const char* label : kAnchorLabels) anchor->addItem(QString::fromLatin1(label), QString::fromLatin1(label));
+  connect(anchor, &QComboBox::activated, this, [&edit, id, anchor](int index) {
+    edit.setTrackAnchor(id, anchor->itemData(index).toString().toStdString());
+  });
+  box->addWidget(placePicker);
+  box->addWidget(anchor);
+  place(9, placeCell);
+
+  auto update = [this, copy, number, name, enable, mute, solo, volume, volumeText, ballHide, ballSolo, axes, patternOn,
+                 motionBy, shape, mode, spread, monoText, focus, focusText, ownFocus, placePicker,
+                 anchor](const EditTrack& t) {
+    *copy = t;
+    number->setText(t.type == "stage" ? QStringLiteral("St") : QString::number(t.number));
+    number->setForeground(objectColor(qs(t.id), static_cast<int>(t.number)));
+    number->setFont(QFont(QStringLiteral("monospace"), 10, QFont::Bold));
+    if (name->text() != qs(t.name)) name->setText(qs(t.name));
+    setChipOn(enable, t.enabled);
+    setChipOn(mute, t.muted);
+    setChipOn(solo, t.solo);
+    setChipOn(ballHide, t.ballMuted);
+    setChipOn(ballSolo, t.ballSolo);
+    setChipOn(patternOn, t.patternOn);
+    {
+      const QSignalBlocker block(volume);
+      volume->setValue(static_cast<int>(std::lround(t.volume * 1000)));
+    }
+    volumeText->setText(QString::asprintf("%.2f", static_cast<double>(t.volume)));
+    const float xyz[3] = {t.x, t.y, t.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!axes[axis]->hasFocus()) axes[axis]->setText(QLocale().toString(static_cast<double>(xyz[axis]), 'f', 2));
+    }
+    {
+      const QSignalBlocker block(motionBy);
+      motionBy->setCurrentIndex(motionBy->findData(qs(t.motionBy)));
+    }
+    if (t.motionBy == "path") {
+      shape->setText(text(livePaths_.map().count(t.id) ? "ts_path_set" : "ts_path_none"));
+      shape->setToolTip({});
+    } else if (t.motionBy == "automation") {
+      shape->setText(QString::number(t.laneX.size()));
+      shape->setToolTip(text("ts_keyframes"));
+    } else {
+      // Pattern choice needs the pattern catalogue's groups; the other sources have nothing to show.
+      shape->setText(t.motionBy == "pattern" ? localized(QStringLiteral("pattern.") + qs(t.patternID))
+                                             : QStringLiteral("—"));
+      shape->setToolTip({});
+    }
+    const bool multichannel = t.sourceChannels > 1;
+    mode->setVisible(multichannel);
+    {
+      const QSignalBlocker block(mode);
+      mode->setCurrentIndex(t.foldMono ? 1 : 0);
+    }
+    spread->setVisible(multichannel && !t.foldMono);
+    {
+      const QSignalBlocker block(spread);
+      spread->setValue(static_cast<int>(std::lround(t.spread * 1000)));
+    }
+    monoText->setVisible(!multichannel);
+    const bool own = t.focus > 0;
+    const float shown = own ? t.focus : edit_.dbapFocus();
+    {
+      const QSignalBlocker block(focus);
+      focus->setValue(static_cast<int>(std::lround(shown * 1000)));
+    }
+    focusText->setText(QString::asprintf("%.1f", static_cast<double>(shown)));
+    focusText->setStyleSheet(QStringLiteral("color:%1;font:9pt monospace")
+                                 .arg(themeColor(own ? QStringLiteral("textPrimary") : QStringLiteral("textDim")).name()));
+    ownFocus->setVisible(own);
+    const auto speakers = layoutSpeakers(edit_);
+    {
+      const QSignalBlocker block(placePicker);
+      placePicker->clear();
+      placePicker->addItem(text("ts_none"), QString());
+      for (const TLVLayoutSpeaker& s : speakers) {
+        const QString label = QString::fromLatin1(s.label.data(), static_cast<qsizetype>(s.label.size()));
+        placePicker->addItem(label, label);
+      }
+      placePicker->setEnabled(!speakers.empty());
+      placePicker->setCurrentIndex(placePicker->findData(qs(speakerAtPosition(speakers, t))));
+    }
+    {
+      const QSignalBlocker block(anchor);
+      anchor->setCurrentIndex(anchor->findData(qs(t.anchor)));
+    }
+  };
+  update(first);
+  rowUpdates_.push_back(std::move(update));
+}

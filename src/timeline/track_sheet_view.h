@@ -1,0 +1,65 @@
+#pragma once
+// The track sheet window's content: a toolbar with the search, its two filters,
+// the target layout and the bulk placement commands over a table of the tracks
+// the search keeps, with every cell editable in place. Every change goes to the
+// project by track id. Main thread only.
+#include "core/package_types.h"
+#include "timeline/track_sheet_rules.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class EditProject;
+class TALVENLivePaths;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+
+class TrackSheetView : public QWidget {
+  Q_OBJECT
+
+ public:
+  using RigSpeakers = std::function<std::vector<TALVENRigSpeaker>()>;
+  TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, RigSpeakers rig, QWidget* parent = nullptr);
+  ~TrackSheetView() override;
+
+  // Empties the search, putting back every track the filter changed.
+  void clearSearchFilter();
+  // Around a write of the project files: the filter's changes are not the user's.
+  void takeFilterBack();
+  void reapplyFilter();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void applyFilter();
+  void refresh();
+  void buildRow(int row, const EditTrack& track);
+  void askAndAssignFromRig();
+
+  EditProject& edit_;
+  TALVENLivePaths& livePaths_;
+  RigSpeakers rig_;
+  TrackSheetFilter filter_;
+  std::vector<std::string> rowIDs_;
+  // One per shown row: puts a newer copy of the row's track into its cells
+  // without rebuilding them, so a field being typed into keeps its focus.
+  std::vector<std::function<void(const EditTrack&)>> rowUpdates_;
+
+  QLineEdit* search_;
+  QToolButton* clear_;
+  QCheckBox* filterBalls_;
+  QCheckBox* filterAudio_;
+  QComboBox* layout_;
+  QCheckBox* anchorWithPos_;
+  QPushButton* autoAssign_;
+  QPushButton* assignPos_;
+  QStandardItemModel* model_;
+  QTableView* table_;
+};

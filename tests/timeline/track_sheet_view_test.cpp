@@ -1,0 +1,148 @@
+#include "timeline/track_sheet_view.h"
+
+#include "app/lang.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "project/live_paths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct SheetFixture : ::testing::Test {
+  EditProjectContext context = makeDetachedEditContext();
+  std::unique_ptr<EditProject> edit = std::make_unique<EditProject>(context);
+  std::unique_ptr<TrackSheetView> view;
+
+  void SetUp() override {
+    EditTracks tracks;
+    const char* names[] = {"Kick", "Snare", "Vox lead", "Pad", "Bass"};
+    for (int i = 0; i < 5; ++i) {
+      EditTrack t;
+      t.id = "t" + std::to_string(i + 1);
+      t.number = i + 1;
+      t.name = names[i];
+      t.type = i == 4 ? "stage" : "spatial_object";
+      tracks.push_back(t);
+    }
+    tracks[3].ballMuted = true;  // hidden before the sheet opened
+    edit->setTracks(tracks);
+    view = std::make_unique<TrackSheetView>(*edit, *context.livePaths, [] { return std::vector<TALVENRigSpeaker>{}; });
+    view->resize(1180, 560);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  }
+
+  const EditTrack& track(int i) const { return edit->tracks()[static_cast<size_t>(i)]; }
+  QLineEdit* search() const { return view->findChild<QLineEdit*>(QStringLiteral("search")); }
+  QCheckBox* check(const QString& text) const {
+    for (QCheckBox* box : view->findChildren<QCheckBox*>())
+      if (box->text() == text) return box;
+    return nullptr;
+  }
+  QTableView* table() const { return view->findChild<QTableView*>(); }
+  QWidget* cell(int row, int column) const { return table()->indexWidget(table()->model()->index(row, column)); }
+};
+
+}  // namespace
+
+TEST_F(SheetFixture, SearchWithBallFilterHidesTheOthersAndPutsBackOnlyItsOwn) {
+  QCheckBox* balls = check(localized(QStringLiteral("ts_filter_balls")));
+  ASSERT_TRUE(balls);
+  EXPECT_FALSE(balls->isEnabled());  // nothing to filter while the search is empty
+  QTest::keyClicks(search(), QStringLiteral("vox"));
+  EXPECT_EQ(table()->model()->rowCount(), 1);
+  ASSERT_TRUE(balls->isEnabled());
+  QTest::mouseClick(balls, Qt::LeftButton, {}, QPoint(4, balls->height() / 2));
+  for (int i : {0, 1, 3, 4}) EXPECT_TRUE(track(i).ballMuted) << i;
+  EXPECT_FALSE(track(2).ballMuted);
+
+  QTest::keyClick(search(), Qt::Key_Escape);
+  EXPECT_TRUE(search()->text().isEmpty());
+  EXPECT_EQ(table()->model()->rowCount(), 5);
+  for (int i : {0, 1, 2, 4}) EXPECT_FALSE(track(i).ballMuted) << i;
+  EXPECT_TRUE(track(3).ballMuted);  // hidden by the user, not by the filter
+}
+
+TEST_F(SheetFixture, AudioFilterOffUnmutesExactlyWhatItMutedAndClosingRestoresAll) {
+  edit->toggleTrackMute("t2");
+  QCheckBox* audio = check(localized(QStringLiteral("ts_filter_audio")));
+  QCheckBox* balls = check(localized(QStringLiteral("ts_filter_balls")));
+  QTest::keyClicks(search(), QStringLiteral("a"));  // Snare, Vox lead, Pad, Bass
+  QTest::mouseClick(audio, Qt::LeftButton, {}, QPoint(4, audio->height() / 2));
+  QTest::mouseClick(balls, Qt::LeftButton, {}, QPoint(4, balls->height() / 2));
+  EXPECT_TRUE(track(0).muted);
+  EXPECT_TRUE(track(0).ballMuted);
+  QTest::mouseClick(audio, Qt::LeftButton, {}, QPoint(4, audio->height() / 2));
+  EXPECT_FALSE(track(0).muted);
+  EXPECT_TRUE(track(1).muted);  // muted by the user
+  EXPECT_TRUE(track(0).ballMuted);
+
+  view->close();
+  EXPECT_FALSE(track(0).ballMuted);
+  EXPECT_TRUE(track(3).ballMuted);
+}
+
+TEST_F(SheetFixture, Cells) {
+  EditTracks tracks = edit->tracks();
+  tracks[0].sourceChannels = 1;
+  tracks[1].sourceChannels = 2;
+  tracks[1].foldMono = true;
+  tracks[2].motionBy = "automation";
+  tracks[2].laneX.resize(12);
+  tracks[3].motionBy = "path";
+  edit->setTracks(tracks);
+  auto* model = qobject_cast<QStandardItemModel*>(table()->model());
+  EXPECT_EQ(model->item(4, 0)->text(), "St");
+  EXPECT_EQ(model->item(0, 0)->text(), "1");
+
+  // a mono source shows only the text, fold on hides the spread
+  EXPECT_EQ(cell(0, 7)->findChildren<QComboBox*>().front()->isVisible(), false);
+  EXPECT_EQ(cell(1, 7)->findChildren<QComboBox*>().front()->isVisible(), true);
+  EXPECT_FALSE(cell(1, 7)->findChild<QSlider*>()->isVisible());
+  EXPECT_EQ(qobject_cast<QLabel*>(cell(2, 6))->text(), "12");
+  EXPECT_EQ(qobject_cast<QLabel*>(cell(3, 6))->text(), localized(QStringLiteral("ts_path_none")));
+
+  // the focus slider gives the track its own focus; "P" hands it back to the project
+  auto* focus = cell(0, 8)->findChild<QSlider*>(QStringLiteral("focus"));
+  auto* ownFocus = cell(0, 8)->findChild<QToolButton*>();
+  EXPECT_FALSE(ownFocus->isVisible());
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_PageUp);
+  EXPECT_GT(track(0).focus, 0.0f);
+  EXPECT_TRUE(ownFocus->isVisible());
+  QTest::mouseClick(ownFocus, Qt::LeftButton);
+  EXPECT_EQ(track(0).focus, 0.0f);
+
+  // typing renames keystroke by keystroke, and the field keeps its focus
+  auto* name = qobject_cast<QLineEdit*>(cell(0, 1));
+  name->setFocus();
+  name->end(false);
+  QTest::keyClicks(name, QStringLiteral("X"));
+  EXPECT_EQ(track(0).name, "KickX");
+  QTest::keyClicks(name, QStringLiteral("Y"));
+  EXPECT_EQ(track(0).name, "KickXY");
+  EXPECT_TRUE(name->hasFocus());
+}
+
+TEST_F(SheetFixture, AutomationSourceDropsTheLivePath) {
+  context.livePaths->setPath("t1", TALVENPath());
+  auto* motion = cell(0, 5)->findChild<QComboBox*>();
+  motion->setFocus();
+  QTest::keyClick(motion, Qt::Key_Down);  // "pattern" → "automation"
+  EXPECT_EQ(track(0).motionBy, "automation");
+  EXPECT_EQ(context.livePaths->map().count("t1"), 0u);
+}
