@@ -435,8 +435,8 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       shape->setToolTip(text("ts_keyframes"));
     } else {
       // Pattern choice needs the pattern catalogue's groups; the other sources have nothing to show.
-      shape->setText(t.motionBy == "pattern" ? localized(QStringLiteral("pattern.") + qs(t.patternID))
-                                             : QStringLiteral("—"));
+      const QString patternKey = QStringLiteral("pattern.") + qs(t.patternID);
+      shape->setText(t.motionBy == "pattern" ? localized(patternKey) : QStringLiteral("—"));
       shape->setToolTip({});
     }
     const bool multichannel = t.sourceChannels > 1;
