@@ -23,6 +23,14 @@ shot_scene3d() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='SceneViewGL.FixtureStageAsDrawn' >/dev/null
 }
 
+# The main window's object scene and the space monitor with the 9.1.6 rig:
+# main-3d-scene.png, rig-scene-916.png.
+shot_scenes() {
+  cmake --build "$build" --target test_scene3d
+  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    "$build/tests/scene3d/test_scene3d" --gtest_filter='ScenesGL.*' >/dev/null
+}
+
 # The switches of a track row: track-row-controls.png.
 shot_track_rows() {
   cmake --build "$build" --target test_project
@@ -61,7 +69,7 @@ shot_controls() {
     "$build/tests/app/test_app" --gtest_filter='SharedControls.ScreenOfEveryControl' >/dev/null
 }
 
-shots=(shot_scene3d shot_track_rows shot_studio shot_app shot_controls)
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -42,12 +42,12 @@ class HeadlessScene : public ShellScene {
  public:
   HeadlessObjectNode* objectNode(const std::string& trackId) override;
   void rebuild(const std::vector<StudioTrack>& rows) override;
-  void clearObjects() override { objects.clear(); }
+  void clear() override { objects.clear(); }
   void setSpread(const std::string& trackId, float spread) override;
-  void setSelected(const std::optional<std::string>& trackId) override { selected = trackId; }
+  void setSelectedLabel(const std::optional<std::string>& trackId) override { selected = trackId; }
   void setObjectsVisible(bool visible) override { objectsVisible = visible; }
-  void setPathsVisible(bool visible) override { pathsVisible = visible; }
-  void setTrailsVisible(bool visible) override { trailsVisible = visible; }
+  void setGhostTrailsVisible(bool visible) override { pathsVisible = visible; }
+  void setShowTrails(bool on) override { trailsVisible = on; }
   void setWorld(std::optional<TALVENSceneNode> room) override { world = std::move(room); }
   void setWorldOpacity(double opacity) override;
   void stopPreview() override { previewRunning = false; }

@@ -35,14 +35,15 @@ class ShellScene : public MotionScene {
   // Removes every object node and builds one per "spatial_object" row.
   virtual void rebuild(const std::vector<StudioTrack>& rows) = 0;
   // Removes every object node.
-  virtual void clearObjects() = 0;
+  virtual void clear() = 0;
   // Stores the spread of the id's node and scales its halo; no node: nothing.
   virtual void setSpread(const std::string& trackId, float spread) = 0;
-  virtual void setSelected(const std::optional<std::string>& trackId) = 0;
-  // Layers: the object nodes, the ghost paths and the trails.
+  // The object whose number label shows as the selection; none for no selection.
+  virtual void setSelectedLabel(const std::optional<std::string>& trackId) = 0;
+  // Layers: the object nodes, the ghost trails and the motion trails.
   virtual void setObjectsVisible(bool visible) = 0;
-  virtual void setPathsVisible(bool visible) = 0;
-  virtual void setTrailsVisible(bool visible) = 0;
+  virtual void setGhostTrailsVisible(bool visible) = 0;
+  virtual void setShowTrails(bool on) = 0;
   // The room's container: its children are replaced by the room, or removed
   // when there is none. The room node carries its own position.
   virtual void setWorld(std::optional<TALVENSceneNode> room) = 0;

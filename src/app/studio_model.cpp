@@ -3,6 +3,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/scene_point.h"
 #include "core/settings_mirrors.h"
 #include "core/slots.h"
 #include "engine/player_status.h"
@@ -163,7 +164,7 @@ void StudioModel::load(const QUrl& url, const std::function<bool(const std::stri
 
 void StudioModel::reset() {
   if (services_.stopAndClose) services_.stopAndClose();
-  talven_->clearObjects();
+  talven_->clear();
   setTracks({});
   setIsPrepared(false);
   setIsPlaying(false);
@@ -215,7 +216,7 @@ void StudioModel::placeLoadedObjects() {
     const float level = volume != trackVolumes.end() ? volume->second : 0.8f;
     const TALVENPosition p = at->second;
     if (ShellObjectNode* node = talven_->objectNode(row.id)) {
-      node->place({-p.x, p.y, p.z});
+      node->place(scenePoint(p));
       node->setLevel(level, ballSize);
       node->setOutside(isOutsideWorld(p.x, p.y, p.z));
     }
@@ -249,6 +250,6 @@ void StudioModel::handleObjectUpdate(const std::string& trackId, float x, float 
   float shown = level;
   if (ballMutedTracks.contains(trackId) || (!ballSoloTracks.empty() && !ballSoloTracks.contains(trackId)))
     shown = 0.0f;
-  node->update({-x, y, z}, shown);
+  node->update(scenePoint({x, y, z}), shown);
   node->setOutside(isOutsideWorld(x, y, z));
 }

@@ -1,6 +1,7 @@
 #include "project/motion_driver.h"
 
 #include "core/package_project_form.h"
+#include "core/scene_point.h"
 #include "project/mod_routes.h"
 #include "project/path.h"
 #include "project/pattern_catalogue.h"
@@ -258,7 +259,7 @@ void TALVENMotionDriver::releaseTrack(const EditTrack& track, bool audible, Tick
   if (!audible && !tick.editMode) {
     if (MotionObjectNode* node = tick.scene.objectNode(track.id)) {
       applySpreadHalo(*node, track.id);
-      node->update({-0.0f, 0.0f, 0.0f}, 0.0f);
+      node->update(scenePoint({0.0f, 0.0f, 0.0f}), 0.0f);
       node->setOutside(context_.world.isOutside(0.0f, 0.0f, 0.0f).value_or(false));
     }
   }
@@ -274,7 +275,7 @@ void TALVENMotionDriver::showOnMainScene(MotionObjectNode& node, const EditTrack
   applySpreadHalo(node, track.id);
   const std::set<std::string>& solo = *player.ballSoloTracks;
   if (player.ballMutedTracks->contains(track.id) || (!solo.empty() && !solo.contains(track.id))) shown = 0;
-  node.update({-at.x, at.y, at.z}, shown);
+  node.update(scenePoint(at), shown);
   node.setOutside(context_.world.isOutside(at.x, at.y, at.z).value_or(false));
 }
 

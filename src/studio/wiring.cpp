@@ -33,6 +33,7 @@
 #include "project/motion_driver.h"
 #include "studio/scene_transactions.h"
 #include "platform/thread_checks.h"
+#include "scene3d/main_scene.h"
 #include "tlvd/delivery_stream.h"
 
 void wireMixer(TALVENVoiceMixer& mixer) {
@@ -135,7 +136,7 @@ StudioModelServices studioModelServices(ShellSpaceMonitor& hub) {
     engine.close();
   };
   services.spaceMonitor = &hub;
-  services.scene = std::make_unique<HeadlessScene>();
+  services.scene = std::make_unique<scene3d::TALVENScene>();
   return services;
 }
 

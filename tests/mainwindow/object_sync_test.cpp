@@ -161,7 +161,7 @@ TEST_F(ObjectSync, PushUpdatesTheHaloOnlyForAKnownNewSpread) {
 
 TEST_F(ObjectSync, PushWithoutABallStillReachesTheEngine) {
   syncObjectsToScenes(*edit, scene, space);
-  scene.clearObjects();  // as while the scene is being rebuilt
+  scene.clear();  // as while the scene is being rebuilt
   engine.clear();
   pushTrackPosition(*edit, scene, "a");
   EXPECT_EQ(engine.count("a"), 1u);

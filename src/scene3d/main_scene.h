@@ -1,0 +1,67 @@
+#pragma once
+// The scene of the create workspace's 3D view: a fixed stage (night
+// background, camera with bloom, ambient light, the listener head at the
+// origin facing +z, three axes with a front arrow, three distance rings and a
+// holder for the room) and one node group per spatial object of the loaded
+// project. It keeps no audio or model data: the studio model, the motion
+// driver and the main window push positions (scene coordinates, x already
+// mirrored), volumes, spreads and flags into it. One instance lives as long as
+// the studio model. Main thread.
+#include "app/shell_scene.h"
+#include "scene3d/object_node.h"
+#include "scene3d/scene.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace scene3d {
+
+class TALVENScene : public ShellScene {
+ public:
+  using ObjectNode = TALVENSceneObjectNode;
+  // Above this many objects: no HDR and bloom, no halos.
+  static constexpr int64_t kRichObjectLimit = 256;
+
+  TALVENScene();
+  ~TALVENScene() override;
+
+  ObjectNode* objectNode(const std::string& trackId) override;
+  // Counts every row into sceneObjectCount and builds a group per "spatial_object" row.
+  void rebuild(const std::vector<StudioTrack>& tracks) override;
+  // Takes every group (and its trail segments) out of the scene.
+  void clear() override;
+  void setSpread(const std::string& trackId, float spread) override;
+  void setSelectedLabel(const std::optional<std::string>& trackId) override;
+  void setWorld(std::optional<TALVENSceneNode> room) override;
+  void setWorldOpacity(double opacity) override;
+  void setObjectsVisible(bool visible) override;
+  // Shows or hides every node named "ghostTrail" (the motion preview's trail is named apart).
+  void setGhostTrailsVisible(bool visible) override;
+  // Off also forgets where each object's last segment ended.
+  void setShowTrails(bool on) override;
+  void stopPreview() override;
+  // The size rule for every object, in one transaction.
+  void applyBallSize();
+
+  std::shared_ptr<Scene> scene = std::make_shared<Scene>();
+  std::shared_ptr<Node> cameraNode;
+  std::unique_ptr<QTimer> previewTimer;  // the live motion preview's; none at creation
+  std::unordered_map<std::string, std::unique_ptr<ObjectNode>> objects;
+  std::optional<std::string> selectedLabelID;
+  bool showTrails = true;
+  std::shared_ptr<Node> worldNode = Node::make();
+
+ private:
+  void setupScene();
+  void addListener();
+  void addAxes();
+  void addLine(TALVENVec3 from, TALVENVec3 to, TALVENColor color);
+  void addRings();
+  bool numbersShown() const;
+};
+
+}  // namespace scene3d
