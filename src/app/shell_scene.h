@@ -2,8 +2,8 @@
 // What the shell and the main window use of the 3D scenes: the main window's
 // object scene, the space monitor and the holder of the main 3D view. The 3D
 // scene folder is built after this one, so it implements these classes and the
-// composition root hands the instances in; until then the headless scenes
-// (state only) stand in. Positions are scene units, x right, y up, z front.
+// composition root hands the instances in; where it has none yet, a headless
+// one (state only) stands in. Positions are scene units, x right, y up, z front.
 // Main thread only.
 #include "app/studio_track.h"
 #include "core/keyframe.h"
