@@ -2,6 +2,7 @@
 // made for through a motion driver whose changes are 3D scene transactions.
 #include "app/headless_scene.h"
 #include "app/studio_model.h"
+#include "scene3d/main_scene.h"
 #include "core/player_state.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -41,7 +42,7 @@ TEST(ProgramStudioModel, ATickInTheCreateTabMovesTheProjectsPathFollowingObject)
 
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
-  auto& scene = static_cast<HeadlessScene&>(model->talven());
+  auto& scene = static_cast<scene3d::TALVENScene&>(model->talven());
   StudioTrack row;
   row.id = row.name = "a";
   row.number = 1;
@@ -57,15 +58,14 @@ TEST(ProgramStudioModel, ATickInTheCreateTabMovesTheProjectsPathFollowingObject)
 
   currentTab = TALVENMainTab::welcome;
   model->publishPosition(0.5, 0.1);
-  EXPECT_EQ(scene.objects.at("a")->updates, 0);  // outside "create" the driver gets no tracks
+  const scene3d::Node& ball = *scene.objectNode("a")->root;
+  EXPECT_EQ(ball.position(), (TALVENVec3{}));  // outside "create" the driver gets no tracks
 
   currentTab = TALVENMainTab::create;
   model->publishPosition(0.6, 0.1);
-  const HeadlessObjectNode& moved = *scene.objects.at("a");
-  EXPECT_EQ(moved.updates, 1);
-  EXPECT_EQ(moved.position.x, -0.5f);  // the main scene faces the listener: x mirrored
-  EXPECT_EQ(moved.position.y, 0.2f);
-  EXPECT_EQ(moved.position.z, -0.3f);
+  EXPECT_EQ(ball.position().x, -0.5f);  // the main scene faces the listener: x mirrored
+  EXPECT_EQ(ball.position().y, 0.2f);
+  EXPECT_EQ(ball.position().z, -0.3f);
   currentTab = TALVENMainTab::welcome;
 }
 
