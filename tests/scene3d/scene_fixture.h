@@ -3,6 +3,7 @@
 // to their start values around each test, and track rows to build from.
 #include "app/studio_track.h"
 #include "core/player_state.h"
+#include "core/prefs.h"
 #include "core/settings_mirrors.h"
 
 #include <string>
@@ -10,7 +11,12 @@
 
 class SceneGlobals {
  public:
-  SceneGlobals() { reset(); }
+  // The settings load first: loading them later (object colours read them)
+  // would put their mirrors over the values set here.
+  SceneGlobals() {
+    TALVENPrefs::shared();
+    reset();
+  }
   ~SceneGlobals() { reset(); }
   SceneGlobals(const SceneGlobals&) = delete;
   SceneGlobals& operator=(const SceneGlobals&) = delete;
