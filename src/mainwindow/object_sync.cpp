@@ -2,6 +2,7 @@
 
 #include "app/shell_scene.h"
 #include "core/player_state.h"
+#include "core/scene_point.h"
 #include "core/settings_mirrors.h"
 #include "mixer/room.h"
 #include "project/edit_project.h"
@@ -43,7 +44,7 @@ void syncObjectsToScenes(const EditProject& edit, ShellScene& scene, ShellSpaceS
     if (!isObject(track)) continue;
     const float level = objectBallLevel(track.id, track.volume);
     if (ShellObjectNode* node = scene.objectNode(track.id)) {
-      node->place({-track.x, track.y, track.z});
+      node->place(scenePoint({track.x, track.y, track.z}));
       node->setLevel(level, size);
       node->setOutside(isOutsideWorld(track.x, track.y, track.z));
     }
