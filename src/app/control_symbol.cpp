@@ -1,49 +1,19 @@
 #include "app/control_symbol.h"
 
-#include <QIcon>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <array>
-#include <cmath>
-#include <utility>
+#include "project/tinted_symbol.h"
 
 namespace {
 
-struct SymbolSource {
-  const char* symbol;
-  const char* themeIcon;  // freedesktop name; empty where the standard has none
-  const char* ownDrawing;
-};
-constexpr std::array<SymbolSource, 5> symbolSources{{
+constexpr SymbolSource controlSymbols[] = {
     {"xmark.circle", "", ":/control_symbols/xmark-circle.svg"},
     {"hourglass", "", ":/control_symbols/hourglass.svg"},
     {"arrow.counterclockwise", "edit-undo-symbolic", ":/control_symbols/arrow-counterclockwise.svg"},
     {"globe", "", ":/control_symbols/globe.svg"},
     {"globe.fill", "", ":/control_symbols/globe-fill.svg"},
-}};
+};
 
 }  // namespace
 
 QPixmap controlSymbol(const QString& symbol, int size, const QColor& color, qreal pixelRatio) {
-  const int pixels = static_cast<int>(std::lround(size * pixelRatio));
-  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  for (const SymbolSource& source : symbolSources) {
-    if (symbol != QLatin1String(source.symbol)) continue;
-    const QIcon themed = *source.themeIcon ? QIcon::fromTheme(QLatin1String(source.themeIcon)) : QIcon();
-    if (!themed.isNull())
-      painter.drawPixmap(0, 0, themed.pixmap(pixels, pixels));
-    else
-      QSvgRenderer(QString::fromLatin1(source.ownDrawing)).render(&painter, QRectF(0, 0, pixels, pixels));
-    break;
-  }
-  // Theme icons come in their own colours: keep the shape, take the control's colour.
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(image.rect(), color);
-  painter.end();
-  QPixmap pixmap = QPixmap::fromImage(std::move(image));
-  pixmap.setDevicePixelRatio(pixelRatio);
-  return pixmap;
+  return tintedSymbol(controlSymbols, symbol, size, color, pixelRatio);
 }
