@@ -1,10 +1,10 @@
 #include "engine/rig_files.h"
 
 #include "core/json_lenient.h"
+#include "core/number_text.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -48,13 +48,7 @@ std::optional<int64_t> decodeChannel(const json& speaker) {
 
 // The shortest decimal text that reads back as the same float, as a JSON number,
 // so that a stored 1.7320509f is written "1.7320509" rather than as its double.
-json floatNumber(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  double shortest = 0;
-  std::from_chars(text, end, shortest);
-  return shortest;
-}
+json floatNumber(float value) { return shortestWidened(value); }
 
 TALVENRigSpeaker speaker(const char* name, int64_t channel, float x, float y, float z) {
   return {name, channel, x, y, z};

@@ -12,7 +12,6 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -60,13 +59,6 @@ class QtTickTimer final : public TALVENTickTimer {
   double due_ = 0.0;
   std::function<void()> tick_;
 };
-
-// The shortest text that reads back as the same float.
-std::string shortest(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 }  // namespace
 
@@ -163,7 +155,7 @@ void TALVENTimeDriver::reportSecond(double now) {
   if (const int64_t runaways = runawayCount.load(std::memory_order_relaxed); runaways > 0 && before % 2 == 1)
     talvenLog(TALVENLogLevel::error, "RUNAWAY: " + std::to_string(runaways) + " Bloecke genullt, zuletzt Kanal " +
                                          std::to_string(runawayChannel.load(std::memory_order_relaxed)) + " Peak " +
-                                         shortest(runawayPeak.load(std::memory_order_relaxed)));
+                                         talvenShortestText(runawayPeak.load(std::memory_order_relaxed)));
   if (talvenHeartbeat % 10 != 0) return;
   const int64_t mixed = voicesMixed.load(std::memory_order_relaxed);
   if (!mixer_.isPlaying.load(std::memory_order_relaxed) && mixed == 0) return;

@@ -1,27 +1,17 @@
 // The path dictionary: the JSON form of a path in path files, exported files
 // and a track's "path" entry of spatial.json.
 #include "core/json_lenient.h"
+#include "core/number_text.h"
 #include "project/path.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 using nlohmann::json;
-
-// A 32-bit value as the number its shortest text stands for, so 0.1f is
-// written "0.1" and reads back as the same float.
-double asWritten(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  double written = value;
-  std::from_chars(text, end, written);
-  return written;
-}
 
 // A number read into a field: a JSON number or truth value (0 or 1) that is
 // finite and fits the field's type; anything else keeps the default.
@@ -40,17 +30,17 @@ void readText(const json& object, const char* key, std::string& field) {
 }
 
 json nodeObject(const TALVENPathNode& n) {
-  json o = {{"x", asWritten(n.x)},   {"y", asWritten(n.y)},       {"z", asWritten(n.z)},
+  json o = {{"x", shortestWidened(n.x)},   {"y", shortestWidened(n.y)},       {"z", shortestWidened(n.z)},
             {"hold", n.hold},        {"travel", n.travel},        {"unit", n.unit},
             {"way", n.way},          {"ease", n.ease},            {"corner", n.corner}};
   if (n.way == "arc") {
-    o["arc_radius"] = asWritten(n.arcRadius);
+    o["arc_radius"] = shortestWidened(n.arcRadius);
     o["arc_axis"] = n.arcAxis;
-    o["arc_angle"] = asWritten(n.arcAngle);
+    o["arc_angle"] = shortestWidened(n.arcAngle);
     o["arc_flip"] = n.arcFlip;
   }
-  if (n.corner == "round") o["corner_radius"] = asWritten(n.cornerRadius);
-  if (n.corner != "sharp" && n.corner != "round") o["corner_amount"] = asWritten(n.cornerAmount);
+  if (n.corner == "round") o["corner_radius"] = shortestWidened(n.cornerRadius);
+  if (n.corner != "sharp" && n.corner != "round") o["corner_amount"] = shortestWidened(n.cornerAmount);
   return o;
 }
 
