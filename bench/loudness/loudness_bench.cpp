@@ -5,7 +5,6 @@
 // Also the live meter's cost per 512-frame block of 16 channels, as a share of the
 // block's duration.
 #include <benchmark/benchmark.h>
-#include <ebur128.h>
 #include <sndfile.h>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "analysis/loudness.h"
 #include "analysis/render_loudness.h"
 #include "platform/audio_file.h"
+#include "support/test_signals.h"
 
 namespace {
 
@@ -44,19 +44,13 @@ const std::string& benchFile() {
     std::vector<std::vector<float>> block(kChannels, std::vector<float>(kBlock));
     std::vector<const float*> at;
     for (auto& b : block) at.push_back(b.data());
-    uint64_t state = 0x243F6A8885A308D3ull;
-    const double k = std::tan(std::numbers::pi * 16000.0 / kRate), q = std::numbers::sqrt2 / 2;
-    const double norm = 1 / (1 + k / q + k * k);
-    const double b0 = k * k * norm, a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
-    std::vector<double> x1(kChannels), x2(kChannels), y1(kChannels), y2(kChannels);
+    testsignals::UniformSource source(0x243F6A8885A308D3ull);
+    std::vector<testsignals::ProgrammeLowPass> lowPass(kChannels, testsignals::ProgrammeLowPass(kRate));
     for (int64_t start = 0; start < kFrames; start += kBlock) {
       const int64_t n = std::min(kBlock, kFrames - start);
       for (int c = 0; c < kChannels; ++c) {
         for (int64_t i = 0; i < n; ++i) {
-          state = state * 6364136223846793005ull + 1442695040888963407ull;
-          const double u = 2 * (static_cast<double>(state >> 11) / 9007199254740992.0) - 1;
-          const double y = b0 * (u + 2 * x1[c] + x2[c]) - a1 * y1[c] - a2 * y2[c];
-          x2[c] = x1[c], x1[c] = u, y2[c] = y1[c], y1[c] = y;
+          const double y = lowPass[c].process(source.next());
           const double t = static_cast<double>(start + i) / kRate;
           const double level = 0.25 * std::pow(10.0, (-9 + 9 * std::sin(2 * std::numbers::pi * t / (37.0 + c))) / 20);
           block[c][i] = static_cast<float>(level * y);
@@ -81,22 +75,13 @@ void BM_Ebur128_File(benchmark::State& state) {
     const auto t0 = Clock::now();
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    ebur128_state* meter = ebur128_init(kChannels, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    for (unsigned c = 0; c < kChannels; ++c)
-      ebur128_set_channel(meter, c, c == 3 ? EBUR128_UNUSED : (c >= 4 && c <= 7 ? EBUR128_LEFT_SURROUND : EBUR128_LEFT));
+    testsignals::Ebur128Meter meter(kChannels, kRate, weights916, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
     std::vector<float> frames(kBlock * kChannels);
     sf_count_t got = 0;
     while ((got = sf_readf_float(file, frames.data(), kBlock)) > 0)
-      ebur128_add_frames_float(meter, frames.data(), static_cast<size_t>(got));
-    ebur128_loudness_global(meter, &peer.integrated);
-    double peak = 0;
-    for (unsigned c = 0; c < kChannels; ++c) {
-      double p = 0;
-      ebur128_true_peak(meter, c, &p);
-      peak = std::max(peak, p);
-    }
-    peer.truePeakDB = 20 * std::log10(peak);
-    ebur128_destroy(&meter);
+      meter.addInterleaved(frames.data(), static_cast<size_t>(got));
+    peer.integrated = meter.integrated();
+    peer.truePeakDB = meter.truePeakDB();
     sf_close(file);
     peer.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   }

@@ -8,13 +8,13 @@
 // the 5 s autosave tick, which runs writeJSONs on the main thread.
 #include "automated_tracks.h"
 #include "project/edit_project.h"
+#include "support/file_text.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -24,13 +24,6 @@ constexpr double autosaveTick_s = 5.0;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
 }
 
 void plainWrite(const std::string& path, const std::string& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small fixtures for the analysis tests: signals, SNR, files.
 #include "support/test_env.h"
+#include "support/test_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,10 @@ namespace fixtures {
 
 // Interleaved sine of `frames` frames; channel c is shifted by c quarter periods.
 inline std::vector<float> sine(size_t frames, int channels, double hz, double rate, float amplitude = 0.5f) {
-  std::vector<float> out(frames * size_t(channels));
-  for (size_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c)
-      out[i * size_t(channels) + size_t(c)] =
-          amplitude * float(std::sin(2.0 * std::numbers::pi * hz * double(i) / rate + c * std::numbers::pi / 2));
-  return out;
+  testsignals::Channels planes;
+  for (int c = 0; c < channels; ++c)
+    planes.push_back(testsignals::sineFrames(hz, amplitude, frames, rate, c * std::numbers::pi / 2));
+  return testsignals::interleave(planes);
 }
 
 // Signal-to-noise ratio in dB of `actual` against `reference` over their overlap.

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/test_signals.h"
 #include "analysis/weighted_loudness.h"
+#include "support/test_signals.h"
 
 using namespace testsignals;
 

@@ -15,12 +15,13 @@
 #include "analysis/k_meter.h"
 #include "analysis/loudness.h"
 #include "analysis/peak_safe.h"
-#include "analysis/test_signals.h"
 #include "analysis/true_peak.h"
 #include "core/wav_chunks.h"
 #include "platform/audio_file.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "support/test_signals.h"
 #include "support/wave_bytes.h"
 
 using namespace testsignals;
@@ -45,7 +46,7 @@ void writeFile(const std::string& path, const Channels& channels, double rate, i
   ASSERT_TRUE(writer->close());
 }
 
-Channels readFile(const std::string& path) {
+Channels readChannels(const std::string& path) {
   auto reader = AudioFileReader::open(path);
   EXPECT_TRUE(reader) << path;
   if (!reader) return {};
@@ -54,11 +55,6 @@ Channels readFile(const std::string& path) {
   for (auto& c : out) p.push_back(c.data());
   EXPECT_EQ(reader->read(p.data(), reader->length()), reader->length());
   return out;
-}
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void truncate(const std::string& path, uintmax_t drop) { fs::resize_file(path, fs::file_size(path) - drop); }
@@ -137,7 +133,7 @@ TEST(GainCopy, CopiesWithGainIntoTheDestinationsContainer) {
   const std::string source = scratch("gain_source.wav");
   const Channels original{sine(440, 0.5, 1, 48000), noise(0.4, 1, 48000, 9)};
   writeFile(source, original, 48000, 16);
-  const Channels sourceSamples = readFile(source);
+  const Channels sourceSamples = readChannels(source);
 
   const struct {
     const char* name;
@@ -150,7 +146,7 @@ TEST(GainCopy, CopiesWithGainIntoTheDestinationsContainer) {
     SCOPED_TRACE(c.name);
     const std::string destination = scratch(c.name);
     ASSERT_EQ(applyGainToFile(source, c.bits, c.isFloat, destination, c.gainDB), "");
-    const Channels copy = readFile(destination);
+    const Channels copy = readChannels(destination);
     ASSERT_EQ(copy.size(), 2u);
     ASSERT_EQ(copy[0].size(), sourceSamples[0].size());
     const float factor = static_cast<float>(std::pow(10.0, c.gainDB / 20.0));
@@ -187,9 +183,9 @@ TEST(PeakSafe, LowersToTheCeilingOnceInTheSameContainer) {
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->fileFormat().container, container);
     // Already under the ceiling: nothing changes.
-    const std::string bytes = bytesOf(path);
+    const std::string bytes = readFile(path);
     EXPECT_EQ(peakSafe(path, -1.0f), 0.0f);
-    EXPECT_TRUE(bytesOf(path) == bytes);
+    EXPECT_TRUE(readFile(path) == bytes);
   }
   EXPECT_TRUE(leftovers(scratch(""), "talven_ps_").empty());
 }
@@ -203,9 +199,9 @@ TEST(PeakSafe, LeavesUnreadableAndUnwritableFilesUntouched) {
   for (const std::string& path : {cut, mp3}) {
     SCOPED_TRACE(path);
     LogCapture log;
-    const std::string bytes = bytesOf(path);
+    const std::string bytes = readFile(path);
     EXPECT_EQ(peakSafe(path, -1.0f), 0.0f);
-    EXPECT_TRUE(bytesOf(path) == bytes);
+    EXPECT_TRUE(readFile(path) == bytes);
     EXPECT_TRUE(log.contains("Peak-Safe fehlgeschlagen: "));
   }
   EXPECT_EQ(peakSafe(scratch("not_there.wav"), -1.0f), 0.0f);
@@ -300,7 +296,7 @@ TEST(PeakSafe, KeepsTheChunksTheFormAndTheSampleFormatOfWaveFiles) {
 
     EXPECT_LT(peakSafe(path, 0.0f), -1.0f);
     EXPECT_NEAR(fileTruePeak(path), 0.0f, 0.01f);
-    EXPECT_EQ(bytesOf(path).substr(0, 4), c.form);
+    EXPECT_EQ(readFile(path).substr(0, 4), c.form);
     const auto after = readWavChunks(path);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->bext, before->bext);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/test_signals.h"
+#include "support/test_signals.h"
 
 using namespace testsignals;
 

@@ -11,7 +11,7 @@
 #include "mixer/time_driver.h"
 #include "core/prefs.h"
 #include "core/scan_track.h"
-#include "analysis/test_signals.h"
+#include "support/test_signals.h"
 
 using namespace testsignals;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/test_signals.h"
+#include "support/test_signals.h"
 
 namespace testsignals {
 

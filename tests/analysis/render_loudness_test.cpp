@@ -11,10 +11,10 @@
 
 #include "engine/binaural.h"
 #include "engine/speaker_rig.h"
-#include "analysis/test_signals.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "support/test_signals.h"
 
 using namespace testsignals;
 

@@ -3,11 +3,11 @@
 #include "analysis/spatial_loudness_scan.h"
 
 #include "analysis/meters_under_test.h"
-#include "analysis/test_signals.h"
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "support/float_wav.h"
 #include "support/test_env.h"
+#include "support/test_signals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/test_signals.h"
+#include "support/test_signals.h"
 
 using namespace testsignals;
 

@@ -4,6 +4,7 @@
 // generator independently.
 #include "core/audio_convert.h"
 #include "core/localized_text.h"
+#include "support/file_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,6 @@ std::string sh(const std::string& command) {
   std::string out = testenv::commandOutput(command);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
@@ -201,8 +197,8 @@ TEST(AudioConvert, DitheredFilesAreReproducibleWithTheExpectedError) {
   };
   const Run runs[] = {{"tpdf1.wav", "tpdf"}, {"tpdf2.wav", "tpdf"}, {"upper.wav", "TPDF"}, {"none.wav", ""}};
   for (const Run& run : runs) ASSERT_EQ(convert(source, folder() + "/" + run.name, 48000, 16, false, run.mode), "");
-  EXPECT_EQ(bytesOf(folder() + "/tpdf1.wav"), bytesOf(folder() + "/tpdf2.wav"));
-  EXPECT_EQ(bytesOf(folder() + "/upper.wav"), bytesOf(folder() + "/none.wav"));  // only "tpdf" dithers
+  EXPECT_EQ(readFile(folder() + "/tpdf1.wav"), readFile(folder() + "/tpdf2.wav"));
+  EXPECT_EQ(readFile(folder() + "/upper.wav"), readFile(folder() + "/none.wav"));  // only "tpdf" dithers
   // Total error against the float source in 16-bit steps: rounding alone gives
   // LSB/√12 ≈ 0.289; with TPDF dither it is LSB/2 whatever the signal.
   sh("ffmpeg -y -v error -i '" + source + "' -f f32le '" + source + ".f32'");
@@ -300,7 +296,7 @@ TEST(AudioConvert, FailuresReturnTheirResolvedKeysAndKeepOlderFiles) {
   sh("head -c $(( $(stat -c %s '" + source + "') / 2 )) '" + source + "' > '" + cut + "'");
   const std::string kept = folder() + "/kept.wav";
   ASSERT_EQ(convert(source, kept, 48000, 16, false), "");
-  const std::string keptBytes = bytesOf(kept);
+  const std::string keptBytes = readFile(kept);
 
   languageLookup.fill([](const QString& key) { return QStringLiteral("T:") + key; });
   struct Case {
@@ -324,7 +320,7 @@ TEST(AudioConvert, FailuresReturnTheirResolvedKeysAndKeepOlderFiles) {
     EXPECT_EQ(convert(c.source, c.destination, c.rate, c.bits, false), c.expected);
   }
   languageLookup.clear();
-  EXPECT_EQ(bytesOf(kept), keptBytes);  // a failed conversion leaves an older file whole
+  EXPECT_EQ(readFile(kept), keptBytes);  // a failed conversion leaves an older file whole
   EXPECT_FALSE(exists(folder() + "/x.wav"));
   EXPECT_TRUE(QDir(QString::fromStdString(folder())).entryList({QStringLiteral(".convert-*")}, QDir::Hidden | QDir::Files).isEmpty());
   EXPECT_EQ(convert(cut, kept, 48000, 16, false), "convert_read_failed");  // without a lookup, the key itself

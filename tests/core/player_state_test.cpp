@@ -1,4 +1,5 @@
 #include "core/player_state.h"
+#include "support/player_tracks_reset.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ namespace {
 class PlayerState : public testing::Test {
  protected:
   void SetUp() override {
-    trackPositions.clear();
-    trackVolumes.clear();
-    mutedTracks.clear();
-    soloTracks.clear();
-    trackSpreads.clear();
-    trackFocus.clear();
-    trackMotionHeld.clear();
-    ballMutedTracks.clear();
-    ballSoloTracks.clear();
+    testenv::clearPlayerTracks();
     masterVolume = 1.0f;
     mixerVolume = 1.0f;
     globalFocus = 2.0f;

@@ -2,6 +2,7 @@
 // (judged by ffprobe and sndfile-info) and against hand-made layouts for the
 // cases those tools never write: odd chunks, repeats, lying sizes.
 #include "core/wav_chunks.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
 #include "support/wave_bytes.h"
@@ -25,11 +26,6 @@ namespace {
 std::string folder() { return testenv::scratchFolder("wav_chunks"); }
 
 std::string sh(const std::string& command) { return testenv::commandOutput(command); }
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -153,7 +149,7 @@ std::string make(const Made& made, const std::string& suffix = "") {
 
 // sndfile-info reads RF64 but not BW64: a copy under the RF64 id stands in for it.
 std::string asReadableBySndfile(const std::string& path) {
-  std::string bytes = bytesOf(path);
+  std::string bytes = readFile(path);
   if (bytes.compare(0, 4, "BW64") != 0) return path;
   bytes.replace(0, 4, "RF64");
   writeBytes(path + ".as-rf64.wav", bytes);
@@ -378,7 +374,7 @@ TEST(WavStrip, KeepsOnlyFormatAudioAndDs64OfOtherWritersFiles) {
   for (const Made& made : madeFiles()) {
     SCOPED_TRACE(made.name);
     const std::string path = make(made, "strip_");
-    const std::string before = bytesOf(path);
+    const std::string before = readFile(path);
     const std::string audioBefore = rawAudio(path);
     ASSERT_FALSE(audioBefore.empty());
     ::chmod(path.c_str(), 0640);
@@ -388,7 +384,7 @@ TEST(WavStrip, KeepsOnlyFormatAudioAndDs64OfOtherWritersFiles) {
     bool stripped = false;
     const auto lines = logged([&] { stripped = stripWavChunks(path); });
     EXPECT_TRUE(stripped);
-    const std::string after = bytesOf(path);
+    const std::string after = readFile(path);
     EXPECT_EQ(sndfileChunks(asReadableBySndfile(path)), made.chunksAfter);
     EXPECT_EQ(rawAudio(path), audioBefore);
     EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));
@@ -468,7 +464,7 @@ TEST(WavStrip, HandMadeFilesExtensionsAndFailures) {
     const std::string path = folder() + "/" + c.name;
     writeBytes(path, c.bytes);
     EXPECT_EQ(stripWavChunks(path), c.result);
-    EXPECT_EQ(bytesOf(path), c.after.value_or(c.bytes));
+    EXPECT_EQ(readFile(path), c.after.value_or(c.bytes));
   }
   EXPECT_FALSE(stripWavChunks(folder() + "/does_not_exist.wav"));
   EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList({QStringLiteral(".strip_*")}, QDir::Hidden | QDir::Files),

@@ -19,6 +19,7 @@
 #include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
 #include "support/log_capture.h"
+#include "support/player_tracks_reset.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -206,12 +207,7 @@ class EngineTest : public ::testing::Test {
     timelineLoopOn = false;
     timelineLoopStart = 0;
     timelineLoopEnd = 0;
-    bedMap.clear();
-    trackClipStarts.clear();
-    trackClipTrims.clear();
-    trackFades.clear();
-    trackFocus.clear();
-    trackMotionHeld.clear();
+    testenv::clearPlayerTracks();
     reverbPresetOverride.reset();
     useSceneReverbBlend = true;
     talvenQueueClear();

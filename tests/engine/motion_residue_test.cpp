@@ -8,6 +8,7 @@
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
 #include "core/rig_state.h"
+#include "support/test_signals.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -69,8 +70,8 @@ double residueOf(const Case& c, double turnsPerSecond) {
     m.setBinauralFold(fold);
   }
   binauralOn = c.binaural;
-  auto tone = std::make_shared<std::vector<float>>(size_t(kSkip) + kAnalysed + 8192);
-  for (size_t i = 0; i < tone->size(); ++i) (*tone)[i] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+  const size_t toneFrames = size_t(kSkip) + kAnalysed + 8192;
+  auto tone = std::make_shared<std::vector<float>>(testsignals::sineFrames(1000.0, 0.5, toneFrames, kRate));
   TALVENVoiceMixer::ObjectDescription sound;
   sound.playback.samples = tone->data();
   sound.playback.frameCount = int64_t(tone->size());

@@ -2,6 +2,7 @@
 // A mixer with objects filled the way the engine fills them, rendered offline.
 #include "mixer/offline_render.h"
 #include "mixer/voice_mixer.h"
+#include "support/test_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@ namespace mixertest {
 using Samples = std::shared_ptr<std::vector<float>>;
 
 inline Samples sine(double hz, int64_t frames, float amplitude) {
-  auto s = std::make_shared<std::vector<float>>(static_cast<size_t>(frames));
-  for (int64_t i = 0; i < frames; ++i)
-    (*s)[static_cast<size_t>(i)] =
-        amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 48000.0));
-  return s;
+  return std::make_shared<std::vector<float>>(
+      testsignals::sineFrames(hz, amplitude, static_cast<size_t>(frames), static_cast<double>(mixerSampleRate)));
 }
 
 // Deterministic, non-repeating content: every frame differs from its neighbours.

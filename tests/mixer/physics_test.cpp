@@ -3,6 +3,7 @@
 #include "mixer/physics.h"
 #include "mixer/physics_settings.h"
 #include "support/log_capture.h"
+#include "support/player_tracks_reset.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ class Physics : public ::testing::Test {
     physicsLastDistance.clear();
     physicsLastTime.clear();
     physicsDopplerShift.clear();
-    trackPositions.clear();
+    testenv::clearPlayerTracks();
     engineSetPositionHook.clear();
     spaceMonitorPhysBypassHook.clear();
   }

@@ -1,4 +1,5 @@
 #include "platform/rename_no_replace.h"
+#include "support/file_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -32,13 +28,13 @@ TEST(RenameNoReplace, TakesOnlyAFreeName) {
     errno = 0;
     EXPECT_FALSE(renameNoReplace(dir / "new.tmp", dir / taken));
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(contentOf(dir / "new.tmp"), "new");
+    EXPECT_EQ(readFile(dir / "new.tmp"), "new");
   }
-  EXPECT_EQ(contentOf(dir / "held.wav"), "held");
+  EXPECT_EQ(readFile(dir / "held.wav"), "held");
   EXPECT_TRUE(fs::is_directory(dir / "folder.wav"));
   EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
 
   EXPECT_TRUE(renameNoReplace(dir / "new.tmp", dir / "free.wav"));
-  EXPECT_EQ(contentOf(dir / "free.wav"), "new");
+  EXPECT_EQ(readFile(dir / "free.wav"), "new");
   EXPECT_FALSE(fs::exists(dir / "new.tmp"));
 }

@@ -9,6 +9,7 @@
 #include "project/delivery_export.h"
 #include "project/edit_project.h"
 #include "recording_context.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
 #include "tlvd/delivery_pack.h"
@@ -34,11 +35,6 @@ namespace {
 
 std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
 std::string shellQuoted(const fs::path& path) { return shellQuoted(path.string()); }
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What jq prints for a filter over a JSON entry of the archive.
 std::string jq(const fs::path& archive, const std::string& entry, const std::string& filter) {
@@ -350,7 +346,7 @@ TEST_F(DeliveryExport, FailuresLeaveNothingBehind) {
     EXPECT_FALSE(deliveryExportActive.load());
     EXPECT_FALSE(jobCancelRequested.load());
     if (c.existing)
-      EXPECT_EQ(fileBytes(destination), old);
+      EXPECT_EQ(readFile(destination), old);
     else
       EXPECT_FALSE(fs::exists(destination));
   }

@@ -2,7 +2,6 @@
 // program's wiring is the same whatever order they come up in.
 #include "analysis/loudness.h"
 #include "analysis/loudness_hooks.h"
-#include "analysis/test_signals.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
@@ -18,6 +17,7 @@
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "support/test_signals.h"
 #include "tlvd/delivery_stream.h"
 #include "studio/wiring.h"
 

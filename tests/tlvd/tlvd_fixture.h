@@ -3,6 +3,7 @@
 // (independently of the slice writer).
 #include "support/file_text.h"
 #include "support/test_env.h"
+#include "support/test_signals.h"
 #include "tlvd/delivery_format.h"
 #include "tlvd/stored_zip.h"
 
@@ -56,10 +57,10 @@ inline std::vector<uint8_t> sliceRecord(const nlohmann::json& header, const std:
 // A sine that is exactly zero outside [from, to) seconds.
 inline std::vector<float> toneBetween(double length_s, double from_s, double to_s, double hz = 440,
                                       float amplitude = 0.5f, double rate = 48000) {
-  std::vector<float> s(static_cast<size_t>(length_s * rate), 0.0f);
+  std::vector<float> s = testsignals::sineFrames(hz, amplitude, static_cast<size_t>(length_s * rate), rate);
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    if (t >= from_s && t < to_s) s[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * hz * t));
+    if (t < from_s || t >= to_s) s[i] = 0.0f;
   }
   return s;
 }
