@@ -12,9 +12,6 @@
 #include "mixer/transport_values.h"
 #include "project/edit_track.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Runs fn after the current work item of the main thread's queue.
-void postToMain(std::function<void()> fn) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
-
-bool onMainThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
 
 // Emits the change signal only when the value really changes.
 template <typename T>
@@ -73,10 +60,8 @@ StudioModel::StudioModel(StudioModelServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), talven_(std::move(services_.scene)) {
   logEnabled.store(true, std::memory_order_relaxed);
   logLevel.store(TALVENLogLevel::all, std::memory_order_relaxed);
-  registerEngineCallbacks();
 }
 
-// The slots keep pointing at the (then gone) model; their closures find it gone.
 StudioModel::~StudioModel() = default;
 
 void StudioModel::setIsPrepared(bool value) { assign(this, isPrepared_, value, &StudioModel::isPreparedChanged); }
@@ -92,47 +77,6 @@ void StudioModel::setLastError(const QString& value) {
   if (lastError_ == value && lastError_.isNull() == value.isNull()) return;
   lastError_ = value;
   Q_EMIT lastErrorChanged();
-}
-
-void StudioModel::registerEngineCallbacks() {
-  QPointer<StudioModel> weak(this);
-  ShellSpaceMonitor* hub = services_.spaceMonitor;
-  onStateChange.fill([weak](TALVENState state) {
-    postToMain([weak, state] {
-      if (weak) weak->setIsPlaying(state == TALVENState::playing);
-      // Running reactions end whenever playback is not running.
-      if (state != TALVENState::playing) resetReactRuntimeHook();
-    });
-  });
-  onTimeUpdate.fill([weak](double time_s, double progress) {
-    // The mixer's time driver and the engine's timer run on the main loop, so a
-    // tick's publish and motion step happen inside that timer callback.
-    if (onMainThread()) {
-      if (weak) weak->publishPosition(time_s, progress);
-      return;
-    }
-    postToMain([weak, time_s, progress] {
-      if (weak) weak->publishPosition(time_s, progress);
-    });
-  });
-  onObjectUpdate.fill([weak, hub](const std::string& id, float x, float y, float z, float level) {
-    postToMain([weak, hub, id, x, y, z, level] {
-      if (weak) weak->handleObjectUpdate(id, x, y, z, level);
-      if (hub) hub->space().moveObject(id, x, y, z);
-    });
-  });
-  onSpreadChanged.fill([weak, hub](const std::string& id, float spread) {
-    postToMain([weak, hub, id, spread] {
-      if (weak) weak->talven().setSpread(id, spread);
-      if (hub) hub->space().updateSpreadHalo(id, spread);
-    });
-  });
-  onError.fill([weak](const TALVENError& error) {
-    const QString text = talvenErrorPlainText(error);
-    postToMain([weak, text] {
-      if (weak) weak->setLastError(text);
-    });
-  });
 }
 
 void StudioModel::loadPackage(const QUrl& url) { load(url, services_.open); }

@@ -51,8 +51,8 @@ class StudioModel : public QObject {
  public:
   using StudioTrack = ::StudioTrack;
 
-  // Switches the program's log on at its most detailed level and points the
-  // engine's five report slots at the new model (held weakly).
+  // Switches the program's log on at its most detailed level. The composition
+  // root points the engine's five report slots at the model.
   explicit StudioModel(StudioModelServices services, QObject* parent = nullptr);
   ~StudioModel() override;
 
@@ -97,6 +97,9 @@ class StudioModel : public QObject {
   // One transport tick: publishes the time while a lane recording holds in
   // edit mode, and runs the motion driver.
   void publishPosition(double time_s, double progress);
+  // An engine report of a track's position and level: the main scene's node
+  // and the row's level follow.
+  void handleObjectUpdate(const std::string& trackId, float x, float y, float z, float level);
 
  Q_SIGNALS:
   void isPreparedChanged();
@@ -110,9 +113,7 @@ class StudioModel : public QObject {
   void lastErrorChanged();
 
  private:
-  void registerEngineCallbacks();
   void placeLoadedObjects();
-  void handleObjectUpdate(const std::string& trackId, float x, float y, float z, float level);
 
   StudioModelServices services_;
   std::unique_ptr<ShellScene> talven_;

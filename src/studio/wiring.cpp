@@ -158,7 +158,9 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
                                   double stageBPM, double sampleRate) {
     motion->driver.driveMotion(tracks, scene, time_s, stageBPM, sampleRate);
   };
-  return std::make_unique<StudioModel>(std::move(services));
+  auto model = std::make_unique<StudioModel>(std::move(services));
+  wireStudioModel(*model, &hub);
+  return model;
 }
 
 void wireDeliveryStream(TALVENDeliveryStream& stream) {
@@ -186,19 +188,19 @@ void registerMainWindow(TALVENWindowRegistry& windows) {
 //   mainwindow the menu commands (onNewProject … onMarkerSet), onQuitGuard,
 //              onProjectChanged, onBeforeProjectReplace, onTransportReset,
 //              onSelectionChanged, onTrackLoaded, onBeforeVoiceFeed,
-//              onTrackMotionReleased, onBallSizeChanged, onObjectUpdate,
-//              onSpreadChanged
+//              onTrackMotionReleased, onBallSizeChanged
 //   timeline   onMarkerAdd
 //   scene3d    onSpeakerLevels, spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
 //              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
 //   formats    writeADMBWFHook
-//   player     onOpenInPlayer, onPlayerOpenFiles, onStateChange, onTimeUpdate,
-//              onError, onQueueChanged, onQueueIndexChanged, onFadeProgress,
-//              onPlaybackFinished
+//   player     onOpenInPlayer, onPlayerOpenFiles, onQueueChanged,
+//              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   react      resetReactRuntimeHook, the hand-over's stopReactAudition, the
 //              motion driver's react hooks
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
+// Filled when start-up makes the objects they serve: the edit context's calls
+// (wireEditContext) and the engine's five reports (wireStudioModel).
 void wireProgram() {
   TALVEN_ASSERT_MAIN_THREAD();
   // 1. The mixer first: every later object renders through it.

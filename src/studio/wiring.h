@@ -53,9 +53,13 @@ void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, S
 // The studio model's calls of the engine's player interface, the space monitor
 // and a main scene.
 StudioModelServices studioModelServices(ShellSpaceMonitor& hub);
-// The program's studio model: the services above and a motion driver over the
-// context of the project it moves, the space monitor and the 3D scenes'
-// transactions. The model's tick call owns the driver.
+// The engine's five reports (state, time, object position and level, spread,
+// error) reach the model (held weakly) on the main thread, and the positions
+// and spreads also the space monitor's balls.
+void wireStudioModel(StudioModel& model, ShellSpaceMonitor* hub);
+// The program's studio model, wired as above: the services above and a motion
+// driver over the context of the project it moves, the space monitor and the
+// 3D scenes' transactions. The model's tick call owns the driver.
 std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub);
 // The playback clock's ticks reach the stream (it acts on them only while it runs).
 void wireDeliveryStream(TALVENDeliveryStream& stream);

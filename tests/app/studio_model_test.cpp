@@ -10,6 +10,8 @@
 #include "engine/player_status.h"
 #include "mixer/transport.h"
 #include "project/edit_track.h"
+#include "studio/wiring.h"
+#include "support/player_tracks_reset.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +30,7 @@ class StudioModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     playerActiveTracks.clear();
-    trackTypes.clear();
-    trackNames.clear();
-    trackPositions.clear();
-    trackVolumes.clear();
-    trackSpreads.clear();
-    ballMutedTracks.clear();
-    ballSoloTracks.clear();
+    testenv::clearPlayerTracks();
     currentTab = TALVENMainTab::welcome;
     dragRecording = false;
     ballScaleMain.store(1.0f);
@@ -44,10 +40,17 @@ class StudioModelTest : public ::testing::Test {
     openSucceeds = prepareSucceeds = true;
     resetReactRuntimeHook.fill([this] { ++reactResets; });
     model = std::make_unique<StudioModel>(services());
+    wireStudioModel(*model, &hub);
   }
   void TearDown() override {
     model.reset();
     resetReactRuntimeHook.clear();
+    // The reports' closures hold this fixture's space monitor.
+    onStateChange.clear();
+    onTimeUpdate.clear();
+    onObjectUpdate.clear();
+    onSpreadChanged.clear();
+    onError.clear();
   }
 
   StudioModelServices services() {
