@@ -18,8 +18,9 @@ class ModelEngineLoadTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // Made after the engine's slots are cleared: the model points them at itself.
+    // Wired after the engine's slots are cleared, as the root wires the program's model.
     model = std::make_unique<StudioModel>(studioModelServices(hub));
+    wireStudioModel(*model, &hub);
   }
   void TearDown() override {
     model.reset();
