@@ -25,6 +25,8 @@ packages=(
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo
   python3-numpy python3-scipy
+  # a local HTTPS feed for the update check's tests (certificates, server, raw responder)
+  openssl socat
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
   xvfb xauth libgl1-mesa-dri libglm-dev

@@ -39,13 +39,16 @@ shot_track_rows() {
 }
 
 # The studio's windows: main.png (and every main-window state talven-screens
-# knows) and one PNG per window id, on a scratch home with a fixture project
+# knows: about.png, menu-<menu>.png, shortcuts-search.png, update-new.png, …)
+# and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {
   cmake --build "$build" --target talven-screens
   local home
   home=$(mktemp -d)
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  # The screens never ask the maker's site for updates.
+  mkdir -p "$home/data/TALVEN" && echo '{"update_check": false}' >"$home/data/TALVEN/preferences.json"
   sox -n -r 48000 -c 1 -b 24 "$home/tone.wav" synth 4 sine 440 gain -12
   sox -n -r 48000 -c 1 -b 24 "$home/noise.wav" synth 4 pinknoise gain -18
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \

@@ -10,6 +10,7 @@ constexpr SymbolSource controlSymbols[] = {
     {"arrow.counterclockwise", "edit-undo-symbolic", ":/control_symbols/arrow-counterclockwise.svg"},
     {"globe", "", ":/control_symbols/globe.svg"},
     {"globe.fill", "", ":/control_symbols/globe-fill.svg"},
+    {"magnifyingglass", "edit-find-symbolic", ":/control_symbols/magnifyingglass.svg"},
 };
 
 }  // namespace

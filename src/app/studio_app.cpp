@@ -1,8 +1,15 @@
 #include "app/studio_app.h"
 
+#include "app/about_window.h"
+#include "app/app_commands.h"
 #include "app/studio_model.h"
 #include "core/prefs.h"
+#include "core/slots_handover.h"
 #include "project/edit_project.h"
+
+#include <QDesktopServices>
+#include <QLayout>
+#include <QMenuBar>
 
 TALVENStudioApp::TALVENStudioApp(TALVENStartupServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -22,6 +29,11 @@ TALVENStudioApp::TALVENStudioApp(TALVENStartupServices services, QObject* parent
   services_.voiceMixer();
   // 7. The output device's buffer from the "playback_buffer" setting.
   services_.setPlaybackBuffer(prefs_->playbackBufferFrames());
+  // 8. At most once a day, a few seconds after start, the update check.
+  if (services_.updateCheck) {
+    updateCheck_ = new TALVENUpdateCheck(*prefs_, *services_.updateCheck, this);
+    updateCheck_->scheduleUpdateCheck();
+  }
 }
 
 TALVENStudioApp::~TALVENStudioApp() {
@@ -45,5 +57,20 @@ TALVENSceneWindow* TALVENStudioApp::body() {
           Qt::QueuedConnection);
   TALVENSceneWindow* main = windows_->open(mainWindowId);
   main->addAction(appDelegate_->quitAction());
+  if (!menuBar_) {
+    // One bar, on the main window; its shortcuts reach every window.
+    menuBar_ = new QMenuBar(main);
+    main->layout()->setMenuBar(menuBar_);
+    TALVENCommandServices services;
+    services.openWindow = [this](const QString& id) { windows_->open(id); };
+    services.openAbout = [] { openAboutWindow(); };
+    services.checkForUpdates = [this](bool silent) {
+      if (updateCheck_) updateCheck_->checkForUpdates(silent);
+    };
+    services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.showMainWindow = [] { showMainWindow(); };
+    services.quit = appDelegate_->quitAction();
+    commands_ = new TALVENAppCommands(*menuBar_, *prefs_, std::move(services), this);
+  }
   return main;
 }

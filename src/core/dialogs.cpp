@@ -40,22 +40,34 @@ class QtDialogs final : public TALVENDialogs {
   }
 
   std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) override {
-    return runFilePanel(panel, QFileDialog::AcceptOpen);
+    const QStringList files = runFilePanel(panel, QFileDialog::ExistingFile);
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+  }
+
+  QStringList chooseFilesToOpen(const TALVENFilePanel& panel) override {
+    return runFilePanel(panel, QFileDialog::ExistingFiles);
   }
 
   std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
-    return runFilePanel(panel, QFileDialog::AcceptSave);
+    const QStringList files = runFilePanel(panel, QFileDialog::AnyFile);
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
   }
 
  private:
-  static std::optional<QString> runFilePanel(const TALVENFilePanel& panel, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(QApplication::activeWindow(), panel.title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // AnyFile is the save panel; the others open existing files.
+  static QStringList runFilePanel(const TALVENFilePanel& panel, QFileDialog::FileMode mode) {
+    // A desktop's file panel has no line for a message; its title bar carries it.
+    QFileDialog dialog(QApplication::activeWindow(), panel.title.isEmpty() ? panel.message : panel.title);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
     if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
-    if (mode == QFileDialog::AcceptSave) dialog.selectFile(panel.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    if (!panel.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(panel.defaultSuffix);
+    if (!panel.folder.isEmpty()) dialog.setDirectory(panel.folder);
+    if (!panel.proposedName.isEmpty()) dialog.selectFile(panel.proposedName);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
   }
 };
 

@@ -21,11 +21,14 @@ struct TALVENFolderPanel {
   QString message;  // text shown above the folder list
 };
 
-// An open or save panel for one file (no folders, no multiple choice).
+// An open or save panel for files (never folders).
 struct TALVENFilePanel {
   QString title;
   QStringList nameFilters;  // the file types offered, as "*.json *.txt"; the first is chosen
-  QString proposedName;     // save panels: the file name offered
+  QString proposedName;     // the file name offered (open panels: preselected in the folder)
+  QString message;          // what the user is asked for; the title bar shows it when title is empty
+  QString folder;           // where the panel starts; empty: the toolkit's choice
+  QString defaultSuffix;    // save panels: added to a name typed without one, as "tlv"
 };
 
 class TALVENDialogs {
@@ -37,6 +40,8 @@ class TALVENDialogs {
   virtual std::optional<QString> chooseFolder(const TALVENFolderPanel& panel) = 0;
   // The chosen existing file, or none.
   virtual std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) = 0;
+  // The chosen existing files (several may be chosen); empty when cancelled.
+  virtual QStringList chooseFilesToOpen(const TALVENFilePanel& panel) = 0;
   // The file to write (the panel asks before an existing one is replaced), or none.
   virtual std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) = 0;
 };

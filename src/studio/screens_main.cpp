@@ -3,7 +3,9 @@
 //   talven-screens --out DIR [--import a.wav …] [name …]
 // Without names it renders the main window and every window id. A view adds a
 // main-window state to `states` below.
+#include "app/about_window.h"
 #include "app/lang.h"
+#include "app/shortcuts_view.h"
 #include "app/studio_app.h"
 #include "app/terms_gate.h"
 #include "app/theme_manager.h"
@@ -17,12 +19,69 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <map>
 
 namespace {
+
+// Lets the window settle: layout, polish and first paint happen in the event loop.
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// A picture shown as a widget, for states whose window cannot be grabbed as it
+// stands (menus are separate popup windows, alerts run modally).
+QWidget* pictureOf(const QPixmap& picture) {
+  auto* label = new QLabel;
+  label->setAttribute(Qt::WA_DeleteOnClose);
+  label->setPixmap(picture);
+  label->setFixedSize(picture.deviceIndependentSize().toSize());
+  return label;
+}
+
+// The menu bar with one of its menus open below its title.
+QWidget* openMenu(TALVENStudioApp& studio, int index) {
+  QMenuBar* bar = studio.menuBar();
+  QAction* title = bar->actions().value(index);
+  if (!title || !title->menu()) return nullptr;
+  QMenu* menu = title->menu();
+  const QRect titleRect = bar->actionGeometry(title);
+  menu->popup(bar->mapToGlobal(titleRect.bottomLeft()));
+  bar->setActiveAction(title);
+  settle();
+  const QPixmap barPicture = bar->grab();
+  const QPixmap menuPicture = menu->grab();
+  QPixmap picture(std::max(bar->width(), titleRect.left() + menu->width()), bar->height() + menu->height());
+  picture.fill(bar->palette().color(QPalette::Window));
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, barPicture);
+  painter.drawPixmap(titleRect.left(), bar->height(), menuPicture);
+  painter.end();
+  menu->hide();
+  return pictureOf(picture);
+}
+
+// The alert that offers a newer version, as a silent start-up check shows it.
+QWidget* updateAlert(TALVENStudioApp& studio) {
+  if (!studio.updateCheck()) return nullptr;
+  QPixmap picture;
+  QTimer::singleShot(300, [&picture] {
+    if (QWidget* alert = QApplication::activeModalWidget()) {
+      settle();
+      picture = alert->grab();
+      alert->close();
+    }
+  });
+  TALVENUpdateOffer offer{QStringLiteral("2.0"), {}, QUrl(QStringLiteral("https://talven.example/download"))};
+  studio.updateCheck()->showUpdateResult(true, offer, true);
+  return picture.isNull() ? nullptr : pictureOf(picture);
+}
 
 // Main-window states by name: each brings the main window into its state and
 // gives the widget to grab.
@@ -62,6 +121,21 @@ QWidget* mainIn(TALVENStudioApp& studio, TALVENMainTab tab, StudioContentState::
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
+      {QStringLiteral("about"), [](TALVENStudioApp&) { return openAboutWindow(); }},
+      {QStringLiteral("shortcuts-search"),
+       [](TALVENStudioApp& studio) -> QWidget* {
+         TALVENSceneWindow* window = studio.openWindow(QStringLiteral("shortcuts"));
+         if (auto* card = window->findChild<ShortcutsView*>()) card->setQuery(QStringLiteral("drag"));
+         return window;
+       }},
+      {QStringLiteral("menu-file"), [](TALVENStudioApp& studio) { return openMenu(studio, 0); }},
+      {QStringLiteral("menu-edit"), [](TALVENStudioApp& studio) { return openMenu(studio, 1); }},
+      {QStringLiteral("menu-view"), [](TALVENStudioApp& studio) { return openMenu(studio, 2); }},
+      {QStringLiteral("menu-transport"), [](TALVENStudioApp& studio) { return openMenu(studio, 3); }},
+      {QStringLiteral("menu-tools"), [](TALVENStudioApp& studio) { return openMenu(studio, 4); }},
+      {QStringLiteral("menu-window"), [](TALVENStudioApp& studio) { return openMenu(studio, 5); }},
+      {QStringLiteral("menu-help"), [](TALVENStudioApp& studio) { return openMenu(studio, 6); }},
+      {QStringLiteral("update-new"), updateAlert},
       {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
       {QStringLiteral("main-welcome"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::welcome, Mode::player); }},
@@ -93,11 +167,6 @@ const std::map<QString, ScreenState>& states() {
        }},
   };
   return table;
-}
-
-// Lets the window settle: layout, polish and first paint happen in the event loop.
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
 bool save(QWidget* widget, const QString& file) {
@@ -146,7 +215,8 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!save(shown, out + QLatin1Char('/') + name + QStringLiteral(".png"))) ++failures;
-      if (name != mainWindowId && state == states().end()) shown->close();
+      if (name != mainWindowId && (state == states().end() || shown->testAttribute(Qt::WA_DeleteOnClose)))
+        shown->close();
     }
     // Leaves the event loop without asking the quit guard: nothing was edited by hand.
     QTimer::singleShot(0, [&failures] { QCoreApplication::exit(failures == 0 ? 0 : 1); });

@@ -2,6 +2,7 @@
 
 #include "app/desktop_integration.h"
 #include "app/instance_channel.h"
+#include "app/shortcuts_view.h"
 #include "app/studio_app.h"
 #include "app/studio_model.h"
 #include "core/prefs.h"
@@ -30,6 +31,7 @@ TALVENStartupServices programStartupServices() {
   services.prefs = [] () -> TALVENPrefs& { return TALVENPrefs::shared(); };
   services.voiceMixer = [] { TALVENVoiceMixer::shared(); };
   services.setPlaybackBuffer = [](uint32_t frames) { TALVENOutputEngine::shared().setPlaybackBuffer(frames); };
+  services.updateCheck = TALVENUpdateCheckSetup{};  // the maker's feed
   return services;
 }
 
@@ -50,6 +52,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireProgram();
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
+  studio.windows().registerContent(QStringLiteral("shortcuts"), [](const TALVENWindowContext&) { return new ShortcutsView; });
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();

@@ -40,25 +40,35 @@ void writeTerms(const std::optional<std::string>& terms) {
 // whether a window showed at all.
 bool present(TALVENPrefs& prefs, std::vector<std::function<void(QWidget&)>> steps,
              const std::function<void()>& quit = {}) {
-  bool shown = false;
+  // Shared with the polls still queued when the gate returns, which must then
+  // do nothing: the next gate of the test is not theirs.
+  struct Run {
+    std::vector<std::function<void(QWidget&)>> steps;
+    bool shown = false;
+    bool over = false;
+  };
+  auto run = std::make_shared<Run>();
+  run->steps = std::move(steps);
   auto next = std::make_shared<std::function<void()>>();
-  *next = [&, next] {
+  *next = [run, next] {
+    if (run->over) return;
     QWidget* window = QApplication::activeModalWidget();
     if (!window) {
       QTimer::singleShot(10, *next);
       return;
     }
-    shown = true;
-    if (steps.empty()) return;
-    auto step = steps.front();
-    steps.erase(steps.begin());
+    run->shown = true;
+    if (run->steps.empty()) return;
+    auto step = run->steps.front();
+    run->steps.erase(run->steps.begin());
     step(*window);
     QTimer::singleShot(10, *next);
   };
   QTimer::singleShot(0, *next);
   TALVENTermsGate::presentIfNeeded(prefs, quit);
+  run->over = true;
   *next = [] {};
-  return shown;
+  return run->shown;
 }
 
 QPushButton* button(QWidget& window, const char* key) { return window.findChild<QPushButton*>(key); }

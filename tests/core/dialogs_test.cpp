@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -86,7 +87,10 @@ TEST(Dialogs, QtFilePanelsShowTitleTypesAndProposedName) {
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
 
-  TALVENFilePanel save{QStringLiteral("Save it"), {QStringLiteral("*.json")}, QStringLiteral("Orbit.tlvpath.json")};
+  TALVENFilePanel save;
+  save.title = QStringLiteral("Save it");
+  save.nameFilters = {QStringLiteral("*.json")};
+  save.proposedName = QStringLiteral("Orbit.tlvpath.json");
   answerFilePanel(
       [](QFileDialog& panel) {
         EXPECT_EQ(panel.windowTitle(), QStringLiteral("Save it"));
@@ -99,7 +103,9 @@ TEST(Dialogs, QtFilePanelsShowTitleTypesAndProposedName) {
       folder + "/typed.json");
   EXPECT_EQ(talvenDialogs().chooseFileToSave(save), folder + "/typed.json");
 
-  TALVENFilePanel open{QStringLiteral("Open it"), {QStringLiteral("*.json *.txt")}, {}};
+  TALVENFilePanel open;
+  open.title = QStringLiteral("Open it");
+  open.nameFilters = {QStringLiteral("*.json *.txt")};
   answerFilePanel(
       [](QFileDialog& panel) {
         EXPECT_EQ(panel.windowTitle(), QStringLiteral("Open it"));
@@ -111,4 +117,43 @@ TEST(Dialogs, QtFilePanelsShowTitleTypesAndProposedName) {
 
   answerFilePanel([](QFileDialog&) {}, QString());
   EXPECT_EQ(talvenDialogs().chooseFileToOpen(open), std::nullopt);
+}
+
+TEST(Dialogs, QtPanelsStartInTheFolderWithTheNameSuffixAndMessage) {
+  setTalvenDialogs(nullptr);
+  const QString folder = QString::fromStdString(testenv::scratchFolder("file_panels_folder"));
+  for (const char* name : {"a.tlv", "b.tlv"}) {
+    QFile file(folder + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TALVENFilePanel panel;
+  panel.message = QStringLiteral("Find the package");
+  panel.nameFilters = {QStringLiteral("*.tlv")};
+  panel.folder = folder;
+  panel.proposedName = QStringLiteral("a.tlv");
+  panel.defaultSuffix = QStringLiteral("tlv");
+
+  const auto startsAsAsked = [&](QFileDialog& shown) {
+    EXPECT_EQ(shown.windowTitle(), panel.message);  // no title: the title bar carries the message
+    EXPECT_EQ(shown.directory().absolutePath(), folder);
+    EXPECT_EQ(shown.defaultSuffix(), QStringLiteral("tlv"));
+    auto* field = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("a.tlv"));
+  };
+  answerFilePanel(startsAsAsked, folder + "/a.tlv");
+  EXPECT_EQ(talvenDialogs().chooseFileToOpen(panel), folder + "/a.tlv");
+
+  // Several files, typed as the panel lists a multiple choice: quoted names.
+  QTimer::singleShot(0, [] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->fileMode(), QFileDialog::ExistingFiles);
+    shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"a.tlv\" \"b.tlv\""));
+    QTest::mouseClick(shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open), Qt::LeftButton);
+  });
+  EXPECT_EQ(talvenDialogs().chooseFilesToOpen(panel), (QStringList{folder + "/a.tlv", folder + "/b.tlv"}));
+
+  answerFilePanel([](QFileDialog&) {}, QString());
+  EXPECT_EQ(talvenDialogs().chooseFileToSave(panel), std::nullopt);
 }

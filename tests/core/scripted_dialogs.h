@@ -41,6 +41,13 @@ class ScriptedDialogs final : public TALVENDialogs {
     return next(script_.fileAnswers, "open panel");
   }
 
+  // Takes one answer: a chosen file gives a list of that one file.
+  QStringList chooseFilesToOpen(const TALVENFilePanel& panel) override {
+    script_.openPanelsShown.push_back(panel);
+    const std::optional<QString> file = next(script_.fileAnswers, "open panel");
+    return file ? QStringList{*file} : QStringList{};
+  }
+
   std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
     script_.savePanelsShown.push_back(panel);
     return next(script_.fileAnswers, "save panel");

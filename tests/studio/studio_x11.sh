@@ -26,6 +26,8 @@ export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pul
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$scratch/docs" "$scratch/probe"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A test machine never asks the maker's site for updates.
+mkdir -p "$XDG_DATA_HOME/TALVEN" && echo '{"update_check": false}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
 cd "$scratch/docs"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scratch/probe/log ]] && { echo "probe log:" >&2; cat "$scratch/probe/log" >&2; }; exit 1; }

@@ -1,0 +1,27 @@
+#include "app/open_package_panel.h"
+
+#include "core/dialogs.h"
+#include "core/localized_text.h"
+#include "core/prefs.h"
+#include "core/slots.h"
+
+#include <QFileInfo>
+
+void openPackagePanel(const std::optional<QString>& suggestion) {
+  TALVENFilePanel panel;
+  panel.nameFilters = {QStringLiteral("*.tlv")};
+  panel.message = talvenLocalized(suggestion ? QStringLiteral("panel_open_recent") : QStringLiteral("panel_open_tlv"));
+  if (suggestion) {
+    const QFileInfo remembered(*suggestion);
+    panel.folder = remembered.absolutePath();
+    panel.proposedName = remembered.fileName();
+  }
+  if (const std::optional<QString> chosen = talvenDialogs().chooseFileToOpen(panel)) onOpenURL(*chosen);
+}
+
+void openRecentEntry(TALVENPrefs& prefs, const QString& path) {
+  if (const std::optional<QString> file = prefs.openRecentProject(path))
+    onOpenURL(*file);
+  else
+    openPackagePanel(path);
+}

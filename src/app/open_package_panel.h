@@ -1,0 +1,18 @@
+#pragma once
+// The application's own open panel for project packages, and what an entry of
+// the recent-projects menu does. A chosen package goes to onOpenURL; while that
+// slot is empty (the main view is not up yet) the choice is dropped.
+// Main thread only.
+#include <QString>
+#include <optional>
+
+class TALVENPrefs;
+
+// Asks for one ".tlv" package. With a suggestion (a package path), the panel
+// starts in its folder with its file name and says that the recent project
+// must be found again.
+void openPackagePanel(const std::optional<QString>& suggestion = std::nullopt);
+
+// Opens the recent project at path through its bookmark; when the bookmark no
+// longer leads to a file, the open panel is shown on the remembered place.
+void openRecentEntry(TALVENPrefs& prefs, const QString& path);
