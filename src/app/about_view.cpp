@@ -1,6 +1,7 @@
 #include "app/about_view.h"
 
 #include "app/lang.h"
+#include "app/logo_image.h"
 #include "app/maker_addresses.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kLogoSize = 64;
 const QString kNoticesName = QStringLiteral("THIRD_PARTY_NOTICES.txt");
-
-QFont letterSpaced(QFont font, qreal points) {
-  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-  return font;
-}
 
 QFont italic(QFont font) {
   font.setItalic(true);
@@ -40,31 +35,6 @@ QLabel* centred(QWidget* parent, const QFont& font) {
   label->setFont(font);
   label->setAlignment(Qt::AlignHCenter);
   return label;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::ButtonText, colour);
-  widget->setPalette(palette);
-}
-
-QColor withOpacity(QColor colour, float opacity) {
-  colour.setAlphaF(colour.alphaF() * opacity);
-  return colour;
-}
-
-QPixmap logoPixmap(qreal devicePixelRatio) {
-  QSvgRenderer svg(QStringLiteral(":/images/talven_logo.svg"));
-  svg.setAspectRatioMode(Qt::KeepAspectRatio);
-  const int side = static_cast<int>(kLogoSize * devicePixelRatio);
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  svg.render(&painter);
-  painter.end();
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  return pixmap;
 }
 
 // A link as a label: the desktop opens the address (browser or mail program).
@@ -99,7 +69,7 @@ TALVENAboutView::TALVENAboutView(TALVENAppVersion version, QString noticesFile, 
 
   auto* logo = new QLabel(this);
   logo->setFixedSize(kLogoSize, kLogoSize);
-  logo->setPixmap(logoPixmap(qApp->devicePixelRatio()));
+  logo->setPixmap(talvenLogoPixmap(kLogoSize, qApp->devicePixelRatio()));
   name_ = centred(this, pointFont(22, QFont::DemiBold));
   name_->setText(QStringLiteral("talven Studio"));
   subtitle_ = centred(this, letterSpaced(monospacedFont(10, QFont::Medium), 2));
@@ -196,9 +166,9 @@ void TALVENAboutView::applyTextsAndColours() {
   setTextColour(claim_, primary);
   setTextColour(subtitle_, accent);
   setTextColour(notices_, accent);
-  setTextColour(divider_, withOpacity(dim, 0.35f));
+  setTextColour(divider_, withOpacity(dim, 0.35));
   for (QLabel* label : {versionLine_, rights_, dedications_[0], dedications_[1], dedications_[3]}) setTextColour(label, dim);
-  const QColor warm = withOpacity(themeColor(QStringLiteral("warn")), 0.75f);
+  const QColor warm = withOpacity(themeColor(QStringLiteral("warn")), 0.75);
   for (QLabel* label : {hearts_[0], dedications_[2], hearts_[1]}) setTextColour(label, warm);
   if (isWindow()) setWindowTitle(localized(QStringLiteral("about_title")));
 }

@@ -22,11 +22,6 @@ constexpr int kKeyColumnWidth = 120;
 constexpr int kSearchWidth = 160;
 constexpr int kSymbolSize = 12;
 
-QFont letterSpaced(QFont font, qreal points) {
-  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-  return font;
-}
-
 void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor()) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, text);

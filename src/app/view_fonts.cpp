@@ -18,3 +18,8 @@ QFont pointFont(int points, QFont::Weight weight) { return sized(QGuiApplication
 QFont monospacedFont(int points, QFont::Weight weight) {
   return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), points, weight);
 }
+
+QFont letterSpaced(QFont font, qreal points) {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
+  return font;
+}

@@ -8,3 +8,5 @@
 QFont pointFont(int points, QFont::Weight weight = QFont::Normal);
 // The system's fixed-width font at a size in points ("monospaced").
 QFont monospacedFont(int points, QFont::Weight weight = QFont::Normal);
+// The font with extra space between letters, in points.
+QFont letterSpaced(QFont font, qreal points);

@@ -3,6 +3,7 @@
 #include "app/theme_manager.h"
 
 #include <QEvent>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -34,4 +35,16 @@ void keepStyled(QWidget& view, std::function<void()> apply) {
     follower->apply();
     view.update();
   });
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  palette.setColor(QPalette::ButtonText, colour);
+  widget->setPalette(palette);
+}
+
+QColor withOpacity(QColor colour, qreal opacity) {
+  colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+  return colour;
 }

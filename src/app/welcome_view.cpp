@@ -1,6 +1,7 @@
 #include "app/welcome_view.h"
 
 #include "app/lang.h"
+#include "app/logo_image.h"
 #include "app/maker_addresses.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,11 +26,6 @@ constexpr int kSublineMaxWidth = 420;
 constexpr int kTrademarkMaxWidth = 460;
 // The card hangs from the claim's top edge, this far down, over the subline.
 constexpr int kCardDrop = 52;
-
-QFont letterSpaced(QFont font, qreal points) {
-  font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-  return font;
-}
 
 QLabel* centredLabel(QWidget* parent, const QFont& font, bool wrapped = false) {
   auto* label = new QLabel(parent);
@@ -49,17 +44,6 @@ void setWrappedText(QLabel* label, const QString& text, int maxWidth) {
   label->setFixedSize(width, label->heightForWidth(width));
 }
 
-void setTextColour(QLabel* label, const QColor& colour) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
-
-QColor withOpacity(QColor colour, qreal opacity) {
-  colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-  return colour;
-}
-
 QColor blend(const QColor& from, const QColor& to, qreal t) {
   if (t <= 0) return from;
   if (t >= 1) return to;
@@ -68,27 +52,13 @@ QColor blend(const QColor& from, const QColor& to, qreal t) {
                           mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
-// The logo drawn from its vector image into the square it is fitted into.
-QPixmap logoPixmap(qreal devicePixelRatio) {
-  QSvgRenderer svg(QStringLiteral(":/images/talven_logo.svg"));
-  svg.setAspectRatioMode(Qt::KeepAspectRatio);
-  const int side = static_cast<int>(kLogoSize * devicePixelRatio);
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  svg.render(&painter);
-  painter.end();
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  return pixmap;
-}
-
 }  // namespace
 
 WelcomeView::WelcomeView(QWidget* parent) : QWidget(parent) {
   greeting_ = centredLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 4));
   logo_ = new QLabel(this);
   logo_->setFixedSize(kLogoSize, kLogoSize);
-  logo_->setPixmap(logoPixmap(qApp->devicePixelRatio()));
+  logo_->setPixmap(talvenLogoPixmap(kLogoSize, qApp->devicePixelRatio()));
   name_ = centredLabel(this, pointFont(22, QFont::DemiBold));
   name_->setText(QStringLiteral("talven Studio"));
   description_ = centredLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 2));

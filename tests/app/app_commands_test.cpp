@@ -2,9 +2,11 @@
 // auxiliary window, the open panel fallback, the recent projects and the
 // switches.
 #include "app/app_commands.h"
+#include "app/headless_scene.h"
 #include "app/lang.h"
 #include "app/maker_addresses.h"
 #include "app/studio_app.h"
+#include "app/studio_model.h"
 #include "core/localized_text.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
@@ -309,6 +311,11 @@ TEST(MenuShortcuts, WorkWhileAnAuxiliaryWindowIsActive) {
   TALVENPrefs prefs;
   TALVENStartupServices services;
   services.makeEditProject = [] { return std::make_unique<EditProject>(makeDetachedEditContext()); };
+  services.makeStudioModel = [](EditProject&) {
+    StudioModelServices model;
+    model.scene = std::make_unique<HeadlessScene>();
+    return std::make_unique<StudioModel>(std::move(model));
+  };
   services.prefs = [&prefs]() -> TALVENPrefs& { return prefs; };
   services.openFileLimits = {[] { return std::optional<OpenFileLimits>(); }, [](const OpenFileLimits&) {}};
   services.voiceMixer = [] {};
