@@ -2,7 +2,6 @@
 
 #include "app/desktop_integration.h"
 #include "app/instance_channel.h"
-#include "app/shortcuts_view.h"
 #include "app/studio_app.h"
 #include "app/studio_model.h"
 #include "core/prefs.h"
@@ -52,7 +51,6 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireProgram();
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
-  studio.windows().registerContent(QStringLiteral("shortcuts"), [](const TALVENWindowContext&) { return new ShortcutsView; });
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();
@@ -68,6 +66,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   // Documents of the command line wait for the main view, which takes them over.
   if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);
   registerMainWindow(studio.windows());
+  registerShortcutsWindow(studio.windows());
   studio.body();
   if (started) started(studio);
   return app.exec();

@@ -2,6 +2,7 @@
 
 #include "analysis/file_loudness.h"
 #include "app/headless_scene.h"
+#include "app/shortcuts_view.h"
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
 #include "analysis/loudness.h"
@@ -180,6 +181,10 @@ void registerMainWindow(TALVENWindowRegistry& windows) {
     return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
                                  studioContentServices(spaceMonitorHub()));
   });
+}
+
+void registerShortcutsWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("shortcuts"), [](const TALVENWindowContext&) { return new ShortcutsView; });
 }
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)

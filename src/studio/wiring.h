@@ -73,6 +73,8 @@ void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEng
 StudioContentServices studioContentServices(ShellSpaceMonitor& hub);
 // The main window's root view, built with the application's project and studio model.
 void registerMainWindow(TALVENWindowRegistry& windows);
+// The keyboard shortcuts card.
+void registerShortcutsWindow(TALVENWindowRegistry& windows);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.
