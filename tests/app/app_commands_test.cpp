@@ -2,7 +2,6 @@
 // auxiliary window, the open panel fallback, the recent projects and the
 // switches.
 #include "app/app_commands.h"
-#include "app/headless_scene.h"
 #include "app/lang.h"
 #include "app/maker_addresses.h"
 #include "app/studio_app.h"
@@ -16,6 +15,7 @@
 #include "mixer/physics_settings.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "headless_startup.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -309,17 +309,7 @@ TEST_F(Menus, TitlesFollowTheLanguage) {
 // open windows and call slots while another window of the program is active.
 TEST(MenuShortcuts, WorkWhileAnAuxiliaryWindowIsActive) {
   TALVENPrefs prefs;
-  TALVENStartupServices services;
-  services.makeEditProject = [] { return std::make_unique<EditProject>(makeDetachedEditContext()); };
-  services.makeStudioModel = [](EditProject&) {
-    StudioModelServices model;
-    model.scene = std::make_unique<HeadlessScene>();
-    return std::make_unique<StudioModel>(std::move(model));
-  };
-  services.prefs = [&prefs]() -> TALVENPrefs& { return prefs; };
-  services.openFileLimits = {[] { return std::optional<OpenFileLimits>(); }, [](const OpenFileLimits&) {}};
-  services.voiceMixer = [] {};
-  services.setPlaybackBuffer = [](uint32_t) {};
+  TALVENStartupServices services = headlessStartupServices(prefs);
   TALVENStudioApp app(std::move(services));
   ASSERT_NE(app.body()->findChild<QMenuBar*>(), nullptr);
   TALVENSceneWindow* aux = app.openWindow(QStringLiteral("trackSheet"));

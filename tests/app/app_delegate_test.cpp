@@ -1,7 +1,6 @@
 // Quitting through the quit guard: Ctrl+Q, the application's own request and
 // the main window's close button each ask it once; an empty guard quits at once.
 #include "app/app_delegate.h"
-#include "app/headless_scene.h"
 #include "app/studio_app.h"
 #include "app/studio_model.h"
 
@@ -9,6 +8,7 @@
 #include "core/slots.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "headless_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +51,7 @@ TEST_F(QuitTest, AQuitRequestAsksTheGuardOnceAndQuitsUnlessItRefuses) {
 
 TEST_F(QuitTest, CtrlQInTheMainWindowAndItsCloseButtonGoThroughTheGuard) {
   TALVENPrefs prefs;
-  TALVENStartupServices services;
-  services.makeEditProject = [] { return std::make_unique<EditProject>(makeDetachedEditContext()); };
-  services.makeStudioModel = [](EditProject&) {
-    StudioModelServices model;
-    model.scene = std::make_unique<HeadlessScene>();
-    return std::make_unique<StudioModel>(std::move(model));
-  };
-  services.prefs = [&prefs]() -> TALVENPrefs& { return prefs; };
-  services.openFileLimits = {[] { return std::optional<OpenFileLimits>(); }, [](const OpenFileLimits&) {}};
-  services.voiceMixer = [] {};
-  services.setPlaybackBuffer = [](uint32_t) {};
+  TALVENStartupServices services = headlessStartupServices(prefs);
   services.terminate = [this] { ++terminated; };
   TALVENStudioApp app(std::move(services));
   TALVENSceneWindow* main = app.body();
