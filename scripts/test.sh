@@ -60,6 +60,10 @@ names=()
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"} \
   ${names[@]+"${names[@]}"}
 status=$?
-xvfb-run -a env QT_QPA_PLATFORM=xcb \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
+# The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
+# the last thing a run prints is always a summary of tests that ran.
+if ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"} | grep -q '^ *Test *#'; then
+  xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
+fi
 exit $status
