@@ -110,21 +110,23 @@ int TALVENVoiceMixer::mixLocal(float* const* out, int K, int64_t P, int c, int j
   return mixed;
 }
 
-void TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
-  if (!isPlaying.load(std::memory_order_relaxed)) return;
+bool TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
   int64_t next = P + c;
+  bool playing = true;
   const int64_t end = liveNoContentEnd.load(std::memory_order_relaxed) ? 0 : contentEndFrame();
   if (end >= 1 && next >= end) {
     if (playerLoopOn.load(std::memory_order_relaxed)) {
       next = loopStartFrame();
     } else {
       isPlaying.store(false, std::memory_order_relaxed);
+      playing = false;
       next = end;
     }
   }
   // Release: the disk streamer overwrites ring slots behind the playhead only
   // after it has seen the playhead pass them.
   masterPlayhead.store(next, std::memory_order_release);
+  return playing;
 }
 
 void TALVENVoiceMixer::silenceRunaway(float* const* out, int K, int c, int channel, float peak) noexcept {
@@ -194,10 +196,10 @@ int TALVENVoiceMixer::clearedPlanes(float* const* buffers, int bufferCount, int 
   return K;
 }
 
-void TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now) noexcept {
+bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bool playing) noexcept {
   int mixed = 0;
   // Voices sound while playing and while the transport ramp fades out.
-  if (isPlaying.load(std::memory_order_relaxed) || transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
+  if (playing || transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
     const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
     const int jobs = scanVoices(K);
     TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
@@ -209,10 +211,11 @@ void TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now) no
     } else {
       mixed = mixLocal(out, K, P, c, jobs);
     }
-    advanceTransport(P, c);
+    if (playing) playing = advanceTransport(P, c);
     playheadAnchorWall.store(now, std::memory_order_relaxed);
   }
   voicesMixed.store(mixed, std::memory_order_relaxed);
+  return playing;
 }
 
 void TALVENVoiceMixer::meterMix(float* const* out, int K, int c, float release, float* peaks) noexcept {
@@ -225,9 +228,9 @@ void TALVENVoiceMixer::meterMix(float* const* out, int K, int c, float release, 
   }
 }
 
-void TALVENVoiceMixer::moveTransportRamp(int c) noexcept {
-  // The ramp follows isPlaying by c / 960 per block.
-  const float target = isPlaying.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+void TALVENVoiceMixer::moveTransportRamp(int c, bool playing) noexcept {
+  // The ramp follows the transport by c / 960 per block.
+  const float target = playing ? 1.0f : 0.0f;
   const float ramp = transportRamp.load(std::memory_order_relaxed);
   const float step = static_cast<float>(c) / rampFrames;
   transportRamp.store(ramp < target ? std::min(ramp + step, target) : std::max(ramp - step, target),
@@ -249,8 +252,8 @@ void TALVENVoiceMixer::equaliseAndGuard(float* const* out, int K, int c, const f
   }
 }
 
-void TALVENVoiceMixer::feedLoudness(float* const* out, int K, int c) noexcept {
-  if (liveLUFSOn.load(std::memory_order_relaxed) && isPlaying.load(std::memory_order_relaxed))
+void TALVENVoiceMixer::feedLoudness(float* const* out, int K, int c, bool playing) noexcept {
+  if (liveLUFSOn.load(std::memory_order_relaxed) && playing)
     if (RenderLoudnessFeed* feed = loudnessFeed_.load(std::memory_order_acquire))
       feed->process(out, K, c, static_cast<double>(mixerSampleRate));
 }
@@ -273,16 +276,16 @@ void TALVENVoiceMixer::applyOutputGain(float* const* out, int K, int c, float re
   }
 }
 
-void TALVENVoiceMixer::processOutput(float* const* out, int K, int c, float release) noexcept {
+void TALVENVoiceMixer::processOutput(float* const* out, int K, int c, float release, bool playing) noexcept {
   float peaks[mixerChannelCount];
   meterMix(out, K, c, release, peaks);
-  moveTransportRamp(c);
+  moveTransportRamp(c, playing);
   equaliseAndGuard(out, K, c, peaks);
   const float mixVolume = ::mixerVolume.load(std::memory_order_relaxed);
   if (mixVolume != 1.0f)
     for (int k = 0; k < K; ++k) scale(out[k], c, mixVolume);
   // The loudness meter hears the mix before the output gain and the soft clip.
-  feedLoudness(out, K, c);
+  feedLoudness(out, K, c, playing);
   applyOutputGain(out, K, c, release);
 }
 
@@ -337,8 +340,8 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
 
   float* out[mixerChannelCount];
   const int K = clearedPlanes(buffers, bufferCount, c, out);
-  mixVoices(out, K, c, block.now);
-  processOutput(out, K, c, block.meterRelease);
+  const bool playing = mixVoices(out, K, c, block.now, isPlaying.load(std::memory_order_relaxed));
+  processOutput(out, K, c, block.meterRelease, playing);
   // The block's time counts up to the output gain; the fold is measured only
   // in the worst block below.
   countBlockTime(block);

@@ -261,20 +261,24 @@ class TALVENVoiceMixer {
   BlockStart beginBlock(int frames) noexcept;
   void applyCommands() noexcept;
   int clearedPlanes(float* const* buffers, int bufferCount, int c, float** out) noexcept;
-  void mixVoices(float* const* out, int K, int c, double now) noexcept;
-  void processOutput(float* const* out, int K, int c, float release) noexcept;
+  // `playing` is the block's one reading of isPlaying: a start or stop that
+  // lands while a block renders takes effect at the next block as a whole, so
+  // the voices and the transport ramp never disagree within one block.
+  // Returns whether the transport still plays after the block.
+  bool mixVoices(float* const* out, int K, int c, double now, bool playing) noexcept;
+  void processOutput(float* const* out, int K, int c, float release, bool playing) noexcept;
   void countBlockTime(const BlockStart& block) noexcept;
   void foldBinaural(float* const* out, int K, int c) noexcept;
   void recordWorstBlock(int64_t startTicks, int64_t commandsDoneTicks) noexcept;
   // Pieces of the stages.
   void meterMix(float* const* out, int K, int c, float release, float* peaks) noexcept;
-  void moveTransportRamp(int c) noexcept;
+  void moveTransportRamp(int c, bool playing) noexcept;
   void equaliseAndGuard(float* const* out, int K, int c, const float* peaks) noexcept;
-  void feedLoudness(float* const* out, int K, int c) noexcept;
+  void feedLoudness(float* const* out, int K, int c, bool playing) noexcept;
   void applyOutputGain(float* const* out, int K, int c, float release) noexcept;
   int scanVoices(int K) noexcept;
   int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
-  void advanceTransport(int64_t P, int c) noexcept;
+  bool advanceTransport(int64_t P, int c) noexcept;
   void updateChannelMeter(int k, float peak, float release) noexcept;
   void silenceRunaway(float* const* out, int K, int c, int channel, float peak) noexcept;
   void clearRequestedMeters() noexcept;
