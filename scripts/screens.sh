@@ -72,7 +72,15 @@ shot_controls() {
     "$build/tests/app/test_app" --gtest_filter='SharedControls.ScreenOfEveryControl' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls)
+# The floating transport (playing, and muted) and the video sync window (empty,
+# and with a generated movie), in English and German: transport*.png, video-sync-*.png.
+shot_transport() {
+  cmake --build "$build" --target test_transport
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/transport/test_transport" --gtest_filter='TransportScreens.*' >/dev/null
+}
+
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

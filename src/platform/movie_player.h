@@ -28,9 +28,22 @@ class MoviePlayer : public QObject {
   // decoded from the key frame before it.
   virtual void seek(double time_s) = 0;
 
+  // The picture shown last; none before the first or after the item was replaced.
+  const QImage& lastPicture() const { return lastPicture_; }
+
  Q_SIGNALS:
   // A new picture and its presentation time in seconds.
   void frameShown(const QImage& frame, double pts_s);
+
+ protected:
+  void present(const QImage& frame, double pts_s) {
+    lastPicture_ = frame;
+    Q_EMIT frameShown(frame, pts_s);
+  }
+  void forgetPicture() { lastPicture_ = QImage(); }
+
+ private:
+  QImage lastPicture_;
 };
 
 // The player on FFmpeg (libavformat, libavcodec, libswscale).

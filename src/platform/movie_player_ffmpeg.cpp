@@ -139,6 +139,7 @@ class FfmpegMoviePlayer final : public MoviePlayer {
   }
 
   void replaceItem(const QString& path) override {
+    forgetPicture();
     {
       std::lock_guard lock(mutex_);
       path_ = path.toStdString();
@@ -199,9 +200,18 @@ class FfmpegMoviePlayer final : public MoviePlayer {
     return std::min(anchor_s_ + (steadySeconds() - anchorWall_s_), end_s_);
   }
 
-  void show(const QImage& picture, double pts_s) {
+  // Hands the picture to the main thread; one of an item replaced meanwhile is dropped.
+  void show(const QImage& picture, double pts_s, uint64_t item) {
     QMetaObject::invokeMethod(
-        this, [this, picture, pts_s] { Q_EMIT frameShown(picture, pts_s); }, Qt::QueuedConnection);
+        this,
+        [this, picture, pts_s, item] {
+          {
+            std::lock_guard lock(mutex_);
+            if (item != itemGeneration_) return;
+          }
+          present(picture, pts_s);
+        },
+        Qt::QueuedConnection);
   }
 
   // At the item's end the player pauses on its end position.
@@ -264,7 +274,7 @@ class FfmpegMoviePlayer final : public MoviePlayer {
         held_s = last_s;
         ended = atEnd;
         if (atEnd && !last.isNull()) end_s_ = last_s + 2.0 * half;
-        if (!last.isNull()) show(last, last_s);
+        if (!last.isNull()) show(last, last_s, item);
         continue;
       }
       if (decoder && playing_) {
@@ -297,7 +307,7 @@ class FfmpegMoviePlayer final : public MoviePlayer {
           wake_.wait_for(lock, std::chrono::duration<double>(wait));
           continue;  // a request may have arrived; check again
         }
-        show(held, held_s);
+        show(held, held_s, item);
         held = {};
         continue;
       }

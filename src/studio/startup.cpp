@@ -67,6 +67,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);
   registerMainWindow(studio.windows());
   registerShortcutsWindow(studio.windows());
+  registerTransportWindows(studio.windows());
   studio.body();
   if (started) started(studio);
   return app.exec();

@@ -75,6 +75,8 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub);
 void registerMainWindow(TALVENWindowRegistry& windows);
 // The keyboard shortcuts card.
 void registerShortcutsWindow(TALVENWindowRegistry& windows);
+// The floating transport over the shared mixer, and the video sync window.
+void registerTransportWindows(TALVENWindowRegistry& windows);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

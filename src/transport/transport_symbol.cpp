@@ -1,0 +1,161 @@
+#include "transport/transport_symbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Each drawing works in a 24 × 24 box.
+using Drawing = std::function<void(QPainter&, const QColor&)>;
+
+QPainterPath polygon(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  path.addPolygon(QPolygonF(QList<QPointF>(points)));
+  path.closeSubpath();
+  return path;
+}
+
+void filledCircleWithCutout(QPainter& p, const QColor& c, const QPainterPath& cutout) {
+  QPainterPath disc;
+  disc.addEllipse(QPointF(12, 12), 11, 11);
+  p.fillPath(disc.subtracted(cutout), c);
+}
+
+QPen stroke(const QColor& c, qreal width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+void figure(QPainter& p, const QColor& c, bool walking) {
+  p.setBrush(c);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(12, 3.5), 2.5, 2.5);
+  p.setPen(stroke(c, 2.6));
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(QPointF(12, 8), QPointF(12, 15));  // body
+  if (walking) {
+    p.drawLine(QPointF(12, 15), QPointF(8, 22));
+    p.drawLine(QPointF(12, 15), QPointF(16, 22));
+    p.drawLine(QPointF(12, 9), QPointF(7.5, 13));
+    p.drawLine(QPointF(12, 9), QPointF(16.5, 12.5));
+  } else {
+    p.drawLine(QPointF(11, 15), QPointF(11, 22));
+    p.drawLine(QPointF(13, 15), QPointF(13, 22));
+    p.drawLine(QPointF(10, 9), QPointF(9.5, 15));
+    p.drawLine(QPointF(14, 9), QPointF(14.5, 15));
+  }
+}
+
+void speaker(QPainter& p, const QColor& c) {
+  p.fillPath(polygon({{2, 9}, {6, 9}, {11, 4}, {11, 20}, {6, 15}, {2, 15}}), c);
+}
+
+const std::map<QString, Drawing>& drawings() {
+  static const std::map<QString, Drawing> table = {
+      {"play.fill", [](QPainter& p, const QColor& c) { p.fillPath(polygon({{5, 3}, {21, 12}, {5, 21}}), c); }},
+      {"pause.fill",
+       [](QPainter& p, const QColor& c) {
+         p.fillRect(QRectF(5, 3, 5, 18), c);
+         p.fillRect(QRectF(14, 3, 5, 18), c);
+       }},
+      {"stop.fill", [](QPainter& p, const QColor& c) { p.fillRect(QRectF(4, 4, 16, 16), c); }},
+      {"backward.end.fill",
+       [](QPainter& p, const QColor& c) {
+         p.fillRect(QRectF(3, 4, 3, 16), c);
+         p.fillPath(polygon({{21, 4}, {21, 20}, {7, 12}}), c);
+       }},
+      {"arrow.down.circle.fill",
+       [](QPainter& p, const QColor& c) {
+         filledCircleWithCutout(p, c, polygon({{10.5, 5}, {13.5, 5}, {13.5, 12}, {17, 12}, {12, 18}, {7, 12},
+                                                {10.5, 12}}));
+       }},
+      {"repeat",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.2));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({{4, 13}, {4, 8}, {17, 8}}));
+         p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
+         p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
+         p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
+       }},
+      {"figure.walk", [](QPainter& p, const QColor& c) { figure(p, c, true); }},
+      {"figure.stand", [](QPainter& p, const QColor& c) { figure(p, c, false); }},
+      {"xmark.circle.fill",
+       [](QPainter& p, const QColor& c) {
+         QPainterPath cross;
+         QPainterPathStroker stroker;
+         stroker.setWidth(2.4);
+         stroker.setCapStyle(Qt::RoundCap);
+         QPainterPath lines;
+         lines.moveTo(8, 8);
+         lines.lineTo(16, 16);
+         lines.moveTo(16, 8);
+         lines.lineTo(8, 16);
+         filledCircleWithCutout(p, c, stroker.createStroke(lines));
+       }},
+      {"xmark.circle",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 1.8));
+         p.setBrush(Qt::NoBrush);
+         p.drawEllipse(QPointF(12, 12), 10, 10);
+         p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+         p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+       }},
+      {"speaker.wave.2.fill",
+       [](QPainter& p, const QColor& c) {
+         speaker(p, c);
+         p.setPen(stroke(c, 1.8));
+         p.setBrush(Qt::NoBrush);
+         p.drawArc(QRectF(9, 7, 8, 10), -60 * 16, 120 * 16);
+         p.drawArc(QRectF(8, 3, 14, 18), -60 * 16, 120 * 16);
+       }},
+      {"speaker.slash.fill",
+       [](QPainter& p, const QColor& c) {
+         speaker(p, c);
+         p.setPen(stroke(c, 2.0));
+         p.drawLine(QPointF(14, 8), QPointF(21, 16));
+         p.drawLine(QPointF(21, 8), QPointF(14, 16));
+       }},
+      {"arrow.counterclockwise.circle",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 1.6));
+         p.setBrush(Qt::NoBrush);
+         p.drawEllipse(QPointF(12, 12), 10.5, 10.5);
+         p.drawArc(QRectF(7, 7, 10, 10), 100 * 16, 280 * 16);
+         p.fillPath(polygon({{6, 7}, {11, 7}, {8.5, 11}}), c);
+       }},
+      {"film",
+       [](QPainter& p, const QColor& c) {
+         QPainterPath frame;
+         frame.addRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
+         QPainterPath holes;
+         for (int i = 0; i < 4; ++i) {
+           holes.addRect(QRectF(4.5, 3.5 + i * 4.5, 2.5, 2.5));
+           holes.addRect(QRectF(17, 3.5 + i * 4.5, 2.5, 2.5));
+         }
+         holes.addRect(QRectF(8.5, 4, 7, 7));
+         holes.addRect(QRectF(8.5, 13, 7, 7));
+         p.fillPath(frame.subtracted(holes), c);
+       }},
+      {"folder",
+       [](QPainter& p, const QColor& c) {
+         p.fillPath(polygon({{2, 5}, {9, 5}, {11, 7}, {22, 7}, {22, 20}, {2, 20}}), c);
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+QPixmap transportSymbol(const QString& name, int size, const QColor& color, qreal pixelRatio) {
+  QPixmap pixmap(QSize(size, size) * pixelRatio);
+  pixmap.setDevicePixelRatio(pixelRatio);
+  pixmap.fill(Qt::transparent);
+  const auto drawing = drawings().find(name);
+  if (drawing == drawings().end()) return pixmap;
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 24.0, size / 24.0);
+  drawing->second(painter, color);
+  return pixmap;
+}
