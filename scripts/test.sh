@@ -62,7 +62,10 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[
 status=$?
 # The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
 # the last thing a run prints is always a summary of tests that ran.
-if ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"} | grep -q '^ *Test *#'; then
+# (The list is read whole first: grep -q leaving early would break ctest's pipe,
+# and under pipefail that would skip the pass.)
+gl_tests=$(ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"})
+if grep -q '^ *Test *#' <<<"$gl_tests"; then
   xvfb-run -a env QT_QPA_PLATFORM=xcb \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
 fi
