@@ -80,7 +80,15 @@ shot_transport() {
     "$build/tests/transport/test_transport" --gtest_filter='TransportScreens.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport)
+# The speaker filter editor ("rigFX"), in English and German: rig-fx.png (the
+# LFE preset on the sub), rig-fx-empty-rig.png, rig-fx-de.png, rig-fx-empty-rig-de.png.
+shot_rigfx() {
+  cmake --build "$build" --target test_mixing
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/mixing/test_mixing" --gtest_filter='RigFXScreens.*' >/dev/null
+}
+
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

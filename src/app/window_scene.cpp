@@ -26,7 +26,7 @@ constexpr Row rows[] = {
     {"spaceMonitor", "space_monitor", false, 0, 0, false, false, true, false, true, false},
     {"stemSplitTools", "stemsplit_tools_title", false, 0, 0, false, false, true, false, false, false},
     {"objectMixer", "object_mixer", false, 0, 0, false, false, true, true, true, true},
-    {"rigFX", "rig_fx", false, 0, 0, false, false, false, false, true, false},
+    {"rigFX", "rig_fx", false, 760, 540, false, false, false, false, true, false},
     {"heatmap", "heatmap", false, 0, 0, false, false, true, true, true, false},
     {"playerVideo", "player_video", false, 960, 540, false, false, false, false, true, false},
     {"liveTap", "livetap_title", false, 0, 0, false, true, false, false, true, false},

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class SpeakerRig : public QObject {
   Q_OBJECT
@@ -129,3 +130,11 @@ class SpeakerRig : public QObject {
   QString activeRig_;
   QStringList availableRigs_;
 };
+
+// A new EQ instance for the object mixer: each speaker's output channel gets the
+// stages stored under its channel, at 48 kHz (channels outside 1 … 16 keep none).
+std::shared_ptr<TALVENChannelFX> rigChannelEQ(const TALVENRigSpeakerList& speakers, const TALVENRigFilters& filters);
+// Hands the instance whole to the object mixer's render thread, which takes it at
+// its next block start (the mixer retires the one it replaces), and switches the
+// EQ pass on exactly when a stage is on.
+void publishChannelEQ(const std::shared_ptr<TALVENChannelFX>& eq);

@@ -27,8 +27,9 @@ std::shared_ptr<TALVENBinaural> binauralFoldFor(const TALVENRigSpeakerList& spea
   return fold;
 }
 
-// The EQ of every speaker's output channel (channels outside 1 … 16 keep none).
-std::shared_ptr<TALVENChannelFX> channelEQFor(const TALVENRigSpeakerList& speakers, const TALVENRigFilters& filters) {
+}  // namespace
+
+std::shared_ptr<TALVENChannelFX> rigChannelEQ(const TALVENRigSpeakerList& speakers, const TALVENRigFilters& filters) {
   auto eq = std::make_shared<TALVENChannelFX>();
   for (const TALVENRigSpeaker& s : speakers) {
     const auto it = filters.find(s.channel);
@@ -39,7 +40,11 @@ std::shared_ptr<TALVENChannelFX> channelEQFor(const TALVENRigSpeakerList& speake
   return eq;
 }
 
-}  // namespace
+void publishChannelEQ(const std::shared_ptr<TALVENChannelFX>& eq) {
+  const bool eqOn = eq->anyOn();
+  TALVENVoiceMixer::shared().setChannelEQ(eq);
+  channelFXOn.store(eqOn, std::memory_order_relaxed);
+}
 
 void SpeakerRig::apply() {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
@@ -55,10 +60,7 @@ void SpeakerRig::apply() {
   rigCutY.store(cutY_, std::memory_order_relaxed);
   rigCutZ.store(cutZ_, std::memory_order_relaxed);
   routeBeds();
-  const std::shared_ptr<TALVENChannelFX> eq = channelEQFor(speakers_, filters_);
-  const bool eqOn = eq->anyOn();
-  mixer.setChannelEQ(eq);
-  channelFXOn.store(eqOn, std::memory_order_relaxed);
+  publishChannelEQ(rigChannelEQ(speakers_, filters_));
   // The voices pan over the new rig at once, not from the next feed on.
   mixer.loadRig();
   mixer.refreshAllGains();

@@ -85,3 +85,5 @@ void wireProgram();
 class TALVENWindowRegistry;
 // The track sheet window's content, built over the application's project.
 void wireTrackSheet(TALVENWindowRegistry& windows);
+// The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
+void wireRigFX(TALVENWindowRegistry& windows);

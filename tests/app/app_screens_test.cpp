@@ -8,32 +8,15 @@
 #include "app/theme_manager.h"
 #include "app/welcome_angle_card.h"
 #include "app/welcome_view.h"
+#include "support/screens.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-QString screensDir() {
-  const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void save(QWidget& widget, const QString& name) {
-  const QImage image = widget.grab().toImage();
-  EXPECT_FALSE(image.isNull()) << name.toStdString();
-  EXPECT_TRUE(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
-}  // namespace
 
 TEST(AppScreens, WelcomePageInEveryThemeWithAnAngleAndInGerman) {
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
@@ -43,10 +26,10 @@ TEST(AppScreens, WelcomePageInEveryThemeWithAnAngleAndInGerman) {
   view.resize(1000, 680);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  save(view, QStringLiteral("welcome"));
+  testenv::saveScreen(view, QStringLiteral("welcome"));
   for (const TLVTheme& theme : themes) {
     ThemeManager::shared().setTheme(theme);
-    save(view, QStringLiteral("welcome-") + theme.id);
+    testenv::saveScreen(view, QStringLiteral("welcome-") + theme.id);
   }
   ThemeManager::shared().setTheme(themes.front());
 
@@ -58,14 +41,14 @@ TEST(AppScreens, WelcomePageInEveryThemeWithAnAngleAndInGerman) {
   auto* card = view.findChild<WelcomeAngleCard*>();
   ASSERT_TRUE(testenv::processEventsUntil(
       [&] { return card->isVisible() && card->geometry().top() == claim->geometry().top() + 52; }, 10000));
-  save(view, QStringLiteral("welcome-angle"));
+  testenv::saveScreen(view, QStringLiteral("welcome-angle"));
   QTest::mouseMove(view.windowHandle(), QPoint(4, 4));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !card->isVisible(); }, 10000));
 
   view.hide();
   TALVENLang::shared().setLanguage(QStringLiteral("de"));
   view.show();
-  save(view, QStringLiteral("welcome-de"));
+  testenv::saveScreen(view, QStringLiteral("welcome-de"));
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
 }
 
@@ -80,5 +63,5 @@ TEST(AppScreens, ColourGridWithAChosenColour) {
   column->addWidget(new TALVENColorGrid(hueVariantHex(8, 1).toLower(), nullptr));
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-  save(sheet, QStringLiteral("colour-grid"));
+  testenv::saveScreen(sheet, QStringLiteral("colour-grid"));
 }
