@@ -3,12 +3,12 @@
 #include "core/folders.h"
 #include "core/log.h"
 #include "mixer/room.h"
-#include "platform/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -145,15 +145,31 @@ std::optional<std::string> copyFloorImage(const std::string& sourceImage, const 
     return std::nullopt;
   };
   if (!QDir().mkpath(folder)) return fail(QStringLiteral("cannot create the folder ") + folder);
-  // Read first: the source may be the very file about to be replaced.
+  // Picking the floor file the project already has keeps it as it is.
+  const QString canonicalSource = source.canonicalFilePath();
+  if (!canonicalSource.isEmpty() && canonicalSource == QFileInfo(target).canonicalFilePath()) {
+    talvenLog(TALVENLogLevel::info, "Bodenbild kopiert: " + name.toStdString());
+    return name.toStdString();
+  }
   QFile in(source.filePath());
   if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
   const QByteArray bytes = in.readAll();
   if (in.error() != QFileDevice::NoError) return fail(in.errorString());
   in.close();
-  if (QFileInfo::exists(target) && !removeOrTrash(target)) return fail(QStringLiteral("cannot remove ") + target);
-  QString error;
-  if (!writeFileAtomically(target, bytes, &error)) return fail(error);
+  // The copy is written whole under a temporary name in "world" before the old
+  // floor goes to the Trash and the copy is renamed over it, so a failed write
+  // (a read-only folder, a full disk) leaves the old image where it was.
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+    const QString reason = out.errorString();
+    out.cancelWriting();
+    return fail(reason);
+  }
+  if (QFileInfo::exists(target) && !removeOrTrash(target)) {
+    out.cancelWriting();
+    return fail(QStringLiteral("cannot remove ") + target);
+  }
+  if (!out.commit()) return fail(out.errorString());
   talvenLog(TALVENLogLevel::info, "Bodenbild kopiert: " + name.toStdString());
   return name.toStdString();
 }

@@ -278,6 +278,9 @@ class EditProject : public QObject {
   void updateTimecodeCache();
 
   // ---- Edits and the live push ----
+  // Sets dirty only, so the autosave and the quit guard see an edit that
+  // needs no live push (an identity text, a tempo, a listener position).
+  void markDirty();
   // Sets dirty and schedules the live push: what nearly every edit does.
   void markDirtyAndPush();
   // While the engine has a prepared package: replaces any pending push by one

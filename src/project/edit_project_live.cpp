@@ -13,8 +13,13 @@ constexpr double livePushDelay_s = 0.15;
 
 }  // namespace
 
-void EditProject::markDirtyAndPush() {
+void EditProject::markDirty() {
+  checkThread();
   dirty_ = true;
+}
+
+void EditProject::markDirtyAndPush() {
+  markDirty();
   scheduleLivePush();
 }
 

@@ -1,11 +1,13 @@
 #include "tlvd/cover_image.h"
 
+#include "core/folders.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -87,9 +89,11 @@ std::optional<std::string> findCoverImage(const std::string& folder) {
 }
 
 void removeCoverImages(const std::string& folder) {
+  // The project folder may be the user's own: a cover outside the program's
+  // folders goes to the Trash rather than being deleted for good.
   for (const char* name : coverFileNames) {
-    std::error_code ec;
-    fs::remove(fs::path(folder) / name, ec);
+    const QString path = QString::fromStdString((fs::path(folder) / name).string());
+    if (QFileInfo::exists(path)) removeOrTrash(path);
   }
 }
 

@@ -16,7 +16,8 @@ inline constexpr int coverJPEGQuality = 80;
 // The first cover file name that exists in the folder.
 std::optional<std::string> findCoverImage(const std::string& folder);
 
-// Deletes every cover file name in the folder; missing files and errors are ignored.
+// Removes every cover file name in the folder (to the Trash outside the
+// program's own folders); missing files and errors are ignored.
 void removeCoverImages(const std::string& folder);
 
 // The Exif tags written with a cover, by Exiv2 key: software, local date and

@@ -5,6 +5,7 @@
 #include "mixer/room.h"
 #include "mixer/world_nodes.h"
 #include "support/log_capture.h"
+#include "support/permission_checks.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -253,6 +254,28 @@ TEST_F(Room, FloorImageCopy) {
   EXPECT_EQ(lines[0], "Bodenbild kopiert: floor.jpg");
   EXPECT_EQ(lines[3], "Bodenbild kopiert: floor.png");
   EXPECT_EQ(lines[4].rfind("Bodenbild kopieren fehlgeschlagen: ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Room, FloorImageCopyThatCannotBeWrittenKeepsTheOldFloor) {
+  const std::string folder = testenv::scratchFolder("floor-readonly");
+  const std::string project = folder + "/Project";
+  testenv::run("printf 'old' > '" + folder + "/a.png' && printf 'new' > '" + folder + "/b.png'");
+  ASSERT_EQ(copyFloorImage(folder + "/a.png", project), "floor.png");
+  testenv::run("chmod 555 '" + project + "/world'");
+  LogCapture log;
+  {
+    PermissionChecks asUser;
+    EXPECT_FALSE(copyFloorImage(folder + "/b.png", project));
+  }
+  testenv::run("chmod 755 '" + project + "/world'");
+  QFile floor(QString::fromStdString(project + "/world/floor.png"));
+  ASSERT_TRUE(floor.open(QIODevice::ReadOnly));
+  EXPECT_EQ(floor.readAll(), "old");
+  EXPECT_EQ(QDir(QString::fromStdString(project + "/world")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace
