@@ -88,7 +88,15 @@ shot_rigfx() {
     "$build/tests/mixing/test_mixing" --gtest_filter='RigFXScreens.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx)
+# The project profile sheet, one file per tab in English and German and the
+# physics tab without a world: profile-<tab>[-de].png, profile-physics-noworld[-de].png.
+shot_profile() {
+  cmake --build "$build" --target test_profile
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/profile/test_profile" --gtest_filter='ScreensFixture.*' >/dev/null
+}
+
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

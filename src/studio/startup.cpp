@@ -52,6 +52,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
   wireRigFX(studio.windows());
+  registerProfileWindow(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();

@@ -87,3 +87,6 @@ class TALVENWindowRegistry;
 void wireTrackSheet(TALVENWindowRegistry& windows);
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
+// The project profile sheet, over the application's project and settings; it
+// opens the physics monitor through the registry.
+void registerProfileWindow(TALVENWindowRegistry& windows);
