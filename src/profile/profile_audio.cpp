@@ -119,10 +119,7 @@ QWidget* EditProfileView::renderSection() {
   focusRow->addStretch(1);
   auto* character = new QLabel;
   character->setObjectName(QStringLiteral("focus_character"));
-  QFont mono(QStringLiteral("monospace"));
-  mono.setStyleHint(QFont::Monospace);
-  mono.setPointSizeF(10);
-  character->setFont(mono);
+  character->setFont(monoFont(10));
   character->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.5);"));
   focusRow->addWidget(character);
   focusLayout->addLayout(focusRow);
@@ -151,11 +148,7 @@ QWidget* EditProfileView::renderSection() {
   progress->setTextVisible(false);
   auto* result = new QLabel;
   result->setObjectName(QStringLiteral("scan_result"));
-  QFont resultFont(QStringLiteral("monospace"));
-  resultFont.setStyleHint(QFont::Monospace);
-  resultFont.setPointSizeF(12);
-  resultFont.setWeight(QFont::DemiBold);
-  result->setFont(resultFont);
+  result->setFont(monoFont(12, QFont::DemiBold));
   scanRow->addWidget(scan);
   scanRow->addWidget(progress);
   scanRow->addWidget(result);

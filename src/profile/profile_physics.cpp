@@ -57,11 +57,7 @@ QWidget* metricRow(const QString& label, const QString& value) {
   name->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.55); font-size: 11pt;"));
   auto* shown = new QLabel(value);
   shown->setObjectName(QStringLiteral("value"));
-  QFont mono(QStringLiteral("monospace"));
-  mono.setStyleHint(QFont::Monospace);
-  mono.setPointSizeF(11);
-  mono.setWeight(QFont::Medium);
-  shown->setFont(mono);
+  shown->setFont(monoFont(11, QFont::Medium));
   shown->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.9);"));
   layout->addWidget(name);
   layout->addStretch(1);

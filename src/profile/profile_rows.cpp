@@ -14,12 +14,17 @@ QString cssColor(const QColor& color) {
       .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
-QLabel* sectionHeader(const QString& text) {
-  auto* label = new QLabel(text.toUpper());
+QFont monoFont(qreal pointSize, QFont::Weight weight) {
   QFont font(QStringLiteral("monospace"));
   font.setStyleHint(QFont::Monospace);
-  font.setPointSizeF(10);
-  font.setWeight(QFont::Medium);
+  font.setPointSizeF(pointSize);
+  font.setWeight(weight);
+  return font;
+}
+
+QLabel* sectionHeader(const QString& text) {
+  auto* label = new QLabel(text.toUpper());
+  QFont font = monoFont(10, QFont::Medium);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   label->setFont(font);
   label->setStyleSheet(QStringLiteral("color: %1; padding-bottom: 2px;").arg(cssColor(profileI4)));

@@ -3,6 +3,7 @@
 // colours, section headers, labelled rows, hint texts and the sheet's own
 // number format. Texts arrive already looked up. Main thread only.
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QLocale>
 #include <QString>
@@ -15,6 +16,9 @@ inline const QColor profileI2 = QColor::fromRgbF(0.49f, 0.36f, 1.0f);
 inline const QColor profileI3 = QColor::fromRgbF(0.78f, 0.43f, 0.84f);
 inline const QColor profileI4 = QColor::fromRgbF(0.36f, 0.88f, 0.88f);
 inline const QColor profileBackground = QColor::fromRgbF(0.035f, 0.03f, 0.08f);
+
+// The monospaced design at a size and weight (figures, headers, results).
+QFont monoFont(qreal pointSize, QFont::Weight weight = QFont::Normal);
 
 // "rgba(r, g, b, a)" for a style sheet.
 QString cssColor(const QColor& color);
