@@ -7,6 +7,7 @@
 #include "project/edit_project.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -174,10 +175,13 @@ void EditProfileView::refresh() {
 void EditProfileView::dismiss() { window()->close(); }
 
 void EditProfileView::hideEvent(QHideEvent* event) {
-  // A closed sheet starts afresh: a scan still running reports to nobody.
-  ++scanRun_;
-  scanProgress_ = 0.0;
-  scanResult_ = -99.0f;
+  // A closed sheet starts afresh: a scan still running reports to nobody. A
+  // minimised window (a spontaneous hide) keeps its scan.
+  if (!event->spontaneous()) {
+    ++scanRun_;
+    scanProgress_ = 0.0;
+    scanResult_ = -99.0f;
+  }
   QWidget::hideEvent(event);
 }
 
