@@ -73,6 +73,11 @@ inline TALVENSlot<void(const QStringList& paths)> onPlayerOpenFiles;
 inline TALVENSlot<bool()> onQuitGuard;  // true: the window or application may close
 inline TALVENCommandSlot onProjectChanged;
 inline TALVENCommandSlot onBeforeProjectReplace;
+// Around every write of the project files: a view that holds temporary changes
+// in the tracks takes them back before, so the files get what the user set, and
+// puts them back after (also when the write failed).
+inline TALVENCommandSlot onBeforeProjectWrite;
+inline TALVENCommandSlot onAfterProjectWrite;
 inline TALVENCommandSlot onTransportReset;
 inline TALVENCommandSlot onBeforeVoiceFeed;
 inline TALVENCommandSlot onTrackLoaded;

@@ -476,6 +476,8 @@ class EditProject : public QObject {
   // otherwise prunes orphaned audio, then writes manifest.json and then
   // spatial.json. The first failure stops the writing and is returned (with its
   // reason in *error); a failed spatial.json leaves the new manifest in place.
+  // onBeforeProjectWrite and onAfterProjectWrite run around the writing; the
+  // dirty flag is left as it was before them.
   bool writeJSONs(QString* error = nullptr);
   // In the session folder only: removes every entry directly in "tracks/" that
   // no track names. Failures are ignored; links are removed, never followed.

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/package_file.h"
 #include "core/package_project_form.h"
+#include "core/slots.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_file.h"
 #include "project/edit_project.h"
@@ -48,6 +49,18 @@ bool EditProject::writeJSONs(QString* error) {
     info("📝 writeJSONs übersprungen (Laden läuft)");
     return true;
   }
+  // The changes taken back and put back around the write are not edits: the
+  // dirty flag stays as it was, so a successful save still leaves it clean.
+  const bool wasDirty = dirty_;
+  onBeforeProjectWrite();
+  struct PutBack {
+    bool& dirty;
+    bool was;
+    ~PutBack() {
+      onAfterProjectWrite();
+      dirty = was;
+    }
+  } putBack{dirty_, wasDirty};
   info("📝 writeJSONs START → " + projectDir_.toStdString());
   pruneOrphans();
   info("📝 after pruneOrphans");
