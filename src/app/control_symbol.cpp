@@ -1,5 +1,6 @@
 #include "app/control_symbol.h"
 
+#include "project/row_chip.h"
 #include "project/tinted_symbol.h"
 
 namespace {
@@ -11,10 +12,15 @@ constexpr SymbolSource controlSymbols[] = {
     {"globe", "", ":/control_symbols/globe.svg"},
     {"globe.fill", "", ":/control_symbols/globe-fill.svg"},
     {"magnifyingglass", "edit-find-symbolic", ":/control_symbols/magnifyingglass.svg"},
+    {"circle.fill", "", ":/control_symbols/circle-fill.svg"},
 };
 
 }  // namespace
 
 QPixmap controlSymbol(const QString& symbol, int size, const QColor& color, qreal pixelRatio) {
-  return tintedSymbol(controlSymbols, symbol, size, color, pixelRatio);
+  for (const SymbolSource& source : controlSymbols) {
+    if (symbol == QLatin1String(source.symbol)) return tintedSymbol(controlSymbols, symbol, size, color, pixelRatio);
+  }
+  // The track rows' glyphs (power, eye, eye.slash, …) serve the controls' chips too.
+  return rowSymbol(symbol, size, color, pixelRatio);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The symbols of the shared controls ("xmark.circle", "hourglass",
-// "arrow.counterclockwise", "globe", "globe.fill", "magnifyingglass"): the
-// desktop theme's icon of the same meaning where one exists, else the
-// program's own drawing, in one colour. Main thread only.
+// "arrow.counterclockwise", "globe", "globe.fill", "magnifyingglass",
+// "circle.fill") and the track rows' glyphs (see rowSymbol): the desktop
+// theme's icon of the same meaning where one exists, else the program's own
+// drawing, in one colour. Main thread only.
 #include <QColor>
 #include <QPixmap>
 #include <QString>
