@@ -5,6 +5,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "core/slots.h"
+#include "project/pattern_catalogue.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 
@@ -113,7 +114,9 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
   toolbar->addWidget(clear_);
   filterBalls_ = new QCheckBox(text("ts_filter_balls"));
   filterBalls_->setToolTip(text("ts_filter_balls_hint"));
+  filterBalls_->setObjectName(QStringLiteral("filterBalls"));
   filterAudio_ = new QCheckBox(text("ts_filter_audio"));
+  filterAudio_->setObjectName(QStringLiteral("filterAudio"));
   filterAudio_->setToolTip(text("ts_filter_audio_hint"));
   toolbar->addWidget(filterBalls_);
   toolbar->addWidget(filterAudio_);
@@ -205,6 +208,21 @@ void TrackSheetView::applyFilter() {
   applySearchFilter(edit_, search_->text().toStdString(), filterBalls_->isChecked(), filterAudio_->isChecked(),
                     filter_);
   refresh();
+}
+
+QAbstractItemModel* TrackSheetView::patternEntries(QComboBox* first) {
+  // One list for every row's picker: a sheet of many tracks builds it once.
+  if (patterns_) return patterns_;
+  patterns_ = new QStandardItemModel(this);
+  first->setModel(patterns_);
+  for (const TALVENPatternCategory& group : patternCatalogue()) {
+    if (first->count() > 0) first->insertSeparator(first->count());
+    for (std::string_view id : group.ids) {
+      const QString value = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
+      first->addItem(localized(QStringLiteral("pattern.") + value), value);
+    }
+  }
+  return patterns_;
 }
 
 void TrackSheetView::askAndAssignFromRig() {
@@ -340,10 +358,20 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   box->addWidget(motionBy);
   place(5, motion);
 
+  QWidget* shapeCell = cellBox(box, 0);
   auto* shape = new QLabel;
   shape->setObjectName(QStringLiteral("shape"));
   shape->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
-  place(6, shape);
+  auto* pattern = new QComboBox;
+  pattern->setObjectName(QStringLiteral("pattern"));
+  pattern->setFixedWidth(130);
+  pattern->setModel(patternEntries(pattern));
+  connect(pattern, &QComboBox::activated, this, [&edit, id, pattern](int index) {
+    edit.setTrackPatternID(id, pattern->itemData(index).toString().toStdString());
+  });
+  box->addWidget(shape);
+  box->addWidget(pattern);
+  place(6, shapeCell);
 
   QWidget* stereo = cellBox(box, 4);
   auto* mode = new QComboBox;
@@ -401,7 +429,7 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   place(9, placeCell);
 
   auto update = [this, copy, number, name, enable, mute, solo, volume, volumeText, ballHide, ballSolo, axes, patternOn,
-                 motionBy, shape, mode, spread, monoText, focus, focusText, ownFocus, placePicker,
+                 motionBy, shape, pattern, mode, spread, monoText, focus, focusText, ownFocus, placePicker,
                  anchor](const EditTrack& t) {
     *copy = t;
     number->setText(t.type == "stage" ? QStringLiteral("St") : QString::number(t.number));
@@ -427,16 +455,19 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       const QSignalBlocker block(motionBy);
       motionBy->setCurrentIndex(motionBy->findData(qs(t.motionBy)));
     }
-    if (t.motionBy == "path") {
+    pattern->setVisible(t.motionBy == "pattern");
+    shape->setVisible(t.motionBy != "pattern");
+    if (t.motionBy == "pattern") {
+      const QSignalBlocker block(pattern);
+      pattern->setCurrentIndex(pattern->findData(qs(t.patternID)));
+    } else if (t.motionBy == "path") {
       shape->setText(text(livePaths_.map().count(t.id) ? "ts_path_set" : "ts_path_none"));
       shape->setToolTip({});
     } else if (t.motionBy == "automation") {
       shape->setText(QString::number(t.laneX.size()));
       shape->setToolTip(text("ts_keyframes"));
     } else {
-      // Pattern choice needs the pattern catalogue's groups; the other sources have nothing to show.
-      const QString patternKey = QStringLiteral("pattern.") + qs(t.patternID);
-      shape->setText(t.motionBy == "pattern" ? localized(patternKey) : QStringLiteral("—"));
+      shape->setText(QStringLiteral("—"));
       shape->setToolTip({});
     }
     const bool multichannel = t.sourceChannels > 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class EditProject;
+class QAbstractItemModel;
 class TALVENLivePaths;
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,9 @@ class TrackSheetView : public QWidget {
   void refresh();
   void buildRow(int row, const EditTrack& track);
   void askAndAssignFromRig();
+  // The pattern picker's entries: the catalogue's groups in order, parted by
+  // separators. Built on the first picker asking, shared by all.
+  QAbstractItemModel* patternEntries(QComboBox* first);
 
   EditProject& edit_;
   TALVENLivePaths& livePaths_;
@@ -61,5 +65,6 @@ class TrackSheetView : public QWidget {
   QPushButton* autoAssign_;
   QPushButton* assignPos_;
   QStandardItemModel* model_;
+  QStandardItemModel* patterns_ = nullptr;
   QTableView* table_;
 };

@@ -4,10 +4,15 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
+#include "support/log_capture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -25,6 +30,7 @@ struct SheetFixture : ::testing::Test {
   EditProjectContext context = makeDetachedEditContext();
   std::unique_ptr<EditProject> edit = std::make_unique<EditProject>(context);
   std::unique_ptr<TrackSheetView> view;
+  std::vector<TALVENRigSpeaker> rig;
 
   void SetUp() override {
     EditTracks tracks;
@@ -39,7 +45,7 @@ struct SheetFixture : ::testing::Test {
     }
     tracks[3].ballMuted = true;  // hidden before the sheet opened
     edit->setTracks(tracks);
-    view = std::make_unique<TrackSheetView>(*edit, *context.livePaths, [] { return std::vector<TALVENRigSpeaker>{}; });
+    view = std::make_unique<TrackSheetView>(*edit, *context.livePaths, [this] { return rig; });
     view->resize(1180, 560);
     view->show();
     view->activateWindow();
@@ -113,8 +119,9 @@ TEST_F(SheetFixture, Cells) {
   EXPECT_EQ(cell(0, 7)->findChildren<QComboBox*>().front()->isVisible(), false);
   EXPECT_EQ(cell(1, 7)->findChildren<QComboBox*>().front()->isVisible(), true);
   EXPECT_FALSE(cell(1, 7)->findChild<QSlider*>()->isVisible());
-  EXPECT_EQ(qobject_cast<QLabel*>(cell(2, 6))->text(), "12");
-  EXPECT_EQ(qobject_cast<QLabel*>(cell(3, 6))->text(), localized(QStringLiteral("ts_path_none")));
+  EXPECT_EQ(cell(2, 6)->findChild<QLabel*>(QStringLiteral("shape"))->text(), "12");
+  EXPECT_EQ(cell(3, 6)->findChild<QLabel*>(QStringLiteral("shape"))->text(), localized(QStringLiteral("ts_path_none")));
+  EXPECT_FALSE(cell(3, 6)->findChild<QComboBox*>(QStringLiteral("pattern"))->isVisible());
 
   // the focus slider gives the track its own focus; "P" hands it back to the project
   auto* focus = cell(0, 8)->findChild<QSlider*>(QStringLiteral("focus"));
@@ -145,4 +152,73 @@ TEST_F(SheetFixture, AutomationSourceDropsTheLivePath) {
   QTest::keyClick(motion, Qt::Key_Down);  // "pattern" → "automation"
   EXPECT_EQ(track(0).motionBy, "automation");
   EXPECT_EQ(context.livePaths->map().count("t1"), 0u);
+}
+
+TEST_F(SheetFixture, PatternPickerListsTheCatalogueAndSetsThePattern) {
+  auto* picker = cell(0, 6)->findChild<QComboBox*>(QStringLiteral("pattern"));
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_FALSE(cell(0, 6)->findChild<QLabel*>(QStringLiteral("shape"))->isVisible());
+  EXPECT_EQ(picker->count(), 13 * 12 + 12);  // the groups parted by separators
+  EXPECT_EQ(picker->itemData(0).toString(), "line");
+  EXPECT_EQ(picker->currentData().toString(), "circle");
+  picker->setFocus();
+  QTest::keyClick(picker, Qt::Key_Down);
+  EXPECT_EQ(track(0).patternID, "ellipse");
+  QTest::keyClick(picker, Qt::Key_Up);
+  QTest::keyClick(picker, Qt::Key_Up);  // over the separator to the last of "Basics"
+  EXPECT_EQ(track(0).patternID, "stagger");
+}
+
+// The rig alert, answered from the keyboard: Escape declines and changes
+// nothing; Return takes the default and logs the count.
+TEST_F(SheetFixture, RigAlertAnsweredWithKeys) {
+  edit->setTrackAnchor("t1", "R");
+  QPushButton* assign = nullptr;
+  for (QPushButton* b : view->findChildren<QPushButton*>())
+    if (b->text() == localized(QStringLiteral("ts_assign_pos"))) assign = b;
+  ASSERT_TRUE(assign && assign->isEnabled());
+  const struct {
+    Qt::Key key;
+    std::vector<TALVENRigSpeaker> rig;
+    const char* line;  // nullptr: no line
+    float x;
+  } cases[] = {
+      {Qt::Key_Escape, {{"R", 2, 2, 0, 3}}, nullptr, 0.0f},
+      {Qt::Key_Return, {}, "Track Sheet: 0 Positionen aus dem Rig gesetzt", 0.0f},
+      {Qt::Key_Return, {{"R", 2, 2, 0, 3}}, "Track Sheet: 1 Positionen aus dem Rig gesetzt", 2.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "declined");
+    rig = c.rig;
+    LogCapture log;
+    QString defaultButton;
+    bool answered = false;
+    // Answers the alert once it is up; gives up after a while so a missing alert fails instead of hanging.
+    QTimer answer;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = view->findChild<QMessageBox*>(QStringLiteral("assignPosAlert"));
+      if (box && box->isVisible()) {
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, c.key);
+        answered = true;
+      }
+      if (answered || since.elapsed() > 30000) answer.stop();
+    });
+    answer.start(10);
+    QTest::mouseClick(assign, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(defaultButton, localized(QStringLiteral("ts_yes")));
+    bool logged = false;
+    for (const std::string& line : talvenLogLines()) logged = logged || line.find("Track Sheet:") != std::string::npos;
+    if (c.line) {
+      ASSERT_TRUE(logged);
+      EXPECT_NE(talvenLogLines().back().find(c.line), std::string::npos) << talvenLogLines().back();
+    } else {
+      EXPECT_FALSE(logged);
+    }
+    EXPECT_EQ(track(0).x, c.x);
+  }
 }
