@@ -18,8 +18,10 @@
 #include "studio/startup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -118,6 +121,67 @@ QWidget* mainIn(TALVENStudioApp& studio, TALVENMainTab tab, StudioContentState::
   return window;
 }
 
+// The imported tracks made into a mix of every kind the track sheet shows: a
+// stereo source, beds, the stage, automation, a path, own focus, anchors.
+EditTracks mixedTracks(const EditTracks& imported) {
+  EditTrack base = imported.empty() ? EditTrack{} : imported.front();
+  const struct {
+    const char* name;
+    const char* type;
+    const char* motionBy;
+    const char* anchor;
+  } rows[] = {
+      {"Vox lead", "spatial_object", "pattern", "L"}, {"Vox double", "spatial_object", "automation", "R"},
+      {"Pad wide", "spatial_object", "path", ""},     {"Shaker", "spatial_object", "pattern", ""},
+      {"Bed L", "bed", "none", ""},                   {"Bed Ltf", "bed", "none", ""},
+      {"Room", "stage", "none", ""},
+  };
+  EditTracks tracks;
+  int64_t objects = 0;
+  for (const auto& row : rows) {
+    EditTrack t = base;
+    t.id = "sheet-" + std::to_string(tracks.size() + 1);
+    t.number = std::string_view(row.type) == "spatial_object" ? ++objects : 0;
+    t.name = row.name;
+    t.type = row.type;
+    t.motionBy = row.motionBy;
+    t.anchor = row.anchor;
+    tracks.push_back(t);
+  }
+  tracks[0].x = -1, tracks[0].z = 1;
+  tracks[1].x = 1, tracks[1].z = 1, tracks[1].laneX.resize(12), tracks[1].muted = true;
+  tracks[2].sourceChannels = 2, tracks[2].spread = 0.6f, tracks[2].focus = 2.5f;
+  tracks[3].patternID = "rose3", tracks[3].patternOn = true, tracks[3].volume = 0.72f, tracks[3].solo = true;
+  tracks[4].bedLabel = "L";
+  tracks[5].bedLabel = "Ltf", tracks[5].ballMuted = true;
+  return tracks;
+}
+
+// The track sheet over the mixed tracks on a 7.1.4 layout, in a language, with
+// or without a search whose filters hide and mute the other tracks. Grabbed as
+// a picture, so that the project is put back for the shots that follow.
+QWidget* trackSheet(TALVENStudioApp& studio, const QString& language, bool filtered) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  const std::string layout = edit.targetLayout();
+  edit.setTracks(mixedTracks(imported));
+  edit.setTargetLayout("7.1.4");
+  TALVENLang::shared().setLanguage(language);
+  TALVENSceneWindow* window = studio.openWindow(QStringLiteral("trackSheet"));
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  if (filtered) {
+    window->findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("vox"));
+    for (const char* box : {"filterBalls", "filterAudio"})
+      window->findChild<QCheckBox*>(QString::fromLatin1(box))->setChecked(true);
+  }
+  settle();
+  const QPixmap picture = window->grab();
+  window->close();  // which also takes the filter back
+  edit.setTracks(imported);
+  edit.setTargetLayout(layout);
+  return pictureOf(picture);
+}
+
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
@@ -156,6 +220,14 @@ const std::map<QString, ScreenState>& states() {
          return window;
        }},
       {QStringLiteral("terms"), [](TALVENStudioApp&) { return showTermsGate(); }},
+      {QStringLiteral("track-sheet"),
+       [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("en"), false); }},
+      {QStringLiteral("track-sheet-de"),
+       [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("de"), false); }},
+      {QStringLiteral("track-sheet-filtered"),
+       [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("en"), true); }},
+      {QStringLiteral("track-sheet-filtered-de"),
+       [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("de"), true); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),
