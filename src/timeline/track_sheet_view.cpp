@@ -49,7 +49,7 @@ QToolButton* makeChip(const QString& s, const QString& tintRole, const char* tip
   if (s.size() == 1) {
     chip->setText(s);
   } else {
-    chip->setIcon(QIcon(controlSymbol(s, 10, themeColor(QStringLiteral("textDim")), chip->devicePixelRatioF())));
+    chip->setProperty("symbol", s);  // drawn in the chip's ink by setChipOn
   }
   QObject::connect(chip, &QToolButton::clicked, chip, std::move(action));
   return chip;
@@ -58,8 +58,12 @@ QToolButton* makeChip(const QString& s, const QString& tintRole, const char* tip
 void setChipOn(QToolButton* chip, bool on) {
   const QColor tint = themeColor(chip->property("tintRole").toString());
   QColor fill = on ? tint : themeColor(QStringLiteral("line"));
-  fill.setAlphaF(on ? 0.25f : 0.5f);
+  // The opacity scales the role's own: "line" is already a faint white.
+  fill.setAlphaF(fill.alphaF() * (on ? 0.25f : 0.5f));
   const QColor ink = on ? tint : themeColor(QStringLiteral("textDim"));
+  const QString symbol = chip->property("symbol").toString();
+  if (!symbol.isEmpty() && chip->property("on") != QVariant(on))
+    chip->setIcon(QIcon(controlSymbol(symbol, 10, ink, chip->devicePixelRatioF())));
   chip->setProperty("on", on);
   chip->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:3px;background:%1;color:%2;"
                                      "font:bold 8pt monospace;padding:0}")
@@ -323,8 +327,9 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
     auto* field = new QLineEdit;
     field->setFixedWidth(44);
     field->setStyleSheet(QStringLiteral("QLineEdit{border:none;border-radius:3px;padding:1px 3px;background:%1;"
-                                        "font:10pt monospace}")
-                             .arg(themeColor(QStringLiteral("surface")).name()));
+                                        "color:%2;font:10pt monospace}")
+                             .arg(themeColor(QStringLiteral("surface")).name(),
+                                  themeColor(QStringLiteral("textPrimary")).name()));
     // Return or leaving the field commits; text that does not parse changes nothing.
     connect(field, &QLineEdit::editingFinished, this, [&edit, id, copy, field, axis] {
       bool ok = false;
