@@ -223,7 +223,8 @@ QAbstractItemModel* TrackSheetView::patternEntries(QComboBox* first) {
     if (first->count() > 0) first->insertSeparator(first->count());
     for (std::string_view id : group.ids) {
       const QString value = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
-      first->addItem(localized(QStringLiteral("pattern.") + value), value);
+      const QString nameKey = QStringLiteral("pattern.") + value;
+      first->addItem(localized(nameKey), value);
     }
   }
   return patterns_;
