@@ -43,26 +43,26 @@ struct FakeTicker {
   }
 };
 
-// An engine on one scripted device of `channels` outputs.
+// An engine on one scripted device of `channels` outputs; the script outlives
+// every output the engine builds and drops.
 struct ScriptedRig {
-  ScriptedAudioBackend* device = nullptr;
+  ScriptedAudioBackend api{"JACK"};
   FakeTicker ticker;
   std::unique_ptr<RigTestEngine> engine;
 
-  explicit ScriptedRig(uint32_t channels) {
+  explicit ScriptedRig(uint32_t channels, bool chooseDevice = false) {
+    api.listed = std::vector<AudioBackendDevice>{{"out", channels, true}};
     RigTestOutput output;
-    output.backends = [this, channels] {
-      auto backend = std::make_unique<ScriptedAudioBackend>("JACK");
-      backend->listed = std::vector<AudioBackendDevice>{{"out", channels, true}};
-      device = backend.get();
+    output.backends = [this] {
       std::vector<std::unique_ptr<AudioBackend>> list;
-      list.push_back(std::move(backend));
+      list.push_back(std::make_unique<LentAudioBackend>(api));
       return list;
     };
+    if (chooseDevice) output.chooseDevice = [](AudioOutput& out) { return out.defaultOutputDevice(); };
     output.ticker = ticker.factory();
     engine = std::make_unique<RigTestEngine>(output);
   }
-  ScriptedAudioBackend::Stream* stream() const { return device ? device->stream() : nullptr; }
+  ScriptedAudioBackend::Stream* stream() const { return api.stream(); }
   // The planes that carry any sound in one pulled block.
   std::vector<int> soundingPlanes(uint32_t frames = 512) const {
     std::vector<int> sounding;
@@ -105,7 +105,7 @@ TEST(RigTestEngine, SingleTestRoutesOnePlaneAndKeepsItsGraph) {
   rig.engine->startSingle(9, ringRig());
   EXPECT_EQ(rig.engine->activeChannel(), 5);
   EXPECT_EQ(rig.soundingPlanes(), std::vector<int>{4});
-  EXPECT_EQ(rig.device->opens, 1) << "the graph is built once";
+  EXPECT_EQ(rig.api.opens, 1) << "the graph is built once";
 
   // Levels: one per output channel of the last complete tap window (stream
   // frames 2,048 … 4,095, all on channel 5), the RMS of every 8th frame.
@@ -161,7 +161,7 @@ TEST(RigTestEngine, CircleStepsByAzimuthOncePerTick) {
     rig.engine->startSingle(5, ringRig());
     EXPECT_FALSE(rig.engine->circling());
     EXPECT_EQ(rig.engine->mode(), "single");
-    EXPECT_EQ(rig.device->opens, 1);
+    EXPECT_EQ(rig.api.opens, 1);
     EXPECT_EQ(rig.soundingPlanes(), std::vector<int>{4});
   }
 }
@@ -220,7 +220,7 @@ TEST(RigTestEngine, TooFewDeviceChannelsFailsInTheUsersLanguage) {
     ScriptedRig rig(2);
     rig.engine->startSingle(12, wide);
     EXPECT_FALSE(rig.engine->running());
-    EXPECT_EQ(rig.device->opens, 0);
+    EXPECT_EQ(rig.api.opens, 0);
     EXPECT_EQ(rig.engine->mode(), "off");
     ASSERT_TRUE(rig.engine->lastError());
     EXPECT_EQ(*rig.engine->lastError(), expected);
@@ -231,27 +231,17 @@ TEST(RigTestEngine, TooFewDeviceChannelsFailsInTheUsersLanguage) {
 TEST(RigTestEngine, ChosenDeviceThatWillNotStartLeavesNoGraph) {
   removeTestSignal();
   LogCapture log;
-  ScriptedAudioBackend* device = nullptr;
-  RigTestOutput output;
-  output.backends = [&device] {
-    auto backend = std::make_unique<ScriptedAudioBackend>("JACK");
-    backend->listed = std::vector<AudioBackendDevice>{{"out", 4, true}};
-    backend->startError = "device busy";
-    device = backend.get();
-    std::vector<std::unique_ptr<AudioBackend>> list;
-    list.push_back(std::move(backend));
-    return list;
-  };
-  output.chooseDevice = [](AudioOutput& out) { return out.defaultOutputDevice(); };
-  RigTestEngine engine(output);
-  engine.startSingle(1, {});
-  EXPECT_FALSE(engine.running());
-  EXPECT_EQ(engine.mode(), "off");
-  EXPECT_EQ(engine.activeChannel(), 0);
-  ASSERT_TRUE(engine.lastError());
-  EXPECT_EQ(*engine.lastError(), "Test-Engine: device busy");
+  ScriptedRig rig(4, true);
+  rig.api.startError = "device busy";
+  rig.engine->startSingle(1, {});
+  EXPECT_FALSE(rig.engine->running());
+  EXPECT_EQ(rig.engine->mode(), "off");
+  EXPECT_EQ(rig.engine->activeChannel(), 0);
+  ASSERT_TRUE(rig.engine->lastError());
+  EXPECT_EQ(*rig.engine->lastError(), "Test-Engine: device busy");
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "RigTest start failed: device busy"));
-  EXPECT_EQ(device->stream(), nullptr);
+  EXPECT_EQ(rig.api.opens, 1);
+  EXPECT_EQ(rig.stream(), nullptr);
 }
 
 // The custom signal: a file at another rate gives way to 4 s of pink noise; a

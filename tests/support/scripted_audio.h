@@ -87,3 +87,23 @@ class ScriptedAudioBackend final : public AudioBackend {
   std::string api_;
   Stream* stream_ = nullptr;
 };
+
+// Lends a scripted API that the test keeps to an output that owns its backends,
+// so that the script and its counters outlive every output built over it.
+class LentAudioBackend final : public AudioBackend {
+ public:
+  explicit LentAudioBackend(ScriptedAudioBackend& api) : api_(api) {}
+  std::string apiName() const override { return api_.apiName(); }
+  std::optional<std::vector<AudioBackendDevice>> devices() override { return api_.devices(); }
+  std::optional<AudioBufferRange> bufferFrameRange(const std::string& device) override {
+    return api_.bufferFrameRange(device);
+  }
+  std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t sampleRate,
+                                                 uint32_t bufferFrames, AudioRenderCallback& render,
+                                                 std::string& error) override {
+    return api_.openStream(device, channels, sampleRate, bufferFrames, render, error);
+  }
+
+ private:
+  ScriptedAudioBackend& api_;
+};
