@@ -3,7 +3,8 @@
 // table keeps the 271 tracks whose name or number holds a 7) and takes it out
 // again (all 1,000 rows come back); the figure is the mean of the two
 // keystrokes, with the filters off, the same project and the same sheet in
-// every iteration. Painting is not included: no event loop runs in between.
+// every iteration. The events a keystroke posts (layouts, deletion of the
+// replaced cells) are handled within it; painting is not included.
 //   build/test/bench/timeline/bench_track_sheet_search
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -44,7 +45,10 @@ void searchKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     QTest::keyClick(search, Qt::Key_7);
     kept = view.findChild<QTableView*>()->model()->rowCount();
+    // What the event loop would do after each keystroke: layouts, the replaced cells' deletion.
+    QCoreApplication::sendPostedEvents();
     QTest::keyClick(search, Qt::Key_Backspace);
+    QCoreApplication::sendPostedEvents();
   }
   const double keystrokes = 2.0 * double(state.iterations());
   state.counters["frame_share"] =
