@@ -49,7 +49,8 @@ shot_studio() {
   home=$(mktemp -d)
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
   # The screens never ask the maker's site for updates.
-  mkdir -p "$home/data/TALVEN" && echo '{"update_check": false}' >"$home/data/TALVEN/preferences.json"
+  # The terms are accepted: the gate would wait for a click.
+  mkdir -p "$home/data/TALVEN" && echo '{"update_check": false, "terms": "1.0"}' >"$home/data/TALVEN/preferences.json"
   sox -n -r 48000 -c 1 -b 24 "$home/tone.wav" synth 4 sine 440 gain -12
   sox -n -r 48000 -c 1 -b 24 "$home/noise.wav" synth 4 pinknoise gain -18
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \

@@ -51,6 +51,7 @@ class HeadlessScene : public ShellScene {
   void setWorld(std::optional<TALVENSceneNode> room) override { world = std::move(room); }
   void setWorldOpacity(double opacity) override;
   void stopPreview() override { previewRunning = false; }
+  void applyBallSize() override { ++ballSizeApplications; }
 
   std::map<std::string, std::unique_ptr<HeadlessObjectNode>> objects;
   std::optional<std::string> selected;
@@ -59,6 +60,7 @@ class HeadlessScene : public ShellScene {
   bool worldHidden = false;
   double worldOpacity = 1.0;
   bool previewRunning = false;
+  int ballSizeApplications = 0;
 };
 
 class HeadlessSpaceScene : public ShellSpaceScene {
@@ -73,10 +75,14 @@ class HeadlessSpaceScene : public ShellSpaceScene {
   void moveObject(const std::string& key, float x, float y, float z) override;
   void updateSpreadHalo(const std::string& key, float spread) override;
   void refreshBallStyle() override { ++styleRefreshes; }
+  void selectLabel(const std::optional<std::string>& key) override { selected = key; }
+  void updateSpeakerLevels(const std::vector<float>& levels) override { speakerLevels = levels; }
 
   std::vector<std::pair<std::string, int64_t>> order;  // as last rebuilt
   std::map<std::string, Ball> balls;
   int styleRefreshes = 0;
+  std::optional<std::string> selected;  // the labelled ball
+  std::vector<float> speakerLevels;      // as last handed in
 };
 
 class HeadlessSpaceMonitor : public ShellSpaceMonitor {

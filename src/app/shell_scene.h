@@ -51,6 +51,8 @@ class ShellScene : public MotionScene {
   virtual void setWorldOpacity(double opacity) = 0;
   // Ends the motion preview and removes its node and trail.
   virtual void stopPreview() = 0;
+  // Sizes every object node again by the ball-size setting.
+  virtual void applyBallSize() = 0;
 };
 
 // The space monitor's scene; its balls are keyed by track id or mixer object key.
@@ -64,6 +66,10 @@ class ShellSpaceScene {
   virtual void updateSpreadHalo(const std::string& key, float spread) = 0;
   // Every ball back to its plain size, opacity and colour.
   virtual void refreshBallStyle() = 0;
+  // levels[i]: linear level of output channel i + 1; an empty list puts every speaker at rest.
+  virtual void updateSpeakerLevels(const std::vector<float>& levels) = 0;
+  // The ball whose label shows as the selection; none for no selection.
+  virtual void selectLabel(const std::optional<std::string>& key) = 0;
 };
 
 // The one shared space monitor: whether its window shows, and its scene.

@@ -197,3 +197,7 @@ void StudioModel::handleObjectUpdate(const std::string& trackId, float x, float 
   node->update(scenePoint({x, y, z}), shown);
   node->setOutside(isOutsideWorld(x, y, z));
 }
+
+void StudioModel::resetMotionState() {
+  if (services_.resetMotionState) services_.resetMotionState();
+}

@@ -32,6 +32,7 @@ struct StudioModelServices {
   std::function<void(std::span<const EditTrack> tracks, MotionScene& scene, double time_s, double stageBPM,
                      double sampleRate)>
       driveMotion;
+  std::function<void()> resetMotionState;  // the same motion driver's
   ShellSpaceMonitor* spaceMonitor = nullptr;  // the shared one; outlives the model
   std::unique_ptr<ShellScene> scene;          // becomes the model's talven
 };
@@ -97,6 +98,8 @@ class StudioModel : public QObject {
   // One transport tick: publishes the time while a lane recording holds in
   // edit mode, and runs the motion driver.
   void publishPosition(double time_s, double progress);
+  // Forgets the motion driver's pattern states, moved tracks and ball sets.
+  void resetMotionState();
   // An engine report of a track's position and level: the main scene's node
   // and the row's level follow.
   void handleObjectUpdate(const std::string& trackId, float x, float y, float z, float level);

@@ -22,6 +22,8 @@ class ValueField : public QLineEdit {
              QWidget* parent = nullptr);
 
   bool editing() const { return editing_; }
+  // Escape has its own meaning here: it cancels the edit.
+  bool restoresOnEscape() const { return behaviour_.restoreOnEscape; }
   // An edit ends at each commit.
   void endEdit() { editing_ = false; }
   // The caller's value changed: shown unless the user is typing.

@@ -89,7 +89,11 @@ enum class TALVENMainTab { welcome, create, convert, play, dj, perform, tools };
 // The main tab shown. Writer: the tab hand-over (main). Readers: main thread
 // (the mixer's gain computation, transport, motion driver, track setters).
 inline std::atomic<TALVENMainTab> currentTab{TALVENMainTab::welcome};
+// The create workspace is in mode "edit". Writer: main window. Reader: motion driver (main).
 inline bool editModeActive = true;
+// The channel levels last reported to the main window (linear, one per output
+// channel; empty at rest). Writer: main window. Readers: main thread.
+inline std::vector<float> lastSpeakerLevels;
 // Project tracks handed to the playback engine at the main window's last load;
 // -1 until the first. Writer: main window. Reader: the package export (main thread).
 inline int64_t lastFedTrackCount = -1;

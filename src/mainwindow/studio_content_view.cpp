@@ -10,6 +10,8 @@
 #include "mainwindow/coming_soon_page.h"
 #include "mainwindow/create_workspace.h"
 #include "mainwindow/fill.h"
+#include "mainwindow/key_monitor.h"
+#include "mainwindow/play_glue.h"
 #include "mainwindow/loading_overlay.h"
 #include "mainwindow/object_sync.h"
 #include "mainwindow/tab_bar.h"
@@ -93,12 +95,24 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   stack->addWidget(host_, 1);
 
   overlay_ = new LoadingOverlay(edit_, this);
+  glue_ = new StudioPlayGlue(edit_, model_, state_, services_, this);
+  keyMonitor_ = new StudioKeyMonitor(edit_, *glue_, services_, this);
 
   connect(&state_, &StudioContentState::tabChanged, this, [this] {
     state_.setMode(modeForTab(state_.tab(), state_.mode()));
     showContent();
   });
   connect(&state_, &StudioContentState::modeChanged, this, &StudioContentView::showContent);
+  connect(&state_, &StudioContentState::modeChanged, this, [this] {
+    glue_->modeChanged();
+    if (state_.mode() == StudioContentState::Mode::edit) syncObjectsToScenes();
+  });
+  // A held lane recording writes at the playhead; queued, so the model's publish finishes first.
+  connect(&model_, &StudioModel::currentTimeChanged, this, [this] {
+    if (state_.mode() != StudioContentState::Mode::edit) return;
+    QMetaObject::invokeMethod(this, [this, t = model_.currentTime()] { edit_.recordHoldTick(t); },
+                              Qt::QueuedConnection);
+  });
   connect(&state_, &StudioContentState::showRigSheetChanged, this, &StudioContentView::presentRigSheet);
   for (auto changed : {&EditProject::worldShapeChanged, &EditProject::scaleMChanged,
                        &EditProject::worldRadiusMChanged, &EditProject::worldSizeWChanged,
@@ -132,7 +146,10 @@ void StudioContentView::showContent() {
 
 void StudioContentView::seek(double time_s) {
   timelineSeek(time_s, {.isPrepared = [this] { return model_.isPrepared(); },
-                        .prefeed = services_.prefeed,
+                        .prefeed =
+                            [this] {
+                              if (state_.mode() == StudioContentState::Mode::edit) glue_->prefeedHook();
+                            },
                         .seekEngine = services_.seekEngine,
                         .seekMixer = services_.seekMixer});
 }
@@ -187,6 +204,7 @@ void StudioContentView::showEvent(QShowEvent* event) {
   // The window's first focus rests here, not on the first divider (which would show lit).
   if (!window()->focusWidget()) setFocus();
   buildWorld();
+  if (services_.registerSlots) services_.registerSlots(*this);
 }
 
 void StudioContentView::dragEnterEvent(QDragEnterEvent* event) {

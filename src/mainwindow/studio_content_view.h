@@ -23,16 +23,32 @@ class QStackedWidget;
 class ShellSpaceMonitor;
 class SpeakerRig;
 class StudioModel;
+class StudioContentView;
+class StudioKeyMonitor;
+class StudioPlayGlue;
 class StudioTabBar;
 class TALVENPrefs;
 
-// What the root view reaches outside the shared objects: the engine and mixer
-// for the timeline's seek, and the space monitor whose balls it keeps. The
-// composition root gives the program's; tests give recorders.
+// What the root view reaches outside the shared objects: the playback engine
+// and the voice mixer's transport for seeks, play and the hand-over of the
+// editing project, and the space monitor whose balls it keeps. The composition
+// root gives the program's; tests give recorders. An empty one does nothing.
 struct StudioContentServices {
-  std::function<void()> prefeed;  // loads the editing project into the player
   std::function<void(double time_s)> seekEngine;
   std::function<void(int64_t frame)> seekMixer;
+  std::function<void()> feedVoiceMixer;  // the engine's feed, which first runs the pre-feed slot
+  std::function<void()> closeEngine;
+  std::function<bool()> mixerIsPlaying;
+  std::function<int64_t()> mixerObjectCount;  // objects the mixer holds; 0 after a reset
+  std::function<int64_t()> mixerPlayhead;     // frames at 48 kHz
+  std::function<void()> mixerPlay;
+  std::function<void()> mixerPause;  // the playhead stays
+  std::function<void()> mixerStop;   // back to the restart point
+  std::function<void()> mixerResetObjects;
+  std::function<void(const std::string& trackId, bool muted, bool solo, bool enabled)> mixerSetTrackFlags;
+  std::function<void()> stopDiskStreamer;  // ends its thread and drops every source
+  // Fills the program's command and event slots with this view's handlers; on every showing.
+  std::function<void(StudioContentView& view)> registerSlots;
   ShellSpaceMonitor* spaceMonitor = nullptr;  // outlives the view
 };
 
@@ -43,6 +59,14 @@ class StudioContentView : public QWidget {
                     StudioContentServices services, QWidget* parent = nullptr);
 
   StudioContentState& state() { return state_; }
+  EditProject& edit() { return edit_; }
+  StudioModel& model() { return model_; }
+  TALVENPrefs& prefs() { return prefs_; }
+  const StudioContentServices& services() const { return services_; }
+  // The hand-over of the editing project to the player.
+  StudioPlayGlue& glue() { return *glue_; }
+  // The keyboard monitor the slot registration installs once.
+  StudioKeyMonitor& keyMonitor() { return *keyMonitor_; }
   StudioTabBar& tabBar() { return *tabBar_; }
   CreateWorkspace& workspace() { return *workspace_; }
   LoadingOverlay& loadingOverlay() { return *overlay_; }
@@ -51,8 +75,9 @@ class StudioContentView : public QWidget {
   // The open speaker-rig sheet, or none.
   QDialog* rigSheet() const { return rigSheet_; }
 
-  // The timeline's seek: the project loaded first when nothing is prepared,
-  // the renderer to the time (at most the package end), the mixer to its frame.
+  // The timeline's seek: in mode "edit" the project loaded first when nothing
+  // is prepared, the renderer to the time (at most the package end), the
+  // mixer to its frame.
   void seek(double time_s);
   // Rebuilds the main scene's room from the world settings.
   void buildWorld();
@@ -94,6 +119,8 @@ class StudioContentView : public QWidget {
   QWidget* react_;
   CreateWorkspace* workspace_;
   LoadingOverlay* overlay_;
+  StudioPlayGlue* glue_;
+  StudioKeyMonitor* keyMonitor_;
   QDialog* rigSheet_ = nullptr;
   std::string builtWorldKey_;  // of the last room built
 };

@@ -45,7 +45,7 @@ class TALVENScene : public ShellScene {
   void setShowTrails(bool on) override;
   void stopPreview() override;
   // The size rule for every object, in one transaction.
-  void applyBallSize();
+  void applyBallSize() override;
 
   std::shared_ptr<Scene> scene = std::make_shared<Scene>();
   std::shared_ptr<Node> cameraNode;

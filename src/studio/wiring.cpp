@@ -159,6 +159,7 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
                                   double stageBPM, double sampleRate) {
     motion->driver.driveMotion(tracks, scene, time_s, stageBPM, sampleRate);
   };
+  services.resetMotionState = [motion] { motion->driver.resetMotionState(); };
   auto model = std::make_unique<StudioModel>(std::move(services));
   wireStudioModel(*model, &hub);
   return model;
@@ -172,6 +173,23 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   StudioContentServices services;
   services.seekEngine = [](double time_s) { _TALVENEngine::shared().seek(time_s); };
   services.seekMixer = [](int64_t frame) { TALVENVoiceMixer::shared().seek(frame); };
+  services.feedVoiceMixer = [] { _TALVENEngine::shared().feedVoiceMixer(); };
+  services.closeEngine = [] { _TALVENEngine::shared().close(); };
+  services.mixerIsPlaying = [] { return TALVENVoiceMixer::shared().isPlaying.load(std::memory_order_relaxed); };
+  services.mixerObjectCount = [] { return int64_t{TALVENVoiceMixer::shared().nextObjectId}; };
+  services.mixerPlayhead = [] { return TALVENVoiceMixer::shared().masterPlayhead.load(std::memory_order_relaxed); };
+  services.mixerPlay = [] { TALVENMixerTransport::shared().play(); };
+  services.mixerPause = [] { TALVENMixerTransport::shared().pause(); };
+  services.mixerStop = [] { TALVENMixerTransport::shared().stop(); };
+  services.mixerResetObjects = [] { TALVENVoiceMixer::shared().resetObjects(); };
+  services.mixerSetTrackFlags = [](const std::string& trackId, bool muted, bool solo, bool enabled) {
+    TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+    mixer.setMuted(trackId, muted);
+    mixer.setSolo(trackId, solo);
+    mixer.setEnabled(trackId, enabled);
+  };
+  services.stopDiskStreamer = [] { TALVENStreamEngine::shared().stop(); };
+  services.registerSlots = registerSlots;
   services.spaceMonitor = &hub;
   return services;
 }
@@ -189,23 +207,21 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   app        onOpenURL
-//   mainwindow the menu commands (onNewProject … onMarkerSet), onQuitGuard,
-//              onProjectChanged, onBeforeProjectReplace, onTransportReset,
-//              onSelectionChanged, onTrackLoaded, onBeforeVoiceFeed,
-//              onTrackMotionReleased, onBallSizeChanged
+//   mainwindow onOpenURL, onOpenProject, onNewProject, onImportAudio,
+//              onDuplicateProject, onQuitGuard (the file dialogs)
 //   timeline   onMarkerAdd
-//   scene3d    onSpeakerLevels, spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
+//   scene3d    spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
 //              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
 //   formats    writeADMBWFHook
-//   player     onOpenInPlayer, onPlayerOpenFiles, onQueueChanged,
+//   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   react      resetReactRuntimeHook, the hand-over's stopReactAudition, the
 //              motion driver's react hooks
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
 // Filled when start-up makes the objects they serve: the edit context's calls
-// (wireEditContext) and the engine's five reports (wireStudioModel).
+// (wireEditContext), the engine's five reports (wireStudioModel) and the main
+// view's commands and events (registerSlots, when the view shows).
 void wireProgram() {
   TALVEN_ASSERT_MAIN_THREAD();
   // 1. The mixer first: every later object renders through it.

@@ -69,8 +69,15 @@ void wireDeliveryStream(TALVENDeliveryStream& stream);
 void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEngine>& engine,
                      TALVENVoiceMixer& mixer, SpeakerRig& rig);
 
-// The main window's seeks reach the engine and the mixer; its balls the space monitor.
+// The main window's seeks, play and project hand-over reach the engine, the
+// mixer's transport and the disk streamer; its balls the space monitor; its
+// showing registers its slots.
 StudioContentServices studioContentServices(ShellSpaceMonitor& hub);
+class StudioContentView;
+// Fills the program's command and event slots with the view's handlers, takes
+// the documents that waited for it, queues the terms gate and installs the
+// keyboard monitor once. On every showing of the view.
+void registerSlots(StudioContentView& view);
 // The main window's root view, built with the application's project and studio model.
 void registerMainWindow(TALVENWindowRegistry& windows);
 // The keyboard shortcuts card.

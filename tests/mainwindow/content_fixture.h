@@ -29,6 +29,12 @@ class ContentFixture : public ::testing::Test {
     currentTab = TALVENMainTab::welcome;
     edit = std::make_unique<EditProject>(makeDetachedEditContext());
     StudioModelServices modelServices;
+    // A package "opens" as the test says; the engine is not involved.
+    modelServices.open = [this](const std::string& path) {
+      opened.push_back(path);
+      return opensSucceed;
+    };
+    modelServices.prepare = [] { return true; };
     modelServices.spaceMonitor = &hub;
     modelServices.scene = std::make_unique<HeadlessScene>();
     model = std::make_unique<StudioModel>(std::move(modelServices));
@@ -43,6 +49,8 @@ class ContentFixture : public ::testing::Test {
     model.reset();
     edit.reset();
     tabHandoverSteps.stopVoiceMixer.clear();
+    lastFedTrackCount = -1;
+    resumeTime = -1.0;
     TALVENLang::shared().setLanguage(QStringLiteral("system"));
   }
 
@@ -71,4 +79,6 @@ class ContentFixture : public ::testing::Test {
   std::unique_ptr<StudioModel> model;
   std::unique_ptr<StudioContentView> view;
   std::vector<double> engineSeeks;
+  std::vector<std::string> opened;  // packages the model opened
+  bool opensSucceed = true;
 };

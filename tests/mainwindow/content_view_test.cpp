@@ -162,15 +162,19 @@ TEST_F(StudioContent, LoadingCardCoversTheWindowWithTheWholePercent) {
 }
 
 // The seek before anything is prepared, past the package's end, with the
-// program's voice mixer rendering the block that takes the seek.
+// program's voice mixer rendering the block that takes the seek. In mode
+// "edit" the project is loaded first (a preview package the model opens).
 class TimelineSeek : public ContentFixture {
  protected:
+  void SetUp() override {
+    ContentFixture::SetUp();
+    addTracks(1);
+    state().setTab(TALVENMainTab::create);
+    ASSERT_EQ(state().mode(), Mode::edit);
+    opened.clear();
+  }
   StudioContentServices services() override {
     StudioContentServices s = ContentFixture::services();
-    s.prefeed = [this] {
-      ++prefeeds;
-      model->setIsPrepared(prefeedPrepares);
-    };
     s.seekMixer = [this](int64_t frame) { mixer.seek(frame); };
     return s;
   }
@@ -182,27 +186,25 @@ class TimelineSeek : public ContentFixture {
   }
 
   TALVENVoiceMixer mixer;
-  int prefeeds = 0;
-  bool prefeedPrepares = true;
 };
 
 TEST_F(TimelineSeek, LoadsFirstThenStopsTheRendererAtTheEndWhileTheMixerTakesTheFrame) {
   transportDuration = 10.0;
   view->seek(25.5);
-  EXPECT_EQ(prefeeds, 1);
+  EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(engineSeeks, std::vector<double>{10.0});
   EXPECT_EQ(mixerFrameAfterBlock(), 1'224'000);
   // Prepared now: no second load.
   view->seek(2.0);
-  EXPECT_EQ(prefeeds, 1);
+  EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(engineSeeks.back(), 2.0);
   transportDuration = 0.0;
 }
 
 TEST_F(TimelineSeek, AFailedLoadStillMovesTheMixer) {
-  prefeedPrepares = false;
+  opensSucceed = false;
   view->seek(1.5);
-  EXPECT_EQ(prefeeds, 1);
+  EXPECT_EQ(opened.size(), 1u);
   EXPECT_TRUE(engineSeeks.empty());
   EXPECT_EQ(mixerFrameAfterBlock(), 72'000);
 }

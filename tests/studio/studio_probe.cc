@@ -1,15 +1,24 @@
-// studio-probe: the studio started as talven-studio starts it, for the test on
-// a real X server (studio_x11.sh). Where the main view will answer, it answers
-// from files in $TALVEN_PROBE_DIR: the quit guard says what "guard" holds
-// ("true" or "false"); every question, document hand-over and window opened
-// is written as a line to "log". $TALVEN_PROBE_OPEN lists window ids to open.
+// studio-probe: the studio started as talven-studio starts it, for the tests on
+// a real X server (studio_x11.sh, studio_keys_x11.sh). Where the main view
+// does not answer yet, it answers from files in $TALVEN_PROBE_DIR: the quit
+// guard says what "guard" holds ("true" or "false"); every question, package
+// and player hand-over and window opened is written as a line to "log".
+// $TALVEN_PROBE_OPEN lists window ids to open, $TALVEN_PROBE_IMPORT an audio
+// file to import. Every 0.1 s "transport" gets one line "<playing 0|1>
+// <playhead frame> <[text of the focused field] or ->"; a file "search" makes
+// the probe open the shortcuts card and focus its search field.
 #include "app/studio_app.h"
 #include "core/slots.h"
 #include "core/slots_handover.h"
 #include "studio/startup.h"
 
+#include "mixer/voice_mixer.h"
+#include "project/edit_project.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -31,10 +40,30 @@ int main(int argc, char** argv) {
       return answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == "true";
     });
     onOpenURL.fill([](const QString& path) { logLine(QStringLiteral("url ") + path); });
-    onOpenInPlayer.fill([](const QStringList& paths) { logLine(QStringLiteral("player ") + paths.join(' ')); });
-    // As the main view does once its slots are filled: documents that waited.
+    onPlayerOpenFiles.fill([](const QStringList& paths) { logLine(QStringLiteral("player ") + paths.join(' ')); });
+    // As the main view does once the package slot is filled: the package that waited.
     if (pendingOpenURL) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
-    if (!pendingOpenFiles.isEmpty()) onOpenInPlayer(std::exchange(pendingOpenFiles, {}));
+    if (const QString audio = qEnvironmentVariable("TALVEN_PROBE_IMPORT"); !audio.isEmpty())
+      studio.edit().importAudioFile(audio);
+
+    auto* status = new QTimer(&studio);
+    QObject::connect(status, &QTimer::timeout, [&studio] {
+      const TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+      auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QFile out(probeDir() + QStringLiteral("/transport"));
+      if (out.open(QIODevice::WriteOnly))
+        out.write(QStringLiteral("%1 %2 %3\n")
+                      .arg(int(mixer.isPlaying.load()))
+                      .arg(mixer.masterPlayhead.load())
+                      .arg(field ? QLatin1Char('[') + field->text() + QLatin1Char(']') : QStringLiteral("-"))
+                      .toUtf8());
+      if (QFile::remove(probeDir() + QStringLiteral("/search"))) {
+        QWidget* card = studio.openWindow(QStringLiteral("shortcuts"));
+        card->activateWindow();
+        if (auto* search = card->findChild<QLineEdit*>()) search->setFocus();
+      }
+    });
+    status->start(100);
 
     const auto windowLine = [](const QString& id, QWidget* window) {
       logLine(QStringLiteral("window %1 %2").arg(id).arg(window->winId()));

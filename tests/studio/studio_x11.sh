@@ -26,8 +26,9 @@ export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pul
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$scratch/docs" "$scratch/probe"
 chmod 700 "$XDG_RUNTIME_DIR"
-# A test machine never asks the maker's site for updates.
-mkdir -p "$XDG_DATA_HOME/TALVEN" && echo '{"update_check": false}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
+# A test machine never asks the maker's site for updates; the terms are
+# accepted (the gate would wait for a click).
+mkdir -p "$XDG_DATA_HOME/TALVEN" && echo '{"update_check": false, "terms": "1.0"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
 cd "$scratch/docs"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scratch/probe/log ]] && { echo "probe log:" >&2; cat "$scratch/probe/log" >&2; }; exit 1; }
@@ -74,7 +75,7 @@ pid=$!
 until_ok 60 grep -q '^window talvenTransport ' "$scratch/probe/log" || fail "the probe did not open its windows"
 until_ok 30 xdotool search --name "$title" || fail "the probe shows no main window"
 grep -qx "url $scratch/docs/a.tlv" "$scratch/probe/log" || fail "a.tlv did not reach the package slot"
-grep -qx "player $scratch/docs/c.wav" "$scratch/probe/log" || fail "c.wav alone did not reach the player"
+until_ok 30 grep -qx "player $scratch/docs/c.wav" "$scratch/probe/log" || fail "c.wav alone did not reach the player"
 grep -q 'b.TLV' "$scratch/probe/log" && fail "the second package b.TLV was not dropped"
 
 for id in objectMixer mainMixer talvenTransport; do
