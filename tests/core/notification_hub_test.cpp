@@ -1,0 +1,25 @@
+// The notification hub: a post reaches the observers of its name only, and
+// an observer whose context object is gone is not called.
+#include "core/notification_hub.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+TEST(NotificationHub, APostReachesTheLivingObserversOfItsNameOnly) {
+  TALVENNotificationHub& hub = TALVENNotificationHub::shared();
+  std::vector<std::string> calls;
+  QObject timeline;
+  auto gone = std::make_unique<QObject>();
+  hub.observe(QString::fromLatin1(talvenOpenClipDialog), &timeline, [&] { calls.push_back("timeline"); });
+  hub.observe(QString::fromLatin1(talvenOpenClipDialog), gone.get(), [&] { calls.push_back("gone"); });
+  hub.observe(QStringLiteral("tlvPatternChange"), &timeline, [&] { calls.push_back("pattern"); });
+  gone.reset();
+
+  hub.post(QString::fromLatin1(talvenOpenClipDialog));
+  EXPECT_EQ(calls, std::vector<std::string>{"timeline"});
+  hub.post(QStringLiteral("tlvPatternChange"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"timeline", "pattern"}));
+}
