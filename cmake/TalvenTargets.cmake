@@ -4,9 +4,17 @@
 if(TALVEN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Under this instrumentation GCC's flow analysis reports values as maybe
+  # uninitialised that are not (in Qt's functor slots and std::regex); the
+  # plain build keeps the warning.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 elseif(TALVEN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # The sequence counters of the stream ring slots and the level taps order
+  # their plain reads with fences, which this sanitizer does not model; GCC
+  # says so at every use. Their atomics are still checked.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
 elseif(NOT TALVEN_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TALVEN_SANITIZE must be empty, address or thread")
 endif()

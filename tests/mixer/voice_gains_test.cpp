@@ -75,9 +75,10 @@ TEST(VoiceGains, TargetsCarryDistanceGainAndBedChannel) {
     for (float g : gains) power += g * g;
     EXPECT_NEAR(power, c.expectedPower, 1e-5f);
     for (size_t k = speakers.size(); k < gains.size(); ++k) EXPECT_EQ(gains[k], 0.0f) << k;
-    if (c.onlyChannel >= 0)
+    if (c.onlyChannel >= 0) {
       for (size_t k = 0; k < gains.size(); ++k)
         EXPECT_EQ(gains[k] > 0.0f, k == static_cast<size_t>(c.onlyChannel)) << k;
+    }
   }
 }
 

@@ -62,7 +62,9 @@ TEST(ProfileRules, FocusCharacterLoudnessDisplayAndFrameRates) {
                        {-70.0f, false, false}, {-99.0f, false, false}, {-69.9f, true, false}};
   for (const Lufs& l : lufs) {
     EXPECT_EQ(loudnessShown(l.value), l.shown) << l.value;
-    if (l.shown) EXPECT_EQ(loudnessOnTarget(l.value), l.green) << l.value;
+    if (l.shown) {
+      EXPECT_EQ(loudnessOnTarget(l.value), l.green) << l.value;
+    }
   }
 
   EXPECT_EQ(frameRateIndex(23.976), 0u);
