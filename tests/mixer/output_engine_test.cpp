@@ -10,6 +10,7 @@
 #include "mixer/voice_pool.h"
 #include "mixer_fixture.h"
 #include "platform/audio_output_rtaudio.h"
+#include "support/jack_output_device.h"
 #include "support/jack_recorder.h"
 #include "support/scripted_audio.h"
 #include "support/test_env.h"
@@ -324,18 +325,12 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
     TALVENOutputEngine engine(*live, TALVENVoicePool::shared(),
                               systemAudioBackends("talven-mix-" + std::to_string(getpid())));
     engine.stopWatching();
-    uint32_t recorderId = 0;
-    // Other tests' clients come and go on the same server; a list read while
-    // one does may miss a device.
-    for (int look = 0; look < 10 && recorderId == 0; ++look)
-      for (const auto& device : engine.outputDevices())
-        if (device.name == recorderName) recorderId = device.id;
+    const uint32_t recorderId = jacktest::listedDeviceId(engine, recorderName);
     ASSERT_NE(recorderId, 0u);
     engine.setOutputDevice(recorderId);
     ASSERT_EQ(engine.startEngine(), "");
     ASSERT_FALSE(engine.output().isOnNullDevice());
-    // Silent blocks drain the voice starts before the transport runs.
-    while (live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) std::this_thread::yield();
+    ASSERT_TRUE(jacktest::waitForSilentBlocks(*live));
     const auto recorded = recorder.record(kFrames + kFrames / 4, [&] { live->isPlaying = true; });
     engine.stopEngine();
     ASSERT_TRUE(recorded);

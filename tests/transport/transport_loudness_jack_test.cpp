@@ -8,6 +8,7 @@
 #include "mixer/output_engine.h"
 #include "mixer/voice_pool.h"
 #include "platform/audio_output_rtaudio.h"
+#include "support/jack_output_device.h"
 #include "support/jack_recorder.h"
 #include "support/jack_test_server.h"
 #include "support/test_env.h"
@@ -16,10 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <sndfile.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -56,19 +55,11 @@ TEST(TransportLoudnessJack, IntegratedValueMatchesLibebur128OnTheRecording) {
   TALVENOutputEngine engine(*live, TALVENVoicePool::shared(),
                             systemAudioBackends("talven-lufs-mix-" + std::to_string(getpid())));
   engine.stopWatching();
-  uint32_t recorderId = 0;
-  // Other tests' clients come and go on the same server; a list read while one does may miss a device.
-  for (int look = 0; look < 10 && recorderId == 0; ++look)
-    for (const auto& device : engine.outputDevices())
-      if (device.name == recorderName) recorderId = device.id;
+  const uint32_t recorderId = jacktest::listedDeviceId(engine, recorderName);
   ASSERT_NE(recorderId, 0u);
   engine.setOutputDevice(recorderId);
   ASSERT_EQ(engine.startEngine(), "");
-  // Silent blocks take the object in before the transport runs.
-  QDeadlineTimer ready(30000);
-  while ((live->pendingCommandCount() != 0 || live->blocksSeen.load() < 4) && !ready.hasExpired())
-    std::this_thread::yield();
-  ASSERT_FALSE(ready.hasExpired());
+  ASSERT_TRUE(jacktest::waitForSilentBlocks(*live));
   const auto recorded = recorder.record(tone->size(), [&] { live->isPlaying = true; });
   live->isPlaying = false;
   engine.stopEngine();
