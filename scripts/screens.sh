@@ -98,7 +98,15 @@ shot_profile() {
     "$build/tests/profile/test_profile" --gtest_filter='ScreensFixture.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile)
+# The overlay of a running pick over the space monitor's view, in English and
+# German: move-handle-overlay.png, move-handle-overlay-de.png.
+shot_motion() {
+  cmake --build "$build" --target test_motion
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/motion/test_motion" --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages' >/dev/null
+}
+
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile shot_motion)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"
