@@ -1,10 +1,13 @@
-// Cost of one keystroke in the track sheet's search over 1,000 tracks, as a
-// share of a 60 Hz frame. Each iteration types "7" into the empty search (the
-// table keeps the 271 tracks whose name or number holds a 7) and takes it out
-// again (all 1,000 rows come back); the figure is the mean of the two
-// keystrokes, with the filters off, the same project and the same sheet in
-// every iteration. The events a keystroke posts (layouts, deletion of the
-// replaced cells) are handled within it; painting is not included.
+// Cost of the track sheet over 1,000 tracks, as a share of a 60 Hz frame.
+//   searchKeystroke: each iteration types "7" into the empty search (the table
+//     keeps the 271 tracks whose name or number holds a 7) and takes it out
+//     again (all 1,000 rows come back); the figure is the mean of the two
+//     keystrokes, with the filters off, the same project and the same sheet in
+//     every iteration.
+//   openSheet: each iteration builds and shows the sheet over the same project
+//     and closes it again.
+// In both, the events the work posts (layouts, deletion of replaced cells) are
+// handled within it, as the event loop would; painting is not included.
 //   build/test/bench/timeline/bench_track_sheet_search
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -23,9 +26,7 @@ namespace {
 constexpr int kTracks = 1000;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-void searchKeystroke(benchmark::State& state) {
-  EditProjectContext context = makeDetachedEditContext();
-  EditProject edit(context);
+EditTracks manyTracks() {
   EditTracks tracks;
   for (int i = 0; i < kTracks; ++i) {
     EditTrack t;
@@ -35,30 +36,58 @@ void searchKeystroke(benchmark::State& state) {
     t.name = "Object " + std::to_string(i + 1);
     tracks.push_back(std::move(t));
   }
-  edit.setTracks(std::move(tracks));
-  TrackSheetView view(edit, *context.livePaths, [] { return std::vector<TALVENRigSpeaker>{}; });
+  return tracks;
+}
+
+std::vector<TALVENRigSpeaker> noRig() { return {}; }
+
+void setFrameShare(benchmark::State& state, double perIteration) {
+  state.counters["frame_share"] = benchmark::Counter(perIteration * double(state.iterations()) * kFrameSeconds,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void searchKeystroke(benchmark::State& state) {
+  EditProjectContext context = makeDetachedEditContext();
+  EditProject edit(context);
+  edit.setTracks(manyTracks());
+  TrackSheetView view(edit, *context.livePaths, noRig);
   view.resize(1180, 560);
   view.show();
+  QCoreApplication::sendPostedEvents();
   auto* search = view.findChild<QLineEdit*>(QStringLiteral("search"));
   search->setFocus();
   int64_t kept = 0;
   for (auto _ : state) {
     QTest::keyClick(search, Qt::Key_7);
     kept = view.findChild<QTableView*>()->model()->rowCount();
-    // What the event loop would do after each keystroke: layouts, the replaced cells' deletion.
     QCoreApplication::sendPostedEvents();
     QTest::keyClick(search, Qt::Key_Backspace);
     QCoreApplication::sendPostedEvents();
   }
-  const double keystrokes = 2.0 * double(state.iterations());
-  state.counters["frame_share"] =
-      benchmark::Counter(keystrokes * kFrameSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  setFrameShare(state, 2.0);
   state.counters["rows_kept"] = double(kept);
+}
+
+void openSheet(benchmark::State& state) {
+  EditProjectContext context = makeDetachedEditContext();
+  EditProject edit(context);
+  edit.setTracks(manyTracks());
+  for (auto _ : state) {
+    {
+      TrackSheetView view(edit, *context.livePaths, noRig);
+      view.resize(1180, 560);
+      view.show();
+      QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  setFrameShare(state, 1.0);
 }
 
 }  // namespace
 
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(openSheet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
