@@ -9,6 +9,7 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -18,10 +19,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionComboBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -56,14 +60,25 @@ QToolButton* makeChip(const QString& s, const QString& tintRole, const char* tip
 }
 
 void setChipOn(QToolButton* chip, bool on) {
+  // Restyling is costly: a chip already showing the state stays as it is.
+  if (chip->property("on") == QVariant(on)) return;
   const QColor tint = themeColor(chip->property("tintRole").toString());
   QColor fill = on ? tint : themeColor(QStringLiteral("line"));
   // The opacity scales the role's own: "line" is already a faint white.
   fill.setAlphaF(fill.alphaF() * (on ? 0.25f : 0.5f));
   const QColor ink = on ? tint : themeColor(QStringLiteral("textDim"));
   const QString symbol = chip->property("symbol").toString();
-  if (!symbol.isEmpty() && chip->property("on") != QVariant(on))
-    chip->setIcon(QIcon(controlSymbol(symbol, 10, ink, chip->devicePixelRatioF())));
+  if (!symbol.isEmpty()) {
+    // Rows share their chips' drawings: each is drawn once per colour.
+    const qreal ratio = chip->devicePixelRatioF();
+    const QString key = QStringLiteral("trackSheetChip:%1:%2:%3").arg(symbol, ink.name(QColor::HexArgb)).arg(ratio);
+    QPixmap drawn;
+    if (!QPixmapCache::find(key, &drawn)) {
+      drawn = controlSymbol(symbol, 10, ink, ratio);
+      QPixmapCache::insert(key, drawn);
+    }
+    chip->setIcon(QIcon(drawn));
+  }
   chip->setProperty("on", on);
   chip->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:3px;background:%1;color:%2;"
                                      "font:bold 8pt monospace;padding:0}")
@@ -85,6 +100,22 @@ QSlider* makeSlider(int width, const char* tip) {
   if (tip) slider->setToolTip(text(tip));
   return slider;
 }
+
+// A pop-up picker of a fixed width whose height is not measured over its
+// entries: every row has pickers, the pattern picker alone holds 168 entries,
+// and measuring them all made each new row cost milliseconds.
+class FixedPicker : public QComboBox {
+ public:
+  explicit FixedPicker(int width) { setFixedWidth(width); }
+  QSize sizeHint() const override { return minimumSizeHint(); }
+  QSize minimumSizeHint() const override {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(width(), fontMetrics().height()), this);
+  }
+};
+
+QComboBox* makePicker(int width) { return new FixedPicker(width); }
 
 }  // namespace
 
@@ -186,6 +217,8 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
   connect(&edit_, &EditProject::targetLayoutChanged, this, &TrackSheetView::refresh);
   connect(&edit_, &EditProject::dbapFocusChanged, this, &TrackSheetView::refresh);
   connect(&livePaths_, &TALVENLivePaths::mapChanged, this, &TrackSheetView::refresh);
+  connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TrackSheetView::buildRowsInView);
+  table_->viewport()->installEventFilter(this);
   refresh();
 }
 
@@ -261,53 +294,119 @@ void TrackSheetView::refresh() {
     layout_->setCurrentIndex(index);
   }
 
+  const std::string query = search.toStdString();
   std::vector<const EditTrack*> rows;
   std::vector<std::string> ids;
   for (const EditTrack& t : edit_.tracks()) {
-    if (!matchesSearch(t, search.toStdString())) continue;
+    if (!matchesSearch(t, query)) continue;
     rows.push_back(&t);
     ids.push_back(t.id);
   }
-  if (ids == rowIDs_) {
-    for (size_t i = 0; i < rows.size(); ++i) rowUpdates_[i](*rows[i]);
-    return;
+  const bool sameRows = ids == rowIDs_;
+  if (!sameRows) {
+    // Built cells are kept and shown with the row's new track: building them
+    // again would cost far more. A row being edited is rebuilt instead, so the
+    // field in use never changes its track under the user's hands.
+    QWidget* focused = QApplication::focusWidget();
+    const int kept = static_cast<int>(std::min(ids.size(), rowIDs_.size()));
+    for (int row = 0; row < kept; ++row) {
+      const auto i = static_cast<size_t>(row);
+      if (rowUpdates_[i] && ids[i] != rowIDs_[i] && rowHolds(row, focused)) dropRow(row);
+    }
+    table_->selectionModel()->clear();
+    model_->setRowCount(static_cast<int>(ids.size()));
+    rowIDs_ = std::move(ids);
+    rowUpdates_.resize(rowIDs_.size());
   }
-  rowIDs_ = ids;
-  rowUpdates_.clear();
-  model_->setRowCount(0);
-  model_->setRowCount(static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) buildRow(static_cast<int>(i), *rows[i]);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    setNumber(static_cast<int>(i), *rows[i]);
+    if (rowUpdates_[i]) rowUpdates_[i](*rows[i]);
+  }
+  if (!sameRows) table_->scrollToTop();
+  buildRowsInView();
+}
+
+bool TrackSheetView::rowHolds(int row, const QWidget* focused) const {
+  if (!focused) return false;
+  for (int column = 1; column < model_->columnCount(); ++column) {
+    const QWidget* cell = table_->indexWidget(model_->index(row, column));
+    if (cell && (cell == focused || cell->isAncestorOf(focused))) return true;
+  }
+  return false;
+}
+
+void TrackSheetView::setNumber(int row, const EditTrack& t) {
+  QStandardItem* number = model_->item(row, 0);
+  if (!number) {
+    number = new QStandardItem;
+    number->setFont(QFont(QStringLiteral("monospace"), 10, QFont::Bold));
+    model_->setItem(row, 0, number);
+  }
+  const QString shown = t.type == "stage" ? QStringLiteral("St") : QString::number(t.number);
+  if (number->text() != shown) number->setText(shown);
+  const QBrush colour(objectColor(qs(t.id), static_cast<int>(t.number)));
+  if (number->foreground() != colour) number->setForeground(colour);
+}
+
+bool TrackSheetView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) buildRowsInView();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TrackSheetView::buildRowsInView() {
+  const int rows = static_cast<int>(rowIDs_.size());
+  if (rows == 0) return;
+  // Before the window is laid out the viewport is tiny: the sheet's own height
+  // stands in for it, so the first screenful is there when the window shows.
+  const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+  const int page = std::max(table_->viewport()->height(), height()) / rowHeight + 1;
+  const int first = std::max(0, table_->rowAt(0));
+  // Built rows stay until they are a page away, so scrolling back and forth
+  // by a few rows rebuilds nothing.
+  const int keepFrom = first - page;
+  const int keepTo = first + 2 * page;
+  QWidget* focused = QApplication::focusWidget();
+  for (int row = 0; row < rows; ++row) {
+    const bool built = static_cast<bool>(rowUpdates_[static_cast<size_t>(row)]);
+    if (!built && row >= first && row < first + page) {
+      buildRow(row, edit_.tracks()[*edit_.trackIndex(rowIDs_[static_cast<size_t>(row)])]);
+    } else if (built && (row < keepFrom || row >= keepTo) && !rowHolds(row, focused)) {
+      dropRow(row);
+    }
+  }
+}
+
+void TrackSheetView::dropRow(int row) {
+  for (int column = 1; column < model_->columnCount(); ++column)
+    table_->setIndexWidget(model_->index(row, column), nullptr);
+  rowUpdates_[static_cast<size_t>(row)] = nullptr;
 }
 
 void TrackSheetView::buildRow(int row, const EditTrack& first) {
   // The cells' closures read the newest copy of the row's track.
   auto copy = std::make_shared<EditTrack>(first);
-  const std::string id = first.id;
   EditProject& edit = edit_;
   const QString dim = themeColor(QStringLiteral("textDim")).name();
   auto place = [&](int column, QWidget* cell) { table_->setIndexWidget(model_->index(row, column), cell); };
 
-  auto* number = new QStandardItem;
-  model_->setItem(row, 0, number);
-
   auto* name = new QLineEdit;
   name->setFrame(false);
-  connect(name, &QLineEdit::textEdited, this, [&edit, id](const QString& t) { edit.renameTrack(id, t.toStdString()); });
+  connect(name, &QLineEdit::textEdited, this, [&edit, copy](const QString& t) { edit.renameTrack(copy->id, t.toStdString()); });
   place(1, name);
 
   QBoxLayout* box = nullptr;
   QWidget* audio = cellBox(box, 3);
   auto* enable = makeChip(QStringLiteral("power"), QStringLiteral("accent2"), "tip_enabled",
-                          [&edit, id] { edit.toggleTrackEnabled(id); });
-  auto* mute = makeChip(QStringLiteral("M"), QStringLiteral("warn"), "tip_mute", [&edit, id] { edit.toggleTrackMute(id); });
-  auto* solo = makeChip(QStringLiteral("S"), QStringLiteral("ok"), "tip_solo", [&edit, id] { edit.toggleTrackSolo(id); });
+                          [&edit, copy] { edit.toggleTrackEnabled(copy->id); });
+  auto* mute = makeChip(QStringLiteral("M"), QStringLiteral("warn"), "tip_mute", [&edit, copy] { edit.toggleTrackMute(copy->id); });
+  auto* solo = makeChip(QStringLiteral("S"), QStringLiteral("ok"), "tip_solo", [&edit, copy] { edit.toggleTrackSolo(copy->id); });
   auto* volume = makeSlider(64, "volume");
   auto* volumeText = new QLabel;
   volumeText->setFixedWidth(28);
   volumeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   volumeText->setStyleSheet(QStringLiteral("color:%1;font:9pt monospace").arg(dim));
   connect(volume, &QSlider::valueChanged, this,
-          [&edit, id](int v) { edit.setTrackVolume(id, static_cast<float>(v) / 1000.0f); });
+          [&edit, copy](int v) { edit.setTrackVolume(copy->id, static_cast<float>(v) / 1000.0f); });
   for (QWidget* w : {static_cast<QWidget*>(enable), static_cast<QWidget*>(mute), static_cast<QWidget*>(solo),
                      static_cast<QWidget*>(volume), static_cast<QWidget*>(volumeText)})
     box->addWidget(w);
@@ -315,9 +414,9 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
 
   QWidget* eyes = cellBox(box, 3);
   auto* ballHide = makeChip(QStringLiteral("eye.slash"), QStringLiteral("warn"), "tip_ball_hide",
-                            [&edit, id] { edit.toggleTrackBallMuted(id); });
+                            [&edit, copy] { edit.toggleTrackBallMuted(copy->id); });
   auto* ballSolo = makeChip(QStringLiteral("eye"), QStringLiteral("ok"), "tip_ball_solo",
-                            [&edit, id] { edit.toggleTrackBallSolo(id); });
+                            [&edit, copy] { edit.toggleTrackBallSolo(copy->id); });
   box->addWidget(ballHide);
   box->addWidget(ballSolo);
   place(3, eyes);
@@ -332,13 +431,13 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
                              .arg(themeColor(QStringLiteral("surface")).name(),
                                   themeColor(QStringLiteral("textPrimary")).name()));
     // Return or leaving the field commits; text that does not parse changes nothing.
-    connect(field, &QLineEdit::editingFinished, this, [&edit, id, copy, field, axis] {
+    connect(field, &QLineEdit::editingFinished, this, [&edit, copy, field, axis] {
       bool ok = false;
       const float value = QLocale().toFloat(field->text(), &ok);
       if (!ok) return;
       float xyz[3] = {copy->x, copy->y, copy->z};
       xyz[axis] = value;
-      edit.setTrackPosition(id, xyz[0], xyz[1], xyz[2]);
+      edit.setTrackPosition(copy->id, xyz[0], xyz[1], xyz[2]);
     });
     axes[axis] = field;
     box->addWidget(field);
@@ -347,13 +446,13 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
 
   QWidget* motion = cellBox(box, 4);
   auto* patternOn = makeChip(QStringLiteral("circle.fill"), QStringLiteral("warn"), "ts_motion_dot",
-                             [&edit, id, copy] { edit.setTrackPatternOn(id, !copy->patternOn); });
-  auto* motionBy = new QComboBox;
-  motionBy->setFixedWidth(104);
+                             [&edit, copy] { edit.setTrackPatternOn(copy->id, !copy->patternOn); });
+  auto* motionBy = makePicker(104);
   for (const char* source : kMotionSources)
     motionBy->addItem(text((std::string("motion.by.") + source).c_str()), QString::fromLatin1(source));
-  connect(motionBy, &QComboBox::activated, this, [this, &edit, id, motionBy](int index) {
+  connect(motionBy, &QComboBox::activated, this, [this, &edit, copy, motionBy](int index) {
     const std::string value = motionBy->itemData(index).toString().toStdString();
+    const std::string id = copy->id;  // the row may show another track once the project has changed
     edit.setTrackMotionBy(id, value);
     if (value != "path") {
       TALVENLivePaths::Map map = livePaths_.map();
@@ -368,26 +467,24 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   auto* shape = new QLabel;
   shape->setObjectName(QStringLiteral("shape"));
   shape->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
-  auto* pattern = new QComboBox;
+  auto* pattern = makePicker(130);
   pattern->setObjectName(QStringLiteral("pattern"));
-  pattern->setFixedWidth(130);
   pattern->setModel(patternEntries(pattern));
-  connect(pattern, &QComboBox::activated, this, [&edit, id, pattern](int index) {
-    edit.setTrackPatternID(id, pattern->itemData(index).toString().toStdString());
+  connect(pattern, &QComboBox::activated, this, [&edit, copy, pattern](int index) {
+    edit.setTrackPatternID(copy->id, pattern->itemData(index).toString().toStdString());
   });
   box->addWidget(shape);
   box->addWidget(pattern);
   place(6, shapeCell);
 
   QWidget* stereo = cellBox(box, 4);
-  auto* mode = new QComboBox;
-  mode->setFixedWidth(74);
+  auto* mode = makePicker(74);
   mode->addItem(text("ts_stereo"));
   mode->addItem(text("ts_mono"));
-  connect(mode, &QComboBox::activated, this, [&edit, id](int index) { edit.setTrackFoldMono(id, index == 1); });
+  connect(mode, &QComboBox::activated, this, [&edit, copy](int index) { edit.setTrackFoldMono(copy->id, index == 1); });
   auto* spread = makeSlider(60, "spread");
   connect(spread, &QSlider::valueChanged, this,
-          [&edit, id](int v) { edit.setTrackSpread(id, static_cast<float>(v) / 1000.0f); });
+          [&edit, copy](int v) { edit.setTrackSpread(copy->id, static_cast<float>(v) / 1000.0f); });
   auto* monoText = new QLabel(text("ts_mono"));
   monoText->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
   box->addWidget(mode);
@@ -401,46 +498,41 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   focus->setRange(1000, 4000);
   focus->setFixedWidth(70);
   connect(focus, &QSlider::valueChanged, this,
-          [&edit, id](int v) { edit.setTrackFocus(id, static_cast<float>(v) / 1000.0f); });
+          [&edit, copy](int v) { edit.setTrackFocus(copy->id, static_cast<float>(v) / 1000.0f); });
   auto* focusText = new QLabel;
   auto* ownFocus = new QToolButton;
   ownFocus->setText(QStringLiteral("P"));
   ownFocus->setAutoRaise(true);
   ownFocus->setToolTip(text("ts_focus_pkg"));
-  connect(ownFocus, &QToolButton::clicked, this, [&edit, id] { edit.setTrackFocus(id, 0); });
+  connect(ownFocus, &QToolButton::clicked, this, [&edit, copy] { edit.setTrackFocus(copy->id, 0); });
   box->addWidget(focus);
   box->addWidget(focusText);
   box->addWidget(ownFocus);
   place(8, focusCell);
 
   QWidget* placeCell = cellBox(box, 4);
-  auto* placePicker = new QComboBox;
+  auto* placePicker = makePicker(70);
   placePicker->setObjectName(QStringLiteral("place"));
-  placePicker->setFixedWidth(70);
   placePicker->setToolTip(text("ts_place_hint"));
   connect(placePicker, &QComboBox::activated, this, [this, &edit, copy, placePicker](int index) {
     placeAtSpeaker(edit, *copy, placePicker->itemData(index).toString().toStdString(), anchorWithPos_->isChecked());
   });
-  auto* anchor = new QComboBox;
+  auto* anchor = makePicker(84);
   anchor->setObjectName(QStringLiteral("anchor"));
-  anchor->setFixedWidth(84);
   anchor->setToolTip(text("anchor_hint"));
   anchor->addItem(text("anchor_free"), QString());
   for (const char* label : kAnchorLabels) anchor->addItem(QString::fromLatin1(label), QString::fromLatin1(label));
-  connect(anchor, &QComboBox::activated, this, [&edit, id, anchor](int index) {
-    edit.setTrackAnchor(id, anchor->itemData(index).toString().toStdString());
+  connect(anchor, &QComboBox::activated, this, [&edit, copy, anchor](int index) {
+    edit.setTrackAnchor(copy->id, anchor->itemData(index).toString().toStdString());
   });
   box->addWidget(placePicker);
   box->addWidget(anchor);
   place(9, placeCell);
 
-  auto update = [this, copy, number, name, enable, mute, solo, volume, volumeText, ballHide, ballSolo, axes, patternOn,
+  auto update = [this, copy, name, enable, mute, solo, volume, volumeText, ballHide, ballSolo, axes, patternOn,
                  motionBy, shape, pattern, mode, spread, monoText, focus, focusText, ownFocus, placePicker,
                  anchor](const EditTrack& t) {
     *copy = t;
-    number->setText(t.type == "stage" ? QStringLiteral("St") : QString::number(t.number));
-    number->setForeground(objectColor(qs(t.id), static_cast<int>(t.number)));
-    number->setFont(QFont(QStringLiteral("monospace"), 10, QFont::Bold));
     if (name->text() != qs(t.name)) name->setText(qs(t.name));
     setChipOn(enable, t.enabled);
     setChipOn(mute, t.muted);
@@ -495,17 +587,24 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       focus->setValue(static_cast<int>(std::lround(shown * 1000)));
     }
     focusText->setText(QString::asprintf("%.1f", static_cast<double>(shown)));
-    focusText->setStyleSheet(QStringLiteral("color:%1;font:9pt monospace")
-                                 .arg(themeColor(own ? QStringLiteral("textPrimary") : QStringLiteral("textDim")).name()));
+    const QString focusStyle =
+        QStringLiteral("color:%1;font:9pt monospace")
+            .arg(themeColor(own ? QStringLiteral("textPrimary") : QStringLiteral("textDim")).name());
+    if (focusText->styleSheet() != focusStyle) focusText->setStyleSheet(focusStyle);
     ownFocus->setVisible(own);
     const auto speakers = layoutSpeakers(edit_);
     {
       const QSignalBlocker block(placePicker);
-      placePicker->clear();
-      placePicker->addItem(text("ts_none"), QString());
-      for (const TLVLayoutSpeaker& s : speakers) {
-        const QString label = QString::fromLatin1(s.label.data(), static_cast<qsizetype>(s.label.size()));
-        placePicker->addItem(label, label);
+      // The choices follow the target layout; they are filled again only when it changed.
+      const QString layout = qs(edit_.targetLayout());
+      if (placePicker->count() == 0 || placePicker->property("layout").toString() != layout) {
+        placePicker->clear();
+        placePicker->addItem(text("ts_none"), QString());
+        for (const TLVLayoutSpeaker& s : speakers) {
+          const QString label = QString::fromLatin1(s.label.data(), static_cast<qsizetype>(s.label.size()));
+          placePicker->addItem(label, label);
+        }
+        placePicker->setProperty("layout", layout);
       }
       placePicker->setEnabled(!speakers.empty());
       placePicker->setCurrentIndex(placePicker->findData(qs(speakerAtPosition(speakers, t))));
@@ -516,5 +615,5 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
     }
   };
   update(first);
-  rowUpdates_.push_back(std::move(update));
+  rowUpdates_[static_cast<size_t>(row)] = std::move(update);
 }

@@ -5,6 +5,7 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 #include "support/log_capture.h"
+#include "support/test_env.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,5 +221,69 @@ TEST_F(SheetFixture, RigAlertAnsweredWithKeys) {
       EXPECT_FALSE(logged);
     }
     EXPECT_EQ(track(0).x, c.x);
+  }
+}
+
+// A long sheet: a row's cells appear once it is scrolled to, and cells that
+// show another track after a search act on the track they now show.
+TEST(TrackSheetRows, CellsActOnTheTrackTheyShow) {
+  EditProjectContext context = makeDetachedEditContext();
+  EditProject edit(context);
+  EditTracks tracks;
+  for (int i = 1; i <= 200; ++i) {
+    EditTrack t;
+    t.id = "t" + std::to_string(i);
+    t.number = i;
+    t.name = "Object " + std::to_string(i);
+    t.type = "spatial_object";
+    t.muted = i == 120;
+    tracks.push_back(t);
+  }
+  edit.setTracks(tracks);
+  TrackSheetView view(edit, *context.livePaths, [] { return std::vector<TALVENRigSpeaker>{}; });
+  view.resize(1180, 560);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto* search = view.findChild<QLineEdit*>(QStringLiteral("search"));
+  auto* table = view.findChild<QTableView*>();
+  auto track = [&edit](const std::string& id) -> const EditTrack& { return edit.tracks()[*edit.trackIndex(id)]; };
+
+  const struct {
+    const char* search;
+    int row;
+    const char* id;
+  } cases[] = {
+      {"", 150, "t151"},  // far below the first screen
+      {"", 0, "t1"},      // back at the top
+      {"12", 1, "t112"},  // 12, 112, 120 … 129: the second row's cells showed t2 before
+      {"12", 2, "t120"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    search->setText(QString::fromLatin1(c.search));
+    const QModelIndex nameIndex = table->model()->index(c.row, 1);
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(testenv::processEventsUntil(
+        [&] {
+          table->scrollTo(nameIndex);
+          name = qobject_cast<QLineEdit*>(table->indexWidget(nameIndex));
+          return name && name->isVisible();
+        },
+        10000));
+    const EditTrack before = track(c.id);
+    EXPECT_EQ(name->text().toStdString(), before.name);
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("X"));
+    EXPECT_EQ(track(c.id).name, before.name + "X");
+
+    QToolButton* mute = nullptr;
+    for (auto* chip : table->indexWidget(table->model()->index(c.row, 2))->findChildren<QToolButton*>())
+      if (chip->text() == QStringLiteral("M")) mute = chip;
+    ASSERT_TRUE(mute);
+    EXPECT_EQ(mute->property("on").toBool(), before.muted);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(track(c.id).muted, !before.muted);
+    EXPECT_EQ(mute->property("on").toBool(), !before.muted);
   }
 }
