@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,6 +94,26 @@ QWidget* cellBox(QBoxLayout*& layout, int spacing) {
   return box;
 }
 
+// The position fields are as narrow as their column asks; their text is made
+// just small enough (10 pt at most) that a negative value shows whole.
+constexpr int kPositionFieldWidth = 44;
+QString positionFieldStyle() {
+  constexpr int padding = 1;
+  QFont font(QStringLiteral("monospace"));
+  font.setStyleHint(QFont::Monospace);
+  font.setPointSizeF(10);
+  const QString widest = QLocale().toString(-1.0, 'f', 2);
+  // Besides the padding, a line edit keeps 2 pixels on each side of its text and one for the cursor.
+  const int room = kPositionFieldWidth - 2 * padding - 2 * 2 - 1;
+  while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(widest) > room)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  return QStringLiteral("QLineEdit{border:none;border-radius:3px;padding:1px %1px;background:%2;color:%3;"
+                        "font:%4pt monospace}")
+      .arg(padding)
+      .arg(themeColor(QStringLiteral("surface")).name(), themeColor(QStringLiteral("textPrimary")).name())
+      .arg(font.pointSizeF());
+}
+
 QSlider* makeSlider(int width, const char* tip) {
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setRange(0, 1000);
@@ -120,7 +141,11 @@ QComboBox* makePicker(int width) { return new FixedPicker(width); }
 }  // namespace
 
 TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, RigSpeakers rig, QWidget* parent)
-    : QWidget(parent), edit_(edit), livePaths_(livePaths), rig_(std::move(rig)) {
+    : QWidget(parent),
+      edit_(edit),
+      livePaths_(livePaths),
+      rig_(std::move(rig)),
+      positionFieldStyle_(positionFieldStyle()) {
   setMinimumSize(1100, 420);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -425,11 +450,8 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   QLineEdit* axes[3];
   for (int axis = 0; axis < 3; ++axis) {
     auto* field = new QLineEdit;
-    field->setFixedWidth(44);
-    field->setStyleSheet(QStringLiteral("QLineEdit{border:none;border-radius:3px;padding:1px 3px;background:%1;"
-                                        "color:%2;font:10pt monospace}")
-                             .arg(themeColor(QStringLiteral("surface")).name(),
-                                  themeColor(QStringLiteral("textPrimary")).name()));
+    field->setFixedWidth(kPositionFieldWidth);
+    field->setStyleSheet(positionFieldStyle_);
     // Return or leaving the field commits; text that does not parse changes nothing.
     connect(field, &QLineEdit::editingFinished, this, [&edit, copy, field, axis] {
       bool ok = false;

@@ -63,6 +63,7 @@ class TrackSheetView : public QWidget {
   EditProject& edit_;
   TALVENLivePaths& livePaths_;
   RigSpeakers rig_;
+  const QString positionFieldStyle_;
   TrackSheetFilter filter_;
   std::vector<std::string> rowIDs_;
   // One per model row, empty while the row's cells are not built: puts a newer
