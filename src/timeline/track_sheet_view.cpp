@@ -339,9 +339,9 @@ void TrackSheetView::refresh() {
       if (rowUpdates_[i] && ids[i] != rowIDs_[i] && rowHolds(row, focused)) dropRow(row);
     }
     table_->selectionModel()->clear();
-    model_->setRowCount(static_cast<int>(ids.size()));
     rowIDs_ = std::move(ids);
     rowUpdates_.resize(rowIDs_.size());
+    model_->setRowCount(static_cast<int>(rowIDs_.size()));
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     setNumber(static_cast<int>(i), *rows[i]);
@@ -379,8 +379,9 @@ bool TrackSheetView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrackSheetView::buildRowsInView() {
-  const int rows = static_cast<int>(rowIDs_.size());
-  if (rows == 0) return;
+  // While the model's rows are being changed, only the rows both sides know.
+  const int rows = std::min(static_cast<int>(rowIDs_.size()), model_->rowCount());
+  if (rows <= 0) return;
   // Before the window is laid out the viewport is tiny: the sheet's own height
   // stands in for it, so the first screenful is there when the window shows.
   const int rowHeight = table_->verticalHeader()->defaultSectionSize();
