@@ -51,6 +51,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireProgram();
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
+  wireTimeline();
   wireRigFX(studio.windows());
   registerProfileWindow(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {

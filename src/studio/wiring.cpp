@@ -209,7 +209,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 // until the folder named fills it here:
 //   mainwindow onOpenURL, onOpenProject, onNewProject, onImportAudio,
 //              onDuplicateProject, onQuitGuard (the file dialogs)
-//   timeline   onMarkerAdd
 //   scene3d    spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
 //              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
 //   formats    writeADMBWFHook

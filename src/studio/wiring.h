@@ -92,6 +92,8 @@ void wireProgram();
 class TALVENWindowRegistry;
 // The track sheet window's content, built over the application's project.
 void wireTrackSheet(TALVENWindowRegistry& windows);
+// The create workspace's timeline panel, and the add-marker command that reaches the panel shown.
+void wireTimeline();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
 // The project profile sheet, over the application's project and settings; it

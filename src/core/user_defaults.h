@@ -1,0 +1,13 @@
+#pragma once
+// The user defaults: a few typed values a view keeps between launches outside
+// the settings ("tlvTLHeaderW", …), in "user_defaults.json" of the TALVEN
+// folder under the XDG config home. Every read goes to the file and every
+// write rewrites it whole, so two views and two launches see the same value.
+// Main thread only.
+#include <QString>
+#include <optional>
+
+// None when the key is absent, the file unreadable or the value not a number.
+std::optional<double> userDefaultDouble(const QString& key);
+// False when the file could not be written; the value is then not kept.
+bool setUserDefaultDouble(const QString& key, double value);

@@ -1,0 +1,107 @@
+#pragma once
+// The create workspace's timeline: the toolbar over a geometry area whose rows
+// share one time axis. Top to bottom: the ruler row (corner cell, separator,
+// ruler viewport), a line, the header column and the lanes side by side (the
+// lanes' horizontal scroll bar is the only source of the horizontal offset;
+// the header column follows their vertical scroll), and, while the 3D view is
+// hidden, a line and the bottom strip with the playhead. It scrolls to zoom
+// targets, follows the playhead page by page, zooms with an Alt-held wheel and
+// a pinch, and opens the clip dialog on "talvenOpenClipDialog".
+// Main thread only.
+#include "timeline/panel/timeline_panel_model.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QPropertyAnimation;
+class QScrollArea;
+class QTimer;
+class TALVENDivider;
+class TALVENWheelZoom;
+class TLScrollReader;
+class TimelineFill;
+class TimelineStripViewport;
+class TimelineToolbar;
+class TimelineTrackRows;
+
+// What the panel reads of the player and how it hands the loop on; the
+// composition root fills both.
+struct TimelinePanelServices {
+  std::function<bool()> isPlaying;    // the voice mixer plays
+  std::function<void()> publishLoop;  // hands the process-wide loop values to the mixer
+};
+
+class TimelinePanel : public QWidget {
+  Q_OBJECT
+ public:
+  TimelinePanel(EditProject& edit, double currentTime, std::function<void(double)> onSeek, bool show3D,
+                TimelinePanelServices services, QWidget* parent = nullptr);
+  ~TimelinePanel() override;
+
+  TimelinePanelModel& model() { return model_; }
+  TimelineToolbar* toolbar() const { return toolbar_; }
+  QWidget* geometryArea() const { return geometry_; }
+  TimelineStripViewport* rulerViewport() const { return ruler_; }
+  QWidget* lanesRow() const { return lanesRow_; }
+  QScrollArea* headerArea() const { return headerArea_; }
+  QScrollArea* lanesArea() const { return lanesArea_; }
+  // The lane content: the time axis from x 0 at t 0, one row per track.
+  TimelineTrackRows* lanes() const { return lanes_; }
+  TimelineTrackRows* headers() const { return headers_; }
+  TALVENDivider* headerDivider() const { return headerDivider_; }
+  // The bottom strip, there only while the 3D view is hidden.
+  QWidget* bottomStrip() const { return stripRow_; }
+  TimelineStripViewport* stripViewport() const { return strip_; }
+  QWidget* playhead() const { return playhead_; }
+  // The scroll that follows the playhead or brings a zoom target to the leading edge.
+  QPropertyAnimation* scrollAnimation() const { return scrollAnimation_; }
+
+  // The Alt-held wheel: deltas and the pointer in the coordinates of the lanes row.
+  void handleWheel(double dx, double dy, double x, double y);
+  // A pinch's change of magnification (the factor less 1).
+  void pinch(double value);
+  // One tick of the follow timer.
+  void followTick();
+  // Moves the strip's playhead to the scrub or transport time.
+  void movePlayhead();
+
+ Q_SIGNALS:
+  // The geometry area came on screen: the panel is the one the add-marker command reaches.
+  void shown();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* makeGeometryArea();
+  QWidget* makeLanesRow();
+  QWidget* makeStripRow();
+  void relayout();
+  void placeHeaderDivider();
+  void scrollToZoomTarget();
+  void animateScroll(double x, int durationMs);
+  void openClipDialogForSelection();
+
+  TimelinePanelModel model_;
+  TimelinePanelServices services_;
+  TimelineToolbar* toolbar_ = nullptr;
+  QWidget* geometry_ = nullptr;
+  QList<TimelineFill*> headerCells_;  // the corner cells, as wide as the header column
+  TimelineStripViewport* ruler_ = nullptr;
+  QWidget* lanesRow_ = nullptr;
+  QScrollArea* headerArea_ = nullptr;
+  QScrollArea* lanesArea_ = nullptr;
+  TimelineTrackRows* headers_ = nullptr;
+  TimelineTrackRows* lanes_ = nullptr;
+  TALVENDivider* headerDivider_ = nullptr;
+  QWidget* stripRow_ = nullptr;
+  TimelineStripViewport* strip_ = nullptr;
+  QWidget* playhead_ = nullptr;
+  TLScrollReader* scrollReader_ = nullptr;
+  TALVENWheelZoom* wheelZoom_ = nullptr;
+  QTimer* followTimer_ = nullptr;
+  QTimer* playheadTimer_ = nullptr;
+  QPropertyAnimation* scrollAnimation_ = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "timeline/panel/timeline_panel_model.h"
+
+#include "core/number_text.h"
+#include "core/player_state.h"
+#include "core/user_defaults.h"
+#include "mixer/transport.h"
+#include "project/edit_project.h"
+#include "timeline/panel/timeline_geometry.h"
+
+#include <cmath>
+
+TimelinePanelModel::TimelinePanelModel(EditProject& edit, double currentTime, std::function<void(double)> onSeek,
+                                       bool show3D, QObject* parent)
+    : QObject(parent),
+      edit_(edit),
+      currentTime_(currentTime),
+      onSeek_(std::move(onSeek)),
+      show3D_(show3D),
+      snapMode_(::snapMode),
+      snapGrid_(snapGridStep),
+      loop_{timelineLoopOn, timelineLoopStart, timelineLoopEnd} {}
+
+void TimelinePanelModel::setPxPerSec(double value) {
+  assign(pxPerSec_, timeline::clampPxPerSec(value), &TimelinePanelModel::pxPerSecChanged);
+}
+
+void TimelinePanelModel::setLaneH(double value) {
+  assign(laneH_, timeline::clampLaneH(value), &TimelinePanelModel::laneHChanged);
+}
+
+void TimelinePanelModel::setSnapMode(const std::string& mode) {
+  ::snapMode = mode;
+  assign(snapMode_, mode, &TimelinePanelModel::snapChanged);
+}
+
+void TimelinePanelModel::setSnapGrid(double step) {
+  snapGridStep = step;
+  assign(snapGrid_, step, &TimelinePanelModel::snapChanged);
+}
+
+void TimelinePanelModel::setLoop(const timeline::LoopRegion& loop) {
+  timelineLoopOn = loop.on;
+  timelineLoopStart = loop.start;
+  timelineLoopEnd = loop.end;
+  assign(loop_, loop, &TimelinePanelModel::loopChanged);
+}
+
+double TimelinePanelModel::headerW() const {
+  const std::optional<double> stored = userDefaultDouble(QString::fromLatin1(kHeaderWKey));
+  return stored && std::isfinite(*stored) ? *stored : kHeaderWDefault;
+}
+
+void TimelinePanelModel::setHeaderW(double value) {
+  if (value == headerW()) return;
+  setUserDefaultDouble(QString::fromLatin1(kHeaderWKey), value);
+  Q_EMIT headerWChanged();
+}
+
+void TimelinePanelModel::setZoomTarget(std::optional<double> value, QPointF anchor) {
+  zoomAnchor_ = anchor;
+  assign(zoomTarget_, value, &TimelinePanelModel::zoomTargetChanged);
+}
+
+void TimelinePanelModel::addMarker() {
+  editMarkerID.reset();
+  newMarkerName.clear();
+  setShowMarkerSheet(true);
+}
+
+void TimelinePanelModel::openClipDialog(const EditTrack& track) {
+  clip.clipID = track.id;
+  clip.clipName = track.name;
+  clip.clipGainText = formatC("%.2f", static_cast<double>(track.volume));
+  clip.clipLocked = track.locked;
+  clip.fadeInCurveSel = track.fadeInCurve;
+  clip.fadeOutCurveSel = track.fadeOutCurve;
+  setShowClip(true);
+}
