@@ -40,7 +40,8 @@ shot_track_rows() {
 
 # The studio's windows: main.png (and every main-window state talven-screens
 # knows: about.png, menu-<menu>.png, shortcuts-search.png, update-new.png,
-# track-sheet.png and track-sheet-filtered.png with their -de twins, …)
+# track-sheet.png and track-sheet-filtered.png with their -de twins,
+# timeline-empty.png and timeline-loop.png with theirs, …)
 # and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {

@@ -15,7 +15,10 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
+#include "mixer/transport.h"
 #include "studio/startup.h"
+#include "timeline/panel/timeline_panel.h"
+#include "timeline/panel/timeline_toolbar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -182,6 +185,33 @@ QWidget* trackSheet(TALVENStudioApp& studio, const QString& language, bool filte
   return pictureOf(picture);
 }
 
+// The timeline panel in a language: over no tracks, or over the mixed tracks
+// with the loop on from 1 to 3 s and snapping to the grid. Grabbed as a
+// picture; the project, the loop and the snap mode are put back after.
+QWidget* timelineShot(TALVENStudioApp& studio, const QString& language, bool loop) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  edit.setTracks(loop ? mixedTracks(imported) : EditTracks{});
+  TALVENLang::shared().setLanguage(language);
+  TimelinePanel panel(edit, 0, nullptr, false, {});
+  panel.resize(1180, 320);
+  if (loop) {
+    panel.toolbar()->toggleLoop();
+    panel.toolbar()->commitLoopStart(1);
+    panel.toolbar()->commitLoopEnd(3);
+    panel.model().setSnapMode("grid");
+  }
+  panel.show();
+  settle();
+  const QPixmap picture = panel.grab();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  edit.setTracks(imported);
+  timelineLoopOn = false;
+  timelineLoopStart = timelineLoopEnd = 0;
+  snapMode = "frames";
+  return pictureOf(picture);
+}
+
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
@@ -228,6 +258,14 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("en"), true); }},
       {QStringLiteral("track-sheet-filtered-de"),
        [](TALVENStudioApp& studio) { return trackSheet(studio, QStringLiteral("de"), true); }},
+      {QStringLiteral("timeline-empty"),
+       [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("en"), false); }},
+      {QStringLiteral("timeline-empty-de"),
+       [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("de"), false); }},
+      {QStringLiteral("timeline-loop"),
+       [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("en"), true); }},
+      {QStringLiteral("timeline-loop-de"),
+       [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("de"), true); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),

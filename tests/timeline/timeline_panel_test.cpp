@@ -8,6 +8,7 @@
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "support/test_env.h"
@@ -34,7 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -323,4 +326,29 @@ TEST_F(PanelFixture, SnapMenuAndButtons) {
   toolbar().markerButton()->click();
   EXPECT_TRUE(model().showMarkerSheet());
   EXPECT_TRUE(edit->markers().empty());
+}
+
+TEST_F(PanelFixture, RenderThreadReadsWholeLoopFramesWhileTheToolbarTogglesTheLoop) {
+  TALVENVoiceMixer mixer;
+  const TALVENMainTab tabWas = currentTab.load();
+  currentTab = TALVENMainTab::create;
+  std::unique_ptr<TimelinePanel> looped = std::make_unique<TimelinePanel>(
+      *edit, 0.0, nullptr, false, TimelinePanelServices{.isPlaying = {}, .publishLoop = [&mixer] { publishTimelineLoop(mixer); }});
+  looped->toolbar()->commitLoopStart(2);
+  looped->toolbar()->commitLoopEnd(8);
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> strays{0};
+  // What the render block reads: each frame whole, one of the values written.
+  std::thread render([&] {
+    while (!stop.load()) {
+      const int64_t start = mixer.loopStartFrame();
+      if (start != 0 && start != 2 * 48000) ++strays;
+    }
+  });
+  for (int i = 0; i < 400; ++i) looped->toolbar()->loopButton()->click();
+  stop = true;
+  render.join();
+  EXPECT_EQ(strays, 0);
+  EXPECT_EQ(mixer.loopStartFrame(), 2 * 48000);
+  currentTab = tabWas;
 }

@@ -67,10 +67,20 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   auto* column = new QVBoxLayout(this);
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
-  toolbar_ = new TimelineToolbar(model_, services_.publishLoop, this);
-  // A narrow timeline clips its toolbar rather than widening the workspace.
-  toolbar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  column->addWidget(toolbar_);
+  toolbar_ = new TimelineToolbar(model_, services_.publishLoop);
+  // A narrow timeline clips its toolbar at the trailing end rather than
+  // crushing the controls or widening the workspace.
+  auto* toolbarClip = new QScrollArea(this);
+  toolbarClip->setFrameShape(QFrame::NoFrame);
+  toolbarClip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  toolbarClip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  toolbarClip->setWidgetResizable(true);
+  toolbarClip->setWidget(toolbar_);
+  toolbarClip->setFixedHeight(toolbar_->sizeHint().height());
+  toolbarClip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  toolbarClip->viewport()->setAutoFillBackground(false);
+  toolbar_->setAutoFillBackground(false);
+  column->addWidget(toolbarClip);
   TimelineFill* toolbarLine = lineFill(this);
   toolbarLine->setFixedHeight(1);
   column->addWidget(toolbarLine);

@@ -2,6 +2,7 @@
 
 #include "app/iso_time_field.h"
 #include "app/lang.h"
+#include "app/value_field.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
@@ -194,6 +195,8 @@ QWidget* TimelineToolbar::makeLoopGroup() {
   loopDash_ = new QLabel(QStringLiteral("\u2013"), loopGroup_);
   loopEnd_ = new IsoTimeField(0, fps, 68, [this](double t) { commitLoopEnd(t); }, loopGroup_);
   zoomToLoop_ = symbolButton(loopGroup_, "zoom_to_loop");
+  // Taken by a click only: a timeline shown never holds the keyboard (Space plays).
+  for (IsoTimeField* field : {loopStart_, loopEnd_}) field->field()->setFocusPolicy(Qt::ClickFocus);
   for (QWidget* part : {static_cast<QWidget*>(loopButton_), static_cast<QWidget*>(loopStart_),
                         static_cast<QWidget*>(loopDash_), static_cast<QWidget*>(loopEnd_),
                         static_cast<QWidget*>(zoomToLoop_)})
