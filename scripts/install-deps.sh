@@ -27,6 +27,9 @@ packages=(
   python3-numpy python3-scipy
   # a local HTTPS feed for the update check's tests (certificates, server, raw responder)
   openssl socat
+  # the desktop Trash's listing, read from the trash folder itself (gio needs a
+  # running gvfs for it), judging what the studio moved to the Trash
+  trash-cli
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
   xvfb xauth libgl1-mesa-dri libglm-dev

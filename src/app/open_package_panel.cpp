@@ -7,7 +7,7 @@
 
 #include <QFileInfo>
 
-void openPackagePanel(const std::optional<QString>& suggestion) {
+TALVENFilePanel packageOpenPanel(const std::optional<QString>& suggestion) {
   TALVENFilePanel panel;
   panel.nameFilters = {QStringLiteral("*.tlv")};
   panel.message = talvenLocalized(suggestion ? QStringLiteral("panel_open_recent") : QStringLiteral("panel_open_tlv"));
@@ -16,7 +16,12 @@ void openPackagePanel(const std::optional<QString>& suggestion) {
     panel.folder = remembered.absolutePath();
     panel.proposedName = remembered.fileName();
   }
-  if (const std::optional<QString> chosen = talvenDialogs().chooseFileToOpen(panel)) onOpenURL(*chosen);
+  return panel;
+}
+
+void openPackagePanel(const std::optional<QString>& suggestion) {
+  if (const std::optional<QString> chosen = talvenDialogs().chooseFileToOpen(packageOpenPanel(suggestion)))
+    onOpenURL(*chosen);
 }
 
 void openRecentEntry(TALVENPrefs& prefs, const QString& path) {

@@ -26,6 +26,7 @@ class QtDialogs final : public TALVENDialogs {
       buttons << box.addButton(alert.buttons[i], role);
     }
     if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (alert.escapeButton >= 0 && alert.escapeButton < buttons.size()) box.setEscapeButton(buttons[alert.escapeButton]);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
   }

@@ -14,6 +14,7 @@ struct TALVENAlert {
   QString informativeText;  // the explanation below it
   QStringList buttons;      // in order; the first is the default
   int destructiveButton = -1;
+  int escapeButton = -1;  // the button Escape presses; none: Escape does nothing
 };
 
 struct TALVENFolderPanel {

@@ -9,6 +9,7 @@
 #include "core/prefs.h"
 #include "mainwindow/coming_soon_page.h"
 #include "mainwindow/create_workspace.h"
+#include "mainwindow/drop_handling.h"
 #include "mainwindow/fill.h"
 #include "mainwindow/key_monitor.h"
 #include "mainwindow/play_glue.h"
@@ -48,13 +49,6 @@ class TabRow : public QWidget {
     painter.fillRect(QRect(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
   }
 };
-
-bool allLocalFiles(const QMimeData* data) {
-  if (!data->hasUrls() || data->urls().isEmpty()) return false;
-  for (const QUrl& url : data->urls())
-    if (!url.isLocalFile()) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -208,11 +202,13 @@ void StudioContentView::showEvent(QShowEvent* event) {
 }
 
 void StudioContentView::dragEnterEvent(QDragEnterEvent* event) {
-  if (allLocalFiles(event->mimeData())) event->acceptProposedAction();
+  // Files come as a list of URLs; which of them count the drop decides.
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void StudioContentView::dropEvent(QDropEvent* event) {
-  if (!allLocalFiles(event->mimeData())) return;
-  event->acceptProposedAction();
-  Q_EMIT filesDropped(event->mimeData()->urls());
+  if (handleDrop(*this, event->mimeData()->urls()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }

@@ -47,6 +47,7 @@ struct StudioContentServices {
   std::function<void()> mixerResetObjects;
   std::function<void(const std::string& trackId, bool muted, bool solo, bool enabled)> mixerSetTrackFlags;
   std::function<void()> stopDiskStreamer;  // ends its thread and drops every source
+  std::function<void(const QString& id)> openWindow;  // the application's window with the id
   // Fills the program's command and event slots with this view's handlers; on every showing.
   std::function<void(StudioContentView& view)> registerSlots;
   ShellSpaceMonitor* spaceMonitor = nullptr;  // outlives the view
@@ -85,10 +86,6 @@ class StudioContentView : public QWidget {
   void syncObjectsToScenes();
   // One track's position to the engine and its ball.
   void pushTrackPosition(const std::string& trackId);
-
- Q_SIGNALS:
-  // Local files dropped anywhere on the window.
-  void filesDropped(const QList<QUrl>& urls);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -136,9 +136,14 @@ class EditProject : public QObject {
   void setSelectedID(std::optional<std::string> value);
 
   // Opening a package, written by the project's own open and save. lastError holds
-  // the looked-up text of the last failure; the project never clears it.
+  // the looked-up text of the last failure; the project never clears it itself.
   // loadPhase is a localisation key.
   const std::optional<QString>& lastError() const { return lastError_; }
+  // Before a new attempt the error shown goes away.
+  void clearLastError();
+  // lastError becomes the looked-up text of the key: also for a failure a
+  // caller sees, such as a write the autosave left undone.
+  void fail(const char* key);
   bool isLoading() const { return isLoading_; }
   double loadProgress() const { return loadProgress_; }
   const std::string& loadPhase() const { return loadPhase_; }
@@ -636,7 +641,6 @@ class EditProject : public QObject {
     Q_EMIT(this->*changed)();
   }
   void checkThread() const;
-  void fail(const char* key);
   // The folder open and clear return to: the session folder, or a detached instance's own.
   const QString& homeFolder() const { return context_.attached ? context_.sessionFolder : ownFolder_; }
   // The main-thread end of an open: restore when unpacked, then the state and the completion.

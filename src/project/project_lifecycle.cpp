@@ -88,6 +88,8 @@ void EditProject::fail(const char* key) {
           &EditProject::lastErrorChanged);
 }
 
+void EditProject::clearLastError() { publish(lastError_, std::optional<QString>(), &EditProject::lastErrorChanged); }
+
 void EditProject::resetProject(const QString& folder) {
   checkThread();
   setTracks({});

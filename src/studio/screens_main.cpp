@@ -12,6 +12,8 @@
 #include "app/window_scene.h"
 #include "core/prefs.h"
 #include "mainwindow/loading_overlay.h"
+#include "mainwindow/package_completion.h"
+#include "mainwindow/project_file_dialogs.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -87,6 +90,74 @@ QWidget* updateAlert(TALVENStudioApp& studio) {
   TALVENUpdateOffer offer{QStringLiteral("2.0"), {}, QUrl(QStringLiteral("https://talven.example/download"))};
   studio.updateCheck()->showUpdateResult(true, offer, true);
   return picture.isNull() ? nullptr : pictureOf(picture);
+}
+
+// A question about the project, asked in a language over the main window with
+// its tracks and answered from the keyboard once it is grabbed (Escape: cancel).
+QWidget* projectAlert(TALVENStudioApp& studio, const QString& language,
+                      const std::function<void(StudioContentView&)>& ask, Qt::Key answer = Qt::Key_Escape) {
+  TALVENSceneWindow* window = studio.openWindow(mainWindowId);
+  auto* view = window->findChild<StudioContentView*>();
+  QPixmap picture;
+  QTimer::singleShot(300, [&picture, answer] {
+    if (QWidget* alert = QApplication::activeModalWidget()) {
+      settle();
+      picture = alert->grab();
+      QKeyEvent press(QEvent::KeyPress, answer, Qt::NoModifier);
+      QApplication::sendEvent(alert, &press);
+    }
+  });
+  TALVENLang::shared().setLanguage(language);
+  ask(*view);
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  return picture.isNull() ? nullptr : pictureOf(picture);
+}
+
+// The open question over a project with tracks; cancelled, nothing is opened.
+QWidget* openConfirm(TALVENStudioApp& studio, const QString& language) {
+  return projectAlert(studio, language, [](StudioContentView& view) {
+    openPackageURL(view, QDir::homePath() + QStringLiteral("/Demo.tlv"));
+  });
+}
+
+// The new-project question over unsaved changes.
+QWidget* newDirty(TALVENStudioApp& studio, const QString& language) {
+  return projectAlert(studio, language, [](StudioContentView& view) {
+    view.edit().markDirty();
+    confirmNewProject(view);
+  });
+}
+
+// The folder question of a new project over an empty project in a folder of
+// the user's; the project goes back to its folder and tracks after it.
+QWidget* folderAsk(TALVENStudioApp& studio, const QString& language) {
+  return projectAlert(studio, language, [](StudioContentView& view) {
+    EditProject& edit = view.edit();
+    const EditTracks tracks = edit.tracks();
+    const QString folder = edit.projectDir();
+    edit.resetProject(QDir::homePath() + QStringLiteral("/Music/Night Drive"));
+    confirmNewProject(view);
+    edit.resetProject(folder);
+    edit.setTracks(tracks);
+  });
+}
+
+// The stem-split question after an opened package whose first track has a
+// role; answered with its default, so the tracks stay, and taken back after.
+QWidget* stemSplitAsk(TALVENStudioApp& studio, const QString& language) {
+  return projectAlert(
+      studio, language,
+      [](StudioContentView& view) {
+        EditProject& edit = view.edit();
+        const EditTracks tracks = edit.tracks();
+        EditTracks withRole = tracks;
+        if (!withRole.empty()) withRole.front().role = "vocals";
+        edit.setTracks(withRole);
+        afterPackageOpened(view, true, QDir::homePath() + QStringLiteral("/Stems.tlv"));
+        edit.setTracks(tracks);
+        edit.setIsStemSplit(false);
+      },
+      Qt::Key_Return);
 }
 
 // Main-window states by name: each brings the main window into its state and
@@ -230,6 +301,14 @@ const std::map<QString, ScreenState>& states() {
       {QStringLiteral("menu-window"), [](TALVENStudioApp& studio) { return openMenu(studio, 5); }},
       {QStringLiteral("menu-help"), [](TALVENStudioApp& studio) { return openMenu(studio, 6); }},
       {QStringLiteral("update-new"), updateAlert},
+      {QStringLiteral("alert-open-confirm"), [](TALVENStudioApp& s) { return openConfirm(s, QStringLiteral("en")); }},
+      {QStringLiteral("alert-open-confirm-de"), [](TALVENStudioApp& s) { return openConfirm(s, QStringLiteral("de")); }},
+      {QStringLiteral("alert-new-dirty"), [](TALVENStudioApp& s) { return newDirty(s, QStringLiteral("en")); }},
+      {QStringLiteral("alert-new-dirty-de"), [](TALVENStudioApp& s) { return newDirty(s, QStringLiteral("de")); }},
+      {QStringLiteral("alert-folder-ask"), [](TALVENStudioApp& s) { return folderAsk(s, QStringLiteral("en")); }},
+      {QStringLiteral("alert-folder-ask-de"), [](TALVENStudioApp& s) { return folderAsk(s, QStringLiteral("de")); }},
+      {QStringLiteral("alert-stemsplit"), [](TALVENStudioApp& s) { return stemSplitAsk(s, QStringLiteral("en")); }},
+      {QStringLiteral("alert-stemsplit-de"), [](TALVENStudioApp& s) { return stemSplitAsk(s, QStringLiteral("de")); }},
       {QStringLiteral("main"), [](TALVENStudioApp& studio) { return studio.openWindow(mainWindowId); }},
       {QStringLiteral("main-welcome"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::welcome, Mode::player); }},

@@ -12,6 +12,7 @@
 #include "core/slots_handover.h"
 #include "mainwindow/key_monitor.h"
 #include "mainwindow/play_glue.h"
+#include "mainwindow/project_file_dialogs.h"
 #include "mainwindow/studio_content_view.h"
 #include "mixer/output_engine.h"
 #include "platform/thread_checks.h"
@@ -48,8 +49,9 @@ void registerSlots(StudioContentView& view) {
     lastSpeakerLevels = levels;
     v.services().spaceMonitor->space().updateSpeakerLevels(levels);
   }));
-  // 2. The feed, project changes and replaces. (The project's open panel and
-  //    package open come with the file dialogs.)
+  // 2. The project's open panel and package open, the feed, project changes and replaces.
+  onOpenProject.fill(onView(view, [](StudioContentView& v) { runOpenPanel(v); }));
+  onOpenURL.fill(onView(view, [](StudioContentView& v, const QString& path) { openPackageURL(v, path); }));
   onBeforeVoiceFeed.fill(onView(view, [](StudioContentView& v) { v.glue().prefeedHook(); }));
   onProjectChanged.fill(onView(view, [](StudioContentView& v) { v.syncObjectsToScenes(); }));
   onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) { v.glue().prepareForProjectReplace(); }));
@@ -73,8 +75,12 @@ void registerSlots(StudioContentView& view) {
     outputDeviceList = output.outputDevices();
     output.logOutputDevices();
   }
-  // 8. Menu commands and the remaining events. (Import, the quit guard, new
-  //    and duplicate come with the file dialogs.)
+  // 8. Menu commands and the remaining events.
+  onImportAudio.fill(onView(view, [](StudioContentView& v) { runImportPanel(v); }));
+  // Without the view nothing is left to lose: quitting may go on.
+  onQuitGuard.fill([target = QPointer<StudioContentView>(&view)] { return !target || confirmQuit(*target); });
+  onNewProject.fill(onView(view, [](StudioContentView& v) { confirmNewProject(v); }));
+  onDuplicateProject.fill(onView(view, [](StudioContentView& v) { runDuplicatePanel(v); }));
   onBallSizeChanged.fill(onView(view, [](StudioContentView& v) { v.model().talven().applyBallSize(); }));
   onSelectionChanged.fill(onView(view, [](StudioContentView& v, const std::string& trackId) {
     v.model().talven().setSelectedLabel(selection(trackId));

@@ -195,9 +195,11 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
 }
 
 void registerMainWindow(TALVENWindowRegistry& windows) {
-  windows.registerContent(mainWindowId, [](const TALVENWindowContext& context) -> QWidget* {
+  windows.registerContent(mainWindowId, [&windows](const TALVENWindowContext& context) -> QWidget* {
+    StudioContentServices services = studioContentServices(spaceMonitorHub());
+    services.openWindow = [&windows](const QString& id) { windows.open(id); };
     return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
-                                 studioContentServices(spaceMonitorHub()));
+                                 std::move(services));
   });
 }
 
@@ -207,8 +209,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   mainwindow onOpenURL, onOpenProject, onNewProject, onImportAudio,
-//              onDuplicateProject, onQuitGuard (the file dialogs)
 //   scene3d    spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
 //              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
 //   formats    writeADMBWFHook
