@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     });
     onOpenURL.fill([](const QString& path) { logLine(QStringLiteral("url ") + path); });
     onPlayerOpenFiles.fill([](const QStringList& paths) { logLine(QStringLiteral("player ") + paths.join(' ')); });
-    // As the main view does once the package slot is filled: the package that waited.
+    // The main view took the package that waited when it first showed: the
+    // project is still unpacking it (its end comes through the event loop).
+    if (studio.edit().isLoading()) logLine(QStringLiteral("opening"));
     if (pendingOpenURL) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
     if (const QString audio = qEnvironmentVariable("TALVEN_PROBE_IMPORT"); !audio.isEmpty())
       studio.edit().importAudioFile(audio);

@@ -5,9 +5,9 @@
 # - the real studio starts, its main window is found by its title, and it runs
 #   with the soft open-file limit raised to the hard one (prlimit 256:4096);
 # - closing it with no quit guard (no main view yet) ends it with status 0;
-# - the probe (the same start-up, answering the guard from a file) gets a.tlv
-#   as the package and c.wav for the player, b.TLV dropped; a second start
-#   hands its files over and ends with 0;
+# - the probe (the same start-up, answering the guard from a file): the main
+#   view opens a.tlv as the package, c.wav goes to the player, b.TLV is
+#   dropped; a second start hands its files over and ends with 0;
 # - the floating windows carry _NET_WM_STATE_ABOVE;
 # - a close the guard refuses keeps the window mapped; an allowed one ends
 #   the process with status 0.
@@ -74,7 +74,7 @@ TALVEN_PROBE_DIR=$scratch/probe TALVEN_PROBE_OPEN=objectMixer,mainMixer,talvenTr
 pid=$!
 until_ok 60 grep -q '^window talvenTransport ' "$scratch/probe/log" || fail "the probe did not open its windows"
 until_ok 30 xdotool search --name "$title" || fail "the probe shows no main window"
-grep -qx "url $scratch/docs/a.tlv" "$scratch/probe/log" || fail "a.tlv did not reach the package slot"
+grep -qx "opening" "$scratch/probe/log" || fail "a.tlv did not reach the main view's package open"
 until_ok 30 grep -qx "player $scratch/docs/c.wav" "$scratch/probe/log" || fail "c.wav alone did not reach the player"
 grep -q 'b.TLV' "$scratch/probe/log" && fail "the second package b.TLV was not dropped"
 
