@@ -1,8 +1,10 @@
 // Time to first play: from a project of 16 tracks that nothing has loaded yet
 // to the mixer playing, through the main view's play toggle as the program
 // wires it (the pre-feed writes the project as a preview package, the engine
-// unpacks and reads it, the mixer gets its objects). The fixture: 16 mono
-// 24-bit WAV files of 60 s at 48 kHz made by sox and imported.
+// opens it, reading the project folder it was just packed from instead of
+// unpacking it, and reads every track's audio into memory, the files side by
+// side; the mixer gets its objects). The fixture: 16 mono 24-bit WAV files of
+// 60 s at 48 kHz made by sox and imported.
 //
 // Like for like: `zip -0 -r` of the same project folder (the copy the preview
 // package is at least), timed in the same run; the counter ratio_to_zip is

@@ -22,6 +22,7 @@
 #include "mixer/stream_source.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,27 @@ void talvenSetEngineState(TALVENState state);
 // std::length_error before reading when its audio (as read, or converted) would
 // pass 2^32 − 1 frames or the available memory. Any thread.
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
+
+// A track's file opened for loading, and its whole audio once read (not for a
+// track the disk streamer plays). error: why opening or reading failed; the
+// load throws it when it reaches the track.
+struct TALVENTrackAudio {
+  std::string trackId;
+  std::string path;
+  std::shared_ptr<AudioFileReader> reader;
+  bool streaming = false;
+  std::shared_ptr<const TALVENFloatBuffer> buffer;
+  std::exception_ptr error;
+  double readSeconds = 0;
+};
+
+// Opens the file a track names in a package folder. Main thread (reads streamingOn once).
+TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& baseFolder);
+// Reads the whole audio of an opened track that plays from memory, once. Any thread.
+void readTrackAudio(TALVENTrackAudio& audio);
+// Reads the tracks before the first failed one side by side when their audio
+// fits in memory together; otherwise leaves them for readTrackAudio one by one.
+void readTracksAudio(std::vector<TALVENTrackAudio>& tracks);
 
 // The factor of a fold of two channels to one at a fold law in dB; memory and
 // streamed playback fold with the same factor. Any thread.
@@ -117,7 +139,8 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   // track. Throws TALVENError or the error of the track that failed.
   void prepare();
   void setReverbPreset(const std::string& name);
-  void loadTrack(const TALVENTrack& track, const std::string& baseFolder);
+  // Builds a track's chains from its opened (and maybe already read) audio.
+  void loadTrack(const TALVENTrack& track, TALVENTrackAudio audio);
   void createTrackChain(const std::string& key, const TALVENGraphFormat& format, bool spatial,
                         const std::optional<std::string>& renderingAlgorithm);
   void reapplyTrackStates();
@@ -179,6 +202,9 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   _TALVENEngine(TALVENVoiceMixer& mixer, Services services);
   // Makes the decoded documents and their folder the open package.
   void adoptPackage(const std::string& folder, bool isTemp, TALVENPackageDocuments documents);
+  // Unpacks a package into a new folder of its own and adopts it; on a failure
+  // the new folder is removed again.
+  void unpackAndAdopt(const std::string& packagePath);
   void routeChainToMatrix(const std::string& key, const TALVENMixerNode& mixer,
                           const TALVENGraphFormat& format, bool spatial);
   void buildBufferObject(const std::string& key, const std::shared_ptr<const TALVENFloatBuffer>& buffer);

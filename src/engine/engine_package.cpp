@@ -1,6 +1,7 @@
 // Opening a package into the engine and closing it again.
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/packed_folder.h"
 #include "core/player_state.h"
 #include "core/tlv_container.h"
 #include "core/unzip.h"
@@ -38,6 +39,22 @@ void _TALVENEngine::open(const std::string& packagePath) {
   talvenSetEngineState(TALVENState::loading);
   if (!fs::exists(packagePath)) throw TALVENError::fileNotFound(packagePath);
 
+  // A package this process packed from a folder that has not changed since
+  // holds exactly that folder's files: they are read where they lie, as a
+  // folder opened in place is, and the engine never deletes them.
+  if (const std::optional<fs::path> packedFrom = unchangedPackedFolder(packagePath)) {
+    adoptPackage(packedFrom->string(), false, readPackageFolderDocuments(*packedFrom));
+  } else {
+    unpackAndAdopt(packagePath);
+  }
+
+  publishOpenedPackage(packagePath, *manifest);
+  talvenLog(TALVENLogLevel::info, "Opened: " + manifest->package.title + " (" +
+                                      std::to_string(manifest->audio.totalTracks) + " tracks)");
+  talvenSetEngineState(TALVENState::stopped);
+}
+
+void _TALVENEngine::unpackAndAdopt(const std::string& packagePath) {
   std::error_code ignored;
   const fs::path base = talvenTempFolder().toStdString();
   fs::create_directories(base, ignored);
@@ -53,11 +70,6 @@ void _TALVENEngine::open(const std::string& packagePath) {
     fs::remove_all(folder, ignored);
     throw;
   }
-
-  publishOpenedPackage(packagePath, *manifest);
-  talvenLog(TALVENLogLevel::info, "Opened: " + manifest->package.title + " (" +
-                                      std::to_string(manifest->audio.totalTracks) + " tracks)");
-  talvenSetEngineState(TALVENState::stopped);
 }
 
 void _TALVENEngine::openDirectory(const std::string& folderPath) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -74,7 +75,13 @@ void _TALVENEngine::prepare() {
     appliedRolloffFactor = attenuation->rolloffFactor;
   }
 
-  for (const TALVENTrack& track : spatial->tracks) loadTrack(track, *extractedPath);
+  // Reading the audio is most of a load and each file stands alone: the files
+  // are read side by side, then the chains are built in list order.
+  std::vector<TALVENTrackAudio> audio;
+  audio.reserve(spatial->tracks.size());
+  for (const TALVENTrack& track : spatial->tracks) audio.push_back(openTrackAudio(track, *extractedPath));
+  readTracksAudio(audio);
+  for (size_t i = 0; i < audio.size(); ++i) loadTrack(spatial->tracks[i], std::move(audio[i]));
 
   const double rate = engine->outputFormat().sampleRate > 0 ? engine->outputFormat().sampleRate : defaultSampleRate;
   const TALVENGraphFormat stereo{rate, 2, 0};

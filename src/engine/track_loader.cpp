@@ -1,34 +1,19 @@
-// Loading a package track: its file, its audio in memory, its keys and node
-// chains, and its starting state in the per-track tables.
-#include "core/jobs.h"
+// Loading a package track: its keys and node chains over its audio, and its
+// starting state in the per-track tables.
 #include "core/log.h"
 #include "core/number_text.h"
-#include "core/package_file.h"
 #include "core/partner_key.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
 #include "engine/player_status.h"
-#include "mixer/mixer_constants.h"
-#include "platform/audio_file.h"
-#include "platform/sample_rate_converter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <limits>
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 namespace {
-
-constexpr int64_t kReadBlockFrames = 65'536;
-// Frames per byte of the file that are reserved before reading: generous for
-// compressed formats, yet bounded by the bytes that are really there, so a
-// header that claims more audio than the file holds cannot force a huge
-// allocation up front.
-constexpr int64_t kReserveFramesPerByte = 16;
 
 // The rendering algorithm a track names; the platform's default for any other text.
 TALVENRenderingAlgorithm renderingAlgorithmNamed(const std::optional<std::string>& name) {
@@ -38,70 +23,11 @@ TALVENRenderingAlgorithm renderingAlgorithmNamed(const std::optional<std::string
   return TALVENRenderingAlgorithm::platformDefault;
 }
 
-// The file a track names in its package folder; anything but a regular file
-// inside the folder is a missing track file.
-std::string packageTrackPath(const std::string& baseFolder, const std::string& filename) {
-  if (auto path = packageFilePath(baseFolder, filename)) return *path;
-  throw TALVENError::audioLoadFailed("Track file not found: " + filename);
-}
-
-// Whether a file's audio fits a buffer in memory: at most 2^32 − 1 frames both
-// as read and once converted to the mixer's rate, and both copies (which live
-// side by side while converting) within the memory that is available.
-bool bufferFits(const AudioFileReader& reader) {
-  constexpr double kMaxFrames = std::numeric_limits<uint32_t>::max();
-  const auto frames = static_cast<double>(reader.length());
-  const double converted =
-      reader.sampleRate() == mixerSampleRate ? 0.0 : std::ceil(frames * mixerSampleRate / reader.sampleRate());
-  if (frames > kMaxFrames || converted > kMaxFrames) return false;
-  const double bytes = (frames + converted) * reader.channelCount() * static_cast<double>(sizeof(float));
-  const std::optional<uint64_t> available = availableMemoryBytes();
-  return !available || bytes <= static_cast<double>(*available);
-}
-
 TALVENGraphFormat formatOf(const TALVENFloatBuffer& buffer) {
   return {buffer.sampleRate, static_cast<uint32_t>(buffer.channels.size()), 0};
 }
 
 }  // namespace
-
-std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path) {
-  if (!bufferFits(reader)) throw std::length_error("Audio too long for a buffer: " + path);
-  const int channels = reader.channelCount();
-  auto buffer = std::make_shared<TALVENFloatBuffer>();
-  buffer->sampleRate = reader.sampleRate();
-  buffer->channels.resize(static_cast<size_t>(std::max(channels, 0)));
-  std::error_code error;
-  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path, error));
-  const int64_t reserve = std::min(reader.length(), error ? 0 : bytes / std::max(channels, 1) * kReserveFramesPerByte);
-  for (auto& channel : buffer->channels) channel.reserve(static_cast<size_t>(std::max<int64_t>(reserve, 0)));
-
-  if (!reader.seek(0)) throw std::runtime_error("Could not rewind " + path);
-  std::vector<float*> pointers(buffer->channels.size());
-  int64_t frames = 0;
-  for (;;) {
-    for (auto& channel : buffer->channels) channel.resize(static_cast<size_t>(frames + kReadBlockFrames));
-    for (size_t c = 0; c < pointers.size(); ++c) pointers[c] = buffer->channels[c].data() + frames;
-    const int64_t got = reader.read(pointers.data(), kReadBlockFrames);
-    if (got < 0) throw std::runtime_error("Could not read " + path);
-    frames += got;
-    if (got == 0) break;
-  }
-  for (auto& channel : buffer->channels) {
-    channel.resize(static_cast<size_t>(frames));
-    channel.shrink_to_fit();
-  }
-  buffer->frameLength = frames;
-  if (buffer->sampleRate != mixerSampleRate && frames > 0 && !buffer->channels.empty()) {
-    std::string why;
-    auto converted = resampleChannels(buffer->channels, buffer->sampleRate, mixerSampleRate, &why);
-    if (!converted) throw std::runtime_error("Could not convert " + path + " to 48 kHz: " + why);
-    buffer->channels = std::move(*converted);
-    buffer->sampleRate = mixerSampleRate;
-    buffer->frameLength = static_cast<int64_t>(buffer->channels.front().size());
-  }
-  return buffer;
-}
 
 float foldGainOf(float foldLaw_db) { return std::pow(10.0f, foldLaw_db / 20.0f); }
 
@@ -121,30 +47,18 @@ std::shared_ptr<const TALVENFloatBuffer> _TALVENEngine::foldToMono(const TALVENF
   return mono;
 }
 
-void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseFolder) {
-  const auto started = std::chrono::steady_clock::now();
-  const std::string path = packageTrackPath(baseFolder, track.filename);
+void _TALVENEngine::loadTrack(const TALVENTrack& track, TALVENTrackAudio audio) {
+  if (audio.error) std::rethrow_exception(audio.error);
   if (!engine || !environment) throw TALVENError::engineFailed("Engine not initialized");
-
-  std::string openError;
-  std::shared_ptr<AudioFileReader> reader = AudioFileReader::open(path, &openError);
-  if (!reader) throw std::runtime_error(openError.empty() ? "Could not open " + path : openError);
-  auto file = std::make_shared<TALVENEngineAudioFile>(TALVENEngineAudioFile{path, reader});
+  readTrackAudio(audio);  // read here when it was not read side by side with the others
+  if (audio.error) std::rethrow_exception(audio.error);
+  const auto started = std::chrono::steady_clock::now();
+  auto file = std::make_shared<TALVENEngineAudioFile>(TALVENEngineAudioFile{audio.path, audio.reader});
   audioFiles[track.id] = file;
 
-  // The disk streamer plays files at the mixer's rate only; a file at another
-  // rate is converted into memory instead, so that it keeps its speed and pitch.
-  const bool streaming = streamingOn.load(std::memory_order_relaxed) && reader->sampleRate() == mixerSampleRate;
+  const bool streaming = audio.streaming;
   if (!streaming) {
-    std::shared_ptr<const TALVENFloatBuffer> buffer;
-    try {
-      buffer = readWholeAudioFile(*reader, path);
-    } catch (const std::bad_alloc&) {
-      throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
-    } catch (const std::length_error&) {
-      throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
-    }
-
+    const std::shared_ptr<const TALVENFloatBuffer> buffer = std::move(audio.buffer);
     const bool spatialTrack = track.spatialEnabled.value_or(true) && track.type == TALVENTrackType::spatialObject;
     const size_t channels = buffer->channels.size();
     if (spatialTrack && channels > 1 && track.foldMono.value_or(false)) {
@@ -179,7 +93,8 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, const std::string& baseF
   trackSpreads[track.id] = track.spread.value_or(0.0f);
   trackPositions[track.id] = track.initialPosition.value_or(TALVENPosition{0, 0, 1});
 
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double elapsed =
+      audio.readSeconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   talvenLog(TALVENLogLevel::info, "⏱ loadTrack " + track.name + " = " + formatC("%.2f", elapsed) +
                                       "s  streaming=" + (streaming ? "true" : "false"));
 }

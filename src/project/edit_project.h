@@ -59,6 +59,7 @@ struct TrackActionStep {
   friend bool operator==(const TrackActionStep&, const TrackActionStep&) = default;
 };
 
+struct TALVENFolderStamp;
 class EditProject : public QObject {
   Q_OBJECT
   Q_PROPERTY(EditTracks tracks READ tracks WRITE setTracks NOTIFY tracksChanged)
@@ -556,8 +557,9 @@ class EditProject : public QObject {
   bool savePackage(const QString& target);
   // writeJSONs, then projectDir packed into target; false (logged) on either
   // failure. Neither currentFileURL nor dirty change: the copy the package
-  // export and the preview write.
-  bool writePackageCopy(const QString& target);
+  // export and the preview write. With packed given, the folder's stamp taken
+  // between the two is stored there.
+  bool writePackageCopy(const QString& target, TALVENFolderStamp* packed = nullptr);
   // A package "talven_preview_<UUID>.tlv" in the temporary base; the previous
   // preview is removed once the new one is written, the last when the project
   // goes. Neither dirty nor currentFileURL change. None without tracks.

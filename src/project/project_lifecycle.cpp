@@ -5,6 +5,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/package_project_form.h"
+#include "core/packed_folder.h"
 #include "core/prefs.h"
 #include "core/tlv_container.h"
 #include "core/unzip.h"
@@ -205,12 +206,13 @@ bool EditProject::openPackageSync(const QString& package) {
   return true;
 }
 
-bool EditProject::writePackageCopy(const QString& target) {
+bool EditProject::writePackageCopy(const QString& target, TALVENFolderStamp* packed) {
   QString error;
   if (!writeJSONs(&error)) {
     talvenLog(TALVENLogLevel::error, "Paket: Projektdateien nicht geschrieben: " + error.toStdString());
     return false;
   }
+  if (packed) *packed = stampFolder(projectDir_.toStdString()).value_or(TALVENFolderStamp{});
   try {
     writePackageArchive(projectDir_.toStdString(), target.toStdString());
   } catch (const std::exception& e) {
@@ -240,10 +242,14 @@ std::optional<QString> EditProject::exportPreviewPackage() {
   if (tracks_.empty()) return std::nullopt;
   const QString target = talvenTempFolder() + QStringLiteral("talven_preview_") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tlv");
-  if (!writePackageCopy(target)) {
+  TALVENFolderStamp packed;
+  if (!writePackageCopy(target, &packed)) {
     fail("export_failed");
     return std::nullopt;
   }
+  // The engine loads the preview right after: while the project folder stays as
+  // packed, it reads the files there rather than unpacking the same bytes again.
+  rememberPackedFolder(target.toStdString(), projectDir_.toStdString(), std::move(packed));
   // The engine has unpacked the previous preview by the time it asks for the next.
   if (!previewPath_.isEmpty()) QFile::remove(previewPath_);
   previewPath_ = target;

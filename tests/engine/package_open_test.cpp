@@ -1,8 +1,10 @@
 // Opening and closing packages, and every failure of open and prepare as the
 // player interface reports it.
+#include "core/packed_folder.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
 
+#include <functional>
 #include <optional>
 
 namespace enginetest {
@@ -51,6 +53,51 @@ TEST_F(PackageOpenTest, OpensAnInfoZipPackageIntoItsOwnFolderAndCloseRemovesIt) 
   EXPECT_EQ(playerTitle, std::nullopt);
   EXPECT_EQ(transportDuration.load(), 0.0);
   EXPECT_EQ(playerTrackCount, 0);
+}
+
+// The package packed last from a folder is read from that folder while
+// neither has changed; any change and it is unpacked like any other package.
+TEST_F(PackageOpenTest, APackageJustPackedFromAnUnchangedFolderIsReadInPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& archive)> change;
+    bool inPlace;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const fs::path&, const fs::path&) {}, true},
+      {"track rewritten, same size",
+       [](const fs::path& folder, const fs::path&) { writeWav(folder / "tracks" / "a.wav", {{880, 0.1f}}, 4800); },
+       false},
+      {"file added", [](const fs::path& folder, const fs::path&) { writeText(folder / "tracks" / "b.txt", "b"); },
+       false},
+      {"file removed", [](const fs::path& folder, const fs::path&) { fs::remove(folder / "tracks" / "a.wav"); },
+       false},
+      {"package replaced",
+       [this](const fs::path&, const fs::path& archive) {
+         fs::copy_file(zipFolder(monoPackage("other")), archive, fs::copy_options::overwrite_existing);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = monoPackage("packed");
+    std::optional<TALVENFolderStamp> stamp = stampFolder(folder);
+    ASSERT_TRUE(stamp);
+    const fs::path archive = zipFolder(folder);
+    rememberPackedFolder(archive, folder, std::move(*stamp));
+    c.change(folder, archive);
+
+    ASSERT_TRUE(talvenOpen(archive.string()));
+    EXPECT_EQ(playerPackageURL, archive.string());
+    EXPECT_EQ(engine().extractedIsTemp, !c.inPlace);
+    if (c.inPlace) {
+      EXPECT_EQ(engine().extractedPath, folder.string());
+      EXPECT_TRUE(talvenPrepare());
+    }
+    engine().close();
+    EXPECT_TRUE(fs::is_regular_file(folder / "manifest.json"));
+    EXPECT_TRUE(tempFolderEntries().empty());
+  }
 }
 
 TEST_F(PackageOpenTest, OpeningAFolderNeverDeletesIt) {

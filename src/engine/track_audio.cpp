@@ -1,0 +1,183 @@
+// Reading a package track's audio: its file opened in list order, its whole
+// audio read into memory unless the disk streamer plays it, the files of a
+// package read side by side when they fit in memory together.
+#include "core/jobs.h"
+#include "core/package_file.h"
+#include "core/settings_mirrors.h"
+#include "engine/engine.h"
+#include "mixer/mixer_constants.h"
+#include "platform/audio_file.h"
+#include "platform/sample_rate_converter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr int64_t kReadBlockFrames = 65'536;
+// Frames per byte of the file that are reserved before reading: generous for
+// compressed formats, yet bounded by the bytes that are really there, so a
+// header that claims more audio than the file holds cannot force a huge
+// allocation up front.
+constexpr int64_t kReserveFramesPerByte = 16;
+
+// The file a track names in its package folder; anything but a regular file
+// inside the folder is a missing track file.
+std::string packageTrackPath(const std::string& baseFolder, const std::string& filename) {
+  if (auto path = packageFilePath(baseFolder, filename)) return *path;
+  throw TALVENError::audioLoadFailed("Track file not found: " + filename);
+}
+
+// The bytes a file's audio takes in memory while it is read: both copies when it
+// is converted to the mixer's rate (they live side by side while converting);
+// none when either copy would pass 2^32 − 1 frames.
+std::optional<double> bufferBytes(const AudioFileReader& reader) {
+  constexpr double kMaxFrames = std::numeric_limits<uint32_t>::max();
+  const auto frames = static_cast<double>(reader.length());
+  const double converted =
+      reader.sampleRate() == mixerSampleRate ? 0.0 : std::ceil(frames * mixerSampleRate / reader.sampleRate());
+  if (frames > kMaxFrames || converted > kMaxFrames) return std::nullopt;
+  return (frames + converted) * reader.channelCount() * static_cast<double>(sizeof(float));
+}
+
+// Whether bytes more fit in the memory that is available (unknown: they do).
+bool fitsInMemory(double bytes) {
+  const std::optional<uint64_t> available = availableMemoryBytes();
+  return !available || bytes <= static_cast<double>(*available);
+}
+
+bool bufferFits(const AudioFileReader& reader) {
+  const std::optional<double> bytes = bufferBytes(reader);
+  return bytes && fitsInMemory(*bytes);
+}
+
+// Asks the kernel to back a large buffer with huge pages before it is first
+// touched: filling a buffer of a minute of audio page by page costs more than
+// reading the file into it. Only whole huge pages inside the buffer are named.
+void adviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHugePage = 2u << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Runs work(0) … work(count − 1) on up to one thread per core; returns when all are done.
+void forEachSideBySide(size_t count, const std::function<void(size_t)>& work) {
+  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::atomic<size_t> next{0};
+  const auto worker = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::jthread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+}
+
+}  // namespace
+
+std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path) {
+  if (!bufferFits(reader)) throw std::length_error("Audio too long for a buffer: " + path);
+  const int channels = reader.channelCount();
+  auto buffer = std::make_shared<TALVENFloatBuffer>();
+  buffer->sampleRate = reader.sampleRate();
+  buffer->channels.resize(static_cast<size_t>(std::max(channels, 0)));
+  std::error_code error;
+  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path, error));
+  const int64_t reserve = std::min(reader.length(), error ? 0 : bytes / std::max(channels, 1) * kReserveFramesPerByte);
+  for (auto& channel : buffer->channels) {
+    channel.reserve(static_cast<size_t>(std::max<int64_t>(reserve, 0)));
+    adviseHugePages(channel.data(), channel.capacity() * sizeof(float));
+  }
+
+  if (!reader.seek(0)) throw std::runtime_error("Could not rewind " + path);
+  std::vector<float*> pointers(buffer->channels.size());
+  // The reader never reads past its length, so a buffer grown only up to the
+  // length stays in the room reserved above: no block moves the audio read so far.
+  const int64_t length = std::max<int64_t>(reader.length(), 0);
+  int64_t frames = 0;
+  while (frames < length) {
+    const int64_t block = std::min(kReadBlockFrames, length - frames);
+    for (auto& channel : buffer->channels) channel.resize(static_cast<size_t>(frames + block));
+    for (size_t c = 0; c < pointers.size(); ++c) pointers[c] = buffer->channels[c].data() + frames;
+    const int64_t got = reader.read(pointers.data(), block);
+    if (got < 0) throw std::runtime_error("Could not read " + path);
+    frames += got;
+    if (got == 0) break;
+  }
+  for (auto& channel : buffer->channels) {
+    channel.resize(static_cast<size_t>(frames));
+    channel.shrink_to_fit();
+  }
+  buffer->frameLength = frames;
+  if (buffer->sampleRate != mixerSampleRate && frames > 0 && !buffer->channels.empty()) {
+    std::string why;
+    auto converted = resampleChannels(buffer->channels, buffer->sampleRate, mixerSampleRate, &why);
+    if (!converted) throw std::runtime_error("Could not convert " + path + " to 48 kHz: " + why);
+    buffer->channels = std::move(*converted);
+    buffer->sampleRate = mixerSampleRate;
+    buffer->frameLength = static_cast<int64_t>(buffer->channels.front().size());
+  }
+  return buffer;
+}
+
+TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& baseFolder) {
+  TALVENTrackAudio audio;
+  audio.trackId = track.id;
+  try {
+    audio.path = packageTrackPath(baseFolder, track.filename);
+    std::string openError;
+    audio.reader = AudioFileReader::open(audio.path, &openError);
+    if (!audio.reader) throw std::runtime_error(openError.empty() ? "Could not open " + audio.path : openError);
+    // The disk streamer plays files at the mixer's rate only; a file at another
+    // rate is converted into memory instead, so that it keeps its speed and pitch.
+    audio.streaming =
+        streamingOn.load(std::memory_order_relaxed) && audio.reader->sampleRate() == mixerSampleRate;
+  } catch (...) {
+    audio.error = std::current_exception();
+  }
+  return audio;
+}
+
+void readTrackAudio(TALVENTrackAudio& audio) {
+  if (audio.error || audio.streaming || audio.buffer) return;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    audio.buffer = readWholeAudioFile(*audio.reader, audio.path);
+  } catch (const std::bad_alloc&) {
+    audio.error = std::make_exception_ptr(TALVENError::audioLoadFailed("Could not create buffer for " + audio.trackId));
+  } catch (const std::length_error&) {
+    audio.error = std::make_exception_ptr(TALVENError::audioLoadFailed("Could not create buffer for " + audio.trackId));
+  } catch (...) {
+    audio.error = std::current_exception();
+  }
+  audio.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void readTracksAudio(std::vector<TALVENTrackAudio>& tracks) {
+  // Each reader checks its own file against the memory that is available; read
+  // side by side, the files would all pass that check at once. So they are read
+  // together only when all of them fit together, else one after the other.
+  // Loading stops at the first track that failed: the ones after it are not read.
+  const auto failed = std::ranges::find_if(tracks, [](const TALVENTrackAudio& audio) { return bool(audio.error); });
+  const auto count = static_cast<size_t>(failed - tracks.begin());
+  double bytes = 0;
+  for (const TALVENTrackAudio& audio : std::span(tracks).first(count)) {
+    if (audio.streaming) continue;
+    const std::optional<double> need = bufferBytes(*audio.reader);
+    if (!need) return;
+    bytes += *need;
+  }
+  if (!fitsInMemory(bytes)) return;
+  forEachSideBySide(count, [&tracks](size_t i) { readTrackAudio(tracks[i]); });
+}
