@@ -1,5 +1,7 @@
 #include "app/color_hex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -69,4 +71,10 @@ QColor nsColorFromHex(const QString& text) {
                                                                   : (value << 4 | *digit);
   }
   return rgbOf(value);
+}
+
+QColor levelColor(float level) {
+  const double x = std::isnan(level) ? 1.0 : std::clamp(double(level), 0.0, 1.0);
+  if (x < 0.5) return QColor::fromRgbF(float(2 * x), 0.85f, 0.15f);
+  return QColor::fromRgbF(1.0f, float(std::max(0.85 - 1.7 * (x - 0.5), 0.0)), 0.1f);
 }

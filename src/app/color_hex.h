@@ -14,3 +14,7 @@ QColor colorFromHex(const QString& text);
 // the longest run of hex digits read; its lowest 24 bits are RRGGBB. Black when
 // no digit follows.
 QColor nsColorFromHex(const QString& text);
+
+// The colour of a level on the meter's scale: green through yellow up to 0.5,
+// then to pure red at 1. The level is clamped to 0 … 1; not a number counts as 1.
+QColor levelColor(float level);

@@ -6,6 +6,7 @@
 // (x not mirrored). Main thread only.
 #include "core/keyframe.h"
 #include "scene3d/node.h"
+#include "scene3d/rig_space_pick.h"
 
 #include <QObject>
 #include <QPointF>
@@ -25,7 +26,7 @@ class TALVENMoveHandleStage {
   virtual std::shared_ptr<scene3d::Node>& moveHandle() = 0;
 };
 
-class TALVENMoveTarget : public QObject {
+class TALVENMoveTarget : public QObject, public RigSpacePick {
   Q_OBJECT
   Q_PROPERTY(bool active READ active NOTIFY activeChanged)
   Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -39,17 +40,17 @@ class TALVENMoveTarget : public QObject {
   // The scene side; none (the start) leaves every pick to the fields alone.
   void setStage(TALVENMoveHandleStage* stage) { stage_ = stage; }
 
-  bool active() const { return active_; }
-  TALVENPosition pos() const { return pos_; }
+  bool active() const override { return active_; }
+  TALVENPosition pos() const override { return pos_; }
   const QString& title() const { return title_; }
   // The handle's point in the space monitor's view, from its top-left corner.
   QPointF screen() const { return screen_; }
-  void setScreen(QPointF screen);
+  void setScreen(QPointF screen) override;
 
   // Starts a pick (or takes over the running one): an earlier commit action
   // is dropped without being called, and the existing handle is moved.
   void begin(const QString& title, TALVENPosition start, Commit commit);
-  void moveTo(TALVENPosition position);
+  void moveTo(TALVENPosition position) override;
   // Hands the position to the commit action (when there is one) and ends the pick.
   void accept();
   // Ends the pick; the commit action is not called.

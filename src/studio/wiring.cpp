@@ -1,7 +1,6 @@
 #include "studio/wiring.h"
 
 #include "analysis/file_loudness.h"
-#include "app/headless_scene.h"
 #include "app/shortcuts_view.h"
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
@@ -34,7 +33,9 @@
 #include "project/motion_driver.h"
 #include "studio/scene_transactions.h"
 #include "platform/thread_checks.h"
+#include "motion/move_target.h"
 #include "scene3d/main_scene.h"
+#include "scene3d/space_monitor_hub.h"
 #include "tlvd/delivery_stream.h"
 
 void wireMixer(TALVENVoiceMixer& mixer) {
@@ -104,12 +105,6 @@ void wireLanguageAndTheme() {
   languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
   selectLanguageHook.fill([](const QString& code) { TALVENLang::shared().setLanguage(code); });
   selectThemeHook.fill([](const QString& themeId) { ThemeManager::shared().selectTheme(themeId); });
-}
-
-ShellSpaceMonitor& spaceMonitorHub() {
-  // Until the 3D scene folder hands in its space monitor, a state-only one stands in.
-  static HeadlessSpaceMonitor hub;
-  return hub;
 }
 
 void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub) {
@@ -209,8 +204,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   scene3d    spaceMonitorLevelsHook, spaceMonitorMoveObjectHook,
-//              spaceMonitorPhysBypassHook, refreshSpaceBallStyleHook, applySpaceBallSizeHook
 //   formats    writeADMBWFHook
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
@@ -249,6 +242,8 @@ void wireProgram() {
   wireLanguageAndTheme();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
-  // 9. The settings last: loading them calls the hooks filled above.
+  // 9. The space monitor before the settings, whose ball style and size reach it.
+  wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
+  // 10. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

@@ -12,6 +12,8 @@ class TALVENMixerTransport;
 class SpeakerRig;
 class _TALVENEngine;
 class ShellSpaceMonitor;
+class SpaceMonitorHub;
+class TALVENMoveTarget;
 class StudioModel;
 struct EditProjectContext;
 class TALVENWindowRegistry;
@@ -47,6 +49,9 @@ void wireLanguageAndTheme();
 
 // The one space monitor of the program.
 ShellSpaceMonitor& spaceMonitorHub();
+// The hooks that reach the shared space monitor (levels, physics bypass, object
+// moves, ball style and size) and the move target's handle in its scene.
+void wireSpaceMonitor(SpaceMonitorHub& hub, TALVENMoveTarget& target);
 // The tab hand-over's stops reach the mixer's transport and objects, the
 // package and disk streamers, the space monitor and the live loudness meter.
 void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub);

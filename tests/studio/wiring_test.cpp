@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/speaker_rig.h"
 #include "mixer/output_engine.h"
+#include "mixer/physics.h"
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
@@ -56,6 +57,11 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"selectLanguageHook", [] { return selectLanguageHook.isFilled(); }},
       {"selectThemeHook", [] { return selectThemeHook.isFilled(); }},
       {"onStreamTime", [] { return onStreamTime.isFilled(); }},
+      {"spaceMonitorLevelsHook", [] { return spaceMonitorLevelsHook.isFilled(); }},
+      {"spaceMonitorPhysBypassHook", [] { return spaceMonitorPhysBypassHook.isFilled(); }},
+      {"spaceMonitorMoveObjectHook", [] { return spaceMonitorMoveObjectHook.isFilled(); }},
+      {"refreshSpaceBallStyleHook", [] { return refreshSpaceBallStyleHook.isFilled(); }},
+      {"applySpaceBallSizeHook", [] { return applySpaceBallSizeHook.isFilled(); }},
       {"engine services", [] { return static_cast<bool>(_TALVENEngine::shared().services.routeBeds); }},
   };
 }
