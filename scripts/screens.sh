@@ -102,11 +102,15 @@ shot_profile() {
 }
 
 # The overlay of a running pick over the space monitor's view, in English and
-# German: move-handle-overlay.png, move-handle-overlay-de.png.
+# German: move-handle-overlay.png, move-handle-overlay-de.png; and the space
+# monitor's view with the rig, trailing balls, a halo, a rehearsed ball and the
+# handle: space-view-objects.png.
 shot_motion() {
   cmake --build "$build" --target test_motion
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/motion/test_motion" --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages' >/dev/null
+  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }
 
 shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile shot_motion)
