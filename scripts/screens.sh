@@ -113,7 +113,17 @@ shot_motion() {
     "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile shot_motion)
+# The settings window's tabs, and the colour grid of the palettes open, in
+# English and German: settings-<tab>[-de].png, settings-appearance-palette[-de].png,
+# settings-appearance-theme[-de].png.
+shot_settings() {
+  cmake --build "$build" --target test_prefs
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/prefs/test_prefs" --gtest_filter='PrefsScreens.*' >/dev/null
+}
+
+shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
+       shot_motion shot_settings)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -1,5 +1,6 @@
 #include "app/lang.h"
 
+#include "app/languages.h"
 #include "app/strings_table.h"
 
 #include <QFile>
@@ -53,7 +54,9 @@ bool TALVENLang::readBundle(const QString& code, Table& into) const {
 
 void TALVENLang::setLanguage(const QString& code) {
   Table chosen;
-  if (code == QLatin1String("system") || !readBundle(code, chosen)) chosen = main_;
+  // The code comes from the settings file, which may come from elsewhere: only
+  // the offered languages may name a bundle.
+  if (code == QLatin1String("system") || !isOfferedLanguage(code) || !readBundle(code, chosen)) chosen = main_;
   auto table = std::make_shared<const Table>(std::move(chosen));
   const std::lock_guard lock(bundleMutex_);
   bundle_ = std::move(table);

@@ -24,7 +24,8 @@ class TALVENLang {
   // desktop's languages (QLocale::uiLanguages).
   static TALVENLang& shared();
 
-  // "system", or a code whose bundle cannot be read, selects the main bundle.
+  // "system", a code outside the offered languages (languages.h) or one whose
+  // bundle cannot be read selects the main bundle.
   void setLanguage(const QString& code);
   QString lookup(const QString& key) const;
 

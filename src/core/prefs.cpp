@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -116,11 +117,16 @@ std::optional<QString> resolveBookmark(const QString& base64) {
 void copyTheme(const TALVENPrefs& p) { selectThemeHook(p.themeID()); }
 void copyLanguage(const TALVENPrefs& p) { selectLanguageHook(p.language()); }
 void copyStreaming(const TALVENPrefs& p) { streamingOn.store(p.streamingEnabled(), std::memory_order_relaxed); }
+// The texts are stored as typed (or as a settings file from elsewhere holds
+// them); the numbers their readers get are bounded, so that no file can ask for
+// a ring of a billion seconds, a timer that spins or a pool of no workers.
 void copyRingSeconds(const TALVENPrefs& p) {
-  streamRingSeconds.store(parseSettingReal(p.streamRingSec().toStdString()).value_or(4.0), std::memory_order_relaxed);
+  const double seconds = parseSettingReal(p.streamRingSec().toStdString()).value_or(4.0);
+  streamRingSeconds.store(std::clamp(seconds, 0.5, 30.0), std::memory_order_relaxed);
 }
 void copyVizRate(const TALVENPrefs& p) {
-  visualisationRateHz.store(parseSettingReal(p.vizRateHz().toStdString()).value_or(30.0), std::memory_order_relaxed);
+  const double hertz = parseSettingReal(p.vizRateHz().toStdString()).value_or(30.0);
+  visualisationRateHz.store(std::clamp(hertz, 15.0, 120.0), std::memory_order_relaxed);
 }
 void copyMeterRelease(const TALVENPrefs& p) {
   meterReleaseSeconds.store(static_cast<float>(p.meterRelease()), std::memory_order_relaxed);
@@ -136,7 +142,8 @@ void copyBallSizeSpace(const TALVENPrefs& p) {
 }
 void copyBallPump(const TALVENPrefs& p) { ballPumpOn.store(p.ballPump(), std::memory_order_relaxed); }
 void copyLabelLimit(const TALVENPrefs& p) {
-  labelLimitCount.store(parseSettingInteger(p.labelLimit().toStdString()).value_or(256), std::memory_order_relaxed);
+  const int64_t limit = parseSettingInteger(p.labelLimit().toStdString()).value_or(256);
+  labelLimitCount.store(std::max<int64_t>(limit, 0), std::memory_order_relaxed);
 }
 void copyLabelSelected(const TALVENPrefs& p) { labelSelectedOn.store(p.labelSelected(), std::memory_order_relaxed); }
 void copyBallColor(const TALVENPrefs& p) {
@@ -156,15 +163,17 @@ void copyBufferAtStart(const TALVENPrefs& p) {
 void copyLufsOn(const TALVENPrefs& p) { liveLUFSOn.store(p.lufsOn(), std::memory_order_relaxed); }
 void copyLufsNormalize(const TALVENPrefs& p) { lufsNormalizeOn.store(p.lufsNormalize(), std::memory_order_relaxed); }
 void copyLufsTarget(const TALVENPrefs& p) {
-  lufsTargetLUFS.store(static_cast<float>(parseSettingReal(p.lufsTarget().toStdString()).value_or(-14.0)),
-                       std::memory_order_relaxed);
+  const double target = parseSettingReal(p.lufsTarget().toStdString()).value_or(-14.0);
+  lufsTargetLUFS.store(static_cast<float>(std::clamp(target, -70.0, 0.0)), std::memory_order_relaxed);
 }
 void copyReadAccel(const TALVENPrefs& p) { readAccelOn.store(p.readAccel(), std::memory_order_relaxed); }
 void copyReadLanes(const TALVENPrefs& p) {
-  readLaneCount.store(parseSettingInteger(p.readLanes().toStdString()).value_or(8), std::memory_order_relaxed);
+  const int64_t lanes = parseSettingInteger(p.readLanes().toStdString()).value_or(8);
+  readLaneCount.store(std::clamp<int64_t>(lanes, 1, 64), std::memory_order_relaxed);
 }
 void copyCorePct(const TALVENPrefs& p) {
-  corePercent.store(parseSettingInteger(p.corePct().toStdString()).value_or(40), std::memory_order_relaxed);
+  const int64_t percent = parseSettingInteger(p.corePct().toStdString()).value_or(40);
+  corePercent.store(std::clamp<int64_t>(percent, 10, 100), std::memory_order_relaxed);
 }
 
 // What a change tells the subsystems above the core, after its copy.
@@ -205,6 +214,8 @@ struct TALVENPrefs::Setting {
     // not taken leaves the setting untouched; every other setting is set
     // (and its handlers run) by each load.
     qsizetype listLength = 0;
+    // Bounds of a whole-number setting; a value outside is stored as the nearer bound.
+    std::optional<std::pair<int, int>> range = std::nullopt;
     void (*copy)(const TALVENPrefs&) = nullptr;       // on every change
     void (*startCopy)(const TALVENPrefs&) = nullptr;  // once, after the start-up load
     void (*notify)(const TALVENPrefs&) = nullptr;     // on every change, after the copy
@@ -236,7 +247,9 @@ const std::vector<TALVENPrefs::Setting>& TALVENPrefs::settings() {
       row("world_step_main", &P::worldStepMain_, 4, &P::worldStepMainChanged),
       row("world_step_space", &P::worldStepSpace_, 4, &P::worldStepSpaceChanged),
       row("strip_import_meta", &P::stripImportMeta_, true, &P::stripImportMetaChanged),
-      row("autosave_seconds", &P::autosaveSeconds_, 30, &P::autosaveSecondsChanged),
+      // At most an hour between autosaves; below 0 is off.
+      row("autosave_seconds", &P::autosaveSeconds_, 30, &P::autosaveSecondsChanged,
+          {.range = std::pair{0, 3600}}),
       // A file without a valid switch turns the update check on again.
       row("update_check", &P::updateCheck_, true, &P::updateCheckChanged, {.initialWhenInvalid = true}),
       row("recent_projects", &P::recentProjects_, QStringList{}, &P::recentProjectsChanged),
@@ -301,6 +314,9 @@ void TALVENPrefs::change(T TALVENPrefs::*member, const T& value) {
   for (const Setting& s : settings()) {
     const auto* own = std::get_if<T TALVENPrefs::*>(&s.member);
     if (!own || *own != member) continue;
+    if constexpr (std::is_same_v<T, int>) {
+      if (s.rules.range) this->*member = std::clamp(value, s.rules.range->first, s.rules.range->second);
+    }
     Q_EMIT(this->*s.changed)();
     saveUnlessLoading();
     if (s.rules.copy) s.rules.copy(*this);
@@ -327,6 +343,12 @@ TALVENPrefs::TALVENPrefs() {
     if (s.rules.startCopy) s.rules.startCopy(*this);
 }
 
+QVariant TALVENPrefs::initialValue(const char* key) {
+  for (const Setting& s : settings())
+    if (qstrcmp(s.key, key) == 0) return std::visit([](const auto& value) { return QVariant::fromValue(value); }, s.initial);
+  return {};
+}
+
 QString TALVENPrefs::fileURL() { return talvenSupportFolder() + QStringLiteral("/preferences.json"); }
 
 void TALVENPrefs::saveUnlessLoading() {
@@ -345,14 +367,14 @@ bool TALVENPrefs::save(const QString& path) const {
   return writeFileAtomically(path, QByteArray::fromStdString(file.dump(2)));
 }
 
-void TALVENPrefs::load(const QString& path) {
+bool TALVENPrefs::load(const QString& path) {
   TALVEN_ASSERT_MAIN_THREAD();
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
+  if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return;
+  if (file.error() != QFileDevice::NoError) return false;
   const std::optional<json> parsed = parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-  if (!parsed) return;
+  if (!parsed) return false;
 
   struct LoadingScope {
     bool& flag;
@@ -375,6 +397,7 @@ void TALVENPrefs::load(const QString& path) {
         s.member);
   lastUpdateCheck_ = in.read<double>("last_update_check").value_or(0.0);
   if (const auto bookmarks = in.read<QMap<QString, QString>>("recent_bookmarks")) recentBookmarks_ = *bookmarks;
+  return true;
 }
 
 uint32_t TALVENPrefs::playbackBufferFrames() const {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -81,10 +82,15 @@ class TALVENPrefs : public QObject {
   // A fresh instance set up like the shared one (tests build their own).
   TALVENPrefs();
 
+  // The value a setting has before any file or change, by its key in the file;
+  // invalid for a key no setting has.
+  static QVariant initialValue(const char* key);
+
   // Path of "preferences.json"; creates its folder.
   static QString fileURL();
-  // Applies a settings file; an unreadable, non-JSON or non-object file changes nothing.
-  void load(const QString& path);
+  // Applies a settings file; an unreadable, non-JSON or non-object file changes
+  // nothing and gives false.
+  bool load(const QString& path);
   // Writes all 45 settings to path (sorted keys, indented); false when it could not.
   bool save(const QString& path) const;
   // The output buffer setting as frames, 512 when it does not parse.

@@ -54,6 +54,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireTimeline();
   wireRigFX(studio.windows());
   registerProfileWindow(studio.windows());
+  registerSettingsWindow(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();

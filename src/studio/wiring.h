@@ -104,3 +104,5 @@ void wireRigFX(TALVENWindowRegistry& windows);
 // The project profile sheet, over the application's project and settings; it
 // opens the physics monitor through the registry.
 void registerProfileWindow(TALVENWindowRegistry& windows);
+// The settings window over the shared settings; it opens the system check through the registry.
+void registerSettingsWindow(TALVENWindowRegistry& windows);

@@ -24,6 +24,7 @@ QString writeBundles() {
   write("en", "\"hello\" = \"Hello\";\n\"only_base\" = \"Base only\";\n\"marked\" = \"Marked\";\n");
   write("de", "/* German */\n\"hello\" = \"Hallo\";\n\"marked\" = \"\xC2\xB7MISS\xC2\xB7\";\n");
   write("fr", "\"hello\" = \"Bonjour\"\n");  // no ";": cannot be read
+  write("xx", "\"hello\" = \"Readable but not offered\";\n");
   return root;
 }
 
@@ -39,7 +40,7 @@ TEST(Lang, LooksUpThroughTheChosenBundleTheBaseAndTheKey) {
       {"system", "hello", "Hello"},        {"system", "nowhere", "nowhere"}, {"it", "hello", "Hello"},
       {"de", "hello", "Hallo"},            {"de", "only_base", "Base only"}, {"de", "marked", "Marked"},
       {"de", "nowhere", "nowhere"},        {"fr", "hello", "Hello"},         {"../en", "hello", "Hello"},
-      {"de/../de", "hello", "Hello"},
+      {"de/../de", "hello", "Hello"},      {"xx", "hello", "Hello"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.key);

@@ -315,13 +315,38 @@ TEST_F(Prefs, LoadRulesPerKey) {
        [](const TALVENPrefs&, const HookCalls& c) {
          EXPECT_EQ(visualisationRateHz.load(), 60.0);
          EXPECT_EQ(c.timeDriver, 1);
-         EXPECT_EQ(labelLimitCount.load(), -5);
+         EXPECT_EQ(labelLimitCount.load(), 0);  // a negative limit counts as 0
          EXPECT_EQ(streamRingSeconds.load(), 2.5);
          EXPECT_EQ(lufsTargetLUFS.load(), -14.0f);
          EXPECT_EQ(readLaneCount.load(), 3);
          EXPECT_EQ(corePercent.load(), 40);
          EXPECT_TRUE(streamingOn.load());
          EXPECT_EQ(c.devices, QStringList{"Studio Out"});
+       }},
+      {"numbers from elsewhere are bounded where they are used; the texts stay as stored",
+       R"({"stream_ring_s": "1e9", "viz_hz": "nan", "core_pct": "500", "read_lanes": "-3", "lufs_target": "-200",
+           "autosave_seconds": 99999})",
+       nullptr,
+       [](const TALVENPrefs& p, const HookCalls&) {
+         EXPECT_EQ(p.streamRingSec(), "1e9");
+         EXPECT_EQ(streamRingSeconds.load(), 30.0);
+         EXPECT_EQ(p.vizRateHz(), "nan");
+         EXPECT_EQ(visualisationRateHz.load(), 30.0);
+         EXPECT_EQ(corePercent.load(), 100);
+         EXPECT_EQ(readLaneCount.load(), 1);
+         EXPECT_EQ(lufsTargetLUFS.load(), -70.0f);
+         EXPECT_EQ(p.autosaveSeconds(), 3600);
+       }},
+      {"the lower bounds", R"({"stream_ring_s": "0", "viz_hz": "1", "core_pct": "0", "read_lanes": "100",
+           "lufs_target": "6", "autosave_seconds": -5})",
+       nullptr,
+       [](const TALVENPrefs& p, const HookCalls&) {
+         EXPECT_EQ(streamRingSeconds.load(), 0.5);
+         EXPECT_EQ(visualisationRateHz.load(), 15.0);
+         EXPECT_EQ(corePercent.load(), 10);
+         EXPECT_EQ(readLaneCount.load(), 64);
+         EXPECT_EQ(lufsTargetLUFS.load(), 0.0f);
+         EXPECT_EQ(p.autosaveSeconds(), 0);
        }},
       {"not JSON changes nothing and runs no handler", R"({"theme": "x")", nullptr,
        [](const TALVENPrefs& p, const HookCalls& c) {
@@ -349,6 +374,26 @@ TEST_F(Prefs, LoadRulesPerKey) {
     EXPECT_FALSE(prefs.loading());
     EXPECT_FALSE(QFile::exists(TALVENPrefs::fileURL()));  // a load writes nothing
     c.check(prefs, calls);
+  }
+}
+
+TEST_F(Prefs, LoadTellsWhetherTheFileWasApplied) {
+  const struct {
+    const char* name;
+    const char* file;  // nullptr: no file at all
+    bool applied;
+  } cases[] = {{"an object", R"({"viz_hz": "60"})", true},
+               {"an empty object", "{}", true},
+               {"not JSON", "{\"viz_hz\": ", false},
+               {"no object", "[1, 2]", false},
+               {"no file", nullptr, false}};
+  TALVENPrefs prefs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = testenv::scratchRoot() + "/applied.talvenprefs";
+    QFile::remove(path);
+    if (c.file) writeFile("applied.talvenprefs", c.file);
+    EXPECT_EQ(prefs.load(path), c.applied);
   }
 }
 

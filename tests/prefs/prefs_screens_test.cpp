@@ -1,0 +1,70 @@
+// Renders the settings window into scripts/screens.sh's folder:
+// settings-general.png, settings-appearance.png, settings-appearance-palette.png
+// (the colour grid open), settings-appearance-theme.png (scrolled to the theme
+// and its preview), settings-defaults.png, each also in German (…-de.png).
+#include "prefs_view_fixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace {
+
+QString screensDir() {
+  const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
+                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+struct PrefsScreens : PrefsViewFixture {
+  void save(const QImage& image, const QString& name) {
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+  }
+
+  // The window, with the colour grid's popup drawn where it opens when one is open.
+  QImage picture() {
+    settle();
+    QImage window = view->grab().toImage();
+    auto* popover = view->findChild<QWidget*>("palettePopover");
+    if (!popover || !popover->isVisible()) return window;
+    const QPoint at = popover->pos() - view->mapToGlobal(QPoint(0, 0));
+    const QImage grid = popover->grab().toImage();
+    QRect all = QRect(QPoint(0, 0), window.deviceIndependentSize().toSize()).united(QRect(at, popover->size()));
+    QImage both(all.size() * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    both.setDevicePixelRatio(window.devicePixelRatio());
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.drawImage(-all.topLeft(), window);
+    painter.drawImage(at - all.topLeft(), grid);
+    painter.end();
+    return both;
+  }
+
+  void shoot(const QString& suffix) {
+    const char* tabs[] = {"general", "appearance", "defaults"};
+    for (int i = 0; i < 3; ++i) {
+      showTab(i);
+      save(picture(), QStringLiteral("settings-") + tabs[i] + suffix);
+    }
+    showTab(1);
+    auto* swatch = find<QAbstractButton>("swatch_obj_2");
+    find<QScrollArea>("tab_prefs_appearance")->ensureWidgetVisible(swatch->parentWidget()->parentWidget(), 0, 120);
+    settle();
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    save(picture(), QStringLiteral("settings-appearance-palette") + suffix);
+    view->setPalPick(std::nullopt);
+    find<QScrollArea>("tab_prefs_appearance")->ensureWidgetVisible(find<QWidget>("themePreview"));
+    save(picture(), QStringLiteral("settings-appearance-theme") + suffix);
+  }
+};
+
+}  // namespace
+
+TEST_F(PrefsScreens, EveryTabInEnglishAndGerman) {
+  shoot(QString());
+  choose("prefs_language", "Deutsch");
+  shoot(QStringLiteral("-de"));
+}
