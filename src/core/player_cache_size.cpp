@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <charconv>
 
 namespace {
 
@@ -54,7 +55,13 @@ void clearPlayerCache(const QString& prefix) {
 }
 
 QString playerCacheSizeText(int64_t bytes) {
+  // printf's rounding (half to even on exact ties) with a point in every locale.
+  const auto fixed = [](double value, int decimals) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    return QString::fromLatin1(text, end - text);
+  };
   const double megabytes = static_cast<double>(bytes) / 1048576.0;
-  if (megabytes < 1024.0) return QString::asprintf("%.0f MB", megabytes);
-  return QString::asprintf("%.1f GB", megabytes / 1024.0);
+  if (megabytes < 1024.0) return fixed(megabytes, 0) + QStringLiteral(" MB");
+  return fixed(megabytes / 1024.0, 1) + QStringLiteral(" GB");
 }

@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme.h"
 #include "app/theme_manager.h"
+#include "app/view_fonts.h"
 #include "core/player_cache_size.h"
 #include "core/prefs.h"
 #include "prefs/tab_symbols.h"
@@ -76,7 +77,7 @@ PreferencesView::PreferencesView(TALVENPrefs& prefs, OpenWindow openWindowAIW, Q
       settingsPane([](QVBoxLayout&) {}),  // audio
       settingsPane([](QVBoxLayout&) {}),  // MIDI
       new QWidget,                        // DJ: a layout of its own, no pane
-      settingsPane([](QVBoxLayout&) {}),  // brand: a plain grouped form
+      new QWidget,                        // brand: a plain grouped form, no pane
   };
   for (size_t i = 0; i < std::size(tabEntries); ++i) {
     contents[i]->setObjectName(QStringLiteral("tab_") + QLatin1String(tabEntries[i].key));
@@ -228,9 +229,7 @@ QLabel* PreferencesView::hint(const QString& key, bool caption) {
   QLabel* text = label(key);
   text->setProperty("hint", true);
   text->setWordWrap(true);
-  QFont font = text->font();
-  font.setPixelSize(caption ? 11 : 10);
-  text->setFont(font);
+  text->setFont(pointFont(caption ? 11 : 10));
   return text;
 }
 

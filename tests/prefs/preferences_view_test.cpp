@@ -257,7 +257,9 @@ TEST_F(PreferencesViewTest, ImportAppliesOnlyWhatTheFileHoldsWithTheRightType) {
        }},
       {"a not-a-number ring gives the fallback", R"({"stream_ring_s": "nan"})",
        [&] { EXPECT_EQ(streamRingSeconds.load(), 4.0); }},
-      {"unknown keys are ignored", R"({"no_such_setting": [1, 2], "lane_palette": ["#1"]})", [] {}},
+      {"unknown keys and a palette of the wrong length are ignored",
+       R"({"no_such_setting": [1, 2], "lane_palette": ["#1"]})",
+       [&] { EXPECT_EQ(jq(".lane_palette | length"), "4"); }},
   };
   showTab(2);
   const auto others = [](const std::string& changedKeys) {

@@ -3,25 +3,18 @@
 // (the colour grid open), settings-appearance-theme.png (scrolled to the theme
 // and its preview), settings-defaults.png, each also in German (…-de.png).
 #include "prefs_view_fixture.h"
+#include "support/screens.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QPainter>
 #include <QScrollArea>
 
 namespace {
 
-QString screensDir() {
-  const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
-  QDir().mkpath(dir);
-  return dir;
-}
-
 struct PrefsScreens : PrefsViewFixture {
   void save(const QImage& image, const QString& name) {
     ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    EXPECT_TRUE(image.save(testenv::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
   }
 
   // The window, with the colour grid's popup drawn where it opens when one is open.
