@@ -1,25 +1,23 @@
 // Reading a package track's audio: its file opened in list order, its whole
 // audio read into memory unless the disk streamer plays it, the files of a
-// package read side by side when they fit in memory together.
+// package read side by side on the shared pool when they fit in memory together.
 #include "core/jobs.h"
 #include "core/package_file.h"
 #include "core/settings_mirrors.h"
 #include "engine/engine.h"
 #include "mixer/mixer_constants.h"
 #include "platform/audio_file.h"
+#include "platform/dispatch.h"
 #include "platform/sample_rate_converter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <new>
 #include <span>
 #include <stdexcept>
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -70,18 +68,6 @@ void adviseHugePages(void* data, size_t bytes) {
   const auto begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// Runs work(0) … work(count − 1) on up to one thread per core; returns when all are done.
-void forEachSideBySide(size_t count, const std::function<void(size_t)>& work) {
-  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-  std::atomic<size_t> next{0};
-  const auto worker = [&] {
-    for (size_t i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::jthread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
 }
 
 }  // namespace
@@ -179,5 +165,5 @@ void readTracksAudio(std::vector<TALVENTrackAudio>& tracks) {
     bytes += *need;
   }
   if (!fitsInMemory(bytes)) return;
-  forEachSideBySide(count, [&tracks](size_t i) { readTrackAudio(tracks[i]); });
+  concurrentPerform(count, [&tracks](size_t i) { readTrackAudio(tracks[i]); });
 }
