@@ -13,6 +13,7 @@
 #include "project/edit_project.h"
 #include "support/test_env.h"
 #include "timeline/panel/timeline_geometry.h"
+#include "timeline/lanes/track_stack.h"
 #include "timeline/panel/timeline_rows.h"
 #include "timeline/panel/timeline_toolbar.h"
 

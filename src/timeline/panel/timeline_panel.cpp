@@ -7,6 +7,8 @@
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "project/edit_project.h"
+#include "timeline/clips/clip_row.h"
+#include "timeline/lanes/track_stack.h"
 #include "timeline/panel/scroll_reader.h"
 #include "timeline/panel/timeline_geometry.h"
 #include "timeline/panel/timeline_rows.h"
@@ -100,11 +102,8 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
 
   connect(&model_, &TimelinePanelModel::pxPerSecChanged, this, &TimelinePanel::relayout);
-  connect(&model_, &TimelinePanelModel::laneHChanged, this, [this] {
-    relayout();
-    headers_->update();
-    lanes_->update();
-  });
+  connect(&model_, &TimelinePanelModel::laneHChanged, this, &TimelinePanel::syncTrackBlocks);
+  connect(&model_, &TimelinePanelModel::expandedChanged, this, &TimelinePanel::syncTrackBlocks);
   connect(&model_, &TimelinePanelModel::headerWChanged, this, &TimelinePanel::relayout);
   connect(&model_, &TimelinePanelModel::hOffsetChanged, this, [this] {
     const double width = timeline::contentWidth(model_.edit().projectDuration(), model_.pxPerSec());
@@ -116,11 +115,8 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   });
   connect(&model_, &TimelinePanelModel::zoomTargetChanged, this, &TimelinePanel::scrollToZoomTarget);
   connect(&model_, &TimelinePanelModel::show3DChanged, this, [this] { stripRow_->setVisible(!model_.show3D()); });
-  connect(&edit, &EditProject::tracksChanged, this, [this] {
-    relayout();
-    headers_->update();
-    lanes_->update();
-  });
+  connect(&edit, &EditProject::tracksChanged, this, &TimelinePanel::syncTrackBlocks);
+  connect(&edit, &EditProject::selectedIDChanged, this, [this] { lanes_->update(); });
   TALVENNotificationHub::shared().observe(QString::fromLatin1(talvenOpenClipDialog), this,
                                           [this] { openClipDialogForSelection(); });
 
@@ -172,11 +168,19 @@ QWidget* TimelinePanel::makeLanesRow() {
   row->setSpacing(0);
   row->setContentsMargins(0, 0, 0, 0);
 
-  headers_ = new TimelineTrackRows(model_, true);
+  headers_ = new TimelineTrackStack(
+      model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
+                 return new TimelineNameRow(model_, id, parent);
+               },
+               .laneRow = {}});
   headerArea_ = plainScrollArea(lanesRow_, headers_);
   headerArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   headerArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lanes_ = new TimelineTrackRows(model_, false);
+  lanes_ = new TimelineTrackStack(
+      model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
+                 return new TimelineClipRow(model_, id, parent);
+               },
+               .laneRow = {}});
   lanesArea_ = plainScrollArea(lanesRow_, lanes_);
   lanesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   lanesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -261,6 +265,12 @@ void TimelinePanel::relayout() {
   // The content size is current, so a pending request sees the whole range.
   scrollReader_->update(model_.scrollToX());
   movePlayhead();
+}
+
+void TimelinePanel::syncTrackBlocks() {
+  headers_->sync();
+  lanes_->sync();
+  relayout();
 }
 
 void TimelinePanel::placeHeaderDivider() {

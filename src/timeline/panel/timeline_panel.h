@@ -23,7 +23,7 @@ class TLScrollReader;
 class TimelineFill;
 class TimelineStripViewport;
 class TimelineToolbar;
-class TimelineTrackRows;
+class TimelineTrackStack;
 
 // What the panel reads of the player and how it hands the loop on; the
 // composition root fills both.
@@ -46,9 +46,10 @@ class TimelinePanel : public QWidget {
   QWidget* lanesRow() const { return lanesRow_; }
   QScrollArea* headerArea() const { return headerArea_; }
   QScrollArea* lanesArea() const { return lanesArea_; }
-  // The lane content: the time axis from x 0 at t 0, one row per track.
-  TimelineTrackRows* lanes() const { return lanes_; }
-  TimelineTrackRows* headers() const { return headers_; }
+  // The lanes column: the time axis from x 0 at t 0, one block per track
+  // (its clip row and its automation lanes); the header column beside it.
+  TimelineTrackStack* lanes() const { return lanes_; }
+  TimelineTrackStack* headers() const { return headers_; }
   TALVENDivider* headerDivider() const { return headerDivider_; }
   // The bottom strip, there only while the 3D view is hidden.
   QWidget* bottomStrip() const { return stripRow_; }
@@ -79,6 +80,8 @@ class TimelinePanel : public QWidget {
   QWidget* makeLanesRow();
   QWidget* makeStripRow();
   void relayout();
+  // The track list, the expanded set or the lane height changed: both columns rebuild their blocks.
+  void syncTrackBlocks();
   void placeHeaderDivider();
   void scrollToZoomTarget();
   void animateScroll(double x, int durationMs);
@@ -93,8 +96,8 @@ class TimelinePanel : public QWidget {
   QWidget* lanesRow_ = nullptr;
   QScrollArea* headerArea_ = nullptr;
   QScrollArea* lanesArea_ = nullptr;
-  TimelineTrackRows* headers_ = nullptr;
-  TimelineTrackRows* lanes_ = nullptr;
+  TimelineTrackStack* headers_ = nullptr;
+  TimelineTrackStack* lanes_ = nullptr;
   TALVENDivider* headerDivider_ = nullptr;
   QWidget* stripRow_ = nullptr;
   TimelineStripViewport* strip_ = nullptr;

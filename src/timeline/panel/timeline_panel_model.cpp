@@ -76,3 +76,12 @@ void TimelinePanelModel::openClipDialog(const EditTrack& track) {
   clip.fadeOutCurveSel = track.fadeOutCurve;
   setShowClip(true);
 }
+
+void TimelinePanelModel::setExpanded(const std::string& trackId, bool on) {
+  if (expanded_.contains(trackId) == on) return;
+  if (on)
+    expanded_.insert(trackId);
+  else
+    expanded_.erase(trackId);
+  Q_EMIT expandedChanged();
+}

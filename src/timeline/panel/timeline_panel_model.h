@@ -106,7 +106,9 @@ class TimelinePanelModel : public QObject {
   // Fills the clip dialog from the track and opens it.
   void openClipDialog(const EditTrack& track);
 
-  std::set<std::string> expanded;  // tracks whose automation lanes show
+  // Tracks whose automation lanes show; both columns follow expandedChanged.
+  const std::set<std::string>& expanded() const { return expanded_; }
+  void setExpanded(const std::string& trackId, bool on);
   TimelineClipFields clip;
   TimelineDragState drag;
   std::string colorID;  // track of the colour dialog
@@ -129,6 +131,7 @@ class TimelinePanelModel : public QObject {
   void showClipChanged();
   void showColorChanged();
   void showMarkerSheetChanged();
+  void expandedChanged();
 
  private:
   template <typename T>
@@ -155,5 +158,6 @@ class TimelinePanelModel : public QObject {
   std::optional<double> scrollToX_;
   double laneH_ = 44;
   timeline::LoopRegion loop_;
+  std::set<std::string> expanded_;
   bool showClip_ = false, showColor_ = false, showMarkerSheet_ = false;
 };

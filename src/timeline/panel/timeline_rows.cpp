@@ -30,31 +30,15 @@ void TimelineStripViewport::place(double contentWidth, double hOffset) {
                         height());
 }
 
-TimelineTrackRows::TimelineTrackRows(TimelinePanelModel& model, bool names, QWidget* parent)
-    : QWidget(parent), model_(model), names_(names) {}
+TimelineNameRow::TimelineNameRow(TimelinePanelModel& model, std::string trackId, QWidget* parent)
+    : QWidget(parent), model_(model), trackId_(std::move(trackId)) {}
 
-double TimelineTrackRows::rowsHeight() const {
-  return static_cast<double>(model_.edit().tracks().size()) * timeline::trackRowHeight(model_.laneH());
-}
-
-void TimelineTrackRows::paintEvent(QPaintEvent* event) {
+void TimelineNameRow::paintEvent(QPaintEvent*) {
+  const std::optional<size_t> index = model_.edit().trackIndex(trackId_);
+  if (!index) return;
   QPainter painter(this);
-  const double rowH = timeline::trackRowHeight(model_.laneH());
-  const EditTracks& tracks = model_.edit().tracks();
-  const QRect exposed = event->rect();
-  // Only the rows in the exposed band are drawn.
-  const auto first = static_cast<size_t>(std::max(std::floor(exposed.top() / rowH), 0.0));
-  const auto last = std::min(tracks.size(), static_cast<size_t>(std::ceil((exposed.bottom() + 1) / rowH)));
-  const QColor line = themeColor(QStringLiteral("line"));
-  const QColor text = themeColor(QStringLiteral("textPrimary"));
-  for (size_t i = first; i < last; ++i) {
-    const QRectF row(0, static_cast<double>(i) * rowH, width(), rowH);
-    if (names_) {
-      painter.setPen(text);
-      painter.drawText(row.adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::fromStdString(tracks[i].name));
-    }
-    painter.setPen(line);
-    painter.drawLine(QPointF(exposed.left(), row.bottom() - 0.5), QPointF(exposed.right() + 1, row.bottom() - 0.5));
-  }
+  painter.setPen(themeColor(QStringLiteral("textPrimary")));
+  painter.drawText(QRectF(rect()).adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromStdString(model_.edit().tracks()[*index].name));
+  painter.fillRect(QRectF(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
 }

@@ -1,12 +1,9 @@
 #pragma once
 // The plain parts the timeline panel is built of: lines and corner cells, the
 // clipped viewports of the ruler and of the bottom strip whose content moves
-// with the lanes, the header column and the lane content. Until clips, lanes
-// and headers draw themselves each track has one row: its name in the header
-// column and an empty row in the lanes. Rows outside the exposed area are not
-// painted. Main thread only.
+// with the lanes, and the header column's name rows. Main thread only.
 #include <QWidget>
-#include <functional>
+#include <string>
 
 class TimelinePanelModel;
 
@@ -40,19 +37,17 @@ class TimelineStripViewport : public QWidget {
   QWidget* content_;
 };
 
-// One row per track of the project, rowHeight high, in list order.
-class TimelineTrackRows : public QWidget {
+// A track's row in the header column until the track headers draw
+// themselves: the track's name and the row's bottom line.
+class TimelineNameRow : public QWidget {
   Q_OBJECT
  public:
-  // names: the header column's rows carry the track names; otherwise empty lane rows.
-  TimelineTrackRows(TimelinePanelModel& model, bool names, QWidget* parent = nullptr);
-  // Sum of the rows' heights.
-  double rowsHeight() const;
+  TimelineNameRow(TimelinePanelModel& model, std::string trackId, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   TimelinePanelModel& model_;
-  bool names_;
+  std::string trackId_;
 };
