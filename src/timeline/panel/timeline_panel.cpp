@@ -8,6 +8,9 @@
 #include "core/player_state.h"
 #include "project/edit_project.h"
 #include "timeline/clips/clip_row.h"
+#include "timeline/headers/lane_toggle_row.h"
+#include "timeline/headers/track_header_row.h"
+#include "timeline/lanes/automation_lane.h"
 #include "timeline/lanes/track_stack.h"
 #include "timeline/panel/scroll_reader.h"
 #include "timeline/panel/timeline_geometry.h"
@@ -15,6 +18,9 @@
 #include "timeline/panel/timeline_toolbar.h"
 #include "timeline/panel/timeline_zoom.h"
 #include "timeline/panel/wheel_zoom.h"
+#include "timeline/ruler/lane_overlay.h"
+#include "timeline/ruler/timeline_ruler.h"
+#include "timeline/ruler/timeline_sheets.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -49,6 +55,17 @@ QHBoxLayout* stripLayout(QWidget* row, TimelineFill* corner, TimelineStripViewpo
   layout->addWidget(separator);
   layout->addWidget(viewport, 1);
   return layout;
+}
+
+// A ruler filling a viewport's content, whose loop handles go through the toolbar's setters.
+TimelineRuler* rulerIn(TimelineStripViewport* viewport, TimelinePanelModel& model, TimelineToolbar* toolbar) {
+  auto* ruler = new TimelineRuler(model, {.start = [toolbar](double t) { toolbar->commitLoopStart(t); },
+                                          .end = [toolbar](double t) { toolbar->commitLoopEnd(t); }});
+  auto* fill = new QVBoxLayout(viewport->content());
+  fill->setSpacing(0);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(ruler);
+  return ruler;
 }
 
 QScrollArea* plainScrollArea(QWidget* parent, QWidget* content) {
@@ -87,6 +104,7 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   toolbarLine->setFixedHeight(1);
   column->addWidget(toolbarLine);
   column->addWidget(makeGeometryArea(), 1);
+  sheets_ = new TimelineSheets(model_, this);
 
   scrollReader_ = new TLScrollReader(
       lanesArea_->horizontalScrollBar(), [this] { model_.setScrollToX(std::nullopt); },
@@ -152,6 +170,7 @@ QWidget* TimelinePanel::makeGeometryArea() {
   auto* rulerCorner = new TimelineFill(QString(), 0.02, rulerRow);
   ruler_ = new TimelineStripViewport(rulerRow);
   stripLayout(rulerRow, rulerCorner, ruler_);
+  rulers_[0] = rulerIn(ruler_, model_, toolbar_);
   headerCells_.append(rulerCorner);
   rows->addWidget(rulerRow);
   TimelineFill* rulerLine = lineFill(geometry_);
@@ -170,9 +189,11 @@ QWidget* TimelinePanel::makeLanesRow() {
 
   headers_ = new TimelineTrackStack(
       model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
-                 return new TimelineNameRow(model_, id, parent);
+                 return new TimelineTrackHeaderRow(model_, id, parent);
                },
-               .laneRow = {}});
+               .laneRow = [this](const std::string& id, const std::string& lane, QWidget* parent) -> QWidget* {
+                 return new TimelineLaneToggleRow(model_, id, lane, parent);
+               }});
   headerArea_ = plainScrollArea(lanesRow_, headers_);
   headerArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   headerArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -180,10 +201,13 @@ QWidget* TimelinePanel::makeLanesRow() {
       model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
                  return new TimelineClipRow(model_, id, parent);
                },
-               .laneRow = {}});
+               .laneRow = [this](const std::string& id, const std::string& lane, QWidget* parent) -> QWidget* {
+                 return new TimelineAutomationLane(model_, id, lane, parent);
+               }});
   lanesArea_ = plainScrollArea(lanesRow_, lanes_);
   lanesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   lanesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  laneOverlay_ = new TimelineLaneOverlay(model_, lanes_);
 
   // The header column ends where the lanes' viewport ends, above their scroll bar.
   auto* headerColumn = new QWidget(lanesRow_);
@@ -241,6 +265,8 @@ QWidget* TimelinePanel::makeStripRow() {
   playhead_ = new TimelineFill(QString(), 0.7, strip_->content());
   playhead_->setObjectName(QStringLiteral("stripPlayhead"));
   playhead_->resize(1, static_cast<int>(timeline::kRulerH));
+  rulers_[1] = rulerIn(strip_, model_, toolbar_);
+  playhead_->raise();
   stripRow_->setVisible(!model_.show3D());
   return stripRow_;
 }
@@ -370,6 +396,8 @@ void TimelinePanel::movePlayhead() {
   const double t = scrub >= 0 ? scrub : transportTime.load(std::memory_order_relaxed);
   playhead_->move(static_cast<int>(std::lround(timeline::timeToX(t, model_.pxPerSec()))), 0);
   playhead_->setVisible(t > 0);
+  for (TimelineRuler* ruler : rulers_) ruler->setPlayheadTime(t);
+  laneOverlay_->setPlayheadTime(t);
   playheadTimer_->setInterval(sceneObjectCount > kCrowdedScene ? kPlayheadCrowdedMs : kPlayheadMs);
 }
 

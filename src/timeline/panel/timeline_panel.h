@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QPropertyAnimation;
@@ -21,6 +22,9 @@ class TALVENDivider;
 class TALVENWheelZoom;
 class TLScrollReader;
 class TimelineFill;
+class TimelineLaneOverlay;
+class TimelineRuler;
+class TimelineSheets;
 class TimelineStripViewport;
 class TimelineToolbar;
 class TimelineTrackStack;
@@ -43,6 +47,12 @@ class TimelinePanel : public QWidget {
   TimelineToolbar* toolbar() const { return toolbar_; }
   QWidget* geometryArea() const { return geometry_; }
   TimelineStripViewport* rulerViewport() const { return ruler_; }
+  // The ruler in the ruler row and its copy in the bottom strip.
+  TimelineRuler* ruler() const { return rulers_[0]; }
+  TimelineRuler* stripRuler() const { return rulers_[1]; }
+  // The marker, marker-time, playhead and loop lines over the lanes.
+  TimelineLaneOverlay* laneOverlay() const { return laneOverlay_; }
+  TimelineSheets* sheets() const { return sheets_; }
   QWidget* lanesRow() const { return lanesRow_; }
   QScrollArea* headerArea() const { return headerArea_; }
   QScrollArea* lanesArea() const { return lanesArea_; }
@@ -93,6 +103,9 @@ class TimelinePanel : public QWidget {
   QWidget* geometry_ = nullptr;
   QList<TimelineFill*> headerCells_;  // the corner cells, as wide as the header column
   TimelineStripViewport* ruler_ = nullptr;
+  std::array<TimelineRuler*, 2> rulers_{};
+  TimelineLaneOverlay* laneOverlay_ = nullptr;
+  TimelineSheets* sheets_ = nullptr;
   QWidget* lanesRow_ = nullptr;
   QScrollArea* headerArea_ = nullptr;
   QScrollArea* lanesArea_ = nullptr;

@@ -1,11 +1,8 @@
 #pragma once
 // The plain parts the timeline panel is built of: lines and corner cells, the
 // clipped viewports of the ruler and of the bottom strip whose content moves
-// with the lanes, and the header column's name rows. Main thread only.
+// with the lanes. Main thread only.
 #include <QWidget>
-#include <string>
-
-class TimelinePanelModel;
 
 // A bar filled with a theme role ("line") or white at an opacity (a corner cell).
 class TimelineFill : public QWidget {
@@ -35,19 +32,4 @@ class TimelineStripViewport : public QWidget {
 
  private:
   QWidget* content_;
-};
-
-// A track's row in the header column until the track headers draw
-// themselves: the track's name and the row's bottom line.
-class TimelineNameRow : public QWidget {
-  Q_OBJECT
- public:
-  TimelineNameRow(TimelinePanelModel& model, std::string trackId, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  TimelinePanelModel& model_;
-  std::string trackId_;
 };

@@ -1,0 +1,33 @@
+#include "timeline/ruler/ruler_rules.h"
+
+#include "core/shared_routines.h"
+#include "project/timecode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace timeline {
+
+RulerTicks rulerTicks(double pxPerSec, bool smpte, double projectDuration) {
+  const double gap = smpte ? 84 : 64;
+  RulerTicks ticks;
+  const auto* found = std::find_if(kRulerSpacings.begin(), kRulerSpacings.end(),
+                                   [&](int spacing) { return spacing * pxPerSec >= gap; });
+  ticks.major = found == kRulerSpacings.end() ? kRulerSpacings.back() : *found;
+  ticks.minor = ticks.major / 5 < 2 ? 1 : ticks.major / 5;
+  const double length = std::isfinite(projectDuration) ? std::max(projectDuration, 10.0) : 10.0;
+  ticks.end = static_cast<int>(std::ceil(length));
+  return ticks;
+}
+
+std::vector<int> rulerTickSeconds(const RulerTicks& ticks) {
+  std::vector<int> seconds;
+  for (int n = 0; n <= ticks.end; n += ticks.minor) seconds.push_back(n);
+  return seconds;
+}
+
+std::string rulerLabel(int seconds, bool smpte, double fps) {
+  return smpte ? formatSMPTE(true, seconds, fps) : formatPaddedMinutesSeconds(seconds);
+}
+
+}  // namespace timeline
