@@ -41,7 +41,9 @@ shot_track_rows() {
 # The studio's windows: main.png (and every main-window state talven-screens
 # knows: about.png, menu-<menu>.png, shortcuts-search.png, update-new.png,
 # track-sheet.png and track-sheet-filtered.png with their -de twins,
-# timeline-empty.png and timeline-loop.png with theirs, the project questions
+# timeline-empty.png, timeline-loop.png, timeline-expanded.png (lanes, markers,
+# loop, SMPTE ruler), timeline-marker-sheet.png and timeline-colour-sheet.png
+# with theirs, the project questions
 # alert-open-confirm.png, alert-new-dirty.png, alert-folder-ask.png and
 # alert-stemsplit.png with their -de twins, …)
 # and one PNG per window id, on a scratch home with a fixture project

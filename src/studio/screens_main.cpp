@@ -10,6 +10,7 @@
 #include "app/terms_gate.h"
 #include "app/theme_manager.h"
 #include "app/window_scene.h"
+#include "app/colors.h"
 #include "core/prefs.h"
 #include "mainwindow/loading_overlay.h"
 #include "mainwindow/package_completion.h"
@@ -21,6 +22,9 @@
 #include "studio/startup.h"
 #include "timeline/panel/timeline_panel.h"
 #include "timeline/panel/timeline_toolbar.h"
+#include "timeline/ruler/colour_sheet.h"
+#include "timeline/ruler/marker_sheet.h"
+#include "timeline/ruler/timeline_sheets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -283,6 +287,80 @@ QWidget* timelineShot(TALVENStudioApp& studio, const QString& language, bool loo
   return pictureOf(picture);
 }
 
+// The timeline over the mixed tracks with the first object track's lanes
+// open and holding points, two markers, the loop on from 1 to 3 s and the
+// ruler in SMPTE timecode. Everything is put back after.
+QWidget* timelineExpanded(TALVENStudioApp& studio, const QString& language) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  EditTracks tracks = mixedTracks(imported);
+  const auto points = [](std::initializer_list<std::pair<double, float>> list) {
+    Lane lane;
+    for (const auto& [time, value] : list) lane.push_back({.time = time, .value = value});
+    return lane;
+  };
+  tracks[0].laneX = points({{0.2, -3}, {1.4, 2.5}, {2.6, 1}});
+  tracks[0].laneY = points({{0.5, 0}, {2.0, 4}});
+  tracks[0].laneZ = points({{0.8, 1.5}, {3.2, -2}});
+  tracks[0].laneVol = points({{0.3, 1}, {1.8, 0.5}, {3.0, 0.8}});
+  tracks[0].automationMode = "write";
+  edit.setTracks(tracks);
+  edit.setSelectedID(tracks[0].id);
+  edit.setMarkers({{.time = 0.6, .name = "Intro"}, {.time = 2.4, .name = "Verse"}});
+  const bool smpte = studio.prefs().rulerSMPTE();
+  studio.prefs().setRulerSMPTE(true);
+  TALVENLang::shared().setLanguage(language);
+  TimelinePanel panel(edit, 0, nullptr, false, {});
+  panel.resize(1180, 420);
+  panel.model().setPxPerSec(140);
+  panel.model().setExpanded(tracks[0].id, true);
+  panel.toolbar()->toggleLoop();
+  panel.toolbar()->commitLoopStart(1);
+  panel.toolbar()->commitLoopEnd(3);
+  edit.moveMarkerTime(1.6);
+  panel.show();
+  settle();
+  const QPixmap picture = panel.grab();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  studio.prefs().setRulerSMPTE(smpte);
+  edit.setMarkers({});
+  edit.moveMarkerTime(0);
+  edit.setSelectedID(std::nullopt);
+  edit.setTracks(imported);
+  timelineLoopOn = false;
+  timelineLoopStart = timelineLoopEnd = 0;
+  return pictureOf(picture);
+}
+
+// The timeline's marker sheet (editing a marker) or colour sheet in a language.
+QWidget* timelineSheet(TALVENStudioApp& studio, const QString& language, bool colour) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  EditTracks tracks = mixedTracks(imported);
+  tracks[0].color = hueVariantHex(14, 1).toStdString();
+  edit.setTracks(tracks);
+  TALVENLang::shared().setLanguage(language);
+  TimelinePanel panel(edit, 0, nullptr, false, {});
+  panel.resize(1180, 320);
+  panel.show();
+  if (colour) {
+    panel.model().colorID = tracks[0].id;
+    panel.model().setShowColor(true);
+  } else {
+    panel.model().editMarkerID = "screens";
+    panel.model().newMarkerName = "Chorus";
+    panel.model().editMarkerTime = 42.5;
+    panel.model().setShowMarkerSheet(true);
+  }
+  settle();
+  QWidget* sheet = colour ? static_cast<QWidget*>(panel.sheets()->colourSheet())
+                          : static_cast<QWidget*>(panel.sheets()->markerSheet());
+  const QPixmap picture = sheet->grab();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  edit.setTracks(imported);
+  return pictureOf(picture);
+}
+
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
@@ -345,6 +423,18 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("en"), true); }},
       {QStringLiteral("timeline-loop-de"),
        [](TALVENStudioApp& studio) { return timelineShot(studio, QStringLiteral("de"), true); }},
+      {QStringLiteral("timeline-expanded"),
+       [](TALVENStudioApp& studio) { return timelineExpanded(studio, QStringLiteral("en")); }},
+      {QStringLiteral("timeline-expanded-de"),
+       [](TALVENStudioApp& studio) { return timelineExpanded(studio, QStringLiteral("de")); }},
+      {QStringLiteral("timeline-marker-sheet"),
+       [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("en"), false); }},
+      {QStringLiteral("timeline-marker-sheet-de"),
+       [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("de"), false); }},
+      {QStringLiteral("timeline-colour-sheet"),
+       [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("en"), true); }},
+      {QStringLiteral("timeline-colour-sheet-de"),
+       [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("de"), true); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),
