@@ -124,8 +124,20 @@ shot_settings() {
     "$build/tests/prefs/test_prefs" --gtest_filter='PrefsScreens.*' >/dev/null
 }
 
+# The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png
+# (7.1.4, a speaker muted, dimmed), main-mixer-binaural.png, object-mixer.png (a
+# stereo track, the info line), object-mixer-empty.png, heatmap-rt-circles.png,
+# heatmap-accum-fields.png.
+shot_mixers() {
+  cmake --build "$build" --target test_mixing test_scene3d
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/mixing/test_mixing" --gtest_filter='MixerScreens.*' >/dev/null
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/scene3d/test_scene3d" --gtest_filter='HeatMapScreens.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
-       shot_motion shot_settings)
+       shot_motion shot_settings shot_mixers)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -268,7 +268,9 @@ void TALVENVoiceMixer::applyOutputGain(float* const* out, int K, int c, float re
     G *= 0.5f;
   for (int k = 0; k < K; ++k) {
     if (isSpeakerMuted(k + 1)) {
+      // A muted output shows silence at once rather than its last level.
       std::fill(out[k], out[k] + c, 0.0f);
+      channelMeters_[k].store(0.0f, std::memory_order_relaxed);
       continue;
     }
     scaleAndClip(out[k], c, G);

@@ -53,6 +53,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireTrackSheet(studio.windows());
   wireTimeline();
   wireRigFX(studio.windows());
+  wireMixerWindows(studio.windows());
   registerProfileWindow(studio.windows());
   registerSettingsWindow(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {

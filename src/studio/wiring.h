@@ -101,6 +101,10 @@ void wireTrackSheet(TALVENWindowRegistry& windows);
 void wireTimeline();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
+// The main mixer over the space monitor's hub, the shared rig and the mixer's
+// channel meters; the object mixer over the application's project and the
+// mixer's object levels; the heat map over the hub's levels.
+void wireMixerWindows(TALVENWindowRegistry& windows);
 // The project profile sheet, over the application's project and settings; it
 // opens the physics monitor through the registry.
 void registerProfileWindow(TALVENWindowRegistry& windows);
