@@ -55,10 +55,6 @@ QHBoxLayout* segmented(QButtonGroup* group, std::initializer_list<QAbstractButto
 
 HeatmapView::HeatmapView(SpaceMonitorHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
   setMinimumSize(380, 380);
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, kVoid);
-  setPalette(colours);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +148,11 @@ void HeatmapView::takeLevels() {
   canvas_->update();
 }
 
+void HeatmapView::paintEvent(QPaintEvent*) {
+  // Painted rather than set in the palette, which the window's appearance replaces.
+  QPainter(this).fillRect(rect(), kVoid);
+}
+
 void HeatmapView::paintMap(QPainter& painter, double width, double height) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const std::vector<HeatmapSpot> spots = rigSpeakerSpots(TALVEN_RIG_SPEAKERS);
@@ -171,12 +172,14 @@ void HeatmapView::paintMap(QPainter& painter, double width, double height) const
   if (style_ == HeatmapStyle::fields) {
     const std::vector<float> field = heatmapField(spots, values, width, height, scale);
     const double cellW = width / kHeatmapGrid, cellH = height / kHeatmapGrid;
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (int j = 0; j < kHeatmapGrid; ++j)
       for (int l = 0; l < kHeatmapGrid; ++l) {
         const float v = field[size_t(j * kHeatmapGrid + l)];
         if (v <= kHeatmapVisible) continue;
         painter.fillRect(QRectF(cellW * l, cellH * j, cellW + 1, cellH + 1), withOpacity(heatColor(v), 0.9 * v));
       }
+    painter.setRenderHint(QPainter::Antialiasing);
   } else {
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     for (const HeatmapGlow& g : heatmapGlows(spots, values)) {

@@ -34,6 +34,9 @@ class HeatmapView : public QWidget {
   // Draws the map over (0, 0, width, height) of the painter's device.
   void paintMap(QPainter& painter, double width, double height) const;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void applyTexts();
   void takeLevels();
