@@ -78,7 +78,7 @@ void HeatmapFields(benchmark::State& state) {
   view.setStyle(HeatmapStyle::fields);
   QImage image(520, 460, QImage::Format_ARGB32_Premultiplied);
   int64_t round = 0;
-  std::vector<float> levels(size_t(count));
+  std::vector<float> levels(static_cast<size_t>(count), 0.0f);
   double total_s = 0;
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) levels[size_t(i)] = 0.5f + 0.5f * float(std::sin(0.2 * double(round) + i));
