@@ -31,6 +31,14 @@ shot_scenes() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='ScenesGL.*' >/dev/null
 }
 
+# The main scene's editable view with the motion preview of a phase pattern
+# and of a simulated one: create-3d-ghost-loop.png, create-3d-live-trail.png.
+shot_preview() {
+  cmake --build "$build" --target test_scene3d
+  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    "$build/tests/scene3d/test_scene3d" --gtest_filter='EditableViewGL.MotionPreviewFrames' >/dev/null
+}
+
 # The switches of a track row: track-row-controls.png.
 shot_track_rows() {
   cmake --build "$build" --target test_project
@@ -136,7 +144,7 @@ shot_mixers() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='HeatMapScreens.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
+shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
        shot_motion shot_settings shot_mixers)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

@@ -50,6 +50,7 @@ class HeadlessScene : public ShellScene {
   void setShowTrails(bool on) override { trailsVisible = on; }
   void setWorld(std::optional<TALVENSceneNode> room) override { world = std::move(room); }
   void setWorldOpacity(double opacity) override;
+  void showPreview(const std::string&, const PatternParams&) override { previewRunning = true; }
   void stopPreview() override { previewRunning = false; }
   void applyBallSize() override { ++ballSizeApplications; }
 

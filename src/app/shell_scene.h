@@ -9,6 +9,7 @@
 #include "core/keyframe.h"
 #include "mixer/scene_node.h"
 #include "project/motion_scene.h"
+#include "project/pattern_params.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,8 @@ class ShellScene : public MotionScene {
   virtual void setWorld(std::optional<TALVENSceneNode> room) = 0;
   // The room's opacity, clamped to 0 … 1; hidden at 0.001 or less.
   virtual void setWorldOpacity(double opacity) = 0;
+  // Shows where a pattern would move an object, replacing any earlier preview.
+  virtual void showPreview(const std::string& patternId, const PatternParams& params) = 0;
   // Ends the motion preview and removes its node and trail.
   virtual void stopPreview() = 0;
   // Sizes every object node again by the ball-size setting.

@@ -10,6 +10,11 @@ PatternState TALVENPatternStore::state(std::string_view key) const {
   return at != states_.end() ? at->second : PatternState{};
 }
 
+void TALVENPatternStore::erase(std::string_view key) {
+  const auto at = states_.find(key);
+  if (at != states_.end()) states_.erase(at);
+}
+
 // Looked up by view first, so a stored key builds no string.
 PatternState& TALVENPatternStore::stored(std::string_view key) {
   auto at = states_.find(key);

@@ -17,6 +17,8 @@ class TALVENPatternStore {
 
   // The stored state of the key, or a fresh one, which this call does not store.
   PatternState state(std::string_view key) const;
+  // Forgets the key's state, so its next advance starts fresh.
+  void erase(std::string_view key);
   // Forgets every state (the motion reset).
   void clear() noexcept { states_.clear(); }
   const States& states() const noexcept { return states_; }

@@ -163,15 +163,6 @@ void TALVENScene::setShowTrails(bool on) {
   for (auto& [id, node] : objects) node->setShowTrail(on);
 }
 
-void TALVENScene::stopPreview() {
-  previewTimer.reset();
-  for (const auto& child : scene->root()->children())
-    if (child->name() == "__preview__") {
-      child->removeFromParent();
-      break;
-    }
-}
-
 void TALVENScene::applyBallSize() {
   Transaction batch(0);
   for (auto& [id, node] : objects) node->applySize();

@@ -8,11 +8,14 @@
 // mirrored), volumes, spreads and flags into it. One instance lives as long as
 // the studio model. Main thread.
 #include "app/shell_scene.h"
+#include "project/pattern_store.h"
+#include "scene3d/ghost_trail.h"
 #include "scene3d/object_node.h"
 #include "scene3d/scene.h"
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,13 +46,28 @@ class TALVENScene : public ShellScene {
   void setGhostTrailsVisible(bool visible) override;
   // Off also forgets where each object's last segment ended.
   void setShowTrails(bool on) override;
+  // The motion preview replaces any earlier one: a stateful pattern runs live
+  // (startLivePreview), any other shows its cycle as a closed loop of 128 points.
+  void showPreview(const std::string& patternId, const PatternParams& params) override;
+  // Ends the timer, forgets the preview's generator state and removes its node.
   void stopPreview() override;
+  // A fresh generator state and an empty trail, stepped by previewTimer every 1/30 s.
+  void startLivePreview(const std::string& patternId, const PatternParams& params);
+  // One step of the live preview (what previewTimer runs): the pattern's next
+  // position joins the trail and the "__preview__" line is built again.
+  void livePreviewTick();
   // The size rule for every object, in one transaction.
   void applyBallSize() override;
 
   std::shared_ptr<Scene> scene = std::make_shared<Scene>();
   std::shared_ptr<Node> cameraNode;
   std::unique_ptr<QTimer> previewTimer;  // the live motion preview's; none at creation
+  // Shared with the motion driver, which keys its states by track id; the
+  // preview's state lives under "__preview__". The program hands in the
+  // edited project's store; a scene on its own has one of its own.
+  std::shared_ptr<TALVENPatternStore> patterns = std::make_shared<TALVENPatternStore>();
+  // Wall-clock seconds since 1970, which the live preview runs on; tests put their own in place.
+  std::function<double()> wallClock;
   std::unordered_map<std::string, std::unique_ptr<ObjectNode>> objects;
   std::optional<std::string> selectedLabelID;
   bool showTrails = true;
@@ -62,6 +80,16 @@ class TALVENScene : public ShellScene {
   void addLine(TALVENVec3 from, TALVENVec3 to, TALVENColor color);
   void addRings();
   bool numbersShown() const;
+  void showPreviewNode(std::shared_ptr<Node> node);
+
+  // What the live preview's timer steps: the pattern, its trail and when it last ran.
+  struct LivePreview {
+    std::string patternId;
+    PatternParams params;
+    TALVENLiveTrail trail;
+    std::optional<double> lastTick_s;
+  };
+  std::unique_ptr<LivePreview> live_;
 };
 
 }  // namespace scene3d

@@ -90,15 +90,19 @@ void SceneView::paintGL() {
   renderer_->render(*scene_, camera, defaultFramebufferObject(), w, h);
 }
 
-void SceneView::tick() {
+void SceneView::applyFrameRate() {
   const int interval = std::max(1, int(std::lround(1000.0 / preferredFramesPerSecond())));
   if (frameTimer_.interval() != interval) frameTimer_.setInterval(interval);
+}
+
+void SceneView::tick() {
+  applyFrameRate();
   update();
 }
 
 void SceneView::showEvent(QShowEvent* event) {
   QOpenGLWidget::showEvent(event);
-  frameTimer_.setInterval(std::max(1, int(std::lround(1000.0 / preferredFramesPerSecond()))));
+  applyFrameRate();
   frameTimer_.start();
 }
 

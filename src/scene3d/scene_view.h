@@ -42,6 +42,9 @@ class SceneView : public QOpenGLWidget {
 
   // max(visualisationRateHz, 15) as a whole number (15 for a rate that is not a number).
   static int preferredFramesPerSecond();
+  // Reads the rate now rather than at the next frame.
+  void applyFrameRate();
+  int frameInterval_ms() const { return frameTimer_.interval(); }
 
   // Qt's top-left widget point as a bottom-left view point.
   TALVENVec3 viewPoint(QPointF widgetPoint, double depth = 0) const;
