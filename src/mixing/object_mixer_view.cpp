@@ -156,8 +156,14 @@ void ObjectMixerView::showSelection() {
 }
 
 void ObjectMixerView::refreshMeters() {
-  for (ObjectMixerStrip* s : strips_)
+  if (!row_) return;
+  // Only the strips the scroll view shows: with hundreds of tracks most are
+  // outside it, and one that scrolls in takes its level at the next refresh.
+  const QRect shown(row_->mapFrom(scroll_->viewport(), QPoint(0, 0)), scroll_->viewport()->size());
+  for (ObjectMixerStrip* s : strips_) {
+    if (!s->geometry().intersects(shown)) continue;
     for (size_t i = 0; i < s->meters().size(); ++i) s->meters()[i]->setLevel(levelOf_(s->meterKeys()[i]));
+  }
 }
 
 void ObjectMixerView::selectTrack(const EditTrack& track) {

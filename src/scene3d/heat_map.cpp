@@ -102,8 +102,9 @@ std::vector<float> heatmapField(const std::vector<HeatmapSpot>& spots, const std
       const double x = (l / last - 0.5) * 2.0 * halfX;
       double weighted = 0.0, weights = 0.0;
       for (size_t s = 0; s < spots.size(); ++s) {
-        const double d = std::hypot(x - spots[s].x, z - spots[s].z);
-        const double w = 1.0 / std::pow(std::max(d, 0.05), 2.2);
+        // max(d, 0.05)^2.2 taken as max(d², 0.05²)^1.1: no square root per pair.
+        const double dx = x - spots[s].x, dz = z - spots[s].z;
+        const double w = 1.0 / std::pow(std::max(dx * dx + dz * dz, 0.0025), 1.1);
         weighted += w * (s < values.size() ? values[s] : 0.0f);
         weights += w;
       }
