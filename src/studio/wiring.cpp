@@ -149,6 +149,10 @@ struct ProgramMotion {
 
 std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub) {
   StudioModelServices services = studioModelServices(hub);
+  // The motion preview keeps its generator state beside the tracks' in the project's store.
+  auto talven = std::make_unique<scene3d::TALVENScene>();
+  talven->patterns = context.patterns;
+  services.scene = std::move(talven);
   auto motion = std::make_shared<ProgramMotion>(context, hub);
   services.driveMotion = [motion](std::span<const EditTrack> tracks, MotionScene& scene, double time_s,
                                   double stageBPM, double sampleRate) {
@@ -244,6 +248,8 @@ void wireProgram() {
   wireTabHandover(mixer, transport, spaceMonitorHub());
   // 9. The space monitor before the settings, whose ball style and size reach it.
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
-  // 10. The settings last: loading them calls the hooks filled above.
+  // 10. The main window's 3D view.
+  wireSceneView();
+  // 11. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

@@ -52,6 +52,9 @@ ShellSpaceMonitor& spaceMonitorHub();
 // The hooks that reach the shared space monitor (levels, physics bypass, object
 // moves, ball style and size) and the move target's handle in its scene.
 void wireSpaceMonitor(SpaceMonitorHub& hub, TALVENMoveTarget& target);
+// The main window's 3D panel makes its editable view through the scene view
+// slot, over the studio model's scene; the slot's holder is the main view holder.
+void wireSceneView();
 // The tab hand-over's stops reach the mixer's transport and objects, the
 // package and disk streamers, the space monitor and the live loudness meter.
 void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub);

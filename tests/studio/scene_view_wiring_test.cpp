@@ -1,0 +1,52 @@
+// The main window's 3D view as the composition root hands it out: the factory
+// makes the editable view only over the program's real scene, the slot's holder
+// reaches the view made last, and the scene's motion preview keeps its state in
+// the project's own pattern store.
+#include "app/headless_scene.h"
+#include "app/scene_view_slot.h"
+#include "app/studio_model.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "scene3d/main_scene.h"
+#include "scene3d/talven_scene_view.h"
+#include "studio/wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(SceneViewWiring, TheFactoryViewsTheProgramsSceneAndItsPreviewSharesTheProjectsStore) {
+  wireSceneView();
+  ASSERT_TRUE(sceneViewSlot.make);
+  ASSERT_TRUE(sceneViewSlot.holder);
+  HeadlessScene headless;
+  EXPECT_EQ(sceneViewSlot.make(headless, {}, nullptr), nullptr);
+
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  std::string picked;
+  TALVENSceneViewProps props;
+  props.onPick = [&picked](const std::string& id) { picked = id; };
+  std::unique_ptr<ShellSceneView> view(sceneViewSlot.make(model->talven(), props, nullptr));
+  ASSERT_TRUE(view);
+  auto& shown = dynamic_cast<scene3d::TALVENSceneView&>(*view).view();
+  auto& scene = static_cast<scene3d::TALVENScene&>(model->talven());
+  EXPECT_EQ(shown.scene(), scene.scene);
+  EXPECT_EQ(shown.pointOfView(), scene.cameraNode);
+  shown.onPick("trk_1");
+  EXPECT_EQ(picked, "trk_1");
+  const auto eye = sceneViewSlot.holder->pointOfView();
+  ASSERT_TRUE(eye);
+  EXPECT_EQ(*eye, (TALVENPosition{3.6f, 2.8f, 6.2f}));
+
+  scene.showPreview("pendulum", {});
+  scene.livePreviewTick();
+  EXPECT_TRUE(edit.context().patterns->states().contains("__preview__"));
+  scene.stopPreview();
+  EXPECT_FALSE(edit.context().patterns->states().contains("__preview__"));
+}
+
+}  // namespace
