@@ -22,7 +22,7 @@ packages=(
   libjack-jackd2-dev jackd2 librtaudio-dev librtmidi-dev libasound2-dev
   libebur128-dev
   # command-line judges used by tests
-  sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils
+  sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units
   python3-numpy python3-scipy
   # a local HTTPS feed for the update check's tests (certificates, server, raw responder)

@@ -125,11 +125,14 @@ shot_motion() {
 
 # The settings window's tabs, and the colour grid of the palettes open, in
 # English and German: settings-<tab>[-de].png, settings-appearance-palette[-de].png,
-# settings-appearance-theme[-de].png.
+# settings-appearance-theme[-de].png, settings-audio-normalize[-de].png,
+# settings-dj-snap[-de].png.
 shot_settings() {
-  cmake --build "$build" --target test_prefs
+  cmake --build "$build" --target test_prefs test_dj
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/prefs/test_prefs" --gtest_filter='PrefsScreens.*' >/dev/null
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dj/test_dj" --gtest_filter='DJScreens.*' >/dev/null
 }
 
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png

@@ -1,5 +1,7 @@
 #include "core/dialogs.h"
 
+#include "core/localized_text.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -36,6 +38,7 @@ class QtDialogs final : public TALVENDialogs {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    if (!panel.folder.isEmpty()) dialog.setDirectory(panel.folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
   }
@@ -83,4 +86,14 @@ TALVENDialogs& talvenDialogs() { return *installed(); }
 
 void setTalvenDialogs(std::unique_ptr<TALVENDialogs> dialogs) {
   installed() = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>();
+}
+
+bool confirmAlert(const QString& title, const QString& message, const QString& confirmButton) {
+  TALVENAlert alert;
+  alert.style = TALVENAlert::Style::warning;
+  alert.message = title;
+  alert.informativeText = message;
+  alert.buttons = {confirmButton, talvenLocalized(QStringLiteral("cancel"))};
+  alert.escapeButton = 1;
+  return talvenDialogs().runAlert(alert) == 0;
 }

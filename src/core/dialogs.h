@@ -20,6 +20,7 @@ struct TALVENAlert {
 struct TALVENFolderPanel {
   QString prompt;   // text of the confirming button
   QString message;  // text shown above the folder list
+  QString folder;   // where the panel starts; empty: the toolkit's choice
 };
 
 // An open or save panel for files (never folders).
@@ -51,3 +52,7 @@ class TALVENDialogs {
 TALVENDialogs& talvenDialogs();
 // Installs a set (the application's or a test's); null restores the Qt dialogs.
 void setTalvenDialogs(std::unique_ptr<TALVENDialogs> dialogs);
+
+// A warning alert with the title, the message, the confirm button first and the
+// localised "cancel" second; true only when the confirm button was pressed.
+bool confirmAlert(const QString& title, const QString& message, const QString& confirmButton);

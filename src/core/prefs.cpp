@@ -1,5 +1,6 @@
 #include "core/prefs.h"
 
+#include "core/bookmark.h"
 #include "core/folders.h"
 #include "core/json_lenient.h"
 #include "core/log.h"
@@ -91,26 +92,6 @@ class FileReader {
 
   const json& object_;
 };
-
-// Linux has no sandbox: a project's bookmark is its absolute path, made only
-// for a file that exists and resolved only while it still does.
-std::optional<QString> makeBookmark(const QString& path, QString* error) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    *error = QStringLiteral("The file doesn’t exist.");
-    return std::nullopt;
-  }
-  return QString::fromLatin1(info.absoluteFilePath().toUtf8().toBase64());
-}
-
-std::optional<QString> resolveBookmark(const QString& base64) {
-  const auto decoded =
-      QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || base64.isEmpty()) return std::nullopt;
-  const QString path = QString::fromUtf8(*decoded);
-  if (!QFileInfo::exists(path)) return std::nullopt;
-  return path;
-}
 
 // The process-wide copies (settings_mirrors.h) and the hooks of the settings
 // that have them, in terms of the settings' current values.

@@ -30,7 +30,6 @@ struct TabEntry {
   const char* symbol;
 };
 
-// Tabs 4 to 7 (audio, MIDI, DJ, brand) are slots that their own views fill.
 constexpr TabEntry tabEntries[] = {
     {"prefs_general", "gearshape"},
     {"prefs_appearance", "paintpalette"},
@@ -74,11 +73,12 @@ PreferencesView::PreferencesView(TALVENPrefs& prefs, OpenWindow openWindowAIW, Q
       generalTab(),
       appearanceTab(),
       defaultsTab(),
-      settingsPane([](QVBoxLayout&) {}),  // audio
-      settingsPane([](QVBoxLayout&) {}),  // MIDI
-      new QWidget,                        // DJ: a layout of its own, no pane
-      new QWidget,                        // brand: a plain grouped form, no pane
+      audioTab(),
+      midiTab(),
+      makeDJPreferencesPane().value_or(nullptr),  // a form of its own, no pane
+      brandTab(),
   };
+  if (!contents[5]) contents[5] = new QWidget;
   for (size_t i = 0; i < std::size(tabEntries); ++i) {
     contents[i]->setObjectName(QStringLiteral("tab_") + QLatin1String(tabEntries[i].key));
     tabs_->addTab(contents[i], QString());
@@ -106,6 +106,13 @@ QColor PreferencesView::color(const QString& role) const {
   return themeColor(TLVThemeCatalog::shared().theme(prefs_.themeID()), role);
 }
 
+QColor PreferencesView::secondary() const {
+  // The secondary label colour: the primary text, faded.
+  QColor text = color(QStringLiteral("textPrimary"));
+  text.setAlphaF(0.55f);
+  return text;
+}
+
 void PreferencesView::bind(std::function<void()> refresher) {
   refresher();
   refreshers_.push_back(std::move(refresher));
@@ -127,6 +134,7 @@ void PreferencesView::refresh() {
           " QWidget { selection-background-color: %6; }"
           " QLabel, QCheckBox { color: %2; }"
           " QLabel[hint=\"true\"] { color: %3; }"
+          " QLabel[secondary=\"true\"] { color: %7; }"
           " QFrame#sectionBox { background: %4; border: 1px solid %5; border-radius: 8px; }"
           " QFrame#palettePopover { background: %4; border: 1px solid %5; }"
           " QLabel[header=\"true\"] { color: %3; font-weight: 600; }"
@@ -136,7 +144,7 @@ void PreferencesView::refresh() {
           " QTabWidget::pane { border: none; border-top: 1px solid %5; }")
           .arg(css(color(QStringLiteral("surface"))), css(color(QStringLiteral("textPrimary"))),
                css(color(QStringLiteral("textDim"))), css(color(QStringLiteral("surface2"))),
-               css(color(QStringLiteral("line"))), css(color(QStringLiteral("accent"))));
+               css(color(QStringLiteral("line"))), css(color(QStringLiteral("accent"))), css(secondary()));
   if (sheet != styleSheet_) {
     styleSheet_ = sheet;
     setStyleSheet(sheet);

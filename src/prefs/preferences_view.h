@@ -6,7 +6,10 @@
 // controls, texts and colours. Its colours come from the theme the settings
 // choose, not from the program-wide theme, so a theme choice recolours this
 // window at once. Main thread only.
+#include "core/slots.h"
+
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +27,12 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QVBoxLayout;
+
+class QPushButton;
+
+// Makes the DJ tab's content, the DJ mode's own settings pane; the DJ folder
+// builds on this one, so the composition root fills it. Empty: a blank tab.
+inline TALVENSlot<QWidget*()> makeDJPreferencesPane;
 
 class PreferencesView : public QWidget {
   Q_OBJECT
@@ -51,6 +60,8 @@ class PreferencesView : public QWidget {
 
   // A role's colour in the theme of the settings' theme id; magenta when the theme lacks the role.
   QColor color(const QString& role) const;
+  // The secondary label colour of that theme.
+  QColor secondary() const;
 
   // Bytes of the lift cache and of the conversion caches; 0 until a refresh has finished.
   int64_t liftBytes() const { return liftBytes_; }
@@ -76,6 +87,18 @@ class PreferencesView : public QWidget {
   void exportSettings();
   void importSettings();
 
+  // The automatic lift switch: switching on asks first; cancelled, it stays off and nothing is saved.
+  void setLiftAuto(bool on);
+  // Clear the player's lift cache or its conversion caches, then measure again.
+  void clearLiftCache();
+  void clearConversionCaches();
+
+  // An open panel for an image that becomes the logo; the flag tells whether it
+  // did, and the settings are saved. Cancelled, nothing changes.
+  void pickBrandLogo();
+  // Removes the logo, sets the flag off and saves.
+  void clearBrandLogo();
+
  Q_SIGNALS:
   // After the cache sizes of a refresh have been taken over.
   void cacheSizesChanged();
@@ -99,6 +122,9 @@ class PreferencesView : public QWidget {
   // A section: its header key and the grouped box its rows go into.
   QFormLayout* section(QVBoxLayout& pane, const QString& headerKey, QFrame** box = nullptr);
   QLabel* label(const QString& key);
+  QPushButton* button(const QString& key);
+  // A text in the secondary label colour.
+  static QLabel* secondaryText();
   // The widget at its natural width at the leading edge of a full row.
   static QWidget* leading(QWidget* widget);
   QLabel* hint(const QString& key, bool caption = false);
@@ -116,6 +142,12 @@ class PreferencesView : public QWidget {
   QWidget* generalTab();
   QWidget* appearanceTab();
   QWidget* defaultsTab();
+  QWidget* audioTab();
+  QWidget* midiTab();
+  QWidget* brandTab();
+  // The logo preview: the logo fitted on a rounded "base" tile, or the placeholder symbol.
+  QPixmap brandLogoPicture() const;
+  void saveUnlessLoading();
   QWidget* paletteRow(const QString& titleKey, const QString& which);
   QWidget* themePreview();
   void showPalettePopover();

@@ -1,9 +1,20 @@
 #include "app/window_registry.h"
 #include "core/prefs.h"
+#include "dj/dj_prefs.h"
+#include "dj/preferences_dj_tab.h"
 #include "prefs/preferences_view.h"
 #include "studio/wiring.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
 void registerSettingsWindow(TALVENWindowRegistry& windows) {
+  makeDJPreferencesPane.fill([] { return new PreferencesDJTab(TALVENPrefs::shared()); });
+  // The desktop offers no portable way to select an item, so the folder holding it opens.
+  revealInFileManagerHook.fill([](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
+  });
   windows.registerContent(QStringLiteral("settings"), [&windows](const TALVENWindowContext&) -> QWidget* {
     return new PreferencesView(TALVENPrefs::shared(), [&windows](const QString& id) { windows.open(id); });
   });

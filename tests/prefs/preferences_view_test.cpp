@@ -59,7 +59,7 @@ TEST_F(PreferencesViewTest, LanguageSwitchesTheWindowAtOnceAndIsStored) {
   EXPECT_EQ(view->tabs()->tabText(0), "Allgemein");
   EXPECT_EQ(find<QLabel>("prefs_language")->text(), "Sprache der Oberfläche");
   // No control shows a bare key or a missing text in German.
-  for (int tab = 0; tab < 3; ++tab) {
+  for (int tab = 0; tab < view->tabs()->count(); ++tab) {
     showTab(tab);
     for (QWidget* widget : view->findChildren<QWidget*>()) {
       QString text;

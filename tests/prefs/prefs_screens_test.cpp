@@ -1,7 +1,10 @@
 // Renders the settings window into scripts/screens.sh's folder:
 // settings-general.png, settings-appearance.png, settings-appearance-palette.png
 // (the colour grid open), settings-appearance-theme.png (scrolled to the theme
-// and its preview), settings-defaults.png, each also in German (…-de.png).
+// and its preview), settings-defaults.png, settings-audio.png,
+// settings-audio-normalize.png (with the target row), settings-midi.png and
+// settings-brand.png (with a logo), each also in German (…-de.png).
+#include "prefs/brand_logo.h"
 #include "prefs_view_fixture.h"
 #include "support/screens.h"
 
@@ -51,13 +54,33 @@ struct PrefsScreens : PrefsViewFixture {
     view->setPalPick(std::nullopt);
     find<QScrollArea>("tab_prefs_appearance")->ensureWidgetVisible(find<QWidget>("themePreview"));
     save(picture(), QStringLiteral("settings-appearance-theme") + suffix);
+
+    showTab(3);
+    prefs->setLufsNormalize(false);
+    save(picture(), QStringLiteral("settings-audio") + suffix);
+    prefs->setLufsNormalize(true);
+    save(picture(), QStringLiteral("settings-audio-normalize") + suffix);
+    prefs->setLufsNormalize(false);
+    showTab(4);
+    save(picture(), QStringLiteral("settings-midi") + suffix);
+    showTab(6);
+    save(picture(), QStringLiteral("settings-brand") + suffix);
   }
 };
 
 }  // namespace
 
 TEST_F(PrefsScreens, EveryTabInEnglishAndGerman) {
+  // A logo for the brand tab, and brand texts.
+  const std::string logo = testenv::scratchFolder("screens") + "/logo.png";
+  testenv::commandOutput("convert -size 600x300 gradient:'#3a7bd5'-'#f2994a' '" + logo + "'");
+  dialogs.fileAnswers.push_back(QString::fromStdString(logo));
+  view->pickBrandLogo();
+  prefs->setBrandName(QStringLiteral("Nightshift Audio"));
+  prefs->setBrandWeb(QStringLiteral("nightshift.example"));
+  prefs->setBrandMail(QStringLiteral("mix@nightshift.example"));
   shoot(QString());
   choose("prefs_language", "Deutsch");
   shoot(QStringLiteral("-de"));
+  QFile::remove(brandLogoPath());
 }

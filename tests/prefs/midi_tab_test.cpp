@@ -1,0 +1,46 @@
+// The MIDI tab: its intro wraps at its full height and follows the theme.
+#include "app/color_hex.h"
+#include "app/theme.h"
+#include "prefs_view_fixture.h"
+
+#include <QLabel>
+
+using MidiTabTest = PrefsViewFixture;
+
+TEST_F(MidiTabTest, TheIntroWrapsAtFullHeightAndFollowsTheTheme) {
+  showTab(4);
+  settle();
+  auto* intro = find<QLabel>("prefs_midi_intro");
+  ASSERT_TRUE(intro->wordWrap());
+  // Narrower than its one-line width, so it takes several lines, all shown.
+  const int lineHeight = intro->fontMetrics().height();
+  ASSERT_GT(intro->fontMetrics().horizontalAdvance(intro->text()), intro->width());
+  EXPECT_GE(intro->height(), intro->heightForWidth(intro->width()));
+  EXPECT_GE(intro->height(), 2 * lineHeight);
+  for (const char* item : {"prefs_midi_todo1", "prefs_midi_todo2", "prefs_midi_todo3", "prefs_midi_todo4"})
+    EXPECT_FALSE(find<QLabel>(item)->text().isEmpty()) << item;
+
+  const auto dimOf = [](const QString& id) {
+    return colorFromHex(TLVThemeCatalog::shared().theme(id).roles.value("textDim"));
+  };
+  // The darkest pixel of the intro is its text's colour, drawn solid.
+  const auto inkOf = [&] {
+    const QImage image = intro->grab().toImage();
+    QColor ink;
+    int best = 0;
+    const QColor ground = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int distance = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                             std::abs(c.blue() - ground.blue());
+        if (distance > best) best = distance, ink = c;
+      }
+    return ink;
+  };
+  EXPECT_EQ(inkOf(), dimOf(prefs->themeID()));
+  ASSERT_NE(dimOf("titanium"), dimOf(prefs->themeID()));
+  prefs->setThemeID("titanium");
+  settle();
+  EXPECT_EQ(inkOf(), dimOf("titanium"));
+}
