@@ -8,6 +8,7 @@
 #include "core/prefs.h"
 #include "dj/dj_prefs.h"
 #include "player/music_library.h"
+#include "prefs/settings_form.h"
 #include "project/tinted_symbol.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,22 +85,11 @@ PreferencesDJTab::PreferencesDJTab(TALVENPrefs& prefs, QWidget* parent)
       detentMode_(djDetentMode),
       detentSpeed_(djDetentSpeed) {
   setObjectName(QStringLiteral("PreferencesDJTab"));
-  // The settings window's sheet colours the sections, headers and hints when it
-  // hosts the pane: the same names as its own panes.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("settingsPane"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setObjectName(QStringLiteral("settingsBody"));
-  auto* pane = new QVBoxLayout(body);
-  pane->setContentsMargins(16, 12, 16, 16);
-  pane->setSpacing(6);
-  scroll->setWidget(body);
+  // The settings window's sheet colours the sections, headers and hints.
+  QVBoxLayout* pane = nullptr;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  outer->addWidget(settingsColumn(&pane));
 
   const auto colour = [this](const QString& role) {
     return themeColor(TLVThemeCatalog::shared().theme(prefs_.themeID()), role);
@@ -270,21 +259,8 @@ PreferencesDJTab::PreferencesDJTab(TALVENPrefs& prefs, QWidget* parent)
 QFormLayout* PreferencesDJTab::section(QVBoxLayout& pane, const QString& headerKey) {
   auto* header = new QLabel;
   header->setObjectName(headerKey);
-  header->setProperty("header", true);
   bind([header, headerKey] { header->setText(localized(headerKey)); });
-  if (pane.count()) pane.addSpacing(8);
-  pane.addWidget(header);
-  auto* frame = new QFrame;
-  frame->setObjectName(QStringLiteral("sectionBox"));
-  auto* form = new QFormLayout(frame);
-  form->setContentsMargins(12, 8, 12, 8);
-  form->setHorizontalSpacing(12);
-  form->setVerticalSpacing(6);
-  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  form->setRowWrapPolicy(QFormLayout::DontWrapRows);
-  pane.addWidget(frame);
-  return form;
+  return settingsSection(pane, header);
 }
 
 void PreferencesDJTab::bind(std::function<void()> redraw) {

@@ -6,6 +6,7 @@
 #include "app/view_fonts.h"
 #include "core/player_cache_size.h"
 #include "core/prefs.h"
+#include "prefs/settings_form.h"
 #include "prefs/tab_symbols.h"
 
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -182,39 +182,15 @@ void PreferencesView::refreshCacheSizes() {
 }
 
 QWidget* PreferencesView::settingsPane(const std::function<void(QVBoxLayout&)>& sections) {
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("settingsPane"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setObjectName(QStringLiteral("settingsBody"));
-  auto* pane = new QVBoxLayout(body);
-  pane->setContentsMargins(16, 12, 16, 16);
-  pane->setSpacing(6);
-  sections(*pane);
-  pane->addStretch(1);
-  scroll->setWidget(body);
-  return scroll;
+  QVBoxLayout* column = nullptr;
+  QWidget* pane = settingsColumn(&column);
+  sections(*column);
+  column->addStretch(1);
+  return pane;
 }
 
 QFormLayout* PreferencesView::section(QVBoxLayout& pane, const QString& headerKey, QFrame** box) {
-  QLabel* header = label(headerKey);
-  header->setProperty("header", true);
-  if (pane.count()) pane.addSpacing(8);
-  pane.addWidget(header);
-  auto* frame = new QFrame;
-  frame->setObjectName(QStringLiteral("sectionBox"));
-  auto* form = new QFormLayout(frame);
-  form->setContentsMargins(12, 8, 12, 8);
-  form->setHorizontalSpacing(12);
-  form->setVerticalSpacing(6);
-  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  form->setRowWrapPolicy(QFormLayout::DontWrapRows);
-  pane.addWidget(frame);
-  if (box) *box = frame;
-  return form;
+  return settingsSection(pane, label(headerKey), box);
 }
 
 QWidget* PreferencesView::leading(QWidget* widget) {

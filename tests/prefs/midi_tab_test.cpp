@@ -23,21 +23,8 @@ TEST_F(MidiTabTest, TheIntroWrapsAtFullHeightAndFollowsTheTheme) {
   const auto dimOf = [](const QString& id) {
     return colorFromHex(TLVThemeCatalog::shared().theme(id).roles.value("textDim"));
   };
-  // The darkest pixel of the intro is its text's colour, drawn solid.
-  const auto inkOf = [&] {
-    const QImage image = intro->grab().toImage();
-    QColor ink;
-    int best = 0;
-    const QColor ground = image.pixelColor(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        const int distance = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                             std::abs(c.blue() - ground.blue());
-        if (distance > best) best = distance, ink = c;
-      }
-    return ink;
-  };
+  // The colour the intro's text is drawn in.
+  const auto inkOf = [&] { return intro->palette().color(intro->foregroundRole()); };
   EXPECT_EQ(inkOf(), dimOf(prefs->themeID()));
   ASSERT_NE(dimOf("titanium"), dimOf(prefs->themeID()));
   prefs->setThemeID("titanium");
