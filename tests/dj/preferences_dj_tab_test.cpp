@@ -88,9 +88,10 @@ TEST_F(DJTabTest, ALibraryThatCannotBeMadeIsReported) {
   show();
   EXPECT_FALSE(pane->writable());
   EXPECT_EQ(find<QLabel>("writableText")->text(), localized("dj_prefs_no_entitlement"));
-  // The reveal makes nothing and shows nothing: the tracks folder is not there.
+  // The library crate is named whether or not its folder could be made.
   click("dj_crate_reveal");
-  EXPECT_TRUE(revealed.isEmpty());
+  EXPECT_EQ(revealed, QStringList{musicLibraryRoot() + "/tracks"});
+  EXPECT_TRUE(QFileInfo(musicLibraryRoot()).isFile());
 }
 
 TEST_F(DJTabTest, AChosenCrateIsStoredWithItsBookmarkAndResetBringsTheLibraryBack) {
