@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -74,12 +75,15 @@ QWidget* PreferencesView::brandTab() {
     logo->addRow(hint(QStringLiteral("prefs_brand_logo_hint")));
 
     QFormLayout* you = section(pane, QStringLiteral("prefs_brand_you"));
-    textField(*you, QStringLiteral("prefs_brand_name"), [this] { return prefs_.brandName(); },
-              [this](const QString& text) { prefs_.setBrandName(text); });
-    textField(*you, QStringLiteral("prefs_brand_web"), [this] { return prefs_.brandWeb(); },
-              [this](const QString& text) { prefs_.setBrandWeb(text); });
-    textField(*you, QStringLiteral("prefs_brand_mail"), [this] { return prefs_.brandMail(); },
-              [this](const QString& text) { prefs_.setBrandMail(text); });
+    // Addresses are long: these fields take the row's width.
+    for (QLineEdit* field :
+         {textField(*you, QStringLiteral("prefs_brand_name"), [this] { return prefs_.brandName(); },
+                    [this](const QString& text) { prefs_.setBrandName(text); }),
+          textField(*you, QStringLiteral("prefs_brand_web"), [this] { return prefs_.brandWeb(); },
+                    [this](const QString& text) { prefs_.setBrandWeb(text); }),
+          textField(*you, QStringLiteral("prefs_brand_mail"), [this] { return prefs_.brandMail(); },
+                    [this](const QString& text) { prefs_.setBrandMail(text); })})
+      field->setFixedWidth(280);
     you->addRow(hint(QStringLiteral("prefs_brand_hint")));
   });
 }

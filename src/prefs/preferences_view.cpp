@@ -139,7 +139,7 @@ void PreferencesView::refresh() {
           " QFrame#palettePopover { background: %4; border: 1px solid %5; }"
           " QLabel[header=\"true\"] { color: %3; font-weight: 600; }"
           " QTabBar { qproperty-drawBase: 0; }"
-          " QTabBar::tab { color: %2; background: transparent; border: none; padding: 6px 4px; font-size: 12px; }"
+          " QTabBar::tab { color: %2; background: transparent; border: none; padding: 6px 3px; font-size: 12px; }"
           " QTabBar::tab:selected { color: %6; border-bottom: 2px solid %6; }"
           " QTabWidget::pane { border: none; border-top: 1px solid %5; }")
           .arg(css(color(QStringLiteral("surface"))), css(color(QStringLiteral("textPrimary"))),
@@ -221,6 +221,8 @@ QComboBox* PreferencesView::picker(QFormLayout& form, const QString& labelKey, s
                                    std::function<QVariant()> read, std::function<void(const QVariant&)> write) {
   auto* box = new QComboBox;
   box->setObjectName(labelKey);
+  // Its width follows the texts of the language in use.
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (const Option& option : options) box->addItem(QString(), option.value);
   form.addRow(label(labelKey), box);
   connect(box, &QComboBox::activated, this, [box, write](int index) { write(box->itemData(index)); });
