@@ -147,8 +147,23 @@ shot_mixers() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='HeatMapScreens.*' >/dev/null
 }
 
+# The space monitor window with the 9.1.6 rig, three objects and a box room,
+# with its guides, and opened from the player: space-monitor.png,
+# space-monitor-guides.png, space-monitor-objects-only.png; the physics monitor
+# (in force, bypassed, without a room): physics-monitor.png,
+# physics-monitor-bypass.png, physics-monitor-no-world.png; the physics badge
+# in force and bypassed: physics-badge.png, physics-badge-bypass.png. The two
+# windows also in German (-de).
+shot_space_monitor() {
+  cmake --build "$build" --target test_scene3d
+  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    "$build/tests/scene3d/test_scene3d" --gtest_filter='SpaceMonitorGL.Screens*' >/dev/null
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
-       shot_motion shot_settings shot_mixers)
+       shot_motion shot_settings shot_mixers shot_space_monitor)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -56,6 +56,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireMixerWindows(studio.windows());
   registerProfileWindow(studio.windows());
   registerSettingsWindow(studio.windows());
+  registerSpaceMonitorWindows(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();

@@ -113,3 +113,5 @@ void wireMixerWindows(TALVENWindowRegistry& windows);
 void registerProfileWindow(TALVENWindowRegistry& windows);
 // The settings window over the shared settings; it opens the system check through the registry.
 void registerSettingsWindow(TALVENWindowRegistry& windows);
+// The space monitor and physics monitor windows, and the main 3D panel's physics badge.
+void registerSpaceMonitorWindows(TALVENWindowRegistry& windows);

@@ -1,0 +1,59 @@
+// The space monitor's world key and the listener's turn in ear mode.
+#include "core/prefs.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "scene3d/space_monitor_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+TEST(SpaceMonitorLogic, EarYawWrapsByWholeTurnsBelowPi) {
+  const struct {
+    float yaw, wrapped;
+  } cases[] = {{3.5f, -2.783185f}, {-3.5f, 2.783185f},  {0.5f, 0.5f}, {3.1415925f, 3.1415925f},
+               {3.1415927f, 3.1415927f - 6.283185f}, {13.0f, 13.0f - 2 * 6.283185f}, {NAN, 0.0f}, {INFINITY, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    EXPECT_FLOAT_EQ(wrapEarYaw(c.yaw), c.wrapped);
+  }
+}
+
+TEST(SpaceMonitorLogic, CameraYawIsTheTurnOfWhereTheCameraStands) {
+  EXPECT_EQ(cameraYawOf(std::nullopt), 0.0f);
+  EXPECT_FLOAT_EQ(cameraYawOf(TALVENPosition{0, 2, 6}), 0.0f);
+  EXPECT_FLOAT_EQ(cameraYawOf(TALVENPosition{6, 2, 0}), float(M_PI / 2));
+  EXPECT_FLOAT_EQ(cameraYawOf(TALVENPosition{0, 2, -6}), float(M_PI));
+}
+
+TEST(SpaceMonitorLogic, WorldKeyFollowsWhatIsBuiltNotHowItLooks) {
+  EditProject edit(makeDetachedEditContext());
+  EXPECT_EQ(spaceWorldKey(edit, QStringLiteral("m")), "|5.0|5.0|10.0|10.0|4.0|0.0|0.0|0.0||m");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool rebuilds;
+  } cases[] = {
+      {"shape", [&] { edit.setWorldShape("box"); }, true},
+      {"scale", [&] { edit.setScaleM(2.5); }, true},
+      {"radius", [&] { edit.setWorldRadiusM(7); }, true},
+      {"width", [&] { edit.setWorldSizeW(12); }, true},
+      {"depth", [&] { edit.setWorldSizeD(9); }, true},
+      {"height", [&] { edit.setWorldSizeH(3); }, true},
+      {"listener x", [&] { edit.setListenerX(0.1); }, true},
+      {"listener y", [&] { edit.setListenerY(-0.1); }, true},
+      {"listener z", [&] { edit.setListenerZ(1e-7); }, true},
+      {"floor file", [&] { edit.setWorldFloorFile("floor.png"); }, true},
+      {"floor rotation", [&] { edit.setWorldFloorRotation(90); }, false},
+      {"floor opacity", [&] { edit.setWorldFloorOpacity(0.2); }, false},
+      {"material", [&] { edit.setWorldMaterial("hall"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = spaceWorldKey(edit, QStringLiteral("m"));
+    c.change();
+    EXPECT_EQ(spaceWorldKey(edit, QStringLiteral("m")) != before, c.rebuilds);
+  }
+  EXPECT_NE(spaceWorldKey(edit, QStringLiteral("ft")), spaceWorldKey(edit, QStringLiteral("m")));
+}
