@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,7 +124,9 @@ QWidget* PhysicsMonitorView::makeHeader() {
   row->addStretch(1);
   auto* button = new BypassButton(header);
   button->setFont(pointFont(11, QFont::Medium));
-  button->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+  // A shortcut of its own: the button's would click it only after its press animation.
+  auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+B")), this);
+  connect(shortcut, &QShortcut::activated, this, &PhysicsMonitorView::toggleBypass);
   button->setOn(bypass_);
   connect(button, &QAbstractButton::clicked, this, &PhysicsMonitorView::toggleBypass);
   bypassButton_ = button;

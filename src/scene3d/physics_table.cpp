@@ -127,7 +127,6 @@ PhysicsTable::PhysicsTable(QWidget* parent) : QWidget(parent), rows_(nullptr), s
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   layout->addWidget(scroll_, 1);
 }
 

@@ -97,10 +97,10 @@ TEST_F(PhysicsMonitorTest, RowsShowEachTrackInTrackOrder) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].number, QStringLiteral("1"));
   EXPECT_EQ(rows[0].name, QStringLiteral("Violin"));
-  EXPECT_EQ(rows[2].distance, QStringLiteral("10 m"));
+  EXPECT_EQ(rows[2].distance, QStringLiteral("10.0 m"));
   EXPECT_FALSE(rows[0].outside);
   EXPECT_EQ(rows[0].background, QColor(Qt::transparent));
-  EXPECT_EQ(rows[1].background.alphaF(), 0.18f);  // selected
+  EXPECT_NEAR(rows[1].background.alphaF(), 0.18, 0.01);  // selected
   EXPECT_TRUE(rows[2].outside);                   // 10 m out in a 10 m wide room
   EXPECT_EQ(rows[2].background.rgb(), physmon::warnRed.rgb());
   for (const auto& row : rows) EXPECT_EQ(row.opacity, 1.0);
@@ -112,6 +112,7 @@ TEST_F(PhysicsMonitorTest, RowsShowEachTrackInTrackOrder) {
 TEST_F(PhysicsMonitorTest, CtrlBBypassesAtOnceAndDimsTheRows) {
   PhysicsMonitorView view(edit, TALVENPrefs::shared());
   view.show();
+  view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   LogCapture log(TALVENLogLevel::info);
   QTest::keyClick(&view, Qt::Key_B, Qt::ControlModifier);

@@ -48,6 +48,7 @@ class SpaceMonitorGL : public ::testing::Test {
     listenerYaw = 0;
     spaceMonitorFromPlayer = false;
     roomExtent = 0;
+    worldScale = 5.0;  // the project's scale setter writes it
   }
 
   std::unique_ptr<SMV> open() {
