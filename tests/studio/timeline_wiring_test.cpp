@@ -10,7 +10,10 @@
 #include "project/edit_project.h"
 #include "studio/wiring.h"
 #include "timeline/panel/timeline_panel.h"
+#include "timeline/ruler/marker_sheet.h"
+#include "timeline/ruler/timeline_sheets.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,6 +45,12 @@ TEST(TimelineWiring, AddMarkerReachesTheShownPanelAndNothingOnceItIsGone) {
   EXPECT_TRUE(panel->model().showMarkerSheet());
   EXPECT_EQ(panel->model().newMarkerName, "");
   EXPECT_FALSE(panel->model().editMarkerID);
+  // The sheet is up, adding, with an empty name.
+  TimelineMarkerSheet* sheet = panel->sheets()->markerSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+  EXPECT_FALSE(sheet->deleteButton());
 
   widget.reset();
   onMarkerAdd();  // the panel is destroyed: nothing happens (and nothing freed is touched)
