@@ -53,7 +53,10 @@ shot_track_rows() {
 # loop, SMPTE ruler), timeline-marker-sheet.png and timeline-colour-sheet.png
 # with theirs, the project questions
 # alert-open-confirm.png, alert-new-dirty.png, alert-folder-ask.png and
-# alert-stemsplit.png with their -de twins, …)
+# alert-stemsplit.png with their -de twins, the create workspace's side pane
+# main-create-sidepane.png (a search, a selected row, a bed no speaker plays)
+# and main-create-rig16.png (the meters of a 16-speaker rig) with their -de
+# twins, the play tab's toolbar main-play-toolbar.png, …)
 # and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {

@@ -51,8 +51,15 @@ class HeadlessScene : public ShellScene {
   void setWorld(std::optional<TALVENSceneNode> room) override { world = std::move(room); }
   void setWorldOpacity(double opacity) override;
   void showPreview(const std::string&, const PatternParams&) override { previewRunning = true; }
-  void stopPreview() override { previewRunning = false; }
+  void stopPreview() override {
+    previewRunning = false;
+    ++previewStops;
+  }
   void applyBallSize() override { ++ballSizeApplications; }
+  void placeCamera(TALVENPosition eye, TALVENPosition target) override {
+    cameraEye = eye;
+    cameraTarget = target;
+  }
 
   std::map<std::string, std::unique_ptr<HeadlessObjectNode>> objects;
   std::optional<std::string> selected;
@@ -61,6 +68,8 @@ class HeadlessScene : public ShellScene {
   bool worldHidden = false;
   double worldOpacity = 1.0;
   bool previewRunning = false;
+  int previewStops = 0;
+  TALVENPosition cameraEye{3.6f, 2.8f, 6.2f}, cameraTarget;
   int ballSizeApplications = 0;
 };
 

@@ -56,6 +56,8 @@ class ShellScene : public MotionScene {
   virtual void stopPreview() = 0;
   // Sizes every object node again by the ball-size setting.
   virtual void applyBallSize() = 0;
+  // The camera to a place, looking at a point.
+  virtual void placeCamera(TALVENPosition eye, TALVENPosition target) = 0;
 };
 
 // The space monitor's scene; its balls are keyed by track id or mixer object key.

@@ -21,15 +21,7 @@ QJsonObject readDefaults() {
   return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-}  // namespace
-
-std::optional<double> userDefaultDouble(const QString& key) {
-  const QJsonValue value = readDefaults().value(key);
-  if (!value.isDouble()) return std::nullopt;
-  return value.toDouble();
-}
-
-bool setUserDefaultDouble(const QString& key, double value) {
+bool writeDefault(const QString& key, const QJsonValue& value) {
   QJsonObject all = readDefaults();
   all.insert(key, value);
   const QString path = defaultsPath();
@@ -40,3 +32,17 @@ bool setUserDefaultDouble(const QString& key, double value) {
   file.write(QJsonDocument(all).toJson());
   return file.commit();
 }
+
+}  // namespace
+
+std::optional<double> userDefaultDouble(const QString& key) {
+  const QJsonValue value = readDefaults().value(key);
+  if (!value.isDouble()) return std::nullopt;
+  return value.toDouble();
+}
+
+bool setUserDefaultDouble(const QString& key, double value) { return writeDefault(key, value); }
+
+QString userDefaultText(const QString& key) { return readDefaults().value(key).toString(); }
+
+bool setUserDefaultText(const QString& key, const QString& value) { return writeDefault(key, value); }

@@ -11,3 +11,6 @@
 std::optional<double> userDefaultDouble(const QString& key);
 // False when the file could not be written; the value is then not kept.
 bool setUserDefaultDouble(const QString& key, double value);
+// The empty text when the key is absent, the file unreadable or the value not a text.
+QString userDefaultText(const QString& key);
+bool setUserDefaultText(const QString& key, const QString& value);

@@ -24,8 +24,9 @@ QString whiteAt(double alpha) { return QStringLiteral("color: rgba(255,255,255,%
 
 }  // namespace
 
-CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* timeline, QWidget* parent)
-    : QWidget(parent), state_(state), edit_(edit), timeline_(timeline) {
+CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* timeline, QWidget* sidePane,
+                                 QWidget* parent)
+    : QWidget(parent), state_(state), edit_(edit), timeline_(timeline), sidePane_(sidePane) {
   setObjectName(QStringLiteral("createWorkspace"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 16);
@@ -65,7 +66,7 @@ CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, Q
       {.axis = TALVENDivider::Axis::v, .range = {kSidebarMin, kSidebarMax}, .invert = true,
        .reset = kSidebarReset, .step = kDividerStep},
       state_.sidebarWidth(), [this](double value) { state_.setSidebarWidth(value); }, this);
-  sidePane_ = area(QStringLiteral("sidePane"), this);
+  sidePane_->setParent(this);
   row->addWidget(sideDivider_);
   row->addWidget(sidePane_);
 

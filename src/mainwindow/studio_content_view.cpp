@@ -7,6 +7,7 @@
 #include "app/welcome_view.h"
 #include "app/window_placeholder.h"
 #include "core/prefs.h"
+#include "core/user_defaults.h"
 #include "mainwindow/coming_soon_page.h"
 #include "mainwindow/create_workspace.h"
 #include "mainwindow/drop_handling.h"
@@ -14,7 +15,10 @@
 #include "mainwindow/key_monitor.h"
 #include "mainwindow/play_glue.h"
 #include "mainwindow/loading_overlay.h"
+#include "mainwindow/main_toolbar.h"
 #include "mainwindow/object_sync.h"
+#include "mainwindow/side_pane.h"
+#include "mainwindow/side_pane_views.h"
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
 #include "mainwindow/world_build.h"
@@ -62,6 +66,15 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
 
+  // The toolbar on its own line above the tabs: beside them it would not fit
+  // the narrowest window in every language.
+  toolbar_ = new MainToolbar(*this, this);
+  auto* toolbarLine = new QHBoxLayout;
+  toolbarLine->setContentsMargins(12, 2, 12, 0);
+  toolbarLine->addStretch(1);
+  toolbarLine->addWidget(toolbar_);
+  stack->addLayout(toolbarLine);
+
   tabRow_ = new TabRow(this);
   auto* row = new QHBoxLayout(tabRow_);
   row->setContentsMargins(12, 6, 12, 6);
@@ -83,7 +96,19 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
                           ? views.timeline(edit_, model_, state_, [this](double t) { seek(t); })
                           : new QWidget;
   timeline->setObjectName(QStringLiteral("timelinePanel"));
-  workspace_ = new CreateWorkspace(state_, edit_, timeline);
+  sidePane_ = new EditSidePane(state_, edit_, model_, rig_, [this](const EditTrack& track) {
+    return InspectorPanelInputs{
+        .track = track,
+        .edit = edit_,
+        .model = model_,
+        .rig = rig_,
+        .onSceneSync = [this] { syncObjectsToScenes(); },
+        .onPush = [this](const std::string& trackId) { pushTrackPosition(trackId); },
+        .openWindow = services_.openWindow,
+        .closedRaw = [] { return userDefaultText(QStringLiteral("tlvInsClosed")); },
+        .setClosedRaw = [](const QString& value) { setUserDefaultText(QStringLiteral("tlvInsClosed"), value); }};
+  });
+  workspace_ = new CreateWorkspace(state_, edit_, timeline, sidePane_);
   for (QWidget* page : {welcome_, convert_, dj_, tools_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
     host_->addWidget(page);
   stack->addWidget(host_, 1);
@@ -189,6 +214,7 @@ void StudioContentView::presentRigSheet() {
 }
 
 void StudioContentView::applyColours() {
+  fillWith(*this, themeColor(QStringLiteral("surface")));  // under the toolbar's line
   fillWith(*host_, themeColor(QStringLiteral("base")));
   tabRow_->update();
 }

@@ -17,7 +17,9 @@
 
 class CreateWorkspace;
 class EditProject;
+class EditSidePane;
 class LoadingOverlay;
+class MainToolbar;
 class QDialog;
 class QStackedWidget;
 class ShellSpaceMonitor;
@@ -48,6 +50,8 @@ struct StudioContentServices {
   std::function<void(const std::string& trackId, bool muted, bool solo, bool enabled)> mixerSetTrackFlags;
   std::function<void()> stopDiskStreamer;  // ends its thread and drops every source
   std::function<void(const QString& id)> openWindow;  // the application's window with the id
+  // The main 3D view, while it lives, looks through the scene's camera again; empty without one.
+  std::function<void()> lookThroughSceneCamera;
   // Fills the program's command and event slots with this view's handlers; on every showing.
   std::function<void(StudioContentView& view)> registerSlots;
   ShellSpaceMonitor* spaceMonitor = nullptr;  // outlives the view
@@ -70,6 +74,8 @@ class StudioContentView : public QWidget {
   StudioKeyMonitor& keyMonitor() { return *keyMonitor_; }
   StudioTabBar& tabBar() { return *tabBar_; }
   CreateWorkspace& workspace() { return *workspace_; }
+  EditSidePane& sidePane() { return *sidePane_; }
+  MainToolbar& toolbar() { return *toolbar_; }
   LoadingOverlay& loadingOverlay() { return *overlay_; }
   // The content under the tab bar now.
   QWidget* content() const;
@@ -115,6 +121,8 @@ class StudioContentView : public QWidget {
   QWidget* play_;
   QWidget* react_;
   CreateWorkspace* workspace_;
+  EditSidePane* sidePane_;
+  MainToolbar* toolbar_;
   LoadingOverlay* overlay_;
   StudioPlayGlue* glue_;
   StudioKeyMonitor* keyMonitor_;

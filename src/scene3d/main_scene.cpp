@@ -168,4 +168,9 @@ void TALVENScene::applyBallSize() {
   for (auto& [id, node] : objects) node->applySize();
 }
 
+void TALVENScene::placeCamera(TALVENPosition eye, TALVENPosition target) {
+  cameraNode->setPosition({eye.x, eye.y, eye.z});
+  cameraNode->lookAt({target.x, target.y, target.z});
+}
+
 }  // namespace scene3d

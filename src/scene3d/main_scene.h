@@ -58,6 +58,7 @@ class TALVENScene : public ShellScene {
   void livePreviewTick();
   // The size rule for every object, in one transaction.
   void applyBallSize() override;
+  void placeCamera(TALVENPosition eye, TALVENPosition target) override;
 
   std::shared_ptr<Scene> scene = std::make_shared<Scene>();
   std::shared_ptr<Node> cameraNode;

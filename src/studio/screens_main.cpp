@@ -11,10 +11,14 @@
 #include "app/theme_manager.h"
 #include "app/window_scene.h"
 #include "app/colors.h"
+#include "core/player_state.h"
 #include "core/prefs.h"
+#include "engine/speaker_rig.h"
 #include "mainwindow/loading_overlay.h"
+#include "mainwindow/master_section.h"
 #include "mainwindow/package_completion.h"
 #include "mainwindow/project_file_dialogs.h"
+#include "mainwindow/side_pane.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
@@ -361,6 +365,54 @@ QWidget* timelineSheet(TALVENStudioApp& studio, const QString& language, bool co
   return pictureOf(picture);
 }
 
+// The main window's create workspace in a language over the mixed tracks on
+// the stereo rig: a search for the beds, one of them selected and one that no
+// speaker plays; or the meters of the 9.1.6 rig in output mode "rig" with
+// levels on every channel. Grabbed as a picture, so that the project, the rig
+// and the language go back for the shots that follow.
+QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig16) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  SpeakerRig& rig = SpeakerRig::shared();
+  const TALVENRigSpeakerList speakers = rig.speakers();
+  const std::string outputMode = rigOutputMode;
+  QWidget* window = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, false);
+  auto* view = window->findChild<StudioContentView*>();
+  TALVENLang::shared().setLanguage(language);  // before the panels are made
+  EditTracks tracks = mixedTracks(imported);
+  EditTrack unplayable = tracks[4];  // a bed whose name is no speaker label
+  unplayable.id = "sheet-bed-rear";
+  unplayable.name = "Bed rear";
+  unplayable.bedLabel.clear();
+  tracks.insert(tracks.begin() + 6, unplayable);
+  edit.setTracks(tracks);
+  edit.setSelectedID(edit.tracks()[rig16 ? 1 : 4].id);
+  if (rig16) {
+    rig.setSpeakers(SpeakerRig::builtinRig916());
+    rigOutputMode = "rig";
+    for (size_t i = 0; i < 16; ++i) lastSpeakerLevels.push_back(0.95f * static_cast<float>((i * 7) % 16 + 1) / 16);
+  } else {
+    rig.setSpeakers({{.name = "L", .channel = 1}, {.name = "R", .channel = 2}});
+    view->state().setTrackQuery(QStringLiteral("bed "));
+  }
+  window->hide();  // the texts are taken again when the window shows
+  TALVENLang::shared().setLanguage(language);
+  window->show();
+  view->sidePane().masterSection().refresh();
+  settle();
+  const QPixmap picture = window->grab();
+  window->hide();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  window->show();
+  view->state().setTrackQuery(QString());
+  edit.setSelectedID(std::nullopt);
+  edit.setTracks(imported);
+  rig.setSpeakers(speakers);
+  rigOutputMode = outputMode;
+  lastSpeakerLevels.clear();
+  return pictureOf(picture);
+}
+
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
@@ -396,6 +448,16 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::create, Mode::edit, true, false); }},
       {QStringLiteral("main-react"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::create, Mode::react); }},
+      {QStringLiteral("main-create-sidepane"),
+       [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("en"), false); }},
+      {QStringLiteral("main-create-sidepane-de"),
+       [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("de"), false); }},
+      {QStringLiteral("main-create-rig16"),
+       [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("en"), true); }},
+      {QStringLiteral("main-create-rig16-de"),
+       [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("de"), true); }},
+      {QStringLiteral("main-play-toolbar"),
+       [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::play, Mode::player); }},
       {QStringLiteral("main-perform"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::perform, Mode::player); }},
       // The card as a project open shows it part-way.

@@ -215,6 +215,10 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //              motion driver's react hooks
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
+//   inspector  sidePaneViews.inspector (the side pane shows a placeholder)
+//   react      sidePaneViews.reactor
+//   3D panel   the main view's lookThroughSceneCamera (the camera reset
+//              then moves the scene's camera only)
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main
 // view's commands and events (registerSlots, when the view shows).

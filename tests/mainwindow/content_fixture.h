@@ -27,7 +27,7 @@ class ContentFixture : public ::testing::Test {
     TALVENLang::shared().setLanguage(QStringLiteral("en"));
     ThemeManager::shared().setTheme(TLVThemeCatalog::shared().themes().front());
     currentTab = TALVENMainTab::welcome;
-    edit = std::make_unique<EditProject>(makeDetachedEditContext());
+    edit = std::make_unique<EditProject>(editContext());
     StudioModelServices modelServices;
     // A package "opens" as the test says; the engine is not involved.
     modelServices.open = [this](const std::string& path) {
@@ -54,6 +54,7 @@ class ContentFixture : public ::testing::Test {
     TALVENLang::shared().setLanguage(QStringLiteral("system"));
   }
 
+  virtual EditProjectContext editContext() { return makeDetachedEditContext(); }
   virtual StudioContentServices services() {
     StudioContentServices s;
     s.seekEngine = [this](double t) { engineSeeks.push_back(t); };
