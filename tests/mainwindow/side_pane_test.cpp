@@ -68,17 +68,17 @@ TEST(TrackSearch, TypeCaptions) {
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
   const struct {
     EditTrack track;
-    const char* caption;
+    QString caption;
   } cases[] = {
-      {track("Front L", 0, "bed", "L"), "Bed L"},
-      {track("Front", 0, "bed"), "Bed"},
-      {track("Stage", 0, "stage"), "Stage"},
-      {track("Kick", 1), "Object"},
-      {track("Odd", 1, "something"), "Object"},
+      {track("Front L", 0, "bed", "L"), QStringLiteral("Bed L")},
+      {track("Front", 0, "bed"), QStringLiteral("Bed")},
+      {track("Stage", 0, "stage"), localized(QStringLiteral("stage"))},
+      {track("Kick", 1), localized(QStringLiteral("object"))},
+      {track("Odd", 1, "something"), localized(QStringLiteral("object"))},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.caption);
-    EXPECT_EQ(trackTypeCaption(c.track), QString::fromUtf8(c.caption));
+    SCOPED_TRACE(c.caption.toStdString());
+    EXPECT_EQ(trackTypeCaption(c.track), c.caption);
   }
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
 }
