@@ -106,6 +106,15 @@ shot_rigfx() {
     "$build/tests/mixing/test_mixing" --gtest_filter='RigFXScreens.*' >/dev/null
 }
 
+# The speaker-rig sheet over the 9.1.6 rig at rest, with a single test and with
+# a failed circle's error, in English and German (its preview draws with
+# OpenGL): rig-sheet.png, rig-sheet-single-test.png, rig-sheet-error.png, -de.
+shot_rig_sheet() {
+  cmake --build "$build" --target test_mixing
+  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+    "$build/tests/mixing/test_mixing" --gtest_filter='RigSheetScreensGL.*' >/dev/null
+}
+
 # The project profile sheet, one file per tab in English and German and the
 # physics tab without a world: profile-<tab>[-de].png, profile-physics-noworld[-de].png.
 shot_profile() {
@@ -165,7 +174,7 @@ shot_space_monitor() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_profile
+shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_settings shot_mixers shot_space_monitor)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

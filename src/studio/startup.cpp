@@ -54,6 +54,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireTimeline();
   wireRigFX(studio.windows());
   wireMixerWindows(studio.windows());
+  wireRigSheet(studio.windows());
   registerProfileWindow(studio.windows());
   registerSettingsWindow(studio.windows());
   registerSpaceMonitorWindows(studio.windows());

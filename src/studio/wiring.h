@@ -108,6 +108,9 @@ void wireRigFX(TALVENWindowRegistry& windows);
 // channel meters; the object mixer over the application's project and the
 // mixer's object levels; the heat map over the hub's levels.
 void wireMixerWindows(TALVENWindowRegistry& windows);
+// The main window's speaker-rig sheet: its speaker test on the system's audio, the
+// filter editor through the registry, the rigs folder in the file manager.
+void wireRigSheet(TALVENWindowRegistry& windows);
 // The project profile sheet, over the application's project and settings; it
 // opens the physics monitor through the registry.
 void registerProfileWindow(TALVENWindowRegistry& windows);
