@@ -14,7 +14,7 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
   # formats
-  nlohmann-json3-dev libpugixml-dev libzip-dev libexiv2-dev
+  nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev libexiv2-dev
   # audio
   libsndfile1-dev libsoxr-dev libopus-dev libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev

@@ -1,6 +1,7 @@
 #include "core/tlv_container.h"
 
 #include "core/package_types.h"
+#include "core/stored_zip.h"
 
 #include <zip.h>
 
@@ -173,6 +174,13 @@ void writePackageArchive(const fs::path& folderGiven, const fs::path& target) {
   std::ranges::sort(folders);
   std::ranges::sort(files);
 
+  std::vector<StoredZipEntry> entries;
+  entries.reserve(folders.size() + files.size());
+  for (const auto& [name, path] : folders) entries.push_back({name + "/", path, true});
+  for (const auto& [name, path] : files) entries.push_back({name, path, false});
+  if (writeStoredZip(entries, target)) return;
+
+  // Archives of 4 GiB or more need the 64-bit extension, which libzip writes.
   // libzip writes the archive to a temporary file beside the target and renames
   // it over the target when it is closed; the old target stays until then.
   int code = 0;

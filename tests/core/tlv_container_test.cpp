@@ -93,6 +93,32 @@ TEST(TlvContainer, WritesStoredArchive) {
   EXPECT_NE(out.find("none (stored)"), std::string::npos) << out;
 }
 
+// Every byte comes back as it went in: a file larger than the copy's pieces, an
+// empty one, a non-ASCII name and nested folders, judged by unzip; nothing of the
+// build is left beside the target.
+TEST(TlvContainer, StoredArchiveKeepsEveryByte) {
+  const fs::path root = makeProject("bytes");
+  std::string large(9 * 1024 * 1024 + 3, '\0');
+  uint32_t seed = 12345;
+  for (char& c : large) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  writeFile(root / "project" / "tracks" / "gro\u00dfe.wav", large);
+  writeFile(root / "project" / "empty.txt", "");
+  writeFile(root / "project" / "a" / "b" / "c.txt", "nested");
+  const fs::path tlv = root / "out.tlv";
+  writePackageArchive(root / "project", tlv);
+
+  ASSERT_TRUE(testenv::toolInstalled("unzip"));
+  std::string out;
+  EXPECT_EQ(testenv::run("unzip -t '" + tlv.string() + "'", &out), 0);
+  EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(testenv::run("unzip -Z1 '" + tlv.string() + "'", &out), 0);
+  EXPECT_NE(out.find("tracks/gro\u00dfe.wav"), std::string::npos) << out;
+  EXPECT_EQ(testenv::run("cd '" + root.string() + "' && unzip -q out.tlv -d unpacked && diff -r project unpacked"), 0);
+  for (const fs::directory_entry& entry : fs::directory_iterator(root))
+    EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".tlv") << entry.path();
+}
+
 TEST(TlvContainer, LeavesOutLinksAndNeedsFiles) {
   const fs::path root = makeProject("links");
   writeFile(root / "secret.txt", "outside");
