@@ -20,23 +20,29 @@ namespace {
 
 using Mode = StudioContentState::Mode;
 
-// The first three answers of the save questions.
-enum Answer { save = 0, discard = 1 };
+// The save, discard or cancel question of a project about to go away: whether it
+// may go, after save has written it when that was the answer.
+bool maySaveOrDiscard(StudioContentView& view, const QString& title, const QString& message, const QString& saveButton,
+                      bool (*save)(StudioContentView&)) {
+  TALVENAlert alert;
+  alert.message = title;
+  alert.informativeText = message;
+  alert.buttons = {saveButton, talvenLocalized(QStringLiteral("open_confirm_discard")),
+                   talvenLocalized(QStringLiteral("cancel"))};
+  switch (askProjectQuestion(alert)) {
+    case 0: return save(view);
+    case 1: return true;
+    default: return false;
+  }
+}
 
 // Whether the open may replace the project: asked only when it has tracks.
 bool mayReplaceForOpen(StudioContentView& view) {
   if (view.edit().tracks().empty()) return true;
-  TALVENAlert alert;
-  alert.message = talvenLocalized(QStringLiteral("open_confirm_title"));
-  alert.informativeText = talvenLocalized(QStringLiteral("open_confirm_msg"));
-  alert.buttons = {talvenLocalized(QStringLiteral("open_confirm_save")),
-                   talvenLocalized(QStringLiteral("open_confirm_discard")), talvenLocalized(QStringLiteral("cancel"))};
-  switch (askProjectQuestion(alert)) {
-    // The project goes away with the open, so only a package really written lets it go on.
-    case save: return saveProject(view);
-    case discard: return true;
-    default: return false;
-  }
+  // The project goes away with the open, so only a package really written lets it go on.
+  return maySaveOrDiscard(view, talvenLocalized(QStringLiteral("open_confirm_title")),
+                          talvenLocalized(QStringLiteral("open_confirm_msg")),
+                          talvenLocalized(QStringLiteral("open_confirm_save")), saveProject);
 }
 
 // Whether a new project may replace this one: asked only when it has tracks.
@@ -50,14 +56,8 @@ bool mayReplaceForNew(StudioContentView& view) {
     alert.buttons = {talvenLocalized(QStringLiteral("prof_new_go")), talvenLocalized(QStringLiteral("cancel"))};
     return askProjectQuestion(alert) == 0;
   }
-  alert.informativeText = talvenLocalized(QStringLiteral("quit_confirm_msg"));
-  alert.buttons = {talvenLocalized(QStringLiteral("new_confirm_save")),
-                   talvenLocalized(QStringLiteral("open_confirm_discard")), talvenLocalized(QStringLiteral("cancel"))};
-  switch (askProjectQuestion(alert)) {
-    case save: return saveBeforeLeaving(view);
-    case discard: return true;
-    default: return false;
-  }
+  return maySaveOrDiscard(view, alert.message, talvenLocalized(QStringLiteral("quit_confirm_msg")),
+                          talvenLocalized(QStringLiteral("new_confirm_save")), saveBeforeLeaving);
 }
 
 // What becomes of a user's project folder: none when the new project is cancelled.
@@ -149,16 +149,9 @@ void runDuplicatePanel(StudioContentView& view) {
 bool confirmQuit(StudioContentView& view) {
   TALVEN_ASSERT_MAIN_THREAD();
   if (!view.edit().dirty()) return true;
-  TALVENAlert alert;
-  alert.message = talvenLocalized(QStringLiteral("quit_confirm_title"));
-  alert.informativeText = talvenLocalized(QStringLiteral("quit_confirm_msg"));
-  alert.buttons = {talvenLocalized(QStringLiteral("quit_confirm_save")),
-                   talvenLocalized(QStringLiteral("open_confirm_discard")), talvenLocalized(QStringLiteral("cancel"))};
-  switch (askProjectQuestion(alert)) {
-    case save: return saveBeforeLeaving(view);
-    case discard: return true;
-    default: return false;
-  }
+  return maySaveOrDiscard(view, talvenLocalized(QStringLiteral("quit_confirm_title")),
+                          talvenLocalized(QStringLiteral("quit_confirm_msg")),
+                          talvenLocalized(QStringLiteral("quit_confirm_save")), saveBeforeLeaving);
 }
 
 bool saveBeforeLeaving(StudioContentView& view) {
