@@ -88,6 +88,34 @@ void EditProject::setClipStart(const std::string& trackId, bool snap, double sta
   markDirtyAndPush();
 }
 
+void EditProject::clearClipEnd(const std::string& trackId) {
+  TALVENClipTrim trims;
+  if (!editTrack(trackId, [&](EditTrack& t) {
+        t.trimEnd = 0;
+        trims = {t.trimStart, 0};
+      }))
+    return;
+  (*context_.player.trackClipTrims)[trackId] = trims;
+  markDirtyAndPush();
+}
+
+void EditProject::setClipFade(const std::string& trackId, bool fadeOut, double seconds) {
+  if (!editTrack(trackId, [&](EditTrack& t) { (fadeOut ? t.fadeOut : t.fadeIn) = std::max(seconds, 0.0); })) return;
+  pushTrackFades(*trackIndex(trackId));
+  markDirtyAndPush();
+}
+
+void EditProject::setClipFadeCurve(const std::string& trackId, bool fadeOut, std::string curve) {
+  if (!editTrack(trackId, [&](EditTrack& t) { (fadeOut ? t.fadeOutCurve : t.fadeInCurve) = std::move(curve); }))
+    return;
+  pushTrackFades(*trackIndex(trackId));
+  markDirtyAndPush();
+}
+
+void EditProject::setClipLock(const std::string& trackId, bool locked) {
+  if (editTrack(trackId, [&](EditTrack& t) { t.locked = locked; })) markDirtyAndPush();
+}
+
 void EditProject::addMarker(std::string name) {
   checkThread();
   const double m = markerTime_;

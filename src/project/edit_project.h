@@ -383,6 +383,14 @@ class EditProject : public QObject {
   void setClipEnd(const std::string& trackId, double trimEnd);
   // Moves the clip, snapped when asked.
   void setClipStart(const std::string& trackId, bool snap, double startOffset);
+  // The used part runs to the file's end again (trim end 0).
+  void clearClipEnd(const std::string& trackId);
+  // A fade's length, at least 0, to the engine and the mixer at once.
+  void setClipFade(const std::string& trackId, bool fadeOut, double seconds);
+  // A fade's curve name, stored as given, to the engine and the mixer at once.
+  void setClipFadeCurve(const std::string& trackId, bool fadeOut, std::string curve);
+  // A locked clip is neither moved nor trimmed on the timeline.
+  void setClipLock(const std::string& trackId, bool locked);
   // Renames the marker within 0.05 s of the playhead, else adds one there.
   void addMarker(std::string name);
   void removeMarker(const std::string& markerId);

@@ -85,3 +85,7 @@ void TimelinePanelModel::setExpanded(const std::string& trackId, bool on) {
     expanded_.erase(trackId);
   Q_EMIT expandedChanged();
 }
+
+void TimelinePanelModel::selectTrack(const std::string& trackId) { edit_.setSelectedID(trackId); }
+
+void TimelinePanelModel::clearSelection() { edit_.setSelectedID(std::nullopt); }

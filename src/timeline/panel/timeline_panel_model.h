@@ -103,6 +103,9 @@ class TimelinePanelModel : public QObject {
   void setShowMarkerSheet(bool value) { assign(showMarkerSheet_, value, &TimelinePanelModel::showMarkerSheetChanged); }
   // Opens the marker dialog for a new marker.
   void addMarker();
+  // The project's selection, announced through the selection slot.
+  void selectTrack(const std::string& trackId);
+  void clearSelection();
   // Fills the clip dialog from the track and opens it.
   void openClipDialog(const EditTrack& track);
 

@@ -1,0 +1,112 @@
+#include "timeline/clips/clip_rules.h"
+
+#include "core/shared_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(ClipRules, WaveformRangeStepAndAmplitude) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    size_t peaks;
+    double duration, trimStart, trimEnd;
+    size_t points;
+    double secondX;  // x of the second point, pxPerSec 20
+  } cases[] = {
+      {"whole file", 100, 2, 0, 0, 100, 0.4},
+      {"trimmed both ends", 100, 2, 1, 1.5, 25, 0.4},
+      {"10^5 peaks: every 66th", 100000, 2000, 0, 0, 1516, 40000.0 / 100000 * 66},
+      {"1499 peaks: all", 1499, 10, 0, 0, 1499, 200.0 / 1499},
+      {"no peaks", 0, 2, 0, 0, 0, 0},
+      {"no duration", 100, 0, 0, 0, 0, 0},
+      {"trim past the end", 100, 2, 2, 0, 0, 0},
+      {"trim not a number", 100, 2, nan, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const timeline::Waveform wave = timeline::waveform(std::vector<float>(c.peaks, 0.5f), c.duration, c.trimStart,
+                                                       c.trimEnd, 20, 31);
+    ASSERT_EQ(wave.points.size(), c.points);
+    if (c.points < 2) continue;
+    EXPECT_EQ(wave.points[0][0], 0);
+    EXPECT_NEAR(wave.points[1][0], c.secondX, 1e-9);
+    EXPECT_NEAR(wave.points[0][1], (15.5 - 2) * std::pow(0.5, 0.7), 1e-9);
+  }
+  // A peak above 1 reaches the full half height.
+  EXPECT_DOUBLE_EQ(timeline::waveform({2.0f, 2.0f}, 1, 0, 0, 20, 31).points[0][1], 13.5);
+}
+
+TEST(ClipRules, FadeCurvesRiseAndFallByTheMixersLaw) {
+  const double H = 100, W = 200, w = 80;
+  struct Case {
+    const char* name;
+    double midY;  // point 8 of the fade-in
+  } cases[] = {{"linear", 50}, {"exp", 75}, {"log", 100 - 100 * std::sqrt(0.5)}, {"scurve", 50}, {"Linear", 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int code = fadeCurveCode(c.name);
+    const auto in = timeline::fadeCurvePoints(code, false, w, W, H);
+    EXPECT_NEAR(in[8][1], c.midY, 1e-4);
+    EXPECT_EQ(in[0][0], 0);
+    EXPECT_EQ(in[0][1], H);
+    EXPECT_EQ(in[16][0], w);
+    EXPECT_NEAR(in[16][1], 0, 1e-6);
+    const auto out = timeline::fadeCurvePoints(code, true, w, W, H);
+    for (size_t i = 0; i < out.size(); ++i) {
+      const float u = static_cast<float>(i) / 16;
+      EXPECT_NEAR(out[i][0], W - w + u * w, 1e-9);
+      // The drawn gain (1 − y / H) is the gain the mixer fades out with.
+      EXPECT_NEAR(1 - out[i][1] / H, 1 - fadeCurveGain(code, u), 1e-6) << i;
+    }
+  }
+  EXPECT_NEAR(timeline::fadeCurvePoints(fadeCurveCode("log"), false, w, W, H)[8][1], 29.29, 0.01);
+}
+
+TEST(ClipRules, TrimsKeepTheirBounds) {
+  struct Case {
+    const char* name;
+    bool start;
+    std::array<double, 3> base;  // trim start, clip start, visible length
+    double dxSeconds, duration;
+    double length, value1, value2;
+  } cases[] = {
+      {"head: not before time 0", true, {4.0, 1.0, 5}, -5, 10, 6, 3.0, 0},
+      {"head: not before the file", true, {0.5, 5.0, 5}, -5, 10, 5.5, 0, 4.5},
+      {"head: 0.05 s stays", true, {0, 1, 5}, 10, 10, 0.05, 4.95, 5.95},
+      {"tail: 0.05 s stays", false, {1, 2, 5}, -10, 10, 0.05, 1.05, 2},
+      {"tail: not past the file", false, {1, 2, 5}, 10, 10, 9, 10, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const timeline::TrimStep step = c.start ? timeline::trimStartStep(c.base, c.dxSeconds * 20, 20)
+                                            : timeline::trimEndStep(c.base, c.dxSeconds * 20, 20, c.duration);
+    EXPECT_NEAR(step.shownLength, c.length, 1e-9);
+    EXPECT_NEAR(step.value1, c.value1, 1e-9);
+    if (c.start) EXPECT_NEAR(step.value2, c.value2, 1e-9);
+  }
+}
+
+TEST(ClipRules, FadeDragsClipAndPresetsCheck) {
+  EXPECT_EQ(timeline::draggedFade(1, -100, 20, false, 4), 0);
+  EXPECT_EQ(timeline::draggedFade(1, 1000, 20, false, 4), 4);
+  EXPECT_EQ(timeline::draggedFade(1, -20, 20, true, 4), 2);  // left lengthens the fade-out
+  EXPECT_EQ(timeline::clipWidth(0.1, 20), 6);
+  struct Case {
+    double fade;
+    double checkedPreset;  // -1: none
+    bool custom;
+  } cases[] = {{0, 0, false}, {0.5004, 0.5, false}, {0.7, -1, true}, {10.0009, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fade);
+    for (const double preset : timeline::kFadePresets)
+      EXPECT_EQ(timeline::fadePresetMatches(c.fade, preset), preset == c.checkedPreset) << preset;
+    EXPECT_EQ(timeline::fadeIsCustom(c.fade), c.custom);
+  }
+}
+
+}  // namespace
