@@ -50,7 +50,8 @@ shot_track_rows() {
 # knows: about.png, menu-<menu>.png, shortcuts-search.png, update-new.png,
 # track-sheet.png and track-sheet-filtered.png with their -de twins,
 # timeline-empty.png, timeline-loop.png, timeline-expanded.png (lanes, markers,
-# loop, SMPTE ruler), timeline-marker-sheet.png and timeline-colour-sheet.png
+# loop, SMPTE ruler), timeline-marker-sheet.png, timeline-colour-sheet.png,
+# timeline-clips.png, timeline-clip-dialog.png and timeline-clip-menu.png
 # with theirs, the project questions
 # alert-open-confirm.png, alert-new-dirty.png, alert-folder-ask.png and
 # alert-stemsplit.png with their -de twins, the create workspace's side pane

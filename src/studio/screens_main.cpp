@@ -24,6 +24,9 @@
 #include "project/edit_project.h"
 #include "mixer/transport.h"
 #include "studio/startup.h"
+#include "timeline/clips/clip_row.h"
+#include "timeline/clips/clip_settings_sheet.h"
+#include "timeline/lanes/track_stack.h"
 #include "timeline/panel/timeline_panel.h"
 #include "timeline/panel/timeline_toolbar.h"
 #include "timeline/ruler/colour_sheet.h"
@@ -38,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -413,6 +417,56 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
   return pictureOf(picture);
 }
 
+// The timeline over clips laid out along the axis: one selected with both
+// fades (its trim and fade handles showing), one locked, one faded in; with
+// the selected clip's settings dialog or its context menu open on request.
+enum class ClipShot { clips, dialog, menu };
+QWidget* timelineClipsShot(TALVENStudioApp& studio, const QString& language, ClipShot what) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  EditTracks tracks = mixedTracks(imported);
+  tracks.resize(4);
+  const double length = tracks[0].duration > 0 ? tracks[0].duration : 4;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    tracks[i].startOffset = 1.0 + 2.5 * static_cast<double>(i);
+    if (tracks[i].peaks.empty()) tracks[i].peaks.assign(static_cast<size_t>(length * 50), 0.5f);
+  }
+  tracks[0].fadeIn = 1.0, tracks[0].fadeOut = 1.5, tracks[0].fadeOutCurve = "exp";
+  tracks[1].locked = true, tracks[1].emoji = "\U0001F3A4";
+  tracks[2].fadeIn = 0.5, tracks[2].fadeInCurve = "scurve", tracks[2].trimStart = 0.5;
+  edit.setTracks(tracks);
+  edit.setSelectedID(tracks[0].id);
+  TALVENLang::shared().setLanguage(language);
+  TimelinePanel panel(edit, 0, nullptr, true, {});
+  panel.resize(1180, 320);
+  panel.model().setPxPerSec(60);
+  panel.show();
+  settle();
+  QPixmap picture = panel.grab();
+  if (what == ClipShot::dialog) {
+    panel.model().openClipDialog(edit.tracks()[0]);
+    settle();
+    picture = panel.clipSheet()->grab();
+    panel.model().setShowClip(false);
+  } else if (what == ClipShot::menu) {
+    auto* row = static_cast<TimelineClipRow*>(panel.lanes()->mainRow(tracks[0].id));
+    const QPoint at = row->clipRect().center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(row, &press);
+    settle();
+    if (QMenu* menu = row->menu()) {
+      const QPixmap menuPicture = menu->grab();
+      QPainter painter(&picture);
+      painter.drawPixmap(panel.mapFromGlobal(menu->pos()), menuPicture);
+      menu->close();
+    }
+  }
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  edit.setSelectedID(std::nullopt);
+  edit.setTracks(imported);
+  return pictureOf(picture);
+}
+
 const std::map<QString, ScreenState>& states() {
   using Mode = StudioContentState::Mode;
   static const std::map<QString, ScreenState> table = {
@@ -497,6 +551,18 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("en"), true); }},
       {QStringLiteral("timeline-colour-sheet-de"),
        [](TALVENStudioApp& studio) { return timelineSheet(studio, QStringLiteral("de"), true); }},
+      {QStringLiteral("timeline-clips"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("en"), ClipShot::clips); }},
+      {QStringLiteral("timeline-clips-de"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::clips); }},
+      {QStringLiteral("timeline-clip-dialog"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("en"), ClipShot::dialog); }},
+      {QStringLiteral("timeline-clip-dialog-de"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::dialog); }},
+      {QStringLiteral("timeline-clip-menu"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("en"), ClipShot::menu); }},
+      {QStringLiteral("timeline-clip-menu-de"),
+       [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::menu); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),

@@ -87,7 +87,9 @@ TEST(ClipRules, TrimsKeepTheirBounds) {
                                             : timeline::trimEndStep(c.base, c.dxSeconds * 20, 20, c.duration);
     EXPECT_NEAR(step.shownLength, c.length, 1e-9);
     EXPECT_NEAR(step.value1, c.value1, 1e-9);
-    if (c.start) EXPECT_NEAR(step.value2, c.value2, 1e-9);
+    if (c.start) {
+      EXPECT_NEAR(step.value2, c.value2, 1e-9);
+    }
   }
 }
 

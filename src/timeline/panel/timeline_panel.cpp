@@ -8,6 +8,7 @@
 #include "core/player_state.h"
 #include "project/edit_project.h"
 #include "timeline/clips/clip_row.h"
+#include "timeline/clips/clip_settings_sheet.h"
 #include "timeline/headers/lane_toggle_row.h"
 #include "timeline/headers/track_header_row.h"
 #include "timeline/lanes/automation_lane.h"
@@ -132,6 +133,7 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
     if (model_.scrollToX()) scrollReader_->update(model_.scrollToX());
   });
   connect(&model_, &TimelinePanelModel::zoomTargetChanged, this, &TimelinePanel::scrollToZoomTarget);
+  connect(&model_, &TimelinePanelModel::showClipChanged, this, &TimelinePanel::presentClipSheet);
   connect(&model_, &TimelinePanelModel::show3DChanged, this, [this] { stripRow_->setVisible(!model_.show3D()); });
   connect(&edit, &EditProject::tracksChanged, this, &TimelinePanel::syncTrackBlocks);
   connect(&edit, &EditProject::selectedIDChanged, this, [this] { lanes_->update(); });
@@ -410,4 +412,14 @@ void TimelinePanel::openClipDialogForSelection() {
       return;
     }
   }
+}
+
+void TimelinePanel::presentClipSheet() {
+  if (clipSheet_) {
+    clipSheet_->hide();
+    clipSheet_->deleteLater();  // the apply that closed it may still be running
+  }
+  if (!model_.showClip()) return;
+  clipSheet_ = new ClipSettingsSheet(model_, this);
+  clipSheet_->show();
 }

@@ -8,6 +8,7 @@
 // targets, follows the playhead page by page, zooms with an Alt-held wheel and
 // a pinch, and opens the clip dialog on "talvenOpenClipDialog".
 // Main thread only.
+#include "timeline/clips/clip_settings_sheet.h"
 #include "timeline/panel/timeline_panel_model.h"
 
 #include <QPointer>
@@ -20,6 +21,7 @@ class QScrollArea;
 class QTimer;
 class TALVENDivider;
 class TALVENWheelZoom;
+
 class TLScrollReader;
 class TimelineFill;
 class TimelineLaneOverlay;
@@ -65,6 +67,8 @@ class TimelinePanel : public QWidget {
   QWidget* bottomStrip() const { return stripRow_; }
   TimelineStripViewport* stripViewport() const { return strip_; }
   QWidget* playhead() const { return playhead_; }
+  // The clip settings dialog while the model's showClip is on.
+  ClipSettingsSheet* clipSheet() const { return clipSheet_; }
   // The scroll that follows the playhead or brings a zoom target to the leading edge.
   QPropertyAnimation* scrollAnimation() const { return scrollAnimation_; }
 
@@ -96,6 +100,7 @@ class TimelinePanel : public QWidget {
   void scrollToZoomTarget();
   void animateScroll(double x, int durationMs);
   void openClipDialogForSelection();
+  void presentClipSheet();
 
   TimelinePanelModel model_;
   TimelinePanelServices services_;
@@ -120,4 +125,5 @@ class TimelinePanel : public QWidget {
   QTimer* followTimer_ = nullptr;
   QTimer* playheadTimer_ = nullptr;
   QPropertyAnimation* scrollAnimation_ = nullptr;
+  QPointer<ClipSettingsSheet> clipSheet_;
 };

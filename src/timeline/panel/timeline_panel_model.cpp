@@ -5,6 +5,8 @@
 #include "core/user_defaults.h"
 #include "mixer/transport.h"
 #include "project/edit_project.h"
+#include "timeline/clips/clip_rules.h"
+#include "timeline/clips/clip_time_text.h"
 #include "timeline/panel/timeline_geometry.h"
 
 #include <cmath>
@@ -68,10 +70,17 @@ void TimelinePanelModel::addMarker() {
 }
 
 void TimelinePanelModel::openClipDialog(const EditTrack& track) {
+  const double fps = edit_.fps();
+  const auto duration = [&](double seconds) { return timeline::clipTimeText(false, seconds, clip.clipFormat, fps); };
   clip.clipID = track.id;
   clip.clipName = track.name;
+  clip.clipStartText = timeline::clipTimeText(true, track.startOffset, clip.clipFormat, fps);
+  clip.clipLenText = duration(timeline::visibleLength(track));
+  clip.clipInText = duration(track.trimStart);
   clip.clipGainText = formatC("%.2f", static_cast<double>(track.volume));
   clip.clipLocked = track.locked;
+  clip.fadeInText = duration(track.fadeIn);
+  clip.fadeOutText = duration(track.fadeOut);
   clip.fadeInCurveSel = track.fadeInCurve;
   clip.fadeOutCurveSel = track.fadeOutCurve;
   setShowClip(true);
