@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ QLabel* secondaryText(const QString& text, double size, QWidget* parent) {
   font.setPointSizeF(size);
   label->setFont(font);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, themeColor(QStringLiteral("textSecondary")));
+  palette.setColor(QPalette::WindowText, themeColor(QStringLiteral("textDim")));
   label->setPalette(palette);
   return label;
 }
@@ -54,7 +55,8 @@ QPushButton* smallButton(const QString& text, QWidget* parent) {
   QFont font = button->font();
   font.setPointSizeF(font.pointSizeF() - 1);
   button->setFont(font);
-  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Natural size: the style's minimum push button width would crowd the fade rows.
+  button->setFixedWidth(QFontMetrics(font).horizontalAdvance(text) + 16);
   return button;
 }
 
