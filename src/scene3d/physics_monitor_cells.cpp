@@ -84,8 +84,9 @@ std::optional<QString> autoReverbText(const EditProject& edit) {
   const auto reverb = autoReverbFromRoom(edit.worldShape(), edit.worldMaterial(), edit.physReverbAuto(),
                                          edit.worldRadiusM(), edit.worldSizeW(), edit.worldSizeD(), edit.worldSizeH());
   if (!reverb) return std::nullopt;
-  return localized(QStringLiteral("rev_") + cText(reverb->preset)) +
-         cText(formatC("  %.0f %%", double(reverb->wetMix) * 100.0));
+  // The key is made from the preset's name, one text per preset.
+  const QString presetKey = QStringLiteral("rev_") + cText(reverb->preset);
+  return localized(presetKey) + cText(formatC("  %.0f %%", double(reverb->wetMix) * 100.0));
 }
 
 bool physicsOff() {
