@@ -607,8 +607,10 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
   if (names.isEmpty()) {
     for (const auto& [name, state] : states()) names << name;
+    // The space monitor is an OpenGL view, which the offscreen platform cannot
+    // show (Qt crashes flushing it); its pictures come from its tests under Xvfb.
     for (const TALVENWindowScene& scene : windowScenes())
-      if (scene.id != mainWindowId) names << scene.id;
+      if (scene.id != mainWindowId && scene.id != QLatin1String("spaceMonitor")) names << scene.id;
   }
   int failures = 0;
   const int status = runStudio(app, {}, [&](TALVENStudioApp& studio) {
