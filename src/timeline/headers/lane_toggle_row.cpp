@@ -53,7 +53,7 @@ void TimelineLaneToggleRow::paintEvent(QPaintEvent*) {
   painter.drawEllipse(dotRect().adjusted(0.5, 0.5, -0.5, -0.5));
   painter.setFont(pointFont(11, QFont::DemiBold));
   painter.setPen(withOpacity(Qt::white, on ? 0.8 : 0.35));
-  const std::string_view key = timeline::laneSpec(lane_).toggleKey;
+  const std::string_view key = timeline::laneScale(lane_).toggleKey;
   painter.drawText(labelRect(), Qt::AlignLeft | Qt::AlignVCenter,
                    localized(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()))));
   // The lanes beside carry the same line, so the rows stay paired.

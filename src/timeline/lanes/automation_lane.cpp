@@ -84,7 +84,7 @@ QRectF TimelineAutomationLane::labelRect(const Breakpoint& point) const {
 void TimelineAutomationLane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const timeline::LaneSpec& spec = timeline::laneSpec(lane_);
+  const timeline::LaneScale& scale = timeline::laneScale(lane_);
   const QColor colour = laneColor(QString::fromStdString(lane_));
   const double h = height();
   painter.fillRect(rect(), withOpacity(Qt::black, 0.25));
@@ -92,8 +92,8 @@ void TimelineAutomationLane::paintEvent(QPaintEvent*) {
 
   painter.setFont(monospacedFont(10, QFont::DemiBold));
   painter.setPen(withOpacity(colour, 0.6));
-  painter.drawText(QRectF(5, 2, width() - 5, h - 4), Qt::AlignLeft | Qt::AlignTop, keyText(spec.topKey));
-  painter.drawText(QRectF(5, 2, width() - 5, h - 4), Qt::AlignLeft | Qt::AlignBottom, keyText(spec.bottomKey));
+  painter.drawText(QRectF(5, 2, width() - 5, h - 4), Qt::AlignLeft | Qt::AlignTop, keyText(scale.topKey));
+  painter.drawText(QRectF(5, 2, width() - 5, h - 4), Qt::AlignLeft | Qt::AlignBottom, keyText(scale.bottomKey));
 
   const Lane& points = lanePoints(model_.edit(), trackId_, lane_);
   if (points.size() > 1) {

@@ -9,7 +9,7 @@ namespace timeline {
 
 namespace {
 
-constexpr std::array<LaneSpec, 4> kLanes{{
+constexpr std::array<LaneScale, 4> kLanes{{
     {"x", "lane_lr", "lane_x_hi", "lane_x_lo", -5, 5},
     {"y", "lane_ud", "lane_y_hi", "lane_y_lo", -5, 5},
     {"z", "lane_fb", "lane_z_hi", "lane_z_lo", -5, 5},
@@ -18,19 +18,19 @@ constexpr std::array<LaneSpec, 4> kLanes{{
 
 }  // namespace
 
-const LaneSpec& laneSpec(std::string_view name) {
-  const auto* found = std::find_if(kLanes.begin(), kLanes.end(), [&](const LaneSpec& lane) { return lane.name == name; });
+const LaneScale& laneScale(std::string_view name) {
+  const auto* found = std::find_if(kLanes.begin(), kLanes.end(), [&](const LaneScale& lane) { return lane.name == name; });
   return found == kLanes.end() ? kLanes.front() : *found;
 }
 
 double laneValueY(std::string_view name, double value, double laneH) {
-  const LaneSpec& lane = laneSpec(name);
+  const LaneScale& lane = laneScale(name);
   return (lane.max - value) / (lane.max - lane.min) * laneH;
 }
 
 LaneTimeValue laneTimeValueAt(std::string_view name, double x, double y, double pxPerSec, double laneH,
                               double projectDuration) {
-  const LaneSpec& lane = laneSpec(name);
+  const LaneScale& lane = laneScale(name);
   // The nearest tenth, halves away from zero; the snap settings play no part.
   double t = std::round(x / pxPerSec / 0.1) * 0.1;
   t = std::clamp(t, 0.0, std::max(projectDuration, 10.0));

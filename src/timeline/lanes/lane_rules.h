@@ -8,7 +8,7 @@
 
 namespace timeline {
 
-struct LaneSpec {
+struct LaneScale {
   std::string_view name;
   std::string_view toggleKey;  // the header's toggle row
   std::string_view topKey, bottomKey;
@@ -16,7 +16,7 @@ struct LaneSpec {
 };
 
 // "x", "y", "z", "vol"; any other name gives the "x" entry.
-const LaneSpec& laneSpec(std::string_view name);
+const LaneScale& laneScale(std::string_view name);
 
 // y of a value in a lane laneH high, not clamped.
 double laneValueY(std::string_view name, double value, double laneH);
