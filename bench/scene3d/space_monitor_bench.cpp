@@ -5,7 +5,10 @@
 // position hook into the voice mixer, which computes each object's gains. The
 // mixer holds a voice for as many of the positions as it has slots; the rest
 // are stored positions without a voice (the player's and DJ's extra keys).
-// `period_share` is the tick's time as a share of its 50 ms period.
+// `period_share` is the tick's time as a share of its 50 ms period;
+// `paced_share` is the share of the main thread the ticks take once the
+// window's pacer lets them through (the same re-pan, ticks every 50 ms of a
+// clock that also advances by the time each re-pan takes).
 // Physics monitor: one 0.1 s tick over a project of 1,024 tracks in a box room
 // (readout of every track, row texts and colours, room figures), as a share
 // of its 100 ms period.
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -57,10 +61,20 @@ void EarTick(benchmark::State& state) {
   engineSetPositionHook.fill([&mixer](const std::string& id, float x, float y, float z) { mixer.setPosition(id, x, y, z); });
   int64_t round = 0;
   double total_s = 0;
+  EarTickPacer pacer;
+  double clock_s = 0, paced_s = 0, nextTick_s = 0;
   for (auto _ : state) {
     const float cameraTurn = (round % 2 == 0) ? 3.5f : 0.5f;
-    total_s += secondsOf([&] { setListenerYaw(wrapEarYaw(cameraTurn)); });
+    const double cost_s = secondsOf([&] { setListenerYaw(wrapEarYaw(cameraTurn)); });
+    total_s += cost_s;
     ++round;
+    // Timer ticks up to the next one the pacer lets through; that one re-pans.
+    while (!pacer.due(nextTick_s)) nextTick_s += 0.05;
+    clock_s = std::max(clock_s, nextTick_s);
+    pacer.ran(clock_s, clock_s + cost_s);
+    paced_s += cost_s;
+    clock_s += cost_s;
+    nextTick_s += 0.05;
   }
   pushAllObjectPositionsHook.clear();
   engineSetPositionHook.clear();
@@ -68,6 +82,7 @@ void EarTick(benchmark::State& state) {
   listenerYaw = 0;
   state.counters["voices"] = voices;
   state.counters["period_share"] = total_s / double(state.iterations()) / 0.05;
+  state.counters["paced_share"] = paced_s / clock_s;
 }
 BENCHMARK(EarTick)->Arg(1024)->Arg(65'536)->Unit(benchmark::kMillisecond)->MinTime(1);
 

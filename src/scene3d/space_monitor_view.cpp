@@ -15,6 +15,7 @@
 #include "scene3d/physics_badge.h"
 #include "scene3d/rig_space_scene.h"
 #include "scene3d/rig_space_view.h"
+#include "scene3d/scene_clock.h"
 #include "scene3d/space_monitor_buttons.h"
 #include "scene3d/space_monitor_hub.h"
 #include "scene3d/space_monitor_logic.h"
@@ -242,10 +243,16 @@ void SpaceMonitorView::setEar(bool on) {
     return;
   }
   earBase_ = cameraYaw();
+  earPacer_.reset();
   earTimer_->start();
 }
 
-void SpaceMonitorView::earTick() { setListenerYaw(wrapEarYaw(cameraYaw() - earBase_)); }
+void SpaceMonitorView::earTick() {
+  const double start_s = scene3d::sceneClockNow();
+  if (!earPacer_.due(start_s)) return;
+  setListenerYaw(wrapEarYaw(cameraYaw() - earBase_));
+  earPacer_.ran(start_s, scene3d::sceneClockNow());
+}
 
 void SpaceMonitorView::stopEar() {
   earTimer_->stop();

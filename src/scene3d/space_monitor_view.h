@@ -9,6 +9,7 @@
 // each switch's state to the scene (the scene outlives the window); an
 // opening from the player shows only balls and trails. Main thread.
 #include "scene3d/scn_view_holder.h"
+#include "scene3d/space_monitor_logic.h"
 
 #include <QWidget>
 
@@ -89,6 +90,7 @@ class SpaceMonitorView : public QWidget {
   TALVENLayerStepper* stepper_ = nullptr;
   QTimer* earTimer_ = nullptr;
   float earBase_ = 0;
+  EarTickPacer earPacer_;
   std::string worldKey_;
   int worldBuilds_ = 0;
   bool appeared_ = false;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 TEST(SpaceMonitorLogic, EarYawWrapsByWholeTurnsBelowPi) {
   const struct {
@@ -18,6 +19,36 @@ TEST(SpaceMonitorLogic, EarYawWrapsByWholeTurnsBelowPi) {
     SCOPED_TRACE(c.yaw);
     EXPECT_FLOAT_EQ(wrapEarYaw(c.yaw), c.wrapped);
   }
+}
+
+TEST(SpaceMonitorLogic, EarTicksAreLetThroughOnlyWhileTheRepanTakesAtMostHalfTheTime) {
+  // Ticks every 50 ms; each run re-pan costs `cost` seconds. Which ticks run?
+  const struct {
+    double cost_s;
+    const char* runs;  // one mark per tick from t = 0: 'x' ran, '.' skipped
+  } cases[] = {
+      {0.001, "xxxxxx"},  // cheap: every tick
+      {0.024, "xxxxxx"},  // just under half the period: every tick
+      {0.038, "x.x.x."},  // 77 % of a tick: every other one, 38 %
+      {0.120, "x....x"},  // longer than two ticks: wait until 240 ms have passed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cost_s);
+    EarTickPacer pacer;
+    std::string runs;
+    for (int tick = 0; tick < 6; ++tick) {
+      const double now_s = 0.05 * tick;
+      const bool due = pacer.due(now_s);
+      runs += due ? 'x' : '.';
+      if (due) pacer.ran(now_s, now_s + c.cost_s);
+    }
+    EXPECT_EQ(runs, c.runs);
+  }
+  EarTickPacer pacer;
+  pacer.ran(0, 10);
+  EXPECT_FALSE(pacer.due(1));
+  pacer.reset();  // ear mode switched on again: the first tick runs at once
+  EXPECT_TRUE(pacer.due(1));
 }
 
 TEST(SpaceMonitorLogic, CameraYawIsTheTurnOfWhereTheCameraStands) {
