@@ -22,8 +22,8 @@
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
 #include "mainwindow/world_build.h"
-#include "mainwindow/world_key.h"
 #include "project/edit_project.h"
+#include "project/world_key.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -174,12 +174,12 @@ void StudioContentView::seek(double time_s) {
 }
 
 void StudioContentView::buildWorld() {
-  builtWorldKey_ = worldKey(edit_, prefs_.lengthUnit());
+  builtWorldKey_ = worldKey(edit_, prefs_.lengthUnit(), WorldKeyParts::roomAndFloorLook);
   ::buildWorld(model_.talven(), edit_, prefs_);
 }
 
 void StudioContentView::rebuildWorldWhenChanged() {
-  if (worldKey(edit_, prefs_.lengthUnit()) != builtWorldKey_) buildWorld();
+  if (worldKey(edit_, prefs_.lengthUnit(), WorldKeyParts::roomAndFloorLook) != builtWorldKey_) buildWorld();
 }
 
 void StudioContentView::syncObjectsToScenes() {

@@ -1,32 +1,6 @@
 #include "scene3d/space_monitor_logic.h"
 
-#include "core/number_text.h"
-#include "project/edit_project.h"
-
-#include <array>
 #include <cmath>
-
-std::string spaceWorldKey(const EditProject& edit, const QString& lengthUnit) {
-  const std::array<std::string, 11> parts{
-      edit.worldShape(),
-      talvenShortestText(edit.scaleM()),
-      talvenShortestText(edit.worldRadiusM()),
-      talvenShortestText(edit.worldSizeW()),
-      talvenShortestText(edit.worldSizeD()),
-      talvenShortestText(edit.worldSizeH()),
-      talvenShortestText(edit.listenerX()),
-      talvenShortestText(edit.listenerY()),
-      talvenShortestText(edit.listenerZ()),
-      edit.worldFloorFile(),
-      lengthUnit.toStdString(),
-  };
-  std::string key;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) key += '|';
-    key += parts[i];
-  }
-  return key;
-}
 
 float cameraYawOf(const std::optional<TALVENPosition>& pointOfView) {
   if (!pointOfView) return 0.0f;

@@ -1,19 +1,9 @@
 #pragma once
-// The space monitor window's arithmetic: the text naming the room as the
-// window draws it, and the turn of the listener in ear mode. Main thread.
+// The space monitor window's arithmetic: the turn of the listener in ear mode
+// and the pace of its ticks. Main thread.
 #include "core/keyframe.h"
 
-#include <QString>
 #include <optional>
-#include <string>
-
-class EditProject;
-
-// Shape, scale, radius, width, depth, height, listener x, y and z, floor file
-// and length unit joined with "|", numbers in their shortest text with a point.
-// The floor's rotation and opacity and the wall material are left out: they
-// change how the room looks, not what is built.
-std::string spaceWorldKey(const EditProject& edit, const QString& lengthUnit);
 
 // The camera's turn about the vertical axis, atan2(x, z) of where it looks
 // from, in single precision; 0 without a camera.

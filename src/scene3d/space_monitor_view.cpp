@@ -11,6 +11,7 @@
 #include "mixer/world_nodes.h"
 #include "project/edit_project.h"
 #include "project/world_floor_image.h"
+#include "project/world_key.h"
 #include "scene3d/import.h"
 #include "scene3d/physics_badge.h"
 #include "scene3d/rig_space_scene.h"
@@ -183,7 +184,7 @@ void SpaceMonitorView::appear() {
   hub.setVisible(true);
   if (space.speakers.empty()) space.rebuildRig(services_.rig.speakers());
   toggles_[grid]->setChecked(!space.gridNode->hidden());
-  worldKey_ = spaceWorldKey(services_.edit, services_.prefs.lengthUnit());
+  worldKey_ = worldKey(services_.edit, services_.prefs.lengthUnit(), WorldKeyParts::room);
   rebuildWorld();
   if (spaceMonitorFromPlayer) {
     for (Switch which : {grid, room, speakers, rings, head, axes, floor}) toggles_[which]->setChecked(false);
@@ -206,7 +207,7 @@ void SpaceMonitorView::disappear() {
 }
 
 void SpaceMonitorView::worldSettingsChanged() {
-  const std::string key = spaceWorldKey(services_.edit, services_.prefs.lengthUnit());
+  const std::string key = worldKey(services_.edit, services_.prefs.lengthUnit(), WorldKeyParts::room);
   if (key == worldKey_) return;
   worldKey_ = key;
   rebuildWorld();

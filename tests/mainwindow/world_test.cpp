@@ -3,7 +3,7 @@
 #include "app/headless_scene.h"
 #include "core/prefs.h"
 #include "mainwindow/world_build.h"
-#include "mainwindow/world_key.h"
+#include "project/world_key.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "support/log_capture.h"
@@ -29,7 +29,7 @@ class WorldTest : public ::testing::Test {
     prefs.setLengthUnit(QStringLiteral("m"));
     prefs.setWorldStepMain(4);
   }
-  std::string key() const { return worldKey(*edit, prefs.lengthUnit()); }
+  std::string key() const { return worldKey(*edit, prefs.lengthUnit(), WorldKeyParts::roomAndFloorLook); }
 
   TALVENPrefs& prefs = TALVENPrefs::shared();
   std::unique_ptr<EditProject> edit;

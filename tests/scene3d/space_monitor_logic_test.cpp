@@ -2,6 +2,7 @@
 #include "core/prefs.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "project/world_key.h"
 #include "scene3d/space_monitor_logic.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(SpaceMonitorLogic, CameraYawIsTheTurnOfWhereTheCameraStands) {
 
 TEST(SpaceMonitorLogic, WorldKeyFollowsWhatIsBuiltNotHowItLooks) {
   EditProject edit(makeDetachedEditContext());
-  EXPECT_EQ(spaceWorldKey(edit, QStringLiteral("m")), "|5.0|5.0|10.0|10.0|4.0|0.0|0.0|0.0||m");
+  EXPECT_EQ(worldKey(edit, QStringLiteral("m"), WorldKeyParts::room), "|5.0|5.0|10.0|10.0|4.0|0.0|0.0|0.0||m");
   const struct {
     const char* what;
     std::function<void()> change;
@@ -82,9 +83,9 @@ TEST(SpaceMonitorLogic, WorldKeyFollowsWhatIsBuiltNotHowItLooks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string before = spaceWorldKey(edit, QStringLiteral("m"));
+    const std::string before = worldKey(edit, QStringLiteral("m"), WorldKeyParts::room);
     c.change();
-    EXPECT_EQ(spaceWorldKey(edit, QStringLiteral("m")) != before, c.rebuilds);
+    EXPECT_EQ(worldKey(edit, QStringLiteral("m"), WorldKeyParts::room) != before, c.rebuilds);
   }
-  EXPECT_NE(spaceWorldKey(edit, QStringLiteral("ft")), spaceWorldKey(edit, QStringLiteral("m")));
+  EXPECT_NE(worldKey(edit, QStringLiteral("ft"), WorldKeyParts::room), worldKey(edit, QStringLiteral("m"), WorldKeyParts::room));
 }

@@ -1,12 +1,13 @@
-#include "mainwindow/world_key.h"
+#include "project/world_key.h"
 
 #include "core/number_text.h"
 #include "project/edit_project.h"
 
-#include <array>
+#include <string>
+#include <vector>
 
-std::string worldKey(const EditProject& edit, const QString& lengthUnit) {
-  const std::array<std::string, 13> parts{
+std::string worldKey(const EditProject& edit, const QString& lengthUnit, WorldKeyParts which) {
+  std::vector<std::string> parts{
       edit.worldShape(),
       talvenShortestText(edit.scaleM()),
       talvenShortestText(edit.worldRadiusM()),
@@ -17,10 +18,12 @@ std::string worldKey(const EditProject& edit, const QString& lengthUnit) {
       talvenShortestText(edit.listenerY()),
       talvenShortestText(edit.listenerZ()),
       edit.worldFloorFile(),
-      talvenShortestText(edit.worldFloorRotation()),
-      talvenShortestText(edit.worldFloorOpacity()),
-      lengthUnit.toStdString(),
   };
+  if (which == WorldKeyParts::roomAndFloorLook) {
+    parts.push_back(talvenShortestText(edit.worldFloorRotation()));
+    parts.push_back(talvenShortestText(edit.worldFloorOpacity()));
+  }
+  parts.push_back(lengthUnit.toStdString());
   std::string key;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) key += '|';
