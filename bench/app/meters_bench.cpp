@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen build/test/bench/app/bench_meters
 #include "app/meter_bar.h"
 #include "app/meter_scale.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +53,7 @@ struct Bridge {
 };
 
 void reportShare(benchmark::State& state) {
-  state.counters["frame_share"] = benchmark::Counter(
-      double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchsupport::setFrameShare(state, kFrameSeconds);
 }
 
 void whole(benchmark::State& state) {
@@ -85,10 +85,4 @@ BENCHMARK(meters)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }

@@ -9,6 +9,7 @@
 #include "mainwindow/track_list_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,19 +47,11 @@ void searchKeystroke(benchmark::State& state) {
     list.render(&frame);
     benchmark::DoNotOptimize(frame.constBits());
   }
-  state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kFrameSeconds,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchsupport::setFrameShare(state, kFrameSeconds);
 }
 
 }  // namespace
 
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }

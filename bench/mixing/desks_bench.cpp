@@ -12,6 +12,7 @@
 #include "project/edit_project.h"
 #include "scene3d/heat_map_view.h"
 #include "scene3d/space_monitor_hub.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,10 +98,4 @@ BENCHMARK(HeatmapFields)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include "scene3d/scene_view.h"
 #include "scene3d/shape_mesh.h"
 #include "scene3d/vec_math.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,10 +227,4 @@ BENCHMARK(Transaction)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }

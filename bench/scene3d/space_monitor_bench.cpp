@@ -23,6 +23,7 @@
 #include "project/edit_project.h"
 #include "scene3d/physics_monitor_view.h"
 #include "scene3d/space_monitor_logic.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,10 +117,5 @@ BENCHMARK(PhysicsMonitorTick)->Arg(1024)->Unit(benchmark::kMillisecond)->MinTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  TALVENPrefs::shared();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchsupport::runQtBenchmarks(argc, argv, [] { TALVENPrefs::shared(); });
 }

@@ -12,6 +12,7 @@
 #include "core/settings_mirrors.h"
 #include "mixer/voice_mixer.h"
 #include "scene3d/rig_space_scene.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,11 +94,7 @@ BENCHMARK(UnchangedRebuild)->Unit(benchmark::kMillisecond)->MinTime(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Number labels take their outlines from the platform's fonts.
-  QApplication app(argc, argv);
-  TALVENPrefs::shared();  // the ball settings as loaded
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // Number labels take their outlines from the platform's fonts; the ball
+  // settings are measured as loaded.
+  return benchsupport::runQtBenchmarks(argc, argv, [] { TALVENPrefs::shared(); });
 }

@@ -13,6 +13,7 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 #include "timeline/track_sheet_view.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,11 +42,6 @@ EditTracks manyTracks() {
 
 std::vector<TALVENRigSpeaker> noRig() { return {}; }
 
-void setFrameShare(benchmark::State& state, double perIteration) {
-  state.counters["frame_share"] = benchmark::Counter(perIteration * double(state.iterations()) * kFrameSeconds,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void searchKeystroke(benchmark::State& state) {
   EditProjectContext context = makeDetachedEditContext();
   EditProject edit(context);
@@ -64,7 +60,7 @@ void searchKeystroke(benchmark::State& state) {
     QTest::keyClick(search, Qt::Key_Backspace);
     QCoreApplication::sendPostedEvents();
   }
-  setFrameShare(state, 2.0);
+  benchsupport::setFrameShare(state, kFrameSeconds, 2.0);
   state.counters["rows_kept"] = double(kept);
 }
 
@@ -81,7 +77,7 @@ void openSheet(benchmark::State& state) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  setFrameShare(state, 1.0);
+  benchsupport::setFrameShare(state, kFrameSeconds);
 }
 
 }  // namespace
@@ -89,11 +85,4 @@ void openSheet(benchmark::State& state) {
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(openSheet)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }
