@@ -12,24 +12,12 @@ set -u
 probe=$(realpath "$1")
 title='^talven Studio · Spatial Workstation$'
 
-scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
-export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
-export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
-mkdir -p "$XDG_DATA_HOME/TALVEN" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$scratch/probe"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
+mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe"
 echo '{"update_check": false, "terms": "1.0"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
 sox -n -r 48000 -c 1 -b 24 "$scratch/tone.wav" synth 30 sine 440 gain -20
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; echo "transport: $(cat "$scratch/probe/transport" 2>/dev/null)" >&2; exit 1; }
-until_ok() {
-  local limit=$(( $(date +%s) + $1 )); shift
-  until "$@" >/dev/null 2>&1; do
-    (( $(date +%s) >= limit )) && return 1
-    sleep 0.1
-  done
-}
 # The probe's last report: playing (0 or 1), playhead frame, focused field text.
 playing() { [[ $(cut -d' ' -f1 "$scratch/probe/transport") == "$1" ]]; }
 frame_above() { (( $(cut -d' ' -f2 "$scratch/probe/transport") > $1 )); }

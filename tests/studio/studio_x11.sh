@@ -17,29 +17,16 @@ studio=$(realpath "$1")
 probe=$(realpath "$2")
 title='^talven Studio · Spatial Workstation$'
 
-scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
-export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
-export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp QT_QPA_PLATFORM=xcb
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 # No audio server: the studio plays into its null device.
 export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pulse
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$scratch/docs" "$scratch/probe"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$scratch/docs" "$scratch/probe"
 # A test machine never asks the maker's site for updates; the terms are
 # accepted (the gate would wait for a click).
 mkdir -p "$XDG_DATA_HOME/TALVEN" && echo '{"update_check": false, "terms": "1.0"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
 cd "$scratch/docs"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scratch/probe/log ]] && { echo "probe log:" >&2; cat "$scratch/probe/log" >&2; }; exit 1; }
-# until <seconds> <command…>: true once the command succeeds, false when the time is up.
-until_ok() {
-  local limit=$(( $(date +%s) + $1 )); shift
-  until "$@" >/dev/null 2>&1; do
-    (( $(date +%s) >= limit )) && return 1
-    sleep 0.2
-  done
-}
 # status_of <pid> <seconds>: sets status to the exit status of a process started
 # here, which is killed (status 143) when it has not ended in time.
 status_of() {

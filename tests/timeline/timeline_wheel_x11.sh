@@ -7,21 +7,9 @@
 # Every wait is bounded by time.
 set -u
 probe=$(realpath "$1")
-scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
-export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
-export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch/out" "$scratch/err" >&2; exit 1; }
-until_ok() {
-  local limit=$(( $(date +%s) + $1 )); shift
-  until "$@" >/dev/null 2>&1; do
-    (( $(date +%s) >= limit )) && return 1
-    sleep 0.1
-  done
-}
 reports() { grep -c '^laneH' "$scratch/out"; }
 reports_above() { (( $(reports) > $1 )); }
 last() { grep '^laneH' "$scratch/out" | tail -1 | awk -v f="$1" '{ print (f == "laneH" ? $2 : $4) }'; }

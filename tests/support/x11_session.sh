@@ -1,0 +1,19 @@
+# Sourced by the tests that drive a program on a real X server (under
+# xvfb-run): a scratch home with its XDG folders, removed at exit together
+# with every job the test left running, the xcb platform, and bounded waits.
+scratch=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
+export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# until_ok <seconds> <command…>: true once the command succeeds, false when the time is up.
+until_ok() {
+  local limit=$(( $(date +%s) + $1 )); shift
+  until "$@" >/dev/null 2>&1; do
+    (( $(date +%s) >= limit )) && return 1
+    sleep 0.1
+  done
+}
