@@ -57,7 +57,11 @@ shot_track_rows() {
 # alert-stemsplit.png with their -de twins, the create workspace's side pane
 # main-create-sidepane.png (a search, a selected row, a bed no speaker plays)
 # and main-create-rig16.png (the meters of a 16-speaker rig) with their -de
-# twins, the play tab's toolbar main-play-toolbar.png, …)
+# twins, the create workspace's 3D panel over its dark area (the offscreen
+# platform draws no OpenGL view): main-create-start.png (the start page with
+# its four buttons) and main-create-tracks.png (caption, control column and
+# an error chip) with their -de twins, the play tab's toolbar
+# main-play-toolbar.png, …)
 # and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {

@@ -13,6 +13,8 @@ constexpr SymbolSource controlSymbols[] = {
     {"globe.fill", "", ":/control_symbols/globe-fill.svg"},
     {"magnifyingglass", "edit-find-symbolic", ":/control_symbols/magnifyingglass.svg"},
     {"circle.fill", "", ":/control_symbols/circle-fill.svg"},
+    {"cube", "", ":/control_symbols/main/cube.svg"},
+    {"cube.fill", "", ":/control_symbols/main/cube-fill.svg"},
 };
 
 }  // namespace

@@ -24,9 +24,9 @@ QString whiteAt(double alpha) { return QStringLiteral("color: rgba(255,255,255,%
 
 }  // namespace
 
-CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* timeline, QWidget* sidePane,
-                                 QWidget* parent)
-    : QWidget(parent), state_(state), edit_(edit), timeline_(timeline), sidePane_(sidePane) {
+CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* viewPanel, QWidget* timeline,
+                                 QWidget* sidePane, QWidget* parent)
+    : QWidget(parent), state_(state), edit_(edit), viewPanel_(viewPanel), timeline_(timeline), sidePane_(sidePane) {
   setObjectName(QStringLiteral("createWorkspace"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 16);
@@ -34,7 +34,7 @@ CreateWorkspace::CreateWorkspace(StudioContentState& state, EditProject& edit, Q
 
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
-  viewPanel_ = area(QStringLiteral("viewPanel"), this);
+  viewPanel_->setParent(this);
   viewPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   timelineDivider_ = new TALVENDivider(
       {.axis = TALVENDivider::Axis::h, .range = {kTimelineMin, kTimelineMax}, .invert = true,
@@ -101,6 +101,6 @@ void CreateWorkspace::applyTextsAndColours() {
   emptyTitle_->setText(localized(QStringLiteral("viz_none_title")));
   emptyHint_->setText(localized(QStringLiteral("viz_none_hint")));
   const QColor base = themeColor(QStringLiteral("base"));
-  for (QWidget* widget : {static_cast<QWidget*>(this), viewPanel_, emptyState_}) fillWith(*widget, base);
+  for (QWidget* widget : {static_cast<QWidget*>(this), emptyState_}) fillWith(*widget, base);
   fillWith(*sidePane_, themeColor(QStringLiteral("surface")));
 }

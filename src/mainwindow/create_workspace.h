@@ -22,10 +22,11 @@ class CreateWorkspace : public QWidget {
   static constexpr double kTimelineMin = 120, kTimelineMax = 480, kTimelineReset = 240;
   static constexpr double kDividerStep = 16;
 
-  // timeline: the timeline view, or a placeholder until its folder gives one;
-  // sidePane: the side pane's content, which the workspace sizes.
-  CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* timeline, QWidget* sidePane,
-                  QWidget* parent = nullptr);
+  // viewPanel: the 3D view panel; timeline: the timeline view, or a
+  // placeholder until its folder gives one; sidePane: the side pane's
+  // content, which the workspace sizes.
+  CreateWorkspace(StudioContentState& state, EditProject& edit, QWidget* viewPanel, QWidget* timeline,
+                  QWidget* sidePane, QWidget* parent = nullptr);
 
   QWidget* viewPanel() const { return viewPanel_; }
   TALVENDivider* timelineDivider() const { return timelineDivider_; }

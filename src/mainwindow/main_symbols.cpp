@@ -27,6 +27,11 @@ constexpr SymbolSource mainSymbols[] = {
     {"slider.horizontal.3", "", ":/main_symbols/slider-horizontal-3.svg"},
     {"hifispeaker.2", "", ":/main_symbols/hifispeaker-2.svg"},
     {"gearshape", "preferences-system", ":/main_symbols/gearshape.svg"},
+    {"plus.magnifyingglass", "zoom-in-symbolic", ":/main_symbols/plus-magnifyingglass.svg"},
+    {"minus.magnifyingglass", "zoom-out-symbolic", ":/main_symbols/minus-magnifyingglass.svg"},
+    {"1.square", "", ":/main_symbols/1-square.svg"},
+    {"wind", "", ":/main_symbols/wind.svg"},
+    {"point.3.connected.trianglepath.dotted", "", ":/main_symbols/point-3-connected-trianglepath-dotted.svg"},
 };
 
 }  // namespace

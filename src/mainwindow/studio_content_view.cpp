@@ -15,6 +15,7 @@
 #include "mainwindow/key_monitor.h"
 #include "mainwindow/play_glue.h"
 #include "mainwindow/loading_overlay.h"
+#include "mainwindow/main_scene_panel.h"
 #include "mainwindow/main_toolbar.h"
 #include "mainwindow/object_sync.h"
 #include "mainwindow/side_pane.h"
@@ -108,7 +109,8 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
         .closedRaw = [] { return userDefaultText(QStringLiteral("tlvInsClosed")); },
         .setClosedRaw = [](const QString& value) { setUserDefaultText(QStringLiteral("tlvInsClosed"), value); }};
   });
-  workspace_ = new CreateWorkspace(state_, edit_, timeline, sidePane_);
+  auto* scenePanel = new MainScenePanel(*this, MainScenePanel::programViewFactory());
+  workspace_ = new CreateWorkspace(state_, edit_, scenePanel, timeline, sidePane_);
   for (QWidget* page : {welcome_, convert_, dj_, tools_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
     host_->addWidget(page);
   stack->addWidget(host_, 1);

@@ -30,8 +30,8 @@ void TALVENScene::setupScene() {
   cameraNode = Node::make();
   cameraNode->camera() = Camera{.zNear = 0.05, .zFar = 500, .wantsHDR = true, .bloomIntensity = 1.1,
                                 .bloomThreshold = 0.25, .bloomBlurRadius = 14, .wantsExposureAdaptation = false};
-  cameraNode->setPosition({3.6, 2.8, 6.2});
-  cameraNode->lookAt({0, 0, 0});
+  cameraNode->setPosition(cameraEye);
+  cameraNode->lookAt(cameraTarget);
   top->addChild(cameraNode);
 
   auto ambient = Node::make();
@@ -169,8 +169,10 @@ void TALVENScene::applyBallSize() {
 }
 
 void TALVENScene::placeCamera(TALVENPosition eye, TALVENPosition target) {
-  cameraNode->setPosition({eye.x, eye.y, eye.z});
-  cameraNode->lookAt({target.x, target.y, target.z});
+  cameraEye = {eye.x, eye.y, eye.z};
+  cameraTarget = {target.x, target.y, target.z};
+  cameraNode->setPosition(cameraEye);
+  cameraNode->lookAt(cameraTarget);
 }
 
 }  // namespace scene3d

@@ -62,6 +62,11 @@ class TALVENScene : public ShellScene {
 
   std::shared_ptr<Scene> scene = std::make_shared<Scene>();
   std::shared_ptr<Node> cameraNode;
+  // Where the scene last placed its camera and what it looked at: the view's
+  // orbit turns the camera node itself, so looking through the scene's camera
+  // again puts the node back here.
+  TALVENVec3 cameraEye{3.6, 2.8, 6.2};
+  TALVENVec3 cameraTarget{0, 0, 0};
   std::unique_ptr<QTimer> previewTimer;  // the live motion preview's; none at creation
   // Shared with the motion driver, which keys its states by track id; the
   // preview's state lives under "__preview__". The program hands in the

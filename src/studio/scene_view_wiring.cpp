@@ -13,3 +13,14 @@ void wireSceneView() {
   };
   sceneViewSlot.holder = &scene3d::mainSceneViewHolder();
 }
+
+void lookThroughSceneCamera(ShellScene& scene) {
+  auto* talven = dynamic_cast<scene3d::TALVENScene*>(&scene);
+  scene3d::SCNViewHolder& holder = scene3d::mainSceneViewHolder();
+  if (!talven || !holder.view) return;
+  // The orbit turned the scene's camera node itself: back to where the scene placed it.
+  talven->cameraNode->setPosition(talven->cameraEye);
+  talven->cameraNode->lookAt(talven->cameraTarget);
+  holder.view->setPointOfView(talven->cameraNode);
+  holder.view->cameraController().setTarget({0, 0, 0});
+}

@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -417,6 +419,40 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
   return pictureOf(picture);
 }
 
+// The create workspace's 3D panel over the dark area where the view goes (the
+// offscreen platform draws no OpenGL): the start page of an empty project
+// whose session folder holds a manifest, or the caption over tracks with the
+// control column and an error chip.
+QWidget* scenePanelShot(TALVENStudioApp& studio, const QString& language, bool start) {
+  EditProject& edit = studio.edit();
+  const EditTracks imported = edit.tracks();
+  const std::string title = edit.title();
+  QWidget* window = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, !start, true);
+  const QString manifest = QDir(edit.projectDir()).filePath(QStringLiteral("manifest.json"));
+  bool madeManifest = false;
+  if (start && !QFileInfo::exists(manifest)) {
+    QFile file(manifest);
+    madeManifest = file.open(QIODevice::WriteOnly) && file.write("{}") == 2;
+  }
+  window->hide();  // the texts are taken again when the window shows
+  TALVENLang::shared().setLanguage(language);
+  if (!start) {
+    edit.setTitle("Night Drive");
+    edit.fail("export_failed");  // stored in the language of the moment
+  }
+  window->show();
+  settle();
+  const QPixmap picture = window->grab();
+  window->hide();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
+  window->show();
+  if (madeManifest) QFile::remove(manifest);
+  edit.clearLastError();
+  edit.setTitle(title);
+  edit.setTracks(imported);
+  return pictureOf(picture);
+}
+
 // The timeline over clips laid out along the axis: one selected with both
 // fades (its trim and fade handles showing), one locked, one faded in; with
 // the selected clip's settings dialog or its context menu open on request.
@@ -510,6 +546,14 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("en"), true); }},
       {QStringLiteral("main-create-rig16-de"),
        [](TALVENStudioApp& s) { return sidePaneShot(s, QStringLiteral("de"), true); }},
+      {QStringLiteral("main-create-start"),
+       [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("en"), true); }},
+      {QStringLiteral("main-create-start-de"),
+       [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("de"), true); }},
+      {QStringLiteral("main-create-tracks"),
+       [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("en"), false); }},
+      {QStringLiteral("main-create-tracks-de"),
+       [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("de"), false); }},
       {QStringLiteral("main-play-toolbar"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::play, Mode::player); }},
       {QStringLiteral("main-perform"),

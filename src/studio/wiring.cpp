@@ -197,6 +197,7 @@ void registerMainWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(mainWindowId, [&windows](const TALVENWindowContext& context) -> QWidget* {
     StudioContentServices services = studioContentServices(spaceMonitorHub());
     services.openWindow = [&windows](const QString& id) { windows.open(id); };
+    services.lookThroughSceneCamera = [model = context.model] { lookThroughSceneCamera(model->talven()); };
     return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
                                  std::move(services));
   });
@@ -217,8 +218,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //              clearDJDecks, stopLiveLift
 //   inspector  sidePaneViews.inspector (the side pane shows a placeholder)
 //   react      sidePaneViews.reactor
-//   3D panel   the main view's lookThroughSceneCamera (the camera reset
-//              then moves the scene's camera only)
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main
 // view's commands and events (registerSlots, when the view shows).

@@ -11,6 +11,7 @@ class TALVENOutputEngine;
 class TALVENMixerTransport;
 class SpeakerRig;
 class _TALVENEngine;
+class ShellScene;
 class ShellSpaceMonitor;
 class SpaceMonitorHub;
 class TALVENMoveTarget;
@@ -55,6 +56,9 @@ void wireSpaceMonitor(SpaceMonitorHub& hub, TALVENMoveTarget& target);
 // The main window's 3D panel makes its editable view through the scene view
 // slot, over the studio model's scene; the slot's holder is the main view holder.
 void wireSceneView();
+// The main 3D view, while it lives, looks through the scene's own camera again,
+// put back where the scene last placed it; nothing over a headless scene.
+void lookThroughSceneCamera(ShellScene& scene);
 // The tab hand-over's stops reach the mixer's transport and objects, the
 // package and disk streamers, the space monitor and the live loudness meter.
 void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, ShellSpaceMonitor& hub);

@@ -49,4 +49,36 @@ TEST(SceneViewWiring, TheFactoryViewsTheProgramsSceneAndItsPreviewSharesTheProje
   EXPECT_FALSE(edit.context().patterns->states().contains("__preview__"));
 }
 
+// The camera button and the toolbar's reset: after an orbit the view looks
+// through the scene's camera again, where the scene last placed it.
+TEST(SceneViewWiring, LookingThroughTheSceneCameraUndoesAnOrbit) {
+  wireSceneView();
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  std::unique_ptr<ShellSceneView> view(sceneViewSlot.make(model->talven(), {}, nullptr));
+  auto& shown = dynamic_cast<scene3d::TALVENSceneView&>(*view).view();
+  auto& scene = static_cast<scene3d::TALVENScene&>(model->talven());
+  const struct {
+    const char* name;
+    std::optional<TALVENPosition> placed;  // by the toolbar's reset; none: the scene's own place
+    TALVENPosition eye;
+  } cases[] = {{"own place", std::nullopt, {3.6f, 2.8f, 6.2f}}, {"placed", TALVENPosition{0, 5, 8}, {0, 5, 8}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.placed) model->talven().placeCamera(*c.placed, {0, 0, 0});
+    shown.cameraController().orbit(0.7, 0.3);
+    ASSERT_NE(sceneViewSlot.holder->pointOfView(), c.eye);
+    lookThroughSceneCamera(model->talven());
+    EXPECT_EQ(shown.pointOfView(), scene.cameraNode);
+    const auto eye = sceneViewSlot.holder->pointOfView();
+    ASSERT_TRUE(eye);
+    EXPECT_NEAR(eye->x, c.eye.x, 1e-5);
+    EXPECT_NEAR(eye->y, c.eye.y, 1e-5);
+    EXPECT_NEAR(eye->z, c.eye.z, 1e-5);
+  }
+  HeadlessScene headless;
+  lookThroughSceneCamera(headless);  // nothing to look through: no effect, no crash
+}
+
 }  // namespace
