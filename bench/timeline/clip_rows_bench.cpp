@@ -2,8 +2,11 @@
 // 1,024 tracks whose files hold 10^5 peaks each (2,000 s at 50 peaks a second),
 // every clip selected-looking alike: unselected, with a fade-in and a fade-out,
 // at 20 points per second in a panel 1,180 points wide.
-//   paintAllRows: each iteration paints the visible 1,180 points of every clip
-//     row into one QImage (what a full repaint of all rows costs).
+//   redrawAllRows: each iteration first steps the zoom (20 and 20.25 points per
+//     second in turn, not timed), then paints the visible 1,180 points of every
+//     clip row into one QImage: every row draws its clip anew.
+//   paintAllRows: the same paint with nothing changed in between (what a
+//     repaint of all rows costs when only something over them moved).
 //   paintPlayheadStrip: the same rows, each repainting only the 2-point strip
 //     a moving playhead uncovers.
 //   moveEvent: one pointer move of a clip drag (the drawn start and the time
@@ -64,22 +67,34 @@ struct Rig {
   QWidget* row(int i) { return panel->lanes()->mainRow("t" + std::to_string(i + 1)); }
 };
 
-void paintRows(benchmark::State& state, int stripW) {
+void paintRows(benchmark::State& state, int stripW, bool zoomStep = false) {
   const int count = static_cast<int>(state.range(0));
   Rig rig(count);
   const int rowH = rig.row(0)->height();
   QImage image(kViewW, rowH, QImage::Format_ARGB32_Premultiplied);
   const QRegion region(stripW < kViewW ? 600 : 0, 0, stripW, rowH);
-  for (auto _ : state) {
+  bool stepped = false;
+  const auto paintAll = [&] {
     for (int i = 0; i < count; ++i) {
       QPainter painter(&image);
       rig.row(i)->render(&painter, QPoint(), region, QWidget::RenderFlags());
     }
+  };
+  paintAll();  // every row has painted once before the first timed paint
+  for (auto _ : state) {
+    if (zoomStep) {
+      state.PauseTiming();
+      stepped = !stepped;
+      rig.panel->model().setPxPerSec(stepped ? 20.25 : 20);
+      state.ResumeTiming();
+    }
+    paintAll();
     benchmark::DoNotOptimize(image.constBits());
   }
   setFrameShare(state);
 }
 
+void redrawAllRows(benchmark::State& state) { paintRows(state, kViewW, true); }
 void paintAllRows(benchmark::State& state) { paintRows(state, kViewW); }
 void paintPlayheadStrip(benchmark::State& state) { paintRows(state, 2); }
 
@@ -98,6 +113,7 @@ void moveEvent(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(redrawAllRows)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintAllRows)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintPlayheadStrip)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(moveEvent)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);

@@ -5,13 +5,19 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "timeline/lanes/track_stack.h"
+#include "support/test_env.h"
 #include "timeline/panel/timeline_panel.h"
+#include "timeline/ruler/lane_overlay.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,6 +147,133 @@ TEST_F(ClipFixture, ClicksSelectAndClear) {
   QTest::mouseClick(row(), Qt::LeftButton, {}, clipAt(1, 10) + QPoint(30, 0));  // the row's background
   EXPECT_FALSE(edit->selectedID());
   EXPECT_EQ(TimelineClipRow::Part::body, row()->partAt(clipAt(0.5, 10)));
+}
+
+// The loop band lies over the lanes; events sent to the panel's window reach
+// whatever widget lies under the pointer, as a user's clicks do.
+TEST_F(ClipFixture, AClipUnderTheLoopBandTakesClicksAndDrags) {
+  show();
+  panel->model().setLoop({true, 0.5, 8});
+  QWindow* window = panel->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto inWindow = [&](QPoint at) { return row()->mapTo(panel.get(), at); };
+  const QPoint middle = clipAt(0.5, 10);
+  ASSERT_EQ(panel->childAt(inWindow(middle)), row());
+
+  QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(middle));
+  EXPECT_EQ(edit->selectedID(), std::optional<std::string>("a"));
+
+  edit->setSelectedID(std::nullopt);
+  QTest::mousePress(window, Qt::LeftButton, {}, inWindow(middle));
+  for (const int dx : {2, 20, 40}) QTest::mouseMove(window, inWindow(middle + QPoint(dx, 0)));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(middle + QPoint(40, 0)));
+  EXPECT_NEAR(a().startOffset, 3, 1e-9);  // 40 points at 20 points per second
+  EXPECT_EQ(edit->selectedID(), std::optional<std::string>("a"));
+}
+
+// Records the paint events a widget receives.
+struct PaintLog : QObject {
+  std::vector<QRegion> regions;
+  explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
+// A long clip with a dense waveform and both fades.
+void makeBusy(EditTrack& t) {
+  t.duration = 120;
+  t.startOffset = 0.4;
+  t.trimStart = 0.3;
+  t.peaks.resize(6000);
+  for (size_t i = 0; i < t.peaks.size(); ++i) t.peaks[i] = static_cast<float>((i * 37) % 101) / 90.0f;
+  t.fadeIn = 1.5;
+  t.fadeOut = 2;
+  t.fadeOutCurve = "scurve";
+}
+
+// Drawing a row in narrow strips gives the picture a drawing of the whole row
+// gives: a row draws only the part of a long clip it shows.
+TEST_F(ClipFixture, StripsDrawTheSamePictureAsTheWholeRow) {
+  shape([](EditTrack& t) {
+    makeBusy(t);
+    t.name.clear();  // glyphs cut at a strip's side are rasterised apart from the rest
+  });
+  edit->setSelectedID("a");
+  show();
+  for (const double pxPerSec : {20.0, 3.0, 0.7}) {
+    SCOPED_TRACE(pxPerSec);
+    panel->model().setPxPerSec(pxPerSec);
+    TimelineClipRow* r = row();
+    const QRect area(0, 0, std::min(r->width(), 1400), r->height());
+    QImage whole(area.size(), QImage::Format_ARGB32_Premultiplied), strips(area.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    strips.fill(Qt::transparent);
+    {
+      QPainter painter(&whole);
+      r->paintRow(painter, area);
+    }
+    // Each strip into an image of its own size, as a row's picture is drawn.
+    for (int x = 0, w = 1; x < area.width(); x += w, w = w % 5 + 1) {
+      QImage strip(w, area.height(), QImage::Format_ARGB32_Premultiplied);
+      strip.fill(Qt::transparent);
+      {
+        QPainter painter(&strip);
+        painter.translate(-x, 0);
+        r->paintRow(painter, QRect(x, 0, w, area.height()));
+      }
+      QPainter(&strips).drawImage(x, 0, strip);
+    }
+    // Antialiased edges round a level or two apart when the shapes around them
+    // are cut elsewhere, and the clip's own rounded ends are clipped by the
+    // body's outline as a whole; a layer drawn or left out differs by far more.
+    const QRectF clip = r->clipRect();
+    int differing = 0;
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) {
+        if (std::abs(x - clip.left()) < 3 || std::abs(x - clip.right()) < 3) continue;
+        const QRgb a = whole.pixel(x, y), b = strips.pixel(x, y);
+        differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                               std::abs(qAlpha(a) - qAlpha(b))}) > 4;
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// The line over the lanes moves without the rows drawing their clips again:
+// the columns it leaves and enters are copied from the rows' pictures.
+TEST_F(ClipFixture, APlayheadMoveRepaintsTheRowsOnlyUnderTheLine) {
+  shape(makeBusy);
+  edit->setSelectedID("a");
+  show();
+  QWidget* line = panel->laneOverlay()->playheadLine();
+  PaintLog lineLog(line), rowA(row("a")), rowB(row("b"));
+  // Moves the line and waits for its paint (which comes with every other pending one).
+  const auto moveTo = [&](double t) {
+    rowA.regions.clear();
+    rowB.regions.clear();
+    const size_t linePaints = lineLog.regions.size();
+    transportTime = t;
+    panel->movePlayhead();
+    return testenv::processEventsUntil([&] { return lineLog.regions.size() > linePaints; }, 5000);
+  };
+  ASSERT_TRUE(moveTo(0.5));  // the line appears; the first paint of everything is done
+  const int drawsA = row("a")->pictureDraws(), drawsB = row("b")->pictureDraws();
+  EXPECT_GT(drawsA, 0);
+  int lastX = line->x();
+  for (const double t : {1.0, 1.05, 2.0, 7.5, 7.55}) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(moveTo(t));
+    const int x = line->x();
+    const QRegion underLine = QRegion(x - 1, 0, 3, 1 << 20) + QRegion(lastX - 1, 0, 3, 1 << 20);
+    for (const PaintLog* log : {&rowA, &rowB})
+      for (const QRegion& painted : log->regions)
+        EXPECT_TRUE((painted - underLine).isEmpty()) << painted.boundingRect().x() << " " << painted.boundingRect().width();
+    lastX = x;
+  }
+  EXPECT_EQ(row("a")->pictureDraws(), drawsA);
+  EXPECT_EQ(row("b")->pictureDraws(), drawsB);
 }
 
 TEST_F(ClipFixture, TrimsWriteEveryStepWithinTheirBounds) {

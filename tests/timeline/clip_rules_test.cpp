@@ -2,6 +2,9 @@
 
 #include "core/shared_routines.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +42,55 @@ TEST(ClipRules, WaveformRangeStepAndAmplitude) {
   }
   // A peak above 1 reaches the full half height.
   EXPECT_DOUBLE_EQ(timeline::waveform({2.0f, 2.0f}, 1, 0, 0, 20, 31).points[0][1], 13.5);
+}
+
+// The outline filled and antialiased as a clip row fills it, and per pixel
+// column the first and last rows it touches at all.
+std::vector<std::array<int, 2>> columnExtents(const timeline::Waveform& wave, int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    QPolygonF outline{QPointF(0, wave.middle)};
+    for (const auto& [x, d] : wave.points) outline << QPointF(x, wave.middle - d);
+    for (auto it = wave.points.rbegin(); it != wave.points.rend(); ++it) outline << QPointF((*it)[0], wave.middle + (*it)[1]);
+    painter.drawPolygon(outline);
+  }
+  std::vector<std::array<int, 2>> extents(static_cast<size_t>(width), {-1, -1});
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      if (qAlpha(image.pixel(x, y)) > 0) {
+        if (extents[x][0] < 0) extents[x][0] = y;
+        extents[x][1] = y;
+      }
+  return extents;
+}
+
+TEST(ClipRules, ColumnReducedWaveformDrawsAsTheWholeOutline) {
+  std::vector<float> peaks(100000);
+  for (size_t i = 0; i < peaks.size(); ++i) peaks[i] = static_cast<float>((i * 7919) % 1000) / 800.0f;  // some above 1
+  struct Case {
+    double pxPerSec, trimStart;
+    bool reduces;
+  } cases[] = {{0.025, 0, true}, {0.1, 0, true}, {0.2, 600, true}, {2.5, 0, false}, {40, 1990, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pxPerSec);
+    const timeline::Waveform whole = timeline::waveform(peaks, 2000, c.trimStart, 0, c.pxPerSec, 31);
+    const timeline::Waveform reduced = timeline::columnReduced(whole);
+    ASSERT_FALSE(whole.points.empty());
+    EXPECT_EQ(reduced.points.size() < whole.points.size(), c.reduces);
+    EXPECT_LE(reduced.points.size(), 4 * static_cast<size_t>((2000 - c.trimStart) * c.pxPerSec + 1));
+    const int width = static_cast<int>((2000 - c.trimStart) * c.pxPerSec) + 2;
+    const auto expected = columnExtents(whole, width, 31), drawn = columnExtents(reduced, width, 31);
+    for (size_t x = 0; x < expected.size(); ++x)
+      for (size_t edge : {0, 1}) {
+        EXPECT_LE(std::abs(drawn[x][edge] - expected[x][edge]), 1) << "column " << x;
+        if (std::abs(drawn[x][edge] - expected[x][edge]) > 1) return;
+      }
+  }
 }
 
 TEST(ClipRules, FadeCurvesRiseAndFallByTheMixersLaw) {

@@ -51,6 +51,11 @@ QString clipLabel(const EditTrack& track) {
 TimelineClipRow::TimelineClipRow(TimelinePanelModel& model, std::string trackId, QWidget* parent)
     : QWidget(parent), model_(model), trackId_(std::move(trackId)) {
   setMouseTracking(true);  // the resize cursor over the handles
+  // Peaks may be refilled in place; every change of the tracks drops the reduced waveform and the picture.
+  connect(&model_.edit(), &EditProject::tracksChanged, this, [this] {
+    wave_.clear();
+    picture_.clear();
+  });
 }
 
 const EditTrack* TimelineClipRow::track() const {
@@ -86,26 +91,68 @@ TimelineClipRow::Part TimelineClipRow::partAt(QPointF at) const {
   return clip.contains(at) ? Part::body : Part::background;
 }
 
-void TimelineClipRow::paintEvent(QPaintEvent*) {
+void TimelineClipRow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), withOpacity(Qt::white, 0.015));
-  if (const EditTrack* t = track()) {
-    const QRectF clip = clipRect();
-    if (clip.right() >= 0 && clip.left() <= width()) paintClip(painter, *t, clip);
-  }
-  painter.fillRect(QRectF(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
+  // The picture covers the row's part on screen (and what this paint asks for).
+  const QRect area = (visibleRegion().boundingRect() | event->rect()) & rect();
+  const ClipPictureKey key = pictureKey();
+  for (const QRect& exposed : event->region())
+    picture_.paint(painter, exposed, area, key, [this](QPainter& p, QRect drawn) { paintRow(p, drawn); });
 }
 
-void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRectF clip) const {
+void TimelineClipRow::paintRow(QPainter& painter, QRect area) {
+  painter.fillRect(area, withOpacity(Qt::white, 0.015));
+  if (const EditTrack* t = track()) {
+    const QRectF clip = clipRect();
+    // The outline and the antialiased edges reach a point beyond the rectangle.
+    if (clip.right() + 2 >= area.left() && clip.left() - 2 <= area.right() + 1) paintClip(painter, *t, clip, area);
+  }
+  painter.fillRect(QRectF(0, height() - 1, width(), 1) & QRectF(area), themeColor(QStringLiteral("line")));
+}
+
+ClipPictureKey TimelineClipRow::pictureKey() const {
+  ClipPictureKey key;
+  key.rowSize = size();
+  key.pixelRatio = devicePixelRatioF();
+  key.pxPerSec = model_.pxPerSec();
+  key.rowH = timeline::trackRowHeight(model_.laneH());
+  key.line = themeColor(QStringLiteral("line")).rgba();
+  key.accent = themeColor(QStringLiteral("accent2")).rgba();
+  if (const EditTrack* t = track()) {
+    key.clip = clipRect();
+    key.selected = model_.edit().selectedID() == trackId_;
+    key.moving = model_.drag.dragClipID == trackId_;
+    key.locked = t->locked;
+    key.peaks = t->peaks.data();
+    key.peakCount = t->peaks.size();
+    key.duration = t->duration, key.trimStart = t->trimStart, key.trimEnd = t->trimEnd;
+    key.fadeIn = t->fadeIn, key.fadeOut = t->fadeOut;
+    key.fadeInCurve = t->fadeInCurve, key.fadeOutCurve = t->fadeOutCurve;
+    key.label = clipLabel(*t);
+    key.colour = clipColour(*t).rgba();
+  }
+  return key;
+}
+
+// Draws only what reaches area: a clip may be far wider than the part of the
+// row on screen.
+void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRectF clip, QRect area) {
   const bool selected = model_.edit().selectedID() == trackId_;
   const double pxPerSec = model_.pxPerSec();
   const double clipW = clip.width(), clipH = clip.height();
+  // The drawn columns in clip coordinates, with a point to spare for antialiased edges.
+  const QRectF shown = QRectF(area).translated(-clip.topLeft()).adjusted(-2, 0, 2, 0);
+  const auto reaches = [&](double left, double right) { return right >= shown.left() && left <= shown.right(); };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.translate(clip.topLeft());
   if (model_.drag.dragClipID == trackId_) painter.setOpacity(0.75);
+  // Of a long clip only the shown stretch: its own rounded ends where they are
+  // shown, cut ends (and their corners) beyond the drawn columns elsewhere.
+  const double bodyLeft = shown.left() - 4 > 0 ? shown.left() - 4 : 0;
+  const double bodyRight = shown.right() + 4 < clipW ? shown.right() + 4 : clipW;
   QPainterPath body;
-  body.addRoundedRect(QRectF(0, 0, clipW, clipH), 3, 3);
+  body.addRoundedRect(QRectF(bodyLeft, 0, bodyRight - bodyLeft, clipH), 3, 3);
   QColor fill = clipColour(track);
   fill.setAlphaF(fill.alphaF() * (selected ? 1.0 : 0.82));
   painter.fillPath(body, fill);
@@ -113,22 +160,34 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
   painter.drawPath(body);
   painter.setClipPath(body);
 
-  const timeline::Waveform wave = timeline::waveform(track.peaks, track.duration, track.trimStart, track.trimEnd,
-                                                     pxPerSec, timeline::trackRowHeight(model_.laneH()));
-  if (!wave.points.empty()) {
-    QPolygonF outline;
-    outline.reserve(static_cast<qsizetype>(wave.points.size() * 2 + 1));
-    outline << QPointF(0, wave.middle);
-    for (const auto& [x, d] : wave.points) outline << QPointF(x, wave.middle - d);
-    for (auto it = wave.points.rbegin(); it != wave.points.rend(); ++it)
-      outline << QPointF((*it)[0], wave.middle + (*it)[1]);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(Qt::white, selected ? 0.95 : 0.85));
-    painter.drawPolygon(outline);
+  const timeline::Waveform& wave = wave_.waveform(track, pxPerSec, timeline::trackRowHeight(model_.laneH()));
+  const auto& points = wave.points;
+  if (!points.empty()) {
+    // The shown points with one more on either side, so the outline's joins are
+    // drawn as the whole outline draws them and its cut edges lie outside.
+    const auto byX = [](const std::array<double, 2>& p, double x) { return p[0] < x; };
+    auto first = std::lower_bound(points.begin(), points.end(), shown.left(), byX);
+    auto last = std::lower_bound(first, points.end(), shown.right(), byX);
+    if (first != points.begin()) --first;
+    if (last != points.end()) ++last;
+    if (first != last) {
+      QPolygonF outline;
+      outline.reserve(static_cast<qsizetype>((last - first) * 2 + 1));
+      if (first == points.begin()) outline << QPointF(0, wave.middle);
+      for (auto it = first; it != last; ++it) outline << QPointF((*it)[0], wave.middle - (*it)[1]);
+      for (auto it = last; it != first;) {
+        --it;
+        outline << QPointF((*it)[0], wave.middle + (*it)[1]);
+      }
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withOpacity(Qt::white, selected ? 0.95 : 0.85));
+      painter.drawPolygon(outline);
+    }
   }
 
-  if (track.fadeIn > 0 || track.fadeOut > 0) {
-    const double wIn = std::min(track.fadeIn * pxPerSec, clipW), wOut = std::min(track.fadeOut * pxPerSec, clipW);
+  const double wIn = std::min(track.fadeIn * pxPerSec, clipW), wOut = std::min(track.fadeOut * pxPerSec, clipW);
+  const bool fadeInShown = wIn > 0 && reaches(0, wIn), fadeOutShown = wOut > 0 && reaches(clipW - wOut, clipW);
+  if (fadeInShown || fadeOutShown) {
     const auto curve = [&](bool isOut, double w) {
       QPolygonF line;
       for (const auto& [x, y] :
@@ -138,26 +197,28 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
     };
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(Qt::black, 0.4));
-    if (wIn > 0) painter.drawPolygon(QPolygonF{QPointF(0, 0)} << curve(false, wIn) << QPointF(wIn, 0));
-    if (wOut > 0) painter.drawPolygon(QPolygonF{QPointF(clipW - wOut, 0)} << curve(true, wOut) << QPointF(clipW, 0));
+    if (fadeInShown) painter.drawPolygon(QPolygonF{QPointF(0, 0)} << curve(false, wIn) << QPointF(wIn, 0));
+    if (fadeOutShown) painter.drawPolygon(QPolygonF{QPointF(clipW - wOut, 0)} << curve(true, wOut) << QPointF(clipW, 0));
     painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1));
     painter.setBrush(Qt::NoBrush);
-    if (wIn > 0) painter.drawPolyline(curve(false, wIn));
-    if (wOut > 0) painter.drawPolyline(curve(true, wOut));
+    if (fadeInShown) painter.drawPolyline(curve(false, wIn));
+    if (fadeOutShown) painter.drawPolyline(curve(true, wOut));
   }
 
   QFont font = painter.font();
   font.setPointSizeF(9);
   font.setWeight(QFont::Medium);
-  painter.setFont(font);
   const QRectF labelBox(4, 1, std::max(clipW - 8, 0.0), clipH - 1);
-  const QString label =
-      QFontMetricsF(font).elidedText(clipLabel(track), Qt::ElideRight, labelBox.width());
-  painter.setPen(withOpacity(Qt::black, 0.7));  // the shadow: a blur of radius 1 as a one-point halo
-  for (const QPointF& by : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
-    painter.drawText(labelBox.translated(by), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
-  painter.setPen(withOpacity(Qt::white, 0.95));
-  painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
+  const QFontMetricsF metrics(font);
+  const QString label = metrics.elidedText(clipLabel(track), Qt::ElideRight, labelBox.width());
+  if (reaches(labelBox.left() - 1, labelBox.left() + metrics.horizontalAdvance(label) + 1)) {
+    painter.setFont(font);
+    painter.setPen(withOpacity(Qt::black, 0.7));  // the shadow: a blur of radius 1 as a one-point halo
+    for (const QPointF& by : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
+      painter.drawText(labelBox.translated(by), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
+    painter.setPen(withOpacity(Qt::white, 0.95));
+    painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
+  }
 
   if (selected && !track.locked) {
     painter.setClipping(false);

@@ -8,6 +8,9 @@
 // fade length (both written at every step). Made for one track id; the track
 // is looked up on every paint and gesture, so a row whose track has gone draws
 // nothing and changes nothing. Main thread only.
+#include "timeline/clips/clip_picture.h"
+#include "timeline/clips/clip_wave_cache.h"
+
 #include <QPointF>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +35,12 @@ class TimelineClipRow : public QWidget {
   enum class Part { none, background, body, trimStart, trimEnd, fadeIn, fadeOut };
   Part partAt(QPointF at) const;
 
+  // Draws the row over area (row coordinates) as it looks now; its repaints
+  // copy what this drew until something shown changes.
+  void paintRow(QPainter& painter, QRect area);
+  // How many times the row drew its picture.
+  int pictureDraws() const { return picture_.draws(); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -42,7 +51,8 @@ class TimelineClipRow : public QWidget {
 
  private:
   const EditTrack* track() const;
-  void paintClip(QPainter& painter, const EditTrack& track, QRectF clip) const;
+  ClipPictureKey pictureKey() const;
+  void paintClip(QPainter& painter, const EditTrack& track, QRectF clip, QRect area);
   void dragTo(double dx);
   void endDrag();
   void showTimeLabel();
@@ -55,4 +65,6 @@ class TimelineClipRow : public QWidget {
   bool dragging_ = false;
   QPointer<QLabel> timeLabel_;  // above the moving clip, in the column
   QPointer<QMenu> menu_;
+  ClipWaveCache wave_;
+  ClipPicture picture_;
 };

@@ -42,6 +42,27 @@ Waveform waveform(const std::vector<float>& peaks, double duration, double trimS
   return wave;
 }
 
+Waveform columnReduced(Waveform wave) {
+  const std::vector<std::array<double, 2>>& points = wave.points;
+  std::vector<std::array<double, 2>> kept;
+  kept.reserve(points.size());
+  for (size_t first = 0; first < points.size();) {
+    const double column = std::floor(points[first][0]);
+    size_t end = first, low = first, high = first;
+    for (; end < points.size() && std::floor(points[end][0]) == column; ++end) {
+      if (points[end][1] < points[low][1]) low = end;
+      if (points[end][1] > points[high][1]) high = end;
+    }
+    end = std::max(end, first + 1);  // a point without a column (not finite) stands alone
+    const std::array<size_t, 4> order{first, std::min(low, high), std::max(low, high), end - 1};
+    for (size_t i = 0; i < order.size(); ++i)
+      if (i == 0 || order[i] != order[i - 1]) kept.push_back(points[order[i]]);
+    first = end;
+  }
+  wave.points = std::move(kept);
+  return wave;
+}
+
 std::array<std::array<double, 2>, 17> fadeCurvePoints(int code, bool isOut, double w, double clipW, double clipH) {
   std::array<std::array<double, 2>, 17> points{};
   for (size_t i = 0; i < points.size(); ++i) {
