@@ -1,6 +1,7 @@
 #include "timeline/clips/clip_rules.h"
 
 #include "core/shared_routines.h"
+#include "timeline/clips/waveform_image.h"
 
 #include <QImage>
 #include <QPainter>
@@ -44,52 +45,66 @@ TEST(ClipRules, WaveformRangeStepAndAmplitude) {
   EXPECT_DOUBLE_EQ(timeline::waveform({2.0f, 2.0f}, 1, 0, 0, 20, 31).points[0][1], 13.5);
 }
 
-// The outline filled and antialiased as a clip row fills it, and per pixel
-// column the first and last rows it touches at all.
-std::vector<std::array<int, 2>> columnExtents(const timeline::Waveform& wave, int width, int height) {
+// The outline as the raster engine fills it, antialiased, in opaque white,
+// with the clip starting at left.
+QImage outlineByTheRasterEngine(const timeline::Waveform& wave, double left, int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    QPolygonF outline{QPointF(0, wave.middle)};
-    for (const auto& [x, d] : wave.points) outline << QPointF(x, wave.middle - d);
-    for (auto it = wave.points.rbegin(); it != wave.points.rend(); ++it) outline << QPointF((*it)[0], wave.middle + (*it)[1]);
-    painter.drawPolygon(outline);
-  }
-  std::vector<std::array<int, 2>> extents(static_cast<size_t>(width), {-1, -1});
-  for (int x = 0; x < width; ++x)
-    for (int y = 0; y < height; ++y)
-      if (qAlpha(image.pixel(x, y)) > 0) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(left, 0);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  QPolygonF outline{QPointF(0, wave.middle)};
+  for (const auto& [x, d] : wave.points) outline << QPointF(x, wave.middle - d);
+  for (auto it = wave.points.rbegin(); it != wave.points.rend(); ++it) outline << QPointF((*it)[0], wave.middle + (*it)[1]);
+  painter.drawPolygon(outline);
+  return image;
+}
+
+// Per pixel column, the first and the last row of at least the given alpha.
+std::vector<std::array<int, 2>> columnExtents(const QImage& image, int threshold) {
+  std::vector<std::array<int, 2>> extents(static_cast<size_t>(image.width()), {-1, -1});
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (qAlpha(image.pixel(x, y)) >= threshold) {
         if (extents[x][0] < 0) extents[x][0] = y;
         extents[x][1] = y;
       }
   return extents;
 }
 
-TEST(ClipRules, ColumnReducedWaveformDrawsAsTheWholeOutline) {
+// Per column, how far the two drawings' extents lie apart at most (in rows).
+int extentsApart(const QImage& a, const QImage& b, int threshold) {
+  const auto ea = columnExtents(a, threshold), eb = columnExtents(b, threshold);
+  int apart = 0;
+  for (size_t x = 0; x < ea.size(); ++x)
+    for (size_t edge : {0, 1}) apart = std::max(apart, std::abs(ea[x][edge] - eb[x][edge]));
+  return apart;
+}
+
+// The reduction keeps every column's extent: the raster engine filling the
+// reduced outline and the whole one is the judge. The row then draws the
+// reduced outline itself, column by column, as the raster engine fills it.
+TEST(ClipRules, TheReducedWaveformDrawsAsTheWholeOutline) {
   std::vector<float> peaks(100000);
   for (size_t i = 0; i < peaks.size(); ++i) peaks[i] = static_cast<float>((i * 7919) % 1000) / 800.0f;  // some above 1
   struct Case {
-    double pxPerSec, trimStart;
+    double pxPerSec, trimStart, clipLeft;
     bool reduces;
-  } cases[] = {{0.025, 0, true}, {0.1, 0, true}, {0.2, 600, true}, {2.5, 0, false}, {40, 1990, false}};
+  } cases[] = {{0.025, 0, 0, true}, {0.1, 0, 0.3, true}, {0.2, 600, 0, true}, {2.5, 0, 0.6, false}, {40, 1990, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pxPerSec);
     const timeline::Waveform whole = timeline::waveform(peaks, 2000, c.trimStart, 0, c.pxPerSec, 31);
-    const timeline::Waveform reduced = timeline::columnReduced(whole);
+    const timeline::Waveform reduced = timeline::columnReduced(whole, c.clipLeft);
     ASSERT_FALSE(whole.points.empty());
     EXPECT_EQ(reduced.points.size() < whole.points.size(), c.reduces);
     EXPECT_LE(reduced.points.size(), 4 * static_cast<size_t>((2000 - c.trimStart) * c.pxPerSec + 1));
-    const int width = static_cast<int>((2000 - c.trimStart) * c.pxPerSec) + 2;
-    const auto expected = columnExtents(whole, width, 31), drawn = columnExtents(reduced, width, 31);
-    for (size_t x = 0; x < expected.size(); ++x)
-      for (size_t edge : {0, 1}) {
-        EXPECT_LE(std::abs(drawn[x][edge] - expected[x][edge]), 1) << "column " << x;
-        if (std::abs(drawn[x][edge] - expected[x][edge]) > 1) return;
-      }
+    const int width = static_cast<int>((2000 - c.trimStart) * c.pxPerSec) + 3;
+    const QImage engineWhole = outlineByTheRasterEngine(whole, c.clipLeft, width, 31);
+    const QImage engineReduced = outlineByTheRasterEngine(reduced, c.clipLeft, width, 31);
+    EXPECT_LE(extentsApart(engineWhole, engineReduced, 1), 1);
+    EXPECT_LE(extentsApart(engineReduced, timeline::waveformImage(reduced, c.clipLeft, 0, width, 31, 1.0), 128), 1);
   }
 }
 

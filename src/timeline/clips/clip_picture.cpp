@@ -38,6 +38,7 @@ void ClipPicture::paint(QPainter& painter, QRect exposed, QRect area, const Clip
     image_.fill(Qt::transparent);
     {
       QPainter picture(&image_);
+      picture.setFont(painter.font());  // the row's own font
       picture.translate(-area.topLeft());
       draw(picture, area);
     }

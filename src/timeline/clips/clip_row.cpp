@@ -9,6 +9,7 @@
 #include "project/timecode.h"
 #include "timeline/clips/clip_menu.h"
 #include "timeline/clips/clip_rules.h"
+#include "timeline/clips/waveform_image.h"
 #include "timeline/panel/timeline_geometry.h"
 #include "timeline/panel/timeline_panel_model.h"
 
@@ -44,6 +45,68 @@ QString clipLabel(const EditTrack& track) {
   if (track.locked) label += QStringLiteral("\U0001F512 ");
   if (!track.emoji.empty()) label += QString::fromStdString(track.emoji) + QLatin1Char(' ');
   return label + QString::fromStdString(track.name);
+}
+
+// The part of a widget its ancestors leave on screen (a scroll area's viewport
+// cuts a row), found along the parent chain without looking at siblings.
+QRect shownPart(const QWidget& widget) {
+  QRect shown = widget.rect();
+  QPoint offset;
+  for (const QWidget* w = &widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    offset += w->pos();
+    shown &= w->parentWidget()->rect().translated(-offset);
+  }
+  return shown;
+}
+
+// The body's fill and outline from left to right (clip coordinates). Its
+// rounded ends are paths; the stretch between them is filled and lined with
+// plain rectangles, which the raster engine fills antialiased far faster than a
+// long path. The two meet on a whole pixel of the row, so no seam shows.
+void paintBody(QPainter& painter, double clipLeft, double clipW, double clipH, double left, double right,
+               const QColor& fill, QPen pen) {
+  constexpr double r = 3;
+  const double capLeft = std::ceil(clipLeft + r + 1) - clipLeft;
+  const double capRight = std::floor(clipLeft + clipW - r - 1) - clipLeft;
+  if (capRight - capLeft < 2) {  // a short clip: one path
+    QPainterPath body;
+    body.addRoundedRect(QRectF(left, 0, right - left, clipH), r, r);
+    painter.fillPath(body, fill);
+    painter.strokePath(body, pen);
+    return;
+  }
+  const double a = std::max(left, capLeft), b = std::min(right, capRight);
+  if (b > a) {
+    const double w = pen.widthF();
+    painter.fillRect(QRectF(a, 0, b - a, clipH), fill);
+    painter.fillRect(QRectF(a, -w / 2, b - a, w), pen.color());
+    painter.fillRect(QRectF(a, clipH - w / 2, b - a, w), pen.color());
+  }
+  pen.setCapStyle(Qt::FlatCap);
+  const auto end = [&](const QPainterPath& path) {
+    QPainterPath closed = path;
+    closed.closeSubpath();
+    painter.fillPath(closed, fill);
+    painter.strokePath(path, pen);
+  };
+  if (left < capLeft) {
+    QPainterPath path(QPointF(capLeft, 0));
+    path.lineTo(r, 0);
+    path.arcTo(QRectF(0, 0, 2 * r, 2 * r), 90, 90);
+    path.lineTo(0, clipH - r);
+    path.arcTo(QRectF(0, clipH - 2 * r, 2 * r, 2 * r), 180, 90);
+    path.lineTo(capLeft, clipH);
+    end(path);
+  }
+  if (right > capRight) {
+    QPainterPath path(QPointF(capRight, 0));
+    path.lineTo(clipW - r, 0);
+    path.arcTo(QRectF(clipW - 2 * r, 0, 2 * r, 2 * r), 90, -90);
+    path.lineTo(clipW, clipH - r);
+    path.arcTo(QRectF(clipW - 2 * r, clipH - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(capRight, clipH);
+    end(path);
+  }
 }
 
 }  // namespace
@@ -94,7 +157,7 @@ TimelineClipRow::Part TimelineClipRow::partAt(QPointF at) const {
 void TimelineClipRow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // The picture covers the row's part on screen (and what this paint asks for).
-  const QRect area = (visibleRegion().boundingRect() | event->rect()) & rect();
+  const QRect area = (shownPart(*this) | event->rect()) & rect();
   const ClipPictureKey key = pictureKey();
   for (const QRect& exposed : event->region())
     picture_.paint(painter, exposed, area, key, [this](QPainter& p, QRect drawn) { paintRow(p, drawn); });
@@ -145,46 +208,31 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
   const auto reaches = [&](double left, double right) { return right >= shown.left() && left <= shown.right(); };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  const QTransform rowTransform = painter.transform();
   painter.translate(clip.topLeft());
   if (model_.drag.dragClipID == trackId_) painter.setOpacity(0.75);
-  // Of a long clip only the shown stretch: its own rounded ends where they are
-  // shown, cut ends (and their corners) beyond the drawn columns elsewhere.
+  // Of a long clip only the shown stretch, cut beyond the drawn columns.
   const double bodyLeft = shown.left() - 4 > 0 ? shown.left() - 4 : 0;
   const double bodyRight = shown.right() + 4 < clipW ? shown.right() + 4 : clipW;
-  QPainterPath body;
-  body.addRoundedRect(QRectF(bodyLeft, 0, bodyRight - bodyLeft, clipH), 3, 3);
   QColor fill = clipColour(track);
   fill.setAlphaF(fill.alphaF() * (selected ? 1.0 : 0.82));
-  painter.fillPath(body, fill);
-  painter.setPen(selected ? QPen(withOpacity(Qt::white, 0.9), 1.5) : QPen(withOpacity(Qt::black, 0.55), 1));
-  painter.drawPath(body);
-  painter.setClipPath(body);
+  paintBody(painter, clip.left(), clipW, clipH, bodyLeft, bodyRight, fill,
+            selected ? QPen(withOpacity(Qt::white, 0.9), 1.5) : QPen(withOpacity(Qt::black, 0.55), 1));
 
-  const timeline::Waveform& wave = wave_.waveform(track, pxPerSec, timeline::trackRowHeight(model_.laneH()));
-  const auto& points = wave.points;
-  if (!points.empty()) {
-    // The shown points with one more on either side, so the outline's joins are
-    // drawn as the whole outline draws them and its cut edges lie outside.
-    const auto byX = [](const std::array<double, 2>& p, double x) { return p[0] < x; };
-    auto first = std::lower_bound(points.begin(), points.end(), shown.left(), byX);
-    auto last = std::lower_bound(first, points.end(), shown.right(), byX);
-    if (first != points.begin()) --first;
-    if (last != points.end()) ++last;
-    if (first != last) {
-      QPolygonF outline;
-      outline.reserve(static_cast<qsizetype>((last - first) * 2 + 1));
-      if (first == points.begin()) outline << QPointF(0, wave.middle);
-      for (auto it = first; it != last; ++it) outline << QPointF((*it)[0], wave.middle - (*it)[1]);
-      for (auto it = last; it != first;) {
-        --it;
-        outline << QPointF((*it)[0], wave.middle + (*it)[1]);
-      }
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(withOpacity(Qt::white, selected ? 0.95 : 0.85));
-      painter.drawPolygon(outline);
+  const timeline::Waveform& wave = wave_.waveform(track, pxPerSec, timeline::trackRowHeight(model_.laneH()), clip.left());
+  if (!wave.points.empty()) {
+    const int from = std::max(area.left(), static_cast<int>(std::floor(clip.left() + wave.points.front()[0])));
+    const int to = std::min(area.right() + 1, static_cast<int>(std::ceil(clip.left() + wave.points.back()[0])) + 1);
+    if (to > from) {
+      painter.setTransform(rowTransform);
+      painter.drawImage(QPoint(from, static_cast<int>(clip.top())),
+                        timeline::waveformImage(wave, clip.left(), from, to - from, static_cast<int>(std::ceil(clipH)),
+                                                selected ? 0.95 : 0.85));
+      painter.translate(clip.topLeft());
     }
   }
-
+  // The fade shading is cut to the body's rounded outline; the curves and the
+  // label lie within its rectangle.
   const double wIn = std::min(track.fadeIn * pxPerSec, clipW), wOut = std::min(track.fadeOut * pxPerSec, clipW);
   const bool fadeInShown = wIn > 0 && reaches(0, wIn), fadeOutShown = wOut > 0 && reaches(clipW - wOut, clipW);
   if (fadeInShown || fadeOutShown) {
@@ -195,10 +243,15 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
         line << QPointF(x, y);
       return line;
     };
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(Qt::black, 0.4));
-    if (fadeInShown) painter.drawPolygon(QPolygonF{QPointF(0, 0)} << curve(false, wIn) << QPointF(wIn, 0));
-    if (fadeOutShown) painter.drawPolygon(QPolygonF{QPointF(clipW - wOut, 0)} << curve(true, wOut) << QPointF(clipW, 0));
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, clipW, clipH), 3, 3);
+    const auto shade = [&](const QPolygonF& polygon) {
+      QPainterPath path;
+      path.addPolygon(polygon);
+      painter.fillPath(path.intersected(outline), withOpacity(Qt::black, 0.4));
+    };
+    if (fadeInShown) shade(QPolygonF{QPointF(0, 0)} << curve(false, wIn) << QPointF(wIn, 0));
+    if (fadeOutShown) shade(QPolygonF{QPointF(clipW - wOut, 0)} << curve(true, wOut) << QPointF(clipW, 0));
     painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1));
     painter.setBrush(Qt::NoBrush);
     if (fadeInShown) painter.drawPolyline(curve(false, wIn));
@@ -221,7 +274,6 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
   }
 
   if (selected && !track.locked) {
-    painter.setClipping(false);
     const QColor accent = themeColor(QStringLiteral("accent2"));
     const double inset = timeline::kTrimHandleInset, handleH = clipH - 2 * inset;
     painter.fillRect(QRectF(0, inset, timeline::kTrimHandleW, handleH), withOpacity(accent, 0.9));

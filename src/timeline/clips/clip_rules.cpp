@@ -42,14 +42,15 @@ Waveform waveform(const std::vector<float>& peaks, double duration, double trimS
   return wave;
 }
 
-Waveform columnReduced(Waveform wave) {
+Waveform columnReduced(Waveform wave, double clipLeft) {
+  const double shift = clipLeft - std::floor(clipLeft);  // a column of the row starts on a whole point
   const std::vector<std::array<double, 2>>& points = wave.points;
   std::vector<std::array<double, 2>> kept;
   kept.reserve(points.size());
   for (size_t first = 0; first < points.size();) {
-    const double column = std::floor(points[first][0]);
+    const double column = std::floor(points[first][0] + shift);
     size_t end = first, low = first, high = first;
-    for (; end < points.size() && std::floor(points[end][0]) == column; ++end) {
+    for (; end < points.size() && std::floor(points[end][0] + shift) == column; ++end) {
       if (points[end][1] < points[low][1]) low = end;
       if (points[end][1] > points[high][1]) high = end;
     }

@@ -31,11 +31,12 @@ struct Waveform {
 };
 Waveform waveform(const std::vector<float>& peaks, double duration, double trimStart, double trimEnd,
                   double pxPerSec, double rowH);
-// The waveform as whole pixel columns (x to x + 1) can show it: of a column's
-// points only the first, the lowest, the highest and the last stay, in order,
-// so the outline keeps each column's extent and its joins to the next column.
-// Where the points are sparser than the columns every point stays.
-Waveform columnReduced(Waveform wave);
+// The waveform as the row's pixel columns can show it, the clip starting at
+// clipLeft in the row: of a column's points only the first, the lowest, the
+// highest and the last stay, in order, so the outline keeps each column's
+// extent and its joins to the next column. Where the points are sparser than
+// the columns every point stays.
+Waveform columnReduced(Waveform wave, double clipLeft);
 
 // The 17 points of a fade curve in clip coordinates (y down). A fade-out is the
 // fade-in's shape mirrored top to bottom: gain 1 − s(u), as the mixer plays it.
