@@ -65,8 +65,22 @@ shot_track_rows() {
 # and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {
+  studio_screens offscreen
+}
+
+# The create tab's real 3D view on a private X server, with the motion preview
+# the inspector starts: main-create-3d-ghost-loop.png (a phase pattern's loop)
+# and main-create-3d-live-trail.png (a simulated pattern's growing trail).
+shot_create_3d() {
+  studio_screens xcb main-create-3d-ghost-loop main-create-3d-live-trail
+}
+
+# talven-screens on the platform given (offscreen, or xcb under Xvfb) for the
+# names given (none: every state and window).
+studio_screens() {
+  local platform=$1 home
+  shift
   cmake --build "$build" --target talven-screens
-  local home
   home=$(mktemp -d)
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
   # The screens never ask the maker's site for updates.
@@ -74,9 +88,12 @@ shot_studio() {
   mkdir -p "$home/data/TALVEN" && echo '{"update_check": false, "terms": "1.0"}' >"$home/data/TALVEN/preferences.json"
   sox -n -r 48000 -c 1 -b 24 "$home/tone.wav" synth 4 sine 440 gain -12
   sox -n -r 48000 -c 1 -b 24 "$home/noise.wav" synth 4 pinknoise gain -18
+  local server=()
+  [[ $platform == xcb ]] && server=(xvfb-run -a -s "-screen 0 1280x900x24")
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=offscreen JACK_DEFAULT_SERVER=talven-no-server \
-    "$build/src/studio/talven-screens" --out "$out" --import "$home/tone.wav" --import "$home/noise.wav" 2>/dev/null
+    XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=$platform JACK_DEFAULT_SERVER=talven-no-server \
+    "${server[@]}" "$build/src/studio/talven-screens" --out "$out" --import "$home/tone.wav" \
+    --import "$home/noise.wav" "$@" 2>/dev/null
   rm -rf "$home"
 }
 
@@ -179,7 +196,7 @@ shot_space_monitor() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
+shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_settings shot_mixers shot_space_monitor)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

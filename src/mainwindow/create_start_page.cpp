@@ -80,6 +80,7 @@ EditWorkspaceCaption::EditWorkspaceCaption(EditProject& edit, QWidget* parent) :
   column->setSpacing(4);
   for (QLabel*& line : lines_) {
     line = new QLabel(this);
+    line->setMinimumWidth(1);  // the panel may cut the caption short at its control column
     column->addWidget(line);
   }
   lines_[0]->setFont(letterSpaced(monospacedFont(11, QFont::Medium), 2));

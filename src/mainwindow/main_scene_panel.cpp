@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -168,6 +169,8 @@ void MainScenePanel::place() {
   if (view_) view_->setGeometry(rect());
   column_->adjustSize();
   column_->move(width() - kEdge - column_->width(), kEdge);
+  // A long title is cut at the control column rather than running under it.
+  caption_->setMaximumWidth(std::max(0, column_->x() - kOverlay - kEdge));
   caption_->adjustSize();
   caption_->move(kOverlay, kOverlay);
   startPage_->adjustSize();

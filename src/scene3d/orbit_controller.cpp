@@ -50,6 +50,11 @@ void OrbitController::endDrag(double now) {
   lastTime_ = now;
 }
 
+void OrbitController::stop() {
+  dragging_ = false;
+  velocityX_ = velocityY_ = 0;
+}
+
 void OrbitController::zoom(double steps) {
   const auto camera = camera_.lock();
   if (!camera) return;

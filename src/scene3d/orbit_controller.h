@@ -29,6 +29,8 @@ class OrbitController {
   void zoom(double steps);
   // Continues a released turn up to `now`; true while it still turns.
   bool advance(double now);
+  // Ends a drag or a released turn at once; the camera stays where it is.
+  void stop();
 
   // Turns the camera by these angles about the target.
   void orbit(double yaw_rad, double pitch_rad);

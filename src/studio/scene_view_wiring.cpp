@@ -18,7 +18,9 @@ void lookThroughSceneCamera(ShellScene& scene) {
   auto* talven = dynamic_cast<scene3d::TALVENScene*>(&scene);
   scene3d::SCNViewHolder& holder = scene3d::mainSceneViewHolder();
   if (!talven || !holder.view) return;
-  // The orbit turned the scene's camera node itself: back to where the scene placed it.
+  // The orbit turned the scene's camera node itself: back to where the scene
+  // placed it, and a turn still running from a released drag ends there.
+  holder.view->cameraController().stop();
   talven->cameraNode->setPosition(talven->cameraEye);
   talven->cameraNode->lookAt(talven->cameraTarget);
   holder.view->setPointOfView(talven->cameraNode);

@@ -7,6 +7,7 @@
 #include "app/lang.h"
 #include "app/shortcuts_view.h"
 #include "app/studio_app.h"
+#include "app/studio_model.h"
 #include "app/terms_gate.h"
 #include "app/theme_manager.h"
 #include "app/window_scene.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -453,6 +455,22 @@ QWidget* scenePanelShot(TALVENStudioApp& studio, const QString& language, bool s
   return pictureOf(picture);
 }
 
+// The create tab's 3D view with the motion preview the inspector starts for a
+// pattern; a simulated pattern's trail grows on the preview's own timer. Only
+// under an X server does the panel hold the real view.
+QWidget* previewShot(TALVENStudioApp& studio, const char* pattern) {
+  QWidget* window = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, true);
+  ShellScene& scene = studio.model().talven();
+  scene.showPreview(pattern, {.radius = 1.6f, .height = 0.4f});
+  QElapsedTimer running;
+  running.start();
+  while (running.elapsed() < 2700) QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+  settle();
+  const QPixmap picture = window->grab();
+  scene.stopPreview();
+  return pictureOf(picture);
+}
+
 // The timeline over clips laid out along the axis: one selected with both
 // fades (its trim and fade handles showing), one locked, one faded in; with
 // the selected clip's settings dialog or its context menu open on request.
@@ -554,6 +572,8 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("en"), false); }},
       {QStringLiteral("main-create-tracks-de"),
        [](TALVENStudioApp& s) { return scenePanelShot(s, QStringLiteral("de"), false); }},
+      {QStringLiteral("main-create-3d-ghost-loop"), [](TALVENStudioApp& s) { return previewShot(s, "liss23"); }},
+      {QStringLiteral("main-create-3d-live-trail"), [](TALVENStudioApp& s) { return previewShot(s, "lorenz"); }},
       {QStringLiteral("main-play-toolbar"),
        [](TALVENStudioApp& studio) { return mainIn(studio, TALVENMainTab::play, Mode::player); }},
       {QStringLiteral("main-perform"),

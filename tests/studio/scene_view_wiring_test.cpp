@@ -50,7 +50,8 @@ TEST(SceneViewWiring, TheFactoryViewsTheProgramsSceneAndItsPreviewSharesTheProje
 }
 
 // The camera button and the toolbar's reset: after an orbit the view looks
-// through the scene's camera again, where the scene last placed it.
+// through the scene's camera again, where the scene last placed it, and a
+// released turn does not carry it off again.
 TEST(SceneViewWiring, LookingThroughTheSceneCameraUndoesAnOrbit) {
   wireSceneView();
   EditProject edit(makeDetachedEditContext());
@@ -67,9 +68,14 @@ TEST(SceneViewWiring, LookingThroughTheSceneCameraUndoesAnOrbit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.placed) model->talven().placeCamera(*c.placed, {0, 0, 0});
-    shown.cameraController().orbit(0.7, 0.3);
+    // A quick drag released while moving: the turn goes on by itself (scene-clock seconds).
+    scene3d::OrbitController& orbit = shown.cameraController();
+    orbit.beginDrag(0, 0, 10);
+    orbit.drag(60, 20, 10.05);
+    orbit.endDrag(10.05);
     ASSERT_NE(sceneViewSlot.holder->pointOfView(), c.eye);
     lookThroughSceneCamera(model->talven());
+    orbit.advance(10.2);
     EXPECT_EQ(shown.pointOfView(), scene.cameraNode);
     const auto eye = sceneViewSlot.holder->pointOfView();
     ASSERT_TRUE(eye);
