@@ -46,6 +46,15 @@ shot_track_rows() {
     "$build/tests/project/test_project" --gtest_filter='TrackRowControls.ScreenOfTheRows' >/dev/null
 }
 
+# The track inspector: inspector-object.png (every section open, the meter
+# moving), inspector-bed.png (a bed label another bed holds, on a rig without
+# it) and inspector-collapsed.png, each with its -de twin.
+shot_inspector() {
+  cmake --build "$build" --target test_inspector
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/inspector/test_inspector" --gtest_filter='InspectorScreens.Pictures' >/dev/null
+}
+
 # The studio's windows: main.png (and every main-window state talven-screens
 # knows: about.png, menu-<menu>.png, shortcuts-search.png, update-new.png,
 # track-sheet.png and track-sheet-filtered.png with their -de twins,
@@ -196,7 +205,7 @@ shot_space_monitor() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
+shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_settings shot_mixers shot_space_monitor)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

@@ -66,6 +66,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::span<const std::string_view> canonicalSpeakerLabels() { return kCanonicalLabels; }
+
 std::string canonicalSpeakerLabel(std::string_view label) {
   // No second trim after the prefixes: "speaker: L" is not a label.
   const std::string_view text = dropThroughFirst(dropThroughFirst(trimBlanks(label), "RC_"), "speaker:");

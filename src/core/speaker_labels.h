@@ -14,6 +14,8 @@
 // "L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts", "Ltf", "Rtf",
 // "Ltb", "Rtb", or empty when the text is not recognised. Case-sensitive.
 std::string canonicalSpeakerLabel(std::string_view label);
+// The fourteen canonical labels in the order above, which pickers offer them in.
+std::span<const std::string_view> canonicalSpeakerLabels();
 
 // The label's unit direction (x right, y up, z front) with time 0 and gain 0 dB;
 // exact match, the origin for an unknown label.

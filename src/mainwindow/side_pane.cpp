@@ -201,10 +201,12 @@ void EditSidePane::showPanel() {
     wanted = Panel::reactor;
   else if (selected)
     wanted = Panel::inspector;
-  // The reactor and the hint do not depend on the tracks; the inspector is built anew for a changed track.
-  if (panelWidget_ && wanted == panel_ && (wanted != Panel::inspector || selected == shownTrack_)) return;
+  // The reactor and the hint do not depend on the tracks; the inspector is built anew for another
+  // track and follows changes of its own track itself, so a field being typed in keeps its focus.
+  const std::optional<std::string> shown = selected ? std::optional(selected->id) : std::nullopt;
+  if (panelWidget_ && wanted == panel_ && (wanted != Panel::inspector || shown == shownTrack_)) return;
   panel_ = wanted;
-  shownTrack_ = wanted == Panel::inspector ? selected : std::nullopt;
+  shownTrack_ = wanted == Panel::inspector ? shown : std::nullopt;
   QWidget* content = nullptr;
   const SidePaneViews& views = sidePaneViews;
   switch (wanted) {
@@ -220,7 +222,8 @@ void EditSidePane::showPanel() {
       break;
   }
   content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("sidePanel") : content->objectName());
-  delete panelArea_->takeWidget();
+  // The old panel may be the sender of the change that brought us here: it goes once the event is done.
+  if (QWidget* old = panelArea_->takeWidget()) old->deleteLater();
   panelArea_->setWidget(content);
   panelWidget_ = content;
 }

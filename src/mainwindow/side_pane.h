@@ -76,5 +76,5 @@ class EditSidePane : public QWidget {
   MasterSection* master_;
   Panel panel_ = Panel::hint;
   QWidget* panelWidget_ = nullptr;
-  std::optional<EditTrack> shownTrack_;  // the inspector's track when it was built
+  std::optional<std::string> shownTrack_;  // the id of the inspector's track
 };

@@ -52,6 +52,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
   wireTimeline();
+  wireInspector();
   wireRigFX(studio.windows());
   wireMixerWindows(studio.windows());
   wireRigSheet(studio.windows());

@@ -216,7 +216,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //              motion driver's react hooks
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
-//   inspector  sidePaneViews.inspector (the side pane shows a placeholder)
 //   react      sidePaneViews.reactor
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main

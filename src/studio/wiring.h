@@ -106,6 +106,8 @@ class TALVENWindowRegistry;
 void wireTrackSheet(TALVENWindowRegistry& windows);
 // The create workspace's timeline panel, and the add-marker command that reaches the panel shown.
 void wireTimeline();
+// The side pane's inspector of the selected track, metered from the shared mixer's object levels.
+void wireInspector();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
 // The main mixer over the space monitor's hub, the shared rig and the mixer's
