@@ -267,6 +267,25 @@ TEST_F(SidePane, PanelFollowsTheModeAndTheSelection) {
   EXPECT_EQ(scene().previewStops, stopsBeforeDelete + 1);
 }
 
+// The inspector follows changes of its own track itself (a field being typed
+// in keeps its focus); another track gets a new one.
+TEST_F(SidePane, InspectorIsBuiltAgainOnlyForAnotherTrack) {
+  std::vector<std::string> inspected;
+  sidePaneViews.inspector = [&](const InspectorPanelInputs& inputs) {
+    inspected.push_back(inputs.track.id);
+    return new QLabel;
+  };
+  setTracks({track("kick", 1), track("snare", 2)});
+  clickRow("snare");
+  QWidget* shown = pane().panelWidget();
+  edit->renameTrack(edit->tracks()[1].id, "snare 2");
+  edit->toggleTrackMute(edit->tracks()[1].id);
+  EXPECT_EQ(pane().panelWidget(), shown);
+  EXPECT_EQ(inspected.size(), 1u);
+  clickRow("kick");
+  EXPECT_EQ(inspected, (std::vector<std::string>{edit->tracks()[1].id, edit->tracks()[0].id}));
+}
+
 TEST_F(SidePane, InspectorStateIsKeptInTheUserDefaults) {
   std::optional<InspectorPanelInputs> given;
   sidePaneViews.inspector = [&](const InspectorPanelInputs& inputs) {
