@@ -26,7 +26,7 @@ struct ClipPictureKey {
   size_t peakCount = 0;
   double duration = 0, trimStart = 0, trimEnd = 0, fadeIn = 0, fadeOut = 0;
   std::string fadeInCurve, fadeOutCurve;
-  QString label;
+  QString label, font;
   QRgb colour = 0, line = 0, accent = 0;
   bool operator==(const ClipPictureKey&) const = default;
 };

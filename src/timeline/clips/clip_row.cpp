@@ -177,6 +177,7 @@ ClipPictureKey TimelineClipRow::pictureKey() const {
   ClipPictureKey key;
   key.rowSize = size();
   key.pixelRatio = devicePixelRatioF();
+  key.font = font().key();
   key.pxPerSec = model_.pxPerSec();
   key.rowH = timeline::trackRowHeight(model_.laneH());
   key.line = themeColor(QStringLiteral("line")).rgba();
