@@ -1,9 +1,9 @@
 // Time to first play: from a project of 16 tracks that nothing has loaded yet
 // to the mixer playing, through the main view's play toggle as the program
-// wires it (the pre-feed writes the project as a preview package, the engine
-// opens it, reading the project folder it was just packed from instead of
-// unpacking it, and reads every track's audio into memory, the files side by
-// side; the mixer gets its objects). The fixture: 16 mono 24-bit WAV files of
+// wires it (the pre-feed writes the project as a preview package while the
+// engine reads every track's audio from the project folder into memory, the
+// files side by side; the engine opens the package from that folder in place
+// instead of unpacking it and takes the audio read; the mixer gets its objects). The fixture: 16 mono 24-bit WAV files of
 // 60 s at 48 kHz made by sox and imported.
 //
 // Like for like: `zip -0 -r` of the same project folder (the copy the preview
@@ -44,7 +44,9 @@ constexpr int kTracks = 16;
 struct Fixture {
   Fixture() {
     _TALVENEngine::shared().services.startMixerOutput = [] { return std::string(); };  // no device
-    edit = std::make_unique<EditProject>(makeDetachedEditContext());
+    EditProjectContext context = makeDetachedEditContext();
+    wirePreviewReadAhead(context.engine);  // as the program's edit context
+    edit = std::make_unique<EditProject>(std::move(context));
     StudioModelServices modelServices = studioModelServices(spaceMonitorHub());
     modelServices.scene = std::make_unique<HeadlessScene>();
     model = std::make_unique<StudioModel>(std::move(modelServices));

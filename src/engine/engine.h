@@ -19,6 +19,7 @@
 #include "core/spatial.h"
 #include "core/tlv_container.h"
 #include "engine/audio_graph.h"
+#include "engine/track_read_ahead.h"
 #include "mixer/stream_source.h"
 
 #include <cstdint>
@@ -219,4 +220,6 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
 
   TALVENVoiceMixer& mixer_;
   uint64_t loadGeneration_ = 0;  // changes at every close and prepare; stale reloads are dropped
+  // Track audio read while the open package was written, taken by the next prepare.
+  TALVENReadAheadAudio readAheadAudio_;
 };

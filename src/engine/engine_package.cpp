@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/engine_lookup.h"
 #include "engine/player_status.h"
+#include "engine/track_read_ahead.h"
 #include "mixer/voice_mixer.h"
 
 #include <QString>
@@ -37,16 +38,21 @@ void _TALVENEngine::adoptPackage(const std::string& folder, bool isTemp, TALVENP
 void _TALVENEngine::open(const std::string& packagePath) {
   talvenLog(TALVENLogLevel::info, "Opening: " + lastPathComponent(packagePath));
   talvenSetEngineState(TALVENState::loading);
-  if (!fs::exists(packagePath)) throw TALVENError::fileNotFound(packagePath);
-
   // A package this process packed from a folder that has not changed since
   // holds exactly that folder's files: they are read where they lie, as a
-  // folder opened in place is, and the engine never deletes them.
-  if (const std::optional<fs::path> packedFrom = unchangedPackedFolder(packagePath)) {
+  // folder opened in place is, and the engine never deletes them. Their audio
+  // may already have been read while the package was written; for any other
+  // package that audio is of no use and is freed here.
+  const std::optional<fs::path> packedFrom = unchangedPackedFolder(packagePath);
+  TALVENReadAheadAudio readAhead = takeTrackReadAhead(packedFrom.value_or(fs::path()));
+  if (!fs::exists(packagePath)) throw TALVENError::fileNotFound(packagePath);
+
+  if (packedFrom) {
     adoptPackage(packedFrom->string(), false, readPackageFolderDocuments(*packedFrom));
   } else {
     unpackAndAdopt(packagePath);
   }
+  readAheadAudio_ = std::move(readAhead);
 
   publishOpenedPackage(packagePath, *manifest);
   talvenLog(TALVENLogLevel::info, "Opened: " + manifest->package.title + " (" +
@@ -105,6 +111,7 @@ void _TALVENEngine::close() {
   timePitchNodes.clear();
   audioBuffers.clear();
   audioFiles.clear();
+  readAheadAudio_.clear();
   reverbNode.reset();
 
   if (extractedIsTemp && extractedPath) {

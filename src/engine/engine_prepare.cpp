@@ -79,7 +79,13 @@ void _TALVENEngine::prepare() {
   // are read side by side, then the chains are built in list order.
   std::vector<TALVENTrackAudio> audio;
   audio.reserve(spatial->tracks.size());
-  for (const TALVENTrack& track : spatial->tracks) audio.push_back(openTrackAudio(track, *extractedPath));
+  for (const TALVENTrack& track : spatial->tracks) {
+    audio.push_back(openTrackAudio(track, *extractedPath));
+    TALVENTrackAudio& opened = audio.back();
+    const auto readAhead = readAheadAudio_.find(opened.path);
+    if (!opened.error && !opened.streaming && readAhead != readAheadAudio_.end()) opened.buffer = readAhead->second;
+  }
+  readAheadAudio_.clear();
   readTracksAudio(audio);
   for (size_t i = 0; i < audio.size(); ++i) loadTrack(spatial->tracks[i], std::move(audio[i]));
 

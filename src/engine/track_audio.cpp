@@ -159,7 +159,7 @@ void readTracksAudio(std::vector<TALVENTrackAudio>& tracks) {
   const auto count = static_cast<size_t>(failed - tracks.begin());
   double bytes = 0;
   for (const TALVENTrackAudio& audio : std::span(tracks).first(count)) {
-    if (audio.streaming) continue;
+    if (audio.streaming || audio.buffer) continue;
     const std::optional<double> need = bufferBytes(*audio.reader);
     if (!need) return;
     bytes += *need;

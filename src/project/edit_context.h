@@ -20,6 +20,7 @@
 // belongs to the thread its project runs on.
 #include "core/keyframe.h"
 #include "core/package_types.h"
+#include "core/packed_folder.h"
 #include "core/player_state.h"
 #include "core/slots.h"
 #include "mixer/room.h"
@@ -129,6 +130,11 @@ struct EditEngine {
   TALVENSlot<void(const std::string& trackId, float focus)> setTrackFocus;
   TALVENSlot<void(float volume)> setMixerVolume;
   TALVENSlot<void()> routeBeds;  // maps bedMap's labels to the active rig's speakers
+  // A preview package of the folder is being written and opened right after:
+  // the engine may read the tracks' audio meanwhile (stamp: the folder as
+  // packed). Dropped when the package could not be written.
+  TALVENSlot<void(const std::string& folder, const TALVENFolderStamp& stamp)> readAheadTracks;
+  TALVENSlot<void()> dropReadAhead;
 };
 
 // The voice mixer. Keys are track ids; each call also reaches the "#R" partner.

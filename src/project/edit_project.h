@@ -566,7 +566,8 @@ class EditProject : public QObject {
   // writeJSONs, then projectDir packed into target; false (logged) on either
   // failure. Neither currentFileURL nor dirty change: the copy the package
   // export and the preview write. With packed given, the folder's stamp taken
-  // between the two is stored there.
+  // between the two is stored there, and the engine is told of the preview
+  // (readAheadTracks; dropReadAhead when packing fails).
   bool writePackageCopy(const QString& target, TALVENFolderStamp* packed = nullptr);
   // A package "talven_preview_<UUID>.tlv" in the temporary base; the previous
   // preview is removed once the new one is written, the last when the project

@@ -212,11 +212,19 @@ bool EditProject::writePackageCopy(const QString& target, TALVENFolderStamp* pac
     talvenLog(TALVENLogLevel::error, "Paket: Projektdateien nicht geschrieben: " + error.toStdString());
     return false;
   }
-  if (packed) *packed = stampFolder(projectDir_.toStdString()).value_or(TALVENFolderStamp{});
+  const std::string folder = projectDir_.toStdString();
+  if (packed) {
+    const std::optional<TALVENFolderStamp> stamp = stampFolder(folder);
+    *packed = stamp.value_or(TALVENFolderStamp{});
+    // The engine opens a preview from this folder in place, so it can read the
+    // tracks while the package is written.
+    if (stamp) context_.engine.readAheadTracks(folder, *stamp);
+  }
   try {
-    writePackageArchive(projectDir_.toStdString(), target.toStdString());
+    writePackageArchive(folder, target.toStdString());
   } catch (const std::exception& e) {
     talvenLog(TALVENLogLevel::error, std::string("Paket nicht geschrieben: ") + e.what());
+    if (packed) context_.engine.dropReadAhead();
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include "core/player_state.h"
 #include "engine/engine.h"
 #include "engine/speaker_rig.h"
+#include "engine/track_read_ahead.h"
 #include "mixer/physics.h"
 #include "mixer/physics_settings.h"
 #include "mixer/room.h"
@@ -11,6 +12,13 @@
 #include "project/edit_context.h"
 #include "studio/wiring.h"
 #include "tlvd/cover_pick_dialog.h"
+
+void wirePreviewReadAhead(EditEngine& engine) {
+  engine.readAheadTracks.fill([](const std::string& folder, const TALVENFolderStamp& stamp) {
+    startTrackReadAhead(folder, stamp);
+  });
+  engine.dropReadAhead.fill(dropTrackReadAhead);
+}
 
 void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEngine>& weak,
                      TALVENVoiceMixer& mixer, SpeakerRig& rig) {
@@ -27,6 +35,7 @@ void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEng
   engine.setTrackFocus.fill(talvenSetTrackFocus);
   engine.setMixerVolume.fill(talvenSetMixerVolume);
   engine.routeBeds.fill([&rig] { rig.routeBeds(); });
+  wirePreviewReadAhead(engine);
 
   EditMixer& calls = context.mixer;
   calls.setGain.fill([&mixer](const std::string& key, float gain) { mixer.setGain(key, gain); });

@@ -17,6 +17,7 @@ class SpaceMonitorHub;
 class TALVENMoveTarget;
 class StudioModel;
 struct EditProjectContext;
+struct EditEngine;
 class TALVENWindowRegistry;
 struct StudioModelServices;
 class TALVENDeliveryStream;
@@ -80,6 +81,9 @@ void wireDeliveryStream(TALVENDeliveryStream& stream);
 // the main window's slots. Start-up calls it when it makes the edited project.
 void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEngine>& engine,
                      TALVENVoiceMixer& mixer, SpeakerRig& rig);
+// The project's preview packages reach the engine's read-ahead of their
+// tracks (part of wireEditContext).
+void wirePreviewReadAhead(EditEngine& engine);
 
 // The main window's seeks, play and project hand-over reach the engine, the
 // mixer's transport and the disk streamer; its balls the space monitor; its

@@ -2,6 +2,7 @@
 // player interface reports it.
 #include "core/packed_folder.h"
 #include "engine/player_interface.h"
+#include "engine/track_read_ahead.h"
 #include "engine_fixture.h"
 
 #include <functional>
@@ -83,6 +84,7 @@ TEST_F(PackageOpenTest, APackageJustPackedFromAnUnchangedFolderIsReadInPlace) {
     const fs::path folder = monoPackage("packed");
     std::optional<TALVENFolderStamp> stamp = stampFolder(folder);
     ASSERT_TRUE(stamp);
+    startTrackReadAhead(folder, *stamp);  // the tracks are read while the package is written
     const fs::path archive = zipFolder(folder);
     rememberPackedFolder(archive, folder, std::move(*stamp));
     c.change(folder, archive);
@@ -90,9 +92,12 @@ TEST_F(PackageOpenTest, APackageJustPackedFromAnUnchangedFolderIsReadInPlace) {
     ASSERT_TRUE(talvenOpen(archive.string()));
     EXPECT_EQ(playerPackageURL, archive.string());
     EXPECT_EQ(engine().extractedIsTemp, !c.inPlace);
+    EXPECT_TRUE(takeTrackReadAhead(folder).empty()) << "the open took the read-ahead or freed it";
     if (c.inPlace) {
       EXPECT_EQ(engine().extractedPath, folder.string());
-      EXPECT_TRUE(talvenPrepare());
+      ASSERT_TRUE(talvenPrepare());
+      ASSERT_TRUE(engine().audioBuffers.contains("a"));
+      EXPECT_NEAR(toneAmplitude(engine().audioBuffers["a"]->channels[0], 440, 0, 4800), 0.1, 1e-3);
     }
     engine().close();
     EXPECT_TRUE(fs::is_regular_file(folder / "manifest.json"));

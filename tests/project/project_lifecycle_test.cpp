@@ -168,6 +168,9 @@ TEST_F(ProjectLifecycle, WritingOutAndTheDirtyFlag) {
   ASSERT_TRUE(second);
   EXPECT_FALSE(QFile::exists(*first));  // the previous preview goes
   EXPECT_TRUE(QFile::exists(*second));
+  // Each preview lets the engine read the folder's tracks while it is packed.
+  const std::string read = "read " + p.projectDir().toStdString() + " " + std::to_string(p.projectFolderFileCount());
+  EXPECT_EQ(rec.readAheads, std::vector<std::string>(3, read));
 
   EXPECT_EQ(p.preparedProjectFolder(), p.projectDir());
   EXPECT_FALSE(p.dirty());
@@ -177,6 +180,7 @@ TEST_F(ProjectLifecycle, WritingOutAndTheDirtyFlag) {
   ASSERT_TRUE(p.savePackage(target));
   EXPECT_FALSE(p.dirty());
   EXPECT_EQ(p.currentFileURL(), target);
+  EXPECT_EQ(rec.readAheads.size(), 3u) << "a saved package is not opened from the folder";
 }
 
 // Failing saves leave an existing package byte for byte and report the failure.

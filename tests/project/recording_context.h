@@ -23,6 +23,7 @@ struct ContextRecorder {
   int positionPushes = 0;
   int bedRoutings = 0;
   std::vector<std::string> selections;
+  std::vector<std::string> readAheads;  // "read <folder> <files stamped>" and "drop", in order
   std::optional<TALVENAutoReverb> roomReverb;  // what the room answers
 
   EditProjectContext context() {
@@ -37,6 +38,10 @@ struct ContextRecorder {
       return true;
     });
     c.engine.routeBeds.fill([this] { ++bedRoutings; });
+    c.engine.readAheadTracks.fill([this](const std::string& folder, const TALVENFolderStamp& stamp) {
+      readAheads.push_back("read " + folder + " " + std::to_string(stamp.files.size()));
+    });
+    c.engine.dropReadAhead.fill([this] { readAheads.emplace_back("drop"); });
     c.world.setPhysics.fill([this](const WorldPhysicsState& s) { physics.push_back(s); });
     c.world.autoReverbFromRoom.fill(
         [this](const std::string&, const std::string&, bool, double, double, double, double) { return roomReverb; });
