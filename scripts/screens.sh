@@ -157,11 +157,12 @@ shot_profile() {
 # The overlay of a running pick over the space monitor's view, in English and
 # German: move-handle-overlay.png, move-handle-overlay-de.png; and the space
 # monitor's view with the rig, trailing balls, a halo, a rehearsed ball and the
-# handle: space-view-objects.png.
+# handle: space-view-objects.png; the path editor with three nodes, the second
+# an arc with its corner row: path-editor.png, path-editor-de.png.
 shot_motion() {
   cmake --build "$build" --target test_motion
-  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
-    "$build/tests/motion/test_motion" --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages' >/dev/null
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen "$build/tests/motion/test_motion" \
+    --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages:PathEditorViewTest.ScreenInBothLanguages' >/dev/null
   TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
     "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }

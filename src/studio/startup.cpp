@@ -59,6 +59,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   registerProfileWindow(studio.windows());
   registerSettingsWindow(studio.windows());
   registerSpaceMonitorWindows(studio.windows());
+  registerPathEditorWindow(studio.windows());
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();

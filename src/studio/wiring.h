@@ -128,3 +128,6 @@ void registerProfileWindow(TALVENWindowRegistry& windows);
 void registerSettingsWindow(TALVENWindowRegistry& windows);
 // The space monitor and physics monitor windows, and the main 3D panel's physics badge.
 void registerSpaceMonitorWindows(TALVENWindowRegistry& windows);
+// The path editor over the application's project and its live paths; it opens
+// the space monitor through the registry for a pick in the room.
+void registerPathEditorWindow(TALVENWindowRegistry& windows);

@@ -1,0 +1,228 @@
+#include "motion/path_editor_view.h"
+
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "app/view_fonts.h"
+#include "motion/path_node_card.h"
+#include "project/edit_project.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QShowEvent>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+// A filled dot in a theme colour.
+class Dot : public QWidget {
+ public:
+  Dot(QString role, QWidget* parent) : QWidget(parent), role_(std::move(role)) { setFixedSize(6, 6); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(themeColor(role_));
+    p.drawEllipse(QRectF(rect()));
+  }
+
+ private:
+  QString role_;
+};
+
+// The faint line between the window's areas.
+class Rule : public QWidget {
+ public:
+  explicit Rule(Qt::Orientation orientation, QWidget* parent = nullptr) : QWidget(parent) {
+    if (orientation == Qt::Horizontal) setFixedHeight(1);
+    else setFixedWidth(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(0.25);
+    p.fillRect(rect(), themeColor(QStringLiteral("textDim")));
+  }
+};
+
+QVBoxLayout* paddedStack(QWidget* area, int horizontal, int vertical, int spacing) {
+  auto* stack = new QVBoxLayout(area);
+  stack->setContentsMargins(horizontal, vertical, horizontal, vertical);
+  stack->setSpacing(spacing);
+  stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return stack;
+}
+
+void setTextRole(QWidget* widget, const QString& role) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, themeColor(role));
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+PathEditorView::PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TALVENMoveTarget& moveTarget,
+                               PathEditorModel::OpenWindow openWindow, QWidget* parent)
+    : QWidget(parent),
+      edit_(edit),
+      model_(new PathEditorModel(edit, livePaths, moveTarget, std::move(openWindow), this)) {
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  libraryPane_ = new QWidget;
+  libraryPane_->setFixedWidth(210);
+  library_ = new QVBoxLayout(libraryPane_);
+  library_->setContentsMargins(0, 0, 0, 0);
+  library_->setSpacing(0);
+  library_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  root->addWidget(libraryPane_);
+  root->addWidget(new Rule(Qt::Vertical));
+
+  auto* editor = new QVBoxLayout;
+  editor->setSpacing(0);
+  editor->addWidget(buildHeaderRow());
+  editor->addWidget(new Rule(Qt::Horizontal));
+  auto* summary = new QWidget;
+  summary_ = paddedStack(summary, 14, 8, 4);
+  editor->addWidget(summary);
+  editor->addWidget(new Rule(Qt::Horizontal));
+  editor->addWidget(buildNodeList(), 1);
+  editor->addWidget(new Rule(Qt::Horizontal));
+  auto* actions = new QWidget;
+  actions_ = paddedStack(actions, 14, 10, 6);
+  editor->addWidget(actions);
+  root->addLayout(editor, 1);
+
+  connect(model_, &PathEditorModel::pathChanged, this, &PathEditorView::showPath);
+  connect(model_, &PathEditorModel::selectedChanged, this, &PathEditorView::showPath);
+  connect(model_, &PathEditorModel::dirtyChanged, this, [this] { unsaved_->setVisible(model_->dirty()); });
+  connect(&edit_, &EditProject::selectedIDChanged, this, &PathEditorView::showTrack);
+  connect(&edit_, &EditProject::tracksChanged, this, &PathEditorView::showTrack);
+  connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, [this] {
+    showTrack();
+    update();
+  });
+  showPath();
+  showTrack();
+}
+
+PathEditorView::~PathEditorView() {
+  model_->disconnect(this);
+  model_->closed();
+}
+
+QWidget* PathEditorView::buildHeaderRow() {
+  auto* header = new QWidget;
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(14, 10, 14, 10);
+  row->setSpacing(10);
+  name_ = new QLineEdit;
+  name_->setPlaceholderText(localized(QStringLiteral("path_name")));
+  name_->setFont(pointFont(12));
+  name_->setFixedWidth(190);
+  connect(name_, &QLineEdit::textEdited, model_, &PathEditorModel::setName);
+  unsaved_ = new Dot(QStringLiteral("warn"), header);
+  unsaved_->setToolTip(localized(QStringLiteral("path_unsaved")));
+  unsaved_->setVisible(false);
+  loop_ = new QCheckBox(localized(QStringLiteral("path_loop")));
+  loop_->setFont(pointFont(11));
+  connect(loop_, &QCheckBox::clicked, model_, &PathEditorModel::setLoop);
+  trackDot_ = new Dot(QStringLiteral("accent"), header);
+  trackName_ = new QLabel;
+  trackName_->setFont(pointFont(11));
+  for (QWidget* control : {static_cast<QWidget*>(name_), unsaved_, static_cast<QWidget*>(loop_)})
+    row->addWidget(control);
+  row->addStretch(1);
+  auto* track = new QHBoxLayout;
+  track->setSpacing(5);
+  track->addWidget(trackDot_);
+  track->addWidget(trackName_);
+  row->addLayout(track);
+  return header;
+}
+
+QWidget* PathEditorView::buildNodeList() {
+  list_ = new QScrollArea;
+  list_->setWidgetResizable(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMinimumHeight(240);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  cardStack_ = new QVBoxLayout(content);
+  cardStack_->setContentsMargins(12, 8, 12, 8);
+  cardStack_->setSpacing(4);
+  cardStack_->addStretch(1);
+  list_->setWidget(content);
+  // The list lies on the window's own ground (setWidget turns filling on).
+  content->setAutoFillBackground(false);
+  list_->viewport()->setAutoFillBackground(false);
+  return list_;
+}
+
+void PathEditorView::showPath() {
+  const TALVENPath& path = model_->path();
+  const QString name = QString::fromStdString(path.name);
+  if (name_->text() != name) name_->setText(name);
+  {
+    const QSignalBlocker block(loop_);
+    loop_->setChecked(path.loop);
+  }
+  unsaved_->setVisible(model_->dirty());
+
+  // One card per node, reused in order; a card leaving the list may be the
+  // one whose button removed its node, so it goes once that click is over.
+  const int count = int(path.nodes.size());
+  while (int(cards_.size()) > count) {
+    cards_.back()->hide();
+    cards_.back()->deleteLater();
+    cards_.pop_back();
+  }
+  while (int(cards_.size()) < count) {
+    auto* card = new PathNodeCard(*model_);
+    cardStack_->insertWidget(int(cards_.size()), card);
+    // A window style (the dark appearance) is set widget by widget, so a card
+    // made later takes the view's.
+    if (style() != QApplication::style()) {
+      card->setStyle(style());
+      const QList<QWidget*> parts = card->findChildren<QWidget*>();
+      for (QWidget* part : parts) part->setStyle(style());
+    }
+    card->show();  // the layout would show it only on the next turn of the event loop
+    cards_.push_back(card);
+  }
+  const bool hasTrack = model_->selectedTrack().has_value();
+  for (int i = 0; i < count; ++i) {
+    const TALVENPathNode& node = path.nodes[size_t(i)];
+    cards_[size_t(i)]->present({node, i, count, path.loop, model_->selected() == node.id, hasTrack});
+  }
+}
+
+void PathEditorView::showTrack() {
+  const auto track = model_->selectedTrack();
+  trackDot_->setVisible(track.has_value());
+  trackName_->setText(track ? QString::fromStdString(track->name) : localized(QStringLiteral("path_no_track")));
+  trackName_->setFont(pointFont(11));
+  setTextRole(trackName_, track ? QStringLiteral("textDim") : QStringLiteral("warn"));
+  showPath();  // the from-object buttons follow the track
+}
+
+void PathEditorView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) model_->shown();
+}
+
+void PathEditorView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), themeColor(QStringLiteral("base")));
+  p.setOpacity(0.4);
+  p.fillRect(libraryPane_->geometry(), themeColor(QStringLiteral("surface")));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The path editor window's root: the library column on the left and the
+// editor column (header row, summary area, node list, action area) on the
+// right, over a PathEditorModel it owns. The library column and the summary
+// and action areas are empty stacks that their own views fill. Showing the
+// view runs the model's show step; destroying it (the window closed) stops the
+// live preview. Main thread only.
+#include "motion/path_editor_model.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class PathNodeCard;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+class PathEditorView : public QWidget {
+  Q_OBJECT
+ public:
+  PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TALVENMoveTarget& moveTarget,
+                 PathEditorModel::OpenWindow openWindow, QWidget* parent = nullptr);
+  ~PathEditorView() override;
+
+  PathEditorModel& model() { return *model_; }
+
+  // The stacks other views fill.
+  QVBoxLayout* libraryColumn() const { return library_; }
+  QVBoxLayout* summaryArea() const { return summary_; }
+  QVBoxLayout* actionArea() const { return actions_; }
+
+  // The header row and the node list, for the window's tests.
+  QLineEdit* nameField() const { return name_; }
+  QWidget* unsavedMarker() const { return unsaved_; }
+  QCheckBox* loopBox() const { return loop_; }
+  QLabel* trackLabel() const { return trackName_; }
+  QScrollArea* nodeList() const { return list_; }
+  const std::vector<PathNodeCard*>& cards() const { return cards_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* buildHeaderRow();
+  QWidget* buildNodeList();
+  void showPath();
+  void showTrack();
+
+  EditProject& edit_;
+  PathEditorModel* model_;
+
+  QVBoxLayout* library_;
+  QVBoxLayout* summary_;
+  QVBoxLayout* actions_;
+  QWidget* libraryPane_;
+  QLineEdit* name_;
+  QWidget* unsaved_;
+  QCheckBox* loop_;
+  QWidget* trackDot_;
+  QLabel* trackName_;
+  QScrollArea* list_;
+  QVBoxLayout* cardStack_;
+  std::vector<PathNodeCard*> cards_;
+};

@@ -1,0 +1,103 @@
+#include "motion/path_number_field.h"
+
+#include "app/theme_manager.h"
+#include "app/view_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The shortest digits that read back as the same value, written with the
+// locale's decimal point and minus sign.
+template <typename Number>
+QString localeNumberText(Number value) {
+  char digits[64];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const QLocale locale;
+  QString text;
+  for (const char* c = digits; c != end; ++c) {
+    if (*c == '.') text += locale.decimalPoint();
+    else if (*c == '-') text += locale.negativeSign();
+    else text += QLatin1Char(*c);
+  }
+  return text;
+}
+
+}  // namespace
+
+PathNumberField::PathNumberField(const QString& label, int width, bool singlePrecision, Commit commit,
+                                 QWidget* parent)
+    : QWidget(parent),
+      singlePrecision_(singlePrecision),
+      commit_(std::move(commit)), label_(new QLabel(label)), field_(new QLineEdit) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(3);
+  row->addWidget(label_);
+  row->addWidget(field_);
+  label_->setFont(pointFont(9));
+  field_->setFont(monospacedFont(10));
+  field_->setFixedWidth(width);
+  field_->setPlaceholderText(QStringLiteral("0"));
+  connect(field_, &QLineEdit::editingFinished, this, &PathNumberField::commit);
+  connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &PathNumberField::applyTheme);
+  applyTheme();
+}
+
+void PathNumberField::setValue(double value) {
+  valueText_ = localeNumberText(value);
+  field_->setText(valueText_);
+}
+
+void PathNumberField::setValue(float value) {
+  valueText_ = localeNumberText(value);
+  field_->setText(valueText_);
+}
+
+void PathNumberField::setLabel(const QString& label) { label_->setText(label); }
+
+void PathNumberField::commit() {
+  // Group separators are refused: in a locale whose decimal mark is a comma, a
+  // typed "1.5" would otherwise read as fifteen.
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double value = locale.toDouble(field_->text().trimmed(), &ok);
+  if (!ok || (singlePrecision_ && !(std::abs(value) <= double(std::numeric_limits<float>::max())))) {
+    field_->setText(valueText_);
+    return;
+  }
+  if (commit_) commit_(value);
+  // The owner shows the stored value through setValue; a value held back by
+  // its limit (a hold of -2 on a hold of 0) changes nothing there, so the
+  // stored text is put back here.
+  field_->setText(valueText_);
+}
+
+void PathNumberField::applyTheme() {
+  QPalette dim = label_->palette();
+  dim.setColor(QPalette::WindowText, themeColor(QStringLiteral("textDim")));
+  label_->setPalette(dim);
+}
+
+PathNumberField* pathNumberField(const QString& label, double value, PathNumberField::Commit commit,
+                                 QWidget* parent) {
+  auto* field = new PathNumberField(label, 50, false, std::move(commit), parent);
+  field->setValue(value);
+  return field;
+}
+
+PathNumberField* pathFloatField(const QString& label, float value, std::function<void(float)> commit,
+                                QWidget* parent) {
+  auto* field = new PathNumberField(
+      label, 46, true, [commit = std::move(commit)](double typed) { commit(static_cast<float>(typed)); }, parent);
+  field->setValue(value);
+  return field;
+}

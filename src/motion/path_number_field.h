@@ -1,0 +1,47 @@
+#pragma once
+// The labelled number field of the path editor: a small dim label and a text
+// field that shows the value in the user's locale with as many decimals as
+// the value needs, and hands every committed (Return or leaving the field)
+// valid number to the commit action. Text that does not read as a number is
+// not committed; the field then shows the value again. Main thread only.
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+
+class PathNumberField : public QWidget {
+  Q_OBJECT
+ public:
+  using Commit = std::function<void(double)>;
+
+  // label: shown as given; width: the text field's width. A single-precision
+  // field refuses numbers beyond the float range like unreadable text.
+  PathNumberField(const QString& label, int width, bool singlePrecision, Commit commit, QWidget* parent = nullptr);
+
+  // The value shown: a number held as a double, or one held as a float (shown
+  // by its own shortest digits, not the double's).
+  void setValue(double value);
+  void setValue(float value);
+  void setLabel(const QString& label);
+  QLineEdit* field() const { return field_; }
+
+ private:
+  void commit();
+  void applyTheme();
+
+  QString valueText_;
+  bool singlePrecision_;
+  Commit commit_;
+  QLabel* label_;
+  QLineEdit* field_;
+};
+
+// A field for a value held as a double (50 wide). The callers look their
+// label keys up themselves, so each key stands written out in the sources.
+PathNumberField* pathNumberField(const QString& label, double value, PathNumberField::Commit commit,
+                                 QWidget* parent = nullptr);
+// A field for a value held as a float (46 wide).
+PathNumberField* pathFloatField(const QString& label, float value, std::function<void(float)> commit,
+                                QWidget* parent = nullptr);

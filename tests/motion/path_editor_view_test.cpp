@@ -1,0 +1,256 @@
+// The path editor window driven by mouse and keys: the header row, the node
+// cards with their enabled buttons and rows, typed numbers in the user's
+// locale, the pick in space through a fake window registry, closing with the
+// preview on, and its picture in both languages.
+#include "app/dark_appearance.h"
+#include "app/lang.h"
+#include "motion/move_target.h"
+#include "motion/path_editor_view.h"
+#include "motion/path_glyph_button.h"
+#include "motion/path_node_card.h"
+#include "motion/path_number_field.h"
+#include "project/edit_project.h"
+#include "project/live_paths.h"
+#include "support/screens.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class PathEditorViewTest : public ::testing::Test {
+ protected:
+  PathEditorViewTest() {
+    QLocale::setDefault(QLocale::c());
+    EditTrack voice;
+    voice.id = "A";
+    voice.name = "Voice";
+    voice.x = 1.5f;
+    voice.z = -2;
+    edit.setTracks({voice});
+    edit.setSelectedID("A");
+    view->resize(980, 680);
+    view->show();
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  }
+  ~PathEditorViewTest() override { QLocale::setDefault(savedLocale); }
+
+  PathEditorModel& model() { return view->model(); }
+  PathNodeCard& card(int i) { return *view->cards().at(size_t(i)); }
+  // Three nodes along x, the path named Orbit.
+  void orbit() {
+    model().setName(QStringLiteral("Orbit"));
+    model().addNode();
+    model().addNode();
+    model().setNodeX(1, 1);
+    model().setNodeX(2, 2);
+  }
+  void type(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
+  void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+  const QLocale savedLocale;
+  EditProject edit{makeDetachedEditContext()};
+  TALVENLivePaths livePaths;
+  TALVENMoveTarget target;
+  QStringList opened;  // the window registry's openings
+  std::unique_ptr<PathEditorView> view = std::make_unique<PathEditorView>(
+      edit, livePaths, target, [this](const QString& id) { opened << id; });
+};
+
+TEST_F(PathEditorViewTest, OpensWithOneNodeAtTheTrackAndTheHeaderRow) {
+  ASSERT_EQ(view->cards().size(), 1u);
+  EXPECT_EQ(card(0).positionField(0)->field()->text(), QStringLiteral("1.5"));
+  EXPECT_EQ(card(0).positionField(2)->field()->text(), QStringLiteral("-2"));
+  EXPECT_TRUE(card(0).state().selected);
+  EXPECT_TRUE(view->unsavedMarker()->isVisible());
+  EXPECT_EQ(view->nameField()->text(), QStringLiteral("Path"));
+  EXPECT_EQ(view->trackLabel()->text(), QStringLiteral("Voice"));
+  EXPECT_GE(view->nodeList()->height(), 240);
+
+  model().markSaved();
+  EXPECT_FALSE(view->unsavedMarker()->isVisible());
+  view->nameField()->setFocus();
+  QTest::keyClicks(view->nameField(), QStringLiteral("X"));
+  EXPECT_EQ(model().path().name, "PathX");
+  EXPECT_TRUE(view->unsavedMarker()->isVisible());
+  click(view->loopBox());
+  EXPECT_TRUE(model().path().loop);
+
+  edit.setSelectedID("gone");
+  EXPECT_EQ(view->trackLabel()->text(), localized(QStringLiteral("path_no_track")));
+  EXPECT_FALSE(card(0).fromObjectButton()->isEnabled());
+}
+
+TEST_F(PathEditorViewTest, ButtonsFollowThePlaceOfTheCard) {
+  EXPECT_FALSE(card(0).removeButton()->isEnabled());
+  orbit();
+  const struct {
+    int card;
+    bool up, down;
+  } cases[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    EXPECT_EQ(card(c.card).upButton()->isEnabled(), c.up);
+    EXPECT_EQ(card(c.card).downButton()->isEnabled(), c.down);
+    EXPECT_TRUE(card(c.card).removeButton()->isEnabled());
+  }
+  // A click on the card's free space selects; the up button moves it first.
+  const std::string second = model().path().nodes[1].id;
+  QTest::mouseClick(&card(1), Qt::LeftButton, {}, QPoint(card(1).width() - 4, 4));
+  EXPECT_EQ(model().selected(), second);
+  click(card(1).upButton());
+  EXPECT_EQ(model().path().nodes[0].id, second);
+  EXPECT_TRUE(card(0).state().selected);
+  EXPECT_FALSE(card(1).state().selected);
+  click(card(2).removeButton());
+  EXPECT_EQ(model().path().nodes.size(), 2u);
+  EXPECT_EQ(view->cards().size(), 2u);
+}
+
+TEST_F(PathEditorViewTest, RowsShowByPlaceHoldLoopWayAndCorner) {
+  orbit();
+  model().setNodeHold(2, 0.5);
+  const struct {
+    int card;
+    bool leg, corner;
+  } rows[] = {{0, true, false}, {1, true, true}, {2, false, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.card);
+    EXPECT_EQ(card(r.card).legRow()->isVisible(), r.leg);
+    EXPECT_EQ(card(r.card).cornerRow()->isVisible(), r.corner);
+  }
+  click(view->loopBox());
+  EXPECT_TRUE(card(2).legRow()->isVisible());
+  EXPECT_FALSE(card(0).cornerRow()->isVisible());  // the first never, also looping
+  type(card(2).holdField()->field(), QStringLiteral("0"));
+  EXPECT_TRUE(card(2).cornerRow()->isVisible());
+
+  EXPECT_FALSE(card(1).arcControls()->isVisible());
+  card(1).wayPicker()->setFocus();
+  QTest::keyClick(card(1).wayPicker(), Qt::Key_Down);
+  EXPECT_EQ(model().path().nodes[1].way, "arc");
+  EXPECT_TRUE(card(1).arcControls()->isVisible());
+
+  const struct {
+    int steps;  // down the corner picker from "sharp"
+    const char* kind;
+    bool radius, amount;
+  } kinds[] = {{0, "sharp", false, false}, {1, "round", true, false}, {1, "ease", false, true},
+               {1, "overshoot", false, true}, {1, "snap", false, true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    card(1).cornerPicker()->setFocus();
+    for (int i = 0; i < k.steps; ++i) QTest::keyClick(card(1).cornerPicker(), Qt::Key_Down);
+    EXPECT_EQ(model().path().nodes[1].corner, k.kind);
+    EXPECT_EQ(card(1).cornerRadiusField()->isVisible(), k.radius);
+    EXPECT_EQ(card(1).cornerAmountField()->isVisible(), k.amount);
+  }
+}
+
+TEST_F(PathEditorViewTest, TypedNumbersCommitThroughTheirLimitsInTheUsersLocale) {
+  orbit();
+  model().setNodeWay(1, QStringLiteral("arc"));
+  const struct {
+    QLocale locale;
+    std::function<QLineEdit*()> field;
+    QString typed, shown;
+  } cases[] = {
+      {QLocale::c(), [this] { return card(1).travelField()->field(); }, "-2", "0"},
+      {QLocale::c(), [this] { return card(1).holdField()->field(); }, "-2", "0"},
+      {QLocale::c(), [this] { return card(1).arcRadiusField()->field(); }, "0", "0.01"},
+      {QLocale::c(), [this] { return card(1).arcAngleField()->field(); }, "720", "720"},
+      {QLocale::c(), [this] { return card(1).positionField(1)->field(); }, "0.3", "0.3"},
+      {QLocale::c(), [this] { return card(1).positionField(1)->field(); }, "abc", "0.3"},
+      {QLocale::c(), [this] { return card(1).positionField(1)->field(); }, "1e40", "0.3"},
+      {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "2,5", "2,5"},
+      {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "1.5", "2,5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    QLocale::setDefault(c.locale);
+    type(c.field(), c.typed);
+    EXPECT_EQ(c.field()->text(), c.shown);
+  }
+  EXPECT_EQ(model().path().nodes[1].travel, 2.5);
+  EXPECT_EQ(model().path().nodes[1].y, 0.3f);
+  EXPECT_EQ(card(0).positionField(0)->field()->placeholderText(), QStringLiteral("0"));
+}
+
+TEST_F(PathEditorViewTest, FlipButtonTogglesTheArcSide) {
+  orbit();
+  model().setNodeWay(0, QStringLiteral("arc"));
+  click(card(0).flipButton());
+  EXPECT_TRUE(model().path().nodes[0].arcFlip);
+  EXPECT_EQ(card(0).flipButton()->glyph(), PathGlyph::uturnDown);
+  click(card(0).flipButton());
+  EXPECT_FALSE(model().path().nodes[0].arcFlip);
+  EXPECT_EQ(card(0).flipButton()->glyph(), PathGlyph::uturnUp);
+}
+
+TEST_F(PathEditorViewTest, SetInSpaceOpensTheSpaceMonitorAndTheAcceptedPlaceShows) {
+  orbit();
+  model().markSaved();
+  click(card(1).setInSpaceButton());
+  EXPECT_EQ(opened, QStringList{QStringLiteral("spaceMonitor")});
+  EXPECT_EQ(target.title(), QStringLiteral("Orbit · 2"));
+  click(card(1).upButton());  // the node moves while the handle is out
+  target.moveTo({-1, 0.5f, 2});
+  target.accept();
+  EXPECT_EQ(card(0).positionField(0)->field()->text(), QStringLiteral("-1"));
+  EXPECT_EQ(card(0).positionField(2)->field()->text(), QStringLiteral("2"));
+  EXPECT_TRUE(view->unsavedMarker()->isVisible());
+
+  click(card(2).fromObjectButton());
+  EXPECT_EQ(card(2).positionField(0)->field()->text(), QStringLiteral("1.5"));
+}
+
+TEST_F(PathEditorViewTest, ClosingStopsThePreview) {
+  model().startLivePreview();
+  ASSERT_EQ(livePaths.map().count("A"), 1u);
+  view.reset();
+  EXPECT_EQ(livePaths.map().count("A"), 0u);
+  target.accept();  // a pick left open finds no editor and does nothing
+}
+
+TEST_F(PathEditorViewTest, ScreenInBothLanguages) {
+  for (const char* language : {"en", "de"}) {
+    TALVENLang::shared().setLanguage(QString::fromLatin1(language));
+    view = std::make_unique<PathEditorView>(edit, livePaths, target, [](const QString&) {});
+    view->resize(980, 680);
+    applyDarkAppearance(view.get());  // the window's look
+    view->show();
+    orbit();
+    model().setNodeY(1, 1.2f);
+    model().setNodeWay(1, QStringLiteral("arc"));
+    model().setNodeArcAngle(1, 90);
+    model().setNodeCorner(1, QStringLiteral("round"));
+    model().setNodeHold(2, 1.5);
+    model().setNodeUnit(2, QStringLiteral("beats"));
+    model().selectNode(model().path().nodes[1].id);
+    EXPECT_TRUE(card(1).cornerRow()->isVisible());
+    EXPECT_TRUE(card(1).arcControls()->isVisible());
+    // The cards' sizes reach the list a layout pass after their rows change.
+    EXPECT_TRUE(testenv::processEventsUntil([this] { return card(2).height() < card(1).height(); }, 10000));
+    testenv::saveScreen(*view, QStringLiteral("path-editor") +
+                                   (QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString()));
+    EXPECT_EQ(card(1).removeButton()->toolTip(), localized(QStringLiteral("path_remove")));
+  }
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
+}
+
+}  // namespace
