@@ -151,6 +151,8 @@ TEST_F(PathEditorModelTest, AddingCopiesTheLastNodesPlaceAndUnit) {
   EXPECT_EQ(added.travel, 1);
   EXPECT_NE(added.id, node(0).id);
   EXPECT_EQ(model.selected(), added.id);
+  edit.setStageBPM(120);  // half a second a beat: hold 4 and travel 5, the last leg not counted
+  EXPECT_DOUBLE_EQ(model.pathDuration(), 4.5);
 }
 
 TEST_F(PathEditorModelTest, MovingAndRemovingKeepTheSelectionById) {
