@@ -18,6 +18,7 @@
 #include "timeline/clips/clip_row.h"
 #include "timeline/lanes/track_stack.h"
 #include "timeline/panel/timeline_panel.h"
+#include "support/qt_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,11 +48,6 @@ EditTracks clipTracks(int count) {
     tracks.push_back(std::move(t));
   }
   return tracks;
-}
-
-void setFrameShare(benchmark::State& state) {
-  state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kFrameSeconds,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 struct Rig {
@@ -91,7 +87,7 @@ void paintRows(benchmark::State& state, int stripW, bool zoomStep = false) {
     paintAll();
     benchmark::DoNotOptimize(image.constBits());
   }
-  setFrameShare(state);
+  benchsupport::setFrameShare(state, kFrameSeconds);
 }
 
 void redrawAllRows(benchmark::State& state) { paintRows(state, kViewW, true); }
@@ -108,7 +104,7 @@ void moveEvent(benchmark::State& state) {
     QTest::mouseMove(row, from + QPoint(10 + (step++ % 200), 0));
   }
   QTest::mouseRelease(row, Qt::LeftButton, {}, from + QPoint(10, 0));
-  setFrameShare(state);
+  benchsupport::setFrameShare(state, kFrameSeconds);
 }
 
 }  // namespace
@@ -118,11 +114,4 @@ BENCHMARK(paintAllRows)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintPlayheadStrip)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(moveEvent)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }
