@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -52,13 +53,17 @@ int main(int argc, char** argv) {
     QObject::connect(status, &QTimer::timeout, [&studio] {
       const TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
       auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-      QFile out(probeDir() + QStringLiteral("/transport"));
-      if (out.open(QIODevice::WriteOnly))
+      // Replaced whole through a rename: the test reads it at any moment and
+      // must never see it truncated and not yet written again.
+      QSaveFile out(probeDir() + QStringLiteral("/transport"));
+      if (out.open(QIODevice::WriteOnly)) {
         out.write(QStringLiteral("%1 %2 %3\n")
                       .arg(int(mixer.isPlaying.load()))
                       .arg(mixer.masterPlayhead.load())
                       .arg(field ? QLatin1Char('[') + field->text() + QLatin1Char(']') : QStringLiteral("-"))
                       .toUtf8());
+        out.commit();
+      }
       if (QFile::remove(probeDir() + QStringLiteral("/search"))) {
         QWidget* card = studio.openWindow(QStringLiteral("shortcuts"));
         card->activateWindow();
