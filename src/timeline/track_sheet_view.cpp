@@ -5,6 +5,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "core/slots.h"
+#include "core/speaker_labels.h"
 #include "project/pattern_catalogue.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
@@ -38,8 +39,6 @@ constexpr int kColumnWidths[] = {28, 160, 170, 44, 150, 140, 140, 150, 130, 170}
 const char* const kColumnKeys[] = {"",          "ts_col_name",   "ts_col_audio", "ts_col_eyes", "ts_col_pos",
                                    "ts_col_motion", "ts_col_shape", "ts_col_stereo", "ts_col_focus", "ts_col_place"};
 const char* const kMotionSources[] = {"pattern", "automation", "path", "none"};
-const char* const kAnchorLabels[] = {"L",   "R",   "C",   "LFE", "Lss", "Rss", "Lrs",
-                                     "Rrs", "Lts", "Rts", "Ltf", "Rtf", "Ltb", "Rtb"};
 
 QString text(const char* key) { return localized(QString::fromLatin1(key)); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -544,7 +543,10 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   anchor->setObjectName(QStringLiteral("anchor"));
   anchor->setToolTip(text("anchor_hint"));
   anchor->addItem(text("anchor_free"), QString());
-  for (const char* label : kAnchorLabels) anchor->addItem(QString::fromLatin1(label), QString::fromLatin1(label));
+  for (const std::string_view label : canonicalSpeakerLabels()) {
+    const QString labelText = QString::fromLatin1(label.data(), qsizetype(label.size()));
+    anchor->addItem(labelText, labelText);
+  }
   connect(anchor, &QComboBox::activated, this, [&edit, copy, anchor](int index) {
     edit.setTrackAnchor(copy->id, anchor->itemData(index).toString().toStdString());
   });
