@@ -23,9 +23,9 @@ QWidget* channelModePicker(EditInspectorView& view) {
 
 }  // namespace
 
-InspectorSectionSpec channelSection() {
-  InspectorSectionSpec spec{QStringLiteral("channel"), QStringLiteral("ins_sec_channel")};
-  spec.reset = [](EditInspectorView& view) { view.edit().setTrackFoldMono(view.track().id, false); };
-  spec.content = channelModePicker;
-  return spec;
+InspectorSectionEntry channelSection() {
+  InspectorSectionEntry entry{QStringLiteral("channel"), QStringLiteral("ins_sec_channel")};
+  entry.reset = [](EditInspectorView& view) { view.edit().setTrackFoldMono(view.track().id, false); };
+  entry.content = channelModePicker;
+  return entry;
 }

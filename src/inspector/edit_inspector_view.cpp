@@ -82,9 +82,9 @@ void EditInspectorView::buildBody() {
   column->setSpacing(6);
   column->addWidget(identityBlock(*this));
   const std::vector<std::string> visible = visibleSections(track_);
-  for (const InspectorSectionSpec& spec : inspectorSectionTable())
-    if (std::find(visible.begin(), visible.end(), spec.id.toStdString()) != visible.end())
-      column->addWidget(new InspectorSection(*this, spec));
+  for (const InspectorSectionEntry& entry : inspectorSectionTable())
+    if (std::find(visible.begin(), visible.end(), entry.id.toStdString()) != visible.end())
+      column->addWidget(new InspectorSection(*this, entry));
   column->addWidget(removeTrackRow(*this));
   column->addStretch(1);
   layout_->addWidget(body_);

@@ -41,9 +41,9 @@ class SectionDivider : public QWidget {
 
 }  // namespace
 
-InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSectionSpec& spec, QWidget* parent)
-    : QWidget(parent), view_(view), spec_(spec) {
-  setObjectName(QStringLiteral("section_") + spec.id);
+InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSectionEntry& entry, QWidget* parent)
+    : QWidget(parent), view_(view), entry_(entry) {
+  setObjectName(QStringLiteral("section_") + entry.id);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -53,12 +53,12 @@ InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSecti
   row->setContentsMargins(0, 7, 0, 7);
   row->setSpacing(8);
   const qreal ratio = devicePixelRatioF();
-  if (spec.isOn) {
+  if (entry.isOn) {
     auto* dot = plainButton(header);
     dot->setObjectName(QStringLiteral("sectionDot"));
     dot->setIconSize(QSize(9, 9));
     connect(dot, &QToolButton::clicked, this, [this] {
-      if (spec_.setOn) spec_.setOn(view_, !dotLit_);
+      if (entry_.setOn) entry_.setOn(view_, !dotLit_);
     });
     dot_ = dot;
     row->addWidget(dot);
@@ -79,7 +79,7 @@ InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSecti
   titleRow->setContentsMargins(0, 0, 0, 0);
   titleRow->setSpacing(5);
   chevron_ = new QLabel(title);
-  titleText_ = new QLabel(localized(spec.titleKey).toUpper(), title);
+  titleText_ = new QLabel(localized(entry.titleKey).toUpper(), title);
   titleText_->setFont(letterSpaced(monospacedFont(11, QFont::Medium), 1.5));
   for (QLabel* part : {chevron_, titleText_}) {
     part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,30 +87,30 @@ InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSecti
   }
   title->setMinimumSize(titleRow->sizeHint());
   connect(title, &QToolButton::clicked, this, [this] {
-    view_.toggleSection(spec_.id);
+    view_.toggleSection(entry_.id);
     showOpenState();
   });
   title_ = title;
   row->addWidget(title);
   row->addStretch(1);
-  if (spec.reset) {
+  if (entry.reset) {
     auto* reset = plainButton(header);
     reset->setObjectName(QStringLiteral("sectionReset"));
     reset->setIconSize(QSize(10, 10));
     reset->setIcon(QIcon(inspectorSymbol(QStringLiteral("arrow.counterclockwise"), 10,
                                          themeColor(QStringLiteral("textDim")), ratio)));
     reset->setToolTip(localized(QStringLiteral("ins_reset_section")));
-    connect(reset, &QToolButton::clicked, this, [this] { spec_.reset(view_); });
+    connect(reset, &QToolButton::clicked, this, [this] { entry_.reset(view_); });
     reset_ = reset;
     row->addWidget(reset);
   }
   column->addWidget(header);
 
-  if (spec.content) {
+  if (entry.content) {
     auto* indent = new QWidget(this);
     auto* indentLayout = new QVBoxLayout(indent);
     indentLayout->setContentsMargins(17, 0, 0, 10);
-    indentLayout->addWidget(spec.content(view));
+    indentLayout->addWidget(entry.content(view));
     content_ = indent;
     column->addWidget(indent);
   }
@@ -120,7 +120,7 @@ InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSecti
 }
 
 void InspectorSection::showOpenState() {
-  const bool open = view_.isSectionOpen(spec_.id);
+  const bool open = view_.isSectionOpen(entry_.id);
   if (content_) content_->setVisible(open);
   const QColor colour = withOpacity(themeColor(QStringLiteral("textPrimary")), open ? 0.85 : 0.5);
   chevron_->setPixmap(inspectorSymbol(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9,
@@ -130,7 +130,7 @@ void InspectorSection::showOpenState() {
 }
 
 void InspectorSection::showDot(const EditTrack& track) {
-  dotLit_ = spec_.isOn(track);
+  dotLit_ = entry_.isOn(track);
   const QColor colour = themeColor(dotLit_ ? QStringLiteral("accent") : QStringLiteral("textDim"));
   dot_->setIcon(QIcon(inspectorSymbol(dotLit_ ? QStringLiteral("circle.fill") : QStringLiteral("circle"), 9, colour,
                                       devicePixelRatioF())));

@@ -14,7 +14,7 @@ class QLabel;
 class InspectorSection : public QWidget {
   Q_OBJECT
  public:
-  InspectorSection(EditInspectorView& view, const InspectorSectionSpec& spec, QWidget* parent = nullptr);
+  InspectorSection(EditInspectorView& view, const InspectorSectionEntry& entry, QWidget* parent = nullptr);
 
   QAbstractButton* titleButton() const { return title_; }
   // The on/off dot, or null for a section with the always-on mark.
@@ -30,7 +30,7 @@ class InspectorSection : public QWidget {
   void showDot(const EditTrack& track);
 
   EditInspectorView& view_;
-  const InspectorSectionSpec& spec_;
+  const InspectorSectionEntry& entry_;
   QAbstractButton* dot_ = nullptr;
   QLabel* mark_ = nullptr;
   QAbstractButton* title_;

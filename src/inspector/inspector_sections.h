@@ -3,8 +3,8 @@
 // them in order.
 #include "inspector/section_table.h"
 
-InspectorSectionSpec objectSection();
-InspectorSectionSpec positionSection();
-InspectorSectionSpec physicsSection();
-InspectorSectionSpec levelSection();
-InspectorSectionSpec channelSection();
+InspectorSectionEntry objectSection();
+InspectorSectionEntry positionSection();
+InspectorSectionEntry physicsSection();
+InspectorSectionEntry levelSection();
+InspectorSectionEntry channelSection();

@@ -64,14 +64,14 @@ QWidget* levelContent(EditInspectorView& view) {
 
 }  // namespace
 
-InspectorSectionSpec levelSection() {
-  InspectorSectionSpec spec{QStringLiteral("level"), QStringLiteral("ins_sec_level")};
-  spec.reset = [](EditInspectorView& view) {
+InspectorSectionEntry levelSection() {
+  InspectorSectionEntry entry{QStringLiteral("level"), QStringLiteral("ins_sec_level")};
+  entry.reset = [](EditInspectorView& view) {
     // The focus stays.
     view.edit().setTrackVolume(view.track().id, 1.0f);
     view.edit().setTrackSpread(view.track().id, 0.0f);
     view.push();
   };
-  spec.content = levelContent;
-  return spec;
+  entry.content = levelContent;
+  return entry;
 }

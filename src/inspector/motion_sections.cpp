@@ -3,4 +3,4 @@
 // for them and the inspector shows neither section.
 #include "inspector/section_table.h"
 
-std::vector<InspectorSectionSpec> motionSectionSpecs() { return {}; }
+std::vector<InspectorSectionEntry> motionSectionEntries() { return {}; }

@@ -101,8 +101,8 @@ QWidget* objectRows(EditInspectorView& view) {
 
 }  // namespace
 
-InspectorSectionSpec objectSection() {
-  InspectorSectionSpec spec{QStringLiteral("object"), QStringLiteral("ins_sec_object")};
-  spec.content = objectRows;
-  return spec;
+InspectorSectionEntry objectSection() {
+  InspectorSectionEntry entry{QStringLiteral("object"), QStringLiteral("ins_sec_object")};
+  entry.content = objectRows;
+  return entry;
 }

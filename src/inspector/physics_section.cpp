@@ -30,17 +30,17 @@ QWidget* dopplerSection(EditInspectorView& view) {
 
 }  // namespace
 
-InspectorSectionSpec physicsSection() {
-  InspectorSectionSpec spec{QStringLiteral("physics"), QStringLiteral("ins_sec_physics")};
-  spec.isOn = [](const EditTrack& t) { return t.dopplerMode != "off"; };
+InspectorSectionEntry physicsSection() {
+  InspectorSectionEntry entry{QStringLiteral("physics"), QStringLiteral("ins_sec_physics")};
+  entry.isOn = [](const EditTrack& t) { return t.dopplerMode != "off"; };
   // The dot switches between "off" and "real"; a track in "free" goes to "off".
-  spec.setOn = [](EditInspectorView& view, bool on) {
+  entry.setOn = [](EditInspectorView& view, bool on) {
     view.edit().setTrackDopplerMode(view.track().id, on ? "real" : "off");
   };
-  spec.reset = [](EditInspectorView& view) {
+  entry.reset = [](EditInspectorView& view) {
     view.edit().setTrackDopplerMode(view.track().id, "off");
     view.edit().setTrackDopplerIntensity(view.track().id, 1.0f);
   };
-  spec.content = dopplerSection;
-  return spec;
+  entry.content = dopplerSection;
+  return entry;
 }

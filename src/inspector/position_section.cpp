@@ -75,8 +75,8 @@ QWidget* positionRows(EditInspectorView& view) {
 
 }  // namespace
 
-InspectorSectionSpec positionSection() {
-  InspectorSectionSpec spec{QStringLiteral("position"), QStringLiteral("ins_sec_position")};
-  spec.content = positionRows;
-  return spec;
+InspectorSectionEntry positionSection() {
+  InspectorSectionEntry entry{QStringLiteral("position"), QStringLiteral("ins_sec_position")};
+  entry.content = positionRows;
+  return entry;
 }

@@ -2,10 +2,10 @@
 
 #include "inspector/inspector_sections.h"
 
-const std::vector<InspectorSectionSpec>& inspectorSectionTable() {
-  static const std::vector<InspectorSectionSpec> table = [] {
-    std::vector<InspectorSectionSpec> sections{objectSection(), positionSection()};
-    for (InspectorSectionSpec& spec : motionSectionSpecs()) sections.push_back(std::move(spec));
+const std::vector<InspectorSectionEntry>& inspectorSectionTable() {
+  static const std::vector<InspectorSectionEntry> table = [] {
+    std::vector<InspectorSectionEntry> sections{objectSection(), positionSection()};
+    for (InspectorSectionEntry& entry : motionSectionEntries()) sections.push_back(std::move(entry));
     sections.insert(sections.end(), {physicsSection(), levelSection(), channelSection()});
     return sections;
   }();

@@ -13,8 +13,8 @@
 class EditInspectorView;
 class QWidget;
 
-struct InspectorSectionSpec {
-  InspectorSectionSpec(QString sectionId, QString title) : id(std::move(sectionId)), titleKey(std::move(title)) {}
+struct InspectorSectionEntry {
+  InspectorSectionEntry(QString sectionId, QString title) : id(std::move(sectionId)), titleKey(std::move(title)) {}
 
   QString id;
   QString titleKey;
@@ -28,7 +28,7 @@ struct InspectorSectionSpec {
 };
 
 // Every section by id, in the inspector's order.
-const std::vector<InspectorSectionSpec>& inspectorSectionTable();
+const std::vector<InspectorSectionEntry>& inspectorSectionTable();
 
 // The motion and wobble sections, which sit between "position" and "physics".
-std::vector<InspectorSectionSpec> motionSectionSpecs();
+std::vector<InspectorSectionEntry> motionSectionEntries();
