@@ -32,6 +32,22 @@ std::string formatPaddedMinutesSeconds(double seconds) {
   return text;
 }
 
+std::string formatClockMillis(double milliseconds) {
+  // Beyond 2^63 ms the cut to a whole number is undefined; such times are caller errors.
+  constexpr double kLimit = 9.2e18;
+  const auto whole = std::isfinite(milliseconds) && milliseconds > 0
+                         ? static_cast<long long>(std::min(milliseconds, kLimit))
+                         : 0LL;
+  const long long millis = whole % 1000, seconds = whole / 1000 % 60, minutes = whole / 60000 % 60,
+                  hours = whole / 3600000;
+  char text[64];
+  if (hours > 0)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", hours, minutes, seconds, millis);
+  else
+    std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", minutes, seconds, millis);
+  return text;
+}
+
 std::optional<TALVENFloatBuffer> monoBufferOfChannel(const TALVENFloatBuffer& source, int channel) {
   if (source.channels.empty() || channel < 0 || static_cast<size_t>(channel) >= source.channels.size() ||
       !(source.sampleRate > 0) || source.frameLength < 0)

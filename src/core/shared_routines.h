@@ -23,6 +23,12 @@ float fadeCurveGain(int code, float x) noexcept;
 // is not finite counts as 0.
 std::string formatPaddedMinutesSeconds(double seconds);
 
+// Clock text of a time in milliseconds: "%02d:%02d.%03d" (minutes, seconds,
+// milliseconds) below one hour, "%d:%02d:%02d.%03d" from one hour on. Every
+// part is cut to a whole number; a negative time, or one that is not finite,
+// counts as 0.
+std::string formatClockMillis(double milliseconds);
+
 // Audio in memory: 32-bit float samples, one vector per channel (non-interleaved).
 struct TALVENFloatBuffer {
   double sampleRate = 0;  // Hz

@@ -29,6 +29,23 @@ TEST(SharedRoutines, PaddedMinutesSeconds) {
   for (const auto& [seconds, text] : cases) EXPECT_EQ(formatPaddedMinutesSeconds(seconds), text) << seconds;
 }
 
+TEST(SharedRoutines, ClockMillis) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "00:00.000"},
+      {1234.9, "00:01.234"},
+      {59999.999, "00:59.999"},
+      {61005, "01:01.005"},
+      {3599999, "59:59.999"},
+      {3600000, "1:00:00.000"},
+      {36061001, "10:01:01.001"},
+      {-1500, "00:00.000"},
+      {NAN, "00:00.000"},
+      {INFINITY, "00:00.000"},
+      {-INFINITY, "00:00.000"},
+  };
+  for (const auto& [milliseconds, text] : cases) EXPECT_EQ(formatClockMillis(milliseconds), text) << milliseconds;
+}
+
 TEST(SharedRoutines, MonoCopyOfOneChannel) {
   const TALVENFloatBuffer stereo{44100, 3, {{1, 2, 3, 99}, {4, 5, 6}}};
   const auto right = monoBufferOfChannel(stereo, 1);
