@@ -33,11 +33,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 struct TALVENProjectManifest;
 struct ProjectSpatialDocument;
+struct TALVENPathSample;
 
 using EditTracks = std::vector<EditTrack>;
 using EditMarkers = std::vector<EditMarker>;
@@ -403,6 +405,9 @@ class EditProject : public QObject {
   // Writes the point at the time rounded to 0.1 s (halves away from zero),
   // replacing one within 0.05 s of it; lanes "x", "y", "z" and "vol" only.
   void setLanePoint(const std::string& trackId, const std::string& laneName, double time, float value);
+  // The lanes "x", "y" and "z" as after setLanePoint for each sample's x, y and
+  // z in order, written at once: the track is announced, marked and pushed once.
+  void setLanePoints(const std::string& trackId, std::span<const TALVENPathSample> samples);
   // Always a new point, at max(time, 0); all five lanes.
   void addLanePoint(const std::string& trackId, const std::string& laneName, double time, float value);
   // The first point with the id gets max(time, 0) and the value. Marks dirty and

@@ -2,6 +2,7 @@
 // position keyframe and the automation modes.
 #include "project/edit_project.h"
 #include "project/lanes.h"
+#include "project/path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,33 @@ bool isLaneName(const std::string& laneName) { return takesWrittenPoints(laneNam
 // nor saved, so such a point is never written.
 bool isWritable(double time, float value) { return std::isfinite(time) && std::isfinite(value); }
 
+// The 0.1 s grid written points sit on; halves away from zero.
+double gridTime(double time) { return std::round(time * 10) / 10; }
+
 }  // namespace
 
 void EditProject::setLanePoint(const std::string& trackId, const std::string& laneName, double time, float value) {
   if (!takesWrittenPoints(laneName) || !isWritable(time, value)) return;
-  const double rounded = std::round(time * 10) / 10;  // halves away from zero
-  if (editTrack(trackId, [&](EditTrack& t) { upsertLanePoint(*t.editableLane(laneName), rounded, value); }))
+  if (editTrack(trackId, [&](EditTrack& t) { upsertLanePoint(*t.editableLane(laneName), gridTime(time), value); }))
+    markDirtyAndPush();
+}
+
+void EditProject::setLanePoints(const std::string& trackId, std::span<const TALVENPathSample> samples) {
+  std::vector<LanePointWrite> xs, ys, zs;
+  for (const TALVENPathSample& sample : samples) {
+    const auto write = [&](std::vector<LanePointWrite>& writes, float value) {
+      if (isWritable(sample.time, value)) writes.push_back({gridTime(sample.time), value});
+    };
+    write(xs, sample.position.x);
+    write(ys, sample.position.y);
+    write(zs, sample.position.z);
+  }
+  if (xs.empty() && ys.empty() && zs.empty()) return;
+  if (editTrack(trackId, [&](EditTrack& t) {
+        upsertLanePoints(t.laneX, std::move(xs));
+        upsertLanePoints(t.laneY, std::move(ys));
+        upsertLanePoints(t.laneZ, std::move(zs));
+      }))
     markDirtyAndPush();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -68,6 +69,42 @@ void upsertLanePoint(Lane& lane, double time_s, float value) {
     lane.push_back(Breakpoint{.time = time_s, .value = value});
   }
   std::ranges::stable_sort(lane, {}, &Breakpoint::time);
+}
+
+void upsertLanePoints(Lane& lane, std::vector<LanePointWrite> writes) {
+  // Writes at one time meet only the points within the window of that time,
+  // and no point lies in two windows, so each time's writes can be replayed on
+  // its own window while the rest of the lane is copied across unchanged.
+  std::ranges::stable_sort(writes, {}, &LanePointWrite::time);
+  Lane merged;
+  merged.reserve(lane.size() + writes.size());
+  Lane window;
+  auto next = lane.begin();
+  for (auto group = writes.begin(); group != writes.end();) {
+    const double t = group->time;
+    const auto groupEnd = std::find_if(group, writes.end(), [&](const LanePointWrite& w) { return w.time != t; });
+    // The same test as upsertLanePoint's |p.time − t| < window, split at its two ends.
+    while (next != lane.end() && !(next->time - t > -upsertWindow_s)) merged.push_back(std::move(*next++));
+    window.clear();
+    while (next != lane.end() && next->time - t < upsertWindow_s) window.push_back(std::move(*next++));
+    for (auto write = group; write != groupEnd; ++write) {
+      if (window.empty()) {
+        window.push_back(Breakpoint{.time = t, .value = write->value});
+        continue;
+      }
+      // The first point of the window takes the write; the stable sort then puts
+      // it after the window's earlier points and before those already at t.
+      Breakpoint moved = std::move(window.front());
+      moved.time = t;
+      moved.value = write->value;
+      window.erase(window.begin());
+      window.insert(std::ranges::lower_bound(window, t, {}, &Breakpoint::time), std::move(moved));
+    }
+    std::ranges::move(window, std::back_inserter(merged));
+    group = groupEnd;
+  }
+  std::move(next, lane.end(), std::back_inserter(merged));
+  lane = std::move(merged);
 }
 
 void removeLanePoint(Lane& lane, std::string_view id) {

@@ -31,6 +31,18 @@ class LaneCursor {
 // adds a point with a fresh id; the lane stays sorted (stable for equal times).
 void upsertLanePoint(Lane& lane, double time_s, float value);
 
+// One write of upsertLanePoints: a value at a time.
+struct LanePointWrite {
+  double time = 0;  // seconds
+  float value = 0;
+};
+
+// The lane upsertLanePoint leaves after taking the writes one by one in their
+// order, in one pass: the writes are sorted once and merged into the lane.
+// Distinct write times must lie at least 0.1 s apart (times on the 0.1 s grid),
+// so that no lane point is within reach of two of them.
+void upsertLanePoints(Lane& lane, std::vector<LanePointWrite> writes);
+
 // Removes every point with the id; the others keep their order.
 void removeLanePoint(Lane& lane, std::string_view id);
 

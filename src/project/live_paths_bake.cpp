@@ -25,11 +25,7 @@ int64_t TALVENLivePaths::bakeIntoProject(EditProject& project) {
     const std::vector<TALVENPathSample> samples =
         TALVENPath::sample(path.loop, path.nodes, project.stageBPM(), track.startOffset);
     project.clearTrackPositionLanes(trackId);
-    for (const TALVENPathSample& sample : samples) {
-      project.setLanePoint(trackId, "x", sample.time, sample.position.x);
-      project.setLanePoint(trackId, "y", sample.time, sample.position.y);
-      project.setLanePoint(trackId, "z", sample.time, sample.position.z);
-    }
+    project.setLanePoints(trackId, samples);
     const int64_t count = static_cast<int64_t>(samples.size());
     total += count;
     talvenLog(TALVENLogLevel::info, "Pfad '" + path.name + "' auf " + trackName + " gebacken: " +

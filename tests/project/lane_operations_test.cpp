@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -200,6 +201,67 @@ TEST(LaneOperations, AutomationModes) {
   EXPECT_EQ(f.rec.movements.size(), 1u);
   f.p().setAllAutomationModes("read");
   EXPECT_TRUE(f.player().trackMotionHeld->empty());
+}
+
+// Writing many samples at once leaves the x, y and z lanes exactly as three
+// setLanePoint calls per sample would, in one announced change.
+TEST(LaneOperations, BulkWriteMatchesPointByPoint) {
+  using Samples = std::vector<TALVENPathSample>;
+  const auto sample = [](double t, float x, float y, float z) { return TALVENPathSample{t, {x, y, z}}; };
+  struct Case {
+    const char* what;
+    Lane laneY;  // added to track "a", whose x lane holds p1 (1 s) and p2 (2 s)
+    Samples samples;
+  };
+  const Case cases[] = {
+      {"in order on empty lanes", {}, {sample(0, 1, 2, 3), sample(0.1, 4, 5, 6), sample(0.2, 7, 8, 9)}},
+      {"unsorted input", {}, {sample(0.3, 1, 1, 1), sample(0.1, 2, 2, 2), sample(0.2, 3, 3, 3), sample(-0.04, 4, 4, 4)}},
+      {"duplicates after rounding, last wins",
+       {},
+       {sample(1.01, 1, 1, 1), sample(1.04, 2, 2, 2), sample(0.96, 3, 3, 3), sample(1.05, 4, 4, 4)}},
+      {"existing points replaced and merged",
+       {point("y1", 0.97, 9), point("y2", 3.0, 9)},
+       {sample(2.0, 1, 1, 1), sample(0.9, 2, 2, 2), sample(1.0, 3, 3, 3), sample(2.5, 4, 4, 4)}},
+      {"two off-grid points within reach of one time",
+       {point("y1", 1.26, 9), point("y2", 1.27, 8), point("y3", 1.33, 7)},
+       {sample(1.3, 1, 1, 1), sample(1.3, 2, 2, 2), sample(1.32, 3, 3, 3), sample(1.3, 4, 4, 4), sample(1.2, 5, 5, 5)}},
+      {"values and times that are not finite skipped one by one",
+       {},
+       {sample(0.5, NAN, 1, 2), sample(NAN, 1, 1, 1), sample(0.6, 3, INFINITY, 4), sample(INFINITY, 5, 5, 5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditTrack track = trackA();
+    track.laneY = c.laneY;
+    Fixture single({track}), bulk({track});
+    for (const TALVENPathSample& s : c.samples) {
+      single.p().setLanePoint("a", "x", s.time, s.position.x);
+      single.p().setLanePoint("a", "y", s.time, s.position.y);
+      single.p().setLanePoint("a", "z", s.time, s.position.z);
+    }
+    QSignalSpy changed(bulk.project.get(), &EditProject::tracksChanged);
+    bulk.p().setLanePoints("a", c.samples);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(bulk.p().dirty());
+    EXPECT_EQ(points(bulk.at(0).laneX), points(single.at(0).laneX));
+    EXPECT_EQ(points(bulk.at(0).laneY), points(single.at(0).laneY));
+    EXPECT_EQ(points(bulk.at(0).laneZ), points(single.at(0).laneZ));
+    // Points that were replaced keep their ids.
+    for (const Breakpoint& kept : single.at(0).laneY)
+      if (kept.id.starts_with("y")) {
+        EXPECT_NE(std::ranges::find(bulk.at(0).laneY, kept), bulk.at(0).laneY.end());
+      }
+  }
+
+  // Nothing writable, or no such track: nothing announced, nothing marked.
+  Fixture f({trackA()});
+  QSignalSpy changed(f.project.get(), &EditProject::tracksChanged);
+  const Samples none{sample(NAN, 1, 2, 3)}, some{sample(1, 1, 2, 3)};
+  f.p().setLanePoints("a", none);
+  f.p().setLanePoints("a", {});
+  f.p().setLanePoints("zz", some);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_FALSE(f.p().dirty());
 }
 
 namespace {
