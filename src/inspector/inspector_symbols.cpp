@@ -13,6 +13,8 @@ constexpr SymbolSource inspectorSymbols[] = {
     {"chevron.right", "", ":/inspector_symbols/chevron-right.svg"},
     {"trash", "user-trash", ":/inspector_symbols/trash.svg"},
     {"diamond.fill", "", ":/inspector_symbols/diamond-fill.svg"},
+    {"scope", "", ":/inspector_symbols/scope.svg"},
+    {"arrow.left.and.right.square", "", ":/inspector_symbols/arrow-left-and-right-square.svg"},
 };
 
 }  // namespace

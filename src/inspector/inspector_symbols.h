@@ -1,8 +1,9 @@
 #pragma once
 // The symbols of the inspector's section headers and rows ("circle.dotted",
 // "circle", "circle.fill", "chevron.down", "chevron.right", "trash",
-// "diamond.fill"), and through the main window's table the warning triangle
-// and the reset arrow: in one colour, size × size device-independent pixels.
+// "diamond.fill", "scope", "arrow.left.and.right.square"), and through the
+// main window's table the warning triangle, the info circle and the reset
+// arrow: in one colour, size × size device-independent pixels.
 // Main thread only.
 #include <QColor>
 #include <QPixmap>

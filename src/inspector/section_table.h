@@ -27,8 +27,11 @@ struct InspectorSectionEntry {
   std::function<QWidget*(EditInspectorView&)> content;
 };
 
-// Every section by id, in the inspector's order.
+// Every section by id, in the inspector's order. Inspectors built after a
+// change of the table show it; those on screen keep the rows they have.
 const std::vector<InspectorSectionEntry>& inspectorSectionTable();
 
 // The motion and wobble sections, which sit between "position" and "physics".
-std::vector<InspectorSectionEntry> motionSectionEntries();
+// They are built from the motion folder's views, so the composition root hands
+// them in before any inspector is built; without them the table has neither.
+void setMotionSectionEntries(std::vector<InspectorSectionEntry> entries);

@@ -145,7 +145,18 @@ struct ProgramMotion {
   TALVENMotionDriver driver;
 };
 
+// The driver of the program's studio model, while it lives.
+std::weak_ptr<ProgramMotion>& programMotion() {
+  static std::weak_ptr<ProgramMotion> motion;
+  return motion;
+}
+
 }  // namespace
+
+std::optional<TALVENPosition> programMotionStart(const EditTrack& track, double stageBPM) {
+  const std::shared_ptr<ProgramMotion> motion = programMotion().lock();
+  return motion ? motion->driver.motionStartPosition(track, stageBPM) : std::nullopt;
+}
 
 std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub) {
   StudioModelServices services = studioModelServices(hub);
@@ -154,6 +165,7 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
   talven->patterns = context.patterns;
   services.scene = std::move(talven);
   auto motion = std::make_shared<ProgramMotion>(context, hub);
+  programMotion() = motion;
   services.driveMotion = [motion](std::span<const EditTrack> tracks, MotionScene& scene, double time_s,
                                   double stageBPM, double sampleRate) {
     motion->driver.driveMotion(tracks, scene, time_s, stageBPM, sampleRate);

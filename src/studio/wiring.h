@@ -4,7 +4,10 @@
 // never depends on which shared object happened to be created first.
 // talven-studio calls wireProgram() once at start-up; a test calls only the
 // wire…() functions of the objects it uses. Main thread.
+#include "core/keyframe.h"
+
 #include <memory>
+#include <optional>
 
 class TALVENVoiceMixer;
 class TALVENOutputEngine;
@@ -17,6 +20,7 @@ class SpaceMonitorHub;
 class TALVENMoveTarget;
 class StudioModel;
 struct EditProjectContext;
+struct EditTrack;
 struct EditEngine;
 class TALVENWindowRegistry;
 struct StudioModelServices;
@@ -74,6 +78,9 @@ void wireStudioModel(StudioModel& model, ShellSpaceMonitor* hub);
 // driver over the context of the project it moves, the space monitor and the
 // 3D scenes' transactions. The model's tick call owns the driver.
 std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, ShellSpaceMonitor& hub);
+// Where the track's motion starts, by the driver of the last studio model made
+// above (see TALVENMotionDriver::motionStartPosition); none while there is none.
+std::optional<TALVENPosition> programMotionStart(const EditTrack& track, double stageBPM);
 // The playback clock's ticks reach the stream (it acts on them only while it runs).
 void wireDeliveryStream(TALVENDeliveryStream& stream);
 // The calls of the shared edit context (makeSharedEditContext) reach the
@@ -110,7 +117,8 @@ class TALVENWindowRegistry;
 void wireTrackSheet(TALVENWindowRegistry& windows);
 // The create workspace's timeline panel, and the add-marker command that reaches the panel shown.
 void wireTimeline();
-// The side pane's inspector of the selected track, metered from the shared mixer's object levels.
+// The side pane's inspector of the selected track, with the motion folder's sections,
+// metered from the shared mixer's object levels.
 void wireInspector();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);

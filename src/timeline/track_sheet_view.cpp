@@ -9,6 +9,7 @@
 #include "project/pattern_catalogue.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
+#include "timeline/motion_sources.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +39,6 @@ namespace {
 constexpr int kColumnWidths[] = {28, 160, 170, 44, 150, 140, 140, 150, 130, 170};
 const char* const kColumnKeys[] = {"",          "ts_col_name",   "ts_col_audio", "ts_col_eyes", "ts_col_pos",
                                    "ts_col_motion", "ts_col_shape", "ts_col_stereo", "ts_col_focus", "ts_col_place"};
-const char* const kMotionSources[] = {"pattern", "automation", "path", "none"};
 
 QString text(const char* key) { return localized(QString::fromLatin1(key)); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -470,16 +470,10 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   auto* patternOn = makeChip(QStringLiteral("circle.fill"), QStringLiteral("warn"), "ts_motion_dot",
                              [&edit, copy] { edit.setTrackPatternOn(copy->id, !copy->patternOn); });
   auto* motionBy = makePicker(104);
-  for (const char* source : kMotionSources)
-    motionBy->addItem(text((std::string("motion.by.") + source).c_str()), QString::fromLatin1(source));
+  for (const MotionSourceSegment& source : motionSourceSegments()) motionBy->addItem(source.text, source.tag);
   connect(motionBy, &QComboBox::activated, this, [this, &edit, copy, motionBy](int index) {
-    const std::string value = motionBy->itemData(index).toString().toStdString();
     const std::string id = copy->id;  // the row may show another track once the project has changed
-    edit.setTrackMotionBy(id, value);
-    if (value != "path") {
-      TALVENLivePaths::Map map = livePaths_.map();
-      if (map.erase(id) != 0) livePaths_.setMap(std::move(map));
-    }
+    setMotionSource(edit, livePaths_, id, motionBy->itemData(index).toString().toStdString());
   });
   box->addWidget(patternOn);
   box->addWidget(motionBy);

@@ -37,6 +37,33 @@ TEST(InspectorFrame, SectionsFollowTheTrack) {
   }
 }
 
+TEST(InspectorFrame, HandedInSectionsSitBetweenPositionAndPhysics) {
+  // Stand-ins for the motion folder's two entries: one with a dot and a reset, one with the mark only.
+  InspectorSectionEntry motion{QStringLiteral("motion"), QStringLiteral("ins_sec_motion")};
+  motion.isOn = [](const EditTrack& t) { return t.patternOn; };
+  motion.setOn = [](EditInspectorView& view, bool on) { view.edit().setTrackPatternOn(view.track().id, on); };
+  int resets = 0;
+  motion.reset = [&resets](EditInspectorView&) { ++resets; };
+  setMotionSectionEntries({motion, InspectorSectionEntry{QStringLiteral("wobble"), QStringLiteral("ins_sec_position")}});
+  InspectorFixture f({makeTrack("o", "obj", "spatial_object"), makeTrack("s", "pad", "stage")});
+  f.open("o");
+  const std::vector<QString> ordered{"object", "position", "motion", "wobble", "physics", "level"};
+  EXPECT_EQ(f.sectionIds(), ordered);
+  EXPECT_EQ(f.section("wobble")->dotButton(), nullptr);
+  EXPECT_EQ(f.section("wobble")->resetButton(), nullptr);
+  QTest::mouseClick(f.section("motion")->dotButton(), Qt::LeftButton);
+  EXPECT_TRUE(f.project.at(0).patternOn);
+  EXPECT_EQ(f.section("motion")->dotButton()->toolTip(), QStringLiteral("On: click to switch off"));
+  QTest::mouseClick(f.section("motion")->resetButton(), Qt::LeftButton);
+  EXPECT_EQ(resets, 1);
+  f.open("s");
+  EXPECT_EQ(f.sectionIds(), (std::vector<QString>{"object", "level"}));
+  // Emptied again, the table has neither row.
+  setMotionSectionEntries({});
+  f.open("o");
+  EXPECT_EQ(f.sectionIds(), (std::vector<QString>{"object", "position", "physics", "level"}));
+}
+
 TEST(InspectorFrame, CollapseIsOneListForEveryTrackAndLaunch) {
   InspectorFixture f({makeTrack("a", "one", "spatial_object"), makeTrack("b", "two", "spatial_object")});
   f.open("a");
