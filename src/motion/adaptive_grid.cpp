@@ -17,6 +17,7 @@ void AdaptiveGrid::setCells(std::vector<QWidget*> cells) {
     cell->setParent(this);
     cell->show();
   }
+  setMinimumHeight(heightForWidth(width()));
   place();
   updateGeometry();
 }
@@ -42,7 +43,13 @@ QSize AdaptiveGrid::sizeHint() const { return {minColumn_ * 3 + spacing_ * 2, he
 
 QSize AdaptiveGrid::minimumSizeHint() const { return {minColumn_, 0}; }
 
-void AdaptiveGrid::resizeEvent(QResizeEvent*) { place(); }
+void AdaptiveGrid::resizeEvent(QResizeEvent*) {
+  // A column narrower than a layout expected needs more rows: the grid never
+  // gives up a row to its neighbours.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
+  place();
+}
 
 void AdaptiveGrid::place() {
   const int columns = columnsFor(width());

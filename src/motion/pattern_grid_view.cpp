@@ -96,6 +96,8 @@ QWidget* PatternGridView::buildHeader() {
   headerCaption_->setFont(pointFont(11));
   headerName_ = new QLabel(header_);
   headerName_->setFont(pointFont(12, QFont::DemiBold));
+  // A long name is cut at the column's edge rather than widening the column.
+  headerName_->setMinimumWidth(1);
   headerDot_ = new QLabel(QStringLiteral("·"), header_);
   auto* link = new QPushButton(header_);
   link->setFlat(true);

@@ -204,6 +204,10 @@ QWidget* PatternParameterRows::collapsibleGroup(const QString& title, const std:
   header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header->setArrowType(Qt::RightArrow);
   header->setCursor(Qt::PointingHandCursor);
+  keepStyled(*header, [header] {
+    header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; color: %1; }")
+                              .arg(themeColor(QStringLiteral("textPrimary")).name()));
+  });
   QWidget* content = addRows(rows, section);
   content->setVisible(false);  // every group starts collapsed
   layout->addWidget(header);

@@ -1,6 +1,6 @@
 #include "motion/pattern_texts.h"
 
-#include "core/localized_text.h"
+#include "app/lang.h"
 
 namespace {
 
@@ -12,6 +12,6 @@ QString patternNameKey(std::string_view id) { return QStringLiteral("pattern.") 
 
 QString patternGroupKey(std::string_view group) { return QStringLiteral("pattern.group.") + utf8(group).toLower(); }
 
-QString patternName(std::string_view id) { return talvenLocalized(patternNameKey(id)); }
+QString patternName(std::string_view id) { return localized(patternNameKey(id)); }
 
-QString patternGroupLabel(std::string_view group) { return talvenLocalized(patternGroupKey(group)); }
+QString patternGroupLabel(std::string_view group) { return localized(patternGroupKey(group)); }
