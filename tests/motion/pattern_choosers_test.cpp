@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -216,6 +217,23 @@ TEST(PatternGridView, EdgeCases) {
        [circle](GridHost& h) {
          ASSERT_EQ(h.sent.size(), 1u);
          EXPECT_EQ(h.sent[0], (PatternChoice{"circle", circle.params, 8}));
+       }},
+      {"the speed slider dragged to 8", "circle",
+       [](GridHost& h) {
+         IsoSlider* slider = gridRow(*h.view, "speed")->slider();
+         QTest::mousePress(slider, Qt::LeftButton, {}, slider->thumbCentre(6).toPoint());
+         QMouseEvent move(QEvent::MouseMove, slider->thumbCentre(8), slider->mapToGlobal(slider->thumbCentre(8)),
+                          Qt::NoButton, Qt::LeftButton, {});
+         QCoreApplication::sendEvent(slider, &move);
+         QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->thumbCentre(8).toPoint());
+       },
+       [circle](GridHost& h) {
+         ASSERT_FALSE(h.sent.empty());
+         EXPECT_NEAR(h.sent.back().beats, 8, 1e-3);
+         for (const PatternChoice& sent : h.sent) {
+           EXPECT_EQ(sent.id, "circle");
+           EXPECT_EQ(sent.params, circle.params);
+         }
        }},
       {"the rows work without a pattern", "",
        [](GridHost& h) { typeInto(gridRow(*h.view, "radius")->field(), QStringLiteral("12")); },
