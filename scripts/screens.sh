@@ -170,6 +170,14 @@ shot_motion() {
     "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }
 
+# The inspector's motion section, by pattern and by live path, in English and
+# German: inspector-motion-pattern[-de].png, inspector-motion-path[-de].png.
+shot_inspector_motion() {
+  cmake --build "$build" --target test_motion
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/motion/test_motion" --gtest_filter='MotionScreens.Pictures' >/dev/null
+}
+
 # The settings window's tabs, and the colour grid of the palettes open, in
 # English and German: settings-<tab>[-de].png, settings-appearance-palette[-de].png,
 # settings-appearance-theme[-de].png, settings-audio-normalize[-de].png,
@@ -210,7 +218,7 @@ shot_space_monitor() {
 }
 
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_settings shot_mixers shot_space_monitor)
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

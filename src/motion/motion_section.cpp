@@ -11,10 +11,13 @@
 #include "inspector/inspector_rows.h"
 #include "inspector/inspector_symbols.h"
 #include "motion/motion_rules.h"
+#include "motion/pattern_grid_view.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 #include "timeline/motion_sources.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -80,6 +83,7 @@ class MotionContent : public QWidget {
       build();
       return;
     }
+    if (grid_) grid_->setValues(track.patternID, track.patternParams, track.patternBeats);
     if (ownBPM_) ownBPM_->setValue(static_cast<float>(track.ownBPM));
     if (loopSeconds_) loopSeconds_->setValue(static_cast<float>(track.loopSeconds));
   }
@@ -89,6 +93,7 @@ class MotionContent : public QWidget {
       rows_->hide();
       rows_->deleteLater();
     }
+    grid_ = nullptr;
     ownBPM_ = loopSeconds_ = nullptr;
     stageTempo_ = nullptr;
     const EditTrack& t = view_.track();
@@ -100,6 +105,7 @@ class MotionContent : public QWidget {
       rows_->setObjectName(QStringLiteral("motionOff"));
     }
     column_->addWidget(rows_);
+    rows_->show();  // at once, not when the layout next gets to it
   }
 
   QWidget* motionRows(const EditTrack& t) {
@@ -112,6 +118,14 @@ class MotionContent : public QWidget {
     source->setObjectName(QStringLiteral("motionSource"));
     column->addWidget(source);
     column->addWidget(gateHint());
+    if (t.motionBy == "pattern") {
+      grid_ = new PatternGridView(t.patternID, t.patternParams, t.patternBeats,
+                                  [this](const std::string& id, const PatternParams& params, double beats) {
+                                    applyPatternChoice(id, params, beats);
+                                  });
+      grid_->setObjectName(QStringLiteral("patternGrid"));
+      column->addWidget(grid_);
+    }
     if (t.motionBy != "automation") column->addWidget(snapAndFit());
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
@@ -125,7 +139,7 @@ class MotionContent : public QWidget {
                                           view_.edit().setTrackBpmSource(view_.track().id, tag.toStdString());
                                         });
     tempo->setObjectName(QStringLiteral("tempoSource"));
-    tempo->setFont(pointFont(10));
+    for (QAbstractButton* segment : tempo->findChildren<QAbstractButton*>()) segment->setFont(pointFont(10));
     column->addWidget(tempo);
     column->addWidget(tempoControl(t));
     return rows;
@@ -137,7 +151,13 @@ class MotionContent : public QWidget {
                                     icon->devicePixelRatioF()));
     auto* text = dimText(localized(QStringLiteral("ins_motion_gate_hint")), pointFont(10));
     text->setWordWrap(true);
-    return inspectorRow(6, {icon, text});
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);  // the text wraps only at the column's edge
+    return row;
   }
 
   QWidget* snapAndFit() {
@@ -197,6 +217,17 @@ class MotionContent : public QWidget {
     if (TALVENLivePaths* paths = livePathsOf(view_)) setMotionSource(view_.edit(), *paths, view_.track().id, source);
   }
 
+  void applyPatternChoice(const std::string& patternID, const PatternParams& params, double beats) {
+    const std::string& id = view_.track().id;
+    view_.edit().setTrackPatternID(id, patternID);
+    view_.edit().setTrackPatternParams(id, params);
+    view_.edit().setTrackPatternBeats(id, beats);
+    if (patternID.empty())
+      stopPreview(view_);
+    else
+      view_.inputs().model.talven().showPreview(patternID, params);
+  }
+
   void snapToMotionStart() {
     if (!services_.startPosition) return;
     const std::optional<TALVENPosition> start = services_.startPosition(view_.track(), view_.edit().stageBPM());
@@ -226,6 +257,7 @@ class MotionContent : public QWidget {
   QVBoxLayout* column_;
   Shape built_;
   QWidget* rows_ = nullptr;
+  PatternGridView* grid_ = nullptr;
   EditableSliderRow* ownBPM_ = nullptr;
   EditableSliderRow* loopSeconds_ = nullptr;
   QLabel* stageTempo_ = nullptr;

@@ -1,10 +1,14 @@
 #pragma once
 // A real inspector over a recorded project: a rig of its own, the collapsed
 // list in a local text, the two callbacks counted and a level set by the test.
+#include "app/headless_scene.h"
 #include "app/studio_model.h"
+#include "app/theme_manager.h"
+#include "app/value_field.h"
 #include "engine/speaker_rig.h"
 #include "inspector/edit_inspector_view.h"
 #include "inspector/inspector_section.h"
+#include "mainwindow/fill.h"
 #include "project/call_log.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -12,8 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QTest>
 #include <memory>
+
+// A studio model whose 3D scene only keeps what it is told.
+inline StudioModelServices headlessModelServices() {
+  StudioModelServices services;
+  services.scene = std::make_unique<HeadlessScene>();
+  return services;
+}
 
 struct InspectorFixture {
   explicit InspectorFixture(EditTracks tracks, const QString& folder = {}) : project(std::move(tracks), folder) {}
@@ -52,12 +64,26 @@ struct InspectorFixture {
       ids.push_back(s->objectName().mid(QStringLiteral("section_").size()));
     return ids;
   }
+  // Hands the open inspector to a frameless scroll pane on the surface colour,
+  // 330 wide and as tall as the inspector asks, and shows the pane.
+  EditInspectorView& showInPane(QScrollArea& pane) {
+    EditInspectorView& shown = *view.release();
+    shown.hide();
+    shown.setParent(nullptr);
+    pane.setWidgetResizable(true);
+    pane.setFrameShape(QFrame::NoFrame);
+    fillWith(pane, themeColor(QStringLiteral("surface")));
+    pane.setWidget(&shown);
+    pane.resize(330, shown.sizeHint().height() + 8);
+    pane.show();
+    return shown;
+  }
   // Runs the deferred deletion of a replaced body.
   void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
   testenv::BundleLanguage english{QStringLiteral("en")};
   RecordedProject project;
-  StudioModel model{StudioModelServices{}};
+  StudioModel model{headlessModelServices()};
   SpeakerRig rig;
   QString closed;
   int sceneSyncs = 0;
@@ -65,6 +91,15 @@ struct InspectorFixture {
   float level = 0;
   std::unique_ptr<EditInspectorView> view;
 };
+
+// Types a value into a number field and commits it with Return.
+inline void typeInto(ValueField* field, const QString& text) {
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
+}
 
 inline EditTrack makeTrack(const char* id, const char* name, const char* type, int64_t channels = 1) {
   EditTrack t;

@@ -3,13 +3,9 @@
 // a rig without it, and the object with sections collapsed; each in English
 // and German.
 #include "app/lang.h"
-#include "app/theme_manager.h"
 #include "inspector/level_bar.h"
 #include "inspector_fixture.h"
-#include "mainwindow/fill.h"
 #include "support/screens.h"
-
-#include <QScrollArea>
 
 namespace {
 
@@ -43,16 +39,9 @@ TEST(InspectorScreens, Pictures) {
       f.project.p().setTrackBedLabel("bedB", "C");
       f.closed = QLatin1String(shot.closed);
       f.level = 0.72f;
-      EditInspectorView& view = f.open(shot.track);
-      view.hide();
+      f.open(shot.track);
       QScrollArea pane;
-      pane.setWidgetResizable(true);
-      pane.setFrameShape(QFrame::NoFrame);
-      fillWith(pane, themeColor(QStringLiteral("surface")));
-      f.view.release()->setParent(nullptr);
-      pane.setWidget(&view);
-      pane.resize(330, view.sizeHint().height() + 8);
-      pane.show();
+      EditInspectorView& view = f.showInPane(pane);
       auto* bar = view.body()->findChild<LevelBar*>();
       ASSERT_TRUE(testenv::processEventsUntil([&] { return bar && bar->shownLevel() > 0.7f; }, 5000));
       const QString suffix = QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString();

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Types a value into a number field and commits it with Return.
-void typeInto(ValueField* field, const QString& text) {
-  ASSERT_NE(field, nullptr);
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(field, text);
-  QTest::keyClick(field, Qt::Key_Return);
-}
-
 std::vector<std::string> mixerFades(const CallLog& log) {
   std::vector<std::string> calls;
   for (const std::string& call : log.calls)

@@ -1,0 +1,41 @@
+// The pictures of scripts/screens.sh: the inspector of an object moved by a
+// pattern (the grid, the loop in seconds) and by a live path (snap and fit,
+// its own tempo), each in English and German. The sections above the motion
+// section are collapsed so that it fills the picture.
+#include "app/lang.h"
+#include "inspector/inspector_fixture.h"
+#include "motion/motion_section.h"
+#include "project/live_paths.h"
+#include "support/screens.h"
+
+TEST(MotionScreens, Pictures) {
+  EditTrack pattern = makeTrack("pat", "Synth pad", "spatial_object");
+  pattern.patternOn = true, pattern.motionBy = "pattern", pattern.patternID = "liss23";
+  pattern.bpmSource = "seconds", pattern.loopSeconds = 12.5;
+  EditTrack path = makeTrack("path", "Lead vocal", "spatial_object");
+  path.patternOn = true, path.motionBy = "path", path.bpmSource = "own", path.ownBPM = 96;
+  TALVENPath walk;
+  walk.name = "Walk";
+  walk.nodes.resize(3);
+  walk.nodes[1].x = 1.5f, walk.nodes[2].z = -1.5f;
+  const std::pair<const char*, const char*> shots[] = {{"inspector-motion-pattern", "pat"},
+                                                       {"inspector-motion-path", "path"}};
+  setMotionSectionEntries({motionSectionEntry({})});
+  for (const char* language : {"en", "de"}) {
+    for (const auto& [name, track] : shots) {
+      SCOPED_TRACE(name);
+      InspectorFixture f({pattern, path});
+      TALVENLang::shared().setLanguage(QLatin1String(language));
+      f.project.p().renumberObjects();
+      f.project.p().context().livePaths->setPath("path", walk);
+      f.closed = QStringLiteral("object,position");
+      f.open(track);
+      QScrollArea pane;
+      f.showInPane(pane);
+      const QString suffix = QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+      testenv::saveScreen(pane, QLatin1String(name) + suffix);
+    }
+  }
+  setMotionSectionEntries({});
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
+}
