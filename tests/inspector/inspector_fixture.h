@@ -1,6 +1,7 @@
 #pragma once
 // A real inspector over a recorded project: a rig of its own, the collapsed
-// list in a local text, the two callbacks counted and a level set by the test.
+// list in a local text, the two callbacks and the opened windows recorded, and
+// a level set by the test.
 #include "app/headless_scene.h"
 #include "app/studio_model.h"
 #include "app/theme_manager.h"
@@ -40,7 +41,7 @@ struct InspectorFixture {
                                 .rig = rig,
                                 .onSceneSync = [this] { ++sceneSyncs; },
                                 .onPush = [this](const std::string& id) { pushes.push_back(id); },
-                                .openWindow = {},
+                                .openWindow = [this](const QString& id) { openedWindows.push_back(id); },
                                 .closedRaw = [this] { return closed; },
                                 .setClosedRaw = [this](const QString& value) { closed = value; }};
     view = std::make_unique<EditInspectorView>(inputs, [this](const std::string&) { return level; });
@@ -88,6 +89,7 @@ struct InspectorFixture {
   QString closed;
   int sceneSyncs = 0;
   std::vector<std::string> pushes;
+  std::vector<QString> openedWindows;
   float level = 0;
   std::unique_ptr<EditInspectorView> view;
 };

@@ -1,0 +1,25 @@
+#include "motion/live_path_bake.h"
+
+#include "project/edit_project.h"
+#include "project/live_paths.h"
+
+#include <cmath>
+
+bool isTooLongToBake(const TALVENPath& path, double bpm) {
+  const double samples = std::floor(TALVENPath::duration(path.loop, path.nodes, bpm) * 10) + 1;
+  return !(samples <= maxBakedSamples);  // a duration that is no number counts as too long
+}
+
+void bakeLivePath(EditProject& edit, TALVENLivePaths& livePaths, const std::string& trackId, double startOffset) {
+  const auto live = livePaths.map().find(trackId);
+  if (live == livePaths.map().end()) return;
+  const double bpm = edit.stageBPM();
+  if (isTooLongToBake(live->second, bpm)) return;
+  const std::vector<TALVENPathSample> samples =
+      TALVENPath::sample(live->second.loop, live->second.nodes, bpm, startOffset);
+  edit.setLanePoints(trackId, samples);
+  TALVENLivePaths::Map rest = livePaths.map();
+  rest.erase(trackId);
+  livePaths.setMap(std::move(rest));
+  edit.setTrackMotionBy(trackId, "automation");
+}
