@@ -69,4 +69,26 @@ TEST(ProgramStudioModel, ATickInTheCreateTabMovesTheProjectsPathFollowingObject)
   currentTab = TALVENMainTab::welcome;
 }
 
+TEST(ProgramStudioModel, TheMotionStartComesFromTheDriverOfTheLiveModel) {
+  EditProject edit(makeDetachedEditContext());
+  TALVENPath path;
+  path.nodes.resize(2);
+  path.nodes[0].x = 0.5f, path.nodes[0].y = 0.2f, path.nodes[0].z = -0.3f;
+  edit.context().livePaths->setPath("a", path);
+  EditTrack track;
+  track.id = "a";
+  track.type = "spatial_object";
+  track.patternOn = true;
+  track.motionBy = "path";
+
+  HeadlessSpaceMonitor hub;
+  auto model = makeStudioModel(edit.context(), hub);
+  EXPECT_EQ(programMotionStart(track, 120), (TALVENPosition{0.5f, 0.2f, -0.3f}));
+  track.patternOn = false;
+  EXPECT_EQ(programMotionStart(track, 120), std::nullopt);
+  track.patternOn = true;
+  model.reset();
+  EXPECT_EQ(programMotionStart(track, 120), std::nullopt);
+}
+
 }  // namespace
