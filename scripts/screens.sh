@@ -158,14 +158,16 @@ shot_profile() {
 # German: move-handle-overlay.png, move-handle-overlay-de.png; and the space
 # monitor's view with the rig, trailing balls, a halo, a rehearsed ball and the
 # handle: space-view-objects.png; the path editor with three nodes, the second
-# an arc with its corner row: path-editor.png, path-editor-de.png; the
-# pattern grid with the tilt group open and the compact pattern picker on
-# the Harmonic group (no window hosts the picker yet): pattern-grid.png,
-# pattern-picker.png and their -de twins.
+# an arc with its corner row: path-editor.png, path-editor-de.png; the path
+# editor with three library entries, one open and just saved, and a timing
+# strip of hold and travel blocks: path-editor-library.png; the pattern grid
+# with the tilt group open and the compact pattern picker on the Harmonic
+# group (no window hosts the picker yet): pattern-grid.png, pattern-picker.png;
+# each with its -de twin.
 shot_motion() {
   cmake --build "$build" --target test_motion
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen "$build/tests/motion/test_motion" \
-    --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages:PathEditorViewTest.ScreenInBothLanguages:PatternChoosers.ScreenInBothLanguages' >/dev/null
+    --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages:PathEditorViewTest.ScreenInBothLanguages:PathEditorLibraryTest.ScreenWithTheLibraryInBothLanguages:PatternChoosers.ScreenInBothLanguages' >/dev/null
   TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
     "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }

@@ -21,8 +21,9 @@ PathEditorModel::PathEditorModel(EditProject& edit, TALVENLivePaths& livePaths, 
   path_.name = "Path";
 }
 
-void PathEditorModel::setStatus(const QString& status) {
+void PathEditorModel::setStatus(const QString& status, bool failed) {
   status_ = status;
+  statusFailed_ = failed;
   Q_EMIT statusChanged();
 }
 
@@ -38,13 +39,20 @@ double PathEditorModel::pathDuration() const {
   return TALVENPath::duration(path_.loop, path_.nodes, edit_.stageBPM());
 }
 
-void PathEditorModel::shown() {
+void PathEditorModel::reloadLibrary() {
   library_ = listPaths();
   Q_EMIT libraryChanged();
+}
+
+void PathEditorModel::shown() {
+  reloadLibrary();
   if (path_.nodes.empty()) addNode();
 }
 
-void PathEditorModel::closed() { stopLivePreview(); }
+void PathEditorModel::closed() {
+  ++run_;
+  stopLivePreview();
+}
 
 bool PathEditorModel::trackExists(const std::string& id) const {
   return std::ranges::any_of(edit_.tracks(), [&id](const EditTrack& track) { return track.id == id; });
@@ -76,12 +84,21 @@ void PathEditorModel::stopLivePreview() {
 void PathEditorModel::replacePath(TALVENPath path, const QString& openName, bool dirty) {
   stopLivePreview();
   path_ = std::move(path);
+  selected_ = path_.nodes.empty() ? std::nullopt : std::optional(path_.nodes.front().id);
   openName_ = openName;
   Q_EMIT pathChanged();
+  Q_EMIT selectedChanged();
+  Q_EMIT openNameChanged();
   setDirty(dirty);
 }
 
 void PathEditorModel::markSaved() { setDirty(false); }
+
+void PathEditorModel::setOpenName(const QString& name) {
+  if (openName_ == name) return;
+  openName_ = name;
+  Q_EMIT openNameChanged();
+}
 
 void PathEditorModel::setName(const QString& name) {
   path_.name = name.toStdString();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,13 +34,24 @@ class PathEditorModel : public QObject {
   const std::optional<std::string>& selected() const { return selected_; }
   bool liveOn() const { return liveOn_; }
   const QString& status() const { return status_; }
-  void setStatus(const QString& status);
+  // A failure shows in the warning colour, any other text as an outcome.
+  bool statusFailed() const { return statusFailed_; }
+  void setStatus(const QString& status, bool failed = false);
   const QStringList& library() const { return library_; }
+  // Reads the library's names from disk again.
+  void reloadLibrary();
   // The library name of the path last loaded; empty for a new or imported one.
   const QString& openName() const { return openName_; }
   bool dirty() const { return dirty_; }
   double admHz() const { return admHz_; }
   void setAdmHz(double hz) { admHz_ = hz; }
+  EditProject& edit() const { return edit_; }
+
+  // The run token of background work started from the window: a result is
+  // shown only while its token is still the current one, so an older export
+  // never reports over a newer one or into a closed window.
+  uint64_t beginRun() { return ++run_; }
+  bool isCurrentRun(uint64_t token) const { return token == run_; }
 
   // The first track whose id is the project's selected id, at this moment.
   std::optional<EditTrack> selectedTrack() const;
@@ -49,7 +61,7 @@ class PathEditorModel : public QObject {
   // The window was shown: the library is read again, and an empty path gets
   // its first node.
   void shown();
-  // The window went away: the live preview stops.
+  // The window went away: the live preview stops and running work loses its say.
   void closed();
 
   // The live preview: starting it stores the path for the selected track and
@@ -61,10 +73,14 @@ class PathEditorModel : public QObject {
   // Removes the previewed track's entry and ends the preview.
   void stopLivePreview();
   // Puts another path in place of the working one without asking (new, load,
-  // import): the preview stops first; `dirty` and `openName` as the caller says.
+  // import): the preview stops first, the first node (if any) is selected;
+  // `dirty` and `openName` as the caller says.
   void replacePath(TALVENPath path, const QString& openName, bool dirty);
-  // The working path was saved under its name.
+  // The working path was saved.
   void markSaved();
+  // The library entry the working path belongs to; empty when its entry is
+  // gone (the path itself stays).
+  void setOpenName(const QString& name);
 
   void setName(const QString& name);  // unsaved, not pushed
   void setLoop(bool loop);
@@ -105,6 +121,7 @@ class PathEditorModel : public QObject {
   void liveOnChanged();
   void statusChanged();
   void libraryChanged();
+  void openNameChanged();
 
  private:
   // The one rule of every node change: the index is checked, the node
@@ -125,8 +142,10 @@ class PathEditorModel : public QObject {
   bool liveOn_ = false;
   std::optional<std::string> liveTrack_;  // the track the preview started on
   QString status_;
+  bool statusFailed_ = false;
   QStringList library_;
   QString openName_;
   bool dirty_ = false;
   double admHz_ = 24;
+  uint64_t run_ = 0;
 };

@@ -3,6 +3,10 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "motion/path_editor_action_bar.h"
+#include "motion/path_editor_library_column.h"
+#include "motion/path_editor_look.h"
+#include "motion/path_editor_summary.h"
 #include "motion/path_node_card.h"
 #include "project/edit_project.h"
 
@@ -37,34 +41,11 @@ class Dot : public QWidget {
   QString role_;
 };
 
-// The faint line between the window's areas.
-class Rule : public QWidget {
- public:
-  explicit Rule(Qt::Orientation orientation, QWidget* parent = nullptr) : QWidget(parent) {
-    if (orientation == Qt::Horizontal) setFixedHeight(1);
-    else setFixedWidth(1);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setOpacity(0.25);
-    p.fillRect(rect(), themeColor(QStringLiteral("textDim")));
-  }
-};
-
 QVBoxLayout* paddedStack(QWidget* area, int horizontal, int vertical, int spacing) {
   auto* stack = new QVBoxLayout(area);
   stack->setContentsMargins(horizontal, vertical, horizontal, vertical);
   stack->setSpacing(spacing);
-  stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return stack;
-}
-
-void setTextRole(QWidget* widget, const QString& role) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, themeColor(role));
-  widget->setPalette(palette);
 }
 
 }  // namespace
@@ -83,24 +64,30 @@ PathEditorView::PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TA
   library_ = new QVBoxLayout(libraryPane_);
   library_->setContentsMargins(0, 0, 0, 0);
   library_->setSpacing(0);
-  library_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   root->addWidget(libraryPane_);
-  root->addWidget(new Rule(Qt::Vertical));
+  root->addWidget(new PathEditorRule(Qt::Vertical, 0.25));
 
   auto* editor = new QVBoxLayout;
   editor->setSpacing(0);
   editor->addWidget(buildHeaderRow());
-  editor->addWidget(new Rule(Qt::Horizontal));
+  editor->addWidget(new PathEditorRule(Qt::Horizontal, 0.25));
   auto* summary = new QWidget;
   summary_ = paddedStack(summary, 14, 8, 4);
   editor->addWidget(summary);
-  editor->addWidget(new Rule(Qt::Horizontal));
+  editor->addWidget(new PathEditorRule(Qt::Horizontal, 0.25));
   editor->addWidget(buildNodeList(), 1);
-  editor->addWidget(new Rule(Qt::Horizontal));
+  editor->addWidget(new PathEditorRule(Qt::Horizontal, 0.25));
   auto* actions = new QWidget;
   actions_ = paddedStack(actions, 14, 10, 6);
   editor->addWidget(actions);
   root->addLayout(editor, 1);
+
+  libraryView_ = new PathLibraryColumn(*model_);
+  library_->addWidget(libraryView_, 1);
+  summaryView_ = new PathSummaryView(*model_);
+  summary_->addWidget(summaryView_);
+  actionBar_ = new PathActionBar(*model_);
+  actions_->addWidget(actionBar_);
 
   connect(model_, &PathEditorModel::pathChanged, this, &PathEditorView::showPath);
   connect(model_, &PathEditorModel::selectedChanged, this, &PathEditorView::showPath);

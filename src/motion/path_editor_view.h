@@ -1,8 +1,8 @@
 #pragma once
 // The path editor window's root: the library column on the left and the
 // editor column (header row, summary area, node list, action area) on the
-// right, over a PathEditorModel it owns. The library column and the summary
-// and action areas are empty stacks that their own views fill. Showing the
+// right, over a PathEditorModel it owns. The library column, the summary and
+// the action bar are views of their own in the window's stacks. Showing the
 // view runs the model's show step; destroying it (the window closed) stops the
 // live preview. Main thread only.
 #include "motion/path_editor_model.h"
@@ -11,7 +11,10 @@
 
 #include <vector>
 
+class PathActionBar;
+class PathLibraryColumn;
 class PathNodeCard;
+class PathSummaryView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +34,10 @@ class PathEditorView : public QWidget {
   QVBoxLayout* libraryColumn() const { return library_; }
   QVBoxLayout* summaryArea() const { return summary_; }
   QVBoxLayout* actionArea() const { return actions_; }
+
+  PathLibraryColumn* libraryView() const { return libraryView_; }
+  PathSummaryView* summaryView() const { return summaryView_; }
+  PathActionBar* actionBar() const { return actionBar_; }
 
   // The header row and the node list, for the window's tests.
   QLineEdit* nameField() const { return name_; }
@@ -57,6 +64,9 @@ class PathEditorView : public QWidget {
   QVBoxLayout* summary_;
   QVBoxLayout* actions_;
   QWidget* libraryPane_;
+  PathLibraryColumn* libraryView_;
+  PathSummaryView* summaryView_;
+  PathActionBar* actionBar_;
   QLineEdit* name_;
   QWidget* unsaved_;
   QCheckBox* loop_;

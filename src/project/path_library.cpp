@@ -26,9 +26,6 @@ bool isLibraryName(const QString& name) {
 
 QString libraryFile(const QString& name) { return pathsFolder() + QLatin1Char('/') + name + kExtension; }
 
-// The file name a path is saved under: every "/" becomes "-".
-QString fileNameOf(const QString& name) { return QString(name).replace(QLatin1Char('/'), QLatin1Char('-')); }
-
 bool writePathFile(const QString& file, const std::string& name, bool loop, const TALVENPath::Nodes& nodes) {
   const std::string text = sortedPrettyJSON(TALVENPath::toDictionary(name, loop, nodes)).value_or("{}");
   return writeFileAtomically(file, QByteArray::fromStdString(text));
@@ -43,6 +40,8 @@ std::optional<TALVENPath> readPathFile(const QString& file) {
 }
 
 }  // namespace
+
+QString libraryNameOf(const QString& name) { return QString(name).replace(QLatin1Char('/'), QLatin1Char('-')); }
 
 QString pathsFolder() {
   const QString folder = talvenSupportFolder() + QStringLiteral("/Paths");
@@ -64,7 +63,7 @@ std::optional<TALVENPath> loadPath(const QString& name) {
 }
 
 bool savePath(const QString& name, bool loop, const TALVENPath::Nodes& nodes) {
-  const QString fileName = fileNameOf(name);
+  const QString fileName = libraryNameOf(name);
   if (!isLibraryName(fileName)) return false;
   return writePathFile(libraryFile(fileName), name.toStdString(), loop, nodes);
 }
@@ -77,7 +76,7 @@ std::optional<QString> exportPathPanel(const QString& name, bool loop, const TAL
   TALVENFilePanel panel;
   panel.title = talvenLocalized(QStringLiteral("path_export"));
   panel.nameFilters = {QStringLiteral("*.json")};
-  panel.proposedName = fileNameOf(name) + kExtension + QStringLiteral(".json");
+  panel.proposedName = libraryNameOf(name) + kExtension + QStringLiteral(".json");
   const std::optional<QString> file = talvenDialogs().chooseFileToSave(panel);
   if (!file || !writePathFile(*file, name.toStdString(), loop, nodes)) return std::nullopt;
   return QFileInfo(*file).fileName();

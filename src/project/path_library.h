@@ -19,7 +19,9 @@ QStringList listPaths();
 // The path saved under a name; none when there is none or it does not read as a path.
 // A name holding "/", "..", NUL or beginning with "." finds nothing.
 std::optional<TALVENPath> loadPath(const QString& name);
-// Saves under the name with every "/" turned into "-". False when the write
+// The library name a path of this name is saved under: every "/" turned into "-".
+QString libraryNameOf(const QString& name);
+// Saves under libraryNameOf(name). False when the write
 // failed or the resulting name is empty, holds ".." or NUL, or begins with ".".
 bool savePath(const QString& name, bool loop, const TALVENPath::Nodes& nodes);
 // Removes the path saved under a name; a name refused by loadPath removes nothing.
