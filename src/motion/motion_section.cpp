@@ -11,6 +11,7 @@
 #include "inspector/inspector_rows.h"
 #include "inspector/inspector_symbols.h"
 #include "motion/motion_rules.h"
+#include "motion/path_section.h"
 #include "motion/pattern_grid_view.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
@@ -118,6 +119,7 @@ class MotionContent : public QWidget {
     source->setObjectName(QStringLiteral("motionSource"));
     column->addWidget(source);
     column->addWidget(gateHint());
+    if (t.motionBy == "path") column->addWidget(buildPathSection(view_));
     if (t.motionBy == "pattern") {
       grid_ = new PatternGridView(t.patternID, t.patternParams, t.patternBeats,
                                   [this](const std::string& id, const PatternParams& params, double beats) {

@@ -3,10 +3,11 @@
 #include "mainwindow/side_pane_views.h"
 #include "mixer/voice_mixer.h"
 #include "motion/motion_section.h"
+#include "motion/wobble_section.h"
 #include "studio/wiring.h"
 
 void wireInspector() {
-  setMotionSectionEntries({motionSectionEntry({.startPosition = programMotionStart})});
+  setMotionSectionEntries({motionSectionEntry({.startPosition = programMotionStart}), wobbleSectionEntry()});
   sidePaneViews.inspector = [](const InspectorPanelInputs& inputs) -> QWidget* {
     TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
     return new EditInspectorView(inputs, [&mixer](const std::string& trackId) { return mixer.level(trackId); });

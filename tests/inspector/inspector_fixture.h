@@ -66,8 +66,8 @@ struct InspectorFixture {
     return ids;
   }
   // Hands the open inspector to a frameless scroll pane on the surface colour,
-  // 330 wide and as tall as the inspector asks, and shows the pane.
-  EditInspectorView& showInPane(QScrollArea& pane) {
+  // of the given width and as tall as the inspector asks, and shows the pane.
+  EditInspectorView& showInPane(QScrollArea& pane, int width = 330) {
     EditInspectorView& shown = *view.release();
     shown.hide();
     shown.setParent(nullptr);
@@ -75,7 +75,8 @@ struct InspectorFixture {
     pane.setFrameShape(QFrame::NoFrame);
     fillWith(pane, themeColor(QStringLiteral("surface")));
     pane.setWidget(&shown);
-    pane.resize(330, shown.sizeHint().height() + 8);
+    const int height = shown.hasHeightForWidth() ? shown.heightForWidth(width) : shown.sizeHint().height();
+    pane.resize(width, height + 8);
     pane.show();
     return shown;
   }

@@ -7,6 +7,7 @@
 #include "motion/pattern_grid_view.h"
 #include "project/live_paths.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -79,12 +80,17 @@ TEST(MotionSection, LeavingPathDropsTheLivePathAndSnapAndFitFollowTheSource) {
   MotionFixture f(movingTrack("path"));
   f.paths().setPath("o", twoNodePath());
   f.open();
+  EXPECT_NE(f.shown("livePathTime"), nullptr);  // the path rows show the live path
   f.chooseSource("pattern");
   EXPECT_EQ(f.track().motionBy, "pattern");
   EXPECT_EQ(f.paths().map().count("o"), 0u);
+  EXPECT_EQ(f.shown("livePathPicker"), nullptr);
   f.chooseSource("path");
   EXPECT_EQ(f.track().motionBy, "path");
   EXPECT_EQ(f.paths().map().count("o"), 0u);
+  ASSERT_NE(f.shown<QComboBox>("livePathPicker"), nullptr);
+  EXPECT_EQ(f.shown<QComboBox>("livePathPicker")->currentText(), QStringLiteral("No path"));
+  EXPECT_EQ(f.shown("livePathTime"), nullptr);
   // Snap and fit: hidden only while the track follows its automation.
   for (const char* source : {"automation", "none", "pattern", "path"}) {
     SCOPED_TRACE(source);
