@@ -5,6 +5,7 @@
 #include "motion/motion_section.h"
 #include "motion/pattern_cell.h"
 #include "motion/pattern_grid_view.h"
+#include "motion/wobble_section.h"
 #include "project/live_paths.h"
 
 #include <QComboBox>
@@ -231,4 +232,16 @@ TEST(MotionSection, ChoosingAPatternStoresItAndPreviewsIt) {
   f.settle();
   EXPECT_EQ(f.track().patternID, "");
   EXPECT_FALSE(f.scene().previewRunning);
+}
+
+TEST(MotionSection, TheProgramsTableHasMotionAndWobbleBetweenPositionAndPhysics) {
+  InspectorFixture f({movingTrack("pattern")});
+  setMotionSectionEntries({motionSectionEntry({}), wobbleSectionEntry()});
+  f.open("o");
+  const std::vector<QString> ordered{"object", "position", "motion", "wobble", "physics", "level"};
+  EXPECT_EQ(f.sectionIds(), ordered);
+  EXPECT_NE(f.section("motion")->dotButton(), nullptr);
+  EXPECT_EQ(f.section("wobble")->dotButton(), nullptr);
+  for (const char* id : {"motion", "wobble"}) EXPECT_NE(f.section(id)->resetButton(), nullptr) << id;
+  setMotionSectionEntries({});
 }
