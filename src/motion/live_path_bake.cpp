@@ -3,11 +3,16 @@
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 
+#include <algorithm>
 #include <cmath>
 
+bool samplingFits(double duration_s, double rate_hz) {
+  const double points = duration_s * std::max(rate_hz, 1.0);
+  return std::isfinite(points) && points <= kMostSampledPoints;  // a duration that is no number never fits
+}
+
 bool isTooLongToBake(const TALVENPath& path, double bpm) {
-  const double samples = std::floor(TALVENPath::duration(path.loop, path.nodes, bpm) * 10) + 1;
-  return !(samples <= maxBakedSamples);  // a duration that is no number counts as too long
+  return !samplingFits(TALVENPath::duration(path.loop, path.nodes, bpm), kBakeRate_hz);
 }
 
 void bakeLivePath(EditProject& edit, TALVENLivePaths& livePaths, const std::string& trackId, double startOffset) {

@@ -10,11 +10,18 @@
 class EditProject;
 class TALVENLivePaths;
 
-// The most samples a bake writes per lane; a longer path is not baked.
-inline constexpr double maxBakedSamples = 1e6;
+// The most points a bake or an export samples; a longer path is refused
+// before anything is sampled, so a huge hold or travel cannot exhaust memory.
+inline constexpr double kMostSampledPoints = 1e6;
+// A bake samples every 0.1 s.
+inline constexpr double kBakeRate_hz = 10;
 
-// Whether sampling the path every 0.1 s at the tempo would give more than
-// maxBakedSamples points (or never end).
+// Whether sampling a path of this duration at this rate (at least 1 Hz) stays
+// within kMostSampledPoints.
+bool samplingFits(double duration_s, double rate_hz);
+
+// Whether baking the path at the tempo would sample more than
+// kMostSampledPoints points per lane (or never end).
 bool isTooLongToBake(const TALVENPath& path, double bpm);
 
 // Bakes the track's live path at the project's stage tempo with the clip

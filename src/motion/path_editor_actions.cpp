@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
+#include "motion/live_path_bake.h"
 #include "motion/path_editor_library_actions.h"
 #include "motion/path_editor_model.h"
 #include "platform/dispatch.h"
@@ -14,21 +15,11 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-constexpr double kBakeRate_hz = 10;  // TALVENPath::sample's step of 0.1 s
 
 void refuseTooLong(PathEditorModel& model) { model.setStatus(localized(QStringLiteral("path_too_long")), true); }
 
 }  // namespace
-
-bool samplingFits(double duration_s, double rate_hz) {
-  const double points = duration_s * std::max(rate_hz, 1.0);
-  return std::isfinite(points) && points <= kMostSampledPoints;
-}
 
 void saveToLibrary(PathEditorModel& model) {
   const TALVENPath& path = model.path();

@@ -7,13 +7,6 @@
 
 class PathEditorModel;
 
-// The most points a bake or an export samples; a longer path is refused
-// before anything is sampled, so a huge hold or travel cannot exhaust memory.
-inline constexpr double kMostSampledPoints = 1e6;
-// Whether sampling a path of this duration at this rate (at least 1 Hz) stays
-// within kMostSampledPoints.
-bool samplingFits(double duration_s, double rate_hz);
-
 // The ADM export's point rates, in the picker's order.
 struct PathADMRate {
   const char* label;

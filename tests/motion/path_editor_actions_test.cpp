@@ -8,6 +8,7 @@
 #include "core/scripted_dialogs.h"
 #include "motion/move_target.h"
 #include "motion/path_editor_action_bar.h"
+#include "motion/live_path_bake.h"
 #include "motion/path_editor_actions.h"
 #include "motion/path_editor_view.h"
 #include "project/edit_project.h"
