@@ -23,8 +23,6 @@ void bakeLivePath(EditProject& edit, TALVENLivePaths& livePaths, const std::stri
   const std::vector<TALVENPathSample> samples =
       TALVENPath::sample(live->second.loop, live->second.nodes, bpm, startOffset);
   edit.setLanePoints(trackId, samples);
-  TALVENLivePaths::Map rest = livePaths.map();
-  rest.erase(trackId);
-  livePaths.setMap(std::move(rest));
+  livePaths.removePath(trackId);
   edit.setTrackMotionBy(trackId, "automation");
 }

@@ -74,8 +74,7 @@ void PathEditorModel::pushLivePath() {
 
 void PathEditorModel::stopLivePreview() {
   if (liveTrack_) {
-    TALVENLivePaths::Map map = livePaths_.map();
-    if (map.erase(*liveTrack_) != 0) livePaths_.setMap(std::move(map));
+    livePaths_.removePath(*liveTrack_);
     liveTrack_.reset();
   }
   setLiveOn(false);

@@ -36,9 +36,7 @@ void chooseLivePath(EditInspectorView& view, const QString& name) {
   TALVENLivePaths* livePaths = livePathsOf(view);
   if (!livePaths) return;
   if (name.isEmpty()) {
-    TALVENLivePaths::Map rest = livePaths->map();
-    rest.erase(view.track().id);
-    livePaths->setMap(std::move(rest));
+    livePaths->removePath(view.track().id);
   } else if (std::optional<TALVENPath> loaded = loadPath(name)) {
     livePaths->setPath(view.track().id, std::move(*loaded));
   }

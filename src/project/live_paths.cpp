@@ -9,3 +9,7 @@ void TALVENLivePaths::setPath(const std::string& trackId, TALVENPath path) {
   map_.insert_or_assign(trackId, std::move(path));
   Q_EMIT mapChanged();
 }
+
+void TALVENLivePaths::removePath(const std::string& trackId) {
+  if (map_.erase(trackId) != 0) Q_EMIT mapChanged();
+}

@@ -28,6 +28,8 @@ class TALVENLivePaths : public QObject {
   void setMap(Map map);
   // Stores the path under the track id, replacing an earlier one.
   void setPath(const std::string& trackId, TALVENPath path);
+  // Drops the track's path; announces a change only when there was one.
+  void removePath(const std::string& trackId);
   // Writes every path of a track moved by "path" into that track's x, y and z
   // lanes (emptied first), one point per 0.1 s sample from the clip's start,
   // and returns the number of samples written. The export jobs bake before

@@ -15,6 +15,5 @@ void setMotionSource(EditProject& edit, TALVENLivePaths& livePaths, const std::s
                      const std::string& source) {
   edit.setTrackMotionBy(trackId, source);
   if (source == "path") return;
-  TALVENLivePaths::Map map = livePaths.map();
-  if (map.erase(trackId) != 0) livePaths.setMap(std::move(map));
+  livePaths.removePath(trackId);
 }
