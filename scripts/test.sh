@@ -7,22 +7,42 @@
 # A JACK server of our own on the dummy driver serves the device tests; it is
 # stopped at the end whatever happens. Views run offscreen; the OpenGL tests
 # (labelled <folder>-gl) run on a private X server (Xvfb, Mesa's llvmpipe).
+# Each phase prints its wall time when it ends, and the last lines sum them up,
+# so that a slow step shows in every log.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-bash scripts/install-deps.sh || { echo "install-deps failed" >&2; exit 1; }
-source scripts/build-env.sh
-
 sanitize=${SANITIZE:-}
 build="build/test${sanitize:+-$sanitize}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+phases=()
+# timed <phase> <command…>: runs the command, prints how long it took and keeps
+# the figure for the summary; returns the command's status.
+timed() {
+  local phase=$1 start=$EPOCHREALTIME status seconds
+  shift
+  "$@"
+  status=$?
+  seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  phases+=("$(printf '%-16s %7s s' "$phase" "$seconds")")
+  echo "== phase ${phase}${sanitize:+ ($sanitize)}: $seconds s"
+  return $status
+}
+summary() {
+  echo "== phases${sanitize:+ ($sanitize)}, load average at the end $(cut -d' ' -f1-3 /proc/loadavg):"
+  printf '   %s\n' "${phases[@]}"
+}
+
+timed install bash scripts/install-deps.sh || { echo "install-deps failed" >&2; summary; exit 1; }
+source scripts/build-env.sh
+
+timed configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTALVEN_SANITIZE="$sanitize" -DTALVEN_BUILD_BENCH="$([[ -z $sanitize ]] && echo ON || echo OFF)" >/dev/null \
-  || exit 1
+  || { summary; exit 1; }
 
 targets=()
 for folder in "$@"; do targets+=("test_$folder"); done
-cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || exit 1
+timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
 
 # The JACK test server: a private name so that a desktop's own server is never touched.
 export TALVEN_JACK_SERVER="talven-test-$$"
@@ -57,16 +77,17 @@ if [[ $# -gt 0 ]]; then
 fi
 names=()
 [[ -n ${TESTS:-} ]] && names=(-R "$TESTS")
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"} \
+timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"} \
   ${names[@]+"${names[@]}"}
 status=$?
 # The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
-# the last thing a run prints is always a summary of tests that ran.
+# the run ends on a summary of tests that ran (and then the phase times).
 # (The list is read whole first: grep -q leaving early would break ctest's pipe,
 # and under pipefail that would skip the pass.)
 gl_tests=$(ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"})
 if grep -q '^ *Test *#' <<<"$gl_tests"; then
-  xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  timed "OpenGL tests" xvfb-run -a env QT_QPA_PLATFORM=xcb \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
 fi
+summary
 exit $status
