@@ -105,3 +105,18 @@ function(talven_test folder)
                          TEST_FILTER "${locale_filter}" PROPERTIES LABELS ${folder} ENVIRONMENT "LC_ALL=de_DE.UTF-8")
   endif()
 endfunction()
+
+# talven_x11_test(<name> LABEL <label> SCRIPT <script> [ARGS <args…>] [TIMEOUT <s>])
+# A test whose script drives a program on a real X server: it runs under
+# xvfb-run (the script brings its window manager). These tests hold one lock
+# between them, so ctest runs them one at a time beside the other tests:
+# xvfb-run -a picks the first display without a lock file, which two starting
+# together can both pick, and each starts a whole program with a window manager.
+function(talven_x11_test name)
+  cmake_parse_arguments(ARG "" "LABEL;SCRIPT;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND xvfb-run -a bash ${ARG_SCRIPT} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK x11-server)
+endfunction()

@@ -27,20 +27,11 @@ mkdir -p "$XDG_DATA_HOME/TALVEN" && echo '{"update_check": false, "terms": "1.0"
 cd "$scratch/docs"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scratch/probe/log ]] && { echo "probe log:" >&2; cat "$scratch/probe/log" >&2; }; exit 1; }
-# status_of <pid> <seconds>: sets status to the exit status of a process started
-# here, which is killed (status 143) when it has not ended in time.
-status_of() {
-  (sleep "$2"; kill "$1" 2>/dev/null) &
-  local watchdog=$!
-  wait "$1"
-  status=$?
-  kill "$watchdog" 2>/dev/null
-}
 mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 window_of() { awk -v id="$1" '$1 == "window" && $2 == id { print $3 }' "$scratch/probe/log"; }
 
-openbox >/dev/null 2>&1 &
-until_ok 30 wmctrl -m || fail "the window manager did not start"
+openbox >/dev/null 2>"$scratch/openbox.err" &
+until_ok 30 wmctrl -m || fail "the window manager did not start on display $DISPLAY within 30 s"
 
 # The real studio.
 prlimit --nofile=256:4096 "$studio" 2>"$scratch/studio.err" &
@@ -50,8 +41,9 @@ soft=$(awk '/^Max open files/ { print $4 }' "/proc/$pid/limits")
 [[ $soft == 4096 ]] || fail "soft open-file limit is $soft, not 4096"
 [[ -f $XDG_DATA_HOME/applications/talven-studio.desktop ]] || fail "no desktop entry installed"
 wmctrl -c 'talven Studio · Spatial Workstation'
-status_of $pid 30
+ends_within $pid 30 || fail "the studio was still running 30 s after its main window was closed"
 [[ $status == 0 ]] || fail "closing the studio without a guard ended with '$status'"
+echo "the studio ended $took s after its main window was closed"
 
 # The probe: documents at launch, floating windows, the guard.
 touch a.tlv b.TLV c.wav d.tlv e.wav
@@ -85,7 +77,8 @@ mapped "$main" || fail "the main window was unmapped although the guard refused"
 
 echo true >"$scratch/probe/guard"
 wmctrl -c 'talven Studio · Spatial Workstation'
-status_of $pid 30
+ends_within $pid 30 || fail "the probe was still running 30 s after a close the guard allowed"
 [[ $status == 0 ]] || fail "an allowed close ended with '$status'"
+echo "the probe ended $took s after a close the guard allowed"
 [[ $(grep -c '^asked' "$scratch/probe/log") == 2 ]] || fail "the guard was not asked once per close"
 echo "studio on X11: all checks passed"

@@ -1,6 +1,7 @@
 # Sourced by the tests that drive a program on a real X server (under
 # xvfb-run): a scratch home with its XDG folders, removed at exit together
-# with every job the test left running, the xcb platform, and bounded waits.
+# with every job the test left running, the xcb platform, and bounded waits
+# that let the test say what it waited for when the time is up.
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
@@ -16,4 +17,18 @@ until_ok() {
     (( $(date +%s) >= limit )) && return 1
     sleep 0.1
   done
+}
+
+# ends_within <pid> <seconds>: waits for a process the script started and sets
+# status to its exit status and took to the seconds it took; false when it was
+# still running when the time was up (it is then killed).
+ends_within() {
+  local marker=$scratch/still-running.$1 start=$EPOCHREALTIME watchdog
+  (sleep "$2"; kill -0 "$1" 2>/dev/null && touch "$marker" && kill "$1") &
+  watchdog=$!
+  wait "$1"
+  status=$?
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  kill "$watchdog" 2>/dev/null
+  [[ ! -e $marker ]]
 }
