@@ -24,8 +24,7 @@ frame_above() { (( $(cut -d' ' -f2 "$scratch/probe/transport") > $1 )); }
 frame_below() { (( $(cut -d' ' -f2 "$scratch/probe/transport") < $1 )); }
 field_is() { [[ $(cut -d' ' -f3- "$scratch/probe/transport") == "$1" ]]; }
 
-openbox >/dev/null 2>"$scratch/openbox.err" &
-until_ok 30 wmctrl -m || fail "the window manager did not start on display $DISPLAY within 30 s"
+start_window_manager || fail "the window manager did not start within 30 s: $why"
 
 TALVEN_PROBE_DIR=$scratch/probe TALVEN_PROBE_IMPORT=$scratch/tone.wav "$probe" 2>"$scratch/probe.err" &
 until_ok 60 xdotool search --name "$title" || fail "the probe shows no main window"

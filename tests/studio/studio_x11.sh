@@ -30,8 +30,7 @@ fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; [[ -f $scrat
 mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 window_of() { awk -v id="$1" '$1 == "window" && $2 == id { print $3 }' "$scratch/probe/log"; }
 
-openbox >/dev/null 2>"$scratch/openbox.err" &
-until_ok 30 wmctrl -m || fail "the window manager did not start on display $DISPLAY within 30 s"
+start_window_manager || fail "the window manager did not start within 30 s: $why"
 
 # The real studio.
 prlimit --nofile=256:4096 "$studio" 2>"$scratch/studio.err" &

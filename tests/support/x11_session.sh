@@ -19,6 +19,18 @@ until_ok() {
   done
 }
 
+# start_window_manager: starts openbox and waits until it manages the display;
+# false after 30 s, with why saying whether openbox still ran and whether the X
+# server answered.
+start_window_manager() {
+  openbox >/dev/null 2>"$scratch/openbox.err" &
+  local wm=$!
+  until_ok 30 wmctrl -m && return 0
+  why="openbox $(kill -0 "$wm" 2>/dev/null && echo 'still running' || echo 'had ended'),"
+  why+=" the X server on $DISPLAY $(xdpyinfo >/dev/null 2>&1 && echo answered || echo 'did not answer')"
+  return 1
+}
+
 # ends_within <pid> <seconds>: waits for a process the script started and sets
 # status to its exit status and took to the seconds it took; false when it was
 # still running when the time was up (it is then killed).
