@@ -22,9 +22,6 @@ constexpr double recentlySounding_s = 0.4;
 constexpr float leastShownVolume = 0.02f;  // so that a quiet ball still shows
 // Stateful generators are credited one tick of the default 30 Hz while the clip plays.
 constexpr float statefulCredit = 0.033333335f;
-// The first tick, and one after a tick at time 0, advance the fades by one tick of 30 Hz.
-constexpr double firstFadeStep_ms = 33;
-constexpr double longestFadeStep_ms = 1000;  // a seek or a stall: the fades do not jump
 // Beyond these object counts node moves are not animated and project balls are not pumped.
 constexpr int64_t animatedObjectLimit = 256;
 constexpr int64_t pumpedObjectLimit = 1024;
@@ -137,15 +134,12 @@ void TALVENMotionDriver::driveMotion(std::span<const EditTrack> tracks, MotionSc
       .pumpProjectBalls = monitorVisible && objects <= pumpedObjectLimit,
   };
 
-  if (auto snapshot = react.reactValuesSnapshot(true))
-    snapshot_ = std::move(*snapshot);
+  if (react.reactValuesSnapshot.isFilled())
+    react.reactValuesSnapshot(true, snapshot_);
   else
     snapshot_.clear();
 
-  const double now_ms = time_s * 1000;
-  const double step_ms = lastMotionTickMs_ > 0 ? now_ms - lastMotionTickMs_ : firstFadeStep_ms;
-  lastMotionTickMs_ = now_ms;
-  if (step_ms > 0 && step_ms < longestFadeStep_ms) react.advanceFades(step_ms);
+  if (const std::optional<double> step_ms = takeFadeStep(time_s * 1000)) react.advanceFades(*step_ms);
 
   const double rate_hz = std::max(player.visualisationRateHz->load(std::memory_order_relaxed), 15.0);
   transactions_.begin(objects <= animatedObjectLimit ? 0.6 / rate_hz : 0.0);

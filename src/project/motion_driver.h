@@ -49,7 +49,7 @@ class TALVENMotionDriver {
 
   // Forgets the pattern states, the moved tracks, the live-driven marks and the
   // ball mute and solo sets, then resets the reactive runtime. When each object
-  // last sounded and the previous tick's time are kept.
+  // last sounded and the fade clock (lastFadeTickMS) are kept.
   void resetMotionState();
 
   const std::set<std::string, std::less<>>& motionMovedIDs() const { return motionMovedIDs_; }
@@ -68,7 +68,6 @@ class TALVENMotionDriver {
 
   std::set<std::string, std::less<>> motionMovedIDs_;
   std::map<std::string, double, std::less<>> motionLastAudible_;  // seconds of the project clock
-  double lastMotionTickMs_ = 0;
   TALVENReactSnapshot snapshot_;
   std::vector<std::pair<const std::string*, float>> monitorLevels_;  // kept between ticks for its capacity
 };

@@ -18,6 +18,23 @@
 // The trigger bus as one tick reads it: trigger key → value.
 using TALVENReactSnapshot = std::map<std::string, float, std::less<>>;
 
+// The session time (ms) of the last advance of the scene fades. The motion
+// driver and rehearsal both step the fades from it and both write it, so the
+// two never advance the same fades twice over one stretch of time. Nothing
+// resets it. Main thread.
+inline double lastFadeTickMS = 0;
+
+// The fade step of a tick at now_ms: the time since lastFadeTickMS (33 ms when
+// that is 0, as on the first tick), which then becomes now_ms. None unless the
+// step lies strictly between 0 and 1000 ms: a seek backwards, a jump or a pause
+// of a second or more advances nothing. Main thread.
+inline std::optional<double> takeFadeStep(double now_ms) {
+  const double step_ms = lastFadeTickMS > 0 ? now_ms - lastFadeTickMS : 33.0;
+  lastFadeTickMS = now_ms;
+  if (step_ms > 0 && step_ms < 1000) return step_ms;
+  return std::nullopt;
+}
+
 // What a track's reactions do to it on one tick.
 struct StepGroupResult {
   TALVENPosition pos;                   // the position the reactions place the object at
@@ -28,8 +45,9 @@ struct StepGroupResult {
 };
 
 struct TALVENMotionReactHooks {
-  // The trigger bus with the session values, as playing or not.
-  TALVENSlot<TALVENReactSnapshot(bool playing)> reactValuesSnapshot;
+  // The trigger bus with the session values, as playing or not, written over
+  // the driver's snapshot (which keeps its nodes between ticks).
+  TALVENSlot<void(bool playing, TALVENReactSnapshot& into)> reactValuesSnapshot;
   // Advances the scene state's solo-duck and mute fades by milliseconds.
   TALVENSlot<void(double ms)> advanceFades;
   // Runs the track's reactions for this tick: the track, its pattern parameters,

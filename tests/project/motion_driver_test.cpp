@@ -371,13 +371,14 @@ TEST_F(MotionDriverTest, FadesAdvanceByTheTickStepUnlessTheTransportJumped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TALVENMotionDriver fresh{context, views, views};
+    lastFadeTickMS = 0;  // the process's fade clock before its first tick
     std::vector<double> steps;
     int snapshots = 0;
     fresh.react.advanceFades.fill([&](double ms) { steps.push_back(ms); });
-    fresh.react.reactValuesSnapshot.fill([&](bool playing) {
+    fresh.react.reactValuesSnapshot.fill([&](bool playing, TALVENReactSnapshot& into) {
       EXPECT_TRUE(playing);
       ++snapshots;
-      return TALVENReactSnapshot{};
+      into.clear();
     });
     // No tracks: the other tabs still advance the fades.
     for (double t : c.times) fresh.driveMotion({}, views, t, 120, rate);
@@ -591,7 +592,8 @@ TEST_F(MotionDriverTest, ReactionsReshapeThePatternOrPlaceTheObject) {
     c.setup(track);
     std::vector<std::string> calls;
     TALVENMotionDriver reacting{context, views, views};
-    reacting.react.reactValuesSnapshot.fill([](bool) { return TALVENReactSnapshot{{"pad.1", 0.5f}}; });
+    reacting.react.reactValuesSnapshot.fill(
+        [](bool, TALVENReactSnapshot& into) { into = TALVENReactSnapshot{{"pad.1", 0.5f}}; });
     reacting.react.evaluateTriggers.fill(
         [&](const EditTrack& t, const PatternParams& params, const TALVENReactSnapshot& snapshot, int64_t frame,
             TALVENPosition own, double beats, double time_s, double bpm, double sampleRate) {
