@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -22,4 +23,17 @@ TEST(NotificationHub, APostReachesTheLivingObserversOfItsNameOnly) {
   EXPECT_EQ(calls, std::vector<std::string>{"timeline"});
   hub.post(QStringLiteral("tlvPatternChange"));
   EXPECT_EQ(calls, (std::vector<std::string>{"timeline", "pattern"}));
+}
+
+TEST(NotificationHub, AQueuedPostCarriesItsTextsAfterTheCurrentWorkInOrder) {
+  TALVENNotificationHub& hub = TALVENNotificationHub::shared();
+  std::vector<TALVENNotificationInfo> seen;
+  QObject receiver;
+  hub.observe(QStringLiteral("tlvToggle"), &receiver,
+              [&](const TALVENNotificationInfo& info) { seen.push_back(info); });
+  hub.postQueued(QStringLiteral("tlvToggle"), {{"id", "a"}, {"state", "on"}});
+  hub.postQueued(QStringLiteral("tlvToggle"), {{"id", "b"}});
+  EXPECT_TRUE(seen.empty());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(seen, (std::vector<TALVENNotificationInfo>{{{"id", "a"}, {"state", "on"}}, {{"id", "b"}}}));
 }

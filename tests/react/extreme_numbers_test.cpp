@@ -5,6 +5,8 @@
 #include "core/json_input.h"
 #include "react/sample_clock.h"
 #include "react/step_maths.h"
+#include "step_scenario.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +71,39 @@ TEST(ReactExtremeNumbers, StepMathsOfHugeAndNegativeLengthsStayDefined) {
   PatternParams params;
   setPatternParamValue(params, "radius", std::numeric_limits<float>::infinity());
   EXPECT_EQ(params.radius, 1);
+}
+
+TEST(ReactExtremeNumbers, StepsOfHugeAndNegativeLengthsRunDefined) {
+  reacttest::StepScenario s;
+  const LogCapture log;
+  const auto extreme = [](const char* cmd, double value) {
+    ActionStep step = reacttest::step(cmd, value, value);
+    step.bpm = value;
+    step.dur = value;
+    step.fade = value;
+    step.fadeIn = step.fadeOut = value;
+    step.amount = value;
+    step.paramTo = "radius";
+    step.jitter = 0.5f;
+    return step;
+  };
+  for (double value : {1e308, -1e308, -5.0}) {
+    SCOPED_TRACE(value);
+    std::vector<ActionStep> group;
+    for (const char* cmd : {"move", "gain", "spread", "param", "start", "mute", "solo", "speed", "wait"})
+      group.push_back(extreme(cmd, value));
+    for (const char* mode : {"abs", "rel"}) {
+      for (ActionStep& step : group) step.mode = mode;
+      s.start("o", {group, group}, 0);
+      for (int i = 0; i < 40; ++i) {
+        const StepGroupResult r = s.tick("o");
+        for (float v : {r.pos.x, r.pos.y, r.pos.z, r.gain.value_or(0), r.spread.value_or(0)}) ASSERT_FALSE(std::isnan(v));
+      }
+    }
+    releaseRunningSequence("o", "glide", reacttest::StepScenario::sampleAt(s.now()), value);
+    for (int i = 0; i < 3; ++i) s.tick("o");
+  }
+  // A huge group never ends within the run; a negative one is a group of length 0.
+  EXPECT_TRUE(log.contains("▶️ start o (dur 0ms)"));
+  EXPECT_TRUE(log.contains("▶️ start o (dur 4611686018427387904ms)"));
 }
