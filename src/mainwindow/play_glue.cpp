@@ -92,6 +92,7 @@ void StudioPlayGlue::prepareForProjectReplace() {
   timelineLoopStart = 0;
   timelineLoopEnd = 0;
   motionEnabled = true;
+  if (services_.bindProject) services_.bindProject(edit_);
 }
 
 void StudioPlayGlue::resetTransportForEdit() {

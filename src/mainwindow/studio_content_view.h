@@ -49,6 +49,9 @@ struct StudioContentServices {
   std::function<void()> mixerResetObjects;
   std::function<void(const std::string& trackId, bool muted, bool solo, bool enabled)> mixerSetTrackFlags;
   std::function<void()> stopDiskStreamer;  // ends its thread and drops every source
+  // After playback stopped and the motion state was reset for a project open
+  // or new: what observes the project (the reaction receiver) binds to it again.
+  std::function<void(EditProject& edit)> bindProject;
   std::function<void(const QString& id)> openWindow;  // the application's window with the id
   // The main 3D view, while it lives, looks through the scene's camera again; empty without one.
   std::function<void()> lookThroughSceneCamera;

@@ -361,6 +361,14 @@ class EditProject : public QObject {
   bool hasStemRoles() const;
   // Places every track that has a stem role where the preset puts its role.
   void applyLiftPreset(const TALVENDistPreset& preset);
+  // Runs edit on the first track with the id where it stands and announces the
+  // track list once: no dirty mark, no live push, nothing sent to the player
+  // state. The reactive runtime writes back what reactions changed this way,
+  // also while the motion driver walks the list (no track moves in it). False
+  // without such a track.
+  bool rewriteTrack(const std::string& trackId, const std::function<void(EditTrack&)>& edit) {
+    return editTrack(trackId, edit);
+  }
   // These three neither mark dirty nor push: they reach the engine and the mixer at once.
   void toggleTrackMute(const std::string& trackId);
   void toggleTrackSolo(const std::string& trackId);

@@ -26,7 +26,10 @@ TALVENStartupServices programStartupServices() {
                     SpeakerRig::shared());
     return std::make_unique<EditProject>(std::move(context));
   };
-  services.makeStudioModel = [](EditProject& edit) { return makeStudioModel(edit.context(), spaceMonitorHub()); };
+  services.makeStudioModel = [](EditProject& edit) {
+    wireReactReceiver(edit);
+    return makeStudioModel(edit.context(), spaceMonitorHub());
+  };
   services.prefs = [] () -> TALVENPrefs& { return TALVENPrefs::shared(); };
   services.voiceMixer = [] { TALVENVoiceMixer::shared(); };
   services.setPlaybackBuffer = [](uint32_t frames) { TALVENOutputEngine::shared().setPlaybackBuffer(frames); };

@@ -107,6 +107,7 @@ std::unique_ptr<StudioModel> makeStudioModel(const EditProjectContext& context, 
   services.scene = std::move(talven);
   auto motion = std::make_shared<ProgramMotion>(context, hub);
   programMotion() = motion;
+  wireMotionReact(motion->driver.react);
   services.driveMotion = [motion](std::span<const EditTrack> tracks, MotionScene& scene, double time_s,
                                   double stageBPM, double sampleRate) {
     motion->driver.driveMotion(tracks, scene, time_s, stageBPM, sampleRate);
@@ -137,6 +138,7 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
     mixer.setEnabled(trackId, enabled);
   };
   services.stopDiskStreamer = [] { TALVENStreamEngine::shared().stop(); };
+  services.bindProject = wireReactReceiver;
   services.registerSlots = registerSlots;
   services.spaceMonitor = &hub;
   return services;
@@ -161,8 +163,7 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //   formats    writeADMBWFHook
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
-//   react      resetReactRuntimeHook, the hand-over's stopReactAudition, the
-//              motion driver's react hooks
+//   react      the hand-over's stopReactAudition
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
 //   react      sidePaneViews.reactor
@@ -197,6 +198,8 @@ void wireProgram() {
   wireLanguageAndTheme();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
+  //    The reactive runtime's resets, on the transport and mixer above.
+  wireReactRuntime(mixer);
   // 9. The space monitor before the settings, whose ball style and size reach it.
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
   // 10. The main window's 3D view.

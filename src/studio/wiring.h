@@ -10,6 +10,8 @@
 #include <optional>
 
 class TALVENVoiceMixer;
+class EditProject;
+struct TALVENMotionReactHooks;
 class TALVENOutputEngine;
 class TALVENMixerTransport;
 class SpeakerRig;
@@ -61,6 +63,15 @@ void wireSpaceMonitor(SpaceMonitorHub& hub, TALVENMoveTarget& target);
 // The main window's 3D panel makes its editable view through the scene view
 // slot, over the studio model's scene; the slot's holder is the main view holder.
 void wireSceneView();
+// The motion driver's hooks reach the reactive runtime: the bus snapshot, the
+// scene fades, the evaluation, the gain and spread it sends and its reset.
+void wireMotionReact(TALVENMotionReactHooks& hooks);
+// The transport's stop and the studio model leaving "playing" end every
+// reaction; the reaction receiver restarts objects through the mixer.
+void wireReactRuntime(TALVENVoiceMixer& mixer);
+// The reaction receiver bound to the project: at start-up, and through the main
+// window's bindProject after every project open or new.
+void wireReactReceiver(EditProject& edit);
 // The main 3D view, while it lives, looks through the scene's own camera again,
 // put back where the scene last placed it; nothing over a headless scene.
 void lookThroughSceneCamera(ShellScene& scene);

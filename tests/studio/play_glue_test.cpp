@@ -19,6 +19,7 @@
 #include "mixer/stream_engine.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "react/react_receiver.h"
 #include "studio/wiring.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,18 @@ TEST_F(PlayGlue, AProjectReplaceStopsEverythingAndClearsTheSelectionOnce) {
   EXPECT_TRUE(engine().audioFiles.empty());
   EXPECT_EQ(static_cast<HeadlessScene&>(model->talven()).selected, std::nullopt);
   EXPECT_EQ(hub.scene.selected, std::nullopt);
+}
+
+TEST_F(PlayGlue, AProjectReplaceBindsTheReactionReceiverToTheProjectAgain) {
+  TALVENReactReceiver::shared().unwire();
+  onBeforeProjectReplace();
+  EditTrack track;
+  track.id = "r";
+  edit->setTracks({track});
+  TALVENNotificationHub::shared().post(QStringLiteral("tlvToggle"), {{"id", "r"}, {"state", "on"}});
+  EXPECT_TRUE(edit->tracks().front().patternOn);
+  TALVENReactReceiver::shared().unwire();
+  TALVENReactReceiver::shared().restoreAllPreStates();
 }
 
 TEST_F(PlayGlue, TheWorldGridStepsThroughFiveOpacitiesAndRepeatsAfterFive) {

@@ -62,6 +62,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"spaceMonitorMoveObjectHook", [] { return spaceMonitorMoveObjectHook.isFilled(); }},
       {"refreshSpaceBallStyleHook", [] { return refreshSpaceBallStyleHook.isFilled(); }},
       {"applySpaceBallSizeHook", [] { return applySpaceBallSizeHook.isFilled(); }},
+      {"resetReactRuntimeHook", [] { return resetReactRuntimeHook.isFilled(); }},
       {"engine services", [] { return static_cast<bool>(_TALVENEngine::shared().services.routeBeds); }},
   };
 }

@@ -1,0 +1,92 @@
+#pragma once
+// The per-tick evaluation of an object's reactions: which action fires
+// (time, value window, beat and edge conditions with cooldowns, at most one per
+// object and tick), the release of a sequence whose value left its window, the
+// running sequence's tick, else the continuous rules; then the gain and spread
+// that reach the engine, and the reset that puts everything back. The motion
+// driver calls these once per tick for every object it moves, rehearsal for
+// its one object. Times in seconds and milliseconds, the sample clock at the
+// caller's rate (48 kHz from both callers). Main thread only.
+#include "core/keyframe.h"
+#include "project/edit_track.h"
+#include "project/motion_react.h"
+#include "project/pattern_params.h"
+#include "react/trigger_state.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Object id and action name → the action's trigger state. Looked up with views
+// of the two texts, so a tick builds no key.
+struct TriggerStateKeyLess {
+  using is_transparent = void;
+  using View = std::pair<std::string_view, std::string_view>;
+  static View view(const std::pair<std::string, std::string>& key) { return {key.first, key.second}; }
+  static View view(const View& key) { return key; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return view(a) < view(b);
+  }
+};
+using TALVENTriggerStates = std::map<std::pair<std::string, std::string>, TlvTriggerState, TriggerStateKeyLess>;
+
+// The process-wide tables of the evaluation; the reset empties them all.
+TALVENTriggerStates& triggerStates();
+// Object id → the action whose trigger last started its sequence.
+std::map<std::string, std::string, std::less<>>& activeActions();
+// Object id → its volume (linear) before the runtime first overrode it.
+std::map<std::string, float, std::less<>>& savedGains();
+// Object id → its spread before the runtime first overrode it.
+std::map<std::string, float, std::less<>>& savedSpreads();
+
+// What the track's reactions do to it this tick; none when they leave it
+// alone. The sample is the clock's current sample, pos where the object's own
+// motion put it, patternBeats its pattern length, time_s the session time.
+std::optional<StepGroupResult> evaluateTriggers(const EditTrack& track, const PatternParams& params,
+                                                const TALVENReactSnapshot& snapshot, int64_t sample,
+                                                TALVENPosition pos, double patternBeats, double time_s, double bpm,
+                                                double sampleRate);
+
+// What the continuous rules make of the pattern parameters, its length, gain,
+// spread and position.
+struct ReactRuleResult {
+  PatternParams params;
+  double beats = 0;                   // pattern length in beats
+  std::optional<TALVENPosition> pos;  // when an "override" rule applied
+  std::optional<float> gain;          // when a "gain" rule applied
+  std::optional<float> spread;        // when a "spread" rule applied
+};
+// The rules in order on the snapshot's values (a rule without source uses
+// defaultTrigger; one whose source has no value is skipped). The parameter
+// clamps and the 0.25-beat floor apply even when no rule contributed.
+ReactRuleResult applyReactRules(const PatternParams& params, const std::vector<TlvReactRule>& rules,
+                                const TALVENReactSnapshot& snapshot, std::string_view defaultTrigger,
+                                double patternBeats);
+
+// Sends the object's gain to the engine: its scene level times the remote
+// override, else the result's gain, else its saved volume, at most 1; with
+// nothing overriding any more, its saved volume once.
+void applyRemoteGain(const std::string& id, const std::optional<StepGroupResult>& result);
+// Sets the object's spread: the result's, else the remote override; with
+// neither, its saved spread once. `spread` is the track's own.
+void applyRemoteSpread(const std::string& id, const std::optional<StepGroupResult>& result, float spread);
+
+// Ends every reaction and puts back what it changed: volumes and spreads, the
+// running sequences with their claims, the trigger states, the bus values, the
+// scene state and the saved pattern and Doppler states. Starts a new reactive
+// generation.
+void resetReactRuntime();
+// Counts the resets: work scheduled for later (a delayed fade-out mute) keeps
+// the generation it was made in and does nothing once a reset came between.
+uint64_t reactiveGeneration();
+
+// (sample − the running sequence's start) ÷ samplesPerUnit; −1 without a
+// running sequence that is not done, or for samplesPerUnit not above 0.
+double sequenceElapsed(std::string_view id, int64_t sample, double samplesPerUnit);
+// The object has a running sequence that is not done.
+bool isSequenceRunning(std::string_view id);

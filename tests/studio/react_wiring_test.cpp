@@ -1,0 +1,69 @@
+// The reactive runtime in the program's wiring: the transport's stop and the
+// studio model leaving "playing" each end every reaction once, and the
+// program's motion driver runs the reactions of the objects it moves.
+#include "app/headless_scene.h"
+#include "app/studio_model.h"
+#include "core/player_state.h"
+#include "core/slots.h"
+#include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "react/action_runtime.h"
+#include "react/reaction_evaluation.h"
+#include "studio/wiring.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+size_t resets(const LogCapture& log) { return log.startingWith("🔄 Reaktions-Laufzeit zurueckgesetzt").size(); }
+
+}  // namespace
+
+TEST(ReactWiring, ATransportStopAndAPauseOfTheStudioModelEachResetOnce) {
+  wireReactRuntime(TALVENVoiceMixer::shared());
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  const std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  const LogCapture log;
+  TALVENMixerTransport::shared().stop();
+  EXPECT_EQ(resets(log), 1u);
+  for (const TALVENState state : {TALVENState::paused, TALVENState::playing}) {
+    log.clear();
+    onStateChange(state);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(resets(log), state == TALVENState::playing ? 0u : 1u);
+  }
+}
+
+TEST(ReactWiring, TheProgramsMotionDriverRunsTheReactionsOfItsObjects) {
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  const std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  EditTrack track;
+  track.id = "a";
+  track.name = "Kick";
+  track.type = "spatial_object";
+  track.patternOn = true;
+  track.reactive = true;
+  ActionStep wait;
+  wait.cmd = "wait";
+  wait.time = 1000;
+  track.actions["session.loop"] = {{wait}};
+  const std::vector<EditTrack> tracks{track};
+  model->editTracksProvider = [&tracks] { return std::span<const EditTrack>(tracks); };
+  currentTab = TALVENMainTab::create;
+  const LogCapture log;
+  model->publishPosition(0.5, 0.1);
+  EXPECT_EQ(log.startingWith("⚡ Trigger "), std::vector<std::string>{"⚡ Trigger session.loop feuert auf Kick"});
+  EXPECT_TRUE(isSequenceRunning("a"));
+  // A reset of the motion state (a project open or new) ends it.
+  model->resetMotionState();
+  EXPECT_FALSE(isSequenceRunning("a"));
+  EXPECT_EQ(resets(log), 1u);
+  currentTab = TALVENMainTab::welcome;
+}
