@@ -29,6 +29,7 @@ TEST(ReactWiring, ATransportStopAndAPauseOfTheStudioModelEachResetOnce) {
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   const std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  QCoreApplication::sendPostedEvents();  // what earlier work left queued is not this test's
   const LogCapture log;
   TALVENMixerTransport::shared().stop();
   EXPECT_EQ(resets(log), 1u);
