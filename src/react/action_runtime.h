@@ -10,11 +10,13 @@
 #include "project/motion_react.h"
 #include "project/pattern_params.h"
 #include "project/reaction_records.h"
+#include "react/text_hash.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One running sequence of one object.
@@ -56,7 +58,7 @@ ActionRuntime startActionRuntime(ActionSequence seq, std::string triggerKey, int
                                  float gain, float spread, const PatternParams& params, int64_t loops);
 
 // Object id → its running sequence; at most one per object.
-using TALVENRunningSequences = std::map<std::string, ActionRuntime, std::less<>>;
+using TALVENRunningSequences = std::unordered_map<std::string, ActionRuntime, TALVENTextHash, std::equal_to<>>;
 // The process-wide table.
 TALVENRunningSequences& runningSequences();
 

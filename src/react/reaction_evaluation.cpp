@@ -27,6 +27,104 @@ const typename Map::mapped_type* valueIn(const Map& map, const Key& key) {
   return it != map.end() ? &it->second : nullptr;
 }
 
+using TriggerStates = std::vector<std::pair<std::string, TlvTriggerState>>;
+
+// The object's record, looked up once per call and made only when something
+// must be kept in it.
+struct ObjectTable {
+  TALVENReactObjects records;
+  // The record looked up last, and its key in the table: the driver sends an
+  // object's gain and spread right after its evaluation, so those two find it
+  // here. Records keep their place in the table until it is emptied.
+  const std::string* lastID = nullptr;
+  TALVENReactObjectState* last = nullptr;
+};
+
+ObjectTable& objectTable() {
+  static ObjectTable table;
+  return table;
+}
+
+class ObjectRecord {
+ public:
+  explicit ObjectRecord(const std::string& id) : id_(id) {
+    ObjectTable& table = objectTable();
+    if (table.last != nullptr && *table.lastID == id) {
+      object_ = table.last;
+    } else if (const auto it = table.records.find(id); it != table.records.end()) {
+      remember(*it);
+    }
+  }
+  TALVENReactObjectState* find() const { return object_; }
+  TALVENReactObjectState& get() {
+    if (object_ == nullptr) remember(*objectTable().records.try_emplace(id_).first);
+    return *object_;
+  }
+
+ private:
+  void remember(TALVENReactObjects::value_type& entry) {
+    ObjectTable& table = objectTable();
+    table.lastID = &entry.first;
+    table.last = object_ = &entry.second;
+  }
+
+  const std::string& id_;
+  TALVENReactObjectState* object_ = nullptr;
+};
+
+// The trigger states of one object's actions as one tick visits them, in the
+// order of the track's `actions` map: a cursor that only moves forward, so a
+// steady tick compares each action's name once.
+class TriggerStateWalk {
+ public:
+  explicit TriggerStateWalk(ObjectRecord& record) : record_(record) {}
+
+  // The action's state, made when it has none.
+  TlvTriggerState& get(const std::string& action) {
+    TALVENReactObjectState& object = record_.get();
+    auto& states = object.triggerStates;
+    if (!seek(states, action))
+      states.emplace(states.begin() + static_cast<std::ptrdiff_t>(cursor_), action, TlvTriggerState{});
+    return states[cursor_].second;
+  }
+  // The action's state when it has one.
+  TlvTriggerState* find(const std::string& action) {
+    TALVENReactObjectState* object = record_.find();
+    if (object == nullptr || !seek(object->triggerStates, action)) return nullptr;
+    return &object->triggerStates[cursor_].second;
+  }
+
+ private:
+  // Moves the cursor to the action or where it goes; whether it is there.
+  bool seek(const TriggerStates& states, const std::string& action) {
+    while (cursor_ < states.size() && states[cursor_].first < action) ++cursor_;
+    return cursor_ < states.size() && states[cursor_].first == action;
+  }
+
+  ObjectRecord& record_;
+  size_t cursor_ = 0;
+};
+
+// Where the action's state is, or goes, in an object's sorted states.
+template <typename States>
+auto stateAt(States& states, std::string_view action) {
+  return std::lower_bound(states.begin(), states.end(), action,
+                          [](const auto& state, std::string_view name) { return state.first < name; });
+}
+
+template <typename Object>
+auto* stateIn(Object& object, std::string_view action) {
+  const auto it = stateAt(object.triggerStates, action);
+  return it != object.triggerStates.end() && it->first == action ? &it->second : nullptr;
+}
+
+TlvTriggerState& stateMade(TALVENReactObjectState& object, const std::string& action) {
+  auto it = stateAt(object.triggerStates, action);
+  if (it == object.triggerStates.end() || it->first != action)
+    it = object.triggerStates.emplace(it, action, TlvTriggerState{});
+  return it->second;
+}
+
 // The definition an action fires by: its stored one, or the default one
 // listening to the action's name. Refers to the track's texts; copies nothing.
 struct Definition {
@@ -34,45 +132,66 @@ struct Definition {
   std::string_view src;
 };
 
-Definition definitionOf(const EditTrack& track, const std::string& action) {
+const TlvTriggerDef& defaultDefinition() {
   static const TlvTriggerDef defaults;
-  if (const TlvTriggerDef* stored = valueIn(track.triggers, action)) return {*stored, stored->src};
-  return {defaults, action};
+  return defaults;
 }
 
+Definition definitionOf(const EditTrack& track, const std::string& action) {
+  if (const TlvTriggerDef* stored = valueIn(track.triggers, action)) return {*stored, stored->src};
+  return {defaultDefinition(), action};
+}
+
+// The definitions of one track's actions in the order of its `actions` map:
+// both maps are sorted by action name, so one forward walk finds them all.
+class DefinitionWalk {
+ public:
+  explicit DefinitionWalk(const EditTrack& track) : at_(track.triggers.begin()), end_(track.triggers.end()) {}
+  Definition get(const std::string& action) {
+    while (at_ != end_ && at_->first < action) ++at_;
+    if (at_ != end_ && at_->first == action) return {at_->second, at_->second.src};
+    return {defaultDefinition(), action};
+  }
+
+ private:
+  std::map<std::string, TlvTriggerDef>::const_iterator at_, end_;
+};
+
 // The object's volume now: what it had before the runtime overrode it, else the engine's, else its own.
-float gainNow(const EditTrack& track) {
-  if (const float* saved = valueIn(savedGains(), track.id)) return *saved;
+float gainNow(const EditTrack& track, const TALVENReactObjectState* object) {
+  if (object != nullptr && object->savedGain) return *object->savedGain;
   if (const auto it = trackVolumes.find(track.id); it != trackVolumes.end()) return it->second;
   return track.volume;
 }
 
-float spreadNow(const EditTrack& track) {
-  if (const float* saved = valueIn(savedSpreads(), track.id)) return *saved;
+float spreadNow(const EditTrack& track, const TALVENReactObjectState* object) {
+  if (object != nullptr && object->savedSpread) return *object->savedSpread;
   return track.spread;
 }
 
-TlvTriggerState& stateOf(const std::string& id, const std::string& action) {
-  TALVENTriggerStates& states = triggerStates();
-  const auto it = states.find(TriggerStateKeyLess::View{id, action});
-  if (it != states.end()) return it->second;
-  return states.emplace(std::pair{id, action}, TlvTriggerState{}).first->second;
+// The action's definition and its value on the bus (none without one).
+struct Condition {
+  Definition definition;
+  const float* busValue;
+};
+
+Condition conditionOf(Definition definition, const TALVENReactSnapshot& snapshot) {
+  return {definition, valueIn(snapshot, definition.src)};
 }
 
 // Whether the action's condition fires now; updates its state.
-bool conditionFires(const EditTrack& track, const std::string& action, Definition definition,
-                    const TALVENReactSnapshot& snapshot, int64_t beat, double time_s) {
+bool conditionFires(const std::string& action, Condition condition, TriggerStateWalk& states, int64_t beat,
+                    double time_s) {
+  const auto [definition, busValue] = condition;
   const TlvTriggerDef& def = definition.def;
-  const float* busValue = valueIn(snapshot, definition.src);
   const double nowMS = time_s * 1000;
   if (busValue == nullptr && def.at < 0 && !definition.src.starts_with("session.")) {
     // A value or beat condition without its value is not evaluated; it only forgets its edge.
-    const auto it = triggerStates().find(TriggerStateKeyLess::View{track.id, action});
-    if (it != triggerStates().end()) it->second.wasActive = false;
+    if (TlvTriggerState* s = states.find(action)) s->wasActive = false;
     return false;
   }
   const float v = busValue ? *busValue : 0.0f;
-  TlvTriggerState& s = stateOf(track.id, action);
+  TlvTriggerState& s = states.get(action);
   const bool cooled = def.cooldown <= 0 || nowMS - s.lastFireMS >= def.cooldown;
   bool fire = false;
   if (def.at >= 0) {
@@ -99,7 +218,8 @@ bool conditionFires(const EditTrack& track, const std::string& action, Definitio
 }
 
 void startSequence(const EditTrack& track, const std::string& action, const ActionSequence& groups,
-                   const TlvTriggerDef& def, const PatternParams& params, int64_t sample, TALVENPosition pos) {
+                   const TlvTriggerDef& def, const PatternParams& params, int64_t sample, TALVENPosition pos,
+                   TALVENReactObjectState& object) {
   // The sequence keeps its own copy of the groups: an edit of the track while
   // it runs does not change a running sequence.
   TALVENRunningSequences& running = runningSequences();
@@ -107,78 +227,98 @@ void startSequence(const EditTrack& track, const std::string& action, const Acti
     releaseClaims(it->second);
     talvenLog(TALVENLogLevel::info, "⏭️ Sequenz abgebrochen: " + track.id + " — neuer Trigger " + action);
   }
-  running.insert_or_assign(
-      track.id, startActionRuntime(groups, action, sample, pos, gainNow(track), spreadNow(track), params, def.repeatN));
-  activeActions().insert_or_assign(track.id, action);
+  running.insert_or_assign(track.id, startActionRuntime(groups, action, sample, pos, gainNow(track, &object),
+                                                        spreadNow(track, &object), params, def.repeatN));
+  object.activeAction = action;
   talvenLog(TALVENLogLevel::info, "⚡ Trigger " + action + " feuert auf " + track.name);
 }
 
 // The sequence of an action whose value left its window: a value key releases
 // it by its mode, an impulse key lets it run on; either way the action is no
 // longer the active one.
-void releaseCheck(const EditTrack& track, const TALVENReactSnapshot& snapshot, int64_t sample) {
-  const auto active = activeActions().find(track.id);
-  if (active == activeActions().end()) return;
-  const std::string& action = active->second;
-  const auto [def, src] = definitionOf(track, action);
-  if (const float* v = valueIn(snapshot, src); v && *v >= def.min && *v <= def.max) return;
+// `looked` is the active action's condition when the tick has looked it up already.
+void releaseCheck(const EditTrack& track, TALVENReactObjectState* object, const std::optional<Condition>& looked,
+                  const TALVENReactSnapshot& snapshot, int64_t sample) {
+  if (object == nullptr || !object->activeAction) return;
+  const std::string& action = *object->activeAction;
+  const Condition condition = looked ? *looked : conditionOf(definitionOf(track, action), snapshot);
+  const auto [def, src] = condition.definition;
+  if (const float* v = condition.busValue; v && *v >= def.min && *v <= def.max) return;
   if (!isImpulseTrigger(src)) {
     releaseRunningSequence(track.id, def.release, sample, def.releaseTime);
     if (def.release == "snap") TALVENReactReceiver::shared().restorePreState(track.id);
   }
-  TlvTriggerState& s = stateOf(track.id, action);
+  TlvTriggerState& s = stateMade(*object, action);
   s.wasActive = false;
   s.fireCount = 0;
-  activeActions().erase(track.id);
+  object->activeAction.reset();
 }
 
 }  // namespace
 
-TALVENTriggerStates& triggerStates() {
-  static TALVENTriggerStates states;
-  return states;
+const TALVENReactObjects& reactObjects() { return objectTable().records; }
+
+void forgetReactObjects() {
+  ObjectTable& table = objectTable();
+  table.lastID = nullptr;
+  table.last = nullptr;
+  table.records.clear();
 }
 
-std::map<std::string, std::string, std::less<>>& activeActions() {
-  static std::map<std::string, std::string, std::less<>> actions;
-  return actions;
+const TlvTriggerState* triggerState(std::string_view id, std::string_view action) {
+  const auto it = reactObjects().find(id);
+  return it != reactObjects().end() ? stateIn(it->second, action) : nullptr;
 }
 
-std::map<std::string, float, std::less<>>& savedGains() {
-  static std::map<std::string, float, std::less<>> gains;
-  return gains;
+std::optional<std::string_view> activeAction(std::string_view id) {
+  const auto it = reactObjects().find(id);
+  if (it == reactObjects().end() || !it->second.activeAction) return std::nullopt;
+  return *it->second.activeAction;
 }
 
-std::map<std::string, float, std::less<>>& savedSpreads() {
-  static std::map<std::string, float, std::less<>> spreads;
-  return spreads;
+std::optional<float> savedGain(std::string_view id) {
+  const auto it = reactObjects().find(id);
+  return it != reactObjects().end() ? it->second.savedGain : std::nullopt;
+}
+
+std::optional<float> savedSpread(std::string_view id) {
+  const auto it = reactObjects().find(id);
+  return it != reactObjects().end() ? it->second.savedSpread : std::nullopt;
 }
 
 std::optional<StepGroupResult> evaluateTriggers(const EditTrack& track, const PatternParams& params,
                                                 const TALVENReactSnapshot& snapshot, int64_t sample,
                                                 TALVENPosition pos, double patternBeats, double time_s, double bpm,
                                                 double sampleRate) {
+  if (!track.reactive) return std::nullopt;  // before the thread check: most tracks leave here
   TALVEN_ASSERT_MAIN_THREAD();
-  if (!track.reactive) return std::nullopt;
   const int64_t beat = beatIndexOf(sample, bpm, sampleRate);
 
+  ObjectRecord record(track.id);
+  const TALVENReactObjectState* known = record.find();
+  const std::string* active = known != nullptr && known->activeAction ? &*known->activeAction : nullptr;
+  std::optional<Condition> activeCondition;  // kept for the release check
   // At most one action fires per object and tick; the others wait for later ticks.
   bool fired = false;
+  DefinitionWalk definitions(track);
+  TriggerStateWalk states(record);
   for (const auto& [action, groups] : track.actions) {
     if (groups.empty()) continue;
-    const Definition definition = definitionOf(track, action);
-    if (!conditionFires(track, action, definition, snapshot, beat, time_s)) continue;
-    startSequence(track, action, groups, definition.def, params, sample, pos);
+    const Condition condition = conditionOf(definitions.get(action), snapshot);
+    if (active != nullptr && !activeCondition && action == *active) activeCondition.emplace(condition);
+    if (!conditionFires(action, condition, states, beat, time_s)) continue;
+    startSequence(track, action, groups, condition.definition.def, params, sample, pos, record.get());
     fired = true;
     break;
   }
-  if (!fired) releaseCheck(track, snapshot, sample);
+  if (!fired) releaseCheck(track, record.find(), activeCondition, snapshot, sample);
 
   TALVENRunningSequences& running = runningSequences();
   if (const auto it = running.find(track.id); it != running.end() && !it->second.done) {
-    const StepGroupResult result = runStepGroup(it->second, track.id, params, sample, pos, gainNow(track), bpm, sampleRate);
+    const StepGroupResult result =
+        runStepGroup(it->second, track.id, params, sample, pos, gainNow(track, record.find()), bpm, sampleRate);
     if (it->second.done) {
-      activeActions().erase(track.id);
+      if (TALVENReactObjectState* object = record.find()) object->activeAction.reset();
       running.erase(it);
       TALVENReactReceiver::shared().restorePreState(track.id);
     }
@@ -254,59 +394,59 @@ void applyRemoteGain(const std::string& id, const std::optional<StepGroupResult>
   TALVEN_ASSERT_MAIN_THREAD();
   const float f = TALVENSceneState::shared().gainFactor(id);
   const float* remote = valueIn(TALVENActionRemote::shared().gains, id);
-  const std::optional<float> own = result ? result->gain : std::nullopt;
-  auto& saved = savedGains();
-  const auto kept = saved.find(id);
-  if (!own && remote == nullptr && f == 1.0f) {
+  const float* own = result && result->gain ? &*result->gain : nullptr;
+  ObjectRecord record(id);
+  TALVENReactObjectState* object = record.find();
+  if (own == nullptr && remote == nullptr && f == 1.0f) {
     // Nothing overrides the object any more: its own volume, once.
-    if (kept != saved.end()) {
-      engineSetVolumeHook(id, std::clamp(kept->second, 0.0f, 1.0f));
-      saved.erase(kept);
+    if (object != nullptr && object->savedGain) {
+      engineSetVolumeHook(id, std::clamp(*object->savedGain, 0.0f, 1.0f));
+      object->savedGain.reset();
     }
     return;
   }
-  float before = 0;
-  if (kept != saved.end()) {
-    before = kept->second;
-  } else {
+  if (object == nullptr || !object->savedGain) {
     const auto volume = trackVolumes.find(id);
-    before = volume != trackVolumes.end() ? volume->second : 1.0f;
-    saved.emplace(id, before);
+    record.get().savedGain = volume != trackVolumes.end() ? volume->second : 1.0f;
   }
-  const float base = remote ? *remote : own.value_or(before);
+  const float base = remote ? *remote : own ? *own : *record.get().savedGain;
   const float g = std::clamp(f * base, 0.0f, 4.0f);
   engineSetVolumeHook(id, std::min(g, 1.0f));
 }
 
 void applyRemoteSpread(const std::string& id, const std::optional<StepGroupResult>& result, float spread) {
   TALVEN_ASSERT_MAIN_THREAD();
-  std::optional<float> value = result ? result->spread : std::nullopt;
-  if (!value) {
-    if (const float* remote = valueIn(TALVENActionRemote::shared().spreads, id)) value = *remote;
-  }
-  auto& saved = savedSpreads();
-  const auto kept = saved.find(id);
-  if (!value) {
-    if (kept != saved.end()) {
-      talvenSetSpread(id, kept->second);
-      saved.erase(kept);
+  const float* value = result && result->spread ? &*result->spread : nullptr;
+  if (value == nullptr) value = valueIn(TALVENActionRemote::shared().spreads, id);
+  ObjectRecord record(id);
+  TALVENReactObjectState* object = record.find();
+  if (value == nullptr) {
+    if (object != nullptr && object->savedSpread) {
+      talvenSetSpread(id, *object->savedSpread);
+      object->savedSpread.reset();
     }
     return;
   }
-  if (kept == saved.end()) saved.emplace(id, spread);
+  if (object == nullptr || !object->savedSpread) record.get().savedSpread = spread;
   talvenSetSpread(id, std::clamp(*value, 0.0f, 1.0f));
 }
 
 void resetReactRuntime() {
   TALVEN_ASSERT_MAIN_THREAD();
   ++generationCounter();
-  for (const auto& [id, gain] : savedGains()) engineSetVolumeHook(id, std::clamp(gain, 0.0f, 1.0f));
-  for (const auto& [id, spread] : savedSpreads()) talvenSetSpread(id, spread);
-  savedGains().clear();
-  savedSpreads().clear();
+  const TALVENReactObjects& objects = reactObjects();
+  // Given back in the order of the ids, whatever the table's order.
+  std::vector<const TALVENReactObjects::value_type*> byID;
+  byID.reserve(objects.size());
+  for (const auto& entry : objects) byID.push_back(&entry);
+  std::sort(byID.begin(), byID.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  for (const auto* entry : byID)
+    if (entry->second.savedGain) engineSetVolumeHook(entry->first, std::clamp(*entry->second.savedGain, 0.0f, 1.0f));
+  for (const auto* entry : byID)
+    if (entry->second.savedSpread) talvenSetSpread(entry->first, *entry->second.savedSpread);
   clearRunningSequences();
-  triggerStates().clear();
-  activeActions().clear();
+  // The saved values, trigger states and active actions.
+  forgetReactObjects();
   TALVENTriggerBus::shared().removeAll();
   TALVENSceneState::shared().clear();
   TALVENReactReceiver::shared().restoreAllPreStates();

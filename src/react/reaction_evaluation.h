@@ -11,6 +11,7 @@
 #include "project/edit_track.h"
 #include "project/motion_react.h"
 #include "project/pattern_params.h"
+#include "react/text_hash.h"
 #include "react/trigger_state.h"
 
 #include <cstdint>
@@ -18,31 +19,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// Object id and action name → the action's trigger state. Looked up with views
-// of the two texts, so a tick builds no key.
-struct TriggerStateKeyLess {
-  using is_transparent = void;
-  using View = std::pair<std::string_view, std::string_view>;
-  static View view(const std::pair<std::string, std::string>& key) { return {key.first, key.second}; }
-  static View view(const View& key) { return key; }
-  template <typename A, typename B>
-  bool operator()(const A& a, const B& b) const {
-    return view(a) < view(b);
-  }
+// What the runtime keeps of one object between ticks: its actions' trigger
+// states, the action whose trigger last started its sequence, and its volume
+// and spread from before the runtime first overrode them. One record per
+// object, so that a tick looks an object up once, not once per action.
+struct TALVENReactObjectState {
+  // Action name → its trigger state, sorted by name as the track's `actions`
+  // map is, so that a tick walks both side by side.
+  std::vector<std::pair<std::string, TlvTriggerState>> triggerStates;
+  std::optional<std::string> activeAction;
+  std::optional<float> savedGain;    // linear
+  std::optional<float> savedSpread;  // 0 … 1
 };
-using TALVENTriggerStates = std::map<std::pair<std::string, std::string>, TlvTriggerState, TriggerStateKeyLess>;
 
-// The process-wide tables of the evaluation; the reset empties them all.
-TALVENTriggerStates& triggerStates();
-// Object id → the action whose trigger last started its sequence.
-std::map<std::string, std::string, std::less<>>& activeActions();
-// Object id → its volume (linear) before the runtime first overrode it.
-std::map<std::string, float, std::less<>>& savedGains();
-// Object id → its spread before the runtime first overrode it.
-std::map<std::string, float, std::less<>>& savedSpreads();
+// Object id → what the runtime keeps of it. The evaluation finds an object's
+// record once per tick; its gain and spread, sent right after, reuse that
+// find. The reset empties it.
+using TALVENReactObjects = std::unordered_map<std::string, TALVENReactObjectState, TALVENTextHash, std::equal_to<>>;
+const TALVENReactObjects& reactObjects();
+// Empties the table without giving anything back (the reset gives back first).
+void forgetReactObjects();
+
+// Readers of the records; none where the object or the value has none.
+const TlvTriggerState* triggerState(std::string_view id, std::string_view action);
+std::optional<std::string_view> activeAction(std::string_view id);
+std::optional<float> savedGain(std::string_view id);
+std::optional<float> savedSpread(std::string_view id);
 
 // What the track's reactions do to it this tick; none when they leave it
 // alone. The sample is the clock's current sample, pos where the object's own

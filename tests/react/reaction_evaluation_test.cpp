@@ -106,7 +106,7 @@ TEST(ReactionEvaluation, WhenActionsFire) {
        [](ReactionHarness& h, const LogCapture& log) {
          h.addObject("a", "hit", waiting(10), def("bio.hr", 0, 1));
          EXPECT_TRUE(fireTicks(run(h, log, std::vector<std::function<void()>>(5, [] {})), "hit").empty());
-         EXPECT_TRUE(triggerStates().empty());
+         EXPECT_EQ(triggerState("a", "hit"), nullptr);
        }},
       {"session.loop fires once at the first tick",
        [](ReactionHarness& h, const LogCapture& log) {
@@ -160,7 +160,7 @@ TEST(ReactionEvaluation, HowSequencesAreReleased) {
          EXPECT_TRUE(runningSequences().at("a").done);  // stays, inert, until replaced or reset
          EXPECT_TRUE(TALVENSceneState::shared().solo.empty());
          EXPECT_EQ(h.edit.tracks()[0].patternID, "circle");
-         EXPECT_FALSE(activeActions().contains("a"));
+         EXPECT_FALSE(activeAction("a"));
          EXPECT_FALSE(r.at("a"));  // no rules: the object is its own again
        }},
       {"hold keeps the sequence running without its claims",
@@ -215,8 +215,9 @@ TEST(ReactionEvaluation, HowSequencesAreReleased) {
          for (int i = 0; i < 10; ++i) h.tick();  // 0.35 s of pulse
          h.remove("sensor.shake");
          h.tick();
-         EXPECT_FALSE(activeActions().contains("a"));
-         EXPECT_EQ(triggerStates().at({"a", "sensor.shake"}).fireCount, 0);
+         EXPECT_FALSE(activeAction("a"));
+         ASSERT_NE(triggerState("a", "sensor.shake"), nullptr);
+         EXPECT_EQ(triggerState("a", "sensor.shake")->fireCount, 0);
          EXPECT_TRUE(isSequenceRunning("a"));
          int more = 0;
          while (isSequenceRunning("a") && more < 60) {
@@ -295,7 +296,7 @@ TEST(ReactionEvaluation, TheEngineGetsTheSceneLevelTimesTheOverride) {
     for (int i = 0; i < 3; ++i) h.tick();  // the duck returns to 1 at the next advance
     ASSERT_EQ(h.calls.size(), 3u);
     EXPECT_EQ(h.calls[2].value, 0.6f);
-    EXPECT_FALSE(savedGains().contains("a"));
+    EXPECT_FALSE(savedGain("a"));
   }
   {
     SCOPED_TRACE("the own spread wins over a remote one; nothing left restores the saved spread");
@@ -313,7 +314,7 @@ TEST(ReactionEvaluation, TheEngineGetsTheSceneLevelTimesTheOverride) {
     TALVENActionRemote::shared().spreads.clear();
     h.tick();
     EXPECT_EQ(h.calls.back().value, 0.3f);
-    EXPECT_FALSE(savedSpreads().contains("a"));
+    EXPECT_FALSE(savedSpread("a"));
   }
 }
 
@@ -351,8 +352,7 @@ TEST(ReactionEvaluation, TheResetPutsEverythingBackInItsOrder) {
                                                       "🔄 Reaktions-Laufzeit zurueckgesetzt"}));
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(h.edit.tracks()[0].dopplerMode, "off");
-  EXPECT_TRUE(savedGains().empty() && savedSpreads().empty() && runningSequences().empty());
-  EXPECT_TRUE(triggerStates().empty() && activeActions().empty());
+  EXPECT_TRUE(reactObjects().empty() && runningSequences().empty());
   EXPECT_TRUE(TALVENTriggerBus::shared().snapshot().empty());
   EXPECT_TRUE(TALVENSceneState::shared().mute.empty());
 }

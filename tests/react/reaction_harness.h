@@ -29,10 +29,7 @@ namespace reacttest {
 
 inline void resetRuntimeTables() {
   resetShared();
-  triggerStates().clear();
-  activeActions().clear();
-  savedGains().clear();
-  savedSpreads().clear();
+  forgetReactObjects();
   TALVENTriggerBus::shared().removeAll();
   trackVolumes.clear();
   trackSpreads.clear();
