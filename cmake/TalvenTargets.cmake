@@ -68,15 +68,19 @@ function(talven_library folder)
   endif()
 endfunction()
 
-# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
+# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [SLOW_TESTS <gtest filter>]
+#             [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
 # Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest
 # under the label <folder>. Cases matching GL_TESTS draw with OpenGL on an X
 # server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
+# Cases matching SLOW_TESTS (large files, long runs) are labelled <folder>-slow:
+# the whole run takes them, a run of chosen folders (scripts/test.sh <folder>)
+# leaves them out.
 # LOCALE_PASS registers the cases a second time ("de_DE.<case>") to run under a
 # comma-decimal locale, for folders that write and read numbers in files and
 # logs; LOCALE_SKIP leaves out cases that handle no text (pure signal maths).
 function(talven_test folder)
-  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;SLOW_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
@@ -87,11 +91,18 @@ function(talven_test folder)
     TALVEN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     TALVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   talven_warnings(test_${folder})
+  if(ARG_SLOW_TESTS)
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
+  endif()
   if(ARG_GL_TESTS)
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "-${ARG_GL_TESTS}" PROPERTIES LABELS ${folder})
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "${ARG_GL_TESTS}" PROPERTIES LABELS ${folder}-gl)
+  elseif(ARG_SLOW_TESTS)
+    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder})
   else()
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${folder})

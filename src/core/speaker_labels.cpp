@@ -1,5 +1,7 @@
 #include "core/speaker_labels.h"
 
+#include "core/speaker_layout.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -10,11 +12,23 @@ namespace {
 constexpr std::array<std::string_view, 14> kCanonicalLabels{
     "L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts", "Ltf", "Rtf", "Ltb", "Rtb"};
 
-// ADM speaker names (ITU-R BS.2051 style) and other spellings of the canonical labels.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kAliases{{
+// The other labels of the speaker layout tables (the 5.1 and Auro-3D
+// surrounds, the wide, inner-front, centre-height and bottom speakers of 9.1.6,
+// Auro-3D and 22.2): they stand for themselves too, so a bed of those layouts
+// keeps its channels.
+constexpr std::array<std::string_view, 14> kLayoutLabels{
+    "Ls", "Rs", "Lw", "Rw", "Lc", "Rc", "Cs", "Cts", "Ctf", "Ctb", "LFE2", "Cbf", "Lbf", "Rbf"};
+
+// ADM speaker names (ITU-R BS.2051 codes: layer, azimuth) and other spellings of
+// the labels. Only codes that name one speaker of the layout tables are mapped.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kAliases{{
     {"M+030", "L"},   {"M-030", "R"},   {"M+000", "C"},   {"LFE1", "LFE"},
     {"M+090", "Lss"}, {"M-090", "Rss"}, {"M+135", "Lrs"}, {"M-135", "Rrs"},
     {"U+045", "Lts"}, {"U+090", "Lts"}, {"U-045", "Rts"}, {"U-090", "Rts"},
+    {"M+110", "Ls"},  {"M-110", "Rs"},  {"M+180", "Cs"},  {"U+030", "Ltf"},
+    {"U-030", "Rtf"}, {"U+110", "Ltb"}, {"U-110", "Rtb"}, {"U+135", "Ltb"},
+    {"U-135", "Rtb"}, {"U+000", "Ctf"}, {"U+180", "Ctb"}, {"T+000", "Cts"},
+    {"B+000", "Cbf"}, {"B+045", "Lbf"}, {"B-045", "Rbf"},
 }};
 
 struct Direction {
@@ -37,12 +51,13 @@ struct Alternatives {
   std::array<std::string_view, 3> names;  // unused entries are empty
 };
 
-constexpr std::array<Alternatives, 10> kRigAlternatives{{
+constexpr std::array<Alternatives, 12> kRigAlternatives{{
     {"Lts", {"Lts", "Ltm", "Ltf"}}, {"Rts", {"Rts", "Rtm", "Rtf"}},
     {"Ltf", {"Ltf", "Ltm", "Lts"}}, {"Rtf", {"Rtf", "Rtm", "Rts"}},
     {"Ltb", {"Ltb", "Ltr", "Ltm"}}, {"Rtb", {"Rtb", "Rtr", "Rtm"}},
     {"Lss", {"Lss", "Ls", ""}},     {"Rss", {"Rss", "Rs", ""}},
     {"Lrs", {"Lrs", "Lbs", "Lb"}},  {"Rrs", {"Rrs", "Rbs", "Rb"}},
+    {"Ls", {"Ls", "Lss", ""}},      {"Rs", {"Rs", "Rss", ""}},
 }};
 
 // Only blanks and tabs are trimmed; line breaks stay part of the text.
@@ -75,12 +90,20 @@ std::string canonicalSpeakerLabel(std::string_view label) {
     if (text == alias) return std::string(canonical);
   for (const auto canonical : kCanonicalLabels)
     if (text == canonical) return std::string(canonical);
+  for (const auto other : kLayoutLabels)
+    if (text == other) return std::string(other);
   return {};
 }
 
 TALVENNeutralKey neutralKeyForSpeakerLabel(std::string_view label) {
   for (const auto& direction : kDirections)
     if (direction.label == label) return {0, direction.x, direction.y, direction.z, 0};
+  // The other labels of the layout tables sit where the first layout that has
+  // them puts them (Ls and Rs at 110° as in 5.1).
+  if (std::find(kLayoutLabels.begin(), kLayoutLabels.end(), label) == kLayoutLabels.end()) return {};
+  for (const std::string_view key : speakerLayoutTableKeys)
+    for (const TLVLayoutSpeaker& row : speakerLayout(key))
+      if (row.label == label) return {0, row.x, row.y, row.z, 0};
   return {};
 }
 

@@ -82,3 +82,39 @@ std::string layoutDisplayName(std::string_view key) {
   if (key == "22.2") return "NHK 22.2";
   return std::string(key);
 }
+
+bool isSpeakerLayoutKey(std::string_view key) {
+  for (const auto& [name, rows] : kLayouts)
+    if (name == key) return true;
+  return false;
+}
+
+std::optional<std::string> admPackFormatID(std::string_view key) {
+  constexpr std::pair<std::string_view, std::string_view> kPacks[] = {
+      {"1.0", "AP_00010001"}, {"2.0", "AP_00010002"}, {"5.1", "AP_00010003"}, {"5.1.2", "AP_00010004"},
+      {"5.1.4", "AP_00010005"}, {"7.1", "AP_0001000f"}, {"7.1.4", "AP_00010017"}};
+  for (const auto& [name, id] : kPacks)
+    if (name == key) return std::string(id);
+  return std::nullopt;
+}
+
+std::vector<std::string> layoutsWithChannelCount(int64_t channels) {
+  std::vector<std::string> keys;
+  for (const std::string_view key : speakerLayoutKeys)
+    if (static_cast<int64_t>(speakerLayout(key).size()) == channels) keys.emplace_back(key);
+  return keys;
+}
+
+std::string layoutForChannelCount(int64_t channels) {
+  switch (channels) {
+    case 1: return "1.0";
+    case 2: return "2.0";
+    case 6: return "5.1";
+    case 8: return "5.1.2";
+    case 10: return "5.1.4";
+    case 12: return "7.1.4";
+    case 16: return "9.1.6";
+    case 24: return "22.2";
+    default: return {};
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -72,4 +73,30 @@ TEST(SpeakerLayout, OfferedKeysAndDisplayNames) {
   EXPECT_EQ(layoutDisplayName("AURO9.1"), "AURO9.1");
   EXPECT_EQ(layoutDisplayName("1.0"), "1.0");
   EXPECT_EQ(layoutDisplayName("quad"), "quad");
+}
+
+TEST(SpeakerLayout, PackIdsAndChannelCounts) {
+  const std::pair<const char*, std::optional<std::string>> packs[] = {
+      {"1.0", "AP_00010001"}, {"2.0", "AP_00010002"}, {"5.1", "AP_00010003"}, {"5.1.2", "AP_00010004"},
+      {"5.1.4", "AP_00010005"}, {"7.1", "AP_0001000f"}, {"7.1.4", "AP_00010017"}, {"7.1.2", std::nullopt},
+      {"9.1.6", std::nullopt}, {"auro11.1", std::nullopt}, {"22.2", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [key, id] : packs) EXPECT_EQ(admPackFormatID(key), id) << key;
+
+  const std::pair<int, const char*> counts[] = {
+      {1, ""}, {2, "2.0"}, {6, "5.1"}, {8, "5.1.2 7.1"}, {10, "5.1.4 7.1.2 auro9.1"},
+      {11, "auro10.1"}, {12, "7.1.4 auro11.1"}, {14, ""}, {16, "9.1.6"}, {24, "22.2"}, {0, ""},
+  };
+  for (const auto& [channels, keys] : counts) {
+    std::string joined;
+    for (const std::string& key : layoutsWithChannelCount(channels)) joined += (joined.empty() ? "" : " ") + key;
+    EXPECT_EQ(joined, keys) << channels;
+  }
+  const std::pair<int, const char*> defaults[] = {{1, "1.0"},  {2, "2.0"},  {6, "5.1"},    {8, "5.1.2"},
+                                                  {10, "5.1.4"}, {11, ""},  {12, "7.1.4"}, {14, ""},
+                                                  {16, "9.1.6"}, {24, "22.2"}, {0, ""}};
+  for (const auto& [channels, key] : defaults) EXPECT_EQ(layoutForChannelCount(channels), key) << channels;
+
+  for (std::string_view key : speakerLayoutTableKeys) EXPECT_TRUE(isSpeakerLayoutKey(key)) << key;
+  for (const char* key : {"", "7.1.4 ", "AURO9.1", "3.0"}) EXPECT_FALSE(isSpeakerLayoutKey(key)) << key;
 }

@@ -342,6 +342,20 @@ TEST(AudioImport, RowsReplaceTheTracks) {
   EXPECT_EQ(im.replaces, 2);
 }
 
+// Bed rows keep the labels of every speaker layout: the surrounds of a 5.1 bed
+// and an ADM code's speaker, not only the fourteen labels the pickers offer.
+TEST(AudioImport, BedRowsKeepLayoutLabels) {
+  const EditTracks tracks = EditProject::importRowsWorker({
+      {.name = "Ls", .url = folder() + "/bed_ls.wav", .kind = "bed"},
+      {.name = "M-110", .url = folder() + "/bed_rs.wav", .kind = "bed"},
+      {.name = "U+030", .url = folder() + "/bed_ltf.wav", .kind = "bed"},
+  });
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(tracks[0].bedLabel, "Ls");
+  EXPECT_EQ(tracks[1].bedLabel, "Rs");
+  EXPECT_EQ(tracks[2].bedLabel, "Ltf");
+}
+
 // A project released while its rows are built gets nothing, and nothing runs
 // on its behalf.
 TEST(AudioImport, RowsForAReleasedProjectAreDropped) {
