@@ -28,22 +28,31 @@ void normaliseToUnitPower(std::vector<float>& gains) {
 
 std::vector<float> speakerDistanceGains(std::span<const TALVENRigSpeaker> speakers, float x, float y,
                                         float z, float focus) {
+  std::vector<float> gains(speakers.size(), 0.0f);
+  speakerDistanceGains(speakers, x, y, z, focus, skipCentreSpeaker.load(std::memory_order_relaxed), gains);
+  return gains;
+}
+
+void speakerDistanceGains(std::span<const TALVENRigSpeaker> speakers, float x, float y, float z, float focus,
+                          bool skipCentre, std::span<float> gains) noexcept {
   // Height speakers fade out over the 0.1 units just below y = −0.4, so a source
   // under the floor does not light up the ceiling.
   const float heightWeight = y >= -0.4f ? 1.0f : y <= -0.5f ? 0.0f : (y + 0.5f) / 0.1f;
-  const bool skipCentre = skipCentreSpeaker.load(std::memory_order_relaxed);
-  std::vector<float> gains(speakers.size(), 0.0f);
+  float sum = 0;
   for (size_t i = 0; i < speakers.size(); ++i) {
     const TALVENRigSpeaker& s = speakers[i];
+    gains[i] = 0;
     if (isLowFrequencySpeaker(s.name) || (skipCentre && isCentreSpeaker(s.name))) continue;
     const float dx = x - s.x, dy = y - s.y, dz = z - s.z;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     // 0.1 units keeps a source sitting on a speaker finite.
     const float g = 1.0f / std::pow(std::max(d, 0.1f), focus);
     gains[i] = s.y > 0.5f ? heightWeight * g : g;
+    sum += gains[i] * gains[i];
   }
-  normaliseToUnitPower(gains);
-  return gains;
+  const float norm = std::sqrt(sum);
+  if (norm > 0)
+    for (size_t i = 0; i < speakers.size(); ++i) gains[i] /= norm;
 }
 
 TALVENSpreadPair spreadPositions(float x, float y, float z, float spread) {

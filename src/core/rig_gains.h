@@ -26,6 +26,11 @@ inline constexpr float spreadWidthFactor = 0.5f;
 // then unit power, or all zero when nothing is left.
 std::vector<float> speakerDistanceGains(std::span<const TALVENRigSpeaker> speakers, float x, float y,
                                         float z, float focus);
+// The same gains into `gains` (one per speaker), with the centre rule given
+// instead of read from skipCentreSpeaker: for renders that took their settings
+// once at their start. Allocates nothing.
+void speakerDistanceGains(std::span<const TALVENRigSpeaker> speakers, float x, float y, float z, float focus,
+                          bool skipCentre, std::span<float> gains) noexcept;
 
 struct TALVENSpreadPair {
   TALVENPosition left, right;

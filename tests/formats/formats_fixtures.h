@@ -1,0 +1,81 @@
+#pragma once
+// Fixtures of the interchange format tests: scratch folders, file bytes, the
+// judges' readings (ffprobe's stream fields, sox's decoded samples) and small
+// scenes over float WAV files. Header only.
+#include "core/neutral_scene.h"
+#include "support/float_wav.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fmt_test {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder below the scratch root.
+inline std::string freshFolder(const std::string& name) {
+  const std::string path = testenv::scratchFolder("formats/" + name);
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+inline std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline size_t entries(const std::string& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Stream fields as ffprobe reads them, one per line.
+inline std::string ffprobe(const std::string& path, const std::string& fields) {
+  return testenv::commandOutput("ffprobe -v error -show_entries stream=" + fields + " -of default=nw=1:nk=1 '" +
+                                path + "'");
+}
+
+// The file's samples as sox decodes them, as 24-bit integers, one vector per channel.
+inline std::vector<std::vector<int32_t>> soxSamples(const std::string& path, size_t channels) {
+  std::string raw;
+  EXPECT_EQ(testenv::run("sox '" + path + "' -t s32 -", &raw), 0) << path;
+  const size_t frames = raw.size() / 4 / channels;
+  std::vector<std::vector<int32_t>> out(channels, std::vector<int32_t>(frames));
+  for (size_t f = 0; f < frames; ++f)
+    for (size_t c = 0; c < channels; ++c) {
+      int32_t v;
+      std::memcpy(&v, raw.data() + 4 * (f * channels + c), 4);
+      out[c][f] = v >> 8;
+    }
+  return out;
+}
+
+// An element over a file: channels 0 … n − 1, the whole file from the scene start.
+inline TALVENNeutralElement element(const std::string& id, const std::string& kind, const std::string& file,
+                                    int channels = 1) {
+  TALVENNeutralElement e;
+  e.id = id;
+  e.name = id;
+  e.kind = kind;
+  e.audio.fileURL = file;
+  for (int c = 0; c < channels; ++c) e.audio.channels.push_back(c);
+  return e;
+}
+
+// A bed element with the labels and the directions of their speakers.
+TALVENNeutralElement bedOf(const std::string& id, const std::string& file, const std::vector<std::string>& labels);
+
+inline TALVENNeutralScene sceneOf(std::vector<TALVENNeutralElement> elements, double duration_s = 0) {
+  TALVENNeutralScene scene;
+  scene.meta = {"Test", "", 48000, 24, "24", duration_s};
+  scene.elements = std::move(elements);
+  return scene;
+}
+
+}  // namespace fmt_test
