@@ -160,7 +160,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   formats    writeADMBWFHook
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   react      the hand-over's stopReactAudition
@@ -204,6 +203,8 @@ void wireProgram() {
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
   // 10. The main window's 3D view.
   wireSceneView();
-  // 11. The settings last: loading them calls the hooks filled above.
+  // 11. The interchange formats' writers.
+  wireFormats();
+  // 12. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

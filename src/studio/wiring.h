@@ -119,6 +119,10 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows);
 // The floating transport over the shared mixer, and the video sync window.
 void registerTransportWindows(TALVENWindowRegistry& windows);
 
+// The interchange formats' writers behind the hooks of earlier folders: the
+// path editor's ADM export.
+void wireFormats();
+
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.
 void wireProgram();

@@ -3,10 +3,12 @@
 // through the registry.
 #include "app/window_registry.h"
 #include "motion/move_target.h"
+#include "motion/path_editor_action_bar.h"
 #include "motion/path_editor_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
+#include "project/path_adm.h"
 #include "studio/wiring.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +40,22 @@ TEST(PathEditorWindow, OpensOverTheProjectAndPicksInTheSpaceMonitor) {
   EXPECT_NE(windows.window(QStringLiteral("spaceMonitor")), nullptr);
   EXPECT_TRUE(TALVENMoveTarget::shared().active());
   TALVENMoveTarget::shared().cancel();
+}
+
+// The program's wiring gives the path editor the ADM writer: its export is
+// offered as soon as the path has two nodes.
+TEST(PathEditorWindow, OffersTheADMExport) {
+  writeADMBWFHook.clear();
+  wireFormats();
+  auto edit = std::make_unique<EditProject>(makeDetachedEditContext());
+  TALVENWindowRegistry windows{{[&edit] { return edit.get(); }, {}}};
+  registerPathEditorWindow(windows);
+  TALVENSceneWindow* window = windows.open(QStringLiteral("pathEditor"));
+  ASSERT_NE(window, nullptr);
+  auto* view = qobject_cast<PathEditorView*>(window->content());
+  ASSERT_NE(view, nullptr);
+  if (view->model().path().nodes.size() < 2) view->model().addNode();
+  ASSERT_GE(view->model().path().nodes.size(), 2u);
+  EXPECT_TRUE(view->actionBar()->admButton()->isEnabled());
+  writeADMBWFHook.clear();
 }

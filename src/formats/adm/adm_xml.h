@@ -1,0 +1,29 @@
+#pragma once
+// The ADM XML (ITU-R BS.2076 in the EBU Core wrapper) of a neutral scene, as the
+// axml chunk of an ADM BWF file carries it: every element one content, object
+// and pack; every output channel one channel, stream and track format and one
+// track UID, numbered as the chna chunk numbers them; beds as DirectSpeakers
+// with one block per channel, other elements as Objects with one block per
+// trajectory key. Composed line by line; plain functions; any thread.
+#include "core/neutral_scene.h"
+
+#include <string>
+#include <vector>
+
+// The document text (UTF-8, no trailing line feed).
+std::string admXMLDocument(const TALVENNeutralScene& scene);
+
+// "hh:mm:ss.sssss" of a time (negative times as 0), rounded to whole 10 µs
+// first, so 59.999996 s reads "00:01:00.00000".
+std::string admTimecode(double seconds);
+
+// A whole value below 1000 in magnitude as an integer ("1", "0" for −0), any
+// other value with six decimals ("0.500000"); a value that is not a number as 0.
+std::string admNumberText(float value);
+
+// 4097, 4098, … : one number per channel-map entry.
+std::vector<int> admChannelNumbers(const TALVENNeutralScene& scene);
+
+// The text with &, <, >, " and ' escaped and the control characters XML 1.0
+// forbids dropped.
+std::string admEscaped(const std::string& text);
