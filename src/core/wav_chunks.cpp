@@ -61,6 +61,8 @@ uint64_t fileSizeOf(int fd) {
 
 constexpr uint32_t kSizeFromDs64 = 0xFFFFFFFFu;  // a 32-bit size field that defers to ds64
 constexpr uint64_t kCopyBlock = 8 * 1024 * 1024;
+// The largest bext, chna or axml payload read into memory (1 GiB).
+constexpr uint64_t kMaxMetadataChunk = uint64_t{1} << 30;
 
 }  // namespace
 
@@ -119,7 +121,11 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
       if (chunks.isRF64 && !ds64Seen) break;
     } else if (chunkId == "bext" || chunkId == "chna" || chunkId == "axml") {
       std::optional<std::vector<uint8_t>> bytes;
-      if (present == size) {
+      if (size > kMaxMetadataChunk) {
+        // Read whole, a chunk this large would hold memory no caller can use.
+        talvenLog(TALVENLogLevel::warning, "WavReader: " + chunkId + " mit " + std::to_string(size) +
+                                               " Bytes zu groß, übergangen: " + fileName(path));
+      } else if (present == size) {
         bytes.emplace(size);
         if (readAt(fd.get(), bytes->data(), size, body) != static_cast<int64_t>(size)) bytes.reset();
       }

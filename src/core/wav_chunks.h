@@ -30,7 +30,8 @@ struct TALVENWavChunks {
 // header belongs end the scan. A chunk whose stated size runs
 // past the end of the file ends the scan: the data chunk then reports the audio
 // bytes that are there, a metadata chunk stays absent. The scan also ends after
-// RF64 audio whose length no ds64 chunk stated before it.
+// RF64 audio whose length no ds64 chunk stated before it. A bext, chna or axml
+// chunk over 1 GiB stays absent, with a warning.
 std::optional<TALVENWavChunks> readWavChunks(const std::string& path);
 
 // One chunk as it lies in a WAVE file.

@@ -1,0 +1,182 @@
+// ADM BWF writing and reading beside the physical limits and a peer, same run:
+//  - re-export: a 60 s, 128-channel ADM file whose 128 objects all point at its
+//    own tracks written again, beside `cat` of that file plus `dd` of an equal
+//    size of output (the bytes any re-export must read and write); the bytes
+//    the writer read (/proc/self/io rchar) against the file's size;
+//  - read: an ADM file whose axml holds 10^6 blocks (the path export's cap)
+//    read back, beside `xmllint --noout` of the same XML text; the reader runs
+//    in a process of its own so that its peak memory can be set against the
+//    axml size.
+//   build/test/bench/formats/bench_adm
+// The files are made in a temporary folder (sox and the writer) and removed afterwards.
+#include "formats/adm/adm_bwf_reader.h"
+#include "formats/adm/adm_bwf_writer.h"
+#include "formats/adm/adm_xml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string folder;
+constexpr int kChannels = 128;
+constexpr int kSeconds = 60;
+constexpr int kBlocks = 1000000;
+double readMaxRSSBytes = 0, axmlBytes = 0, rereadShare = 0;
+
+std::string path(const char* name) { return folder + "/" + name; }
+
+uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TALVENNeutralScene objectsOn(const std::string& file) {
+  TALVENNeutralScene scene;
+  scene.meta = {"bench", "", 48000, 24, "24", kSeconds};
+  for (int i = 0; i < kChannels; ++i) {
+    TALVENNeutralElement e;
+    e.id = "o" + std::to_string(i);
+    e.kind = "object";
+    e.audio.fileURL = file;
+    e.audio.channels = {i};
+    e.trajectory = {{0, -1, 0, 1, 0}, {30, 1, 0, 1, 0}};
+    scene.elements.push_back(e);
+  }
+  return scene;
+}
+
+void reexportOurs(benchmark::State& state) {
+  const auto scene = readADMBWF(path("source.wav"));
+  if (!scene) {
+    state.SkipWithError("cannot read the source");
+    return;
+  }
+  for (auto _ : state) {
+    const uint64_t before = bytesReadSoFar();
+    if (!writeADMBWF(*scene, path("again.wav"), false)) state.SkipWithError("write failed");
+    rereadShare = static_cast<double>(bytesReadSoFar() - before) /
+                  static_cast<double>(std::filesystem::file_size(path("source.wav")));
+  }
+}
+
+void reexportLimit(benchmark::State& state) {
+  const auto size = std::filesystem::file_size(path("source.wav"));
+  const std::string command = "cat '" + path("source.wav") + "' > /dev/null && dd if=/dev/zero of='" +
+                              path("limit.bin") + "' bs=1M count=" + std::to_string(size >> 20) +
+                              " conv=fsync status=none";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cat or dd failed");
+}
+
+// Reads the big file in a process of its own; its peak resident memory comes back with it.
+void readOurs(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string big = path("blocks.wav");
+    char* argv[] = {self.data(), const_cast<char*>("--read-adm"), big.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start the reader");
+      return;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("read failed");
+    readMaxRSSBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+  }
+}
+
+void readXmllint(benchmark::State& state) {
+  const std::string command = "xmllint --noout '" + path("blocks.axml") + "'";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+bool makeFiles() {
+  const std::string tracks = path("tracks.wav");
+  const std::string make = "sox -n -r 48000 -c " + std::to_string(kChannels) + " -b 24 '" + tracks + "' synth " +
+                           std::to_string(kSeconds) + " whitenoise vol 0.1";
+  if (std::system(make.c_str()) != 0) return false;
+  // The source: an ADM file of 128 objects, each on a track of its own.
+  if (!writeADMBWF(objectsOn(tracks), path("source.wav"), false)) return false;
+  std::filesystem::remove(tracks);
+
+  // One object whose trajectory has 10^6 keys over a short silent file.
+  const std::string silence = path("silence.wav");
+  if (std::system(("sox -n -r 48000 -c 1 -b 24 '" + silence + "' trim 0 0.1").c_str()) != 0) return false;
+  TALVENNeutralScene path1;
+  path1.meta = {"blocks", "", 48000, 24, "24", 0.1};
+  TALVENNeutralElement object;
+  object.id = "path";
+  object.kind = "object";
+  object.audio.fileURL = silence;
+  object.audio.channels = {0};
+  object.audio.clipLen = 0.1;
+  for (int i = 0; i < kBlocks; ++i)
+    object.trajectory.push_back({i * 0.001, static_cast<float>(i % 200) / 100 - 1, 0, 0.5f, 0});
+  path1.elements.push_back(object);
+  const std::string axml = admXMLDocument(path1);
+  axmlBytes = static_cast<double>(axml.size());
+  std::ofstream(path("blocks.axml"), std::ios::binary) << axml;
+  return writeADMBWF(path1, path("blocks.wav"), false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--read-adm") == 0) return readADMBWF(argv[2]) ? 0 : 1;
+  char base[] = "/tmp/talven-bench-adm-XXXXXX";
+  if (!mkdtemp(base)) return 1;
+  folder = base;
+  if (!makeFiles()) return 1;
+  std::system(("cat '" + path("source.wav") + "' '" + path("blocks.wav") + "' > /dev/null").c_str());
+
+  benchmark::RegisterBenchmark("reexport128/cat+dd", reexportLimit)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("reexport128/talven", reexportOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("read1Mblocks/xmllint", readXmllint)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("read1Mblocks/talven", readOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ratio = [&](const char* ours, const char* peer) {
+    const auto a = reporter.seconds.find(ours), b = reporter.seconds.find(peer);
+    return a != reporter.seconds.end() && b != reporter.seconds.end() ? a->second / b->second : 0.0;
+  };
+  std::printf("re-export of %d channels x %d s: time %.2f x cat+dd (target at most 2), read %.2f x the file\n",
+              kChannels, kSeconds, ratio("reexport128/talven", "reexport128/cat+dd"), rereadShare);
+  std::printf("reading %d blocks (axml %.0f MB): time %.2f x xmllint --noout (target at most 1.5), peak memory %.2f x "
+              "the axml (target at most 4)\n",
+              kBlocks, axmlBytes / 1e6, ratio("read1Mblocks/talven", "read1Mblocks/xmllint"),
+              readMaxRSSBytes / axmlBytes);
+  std::system(("rm -rf '" + folder + "'").c_str());
+  return 0;
+}

@@ -1,0 +1,370 @@
+#include "formats/adm/adm_bwf_reader.h"
+
+#include "core/log.h"
+#include "core/wav_chunks.h"
+#include "formats/adm/adm_common_definitions.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+std::string_view localName(const pugi::xml_node& node) {
+  const std::string_view name = node.name();
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool isElementNamed(const pugi::xml_node& node, std::string_view name) {
+  return node.type() == pugi::node_element && localName(node) == name;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The concatenated text below an element (its string value).
+std::string stringValue(const pugi::xml_node& element) {
+  std::string out;
+  for (pugi::xml_node node = element.first_child(); node;) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling() && node != element) node = node.parent();
+    if (!node || node == element) break;
+    node = node.next_sibling();
+  }
+  return out;
+}
+
+// A whole text as a number; none when anything is left over or nothing is read.
+template <typename T>
+std::optional<T> numberOf(std::string_view text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<uint32_t> hexNumberOf(std::string_view text) {
+  uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool isValidUTF8(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const uint8_t b = bytes[i];
+    size_t extra = 0;
+    uint32_t code = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      extra = 1, code = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2, code = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3, code = b & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      code = code << 6 | (bytes[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+    constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// The deepest nesting of the document's nodes, counted without recursion.
+int depthOf(const pugi::xml_node& root) {
+  int depth = 1, deepest = root.first_child() ? 1 : 0;
+  for (pugi::xml_node node = root.first_child(); node;) {
+    if (node.first_child()) {
+      node = node.first_child();
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    while (node && !node.next_sibling() && node != root) {
+      node = node.parent();
+      --depth;
+    }
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  return deepest;
+}
+
+std::unique_ptr<pugi::xml_document> checkedDocument(std::unique_ptr<pugi::xml_document> doc, bool parsed) {
+  // Without parse_doctype a DOCTYPE is skipped, never read: no entity it
+  // declares is expanded.
+  if (!parsed || depthOf(*doc) > kMaxXMLDepth) return nullptr;
+  return doc;
+}
+
+// A channel format as the document or the common definitions give it.
+struct ChannelFormat {
+  pugi::xml_node element;                   // the document's definition, or empty
+  std::optional<TALVENADMCommonChannel> common;
+  bool exists() const { return element || common; }
+};
+
+std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
+                                          const std::optional<std::vector<uint8_t>>& chna, const std::string& path,
+                                          int sampleRate, int bitDepth) {
+  const std::map<std::string, int> trackOf = parseChnaTable(chna);
+  const pugi::xml_node afe = findADMElement(doc.document_element(), "audioFormatExtended");
+  if (!doc.document_element() || !afe) {
+    talvenLog(TALVENLogLevel::error, "ADM: kein audioFormatExtended");
+    return std::nullopt;
+  }
+  std::map<std::string, pugi::xml_node, std::less<>> channelFormats, packFormats;
+  std::vector<pugi::xml_node> objects;
+  pugi::xml_node programme;
+  for (const pugi::xml_node child : afe.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = localName(child);
+    if (name == "audioChannelFormat") {
+      if (const auto id = child.attribute("audioChannelFormatID")) channelFormats[id.value()] = child;
+    } else if (name == "audioPackFormat") {
+      if (const auto id = child.attribute("audioPackFormatID")) packFormats[id.value()] = child;
+    } else if (name == "audioObject") {
+      objects.push_back(child);
+    } else if (name == "audioProgramme") {
+      programme = child;
+    }
+  }
+  const auto channelFormat = [&](const std::string& id) {
+    const auto found = channelFormats.find(id);
+    if (found != channelFormats.end()) return ChannelFormat{found->second, std::nullopt};
+    return ChannelFormat{{}, admCommonChannel(id)};
+  };
+
+  TALVENNeutralScene scene;
+  scene.meta = {programme ? programme.attribute("audioProgrammeName").value() : "", "", sampleRate, bitDepth, "24", 0};
+  for (const pugi::xml_node& object : objects) {
+    const std::vector<pugi::xml_node> packRefNodes = childElements(object, "audioPackFormatIDRef");
+    if (packRefNodes.empty()) continue;
+    const std::string packRef(trimmed(stringValue(packRefNodes.front())));
+    if (packRef.empty()) continue;
+    bool bed = false;
+    std::vector<std::string> channelRefs;
+    if (const auto pack = packFormats.find(packRef); pack != packFormats.end()) {
+      bed = std::string_view(pack->second.attribute("typeDefinition").value()) == "DirectSpeakers";
+      channelRefs = childElementTexts(pack->second, "audioChannelFormatIDRef");
+    } else if (auto common = admCommonPackChannels(packRef)) {
+      // A bed that names only its common-definition pack.
+      bed = true;
+      channelRefs = std::move(*common);
+    } else {
+      continue;
+    }
+
+    TALVENNeutralElement element;
+    const auto id = object.attribute("audioObjectID");
+    element.id = id ? id.value() : QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    element.name = object.attribute("audioObjectName").value();
+    element.kind = bed ? "bed" : "object";
+    element.audio.fileURL = path;
+    for (const std::string& uid : childElementTexts(object, "audioTrackUIDRef")) {
+      if (const auto track = trackOf.find(uid); !trackOf.empty() && track != trackOf.end()) {
+        element.audio.channels.push_back(track->second);
+      } else if (uid.starts_with("ATU_") && uid.size() <= 4 + 8) {
+        const auto value = hexNumberOf(std::string_view(uid).substr(4));
+        if (value && *value > 0) element.audio.channels.push_back(static_cast<int>(*value - 1));
+      }
+    }
+    if (bed) {
+      for (const std::string& ref : channelRefs) {
+        const ChannelFormat format = channelFormat(ref);
+        if (format.common && !format.element) {
+          element.speakerLabels.push_back(format.common->label);
+          element.bedPositions.push_back(format.common->position);
+          continue;
+        }
+        const std::vector<pugi::xml_node> blocks = childElements(format.element, "audioBlockFormat");
+        if (blocks.empty()) continue;
+        const pugi::xml_node block = blocks.front();
+        const std::vector<pugi::xml_node> labels = childElements(block, "speakerLabel");
+        std::string label(labels.empty() ? std::string_view() : trimmed(stringValue(labels.front())));
+        if (label.starts_with("RC_")) label.erase(0, 3);
+        element.speakerLabels.push_back(label);
+        const TALVENPosition p = readADMPosition(block);
+        element.bedPositions.push_back({0, p.x, p.y, p.z, 0});
+      }
+    } else if (!channelRefs.empty()) {
+      const ChannelFormat format = channelFormat(channelRefs.front());
+      if (format.element) {
+        for (const pugi::xml_node& block : childElements(format.element, "audioBlockFormat")) {
+          const TALVENPosition p = readADMPosition(block);
+          element.trajectory.push_back({admRTime(block.attribute("rtime").value()), p.x, p.y, p.z, 0});
+        }
+      } else if (format.common) {
+        element.trajectory.push_back(format.common->position);
+      }
+    }
+    if (!bed) {
+      if (element.trajectory.empty()) element.trajectory.push_back({});
+      // Blocks out of order still make a trajectory in time.
+      std::stable_sort(element.trajectory.begin(), element.trajectory.end(),
+                       [](const TALVENNeutralKey& a, const TALVENNeutralKey& b) { return a.time < b.time; });
+    }
+    scene.elements.push_back(std::move(element));
+  }
+  scene.meta.duration = scene.effectiveDuration();
+  talvenLog(TALVENLogLevel::info, "ADM parsed → " + scene.summary());
+  return scene;
+}
+
+}  // namespace
+
+pugi::xml_node findADMElement(pugi::xml_node element, std::string_view name) {
+  if (!element || isElementNamed(element, name)) return element;
+  for (pugi::xml_node node = element.first_child(); node;) {
+    if (isElementNamed(node, name)) return node;
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling() && node != element) node = node.parent();
+    if (!node || node == element) break;
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+std::vector<pugi::xml_node> childElements(pugi::xml_node element, std::string_view name) {
+  std::vector<pugi::xml_node> out;
+  for (const pugi::xml_node child : element.children())
+    if (isElementNamed(child, name)) out.push_back(child);
+  return out;
+}
+
+std::vector<std::string> childElementTexts(pugi::xml_node element, std::string_view name) {
+  std::vector<std::string> out;
+  for (const pugi::xml_node& child : childElements(element, name)) {
+    const std::string value = stringValue(child);
+    const std::string_view text = trimmed(value);
+    if (!text.empty()) out.emplace_back(text);
+  }
+  return out;
+}
+
+TALVENPosition readADMPosition(pugi::xml_node block) {
+  std::map<std::string, float, std::less<>> values;
+  for (const pugi::xml_node& position : childElements(block, "position")) {
+    const std::string value = stringValue(position);
+    values[position.attribute("coordinate").value()] = numberOf<float>(trimmed(value)).value_or(0.0f);
+  }
+  const auto value = [&values](std::string_view coordinate, float fallback) {
+    const auto found = values.find(coordinate);
+    return found == values.end() ? fallback : found->second;
+  };
+  if (values.count("X") || values.count("Y") || values.count("Z"))
+    return {value("X", 0), value("Z", 0), value("Y", 0)};
+  constexpr float kPi = 3.1415925f;
+  const float az = value("azimuth", 0) * kPi / 180;
+  const float el = value("elevation", 0) * kPi / 180;
+  const float d = value("distance", 1);
+  return {-d * std::sin(az) * std::cos(el), d * std::sin(el), d * std::cos(el) * std::cos(az)};
+}
+
+std::unique_ptr<pugi::xml_document> parseXMLDocument(std::string_view text) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  const bool parsed = doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  return checkedDocument(std::move(doc), parsed);
+}
+
+std::map<std::string, int> parseChnaTable(const std::optional<std::vector<uint8_t>>& chna) {
+  std::map<std::string, int> tracks;
+  if (!chna || chna->size() < 4) return tracks;
+  const std::vector<uint8_t>& b = *chna;
+  const size_t count = static_cast<size_t>(b[2] | b[3] << 8);
+  for (size_t k = 0; k < count; ++k) {
+    const size_t at = 4 + 40 * k;
+    if (b.size() < at + 40) break;
+    std::string_view uid(reinterpret_cast<const char*>(b.data() + at + 2), 12);
+    while (!uid.empty() && (uid.front() == '\0' || uid.front() == ' ')) uid.remove_prefix(1);
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.remove_suffix(1);
+    if (uid.empty() || std::any_of(uid.begin(), uid.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      continue;
+    tracks[std::string(uid)] = (b[at] | b[at + 1] << 8) - 1;
+  }
+  return tracks;
+}
+
+double admRTime(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t colon = std::min(text.find(':', start), text.size());
+    if (colon > start) pieces.push_back(text.substr(start, colon - start));
+    start = colon + 1;
+  }
+  if (pieces.size() != 3) return 0;
+  const double hours = numberOf<double>(pieces[0]).value_or(0);
+  const double minutes = numberOf<double>(pieces[1]).value_or(0);
+  double seconds = 0;
+  // BS.2076-2's sample form: the digits after the point count samples at the
+  // rate after the "S".
+  if (const size_t s = pieces[2].find('S'); s != std::string_view::npos) {
+    const std::string_view count = pieces[2].substr(0, s);
+    const size_t point = count.find('.');
+    const auto whole = numberOf<uint64_t>(count.substr(0, point));
+    const auto samples = point == std::string_view::npos ? std::optional<uint64_t>(0)
+                                                          : numberOf<uint64_t>(count.substr(point + 1));
+    const auto rate = numberOf<uint64_t>(pieces[2].substr(s + 1));
+    if (whole && samples && rate && *rate > 0)
+      seconds = static_cast<double>(*whole) + static_cast<double>(*samples) / static_cast<double>(*rate);
+  } else {
+    seconds = numberOf<double>(pieces[2]).value_or(0);
+  }
+  const double time = hours * 3600 + minutes * 60 + seconds;
+  return std::isfinite(time) ? time : 0;
+}
+
+std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::optional<std::vector<uint8_t>>& chna,
+                                              const std::string& path, int sampleRate, int bitDepth) {
+  const auto doc = parseXMLDocument(text);
+  if (!doc) {
+    talvenLog(TALVENLogLevel::error, "ADM: XML nicht parsebar");
+    return std::nullopt;
+  }
+  return sceneOf(*doc, chna, path, sampleRate, bitDepth);
+}
+
+std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
+  std::optional<TALVENWavChunks> chunks = readWavChunks(path);
+  if (!chunks) return std::nullopt;
+  if (!chunks->axml || !isValidUTF8(*chunks->axml)) {
+    talvenLog(TALVENLogLevel::warning, "ADM: keine axml im File — kein ADM-BWF: " +
+                                           std::filesystem::path(path).filename().string());
+    return std::nullopt;
+  }
+  // Parsed in the chunk's own bytes: a document of hundreds of megabytes is not copied.
+  std::vector<uint8_t>& axml = *chunks->axml;
+  auto doc = std::make_unique<pugi::xml_document>();
+  const bool parsed = !axml.empty() && doc->load_buffer_inplace(axml.data(), axml.size(), pugi::parse_default,
+                                                                pugi::encoding_utf8);
+  doc = checkedDocument(std::move(doc), parsed);
+  if (!doc) {
+    talvenLog(TALVENLogLevel::error, "ADM: XML nicht parsebar");
+    return std::nullopt;
+  }
+  return sceneOf(*doc, chunks->chna, path, static_cast<int>(chunks->sampleRate), static_cast<int>(chunks->bitDepth));
+}
