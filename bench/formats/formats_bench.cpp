@@ -67,7 +67,10 @@ std::string panFilter(const TALVENNeutralScene& scene) {
       outputs[out] += term;
     }
   }
-  std::string filter = "pan=" + std::to_string(rows.size()) + "c";
+  // The layout as a mask of as many speakers: this FFmpeg takes no "12c".
+  char mask[32];
+  std::snprintf(mask, sizeof mask, "0x%llX", (1ULL << rows.size()) - 1);
+  std::string filter = std::string("pan=") + mask;
   for (size_t out = 0; out < rows.size(); ++out)
     filter += "|c" + std::to_string(out) + "=" + (outputs[out].empty() ? "0*c0" : outputs[out]);
   return filter;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <memory>
 
 TEST(PathEditorWindow, OpensOverTheProjectAndPicksInTheSpaceMonitor) {
