@@ -219,8 +219,16 @@ shot_space_monitor() {
     "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null
 }
 
+# The reaction timeline of a sequence of three groups with the rehearsal's
+# playhead, in English and German: react-timeline.png, react-timeline-de.png.
+shot_react() {
+  cmake --build "$build" --target test_react
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/react/test_react" --gtest_filter='ReactScreens.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor)
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -4,15 +4,14 @@
 #include "core/number_text.h"
 #include "platform/thread_checks.h"
 #include "project/edit_project.h"
+#include "react/main_later.h"
 #include "react/reaction_evaluation.h"
 #include "react/sample_clock.h"
 #include "react/scene_state.h"
 #include "react/step_notifications.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -40,10 +39,7 @@ bool hasTrack(const EditProject* edit, const std::string& id) { return edit && e
 }  // namespace
 
 TALVENReactReceiver::TALVENReactReceiver() {
-  runLater = [this](double delay_ms, std::function<void()> work) {
-    const auto ms = static_cast<int>(std::min<int64_t>(wholeMillis(delay_ms), INT_MAX));
-    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(work));
-  };
+  runLater = [this](double delay_ms, std::function<void()> work) { runOnMainLater(this, delay_ms, std::move(work)); };
 }
 
 TALVENReactReceiver& TALVENReactReceiver::shared() {

@@ -1,11 +1,14 @@
+#include "app/tab_handover.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "project/edit_project.h"
 #include "project/motion_react.h"
+#include "react/react_audition.h"
 #include "react/react_receiver.h"
 #include "react/reaction_evaluation.h"
 #include "react/scene_state.h"
 #include "react/trigger_bus.h"
+#include "scene3d/space_monitor_hub.h"
 #include "studio/wiring.h"
 
 
@@ -26,3 +29,17 @@ void wireReactRuntime(TALVENVoiceMixer& mixer) {
 }
 
 void wireReactReceiver(EditProject& edit) { TALVENReactReceiver::shared().wire(edit); }
+
+void wireReactAudition(SpaceMonitorHub& hub) {
+  TALVENReactAudition& audition = TALVENReactAudition::shared();
+  audition.highlightAudition.fill([&hub](const std::string& id, float r, float g, float b) {
+    hub.space().highlightAudition(id, r, g, b);
+  });
+  audition.clearAudition.fill([&hub] { hub.space().clearAudition(); });
+  audition.moveObject.fill([&hub](const std::string& id, float x, float y, float z) { hub.moveObject(id, x, y, z); });
+  // Every change of the main tab ends a rehearsal.
+  tabHandoverSteps.stopReactAudition.fill([&audition] { audition.stop(); });
+  // A step's audio start of the rehearsed object restarts the stem player, not the mixer.
+  TALVENReactReceiver::shared().rehearsalAudioStart.fill(
+      [&audition](const std::string& id, double dur_ms) { return audition.audioStart(id, dur_ms); });
+}

@@ -162,7 +162,7 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 // until the folder named fills it here:
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
-//   react      the hand-over's stopReactAudition
+//   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
 //   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
 //              clearDJDecks, stopLiveLift
 //   react      sidePaneViews.reactor
@@ -197,8 +197,10 @@ void wireProgram() {
   wireLanguageAndTheme();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
-  //    The reactive runtime's resets, on the transport and mixer above.
+  //    The reactive runtime's resets, on the transport and mixer above, and
+  //    the rehearsal, which the hand-over stops.
   wireReactRuntime(mixer);
+  wireReactAudition(SpaceMonitorHub::shared());
   // 9. The space monitor before the settings, whose ball style and size reach it.
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
   // 10. The main window's 3D view.

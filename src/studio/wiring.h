@@ -72,6 +72,9 @@ void wireReactRuntime(TALVENVoiceMixer& mixer);
 // The reaction receiver bound to the project: at start-up, and through the main
 // window's bindProject after every project open or new.
 void wireReactReceiver(EditProject& edit);
+// Rehearsal on the space monitor's scene; its stop at every change of the main
+// tab; a step's audio start of the rehearsed object.
+void wireReactAudition(SpaceMonitorHub& hub);
 // The main 3D view, while it lives, looks through the scene's own camera again,
 // put back where the scene last placed it; nothing over a headless scene.
 void lookThroughSceneCamera(ShellScene& scene);

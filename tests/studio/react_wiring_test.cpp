@@ -1,8 +1,10 @@
 // The reactive runtime in the program's wiring: the transport's stop and the
-// studio model leaving "playing" each end every reaction once, and the
-// program's motion driver runs the reactions of the objects it moves.
+// studio model leaving "playing" each end every reaction once, the program's
+// motion driver runs the reactions of the objects it moves, and a change of
+// the main tab ends a rehearsal.
 #include "app/headless_scene.h"
 #include "app/studio_model.h"
+#include "app/tab_handover.h"
 #include "core/player_state.h"
 #include "core/slots.h"
 #include "mixer/transport.h"
@@ -10,13 +12,17 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "react/action_runtime.h"
+#include "react/react_audition.h"
+#include "react/react_receiver.h"
 #include "react/reaction_evaluation.h"
+#include "scene3d/space_monitor_hub.h"
 #include "studio/wiring.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -67,4 +73,30 @@ TEST(ReactWiring, TheProgramsMotionDriverRunsTheReactionsOfItsObjects) {
   EXPECT_FALSE(isSequenceRunning("a"));
   EXPECT_EQ(resets(log), 1u);
   currentTab = TALVENMainTab::welcome;
+}
+
+TEST(ReactWiring, AMainTabChangeEndsTheRehearsalAndAStepsAudioStartRestartsItsPlayer) {
+  wireReactAudition(SpaceMonitorHub::shared());
+  EditProject edit(makeDetachedEditContext());
+  EditTrack track;
+  track.id = "a";
+  track.name = "Kick";
+  track.type = "spatial_object";
+  track.filename = "kick.wav";
+  QFile file(edit.projectDir() + QStringLiteral("/tracks/kick.wav"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  edit.setTracks({track});
+  TALVENReactAudition& audition = TALVENReactAudition::shared();
+  audition.start(edit.tracks()[0], edit.projectDir(), edit);
+  ASSERT_TRUE(audition.isActive("a"));
+  {
+    const LogCapture log;
+    TALVENReactReceiver::shared().onAudioStart({{"id", "a"}, {"dur", "0"}});
+    EXPECT_EQ(log.startingWith("▶️ Audio ab 0 (Proben): a").size(), 1u);
+  }
+  tabHandover(TALVENMainTab::create, TALVENMainTab::play);
+  EXPECT_FALSE(audition.running());
+  EXPECT_TRUE(audition.activeID().empty());
+  currentTab = TALVENMainTab::create;
 }
