@@ -86,7 +86,9 @@ TEST(ADMBWFReader, ReadsOurOwnFilesBack) {
   EXPECT_EQ(s.id, "AO_1008");
   ASSERT_EQ(s.trajectory.size(), 1u);
   expectKey(s.trajectory[0], 0, 0.25f, 0, 0.5f);  // a single block carries no time
-  EXPECT_EQ(read->meta.duration, 1.25);
+  // The scene lasts as long as the file's audio (3 s: the still object's key
+  // time when written), not only to its last key read back (1.25 s).
+  EXPECT_EQ(read->meta.duration, 3);
 }
 
 TEST(ADMBWFReader, ReadsAForeignFile) {

@@ -125,9 +125,10 @@ struct ChannelFormat {
   bool exists() const { return element || common; }
 };
 
+// `audio_s` is how long the file's audio lasts (0 when unknown).
 std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
                                           const std::optional<std::vector<uint8_t>>& chna, const std::string& path,
-                                          int sampleRate, int bitDepth) {
+                                          int sampleRate, int bitDepth, double audio_s) {
   const std::map<std::string, int> trackOf = parseChnaTable(chna);
   const pugi::xml_node afe = findADMElement(doc.document_element(), "audioFormatExtended");
   if (!doc.document_element() || !afe) {
@@ -227,7 +228,9 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
     }
     scene.elements.push_back(std::move(element));
   }
-  scene.meta.duration = scene.effectiveDuration();
+  // The scene lasts as long as its audio, not only to its last key: a scene of
+  // static objects would otherwise render, re-export or import as nothing.
+  scene.meta.duration = std::max(scene.effectiveDuration(), audio_s);
   talvenLog(TALVENLogLevel::info, "ADM parsed → " + scene.summary());
   return scene;
 }
@@ -345,7 +348,7 @@ std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::
     talvenLog(TALVENLogLevel::error, "ADM: XML nicht parsebar");
     return std::nullopt;
   }
-  return sceneOf(*doc, chna, path, sampleRate, bitDepth);
+  return sceneOf(*doc, chna, path, sampleRate, bitDepth, 0);
 }
 
 std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
@@ -366,5 +369,11 @@ std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
     talvenLog(TALVENLogLevel::error, "ADM: XML nicht parsebar");
     return std::nullopt;
   }
-  return sceneOf(*doc, chunks->chna, path, static_cast<int>(chunks->sampleRate), static_cast<int>(chunks->bitDepth));
+  const int64_t frameBytes = chunks->channelCount * ((chunks->bitDepth + 7) / 8);
+  const double audio_s = frameBytes > 0 && chunks->sampleRate > 0
+                             ? static_cast<double>(chunks->dataLength / static_cast<uint64_t>(frameBytes)) /
+                                   static_cast<double>(chunks->sampleRate)
+                             : 0;
+  return sceneOf(*doc, chunks->chna, path, static_cast<int>(chunks->sampleRate), static_cast<int>(chunks->bitDepth),
+                 audio_s);
 }

@@ -19,12 +19,13 @@
 #include <string_view>
 #include <vector>
 
-// The scene of an ADM BWF (RIFF, RF64 or BW64) file; none, after a log line,
+// The scene of an ADM BWF (RIFF, RF64 or BW64) file, lasting the later of its
+// last key and the end of its audio; none, after a log line,
 // when it is no WAVE file, has no axml chunk (or one that is not UTF-8), or its
 // XML is unparsable or lacks audioFormatExtended.
 std::optional<TALVENNeutralScene> readADMBWF(const std::string& path);
 
-// The scene of an ADM document for the file at `path`.
+// The scene of an ADM document for the file at `path`, lasting to its last key.
 std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::optional<std::vector<uint8_t>>& chna,
                                               const std::string& path, int sampleRate, int bitDepth);
 
