@@ -13,6 +13,8 @@
 #include "formats/adm/adm_bwf_writer.h"
 #include "formats/adm/adm_xml.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -110,16 +111,6 @@ void readXmllint(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 bool makeFiles() {
   const std::string tracks = path("tracks.wav");
@@ -165,12 +156,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("read1Mblocks/xmllint", readXmllint)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("read1Mblocks/talven", readOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* ours, const char* peer) {
-    const auto a = reporter.seconds.find(ours), b = reporter.seconds.find(peer);
-    return a != reporter.seconds.end() && b != reporter.seconds.end() ? a->second / b->second : 0.0;
-  };
+  const auto ratio = [&](const char* ours, const char* peer) { return reporter.ratio(ours, peer); };
   std::printf("re-export of %d channels x %d s: time %.2f x cat+dd (target at most 2), read %.2f x the file\n",
               kChannels, kSeconds, ratio("reexport128/talven", "reexport128/cat+dd"), rereadShare);
   std::printf("reading %d blocks (axml %.0f MB): time %.2f x xmllint --noout (target at most 1.5), peak memory %.2f x "

@@ -12,12 +12,13 @@
 #include "formats/render/ambisonics_render.h"
 #include "formats/render/binaural_render.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 namespace {
@@ -69,22 +70,6 @@ void soxRemix(benchmark::State& state) {
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("sox failed");
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double ratio(const std::string& ours, const std::string& peer) const {
-    const auto a = seconds_.find(ours), b = seconds_.find(peer);
-    return a == seconds_.end() || b == seconds_.end() ? NAN : a->second / b->second;
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +91,7 @@ int main(int argc, char** argv) {
            {"fold714/binaural", binauralStep}})
     benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("%d s: third-order render %.2f x the 9.1.6 downfold (target at most 1.5); "
               "binaural step %.2f x sox remix (target at most 4)\n",

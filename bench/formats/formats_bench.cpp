@@ -15,12 +15,13 @@
 #include "formats/render/downfold.h"
 #include "formats/render/scene_sources.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -108,18 +109,6 @@ void sources128(benchmark::State& state) {
   }
   state.counters["read/file"] = static_cast<double>(decoded) / (static_cast<double>(frames) * 128);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,13 +127,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("downfold32to714/talven", downfoldOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("sources128", sources128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.seconds.find("downfold32to714/talven");
-  const auto peer = reporter.seconds.find("downfold32to714/ffmpeg");
-  if (ours != reporter.seconds.end() && peer != reporter.seconds.end())
-    std::printf("downfold of %d s: talven %.2f s, ffmpeg pan %.2f s, ratio %.2f (target at most 1.5)\n", seconds32,
-                ours->second, peer->second, ours->second / peer->second);
+  std::printf("downfold of %d s: talven %.2f s, ffmpeg pan %.2f s, ratio %.2f (target at most 1.5)\n", seconds32,
+              reporter.secondsOf("downfold32to714/talven"), reporter.secondsOf("downfold32to714/ffmpeg"),
+              reporter.ratio("downfold32to714/talven", "downfold32to714/ffmpeg"));
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -9,6 +9,8 @@
 // start alike), and removed afterwards with the outputs.
 #include "formats/iab/iab_writer.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -75,18 +76,6 @@ void catAndDd(benchmark::State& state) {
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat or dd failed");
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,16 +91,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("iab128/talven", iabOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("iab128/cat+dd", catAndDd)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.seconds_.find("iab128/talven");
-  const auto peer = reporter.seconds_.find("iab128/cat+dd");
   const double frames = std::ceil(seconds * kFps);
-  if (ours != reporter.seconds_.end() && peer != reporter.seconds_.end())
-    std::printf("IAB of %d channels x %d s at %d fps: talven %.2f s, cat+dd %.2f s, ratio %.2f (target at most 2); "
-                "%.2f write calls per frame\n",
-                kChannels, seconds, kFps, ours->second, peer->second, ours->second / peer->second,
-                static_cast<double>(writeCalls) / frames);
+  std::printf("IAB of %d channels x %d s at %d fps: talven %.2f s, cat+dd %.2f s, ratio %.2f (target at most 2); "
+              "%.2f write calls per frame\n",
+              kChannels, seconds, kFps, reporter.secondsOf("iab128/talven"), reporter.secondsOf("iab128/cat+dd"),
+              reporter.ratio("iab128/talven", "iab128/cat+dd"), static_cast<double>(writeCalls) / frames);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }
