@@ -24,7 +24,6 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -86,22 +85,34 @@ void reexportLimit(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat or dd failed");
 }
 
-// Reads the big file in a process of its own; its peak resident memory comes back with it.
+// The peak resident memory of this process since it started (VmHWM), bytes.
+double peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kB = 0;
+  while (status >> key)
+    if (key == "VmHWM:" && status >> kB) return kB * 1024;
+  return 0;
+}
+
+// Reads the big file in a process of its own, which reports its own peak
+// resident memory in a file. (The spawn's rusage would not do: until it execs,
+// the child shares this process's memory, whose peak it then inherits.)
 void readOurs(benchmark::State& state) {
   for (auto _ : state) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string big = path("blocks.wav");
-    char* argv[] = {self.data(), const_cast<char*>("--read-adm"), big.data(), nullptr};
+    std::string report = path("peak.txt");
+    char* argv[] = {self.data(), const_cast<char*>("--read-adm"), big.data(), report.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
       state.SkipWithError("cannot start the reader");
       return;
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("read failed");
-    readMaxRSSBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+    std::ifstream(report) >> readMaxRSSBytes;
   }
 }
 
@@ -144,7 +155,11 @@ bool makeFiles() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--read-adm") == 0) return readADMBWF(argv[2]) ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "--read-adm") == 0) {
+    const bool read = readADMBWF(argv[2]).has_value();
+    std::ofstream(argv[3]) << peakResidentBytes();
+    return read ? 0 : 1;
+  }
   char base[] = "/tmp/talven-bench-adm-XXXXXX";
   if (!mkdtemp(base)) return 1;
   folder = base;

@@ -30,11 +30,14 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The concatenated text below an element (its string value).
+// The concatenated text below an element (its string value). An element's
+// leading text is stored as its own value (kADMParseOptions), the rest as
+// text nodes.
 std::string stringValue(const pugi::xml_node& element) {
-  std::string out;
+  std::string out = element.value();
   for (pugi::xml_node node = element.first_child(); node;) {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata || node.type() == pugi::node_element)
+      out += node.value();
     if (node.first_child()) {
       node = node.first_child();
       continue;
@@ -290,7 +293,7 @@ TALVENPosition readADMPosition(pugi::xml_node block) {
 
 std::unique_ptr<pugi::xml_document> parseXMLDocument(std::string_view text) {
   auto doc = std::make_unique<pugi::xml_document>();
-  const bool parsed = doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  const bool parsed = doc->load_buffer(text.data(), text.size(), kADMParseOptions, pugi::encoding_utf8);
   return checkedDocument(std::move(doc), parsed);
 }
 
@@ -362,7 +365,7 @@ std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
   // Parsed in the chunk's own bytes: a document of hundreds of megabytes is not copied.
   std::vector<uint8_t>& axml = *chunks->axml;
   auto doc = std::make_unique<pugi::xml_document>();
-  const bool parsed = !axml.empty() && doc->load_buffer_inplace(axml.data(), axml.size(), pugi::parse_default,
+  const bool parsed = !axml.empty() && doc->load_buffer_inplace(axml.data(), axml.size(), kADMParseOptions,
                                                                 pugi::encoding_utf8);
   doc = checkedDocument(std::move(doc), parsed);
   if (!doc) {

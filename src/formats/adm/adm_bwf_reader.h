@@ -48,6 +48,11 @@ TALVENPosition readADMPosition(pugi::xml_node block);
 std::unique_ptr<pugi::xml_document> parseXMLDocument(std::string_view text);
 
 inline constexpr int kMaxXMLDepth = 256;
+// How ADM documents are parsed: pugixml's defaults (which expand no entity and
+// process no document type), with an element's leading text kept as the
+// element's value rather than a node of its own, which saves a node for each of
+// the many short texts of the block formats.
+inline constexpr unsigned kADMParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 
 // The time of an ADM "rtime" text: "hh:mm:ss.fffff", or with the fraction
 // counting samples at a rate ("hh:mm:ss.sssssS48000"); 0 for any other form.
