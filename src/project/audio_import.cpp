@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double importRate_hz = 48000.0;
 constexpr double peaksPerSecond = 50.0;
 
 // Successive imports spread on a circle 2 m wide around the listener, 0.5 m
@@ -81,7 +80,7 @@ void EditProject::importAudioFile(const QString& path) {
 
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(pathOf(path));
   if (!reader) return fail("import_failed");
-  if (reader->sampleRate() != importRate_hz) return fail("wrong_samplerate");
+  if (reader->sampleRate() != kImportSampleRate_hz) return fail("wrong_samplerate");
   const double duration = static_cast<double>(reader->length()) / reader->sampleRate();
   const int channels = reader->channelCount();
   reader.reset();

@@ -22,3 +22,4 @@ std::string newBreakpointID() { return shortID("bp_"); }
 std::string newMarkerID() { return uuidText(); }
 std::string newPathID() { return shortID("path_"); }
 std::string newPathNodeID() { return shortID("pn_"); }
+std::string newImportRowID() { return shortID("adm_"); }
