@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ long long readChars() {
     if (key == "rchar:") return value;
   }
   return -1;
+}
+
+// CPU seconds (user and system) of this process so far.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -108,18 +117,21 @@ int main(int argc, char** argv) {
   for (int c = 0; c < kChannels; ++c)
     targets.push_back({folder + "/tracks/ch" + std::to_string(c) + ".wav", {c}});
 
-  std::vector<double> catSeconds, ddSeconds, splitSeconds;
+  std::vector<double> catSeconds, ddSeconds, splitSeconds, splitCPU;
   long long splitRead = 0;
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
-    catSeconds.push_back(secondsOf([&] { ok &= run("cat '" + source + "' > /dev/null"); }));
     ddSeconds.push_back(secondsOf([&] {
       ok &= run("dd if=/dev/zero of='" + folder + "/dd.bin' bs=1M count=" +
                 std::to_string((outputBytes + (1 << 20) - 1) >> 20) + " status=none");
     }));
     std::filesystem::remove(folder + "/dd.bin");
+    // cat right before the split, so that both find the source equally warm.
+    catSeconds.push_back(secondsOf([&] { ok &= run("cat '" + source + "' > /dev/null"); }));
     const long long before = readChars();
+    const double cpuBefore = cpuSeconds();
     splitSeconds.push_back(secondsOf([&] { ok &= splitToMonoFiles(source, targets); }));
+    splitCPU.push_back(cpuSeconds() - cpuBefore);
     splitRead = readChars() - before;
     std::filesystem::remove_all(folder + "/tracks");
   }
@@ -131,7 +143,8 @@ int main(int argc, char** argv) {
   const double cat = median(catSeconds), dd = median(ddSeconds), split = median(splitSeconds);
   std::printf("%d channels x %.1f min (source %.2f GB, outputs %.2f GB), median of %d rounds:\n", kChannels, minutes,
               static_cast<double>(sourceBytes) * 1e-9, static_cast<double>(outputBytes) * 1e-9, rounds);
-  std::printf("  cat %.2f s, dd %.2f s, split %.2f s (%.0fx real time)\n", cat, dd, split, minutes * 60 / split);
+  std::printf("  cat %.2f s, dd %.2f s, split %.2f s (%.0fx real time; %.2f s of CPU)\n", cat, dd, split,
+              minutes * 60 / split, median(splitCPU));
   std::printf("  split / (cat + dd) = %.2f (target <= 1.5); the split read %.3f x the source's bytes\n",
               split / (cat + dd), static_cast<double>(splitRead) / static_cast<double>(sourceBytes));
   return 0;

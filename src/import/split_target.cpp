@@ -81,6 +81,16 @@ bool wavDataCutShort(const std::string& path) {
   return false;
 }
 
+// Sets aside the disk space of a whole output at once: files that grow side by
+// side would otherwise interleave their blocks on the disk. Only a hint; a file
+// system without it lets the file grow as it is written.
+void reserveSpace(const std::string& path, int64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes);
+  ::close(fd);
+}
+
 // Output frames that correspond to the first `sourceFrames` of the source.
 int64_t outputFramesFor(int64_t sourceFrames, double sourceRate, double outputRate) {
   if (sourceRate == outputRate) return sourceFrames;
@@ -169,6 +179,7 @@ bool splitToMonoFiles(const std::string& source, const std::vector<TALVENSplitTa
       logError("Split: Output nicht anlegbar: " + fileNameOf(target.url));
       return false;
     }
+    reserveSpace(target.url, outputLength * 4 * settings.channelCount);
     outputs.add(target.url, std::move(writer));
     std::vector<const float*> planes;
     for (int k : target.channels) planes.push_back(planeOf(k));

@@ -177,9 +177,14 @@ class SndfileReader final : public AudioFileReader {
       const sf_count_t got = sf_readf_float(file_, scratch_.data(), want);
       if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
       if (got <= 0) break;
-      const float* in = scratch_.data();
-      for (sf_count_t f = 0; f < got; ++f)
-        for (int c = 0; c < count; ++c) channels[c][done + f] = *in++;
+      // Channel by channel: the planes usually lie a power of two apart, so
+      // storing frame by frame across all of them keeps hitting the same cache
+      // sets; reading the interleaved chunk with a stride stays in the cache.
+      for (int c = 0; c < count; ++c) {
+        const float* in = scratch_.data() + c;
+        float* out = channels[c] + done;
+        for (sf_count_t f = 0; f < got; ++f) out[f] = in[f * count];
+      }
       done += got;
       if (got < want) break;
     }
@@ -296,16 +301,22 @@ class SndfileWriter final : public AudioFileWriter {
     for (int64_t done = 0; done < frames;) {
       const int64_t n = std::min(chunk, frames - done);
       sf_count_t written = 0;
-      if (s.isFloat) {
-        float* out = floatScratch_.data();
-        for (int64_t f = 0; f < n; ++f)
-          for (int c = 0; c < count; ++c) *out++ = channels[c][done + f];
+      // Interleaved channel by channel, for the reason readFrames gives.
+      if (s.isFloat && count == 1) {
+        written = sf_writef_float(file_, channels[0] + done, n);  // already in file order
+      } else if (s.isFloat) {
+        for (int c = 0; c < count; ++c) {
+          const float* in = channels[c] + done;
+          float* out = floatScratch_.data() + c;
+          for (int64_t f = 0; f < n; ++f) out[f * count] = in[f];
+        }
         written = sf_writef_float(file_, floatScratch_.data(), n);
       } else {
-        int32_t* out = intScratch_.data();
-        for (int64_t f = 0; f < n; ++f)
-          for (int c = 0; c < count; ++c)
-            *out++ = quantize(channels[c][done + f], s.bitsPerChannel, scale, -scale, scale - 1);
+        for (int c = 0; c < count; ++c) {
+          const float* in = channels[c] + done;
+          int32_t* out = intScratch_.data() + c;
+          for (int64_t f = 0; f < n; ++f) out[f * count] = quantize(in[f], s.bitsPerChannel, scale, -scale, scale - 1);
+        }
         written = sf_writef_int(file_, intScratch_.data(), n);
       }
       if (written != n) return false;
