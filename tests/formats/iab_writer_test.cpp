@@ -376,6 +376,11 @@ TEST(IABWriter, RefusalsFailuresAndCancel) {
   EXPECT_FALSE(writeIAB(at441, out, 24));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "IAB: nur 48 kHz, Szene hat 44100"));
 
+  TALVENNeutralScene endless = scene;
+  endless.meta.duration = 1e300;
+  EXPECT_FALSE(writeIAB(endless, out, 24));
+  EXPECT_TRUE(log.has(TALVENLogLevel::error, "IAB: 0 Frames"));
+
   TALVENNeutralElement silent = objectAt("s", good, 0, 0, 1);
   silent.audio.channels = {-1};
   EXPECT_FALSE(writeIAB(sceneOf({silent}), out, 24));

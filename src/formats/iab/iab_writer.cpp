@@ -100,8 +100,11 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
   const size_t subBlockSamples = frameSamples / subBlocks;
   const double length_s = renderLength(scene);
   // A hair below a whole count is that count: 0.1 s at 30 fps is 3 frames, not
-  // the 4 that the product's rounding error would give.
-  const auto frames = static_cast<int64_t>(std::max(1.0, std::ceil(length_s * fps - 1e-6)));
+  // the 4 that the product's rounding error would give. A length no frame
+  // count can hold (from a hostile file) is refused like the other renders do.
+  const double planned = std::max(1.0, std::ceil(length_s * fps - 1e-6));
+  if (!(planned < 9.0e18)) return fail("IAB: 0 Frames");
+  const auto frames = static_cast<int64_t>(planned);
 
   std::string unopened;
   const auto sources = TALVENSceneSources::open(scene, list, kIABRate, frameSamples, &unopened);
