@@ -115,8 +115,8 @@ def main():
 
     checked = []
     for arg in sys.argv[2:]:
-        aid, spec = arg.split('=', 1)
-        wav, channel, offset = spec.rsplit(':', 2)
+        aid, source_arg = arg.split('=', 1)
+        wav, channel, offset = source_arg.rsplit(':', 2)
         channels = int(subprocess.check_output(['soxi', '-c', wav]))
         raw = subprocess.check_output(['sox', wav, '-t', 's32', '-'])
         source = (np.frombuffer(raw, dtype='<i4').reshape(-1, channels)[:, int(channel)] >> 8).astype(np.int32)
