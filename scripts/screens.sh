@@ -220,7 +220,10 @@ shot_space_monitor() {
 }
 
 # The reaction timeline of a sequence of three groups with the rehearsal's
-# playhead, in English and German: react-timeline.png, react-timeline-de.png.
+# playhead (react-timeline.png), and the reaction editor tab with badges, a
+# rehearsal, a held pad and presets (react-tab.png), without objects
+# (react-tab-empty.png) and on an object whose reactions are off
+# (react-tab-disabled.png); each with its -de twin.
 shot_react() {
   cmake --build "$build" --target test_react
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

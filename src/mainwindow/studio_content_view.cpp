@@ -92,7 +92,8 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   tools_ = viewOrPlaceholder(views.tools, "tab_tools");
   perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
   play_ = viewOrPlaceholder(views.play, "tab_play");
-  react_ = viewOrPlaceholder(views.react, "mode_react");
+  react_ = views.react ? views.react(edit_, model_, services_.openWindow)
+                      : new TALVENWindowPlaceholder(localized(QStringLiteral("mode_react")), {});
   QWidget* timeline = views.timeline
                           ? views.timeline(edit_, model_, state_, [this](double t) { seek(t); })
                           : new QWidget;

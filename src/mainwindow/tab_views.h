@@ -8,6 +8,7 @@
 #include <vector>
 
 class EditProject;
+class QString;
 class QWidget;
 class SpeakerRig;
 class StudioContentState;
@@ -18,7 +19,10 @@ struct StudioTabViews {
   std::function<QWidget*()> dj;       // with the shared MIDI controller and the theme
   std::function<QWidget*()> tools;    // opens on its pane "stemdoc"
   std::function<QWidget*()> play;
-  std::function<QWidget*()> react;    // the reaction editor of the create tab
+  // The reaction editor of the create tab, over the project, with the
+  // model's playing state and the application's window opener.
+  std::function<QWidget*(EditProject& edit, StudioModel& model, std::function<void(const QString& id)> openWindow)>
+      react;
   // The timeline over the project and the model's transport time; it seeks
   // through onSeek (seconds) and reads show3D from the state.
   std::function<QWidget*(EditProject& edit, StudioModel& model, StudioContentState& state,

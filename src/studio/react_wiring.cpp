@@ -3,7 +3,11 @@
 #include "mixer/voice_mixer.h"
 #include "project/edit_project.h"
 #include "project/motion_react.h"
+#include "app/studio_model.h"
+#include "mainwindow/tab_views.h"
+#include "react/preset_library.h"
 #include "react/react_audition.h"
+#include "react/react_tab_view.h"
 #include "react/react_receiver.h"
 #include "react/reaction_evaluation.h"
 #include "react/scene_state.h"
@@ -42,4 +46,14 @@ void wireReactAudition(SpaceMonitorHub& hub) {
   // A step's audio start of the rehearsed object restarts the stem player, not the mixer.
   TALVENReactReceiver::shared().rehearsalAudioStart.fill(
       [&audition](const std::string& id, double dur_ms) { return audition.audioStart(id, dur_ms); });
+}
+
+void wireReactTab() {
+  studioTabViews.react = [](EditProject& edit, StudioModel& model,
+                            std::function<void(const QString& id)> openWindow) -> QWidget* {
+    ReactTabModel::Services services;
+    services.isPlaying = [&model] { return model.isPlaying(); };
+    services.openWindow = std::move(openWindow);
+    return new ReactTabView(edit, std::move(services), TALVENPresetLibrary::shared());
+  };
 }

@@ -55,6 +55,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   TALVENStudioApp studio(programStartupServices());
   wireTrackSheet(studio.windows());
   wireTimeline();
+  wireReactTab();
   wireInspector();
   wireRigFX(studio.windows());
   wireMixerWindows(studio.windows());

@@ -75,6 +75,8 @@ void wireReactReceiver(EditProject& edit);
 // Rehearsal on the space monitor's scene; its stop at every change of the main
 // tab; a step's audio start of the rehearsed object.
 void wireReactAudition(SpaceMonitorHub& hub);
+// The create tab's reaction editor, on the studio model's playing state.
+void wireReactTab();
 // The main 3D view, while it lives, looks through the scene's own camera again,
 // put back where the scene last placed it; nothing over a headless scene.
 void lookThroughSceneCamera(ShellScene& scene);

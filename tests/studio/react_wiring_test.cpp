@@ -6,7 +6,11 @@
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
 #include "core/player_state.h"
+#include "core/prefs.h"
 #include "core/slots.h"
+#include "engine/speaker_rig.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_views.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "project/edit_context.h"
@@ -14,6 +18,7 @@
 #include "react/action_runtime.h"
 #include "react/react_audition.h"
 #include "react/react_receiver.h"
+#include "react/react_tab_view.h"
 #include "react/reaction_evaluation.h"
 #include "scene3d/space_monitor_hub.h"
 #include "studio/wiring.h"
@@ -99,4 +104,21 @@ TEST(ReactWiring, AMainTabChangeEndsTheRehearsalAndAStepsAudioStartRestartsItsPl
   EXPECT_FALSE(audition.running());
   EXPECT_TRUE(audition.activeID().empty());
   currentTab = TALVENMainTab::create;
+}
+
+TEST(ReactWiring, TheCreateTabInModeReactShowsTheReactionEditor) {
+  wireReactTab();
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
+  view.state().setTab(TALVENMainTab::create);
+  view.state().setMode(StudioContentState::Mode::react);
+  auto* tab = qobject_cast<ReactTabView*>(view.content());
+  ASSERT_TRUE(tab);
+  EXPECT_TRUE(tab->showsNoObjects());
+  view.state().setMode(StudioContentState::Mode::edit);
+  EXPECT_NE(view.content(), tab);
+  studioTabViews.react = nullptr;
+  currentTab = TALVENMainTab::welcome;
 }
