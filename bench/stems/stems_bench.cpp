@@ -1,0 +1,87 @@
+// The stem feature measurement of a five-minute 24-bit stereo 48 kHz WAV
+// (noise), beside two peers in the same run on the same file, warm in the page
+// cache: `sox -n stats` measuring the file, and one plain libsndfile read of
+// the whole file into float in blocks of the analysis's length (65,536
+// frames). The analysis reads every third block (fraction 0.34). 11 rounds run
+// the three one after the other; the medians of the per-round ratios give
+// analysis / sox (target at most 0.4) and analysis / plain read (target at
+// most 0.5). The preview waveform (600 bins) reads the whole file and is
+// compared with the same plain read (target at most 1.2).
+//   build/test/bench/stems/bench_stems
+// The file is made with sox in a temporary folder and removed afterwards.
+#include "stems/stem_feature_analysis.h"
+#include "stems/waveform_peaks.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 11;
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+template <typename Work>
+double secondsOf(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool plainRead(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  if (!sf) return false;
+  std::vector<float> block(static_cast<size_t>(kStemAnalysisBlockFrames * info.channels));
+  sf_count_t frames = 0;
+  for (sf_count_t got; (got = sf_readf_float(sf, block.data(), kStemAnalysisBlockFrames)) > 0;) frames += got;
+  sf_close(sf);
+  return frames == info.frames;
+}
+
+}  // namespace
+
+int main() {
+  char base[] = "/tmp/talven-bench-stems-XXXXXX";
+  if (!mkdtemp(base)) return 1;
+  const std::string path = std::string(base) + "/stem.wav";
+  const std::string make = "sox -n -r 48000 -c 2 -b 24 '" + path + "' synth 300 noise noise vol 0.5 && cat '" +
+                           path + "' > /dev/null";
+  if (std::system(make.c_str()) != 0) return 1;
+  const std::string sox = "sox '" + path + "' -n stats 2> /dev/null";
+
+  std::vector<double> analysis, soxStats, plain, toSox, toPlain, waveform, waveformToPlain;
+  bool ok = true;
+  for (int round = 0; round < kRounds && ok; ++round) {
+    soxStats.push_back(secondsOf([&] { ok &= std::system(sox.c_str()) == 0; }));
+    plain.push_back(secondsOf([&] { ok &= plainRead(path); }));
+    analysis.push_back(secondsOf([&] { ok &= analyzeStemFile(path, 0.34).channels == 2; }));
+    toSox.push_back(analysis.back() / soxStats.back());
+    toPlain.push_back(analysis.back() / plain.back());
+    waveform.push_back(secondsOf([&] { ok &= waveformPeaks(path).size() == kWaveformBins; }));
+    waveformToPlain.push_back(waveform.back() / plain.back());
+  }
+  std::filesystem::remove_all(base);
+  if (!ok) {
+    std::fprintf(stderr, "a step failed\n");
+    return 1;
+  }
+  std::printf("5 min 24-bit stereo 48 kHz WAV, median of %d rounds:\n", kRounds);
+  std::printf("  analysis %.1f ms, sox stats %.1f ms, plain libsndfile read %.1f ms\n", median(analysis) * 1e3,
+              median(soxStats) * 1e3, median(plain) * 1e3);
+  std::printf("  analysis / sox stats = %.3f (target <= 0.4); analysis / plain read = %.3f (target <= 0.5)\n",
+              median(toSox), median(toPlain));
+  std::printf("  waveform %.1f ms; waveform / plain read = %.3f (target <= 1.2)\n", median(waveform) * 1e3,
+              median(waveformToPlain));
+  return 0;
+}

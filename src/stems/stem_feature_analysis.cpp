@@ -1,0 +1,111 @@
+#include "stems/stem_feature_analysis.h"
+
+#include "platform/audio_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kWindow = 1024;
+constexpr float kActiveRMS = 0.0025f;
+constexpr float kOnsetRise = 0.12f;
+constexpr double kSilentFloor = 1e-7;
+constexpr float kSilentDB = -120.0f;
+
+// The running sums over the mono mix P = (Y + Z) / 2 of the first two
+// channels: squares are taken in float, sums kept in double.
+struct Sums {
+  float peak = 0;
+  double s2 = 0, d2 = 0, syy = 0, szz = 0, syz = 0;
+  float previous = 0;  // the mono sample before, across blocks
+  double window = 0;   // squares of the window in progress
+  int inWindow = 0;
+  int64_t windows = 0, active = 0, onsets = 0, samples = 0;
+  float previousRMS = 0;
+
+  void add(const float* y, const float* z, int64_t frames) {
+    for (int64_t i = 0; i < frames; ++i) {
+      const float a = y[i], b = z[i];
+      const float p = (a + b) * 0.5f;
+      const float pp = p * p;
+      const float d = p - previous;
+      peak = std::max(peak, std::fabs(p));
+      s2 += pp;
+      d2 += d * d;
+      syy += a * a;
+      szz += b * b;
+      syz += a * b;
+      window += pp;
+      previous = p;
+      if (++inWindow == kWindow) closeWindow();
+    }
+    samples += frames;
+  }
+
+  void closeWindow() {
+    ++windows;
+    const auto r = static_cast<float>(std::sqrt(window / kWindow));
+    if (r > kActiveRMS) ++active;
+    if (r - previousRMS > kOnsetRise) ++onsets;  // a loud first window counts as an onset
+    previousRMS = r;
+    window = 0;
+    inWindow = 0;
+  }
+};
+
+float decibels(double value) { return static_cast<float>(20.0 * std::log10(value)); }
+
+}  // namespace
+
+TLVStemFeatures analyzeStemFile(const std::string& path, double fraction) {
+  if (!(fraction > 0) || !std::isfinite(fraction)) return {};
+  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(path);
+  if (!reader) return {};
+  const int64_t length = reader->length();
+  const int channels = reader->channelCount();
+  if (length < 1 || channels < 1) return {};
+  const auto rate = static_cast<float>(reader->sampleRate());
+
+  std::vector<float> buffer;
+  std::vector<float*> planes;
+  try {
+    buffer.resize(static_cast<size_t>(channels) * kStemAnalysisBlockFrames);
+    for (int c = 0; c < channels; ++c) planes.push_back(buffer.data() + c * kStemAnalysisBlockFrames);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  // A fraction so small that its step passes the end reads the first block only.
+  const double blocksInFile = static_cast<double>(length / kStemAnalysisBlockFrames + 1);
+  const int64_t step = std::max<int64_t>(1, std::llround(std::min(1.0 / fraction, blocksInFile)));
+  const float* second = planes[channels >= 2 ? 1 : 0];
+
+  Sums sums;
+  for (int64_t start = 0; start < length; start += step * kStemAnalysisBlockFrames) {
+    if (!reader->seek(start)) break;
+    const int64_t n = reader->read(planes.data(), std::min(kStemAnalysisBlockFrames, length - start));
+    if (n <= 0) break;
+    sums.add(planes[0], second, n);
+  }
+
+  TLVStemFeatures f;
+  const double rms = sums.samples >= 1 ? std::sqrt(sums.s2 / static_cast<double>(sums.samples)) : 0.0;
+  f.rmsDB = rms > kSilentFloor ? decibels(rms) : kSilentDB;
+  f.peakDB = sums.peak > kSilentFloor ? decibels(sums.peak) : kSilentDB;
+  f.crestDB = std::max(f.peakDB - f.rmsDB, 0.0f);
+  f.centroidHz = sums.s2 > 0 ? static_cast<float>(rate / 6.283185f * std::sqrt(sums.d2 / sums.s2)) : 0.0f;
+  f.activity = sums.windows > 0 ? static_cast<float>(sums.active) / static_cast<float>(sums.windows) : 0.0f;
+  const double seconds = static_cast<double>(sums.samples) / rate;
+  f.onsetRate = seconds > 0 ? static_cast<float>(static_cast<double>(sums.onsets) / seconds) : 0.0f;
+  if (channels >= 2 && sums.syy > 0 && sums.szz > 0)
+    f.width = static_cast<float>(std::clamp(1.0 - sums.syz / std::sqrt(sums.szz * sums.syy), 0.0, 1.0));
+  f.relLoud = 0;
+  f.sampleRate = rate;
+  f.bitDepth = reader->fileFormat().bitsPerChannel;
+  f.channels = channels;
+  f.durationSec = static_cast<float>(static_cast<double>(length) / rate);
+  return f;
+}

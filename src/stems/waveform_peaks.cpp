@@ -1,0 +1,66 @@
+#include "stems/waveform_peaks.h"
+
+#include "platform/audio_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int64_t kBlockFrames = 65536;
+
+}  // namespace
+
+std::vector<float> waveformPeaks(const std::string& path, int bins) {
+  if (bins < 1) return {};
+  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(path);
+  if (!reader) return {};
+  const int64_t length = reader->length();
+  const int channels = reader->channelCount();
+  if (length <= 0 || channels < 1) return {};
+  const int64_t framesPerBin = std::max<int64_t>(1, length / bins);
+
+  std::vector<float> buffer;
+  std::vector<float*> planes;
+  try {
+    buffer.resize(static_cast<size_t>(channels) * kBlockFrames);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  for (int c = 0; c < channels; ++c) planes.push_back(buffer.data() + c * kBlockFrames);
+  std::vector<float> framePeak(kBlockFrames);
+
+  std::vector<float> peaks(static_cast<size_t>(bins), 0.0f);
+  size_t bin = 0;
+  float binMax = 0;
+  int64_t inBin = 0;
+  for (int64_t got; (got = reader->read(planes.data(), kBlockFrames)) > 0;) {
+    // The frame's peak over all channels, a channel at a time.
+    std::fill_n(framePeak.begin(), got, 0.0f);
+    float* peak = framePeak.data();
+    for (const float* plane : planes)
+      for (int64_t i = 0; i < got; ++i) peak[i] = std::max(peak[i], std::fabs(plane[i]));
+    for (int64_t i = 0; i < got;) {
+      // The rest of the current bin that this block holds.
+      const int64_t take = std::min(framesPerBin - inBin, got - i);
+      const auto begin = framePeak.begin() + i;
+      binMax = std::max(binMax, *std::max_element(begin, begin + take));
+      inBin += take;
+      i += take;
+      if (inBin == framesPerBin) {
+        if (bin < peaks.size()) peaks[bin] = binMax;
+        ++bin;
+        binMax = 0;
+        inBin = 0;
+      }
+    }
+  }
+  if (bin < peaks.size() && binMax > 0) peaks[bin] = binMax;
+  const float largest = *std::ranges::max_element(peaks);
+  if (largest > 0)
+    for (float& p : peaks) p /= largest;
+  return peaks;
+}
