@@ -45,14 +45,14 @@ TEST(WaveformPeaks, BinsLikeNumPy) {
     int channels;
   } cases[] = {
       // 2,000,123 frames: bins of 3,333 frames across 65,536-frame blocks, the tail left out.
-      {"bursts.wav", "synth 2000123s noise noise tremolo 1.3 90", 2},
+      {"bursts.wav", "synth 2000123s whitenoise pinknoise tremolo 1.3 90", 2},
       {"short.wav", "synth 450s sine 300", 1},   // fewer frames than bins
       {"odd.wav", "synth 1100s noise", 1},       // one frame per bin, the rest left out
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder() + "/" + c.name;
-    testenv::commandOutput("sox -n -r 48000 -c " + std::to_string(c.channels) + " -b 24 " + quoted(path) + " " +
+    testenv::commandOutput("sox -D -n -r 48000 -c " + std::to_string(c.channels) + " -b 24 " + quoted(path) + " " +
                            c.make);
     const std::vector<float> ours = waveformPeaks(path);
     const std::vector<float> judge = numpyBins(path, c.channels);
@@ -64,7 +64,7 @@ TEST(WaveformPeaks, BinsLikeNumPy) {
 
 TEST(WaveformPeaks, SilenceAndUnreadableFiles) {
   const std::string silence = folder() + "/silence.wav";
-  testenv::commandOutput("sox -n -r 48000 -c 2 -b 16 " + quoted(silence) + " trim 0 3");
+  testenv::commandOutput("sox -D -n -r 48000 -c 2 -b 16 " + quoted(silence) + " trim 0 3");
   EXPECT_EQ(waveformPeaks(silence), std::vector<float>(600, 0.0f));
   const std::string empty = folder() + "/empty.wav";
   testenv::writeFloatWav(empty, {{}});
