@@ -127,11 +127,6 @@ inline std::map<std::string, std::string> bedMap;  // track id → bed label
 // Work on a project has begun (session restored, audio imported, package stream
 // started); read by the system check.
 inline bool projectWorkStarted = false;
-// The streamable-package export has the editing project written for delivery:
-// paths are baked into lanes, so the project files carry no path and no motion
-// object for tracks that do not move by a pattern. Writer: the export. Reader:
-// the editing project's file writer. Starts false.
-inline std::atomic<bool> deliveryExportActive{false};
 inline const TALVENTrackFade defaultFades{};
 
 // ---- What these operations call in the playback engine and the object mixer,

@@ -12,6 +12,7 @@
 #include "core/unzip.h"
 #include "platform/atomic_file.h"
 #include "project/edit_project.h"
+#include "project/project_spatial.h"
 #include "tlvd/delivery_pack.h"
 #include "tlvd/package_keyframes.h"
 #include "tlvd/posix_file.h"
@@ -51,16 +52,13 @@ struct ProjectFacts {
   std::map<std::string, float> trackFocus;
 };
 
-// The working folder goes, and the export flag clears, on every way out.
+// The working folder goes on every way out.
 class ExportScope {
  public:
-  explicit ExportScope(fs::path folder) : folder_(std::move(folder)) {
-    deliveryExportActive.store(true, std::memory_order_relaxed);
-  }
+  explicit ExportScope(fs::path folder) : folder_(std::move(folder)) {}
   ~ExportScope() {
     std::error_code ec;
     fs::remove_all(folder_, ec);
-    deliveryExportActive.store(false, std::memory_order_relaxed);
   }
   ExportScope(const ExportScope&) = delete;
   ExportScope& operator=(const ExportScope&) = delete;
@@ -177,10 +175,20 @@ bool exportDelivery(EditProject& project, const QString& destination, const TLVD
   }
   const fs::path package = work / "proj.tlv";
   const fs::path unpacked = work / "proj";
-  // A failed write shows up as the unpacking error below.
-  onProjectThread(project, [&project, &package] {
+  // The project's own files are written in their full form; the delivery form
+  // of spatial.json is taken in the same step, so both describe the same
+  // tracks, and goes only into the working copy below. A failed write shows up
+  // as the unpacking error.
+  std::optional<std::string> deliverySpatial;
+  std::string spatialError;
+  onProjectThread(project, [&project, &package, &deliverySpatial, &spatialError] {
     project.writePackageCopy(QString::fromStdString(package.string()));
+    deliverySpatial = project.spatialText(SpatialForm::delivery, &spatialError);
   });
+  if (!deliverySpatial) {
+    logError("tlvd-Export: " + spatialError);
+    return false;
+  }
   fs::create_directory(unpacked, ec);
   if (ec) {
     logError("tlvd-Export: " + ec.message());
@@ -194,6 +202,12 @@ bool exportDelivery(EditProject& project, const QString& destination, const TLVD
   }
 
   const fs::path folder = deliveryProjectFolder(unpacked);
+  QString writeError;
+  if (!writeFileAtomically(QString::fromStdString((folder / "spatial.json").string()),
+                           QByteArray::fromStdString(*deliverySpatial), &writeError)) {
+    logError("tlvd-Export: " + writeError.toStdString());
+    return false;
+  }
   const std::optional<TALVENSpatial> spatial = readSpatial(folder);
   if (!spatial || spatial->tracks.empty()) {
     logError("tlvd: Splitter lieferte keine Segmente");

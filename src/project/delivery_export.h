@@ -18,8 +18,10 @@ class EditProject;
 using TLVExportProgress = std::function<void(double fraction)>;
 
 // True when destination was written. Every failure is logged, leaves no
-// working folder, clears deliveryExportActive and keeps an existing
-// destination as it was. The project's current file and dirty flag stay.
+// working folder and keeps an existing destination as it was. The project's
+// current file and dirty flag stay, and its own files (and every save or
+// autosave while the job runs) keep the full form: only the job's working
+// copy holds spatial.json in the delivery form.
 bool exportDelivery(EditProject& project, const QString& destination, const TLVDeliveryConfig& config,
                     const TLVExportProgress& progress = {});
 

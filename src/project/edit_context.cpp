@@ -64,7 +64,6 @@ struct PrivatePlayerState {
   double timecodeFPS = 25.0;
   double timecodeStartOffset = 3600.0;
   std::atomic<float> mixerVolume{1.0f};
-  std::atomic<bool> deliveryExportActive{false};
   bool playerPrepared = false;
   std::atomic<TALVENState> playerState{TALVENState::stopped};
   std::atomic<bool> streamingOn{false};
@@ -102,7 +101,6 @@ struct PrivatePlayerState {
         .timecodeFPS = &timecodeFPS,
         .timecodeStartOffset = &timecodeStartOffset,
         .mixerVolume = &mixerVolume,
-        .deliveryExportActive = &deliveryExportActive,
         .playerPrepared = &playerPrepared,
         .playerState = &playerState,
         .streamingOn = &streamingOn,

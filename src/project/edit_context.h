@@ -103,8 +103,6 @@ struct EditPlayerState {
   double* timecodeStartOffset = nullptr;  // seconds
   // Read only.
   const std::atomic<float>* mixerVolume = nullptr;  // the object mixer volume 0 … 2, linear
-  // The project is written for a streamable package (see the project files).
-  const std::atomic<bool>* deliveryExportActive = nullptr;
   const bool* playerPrepared = nullptr;  // the engine has a prepared package: edits are pushed live
   const std::atomic<TALVENState>* playerState = nullptr;  // the engine's state
   const std::atomic<bool>* streamingOn = nullptr;

@@ -42,7 +42,6 @@ EditProjectContext makeSharedEditContext() {
       .timecodeFPS = &::timecodeFPS,
       .timecodeStartOffset = &::timecodeStartOffset,
       .mixerVolume = &::mixerVolume,
-      .deliveryExportActive = &::deliveryExportActive,
       .playerPrepared = &::playerPrepared,
       .playerState = &::engineState,
       .streamingOn = &::streamingOn,

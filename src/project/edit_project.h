@@ -39,6 +39,8 @@
 
 struct TALVENProjectManifest;
 struct ProjectSpatialDocument;
+struct EditProjectDocuments;
+enum class SpatialForm;
 struct TALVENPathSample;
 
 using EditTracks = std::vector<EditTrack>;
@@ -516,9 +518,15 @@ class EditProject : public QObject {
   // projectDir/name as a JSON object; none when it is missing, unreadable, not
   // JSON, nested too deeply or not an object.
   std::optional<nlohmann::json> readJSONFile(const QString& name) const;
-  // The documents writeJSONs writes.
+  // The same for folder/name. Any thread.
+  static std::optional<nlohmann::json> readJSONFileIn(const QString& folder, const QString& name);
+  // The documents writeJSONs writes (spatial.json in the project form; the
+  // delivery form only for a streamable package's working copy).
   nlohmann::json buildManifest() const;
-  ProjectSpatialDocument buildSpatial() const;
+  ProjectSpatialDocument buildSpatial(SpatialForm form) const;
+  // spatial.json's text in the form; none (with the reason) for a number that
+  // is not finite or a text that is not UTF-8.
+  std::optional<std::string> spatialText(SpatialForm form, std::string* error = nullptr) const;
   // The manifest's fields as the project holds them now ("created" is now).
   TALVENProjectManifest manifestFields() const;
 
@@ -548,23 +556,25 @@ class EditProject : public QObject {
   // The room and physics with presetLoading held, then one world push.
   void restoreWorld(const TALVENProjectManifest& read);
   // The tracks of spatial.json, movements first, each with its audio file
-  // probed; fills the track tables of the player state and the live paths.
+  // probed; fills the track tables of the player state and replaces the live
+  // paths by those of the tracks read.
   // None when "tracks" is missing or not a list, which fails the restore.
   std::optional<EditTracks> readSpatialTracks(const nlohmann::json& spatial);
 
   // ---- Lifecycle: folders, packages, autosave, restore ----
-  // Empties the tracks, selection and identity texts and roots the project at
-  // folder (its "tracks" made); deletes nothing, keeps every other field.
+  // Empties the tracks, selection, live paths and identity texts and roots the
+  // project at folder (its "tracks" made); deletes nothing, keeps every other field.
   void resetProject(const QString& folder);
   // A new project in the home folder (the session folder; a detached
   // instance's own): a user folder the project worked in goes to removeOrTrash
   // when discardUserFolder, else stays and is logged; the home folder is
-  // emptied and the fields reset in their order.
+  // emptied and the fields reset in their order; the live paths are emptied.
   void clearSession(bool discardUserFolder);
   // Unpacks the package on the background pool into a folder beside the home
-  // folder; only when that worked and it holds both project files with a track
-  // list does it replace the home folder, and the restore runs. A failure
-  // leaves folder and project as they were, with "open_failed". While it
+  // folder; only when that worked and the restore can take what it holds
+  // (readProjectDocuments) does it replace the home folder, and the restore
+  // runs. A failure leaves projectDir, the folders, the tracks and dirty as
+  // they were, with "open_failed". While it
   // unpacks (stored entries without their CRC check) loadProgress follows it
   // every 0.05 s up to 0.9. The completion runs on the main thread; a project
   // released before that gets nothing.
@@ -593,13 +603,24 @@ class EditProject : public QObject {
   // Writes the project files when dirty, unless the mixer or the player plays.
   // A failed write keeps dirty (so quitting asks again) and is logged.
   void autosave();
-  // Files below projectDir (folders not counted).
+  // Files and folders below projectDir whose path relative to it does not
+  // begin with "."; 0 when the folder cannot be listed.
   int64_t projectFolderFileCount() const;
   // "wav", "aac" or "mixed" by the tracks' file extensions.
   std::string audioCodecLabel() const;
   // Reads both project files of projectDir into the project in their fixed
-  // order; false ("open_failed") when one of them or the track list is missing.
+  // order; false ("open_failed"), and the project as it was, when one of them
+  // or the track list is missing (readProjectDocuments).
   bool restoreSession();
+  // The two project files of a folder when the restore can take them: a
+  // manifest object and a spatial.json whose "tracks" is a list of objects of
+  // which at least one is a track, unless the list is empty. Otherwise none,
+  // with the restore's lines for what is missing on the standard output. The
+  // one check of the restore and of every open. Any thread.
+  static std::optional<EditProjectDocuments> readProjectDocuments(const QString& folder);
+  // The restore's steps over documents that readProjectDocuments gave, read
+  // against projectDir (the tracks' audio files).
+  void restoreDocuments(const EditProjectDocuments& documents);
   // Recomputes every track's peaks on the background pool, stored on the main
   // thread in batches of 12; batches of an earlier refresh are dropped. A
   // detached instance computes none.
@@ -667,8 +688,13 @@ class EditProject : public QObject {
   void checkThread() const;
   // The folder open and clear return to: the session folder, or a detached instance's own.
   const QString& homeFolder() const { return context_.attached ? context_.sessionFolder : ownFolder_; }
-  // The main-thread end of an open: restore when unpacked, then the state and the completion.
-  void finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion);
+  // True when the project works in its home folder, by the test isSessionFolder makes.
+  bool isHomeFolder() const;
+  // The main-thread end of an open: with the documents of the unpacked package
+  // (now in the home folder) the project roots there and restores them; then
+  // the state and the completion. Without, nothing of the project changes.
+  void finishOpen(const QString& package, const std::optional<EditProjectDocuments>& documents,
+                  const std::function<void(bool ok)>& completion);
   // Removes from the x, y and z lanes every point with after < time ≤ upTo,
   // then writes the position at upTo: one recorded sample. Nothing for a track id no track has.
   void writeRecordedSample(const std::string& trackId, double after, double upTo, float x, float y, float z);

@@ -11,6 +11,12 @@ namespace {
 // A burst of edits gives one push once editing pauses this long.
 constexpr double livePushDelay_s = 0.15;
 
+// One folder named two ways ("a/b/", "a/./b") is the same folder.
+bool sameFolder(const QString& a, const QString& b) {
+  const auto standardised = [](const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); };
+  return standardised(a) == standardised(b);
+}
+
 }  // namespace
 
 void EditProject::markDirty() {
@@ -71,7 +77,6 @@ void EditProject::rebuildBedMap() {
   context_.engine.routeBeds();
 }
 
-bool EditProject::isSessionFolder() const {
-  const auto standardised = [](const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); };
-  return standardised(projectDir_) == standardised(context_.sessionFolder);
-}
+bool EditProject::isSessionFolder() const { return sameFolder(projectDir_, context_.sessionFolder); }
+
+bool EditProject::isHomeFolder() const { return sameFolder(projectDir_, homeFolder()); }

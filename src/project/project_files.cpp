@@ -65,17 +65,17 @@ bool EditProject::writeJSONs(QString* error) {
   pruneOrphans();
   info("📝 after pruneOrphans");
   const json manifest = buildManifest();
-  const ProjectSpatialDocument spatial = buildSpatial();
+  const ProjectSpatialDocument spatial = buildSpatial(SpatialForm::project);
   info("📝 after build (" + std::to_string(spatial.members[spatialKeys::tracks].size()) + " tracks, " +
        std::to_string(spatial.movements.size()) + " movements)");
   if (!writeJSONFile(manifest, QString::fromLatin1(manifestFile), error)) return false;
   std::string reason;
-  const std::optional<std::string> spatialText = spatialDocumentText(spatial, &reason);
-  if (!spatialText) {
+  const std::optional<std::string> text = spatialDocumentText(spatial, &reason);
+  if (!text) {
     if (error) *error = QString::fromStdString(reason);
     return false;
   }
-  if (!writeProjectFile(*spatialText, QString::fromLatin1(spatialFile), error)) return false;
+  if (!writeProjectFile(*text, QString::fromLatin1(spatialFile), error)) return false;
   info("📝 writeJSONs DONE (" + std::to_string(tracks_.size()) + " tracks)");
   return true;
 }
@@ -117,16 +117,22 @@ bool EditProject::writeProjectFile(const std::string& bytes, const QString& name
   return true;
 }
 
-std::optional<json> EditProject::readJSONFile(const QString& name) const {
-  QFile file(projectDir_ + QLatin1Char('/') + name);
+std::optional<json> EditProject::readJSONFile(const QString& name) const { return readJSONFileIn(projectDir_, name); }
+
+std::optional<json> EditProject::readJSONFileIn(const QString& folder, const QString& name) {
+  QFile file(folder + QLatin1Char('/') + name);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return parseLenientObject(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-ProjectSpatialDocument EditProject::buildSpatial() const {
-  const bool delivery = context_.player.deliveryExportActive->load(std::memory_order_relaxed);
+std::optional<std::string> EditProject::spatialText(SpatialForm form, std::string* error) const {
+  return spatialDocumentText(buildSpatial(form), error);
+}
+
+ProjectSpatialDocument EditProject::buildSpatial(SpatialForm form) const {
+  const bool delivery = form == SpatialForm::delivery;
   const TALVENLivePaths::Map& paths = context_.livePaths->map();
   ProjectSpatialDocument document;
   json tracks = json::array();
@@ -155,10 +161,12 @@ std::optional<EditTracks> EditProject::readSpatialTracks(const json& spatial) {
   const std::map<std::string, const json*> movements = spatialMovements(spatial);
   const std::string tracksFolder = (projectDir_ + QStringLiteral("/tracks")).toStdString();
   EditPlayerState& player = context_.player;
-  TALVENLivePaths& livePaths = *context_.livePaths;
-  const auto takePath = [&livePaths](const std::string& trackId, const json& dictionary) {
+  // The restored project's paths replace the store whole: a path of the
+  // project before must not move a track of this one, nor be saved with it.
+  TALVENLivePaths::Map paths;
+  const auto takePath = [&paths](const std::string& trackId, const json& dictionary) {
     std::optional<TALVENPath> path = TALVENPath::fromDictionary(dictionary);
-    if (path) livePaths.setPath(trackId, std::move(*path));
+    if (path) paths.insert_or_assign(trackId, std::move(*path));
     return path.has_value();
   };
   for (const json& object : *list) {
@@ -177,5 +185,6 @@ std::optional<EditTracks> EditProject::readSpatialTracks(const json& spatial) {
     (*player.trackClipTrims)[t.id] = {t.trimStart, t.trimEnd};
     tracks.push_back(std::move(t));
   }
+  context_.livePaths->setMap(std::move(paths));
   return tracks;
 }

@@ -1,7 +1,6 @@
 // The project's life on disk: the folder it works in, reset and clear, the
 // packages it opens and writes, the preview, the prepared folder and the autosave.
 #include "core/folders.h"
-#include "core/json_lenient.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/package_project_form.h"
@@ -11,6 +10,7 @@
 #include "core/unzip.h"
 #include "platform/dispatch.h"
 #include "project/edit_project.h"
+#include "project/project_documents.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,51 +35,34 @@ QString siblingFolder(const QString& folder, const char* purpose) {
          QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// True when the folder holds a manifest.json object and a spatial.json object
-// whose "tracks" is a list: what the restore needs to succeed.
-bool holdsProject(const QString& folder, std::string* reason) {
-  const auto object = [&folder](const char* name) -> std::optional<nlohmann::json> {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return parseLenientObject(file.readAll().toStdString());
-  };
-  if (!object("manifest.json")) {
-    *reason = "manifest.json fehlt";
-    return false;
-  }
-  const std::optional<nlohmann::json> spatial = object("spatial.json");
-  if (!spatial || !lenientArray(*spatial, "tracks")) {
-    *reason = "keine tracks im spatial.json";
-    return false;
-  }
-  return true;
-}
-
-// Unpacks the package into a folder beside home and, when it holds a project,
-// puts it in home's place; home is untouched on every failure. Any thread.
-bool unpackInto(const QString& package, const QString& home, const TALVENUnzipOptions& options, std::string* reason) {
+// Unpacks the package into a folder beside home and, when the restore can take
+// what it holds, puts it in home's place and gives its documents; home is
+// untouched on every failure. Any thread.
+std::optional<EditProjectDocuments> unpackInto(const QString& package, const QString& home,
+                                               const TALVENUnzipOptions& options, std::string* reason) {
   const QString fresh = siblingFolder(home, "open");
   const QString old = siblingFolder(home, "old");
-  bool ok = false;
+  std::optional<EditProjectDocuments> documents;
   try {
     if (!QDir().mkpath(fresh)) throw std::runtime_error("Ordner nicht anlegbar: " + fresh.toStdString());
     talvenUnzip(package, fresh, options);
-    ok = holdsProject(fresh, reason);
+    documents = EditProject::readProjectDocuments(fresh);
+    if (!documents) *reason = "kein Projekt im Paket";
   } catch (const std::exception& e) {
     *reason = e.what();
   }
-  if (ok) {
+  if (documents) {
     // The old folder steps aside first, so one of the two is always whole at home.
     const bool hadHome = QFileInfo::exists(home);
-    ok = (!hadHome || QDir().rename(home, old)) && QDir().rename(fresh, home);
-    if (!ok) {
+    if (!((!hadHome || QDir().rename(home, old)) && QDir().rename(fresh, home))) {
       *reason = "Ordner nicht ersetzbar: " + home.toStdString();
       if (hadHome && !QFileInfo::exists(home)) QDir().rename(old, home);
+      documents.reset();
     }
   }
   QDir(fresh).removeRecursively();
   QDir(old).removeRecursively();
-  return ok;
+  return documents;
 }
 
 }  // namespace
@@ -94,6 +77,7 @@ void EditProject::clearLastError() { publish(lastError_, std::optional<QString>(
 void EditProject::resetProject(const QString& folder) {
   checkThread();
   setTracks({});
+  context_.livePaths->setMap({});
   setSelectedID(std::nullopt);
   setTitle({});
   setAuthor({});
@@ -109,7 +93,7 @@ void EditProject::resetProject(const QString& folder) {
 
 void EditProject::clearSession(bool discardUserFolder) {
   checkThread();
-  if (projectDir_ != homeFolder()) {
+  if (!isHomeFolder()) {
     if (discardUserFolder) {
       removeOrTrash(projectDir_);
     } else {
@@ -121,6 +105,7 @@ void EditProject::clearSession(bool discardUserFolder) {
   QDir().mkpath(projectDir_ + QStringLiteral("/tracks"));
 
   setTracks({});
+  context_.livePaths->setMap({});
   setSelectedID(std::nullopt);
   setMarkers({});
   setMarkerTime(0);
@@ -155,7 +140,6 @@ void EditProject::openPackage(const QString& package, std::function<void(bool ok
   checkThread();
   publish(isLoading_, true, &EditProject::isLoadingChanged);
   publish(loadProgress_, 0.0, &EditProject::loadProgressChanged);
-  projectDir_ = homeFolder();
   // The unpacking reports into progress; the poll (the project's own timer, gone
   // with it) shows it until the main-thread end.
   auto progress = std::make_shared<TALVENUnzipProgress>();
@@ -163,45 +147,50 @@ void EditProject::openPackage(const QString& package, std::function<void(bool ok
     publish(loadProgress_, 0.9 * progress->fraction(), &EditProject::loadProgressChanged);
   });
   QPointer<EditProject> self(this);
-  dispatchGlobal([self, package, progress, home = projectDir_, completion = std::move(completion)]() mutable {
+  dispatchGlobal([self, package, progress, home = homeFolder(), completion = std::move(completion)]() mutable {
     std::string reason;
     // Stored entries are copied without their CRC check, for speed; names, sizes
     // and links are still checked, so a damaged entry gives wrong audio, never a
     // file outside the folder.
-    const bool unpacked = unpackInto(package, home, {.checkCRC = false, .progress = progress.get()}, &reason);
-    if (!unpacked) printLine("⚠️ UNZIP FEHLER: " + reason);
-    dispatchMain([self, package, unpacked, completion = std::move(completion)] {
-      if (self) self->finishOpen(package, unpacked, completion);
+    auto documents = std::make_shared<std::optional<EditProjectDocuments>>(
+        unpackInto(package, home, {.checkCRC = false, .progress = progress.get()}, &reason));
+    if (!*documents) printLine("⚠️ UNZIP FEHLER: " + reason);
+    dispatchMain([self, package, documents, completion = std::move(completion)] {
+      if (self) self->finishOpen(package, *documents, completion);
     });
   });
 }
 
-void EditProject::finishOpen(const QString& package, bool unpacked, const std::function<void(bool ok)>& completion) {
+void EditProject::finishOpen(const QString& package, const std::optional<EditProjectDocuments>& documents,
+                             const std::function<void(bool ok)>& completion) {
   loadPollTimer_.reset();
   publish(loadProgress_, 0.9, &EditProject::loadProgressChanged);
   publish(loadPhase_, std::string("loading_restore"), &EditProject::loadPhaseChanged);
-  const bool ok = unpacked && restoreSession();
-  if (!ok) {
-    fail("open_failed");
-  } else {
+  // isLoading stays up through the restore, so no write lands in the folder meanwhile.
+  if (documents) {
+    projectDir_ = homeFolder();
+    restoreDocuments(*documents);
     publish(currentFileURL_, std::optional<QString>(package), &EditProject::currentFileURLChanged);
+  } else {
+    fail("open_failed");
   }
   publish(loadProgress_, 1.0, &EditProject::loadProgressChanged);
   publish(isLoading_, false, &EditProject::isLoadingChanged);
   publish(loadPhase_, std::string("loading_project"), &EditProject::loadPhaseChanged);
-  if (completion) completion(ok);
+  if (completion) completion(documents.has_value());
 }
 
 bool EditProject::openPackageSync(const QString& package) {
   checkThread();
-  projectDir_ = homeFolder();
   std::string reason;
-  if (!unpackInto(package, projectDir_, {}, &reason)) {
+  const std::optional<EditProjectDocuments> documents = unpackInto(package, homeFolder(), {}, &reason);
+  if (!documents) {
     printLine("⚠️ UNZIP FEHLER: " + reason);
     fail("open_failed");
     return false;
   }
-  if (!restoreSession()) return false;
+  projectDir_ = homeFolder();
+  restoreDocuments(*documents);
   publish(currentFileURL_, std::optional<QString>(package), &EditProject::currentFileURLChanged);
   return true;
 }
@@ -300,10 +289,13 @@ void EditProject::autosave() {
 
 int64_t EditProject::projectFolderFileCount() const {
   int64_t count = 0;
-  QDirIterator it(projectDir_, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  const QDir folder(projectDir_);
+  // Links are counted, never followed.
+  QDirIterator it(projectDir_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    it.next();
-    ++count;
+    // A hidden name counts only below a visible folder ("tracks/.x", not ".x" or ".git/x").
+    if (!folder.relativeFilePath(it.next()).startsWith(QLatin1Char('.'))) ++count;
   }
   return count;
 }

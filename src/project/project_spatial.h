@@ -28,6 +28,11 @@ inline constexpr char controls[] = "controls";
 inline constexpr char environment[] = "environment";
 }  // namespace spatialKeys
 
+// Which spatial.json a write makes: the project's own files and packages are
+// always in the full form; the delivery form is written only into the working
+// copy of a streamable-package export (see spatialTrackObject).
+enum class SpatialForm { project, delivery };
+
 // The keyframes a track's movement carries. For a streamable package
 // (deliveryExport) a track that moves along a path has had its path baked into
 // its position lanes, and those lanes give its keyframes.

@@ -6,6 +6,8 @@
 #include "platform/dispatch.h"
 #include "project/edit_project.h"
 #include "project/peaks.h"
+#include "project/project_documents.h"
+#include "project/project_spatial.h"
 
 #include <QPointer>
 
@@ -14,6 +16,7 @@
 
 namespace {
 
+// The standard output, not the program log: the restore's own lines. Any thread.
 void printLine(const char* line) {
   std::puts(line);
   std::fflush(stdout);
@@ -26,33 +29,59 @@ bool listOfObjects(const nlohmann::json* list) {
   return true;
 }
 
+// A track list that names tracks of which none can be read holds no project:
+// restoring it would put an empty project in place of the one open.
+bool tracksReadable(const nlohmann::json& spatial) {
+  const nlohmann::json& list = *lenientArray(spatial, spatialKeys::tracks);
+  if (list.empty()) return true;
+  const std::map<std::string, const nlohmann::json*> movements = spatialMovements(spatial);
+  const SpatialPathTaker ignorePath = [](const std::string&, const nlohmann::json&) { return false; };
+  for (const nlohmann::json& object : list)
+    if (!object.empty() && readSpatialTrack(object, movements, ignorePath)) return true;
+  return false;
+}
+
 constexpr size_t peaksBatch = 12;
 constexpr double peaksPerSecond = 50;
 
 }  // namespace
 
-bool EditProject::restoreSession() {
-  checkThread();
-  const std::optional<nlohmann::json> manifest = readJSONFile(QStringLiteral("manifest.json"));
-  const std::optional<nlohmann::json> spatial = readJSONFile(QStringLiteral("spatial.json"));
-  const bool tracksListed = spatial && listOfObjects(lenientArray(*spatial, "tracks"));
+std::optional<EditProjectDocuments> EditProject::readProjectDocuments(const QString& folder) {
+  std::optional<nlohmann::json> manifest = readJSONFileIn(folder, QStringLiteral("manifest.json"));
+  std::optional<nlohmann::json> spatial = readJSONFileIn(folder, QStringLiteral("spatial.json"));
+  const bool tracksListed =
+      spatial && listOfObjects(lenientArray(*spatial, spatialKeys::tracks)) && tracksReadable(*spatial);
   if (!manifest) printLine("⚠️ restoreSession: manifest.json FEHLT");
   if (!spatial) printLine("⚠️ restoreSession: spatial.json FEHLT");
   if (!tracksListed) printLine("⚠️ restoreSession: keine tracks im spatial.json");
-  *context_.player.projectWorkStarted = true;
-  if (!manifest || !tracksListed) {
+  if (!manifest || !tracksListed) return std::nullopt;
+  return EditProjectDocuments{std::move(*manifest), std::move(*spatial)};
+}
+
+bool EditProject::restoreSession() {
+  checkThread();
+  std::optional<EditProjectDocuments> documents = readProjectDocuments(projectDir_);
+  if (!documents) {
+    *context_.player.projectWorkStarted = true;
     fail("open_failed");
     return false;
   }
+  restoreDocuments(*documents);
+  return true;
+}
 
-  const TALVENProjectManifest read = readManifest(*manifest, *spatial);
+void EditProject::restoreDocuments(const EditProjectDocuments& documents) {
+  checkThread();
+  *context_.player.projectWorkStarted = true;
+  const nlohmann::json& spatial = documents.spatial;
+  const TALVENProjectManifest read = readManifest(documents.manifest, spatial);
   restoreMasterGain(read);
   restoreIdentity(read);
-  restoreEnvironment(*spatial);
+  restoreEnvironment(spatial);
   restoreFrameRate(read);
-  restoreControls(*spatial);
+  restoreControls(spatial);
   restoreTempo(read);
-  talvenCheckSpatialVersion(*spatial);
+  talvenCheckSpatialVersion(spatial);
   restoreDetails(read);
   setCoverStamp(coverStamp_ + 1);
   restoreSmpteStart(read);
@@ -61,14 +90,13 @@ bool EditProject::restoreSession() {
   restoreMeta(read);
   restoreMarkers(read);
   restoreWorld(read);
-  std::optional<EditTracks> tracks = readSpatialTracks(*spatial);
+  std::optional<EditTracks> tracks = readSpatialTracks(spatial);
   setTracks(std::move(tracks).value_or(EditTracks{}));
   refreshPeaks();
   renumberObjects();
   rebuildBedMap();
   setSelectedID(std::nullopt);
   dirty_ = false;
-  return true;
 }
 
 void EditProject::refreshPeaks() {

@@ -76,8 +76,6 @@ class DeliveryExport : public ::testing::Test {
     fs::create_directories(scratch);
     lastFedTrackCount = -1;
     context = recorder.context();
-    // The project writes its delivery form while the export's flag is set.
-    context.player.deliveryExportActive = &deliveryExportActive;
     project = std::make_unique<EditProject>(context);
   }
   void TearDown() override { lastFedTrackCount = -1; }
@@ -103,12 +101,14 @@ class DeliveryExport : public ::testing::Test {
 
   // Runs the export on a worker thread, as the export hub does, while this
   // thread serves the job's hops to the project.
-  bool runExport(const fs::path& destination, const std::string& codec, const TLVExportProgress& progress = {}) {
+  bool runExport(const fs::path& destination, const std::string& codec, const TLVExportProgress& progress = {},
+                 EditProject* of = nullptr) {
     TLVDeliveryConfig config;
     config.codec = codec;
     std::atomic<int> result{-1};
+    EditProject& exported = of ? *of : *project;
     std::thread job([&] {
-      result = exportDelivery(*project, QString::fromStdString(destination.string()), config, progress) ? 1 : 0;
+      result = exportDelivery(exported, QString::fromStdString(destination.string()), config, progress) ? 1 : 0;
     });
     testenv::processEventsUntil([&result] { return result.load() >= 0; }, 600000);
     job.join();
@@ -183,9 +183,79 @@ TEST_F(DeliveryExport, PackagesCarryTheDeliveryForm) {
 
     EXPECT_FALSE(project->currentFileURL().has_value());
     EXPECT_TRUE(project->dirty());
-    EXPECT_FALSE(deliveryExportActive.load());
     EXPECT_TRUE(noWorkingFolder());
   }
+}
+
+// While a job writes its package, the project's own saves keep the full form:
+// a save and an autosave made while the job is held at its slices (by its
+// progress callback) restore the path track with its path and the switched-off
+// pattern track with its own pattern, and the job still delivers the path
+// baked. A detached project (batch export) delivers its path track baked too.
+TEST_F(DeliveryExport, SavesDuringTheJobKeepTheProjectForm) {
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
+  threeTracks();
+  EditTracks tracks = project->tracks();
+  tracks[0].motionBy = "pattern";
+  tracks[0].patternOn = false;
+  tracks[0].patternID = "figure8";
+  tracks[0].patternParams.radius = 2.5f;
+  project->setTracks(tracks);
+  const std::string movingId = tracks[2].id;
+  const fs::path saved = scratch / "during.tlv";
+  const auto expectProjectForm = [&](const std::string& spatial) {
+    const std::string quotedSpatial = shellQuoted(spatial);
+    EXPECT_EQ(testenv::commandOutput("jq -c '[.tracks[] | select(.name == \"moving\") | [.motion_by, (.path.nodes | "
+                                     "length)]]' " + quotedSpatial),
+              "[[\"path\",2]]\n");
+    EXPECT_EQ(testenv::commandOutput("jq -c '[.tracks[] | select(.name == \"tone\") | [.motion_on, .motion.pattern, "
+                                     ".motion.params.radius]]' " + quotedSpatial),
+              "[[false,\"figure8\",2.5]]\n");
+  };
+
+  std::atomic<bool> held{false}, release{false};
+  const fs::path archive = scratch / "during.tlvd";
+  std::atomic<int> result{-1};
+  std::thread job([&] {
+    TLVDeliveryConfig config;
+    config.codec = "pcm24";
+    result = exportDelivery(*project, QString::fromStdString(archive.string()), config, [&](double) {
+      held = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }) ? 1 : 0;
+  });
+  ASSERT_TRUE(testenv::processEventsUntil([&held] { return held.load(); }, 600000));
+  project->markDirty();
+  project->autosave();
+  EXPECT_FALSE(project->dirty());
+  expectProjectForm((fs::path(project->projectDir().toStdString()) / "spatial.json").string());
+  ASSERT_TRUE(project->savePackage(QString::fromStdString(saved.string())));
+  release = true;
+  testenv::processEventsUntil([&result] { return result.load() >= 0; }, 600000);
+  job.join();
+  ASSERT_EQ(result.load(), 1);
+
+  const fs::path unpacked = scratch / "during";
+  fs::remove_all(unpacked);
+  testenv::commandOutput("unzip -q " + shellQuoted(saved) + " -d " + shellQuoted(unpacked));
+  expectProjectForm((unpacked / "spatial.json").string());
+  EditProject reopened(makeDetachedEditContext());
+  ASSERT_TRUE(reopened.openPackageSync(QString::fromStdString(saved.string())));
+  EXPECT_EQ(reopened.context().livePaths->map().count(movingId), 1u);
+  EXPECT_EQ(reopened.tracks()[0].patternParams.radius, 2.5f);
+  EXPECT_EQ(jq(archive, "spatial.json", "[.tracks[] | select(.name == \"moving\") | [.motion_by, has(\"path\")]]"),
+            "[[\"automation\",false]]\n");
+
+  // The detached project as read from the package: its own store holds the
+  // path, and its export bakes it.
+  const fs::path batch = scratch / "batch.tlvd";
+  ASSERT_TRUE(runExport(batch, "pcm24", {}, &reopened));
+  EXPECT_EQ(jq(batch, "spatial.json", "[.tracks[] | select(.name == \"moving\") | [.motion_by, has(\"path\")]]"),
+            "[[\"automation\",false]]\n");
+  EXPECT_EQ(jq(batch, "spatial.json",
+               "[.movements[] | select(.track_id == \"" + movingId + "\") | .keyframes[] | .position.x] | "
+               "[length, first, last]"),
+            "[21,-1,1]\n");
 }
 
 // The progress: nothing before the first slice is written, 0.85 at the last
@@ -310,13 +380,13 @@ TEST_F(DeliveryExport, FailuresLeaveNothingBehind) {
          lastFedTrackCount = 5;
        },
        none, "Export abgebrochen: Engine hat 5 Tracks, Projekt 6. Projekt einmal abspielen oder neu laden."},
-      {"package not written, so not unpacked",
+      {"a value no file holds: nothing written",
        [](DeliveryExport& t) {
          EditTrack broken = soxTrack(*t.project, "broken", silence, 0);
          broken.x = std::numeric_limits<float>::quiet_NaN();  // the project files refuse it
          t.project->setTracks({broken});
        },
-       none, "tlvd-Export: Unzip failed: unzip returned 9"},
+       none, "tlvd-Export: a number is not finite"},
       {"no tracks", [](DeliveryExport&) {}, none, "tlvd: Splitter lieferte keine Segmente"},
       {"cancelled during the slices", [](DeliveryExport& t) { t.threeTracks(); }, cancelAbove(0.0),
        "tlvd-Delivery: abgebrochen"},
@@ -343,7 +413,6 @@ TEST_F(DeliveryExport, FailuresLeaveNothingBehind) {
     }
     EXPECT_FALSE(log.contains("tlvd fertig"));
     EXPECT_TRUE(noWorkingFolder());
-    EXPECT_FALSE(deliveryExportActive.load());
     EXPECT_FALSE(jobCancelRequested.load());
     if (c.existing)
       EXPECT_EQ(readFile(destination), old);

@@ -315,8 +315,9 @@ TEST_F(ProjectFiles, OtherReadersAcceptTheFiles) {
       baked[3].laneZ = lane({{0, 0}, {1, -0.25f}});
       p.setTracks(std::move(baked));
     }
-    rec.deliveryExport = delivery;
     ASSERT_TRUE(p.writeJSONs());
+    // The delivery form goes only into an export's working copy, which this stands for.
+    if (delivery) writeText(folder() / "spatial.json", p.spatialText(SpatialForm::delivery).value());
     for (const char* name : {"manifest.json", "spatial.json"}) {
       SCOPED_TRACE(name);
       const std::string path = (folder() / name).string();
@@ -564,7 +565,7 @@ TEST_F(ProjectFiles, FailedSpatialWriteKeepsThePreviousFile) {
   for (int i = 0; i < 300; ++i) many.push_back(p.tracks()[1]);
   p.setTracks(many);
   const std::string newManifest = *talvenProjectJsonText(p.buildManifest());
-  ASSERT_GT(spatialDocumentText(p.buildSpatial())->size(), 4 * newManifest.size());
+  ASSERT_GT(spatialDocumentText(p.buildSpatial(SpatialForm::project))->size(), 4 * newManifest.size());
 
   // A file size limit: the manifest fits, spatial.json does not (as on a full disk).
   rlimit saved{};

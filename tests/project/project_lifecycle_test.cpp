@@ -2,6 +2,8 @@
 #include "core/package_types.h"
 #include "core/prefs.h"
 #include "project/edit_project.h"
+#include "project/motion_driver.h"
+#include "recording_views.h"
 #include "support/file_text.h"
 #include "recording_context.h"
 #include "support/float_wav.h"
@@ -169,7 +171,9 @@ TEST_F(ProjectLifecycle, WritingOutAndTheDirtyFlag) {
   EXPECT_FALSE(QFile::exists(*first));  // the previous preview goes
   EXPECT_TRUE(QFile::exists(*second));
   // Each preview lets the engine read the folder's tracks while it is packed.
-  const std::string read = "read " + p.projectDir().toStdString() + " " + std::to_string(p.projectFolderFileCount());
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(p.projectDir().toStdString())) files += entry.is_regular_file();
+  const std::string read = "read " + p.projectDir().toStdString() + " " + std::to_string(files);
   EXPECT_EQ(rec.readAheads, std::vector<std::string>(3, read));
 
   EXPECT_EQ(p.preparedProjectFolder(), p.projectDir());
@@ -214,47 +218,125 @@ TEST_F(ProjectLifecycle, FailedSavesKeepTheOldPackage) {
   }
 }
 
-// A package that cannot be used leaves the session folder and the project as they were.
+// A package the restore cannot take leaves the project as it was: its folder
+// (the session folder, or a folder of the user's) with its audio byte for
+// byte, projectDir, the tracks and dirty; a save afterwards still packs the
+// audio.
 TEST_F(ProjectLifecycle, BrokenPackagesChangeNothing) {
-  const fs::path source = scratch / "source";
-  writeText(source / "manifest.json", "{}");
-  writeText(source / "spatial.json", R"({"tracks": []})");
+  ASSERT_TRUE(testenv::toolInstalled("unzip"));
+  const auto package = [this](const std::string& name, const std::string& spatial) {
+    const fs::path source = scratch / ("source_" + name);
+    writeText(source / "manifest.json", "{}");
+    writeText(source / "spatial.json", spatial);
+    const fs::path zip = scratch / (name + ".tlv");
+    run("cd " + quoted(source) + " && zip -0 -q " + quoted(zip) + " manifest.json spatial.json");
+    return zip;
+  };
+  const fs::path notObjects = package("not_objects", R"({"tracks": [1]})");
+  const fs::path noTrack = package("no_track", R"({"tracks": [{}]})");
   const fs::path noSpatial = scratch / "no_spatial.tlv";
-  run("cd " + quoted(source) + " && zip -0 -q " + quoted(noSpatial) + " manifest.json");
+  run("cd " + quoted(scratch / "source_no_track") + " && zip -0 -q " + quoted(noSpatial) + " manifest.json");
   const fs::path escaping = scratch / "escaping.tlv";
   run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + escaping.string() +
       "', 'w'); z.writestr('manifest.json', '{}'); z.writestr('spatial.json', '{\\\"tracks\\\": []}'); "
       "z.writestr('../outside.txt', 'x'); z.close()\"");
   ASSERT_TRUE(fs::exists(escaping));
-  const fs::path truncated = scratch / "truncated.tlv";
-  run("cd " + quoted(source) + " && zip -0 -q " + quoted(truncated) + " manifest.json spatial.json");
+  const fs::path truncated = package("truncated", R"({"tracks": []})");
   fs::resize_file(truncated, fs::file_size(truncated) / 2);
   const fs::path garbage = scratch / "garbage.tlv";
   writeText(garbage, "not a zip");
 
-  for (const fs::path& package : {noSpatial, escaping, truncated, garbage, scratch / "missing.tlv"}) {
-    SCOPED_TRACE(package.filename().string());
-    QDir(editSessionFolder()).removeRecursively();
-    ContextRecorder rec;
-    EditProject p(rec.context());
-    addTrack(p);
-    p.setTitle("Kept");
-    ASSERT_TRUE(p.writeJSONs());
-    const std::string manifest = readFile(session() / "manifest.json");
-    const std::optional<bool> ok = openAndWait(p, package);
-    ASSERT_TRUE(ok.has_value());
-    EXPECT_FALSE(*ok);
-    EXPECT_FALSE(p.isLoading());
-    EXPECT_EQ(p.loadProgress(), 1.0);
-    EXPECT_EQ(p.loadPhase(), "loading_project");
-    EXPECT_EQ(p.lastError(), talvenLocalized("open_failed"));
-    EXPECT_EQ(p.title(), "Kept");
-    EXPECT_EQ(p.tracks().size(), 1u);
-    EXPECT_EQ(readFile(session() / "manifest.json"), manifest);
-    EXPECT_TRUE(fs::exists(session() / "tracks" / "a.wav"));
-    EXPECT_FALSE(p.openPackageSync(QString::fromStdString(package.string())));
-    EXPECT_EQ(readFile(session() / "manifest.json"), manifest);
+  const fs::path userFolder = scratch / "user project";
+  for (const bool inUserFolder : {false, true}) {
+    for (const fs::path& broken : {notObjects, noTrack, noSpatial, escaping, truncated, garbage, scratch / "missing.tlv"}) {
+      SCOPED_TRACE(broken.filename().string() + (inUserFolder ? " over a user folder" : ""));
+      QDir(editSessionFolder()).removeRecursively();
+      fs::remove_all(userFolder);
+      ContextRecorder rec;
+      EditProject p(rec.context());
+      if (inUserFolder) p.resetProject(QString::fromStdString(userFolder.string()));
+      const QString projectDir = p.projectDir();
+      const fs::path folder = projectDir.toStdString();
+      addTrack(p);
+      p.setTitle("Kept");
+      ASSERT_TRUE(p.writeJSONs());
+      p.markDirty();
+      const std::string manifest = readFile(folder / "manifest.json");
+      const std::string audio = readFile(folder / "tracks" / "a.wav");
+      const std::optional<bool> ok = openAndWait(p, broken);
+      ASSERT_TRUE(ok.has_value());
+      EXPECT_FALSE(*ok);
+      EXPECT_FALSE(p.isLoading());
+      EXPECT_EQ(p.loadProgress(), 1.0);
+      EXPECT_EQ(p.loadPhase(), "loading_project");
+      EXPECT_EQ(p.lastError(), talvenLocalized("open_failed"));
+      EXPECT_EQ(p.title(), "Kept");
+      EXPECT_EQ(p.tracks().size(), 1u);
+      EXPECT_EQ(p.projectDir(), projectDir);
+      EXPECT_TRUE(p.dirty());
+      EXPECT_EQ(readFile(folder / "manifest.json"), manifest);
+      EXPECT_EQ(readFile(folder / "tracks" / "a.wav"), audio);
+      EXPECT_FALSE(p.openPackageSync(QString::fromStdString(broken.string())));
+      EXPECT_EQ(p.projectDir(), projectDir);
+      EXPECT_EQ(readFile(folder / "manifest.json"), manifest);
+      EXPECT_EQ(readFile(folder / "tracks" / "a.wav"), audio);
+
+      const fs::path saved = scratch / "saved.tlv";
+      ASSERT_TRUE(p.savePackage(QString::fromStdString(saved.string())));
+      EXPECT_NE(run("unzip -t " + quoted(saved)).find("No errors detected"), std::string::npos);
+      const fs::path unpacked = scratch / "saved";
+      fs::remove_all(unpacked);
+      run("unzip -q " + quoted(saved) + " -d " + quoted(unpacked));
+      EXPECT_EQ(readFile(unpacked / "tracks" / "a.wav"), audio);
+    }
   }
+}
+
+// The live path store follows the project: a path drawn after a save is gone
+// once the package is opened again (it no longer moves the track, nor is it
+// written), and New empties the store.
+TEST_F(ProjectLifecycle, LivePathsFollowTheProject) {
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
+  ContextRecorder rec;
+  EditProjectContext context = rec.context();
+  std::vector<std::string> moved;
+  context.engine.setPosition.fill([&moved](const std::string& id, float, float, float) { moved.push_back(id); });
+  EditProject p(context);
+  RecordingViews views;
+  TALVENMotionDriver driver(context, views, views);
+  addTrack(p);
+  EditTrack object = p.tracks().front();
+  object.id = "trk_path";
+  object.type = "spatial_object";
+  object.patternOn = true;
+  object.motionBy = "automation";  // nothing but a path would move it
+  p.setTracks({object});
+  const fs::path package = scratch / "no_path.tlv";
+  ASSERT_TRUE(p.savePackage(QString::fromStdString(package.string())));
+
+  TALVENPath path;
+  path.nodes.resize(2);
+  path.nodes[0].x = -1;
+  path.nodes[0].travel = 2;
+  path.nodes[1].x = 1;
+  const auto movedAt = [&](double time_s) {
+    moved.clear();
+    driver.driveMotion(p.tracks(), views, time_s, 120, 48000);
+    return std::count(moved.begin(), moved.end(), "trk_path");
+  };
+  context.livePaths->setPath("trk_path", path);
+  ASSERT_EQ(movedAt(0.5), 1) << "a path in the store moves the track";
+
+  ASSERT_EQ(openAndWait(p, package), true);
+  EXPECT_EQ(context.livePaths->map().count("trk_path"), 0u);
+  EXPECT_EQ(movedAt(1.0), 0);
+  p.markDirty();
+  ASSERT_TRUE(p.writeJSONs());
+  EXPECT_EQ(run("jq -c '[.tracks[] | has(\"path\")]' " + quoted(session() / "spatial.json")), "[false]\n");
+
+  context.livePaths->setPath("trk_path", path);
+  p.clearSession(false);
+  EXPECT_TRUE(context.livePaths->map().empty());
 }
 
 // A detached instance opens into its own folder: the session folder is untouched.
@@ -362,6 +444,27 @@ TEST_F(ProjectLifecycle, ClearSession) {
     ASSERT_FALSE(rec.physics.empty());
     EXPECT_FALSE(rec.physics.back().roomOn);
   }
+}
+
+// The count the New question shows: files and folders alike, by their paths
+// relative to the project folder; those that begin with "." are left out, so
+// a hidden file inside a subfolder counts and a hidden folder's content does not.
+TEST_F(ProjectLifecycle, FolderFileCountCountsFilesAndFoldersButNoHiddenPaths) {
+  ContextRecorder rec;
+  EditProject p(rec.context());
+  const fs::path user = scratch / "counted";
+  p.resetProject(QString::fromStdString(user.string()));  // makes "tracks"
+  writeText(user / "manifest.json", "{}");
+  writeText(user / "tracks" / "a.wav", "x");
+  writeText(user / "tracks" / ".a.wav.part", "x");
+  fs::create_directories(user / "stems" / "empty");
+  writeText(user / ".DS_Store", "x");
+  writeText(user / ".git" / "config", "x");
+  // manifest.json, tracks, tracks/a.wav, tracks/.a.wav.part, stems, stems/empty
+  EXPECT_EQ(p.projectFolderFileCount(), 6);
+  p.resetProject(QString::fromStdString((scratch / "missing").string()));
+  fs::remove_all(scratch / "missing");
+  EXPECT_EQ(p.projectFolderFileCount(), 0);
 }
 
 // The restore's failures print their lines; an empty track list and a manifest

@@ -15,7 +15,6 @@
 struct ContextRecorder {
   std::shared_ptr<ManualEditClock> clock = std::make_shared<ManualEditClock>();
   bool prepared = false;               // the engine's prepared package, as the project sees it
-  std::atomic<bool> deliveryExport{false};  // the project is written for a streamable package
   std::vector<std::string> movements;  // bytes handed to the engine, in order
   std::vector<double> movementTimes;   // clock seconds of each hand-over
   std::vector<WorldPhysicsState> physics;
@@ -31,7 +30,6 @@ struct ContextRecorder {
     c.attached = true;
     c.clock = clock;
     c.player.playerPrepared = &prepared;
-    c.player.deliveryExportActive = &deliveryExport;
     c.engine.setMovements.fill([this](std::string_view json) {
       movements.emplace_back(json);
       movementTimes.push_back(clock->seconds());
