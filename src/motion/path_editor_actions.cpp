@@ -24,8 +24,10 @@ void refuseTooLong(PathEditorModel& model) { model.setStatus(localized(QStringLi
 void saveToLibrary(PathEditorModel& model) {
   const TALVENPath& path = model.path();
   const QString name = QString::fromStdString(path.name);
-  if (!savePath(name, path.loop, path.nodes)) {
-    model.setStatus(withName(localized(QStringLiteral("path_save_failed")), name), true);
+  QString reason;
+  if (!savePath(name, path.loop, path.nodes, &reason)) {
+    // The library file stays as it was, and the path stays unsaved.
+    model.setStatus(withReason(withName(localized(QStringLiteral("path_save_failed")), name), reason), true);
     return;
   }
   model.setOpenName(libraryNameOf(name));

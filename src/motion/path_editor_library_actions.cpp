@@ -6,6 +6,10 @@
 
 QString withName(const QString& text, const QString& name) { return text + QStringLiteral(": ") + name; }
 
+QString withReason(const QString& text, const QString& reason) {
+  return reason.isEmpty() ? text : text + QStringLiteral(" — ") + reason;
+}
+
 QString newPathName(const QStringList& library) {
   for (qsizetype n = library.size() + 1;; ++n) {
     const QString name = QStringLiteral("Path ") + QString::number(n);
@@ -29,9 +33,10 @@ void newPath(PathEditorModel& model) {
 }
 
 void loadLibraryPath(PathEditorModel& model, const QString& name) {
-  std::optional<TALVENPath> path = loadPath(name);
+  QString reason;
+  std::optional<TALVENPath> path = loadPath(name, &reason);
   if (!path) {
-    model.setStatus(withName(localized(QStringLiteral("path_load_failed")), name), true);
+    model.setStatus(withReason(withName(localized(QStringLiteral("path_load_failed")), name), reason), true);
     return;
   }
   model.replacePath(std::move(*path), name, false);
@@ -54,8 +59,12 @@ void deleteLibraryPath(PathEditorModel& model, const QString& name) {
 }
 
 void importPath(PathEditorModel& model) {
-  std::optional<TALVENPath> path = importPathPanel();
-  if (!path) return;
+  QString reason;
+  std::optional<TALVENPath> path = importPathPanel(&reason);
+  if (!path) {
+    if (!reason.isEmpty()) model.setStatus(withReason(localized(QStringLiteral("path_load_failed")), reason), true);
+    return;
+  }
   const QString name = QString::fromStdString(path->name);
   model.replacePath(std::move(*path), QString(), true);
   model.setStatus(withName(localized(QStringLiteral("path_imported")), name));
@@ -63,6 +72,11 @@ void importPath(PathEditorModel& model) {
 
 void exportPath(PathEditorModel& model) {
   const TALVENPath& path = model.path();
-  const std::optional<QString> file = exportPathPanel(QString::fromStdString(path.name), path.loop, path.nodes);
-  if (file) model.setStatus(withName(localized(QStringLiteral("path_exported")), *file));
+  QString reason;
+  const std::optional<QString> file =
+      exportPathPanel(QString::fromStdString(path.name), path.loop, path.nodes, &reason);
+  if (file)
+    model.setStatus(withName(localized(QStringLiteral("path_exported")), *file));
+  else if (!reason.isEmpty())
+    model.setStatus(withReason(localized(QStringLiteral("path_save_failed")), reason), true);
 }

@@ -11,6 +11,8 @@ class PathEditorModel;
 
 // A status text: what happened, ": ", then to what.
 QString withName(const QString& text, const QString& name);
+// A failure's status text followed by " — " and why, when a reason is known.
+QString withReason(const QString& text, const QString& reason);
 
 // "Path N" for a library of N − 1 entries, raised to the first such name the
 // library does not hold.
@@ -29,7 +31,9 @@ void duplicateLibraryPath(PathEditorModel& model, const QString& name);
 // Removes the entry without asking; the working path stays in the editor.
 void deleteLibraryPath(PathEditorModel& model, const QString& name);
 // Puts a path file chosen in an open panel in place of the working path;
-// cancelling or a file that is not a path does nothing.
+// cancelling or a file that is not a path does nothing, a file refused as too
+// large shows why.
 void importPath(PathEditorModel& model);
-// Writes the working path to a file chosen in a save panel.
+// Writes the working path to a file chosen in a save panel; a path that cannot
+// be written shows why.
 void exportPath(PathEditorModel& model);

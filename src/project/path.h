@@ -55,6 +55,10 @@ struct TALVENPathSample {
 struct TALVENPath {
   using Nodes = std::vector<TALVENPathNode>;
 
+  // The most nodes a path read from a file may have: more is a broken or
+  // hostile file (a few bytes a node), which would take the editor minutes.
+  static constexpr size_t maxNodes = 10'000;
+
   std::string id = newPathID();
   std::string name;
   bool loop = false;  // after the last node the object travels back to the first, and the path repeats
@@ -85,8 +89,8 @@ struct TALVENPath {
   // written with the marker "tlvpath" 1, name, loop and one object per node.
   static nlohmann::json toDictionary(const std::string& name, bool loop, const Nodes& nodes);
   // None unless the marker key is present and "nodes" is a non-empty list of
-  // objects. The path and its nodes get fresh ids; other values fall back to
-  // their defaults where absent, mistyped or out of range.
+  // at most maxNodes objects. The path and its nodes get fresh ids; other
+  // values fall back to their defaults where absent, mistyped or out of range.
   static std::optional<TALVENPath> fromDictionary(const nlohmann::json& dictionary);
 };
 

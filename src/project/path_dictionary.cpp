@@ -76,7 +76,7 @@ std::optional<TALVENPath> TALVENPath::fromDictionary(const json& dictionary) {
   // The marker's value plays no part; its presence makes the object a path.
   if (!dictionary.is_object() || !dictionary.contains("tlvpath")) return std::nullopt;
   const json* list = lenientArray(dictionary, "nodes");
-  if (list == nullptr || list->empty()) return std::nullopt;
+  if (list == nullptr || list->empty() || list->size() > maxNodes) return std::nullopt;
   for (const json& entry : *list)
     if (!entry.is_object()) return std::nullopt;
 

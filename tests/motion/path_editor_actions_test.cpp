@@ -10,6 +10,7 @@
 #include "motion/path_editor_action_bar.h"
 #include "motion/live_path_bake.h"
 #include "motion/path_editor_actions.h"
+#include "motion/path_editor_library_actions.h"
 #include "motion/path_editor_view.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -211,10 +213,43 @@ TEST_F(PathEditorActionsTest, AFailedSaveKeepsTheMarkAndSaysSo) {
     EXPECT_TRUE(model().dirty());
     EXPECT_TRUE(view->unsavedMarker()->isVisible());
     EXPECT_EQ(model().openName(), QStringLiteral("Orbit"));
-    EXPECT_EQ(model().status(), localized(QStringLiteral("path_save_failed")) + QStringLiteral(": ") + c.name);
+    // A failed write says why after the name.
+    EXPECT_TRUE(model().status().startsWith(localized(QStringLiteral("path_save_failed")) + QStringLiteral(": ") + c.name))
+        << model().status().toStdString();
     EXPECT_EQ(bar().statusRole(), QStringLiteral("warn"));
   }
   EXPECT_FALSE(QFile::exists(pathsFolder() + QStringLiteral("/.tlvpath")));
+}
+
+// A value no file can hold fails the save with its text: the library file
+// stays loadable as it was and the path stays unsaved. A library file of far
+// too many nodes is refused with a text that says why.
+TEST_F(PathEditorActionsTest, UnwritableValuesAndOversizedFilesSaySo) {
+  load(2, 0.5, 1);
+  click(bar().saveButton());
+  ASSERT_FALSE(model().dirty());
+  model().setNodeHold(1, std::numeric_limits<double>::infinity());
+  click(bar().saveButton());
+  EXPECT_TRUE(model().dirty());
+  EXPECT_TRUE(view->unsavedMarker()->isVisible());
+  EXPECT_EQ(model().status(), localized(QStringLiteral("path_save_failed")) + QStringLiteral(": Orbit — ") +
+                                  talvenLocalized(QStringLiteral("path_value_unwritable")));
+  EXPECT_EQ(bar().statusRole(), QStringLiteral("warn"));
+  const std::optional<TALVENPath> kept = loadPath(QStringLiteral("Orbit"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->nodes.at(1).hold, 0.5);
+
+  QByteArray nodes = "{}";
+  for (int i = 1; i < 100'000; ++i) nodes += ",{}";
+  QFile flood(pathsFolder() + QStringLiteral("/Flood.tlvpath"));
+  ASSERT_TRUE(flood.open(QIODevice::WriteOnly));
+  flood.write(R"({"tlvpath": 1, "nodes": [)" + nodes + "]}");
+  flood.close();
+  loadLibraryPath(model(), QStringLiteral("Flood"));
+  EXPECT_EQ(model().status(), localized(QStringLiteral("path_load_failed")) + QStringLiteral(": Flood — ") +
+                                  talvenFormat(talvenLocalized(QStringLiteral("path_too_large")),
+                                               {qulonglong(TALVENPath::maxNodes)}));
+  EXPECT_EQ(model().path().name, "Orbit");
 }
 
 TEST_F(PathEditorActionsTest, AdmExportWritesThePointsOfTheChosenRateOnAJob) {

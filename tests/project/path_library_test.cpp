@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class PathLibrary : public testing::Test {
@@ -61,6 +63,8 @@ TEST_F(PathLibrary, SaveListLoadAndDelete) {
   // An exported copy and a hidden file in the folder are no library paths.
   writeFile(pathsFolder() + QStringLiteral("/Orbit.tlvpath.json"), readFile(pathsFolder() + "/Orbit.tlvpath"));
   writeFile(pathsFolder() + QStringLiteral("/.tmp.tlvpath"), "{}");
+  // A folder is no path file either: only what loads again is listed.
+  ASSERT_TRUE(QDir().mkpath(pathsFolder() + QStringLiteral("/folder.tlvpath")));
   EXPECT_EQ(listPaths(), (QStringList{QStringLiteral("Orbit"), QStringLiteral("a-b")}));
 
   const std::optional<TALVENPath> orbit = loadPath(QStringLiteral("Orbit"));
@@ -104,7 +108,7 @@ TEST_F(PathLibrary, NamesThatLeaveTheFolderReachNothing) {
   EXPECT_TRUE(QFile::exists(inside));
 
   // Saving turns "/" into "-" first; what still is no plain file name is refused.
-  for (const QString& name : {QString(), QStringLiteral(".x"), QStringLiteral("../x"), QStringLiteral("a..b"),
+  for (const QString& name : {QString(), QStringLiteral(".x"), QStringLiteral("../x"), QStringLiteral(".."),
                               QStringLiteral("x") + QChar::Null}) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_FALSE(savePath(name, false, someNodes()));
@@ -112,6 +116,54 @@ TEST_F(PathLibrary, NamesThatLeaveTheFolderReachNothing) {
   EXPECT_EQ(readFile(beside), path);
   EXPECT_TRUE(savePath(QStringLiteral("/x"), false, someNodes()));
   EXPECT_TRUE(loadPath(QStringLiteral("-x")));
+  // Dots inside a name are no folder step.
+  EXPECT_TRUE(savePath(QStringLiteral("Intro..Outro"), false, someNodes()));
+  EXPECT_TRUE(loadPath(QStringLiteral("Intro..Outro")));
+  EXPECT_TRUE(listPaths().contains(QStringLiteral("Intro..Outro")));
+}
+
+// A path with a value no file can hold is not saved, and the saved file
+// stays as it was; a file of more nodes than a path may have is refused
+// unparsed, with a text that says why.
+TEST_F(PathLibrary, UnwritableValuesKeepTheFileAndOversizedFilesAreRefused) {
+  ASSERT_TRUE(savePath(QStringLiteral("Orbit"), false, someNodes()));
+  const QByteArray saved = readFile(pathsFolder() + QStringLiteral("/Orbit.tlvpath"));
+  for (const double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    TALVENPath::Nodes nodes = someNodes();
+    nodes[1].hold = bad;
+    QString reason;
+    EXPECT_FALSE(savePath(QStringLiteral("Orbit"), false, nodes, &reason));
+    EXPECT_EQ(reason, talvenLocalized(QStringLiteral("path_value_unwritable")));
+    EXPECT_EQ(readFile(pathsFolder() + QStringLiteral("/Orbit.tlvpath")), saved);
+    EXPECT_TRUE(loadPath(QStringLiteral("Orbit")));
+  }
+
+  const auto nodesFile = [](size_t count) {
+    QByteArray nodes = "{}";
+    for (size_t i = 1; i < count; ++i) nodes += ",{}";
+    return R"({"tlvpath": 1, "nodes": [)" + nodes + "]}";
+  };
+  writeFile(pathsFolder() + QStringLiteral("/most.tlvpath"), nodesFile(TALVENPath::maxNodes));
+  const std::optional<TALVENPath> most = loadPath(QStringLiteral("most"));
+  ASSERT_TRUE(most);
+  EXPECT_EQ(most->nodes.size(), TALVENPath::maxNodes);
+
+  const QString tooLarge =
+      talvenFormat(talvenLocalized(QStringLiteral("path_too_large")), {qulonglong(TALVENPath::maxNodes)});
+  const QString flood = pathsFolder() + QStringLiteral("/flood.tlvpath");
+  writeFile(flood, nodesFile(100'000));  // three bytes a node
+  QString reason;
+  EXPECT_FALSE(loadPath(QStringLiteral("flood"), &reason));
+  EXPECT_EQ(reason, tooLarge);
+  script_.fileAnswers = {flood};
+  reason.clear();
+  EXPECT_FALSE(importPathPanel(&reason));
+  EXPECT_EQ(reason, tooLarge);
+  // A file larger than any path's is refused before it is read.
+  writeFile(pathsFolder() + QStringLiteral("/huge.tlvpath"), QByteArray(33 << 20, ' '));
+  reason.clear();
+  EXPECT_FALSE(loadPath(QStringLiteral("huge"), &reason));
+  EXPECT_EQ(reason, tooLarge);
 }
 
 TEST_F(PathLibrary, BrokenFilesAreNoPaths) {
