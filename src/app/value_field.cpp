@@ -1,6 +1,7 @@
 #include "app/value_field.h"
 
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
 #include "app/value_text.h"
 
 #include <QFocusEvent>
@@ -16,6 +17,8 @@ constexpr qreal kCorner = 5;
 ValueField::ValueField(std::function<QString()> valueText, std::function<void()> commit, Behaviour behaviour,
                        QWidget* parent)
     : QLineEdit(parent), valueText_(std::move(valueText)), commit_(std::move(commit)), behaviour_(behaviour) {
+  // Number and time fields alike read what is typed through the typed-number reader.
+  markTypedNumberField(*this);
   if (behaviour_.themedBox) {
     setFrame(false);
     setTextMargins(kInsetX, kInsetY, kInsetX, kInsetY);
@@ -31,8 +34,13 @@ void ValueField::valueChanged() {
 
 std::optional<float> ValueField::commitNumber() {
   editing_ = false;
-  const std::optional<float> typed = readTypedFloat(text().replace(QLatin1Char(','), QLatin1Char('.')));
+  // A text left as the value shows it is not read again: passing through a
+  // field (or leaving it after a refused text) never rounds the value to the
+  // digits it shows.
+  const std::optional<float> typed =
+      isModified() ? readTypedFloat(text().replace(QLatin1Char(','), QLatin1Char('.'))) : std::nullopt;
   if (!typed) showValue();
+  setModified(false);
   return typed;
 }
 

@@ -31,7 +31,8 @@ class ValueField : public QLineEdit {
   void showValue() { setText(valueText_()); }
   // The commit of a number field: ends the edit and reads the text as a typed
   // number, "," read as "."; an unreadable text makes way for the value's
-  // text and gives none.
+  // text and gives none, and so does a text the user has not edited since it
+  // was shown (passing through never rounds the value to its shown digits).
   std::optional<float> commitNumber();
 
  protected:

@@ -1,51 +1,40 @@
 #include "app/value_text.h"
 
 #include "core/number_text.h"
+#include "core/typed_number.h"
 
+#include <QLocale>
 #include <QStringList>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace {
-
-// strtod follows the process locale, which Qt sets from the desktop at start-up.
-locale_t cLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-  return c;
-}
-
-// The UTF-8 bytes of a text that may be read as a number: not empty and not
-// beginning with what strtod would skip or stop at.
-std::optional<QByteArray> readableBytes(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  switch (text.front().unicode()) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': case 0: return std::nullopt;
-    default: break;
-  }
-  return text.toUtf8();
-}
-
-template <typename T, typename Read>
-std::optional<T> readWhole(const QString& text, Read read) {
-  const std::optional<QByteArray> bytes = readableBytes(text);
-  if (!bytes) return std::nullopt;
-  const char* begin = bytes->constData();
-  char* end = nullptr;
-  const T value = read(begin, &end, cLocale());
-  // An embedded NUL also stops the reader short of the end.
-  if (end != begin + bytes->size() || std::isnan(value)) return std::nullopt;
-  return value;
-}
 
 constexpr double kWholeLimit = 9.2e18;  // below the largest 64-bit integer
 
 }  // namespace
 
-std::optional<float> readTypedFloat(const QString& text) { return readWhole<float>(text, strtof_l); }
+std::optional<double> readTypedDouble(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return readTypedNumber(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
 
-std::optional<double> readTypedDouble(const QString& text) { return readWhole<double>(text, strtod_l); }
+std::optional<float> readTypedFloat(const QString& text) {
+  const std::optional<double> value = readTypedDouble(text);
+  return value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt;
+}
+
+std::optional<double> readTypedDouble(const QString& text, const QLocale& locale) {
+  QString plain = text.trimmed();
+  plain.replace(locale.decimalPoint(), QStringLiteral("."));
+  plain.replace(QLatin1Char(','), QLatin1Char('.'));
+  plain.replace(locale.negativeSign(), QStringLiteral("-"));
+  return readTypedDouble(plain);
+}
+
+std::optional<float> readTypedFloat(const QString& text, const QLocale& locale) {
+  const std::optional<double> value = readTypedDouble(text, locale);
+  return value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt;
+}
 
 QString fixedValueText(double value, int decimals) {
   return QString::fromStdString(formatC("%.*f", decimals, value));

@@ -5,12 +5,22 @@
 #include <QString>
 #include <optional>
 
+class QLocale;
+
 // A number typed by the user, read in the C locale: an optional sign and a
-// decimal or hexadecimal floating-point text, or inf/infinity in any case.
-// The whole text must be consumed; an empty text, one that begins with white
-// space or NUL, and one that reads as not-a-number give none.
+// decimal or hexadecimal floating-point text. The whole text must be consumed;
+// an empty text, one that begins with white space or NUL, and one that reads
+// as infinite, not-a-number or beyond the float range ("1e39") give none, so
+// that no field ever stores a value its files cannot hold. Every number field
+// reads through these.
 std::optional<float> readTypedFloat(const QString& text);
 std::optional<double> readTypedDouble(const QString& text);
+// The same for a field that shows its number in a locale: white space around
+// the text is dropped, and the locale's decimal mark or "," reads as ".", the
+// locale's minus sign as "-" (so "1,5" and "1.5" both read as 1.5). Group
+// separators are not taken: "1.000,5" does not read.
+std::optional<float> readTypedFloat(const QString& text, const QLocale& locale);
+std::optional<double> readTypedDouble(const QString& text, const QLocale& locale);
 
 // "%.<decimals>f" of the value, with a point.
 QString fixedValueText(double value, int decimals);

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/value_field.h"
+#include "app/value_text.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "engine/speaker_rig.h"
@@ -13,8 +14,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <cmath>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -43,12 +42,7 @@ std::optional<int64_t> readRigChannel(const QString& text) {
   return value;
 }
 
-std::optional<float> readRigCoordinate(const QString& text) {
-  const auto [value, ok] =
-      readNumber(text, [](const QLocale& locale, const QString& t, bool* good) { return locale.toDouble(t, good); });
-  if (!ok || !std::isfinite(value) || std::abs(value) > std::numeric_limits<float>::max()) return std::nullopt;
-  return float(value);
-}
+std::optional<float> readRigCoordinate(const QString& text) { return readTypedFloat(text, QLocale()); }
 
 QString rigCoordinateText(float value) { return QLocale().toString(double(value), 'f', 2); }
 
@@ -169,7 +163,11 @@ ValueField* RigSheetSpeakerTable::numberField(size_t index, int width,
     ValueField* field = *self;
     const QString typed = field->text();
     field->endEdit();
-    if (typed != valueText()) edit(index, [&](TALVENRigSpeaker& s) { store(typed, s); });
+    // A refused text leaves the rig, and its file, as they were.
+    if (typed != valueText() && index < rig_.speakers().size()) {
+      TALVENRigSpeaker speaker = rig_.speakers()[index];
+      if (store(typed, speaker)) edit(index, [&speaker](TALVENRigSpeaker& s) { s = speaker; });
+    }
     field->showValue();
   };
   auto* field = new ValueField(valueText, commit, {}, this);

@@ -25,7 +25,8 @@ inline constexpr int64_t kFirstRigChannel = 1, kLastRigChannel = 64;
 
 // A typed channel: an integer of the locale (or the C locale) within 1 … 64; none otherwise.
 std::optional<int64_t> readRigChannel(const QString& text);
-// A typed coordinate: a number of the locale (or the C locale) that fits a finite float; none otherwise.
+// A typed coordinate: readTypedFloat in the user's locale ("," or "." as the
+// decimal mark; infinite, not-a-number and beyond-float texts give none).
 std::optional<float> readRigCoordinate(const QString& text);
 // A coordinate as the table shows it: two fraction digits in the current locale.
 QString rigCoordinateText(float value);

@@ -1,6 +1,8 @@
 #include "motion/path_number_field.h"
 
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
+#include "app/value_text.h"
 #include "app/view_fonts.h"
 
 #include <QHBoxLayout>
@@ -9,8 +11,7 @@
 #include <QLocale>
 
 #include <charconv>
-#include <cmath>
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -32,10 +33,8 @@ QString localeNumberText(Number value) {
 
 }  // namespace
 
-PathNumberField::PathNumberField(const QString& label, int width, bool singlePrecision, Commit commit,
-                                 QWidget* parent)
+PathNumberField::PathNumberField(const QString& label, int width, Commit commit, QWidget* parent)
     : QWidget(parent),
-      singlePrecision_(singlePrecision),
       commit_(std::move(commit)), label_(new QLabel(label)), field_(new QLineEdit) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -46,6 +45,7 @@ PathNumberField::PathNumberField(const QString& label, int width, bool singlePre
   field_->setFont(monospacedFont(10));
   field_->setFixedWidth(width);
   field_->setPlaceholderText(QStringLiteral("0"));
+  markTypedNumberField(*field_);
   connect(field_, &QLineEdit::editingFinished, this, &PathNumberField::commit);
   connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &PathNumberField::applyTheme);
   applyTheme();
@@ -64,17 +64,14 @@ void PathNumberField::setValue(float value) {
 void PathNumberField::setLabel(const QString& label) { label_->setText(label); }
 
 void PathNumberField::commit() {
-  // Group separators are refused: in a locale whose decimal mark is a comma, a
-  // typed "1.5" would otherwise read as fifteen.
-  QLocale locale;
-  locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-  bool ok = false;
-  const double value = locale.toDouble(field_->text().trimmed(), &ok);
-  if (!ok || (singlePrecision_ && !(std::abs(value) <= double(std::numeric_limits<float>::max())))) {
+  // Infinite, not-a-number and beyond-float texts do not read, so no node
+  // takes a value the path file cannot hold.
+  const std::optional<double> value = readTypedDouble(field_->text(), QLocale());
+  if (!value) {
     field_->setText(valueText_);
     return;
   }
-  if (commit_) commit_(value);
+  if (commit_) commit_(*value);
   // The owner shows the stored value through setValue; a value held back by
   // its limit (a hold of -2 on a hold of 0) changes nothing there, so the
   // stored text is put back here.
@@ -89,7 +86,7 @@ void PathNumberField::applyTheme() {
 
 PathNumberField* pathNumberField(const QString& label, double value, PathNumberField::Commit commit,
                                  QWidget* parent) {
-  auto* field = new PathNumberField(label, 50, false, std::move(commit), parent);
+  auto* field = new PathNumberField(label, 50, std::move(commit), parent);
   field->setValue(value);
   return field;
 }
@@ -97,7 +94,7 @@ PathNumberField* pathNumberField(const QString& label, double value, PathNumberF
 PathNumberField* pathFloatField(const QString& label, float value, std::function<void(float)> commit,
                                 QWidget* parent) {
   auto* field = new PathNumberField(
-      label, 46, true, [commit = std::move(commit)](double typed) { commit(static_cast<float>(typed)); }, parent);
+      label, 46, [commit = std::move(commit)](double typed) { commit(static_cast<float>(typed)); }, parent);
   field->setValue(value);
   return field;
 }

@@ -2,7 +2,8 @@
 // The labelled number field of the path editor: a small dim label and a text
 // field that shows the value in the user's locale with as many decimals as
 // the value needs, and hands every committed (Return or leaving the field)
-// valid number to the commit action. Text that does not read as a number is
+// typed number (readTypedDouble in the locale) to the commit action. Text that
+// does not read (infinite, not a number and beyond the float range included) is
 // not committed; the field then shows the value again. Main thread only.
 #include <QWidget>
 
@@ -16,9 +17,8 @@ class PathNumberField : public QWidget {
  public:
   using Commit = std::function<void(double)>;
 
-  // label: shown as given; width: the text field's width. A single-precision
-  // field refuses numbers beyond the float range like unreadable text.
-  PathNumberField(const QString& label, int width, bool singlePrecision, Commit commit, QWidget* parent = nullptr);
+  // label: shown as given; width: the text field's width.
+  PathNumberField(const QString& label, int width, Commit commit, QWidget* parent = nullptr);
 
   // The value shown: a number held as a double, or one held as a float (shown
   // by its own shortest digits, not the double's).
@@ -32,7 +32,6 @@ class PathNumberField : public QWidget {
   void applyTheme();
 
   QString valueText_;
-  bool singlePrecision_;
   Commit commit_;
   QLabel* label_;
   QLineEdit* field_;

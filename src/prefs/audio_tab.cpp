@@ -98,7 +98,8 @@ QWidget* PreferencesView::audioTab() {
     auto* target = new QLineEdit;
     target->setObjectName(QStringLiteral("prefs_lufs_target"));
     target->setFixedWidth(60);
-    connect(target, &QLineEdit::textEdited, this, [this](const QString& text) { prefs_.setLufsTarget(text); });
+    bindSettingNumber(*target, [this] { return prefs_.lufsTarget(); },
+                      [this](const QString& text) { prefs_.setLufsTarget(text); });
     QLabel* unit = secondaryText();
     unit->setText(QStringLiteral("LUFS"));
     unit->setFont(pointFont(11));
@@ -111,12 +112,7 @@ QWidget* PreferencesView::audioTab() {
     targetLayout->addWidget(unit, 0, Qt::AlignVCenter);
     targetLayout->addStretch(1);
     audio->addRow(targetRow);
-    bind([this, audio, targetRow, target] {
-      audio->setRowVisible(targetRow, prefs_.lufsNormalize());
-      if (target->text() == prefs_.lufsTarget()) return;  // keeps the cursor while typing
-      const QSignalBlocker quiet(target);
-      target->setText(prefs_.lufsTarget());
-    });
+    bind([this, audio, targetRow] { audio->setRowVisible(targetRow, prefs_.lufsNormalize()); });
 
     toggle(*audio, QStringLiteral("prefs_lift_auto"), [this] { return prefs_.liftAuto(); },
            [this](bool on) { setLiftAuto(on); });

@@ -41,8 +41,8 @@ QWidget* PreferencesView::defaultsTab() {
     QFormLayout* streaming = section(pane, QStringLiteral("prefs_streaming"));
     toggle(*streaming, QStringLiteral("prefs_streaming_on"), [this] { return prefs_.streamingEnabled(); },
            [this](bool on) { prefs_.setStreamingEnabled(on); });
-    textField(*streaming, QStringLiteral("prefs_stream_ring"), [this] { return prefs_.streamRingSec(); },
-              [this](const QString& text) { prefs_.setStreamRingSec(text); });
+    numberField(*streaming, QStringLiteral("prefs_stream_ring"), [this] { return prefs_.streamRingSec(); },
+                [this](const QString& text) { prefs_.setStreamRingSec(text); });
     streaming->addRow(hint(QStringLiteral("prefs_streaming_hint")));
 
     QFormLayout* viz = section(pane, QStringLiteral("prefs_viz"));

@@ -1,6 +1,7 @@
 #include "prefs/preferences_view.h"
 
 #include "app/lang.h"
+#include "app/typed_number_field.h"
 #include "app/theme.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -250,6 +251,26 @@ QCheckBox* PreferencesView::toggle(QFormLayout& form, const QString& labelKey, s
     box->setChecked(read());
   });
   return box;
+}
+
+QLineEdit* PreferencesView::numberField(QFormLayout& form, const QString& labelKey, std::function<QString()> read,
+                                        std::function<void(const QString&)> write) {
+  auto* field = new QLineEdit;
+  field->setObjectName(labelKey);
+  field->setFixedWidth(140);
+  form.addRow(label(labelKey), field);
+  bindSettingNumber(*field, std::move(read), std::move(write));
+  return field;
+}
+
+void PreferencesView::bindSettingNumber(QLineEdit& field, std::function<QString()> read,
+                                        std::function<void(const QString&)> write) {
+  commitTypedNumbers(field, read, [write = std::move(write)](double value) {
+    write(QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest));
+  });
+  bind([&field, read] {
+    if (!field.hasFocus() && field.text() != read()) field.setText(read());  // keeps what is being typed
+  });
 }
 
 QLineEdit* PreferencesView::textField(QFormLayout& form, const QString& labelKey, std::function<QString()> read,

@@ -134,6 +134,12 @@ class PreferencesView : public QWidget {
                     std::function<void(bool)> write);
   QLineEdit* textField(QFormLayout& form, const QString& labelKey, std::function<QString()> read,
                        std::function<void(const QString&)> write);
+  // A field for a number the settings keep as C-locale text: written when an
+  // edit ends with a typed number (app/typed_number_field.h), never on the way.
+  QLineEdit* numberField(QFormLayout& form, const QString& labelKey, std::function<QString()> read,
+                         std::function<void(const QString&)> write);
+  // Makes a field edit such a number.
+  void bindSettingNumber(QLineEdit& field, std::function<QString()> read, std::function<void(const QString&)> write);
   // Runs the refresher now and on every later change of the settings.
   void bind(std::function<void()> refresher);
   void refresh();

@@ -1,6 +1,7 @@
 #include "profile/edit_profile_view.h"
 
 #include "app/lang.h"
+#include "app/typed_number_field.h"
 #include "core/prefs.h"
 #include "core/slots.h"
 #include "profile/profile_rows.h"
@@ -15,7 +16,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -215,19 +215,18 @@ QWidget* EditProfileView::numberField(const QString& label, std::function<double
   field->setFixedWidth(width);
   layout->addWidget(field);
   layout->addStretch(1);
-  connect(field, &QLineEdit::textEdited, this, [this, write](const QString& text) {
-    bool ok = false;
-    const double value = sheetLocale().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return;
-    write(value);
-    edit_.markDirty();
-  });
-  // A text that already means the stored value stays as typed ("1," while typing "1,5").
-  bind([field, read] {
-    const double value = read();
-    bool ok = false;
-    const double shown = sheetLocale().toDouble(field->text(), &ok);
-    if (!ok || shown != value) field->setText(sheetLocale().toString(value, 'g', QLocale::FloatingPointShortest));
+  const auto shown = [read] { return sheetLocale().toString(read(), 'g', QLocale::FloatingPointShortest); };
+  // A number is taken when its edit ends, so that no value typed on the way
+  // ("1" of "1e39") is stored.
+  commitTypedNumbers(
+      *field, shown,
+      [this, write](double value) {
+        write(value);
+        edit_.markDirty();
+      },
+      sheetLocale());
+  bind([field, shown] {
+    if (!field->hasFocus() && field->text() != shown()) field->setText(shown());
   });
   return row;
 }

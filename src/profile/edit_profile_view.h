@@ -73,7 +73,7 @@ class EditProfileView : public QWidget {
   QLineEdit* textField(std::function<std::string()> read, std::function<void(const std::string&)> write,
                        int width = 0, const QString& placeholder = {});
   // A verbatim label and a field in the user's number format; the value
-  // changes only when the text parses to a finite number.
+  // changes when an edit ends with a typed number (app/typed_number_field.h).
   QWidget* numberField(const QString& label, std::function<double()> read, std::function<void(double)> write,
                        int width = 64, const QString& placeholder = {});
 

@@ -1,12 +1,11 @@
 #include "project/timecode.h"
 
+#include "core/typed_number.h"
+
 #include <cctype>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
 #include <vector>
 
 namespace {
@@ -27,17 +26,6 @@ std::string printed(const char* format, auto... values) {
   char text[128];
   std::snprintf(text, sizeof text, format, values...);
   return text;
-}
-
-// The whole piece as a C-locale number (the forms strtod reads: decimal, hex,
-// "inf", "nan"), not starting with white space.
-std::optional<double> wholeNumber(const std::string& piece) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (piece.empty() || std::isspace(static_cast<unsigned char>(piece.front()))) return std::nullopt;
-  char* end = nullptr;
-  const double value = strtod_l(piece.c_str(), &end, cLocale);
-  if (end != piece.c_str() + piece.size()) return std::nullopt;
-  return value;
 }
 
 std::vector<std::string> split(std::string_view text, char separator, bool keepEmpty) {
@@ -98,17 +86,17 @@ std::optional<double> parseTimecode(std::string_view text, double fps) {
   if (pieces.size() > 4) return std::nullopt;
   double frames = 0;
   if (pieces.size() == 4) {
-    const std::optional<double> value = wholeNumber(pieces.back());
+    const std::optional<double> value = readTypedNumber(pieces.back());
     if (!value) return std::nullopt;
     frames = *value;
     pieces.pop_back();
   }
   double sum = 0;
   for (const std::string& piece : pieces) {
-    const std::optional<double> value = wholeNumber(piece);
+    const std::optional<double> value = readTypedNumber(piece);
     if (!value) return std::nullopt;
     sum = sum * 60 + *value;
   }
   const double result = frames / atLeastOne(fps) + sum;
-  return result > 0 ? result : 0;  // negative, and not a number, read as 0
+  return result > 0 ? result : 0;  // a negative time reads as 0
 }

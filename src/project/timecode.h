@@ -26,6 +26,7 @@ std::string formatSMPTE(bool shift, double seconds, double fps);
 // Seconds of a typed time: trimmed, "," read as ".", only the text before the
 // first blank; one to three ":"-separated pieces read as h:m:s in base 60
 // (fractions allowed), a fourth piece as frames at max(fps, 1). Each piece is a
-// whole C-locale number. None for an empty text, more than four pieces or a
-// piece that is not a number; a negative result is 0.
+// whole typed number (core/typed_number.h). None for an empty text, more than
+// four pieces or a piece that does not read (infinite, not a number or beyond
+// the float range included); a negative result is 0.
 std::optional<double> parseTimecode(std::string_view text, double fps);

@@ -4,6 +4,7 @@
 #include "app/control_symbol.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
 #include "core/slots.h"
 #include "core/speaker_labels.h"
 #include "project/pattern_catalogue.h"
@@ -136,6 +137,12 @@ class FixedPicker : public QComboBox {
 };
 
 QComboBox* makePicker(int width) { return new FixedPicker(width); }
+
+// One axis of the track's position as its field shows it, in the user's locale.
+QString positionText(const EditTrack& t, int axis) {
+  const float xyz[3] = {t.x, t.y, t.z};
+  return QLocale().toString(static_cast<double>(xyz[axis]), 'f', 2);
+}
 
 }  // namespace
 
@@ -452,15 +459,14 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
     auto* field = new QLineEdit;
     field->setFixedWidth(kPositionFieldWidth);
     field->setStyleSheet(positionFieldStyle_);
-    // Return or leaving the field commits; text that does not parse changes nothing.
-    connect(field, &QLineEdit::editingFinished, this, [&edit, copy, field, axis] {
-      bool ok = false;
-      const float value = QLocale().toFloat(field->text(), &ok);
-      if (!ok) return;
-      float xyz[3] = {copy->x, copy->y, copy->z};
-      xyz[axis] = value;
-      edit.setTrackPosition(copy->id, xyz[0], xyz[1], xyz[2]);
-    });
+    // Return or leaving the field commits; text that does not read changes nothing.
+    commitTypedNumbers(
+        *field, [copy, axis] { return positionText(*copy, axis); },
+        [&edit, copy, axis](double value) {
+          float xyz[3] = {copy->x, copy->y, copy->z};
+          xyz[axis] = static_cast<float>(value);
+          edit.setTrackPosition(copy->id, xyz[0], xyz[1], xyz[2]);
+        });
     axes[axis] = field;
     box->addWidget(field);
   }
@@ -564,9 +570,8 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       volume->setValue(static_cast<int>(std::lround(t.volume * 1000)));
     }
     volumeText->setText(QString::asprintf("%.2f", static_cast<double>(t.volume)));
-    const float xyz[3] = {t.x, t.y, t.z};
     for (int axis = 0; axis < 3; ++axis) {
-      if (!axes[axis]->hasFocus()) axes[axis]->setText(QLocale().toString(static_cast<double>(xyz[axis]), 'f', 2));
+      if (!axes[axis]->hasFocus()) axes[axis]->setText(positionText(t, axis));
     }
     {
       const QSignalBlocker block(motionBy);

@@ -43,7 +43,8 @@ TEST(EditableSliderRow, TypedValuesAreClampedAndUnreadableOnesRestored) {
   } cases[] = {
       {"1,5", {1.0f}, "1,5"},     {"0,75", {0.75f}, "0,75"},  {"abc", {}, "0.50"},       {" 2", {}, "0.50"},
       {"2 ", {}, "0.50"},         {"", {}, "0.50"},           {"0x1p-1", {0.5f}, "0x1p-1"}, {"nan", {}, "0.50"},
-      {"-inf", {0.0f}, "-inf"},  {"INF", {1.0f}, "INF"},
+      // Values no file can hold are refused like unreadable text.
+      {"-inf", {}, "0.50"},      {"INF", {}, "0.50"},        {"1e39", {}, "0.50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -97,9 +98,10 @@ TEST(IsoNumberField, CommitsTypedNumbersUnclampedAndShowsTheStoredValue) {
   typeAndReturn(field->field(), QStringLiteral(" 2"));
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(field->field()->text(), QStringLiteral("2500.00"));
-  // Return kept the focus; leaving commits once more what the field shows.
+  // Return kept the focus; leaving a text not edited since it was shown
+  // commits nothing, so a value is never rounded to the digits it shows.
   window.setFocus();
-  EXPECT_EQ(sent, (std::vector<float>{-3.14159f, 2500.0f, 2500.0f}));
+  EXPECT_EQ(sent, (std::vector<float>{-3.14159f, 2500.0f}));
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The texts the value fields read and show: C-locale numbers that must be
-// consumed whole, and minutes:seconds:frames at a frame rate.
+// consumed whole and fit a float, and minutes:seconds:frames at a frame rate.
 #include "app/value_text.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,13 +14,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
-TEST(ValueText, TypedNumbersReadInTheCLocaleOnlyWhenTheWholeTextIsANumber) {
+TEST(ValueText, TypedNumbersReadInTheCLocaleOnlyWhenTheWholeTextIsAStorableNumber) {
   const struct {
     const char* text;
     std::optional<double> expected;
   } cases[] = {
       {"1.5", 1.5},      {"+1", 1.0},           {"-3.14159", -3.14159}, {"1e3", 1000.0},   {"0x1p-1", 0.5},
-      {"INF", kInf},      {"-Infinity", -kInf},   {".5", 0.5},            {" 2", std::nullopt}, {"2 ", std::nullopt},
+      {".5", 0.5},        {"3.4e38", 3.4e38},     {"-1e-50", -1e-50},     {" 2", std::nullopt}, {"2 ", std::nullopt},
+      // Values no field may store: not finite, or beyond the float range.
+      {"inf", std::nullopt}, {"INF", std::nullopt}, {"-Infinity", std::nullopt}, {"1e39", std::nullopt},
+      {"-1e39", std::nullopt}, {"0x1p200", std::nullopt}, {"1e400", std::nullopt},
       {"\t1", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"nan", std::nullopt}, {"NaN(1)", std::nullopt},
       {"1,5", std::nullopt},  // the number fields turn "," into "." before reading
   };
@@ -35,6 +39,29 @@ TEST(ValueText, TypedNumbersReadInTheCLocaleOnlyWhenTheWholeTextIsANumber) {
   }
   EXPECT_FALSE(readTypedDouble(QString(QChar(0)) + QStringLiteral("1")));
   EXPECT_FALSE(readTypedDouble(QStringLiteral("1") + QChar(0)));
+}
+
+// Fields that show their numbers in the user's locale read them back, and
+// refuse the same values.
+TEST(ValueText, LocaleFieldsReadTheirOwnTextAndRefuseWhatTheCLocaleRefuses) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const QLocale swedish(QLocale::Swedish, QLocale::Sweden);  // writes U+2212 as its minus sign
+  const struct {
+    const QLocale& locale;
+    QString text;
+    std::optional<double> expected;
+  } cases[] = {
+      {german, QStringLiteral("1,5"), 1.5},           {german, QStringLiteral(" 1.5 "), 1.5},
+      {german, german.toString(-2.25), -2.25},        {swedish, swedish.toString(-2.25), -2.25},
+      {german, QStringLiteral("1.000,5"), std::nullopt}, {german, QStringLiteral("inf"), std::nullopt},
+      {german, QStringLiteral("1e39"), std::nullopt}, {german, QStringLiteral("nan"), std::nullopt},
+      {german, QString(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(readTypedDouble(c.text, c.locale), c.expected);
+    EXPECT_EQ(readTypedFloat(c.text, c.locale).has_value(), c.expected.has_value());
+  }
 }
 
 TEST(ValueText, TimeTextCutsMinutesSecondsAndFrames) {

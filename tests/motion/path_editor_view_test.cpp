@@ -178,7 +178,9 @@ TEST_F(PathEditorViewTest, TypedNumbersCommitThroughTheirLimitsInTheUsersLocale)
       {QLocale::c(), [this] { return card(1).positionField(1)->field(); }, "abc", "0.3"},
       {QLocale::c(), [this] { return card(1).positionField(1)->field(); }, "1e40", "0.3"},
       {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "2,5", "2,5"},
-      {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "1.5", "2,5"},
+      // Either decimal mark reads; grouped digits do not.
+      {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "1.5", "1,5"},
+      {QLocale(QLocale::German), [this] { return card(1).travelField()->field(); }, "1.000,5", "1,5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -186,7 +188,7 @@ TEST_F(PathEditorViewTest, TypedNumbersCommitThroughTheirLimitsInTheUsersLocale)
     type(c.field(), c.typed);
     EXPECT_EQ(c.field()->text(), c.shown);
   }
-  EXPECT_EQ(model().path().nodes[1].travel, 2.5);
+  EXPECT_EQ(model().path().nodes[1].travel, 1.5);
   EXPECT_EQ(model().path().nodes[1].y, 0.3f);
   EXPECT_EQ(card(0).positionField(0)->field()->placeholderText(), QStringLiteral("0"));
 }

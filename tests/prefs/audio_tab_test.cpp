@@ -146,6 +146,7 @@ TEST_F(AudioTabTest, TheTargetRowShowsOnlyWhileNormalisingAndKeepsItsText) {
   target->setFocus();
   target->selectAll();
   QTest::keyClicks(target, "-23");
+  QTest::keyClick(target, Qt::Key_Return);
   EXPECT_EQ(jq(".lufs_target"), "\"-23\"");
   tick("prefs_lufs_normalize");
   settle();

@@ -218,13 +218,20 @@ TEST_F(PreferencesViewTest, DefaultsWriteOnEveryEdit) {
   EXPECT_EQ(jq(".autosave_seconds"), "0");
   choose("prefs_fps", "30");
   EXPECT_EQ(jq(".default_fps"), "\"30\"");
+  // The ring length is a number: taken when its edit ends, and only when it reads.
   auto* ring = find<QLineEdit>("prefs_stream_ring");
+  ring->setFocus();
   ring->selectAll();
   QTest::keyClicks(ring, "ab");
-  EXPECT_EQ(jq(".stream_ring_s"), "\"ab\"");
-  QTest::keyClick(ring, Qt::Key_C);
-  EXPECT_EQ(jq(".stream_ring_s"), "\"abc\"");
-  EXPECT_EQ(streamRingSeconds.load(), 4.0);
+  QTest::keyClick(ring, Qt::Key_Return);
+  EXPECT_EQ(jq(".stream_ring_s"), "\"4\"");
+  EXPECT_EQ(ring->text(), "4");
+  ring->selectAll();
+  QTest::keyClicks(ring, "2,5");
+  EXPECT_EQ(jq(".stream_ring_s"), "\"4\"");
+  QTest::keyClick(ring, Qt::Key_Return);
+  EXPECT_EQ(jq(".stream_ring_s"), "\"2.5\"");
+  EXPECT_EQ(streamRingSeconds.load(), 2.5);
   choose("prefs_viz_rate", "50 Hz");
   EXPECT_EQ(jq(".viz_hz"), "\"50\"");
 }

@@ -169,10 +169,11 @@ TEST_F(ProfileFixture, TimingFrameRatesAndTheStartOffsetPerKeystroke) {
 
   // The tempo field keeps the last parsed value when cleared.
   QLineEdit* bpm = number(QStringLiteral("stage_bpm"));
-  type(bpm, QLocale().toString(98.5));
+  typeNumber(bpm, QLocale().toString(98.5));
   EXPECT_EQ(edit->stageBPM(), 98.5);
-  type(bpm, {});
+  typeNumber(bpm, {});
   EXPECT_EQ(edit->stageBPM(), 98.5);
+  EXPECT_EQ(bpm->text(), QLocale().toString(98.5));
   click(find(QStringLiteral("dj_able")));
   EXPECT_TRUE(edit->djAble());
 }
@@ -206,7 +207,7 @@ TEST_F(ProfileFixture, WorldShapeMeasuresListenerAndUnit) {
   // A width edit pushes the world at once (and marks the project dirty, without a live push).
   const size_t worlds = rec.physics.size();
   const size_t pushes = pushesAfter(1);
-  type(find(QStringLiteral("measures_box"))->findChildren<QLineEdit*>().front(), QLocale().toString(12.5));
+  typeNumber(find(QStringLiteral("measures_box"))->findChildren<QLineEdit*>().front(), QLocale().toString(12.5));
   EXPECT_EQ(edit->worldSizeW(), 12.5);
   EXPECT_GT(rec.physics.size(), worlds);
   EXPECT_EQ(pushesAfter(1), pushes);

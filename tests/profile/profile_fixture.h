@@ -78,6 +78,11 @@ struct ProfileFixture : ::testing::Test {
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
   }
+  // A number field takes what was typed when the edit ends.
+  void typeNumber(QLineEdit* field, const QString& text) {
+    type(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
   // Chooses a picker's entry with the arrow keys, as a user does on a closed picker.
   void choose(QComboBox* box, int index) {
     ASSERT_TRUE(box);

@@ -83,7 +83,10 @@ TEST(Timecode, Parsing) {
       {"   ", 25, std::nullopt},
       {"00:00:01:x", 25, std::nullopt},
       {"1.5s", 25, std::nullopt},
-      {"nan", 25, 0},
+      // Values no field may store make the whole text unreadable.
+      {"nan", 25, std::nullopt},
+      {"inf:00", 25, std::nullopt},
+      {"1e39", 25, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -53,6 +53,11 @@ TEST(ClipTimeText, BothFormatsAt25Fps) {
       {"abc", true, "time", 0, std::nullopt},
       {"12x", false, "frames", 0, std::nullopt},
       {"", false, "frames", 0, std::nullopt},
+      // Values no file can hold read as nothing in either format.
+      {"inf", false, "frames", 0, std::nullopt},
+      {"1e39", false, "frames", 0, std::nullopt},
+      {"1e39", false, "time", 0, std::nullopt},
+      {"nan", true, "time", 0, std::nullopt},
   };
   for (const Read& r : reads) {
     SCOPED_TRACE(r.text);

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
 #include "app/view_styling.h"
 #include "timeline/clips/clip_dialog_rules.h"
 #include "timeline/clips/clip_menu.h"
@@ -116,7 +117,7 @@ ClipSettingsSheet::ClipSettingsSheet(TimelinePanelModel& model, QWidget* parent)
   header->addWidget(segments);
 
   // 2: name
-  row(column, QStringLiteral("name"), holder, this)->addWidget(field(&clip.clipName, 320));
+  row(column, QStringLiteral("name"), holder, this)->addWidget(field(&clip.clipName, 320, false));
   qobject_cast<QHBoxLayout*>(holder->layout())->addStretch(1);
 
   // 3: start
@@ -228,8 +229,10 @@ ClipSettingsSheet::ClipSettingsSheet(TimelinePanelModel& model, QWidget* parent)
   refresh();
 }
 
-QLineEdit* ClipSettingsSheet::field(std::string* text, int width) {
+QLineEdit* ClipSettingsSheet::field(std::string* text, int width, bool typedNumber) {
   auto* edit = new QLineEdit(this);
+  // The times and the gain are read as typed numbers when the dialog applies.
+  if (typedNumber) markTypedNumberField(*edit);
   edit->setFixedWidth(width);
   edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   fields_.append({edit, text});

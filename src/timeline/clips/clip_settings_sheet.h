@@ -23,7 +23,8 @@ class ClipSettingsSheet : public QDialog {
   void reject() override;
 
  private:
-  QLineEdit* field(std::string* text, int width);
+  // A field that edits the text; typedNumber: a time or number field (the name is the one text field).
+  QLineEdit* field(std::string* text, int width, bool typedNumber = true);
 
   TimelinePanelModel& model_;
   QList<QPair<QLineEdit*, std::string*>> fields_;

@@ -1,10 +1,10 @@
 #include "timeline/clips/clip_time_text.h"
 
 #include "core/number_text.h"
+#include "core/typed_number.h"
 #include "project/timecode.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace timeline {
@@ -27,13 +27,7 @@ std::optional<double> readClipNumber(std::string_view text) {
   const auto first = std::ranges::find_if_not(cleaned, blank);
   const auto last = std::find_if_not(cleaned.rbegin(), cleaned.rend(), blank).base();
   if (first >= last) return std::nullopt;
-  const char* begin = &*first;
-  const char* end = begin + (last - first);
-  if (*begin == '+') ++begin;  // from_chars takes no plus sign
-  double value = 0;
-  const auto [ptr, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return readTypedNumber(std::string_view(&*first, static_cast<size_t>(last - first)));
 }
 
 std::string clipTimeText(bool absolute, double seconds, std::string_view format, double fps) {

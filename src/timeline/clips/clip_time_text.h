@@ -13,7 +13,8 @@ namespace timeline {
 
 std::string clipTimeText(bool absolute, double seconds, std::string_view format, double fps);
 std::optional<double> parseClipTime(std::string_view text, bool absolute, std::string_view format, double fps);
-// A number as the dialog reads it: trimmed, "," read as ".", the whole rest a C-locale number.
+// A number as the dialog reads it: trimmed, "," read as ".", the whole rest a
+// typed number (core/typed_number.h: no infinite, not-a-number or beyond-float value).
 std::optional<double> readClipNumber(std::string_view text);
 
 }  // namespace timeline
