@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QUuid>
 
 #include <exiv2/exiv2.hpp>
 
@@ -77,6 +79,22 @@ std::optional<QByteArray> taggedJPEG(const QImage& image, const std::string& tit
   }
 }
 
+// Moves every cover name of the folder out of the way before a new cover
+// takes its place: the picked picture, should it be one of them, to the Trash
+// whatever folder it lies in; the others as removeOrTrash does (to the Trash
+// outside the program's own folders). False when one stays in place.
+bool setAsideCovers(const std::string& folder, const std::string& picked) {
+  std::error_code ec;
+  for (const char* name : coverFileNames) {
+    const fs::path cover = fs::path(folder) / name;
+    if (!fs::exists(fs::symlink_status(cover, ec))) continue;
+    const QString path = QString::fromStdString(cover.string());
+    const bool isPicked = fs::equivalent(cover, fs::path(picked), ec) && !ec;
+    if (!(isPicked ? platformfolders::moveToTrash(path) : removeOrTrash(path))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> findCoverImage(const std::string& folder) {
@@ -128,16 +146,26 @@ bool installCoverImage(const std::string& source, const std::string& folder, con
   }
   const auto square = squareCover(*centred);
   const auto jpeg = square ? taggedJPEG(*square, title, author) : std::nullopt;
-  const QString target = QString::fromStdString((fs::path(folder) / "cover.jpg").string());
-  // The new cover replaces "cover.jpg" in one rename and the other names go only
-  // afterwards, so a failure keeps whatever cover the folder had.
-  if (!jpeg || !writeFileAtomically(target, *jpeg)) {
+  // The new cover is written whole beside the old ones first, so a failure
+  // keeps whatever cover the folder had.
+  const fs::path staged =
+      fs::path(folder) / (".cover-" + QUuid::createUuid().toString(QUuid::Id128).toStdString() + ".jpg");
+  if (!jpeg || !writeFileAtomically(QString::fromStdString(staged.string()), *jpeg)) {
     logLocalized("cover_err_write");
     return false;
   }
-  for (const char* name : coverFileNames) {
+  if (!setAsideCovers(folder, source)) {
     std::error_code ec;
-    if (std::string(name) != "cover.jpg") fs::remove(fs::path(folder) / name, ec);
+    fs::remove(staged, ec);
+    logLocalized("cover_err_write");
+    return false;
+  }
+  std::error_code renamed;
+  fs::rename(staged, fs::path(folder) / "cover.jpg", renamed);
+  if (renamed) {
+    fs::remove(staged, renamed);
+    logLocalized("cover_err_write");
+    return false;
   }
   talvenLog(TALVENLogLevel::info, "Cover: " + std::to_string(picture.width()) + "x" +
                                       std::to_string(picture.height()) + " -> " + std::to_string(coverSide) + "x" +

@@ -25,8 +25,12 @@ void removeCoverImages(const std::string& folder);
 // (author) only when not empty.
 std::map<std::string, std::string> coverImageProperties(const std::string& title, const std::string& author);
 
-// Writes folder/"cover.jpg" from the source picture and removes the other cover
-// names; false (with a level-1 log line) when the picture cannot be read or the
-// JPEG cannot be written, and then the folder's cover stays as it was.
+// Writes folder/"cover.jpg" from the source picture in place of the cover
+// names the folder held, which go as removeCoverImages takes them (to the
+// Trash outside the program's own folders); the picked picture, should it be
+// one of them, always goes to the Trash, never deleted. False (with a level-1
+// log line) when the picture cannot be read or the JPEG cannot be written or
+// put in place; the folder's cover then stays as it was, unless a cover was
+// already in the Trash.
 bool installCoverImage(const std::string& source, const std::string& folder, const std::string& title,
                        const std::string& author);

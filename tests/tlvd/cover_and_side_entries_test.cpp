@@ -82,6 +82,24 @@ TEST(CoverImage, InstallsA600SquareJPEGWithItsTags) {
   EXPECT_EQ(tags["UserComment"], "TLV spatial audio package");
 }
 
+// A cover picked inside a folder of the user's: the picked picture and every
+// cover it replaces go to the desktop's Trash, none is deleted.
+TEST(CoverImage, ReplacedCoversAndThePickedPictureGoToTheTrash) {
+  ASSERT_TRUE(testenv::toolInstalled("trash-list"));
+  const std::string folder = freshFolder("cover-trash-" + std::to_string(QDateTime::currentMSecsSinceEpoch()));
+  const std::string picked = widePicture(folder + "/cover.png");
+  writeFile(folder + "/cover.jpg", std::string("old jpg"));
+  writeFile(folder + "/cover.jpeg", std::string("old jpeg"));
+  writeFile(folder + "/cover.webp", std::string("old webp"));
+  ASSERT_TRUE(installCoverImage(picked, folder, "", ""));
+  EXPECT_EQ(QImage(QString::fromStdString(folder + "/cover.jpg")).size(), QSize(600, 600));
+  for (const char* gone : {"cover.png", "cover.jpeg", "cover.webp"}) EXPECT_FALSE(fs::exists(folder + "/" + gone)) << gone;
+  const std::string trash = testenv::commandOutput("trash-list");
+  for (const char* name : {"cover.png", "cover.jpg", "cover.jpeg", "cover.webp"})
+    EXPECT_NE(trash.find(folder + "/" + name + "\n"), std::string::npos) << name << " in\n" << trash;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only the new cover";
+}
+
 TEST(CoverImage, FindRemoveAndUnreadableSource) {
   const std::string folder = freshFolder("cover-find");
   EXPECT_FALSE(findCoverImage(folder));
