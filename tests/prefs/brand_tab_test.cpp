@@ -5,6 +5,7 @@
 #include "support/allocation_counter.h"
 #include "support/log_capture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,8 @@ TEST_F(BrandTabTest, PicturesBecomeAnRgbaPngOfAtMost512Pixels) {
       {"photo.jpg", "-size 1000x600 plasma:fractal", "512 307"},
       {"small.png", "-size 300x200 xc:orange", "300 200"},
       {"edge.png", "-size 400x512 xc:teal", "400 512"},
+      // Larger than Qt's default image allocation limit, well inside the side limit.
+      {"large.png", "-size 8000x6000 -depth 8 xc:teal", "512 384"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +79,22 @@ TEST_F(BrandTabTest, PicturesBecomeAnRgbaPngOfAtMost512Pixels) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(line); })) << line;
     EXPECT_TRUE(find<QPushButton>("prefs_brand_clear")->isEnabled());
   }
+}
+
+// A photo stored on its side with an Exif orientation (as phones store
+// portraits) becomes a logo of the picture as shown, not squashed.
+TEST_F(BrandTabTest, AnExifRotatedPhotoKeepsItsShape) {
+  ASSERT_TRUE(testenv::toolInstalled("exiftool"));
+  // Stored 300 × 200, red left and blue right; Orientation 6 shows it turned a
+  // quarter clockwise: 200 × 300, red on top.
+  const std::string photo = picture("turned.jpg", "-size 150x200 xc:red -size 150x200 xc:blue +append");
+  testenv::commandOutput("exiftool -q -overwrite_original -n -Orientation=6 '" + photo + "'");
+  ASSERT_EQ(testenv::commandOutput("exiftool -s -s -s -n -Orientation '" + photo + "'"), "6\n");
+  pick(photo);
+  EXPECT_EQ(logoSize(), "200 300");
+  const QImage logo(brandLogoPath());
+  EXPECT_GT(logo.pixelColor(100, 40).red(), 200);
+  EXPECT_GT(logo.pixelColor(100, 260).blue(), 200);
 }
 
 TEST_F(BrandTabTest, AnUnreadablePictureKeepsTheOlderLogo) {
