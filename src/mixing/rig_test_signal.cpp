@@ -23,19 +23,22 @@ std::optional<std::vector<float>> loadTestSignalFile(const QString& path, double
       reader->channelCount() < 1)
     return std::nullopt;
   const int64_t length = reader->length();
-  std::vector<float> mono(size_t(length), 0.0f);
-  std::vector<std::vector<float>> chunk(size_t(reader->channelCount()), std::vector<float>(size_t(kChunkFrames)));
+  const int channels = reader->channelCount();
+  // The buffer grows with what is read: a length claimed by a compressed
+  // file's header (FLAC's sample count) takes no memory its audio does not fill.
+  std::vector<float> mono;
+  std::vector<std::vector<float>> chunk(static_cast<size_t>(channels), std::vector<float>(size_t(kChunkFrames)));
   std::vector<float*> pointers;
   for (auto& channel : chunk) pointers.push_back(channel.data());
-  int64_t done = 0;
-  while (done < length) {
-    const int64_t got = reader->read(pointers.data(), std::min(kChunkFrames, length - done));
+  while (int64_t(mono.size()) < length) {
+    const int64_t got = reader->read(pointers.data(), std::min(kChunkFrames, length - int64_t(mono.size())));
     if (got <= 0) break;  // the frames before a read error still play
-    std::copy_n(chunk[0].begin(), got, mono.begin() + done);
-    done += got;
+    mono.insert(mono.end(), chunk[0].begin(), chunk[0].begin() + got);
   }
-  if (done == 0) return std::nullopt;
-  mono.resize(size_t(done));
+  if (mono.empty()) return std::nullopt;
+  if (int64_t(mono.size()) < length)
+    talvenLog(TALVENLogLevel::warning, "RigTest: test_noise.wav endet nach " + std::to_string(mono.size()) + " von " +
+                                           std::to_string(length) + " angegebenen Frames");
   talvenLog(TALVENLogLevel::info, "RigTest: using custom test_noise.wav (" + std::to_string(length) + " frames)");
   return mono;
 }

@@ -285,6 +285,32 @@ TEST(RigTestEngine, CustomTestSignalOnlyAtTheExactRate) {
   removeTestSignal();
 }
 
+// A compressed file whose header claims four billion frames over one second
+// of audio: memory follows the audio, and the log says how much came.
+TEST(RigTestEngine, ACustomSignalsClaimedLengthTakesNoMemory) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  const std::string path = testSignalPath().toStdString();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::string flac = testenv::scratchFolder("rig-test-signal") + "/second.flac";
+  testenv::commandOutput("sox -n -r 48000 -c 1 -b 16 '" + flac + "' synth 1 sine 440 vol 0.5");
+  // STREAMINFO's 36-bit sample count ends the 26th byte of the file.
+  ASSERT_EQ(testenv::runPython("b = bytearray(open('" + flac + "', 'rb').read())\n"
+                               "b[21] &= 0xF0\n"
+                               "b[22:26] = (4000000000).to_bytes(4, 'big')\n"
+                               "open('" + path + "', 'wb').write(b)\n"),
+            0);
+  LogCapture log;
+  testalloc::startRecording();
+  const std::optional<std::vector<float>> signal = loadTestSignalFile(testSignalPath(), 48000);
+  if (testalloc::available) {
+    EXPECT_LT(testalloc::largestRequest(), size_t(64) << 20);
+  }
+  ASSERT_TRUE(signal);
+  EXPECT_EQ(signal->size(), 48000u);
+  EXPECT_TRUE(log.contains("RigTest: test_noise.wav endet nach 48000 von 4000000000 angegebenen Frames"));
+  removeTestSignal();
+}
+
 TEST(RigTestRender, RenderingAndRoutingAllocateNothing) {
   if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   RigTestRender render;
