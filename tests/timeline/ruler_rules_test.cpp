@@ -45,6 +45,7 @@ TEST(RulerRules, TicksRunToTheRoundedUpLengthOfAtLeastTenSeconds) {
       {12.5, 6.4, 12, 7},  // minor 2: 0, 2 … 12
       {0, 64, 10, 11},
       {std::numeric_limits<double>::quiet_NaN(), 64, 10, 11},
+      {1e39, 64, 262144, 262145},  // no further than the widest content reaches
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.duration);

@@ -19,6 +19,10 @@ TEST(TimelineGeometry, ContentAnchorsAndWidths) {
       {100, 0.3, 100, 400, 100},  // 30 points of content in a 400-wide axis
       {12.4, 20, 12.4, 400, 13},  // anchors 0 … 13
       {10, 50, 10, 500, 10},
+      // Durations no widget or whole number holds are clamped before they become one.
+      {1e39, 20, kMaxContentLength, kMaxContentW, 1'000'000'000'000},
+      {INFINITY, 0.3, kMaxContentLength, kMaxContentW, 1'000'000'000'000},
+      {NAN, 20, 10, 400, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.duration);

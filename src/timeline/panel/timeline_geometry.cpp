@@ -5,10 +5,15 @@
 
 namespace timeline {
 
-double contentLength(double projectDuration) { return projectDuration <= 10 ? 10 : projectDuration; }
+double contentLength(double projectDuration) {
+  if (!(projectDuration > 10)) return 10;  // not a number included
+  return std::min(projectDuration, kMaxContentLength);
+}
 
 double contentWidth(double projectDuration, double pxPerSec) {
-  return std::max(contentLength(projectDuration) * pxPerSec, 400.0);
+  const double width = contentLength(projectDuration) * pxPerSec;
+  if (!(width >= 400)) return 400;
+  return std::min(width, kMaxContentW);
 }
 
 double laneViewportWidth(double geometryWidth, double headerW) {
@@ -31,7 +36,11 @@ double clampPxPerSec(double pxPerSec) { return std::max(std::min(pxPerSec, kMaxP
 double clampLaneH(double laneH) { return std::max(std::min(laneH, kMaxLaneH), kMinLaneH); }
 
 int64_t lastAnchor(double projectDuration) {
-  return std::max(static_cast<int64_t>(std::ceil(projectDuration)), int64_t{1});
+  // At most the longest axis, so that it becomes a whole number; not a number counts as 0.
+  const double seconds = projectDuration > kMaxContentLength ? kMaxContentLength
+                         : projectDuration > 0               ? projectDuration
+                                                             : 0;
+  return std::max(static_cast<int64_t>(std::ceil(seconds)), int64_t{1});
 }
 
 std::string anchorId(int64_t second) { return "flw" + std::to_string(second); }

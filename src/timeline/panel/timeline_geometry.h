@@ -14,9 +14,15 @@ inline constexpr double kMinLaneH = 26, kMaxLaneH = 120;
 inline constexpr double kRulerH = 22;  // the ruler row and the bottom strip
 inline constexpr double kLineW = 1;    // every divider and separator
 
-// The axis always spans at least 10 s: 10 for a project of 10 s or less.
+// The longest axis (s) and the widest content (points, the widest widget a
+// window system takes): a project's duration and the content width are
+// clamped to them before anything becomes a whole number.
+inline constexpr double kMaxContentLength = 1e12, kMaxContentW = 16'777'215;
+
+// The axis always spans at least 10 s: 10 for a project of 10 s or less (or a
+// duration that is not a number); at most kMaxContentLength.
 double contentLength(double projectDuration);
-// Never narrower than 400 points.
+// Never narrower than 400 points nor wider than kMaxContentW.
 double contentWidth(double projectDuration, double pxPerSec);
 // Within the lane content; on screen relative to the lane viewport add hOffset.
 inline double timeToX(double t, double pxPerSec) { return t * pxPerSec; }
@@ -36,7 +42,7 @@ double trackRowHeight(double laneH);
 double clampPxPerSec(double pxPerSec);
 double clampLaneH(double laneH);
 
-// The last whole-second anchor: ceil(duration), at least 1.
+// The last whole-second anchor: ceil(duration), at least 1, at most kMaxContentLength.
 int64_t lastAnchor(double projectDuration);
 // "flw" followed by the second.
 std::string anchorId(int64_t second);

@@ -2,6 +2,7 @@
 
 #include "core/shared_routines.h"
 #include "project/timecode.h"
+#include "timeline/panel/timeline_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,8 @@ RulerTicks rulerTicks(double pxPerSec, bool smpte, double projectDuration) {
                                    [&](int spacing) { return spacing * pxPerSec >= gap; });
   ticks.major = found == kRulerSpacings.end() ? kRulerSpacings.back() : *found;
   ticks.minor = ticks.major / 5 < 2 ? 1 : ticks.major / 5;
-  const double length = std::isfinite(projectDuration) ? std::max(projectDuration, 10.0) : 10.0;
+  // No further than the widest content reaches at this zoom, so the count stays a whole number.
+  const double length = std::min(contentLength(projectDuration), kMaxContentW / clampPxPerSec(pxPerSec));
   ticks.end = static_cast<int>(std::ceil(length));
   return ticks;
 }
