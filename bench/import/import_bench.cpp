@@ -11,6 +11,7 @@
 // the source and 15 GB for the outputs at a time.
 #include "import/split_target.h"
 #include "platform/audio_file.h"
+#include "support/wall_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,17 +29,8 @@ namespace {
 constexpr int kChannels = 128;
 constexpr double kRate = 48000;
 
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using benchsupport::median;
+using benchsupport::secondsOf;
 
 // Bytes this process has read through read(2) and its kin so far.
 long long readChars() {

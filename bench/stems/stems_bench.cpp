@@ -11,6 +11,7 @@
 // The file is made with sox in a temporary folder and removed afterwards.
 #include "stems/stem_feature_analysis.h"
 #include "stems/waveform_peaks.h"
+#include "support/wall_time.h"
 
 #include <sndfile.h>
 
@@ -26,17 +27,8 @@ namespace {
 
 constexpr int kRounds = 11;
 
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using benchsupport::median;
+using benchsupport::secondsOf;
 
 bool plainRead(const std::string& path) {
   SF_INFO info{};
