@@ -44,6 +44,17 @@ targets=()
 for folder in "$@"; do targets+=("test_$folder"); done
 timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
 
+# JACK keeps at most eight servers in its shared registry and frees the slot of
+# a server that was killed (not stopped) only when one of the same name starts
+# again. Runs that ended by SIGKILL leave such slots behind under their one-off
+# names, until our own private servers find the registry full. While no JACK
+# server runs on the machine, nothing in the registry is alive: drop it with the
+# servers' leftover files, as a reboot would; the next server makes a new one.
+if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* /dev/shm/jack_sem."$(id -u)"_* \
+        /dev/shm/jack_db-"$(id -u)" 2>/dev/null
+  rm -rf /dev/shm/jack_*_"$(id -u)"_* 2>/dev/null
+fi
 # The JACK test server: a private name so that a desktop's own server is never touched.
 export TALVEN_JACK_SERVER="talven-test-$$"
 export JACK_DEFAULT_SERVER="$TALVEN_JACK_SERVER"
@@ -51,7 +62,7 @@ export JACK_NO_AUDIO_RESERVATION=1
 jack_log="$top/$build/jackd.log"
 jackd --no-realtime -n "$TALVEN_JACK_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$jack_log" 2>&1 &
 jack_pid=$!
-trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null' EXIT
+trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -f "/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"' EXIT
 # A loaded machine can take a while to bring the server up.
 for _ in $(seq 300); do
   jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1 && break
