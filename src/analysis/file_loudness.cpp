@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "analysis/k_meter.h"
 #include "analysis/loudness.h"
 #include "core/audio_convert.h"
 #include "core/localized_text.h"
@@ -13,7 +14,6 @@
 #include "core/shared_routines.h"
 #include "platform/audio_file.h"
 #include "platform/dispatch.h"
-#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 
@@ -166,48 +166,30 @@ void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress
 TALVENLoudnessResult measureFileLoudness(const std::string& path) {
   const std::optional<AudioFileInfo> info = audioFileInfo(path);
   if (!info) return {-70, -144, 0, localized(kLoudnessReadFailed)};
-
-  std::string measured = path;
-  std::string temporary;
-  if (std::fabs(info->sampleRate - 48000) > 1) {
-    temporary = platformfolders::temporaryFolder().toStdString() + freshName("talven_lufs_", "wav");
-    AudioConvertRequest request;
-    request.source = path;
-    request.destination = temporary;
-    request.sampleRate = 48000;
-    request.bitDepth = 32;
-    request.isFloat = true;
-    request.ditherMode = "off";
-    const std::string error = convertAudioFile(request);
-    if (!error.empty()) {
-      removeQuietly(temporary);
-      return {-70, -144, 0, error};
-    }
-    measured = temporary;
-  }
+  // Refused before any work: memory and time grow with the channels.
+  if (info->channels > kMaxMeasuredChannels)
+    return {-70, -144, 0,
+            talvenLocalizedFormat(QString::fromLatin1(kLoudnessTooManyChannels),
+                                  {info->channels, static_cast<qlonglong>(kMaxMeasuredChannels)})
+                .toStdString()};
 
   TALVENLoudnessResult result{-70, -144, 0, localized(kLoudnessReadFailed)};
-  if (std::unique_ptr<AudioFileReader> file = AudioFileReader::open(measured); file && file->channelCount() > 0) {
-    const int channels = file->channelCount();
-    std::vector<std::vector<float>> buffers(static_cast<size_t>(channels), std::vector<float>(kFileBlock));
-    std::vector<float*> pointers;
-    for (auto& b : buffers) pointers.push_back(b.data());
-    TALVENLoudness meter;
-    meter.offline = true;
-    BucketAlignedFeed feed(meter, 48000);
-    float peak = 0;
-    int64_t got = 0;
-    while ((got = file->read(pointers.data(), kFileBlock)) > 0) {
-      for (const auto& b : buffers)
-        for (int64_t k = 0; k < got; ++k) peak = std::max(peak, std::fabs(b[k]));
-      feed.feed(pointers.data(), channels, got);
-    }
-    if (got == 0)
-      result = {meter.integratedLUFS(), peak > 0 ? static_cast<float>(20 * std::log10(peak)) : -144.0f,
-                info->seconds, {}};
-  }
-  if (!temporary.empty()) removeQuietly(temporary);
-  return result;
+  const std::unique_ptr<AudioFileReader> file = AudioFileReader::open(path);
+  if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return result;
+  const int channels = file->channelCount();
+  // The file's own rate: the K-weighting is designed for it, so nothing above
+  // 24 kHz of a 96 kHz file is lost to a conversion.
+  TALVENKMeter meter(channels, loudnessIndexWeights(channels), file->sampleRate(), false);
+  std::vector<float> block(static_cast<size_t>(channels) * kFileBlock);
+  std::vector<float*> pointers;
+  for (int c = 0; c < channels; ++c) pointers.push_back(block.data() + static_cast<size_t>(c) * kFileBlock);
+  int64_t got = 0;
+  while ((got = file->read(pointers.data(), kFileBlock)) > 0) meter.process(pointers.data(), channels, got);
+  if (got < 0) return result;
+  const float lufs = meter.integratedLUFS();
+  const float peak = meter.peak();
+  return {lufs > -70.0f ? lufs : -70.0f, peak > 0 ? static_cast<float>(20 * std::log10(peak)) : -144.0f,
+          info->seconds, {}};
 }
 
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rig_state.h"
 #include "core/scan_track.h"
 
 struct TALVENLoudnessResult {
@@ -22,8 +23,10 @@ struct TALVENLoudnessResult {
 void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress progress,
                          TALVENScanCompletion completion, double sampleRate);
 
-// Integrated loudness, sample peak and length of a file, converted to 48 kHz first
-// when its rate differs. A file that cannot be read to its end is a failure.
+// Integrated loudness, sample peak and length of a file, measured at its own rate
+// block by block (memory does not grow with its length). A file of more channels
+// than kMaxMeasuredChannels is refused before it is read (the text of
+// kLoudnessTooManyChannels); one that cannot be read to its end is a failure.
 TALVENLoudnessResult measureFileLoudness(const std::string& path);
 
 // Copies the source with a gain (dB) into linear PCM of the bit depth (or float:
@@ -33,6 +36,11 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path);
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,
                             float gainDB);
 
-// The localisation keys of the failures above.
+// The localisation keys of the failures above; the last one takes the file's
+// channel count and the limit.
 inline constexpr const char* kLoudnessReadFailed = "ln_read_failed";
 inline constexpr const char* kLoudnessWriteFailed = "ln_write_failed";
+inline constexpr const char* kLoudnessTooManyChannels = "ln_too_many_channels";
+
+// The most channels a file may have to be measured: as many as a speaker rig has outputs.
+inline constexpr int kMaxMeasuredChannels = static_cast<int>(rigMaxChannels);

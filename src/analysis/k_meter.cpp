@@ -52,12 +52,14 @@ float gatedLoudness(const std::vector<float>& values, float relativeGate) {
   return lufsOf(energy / static_cast<double>(kept.size()));
 }
 
-TALVENKMeter::TALVENKMeter(int64_t channels, std::vector<float> weights, double sampleRate)
+TALVENKMeter::TALVENKMeter(int64_t channels, std::vector<float> weights, double sampleRate, bool truePeakOn)
     : chN_(std::max<int64_t>(channels, 1)),
       w_(std::move(weights)),
       sr_(sampleRate),
       kw_(TALVENKWeighting::forRate(sampleRate)),
       state_(static_cast<size_t>(chN_)),
+      truePeakOn_(truePeakOn),
+      channelSums_(static_cast<size_t>(chN_), 0.0f),
       bucketLen_(std::max<int64_t>(static_cast<int64_t>(sampleRate / 10.0), 1)),
       tpTail_(static_cast<size_t>(chN_)),
       tpKernel_(truePeakKernel()) {
@@ -69,34 +71,62 @@ void TALVENKMeter::process(const float* const* channels, int64_t arrays, int64_t
   if (n <= 0 || channels == nullptr) return;
   const int64_t given = std::min(arrays, chN_);
 
+  // The channels that count, eight to a group: the K-weighting runs them side by side.
+  struct Group {
+    int lanes = 0;
+    int64_t index[kWeightLanes];
+    const float* in[kWeightLanes];
+  };
+  std::vector<Group> groups;
   for (int64_t i = 0; i < given; ++i) {
     const float* x = channels[i];
     if (x == nullptr) continue;
     float m = peak_;
     for (int64_t k = 0; k < n; ++k) m = std::max(m, std::fabs(x[k]));
     peak_ = m;
-    tpeak_ = std::max(tpeak_, truePeakBlock(x, n, tpTail_[i], tpKernel_));
+    if (truePeakOn_) tpeak_ = std::max(tpeak_, truePeakBlock(x, n, tpTail_[i], tpKernel_));
+    if (w_[i] == 0) continue;
+    if (groups.empty() || groups.back().lanes == kWeightLanes) groups.emplace_back();
+    Group& g = groups.back();
+    g.index[g.lanes] = i;
+    g.in[g.lanes] = x;
+    ++g.lanes;
   }
 
-  // Per frame, the weighted squares of all channels are summed in channel order;
-  // then the frames fill buckets of exactly bucketLen_ frames, whatever the blocks.
-  frameSums_.assign(static_cast<size_t>(n), 0.0f);
-  for (int64_t j = 0; j < given; ++j) {
-    if (w_[j] == 0 || channels[j] == nullptr) continue;
-    kWeightAccumulate(kw_, state_[j], channels[j], w_[j], frameSums_.data(), n);
-  }
-  for (int64_t k = 0; k < n; ++k) {
-    bucketSum_ += frameSums_[k];
-    if (++bucketFrames_ == bucketLen_) {
-      buckets_.push_back(bucketSum_ / static_cast<float>(bucketFrames_));
-      bucketSum_ = 0;
+  // The frames fill buckets of exactly bucketLen_ frames, whatever the blocks.
+  for (int64_t done = 0; done < n;) {
+    const int64_t run = std::min(n - done, bucketLen_ - bucketFrames_);
+    for (Group& g : groups) {
+      TALVENKFilterState states[kWeightLanes];
+      float sums[kWeightLanes];
+      const float* at[kWeightLanes];
+      for (int c = 0; c < g.lanes; ++c) {
+        states[c] = state_[g.index[c]];
+        sums[c] = channelSums_[g.index[c]];
+        at[c] = g.in[c] + done;
+      }
+      kWeightSumLanes(kw_, states, at, g.lanes, run, sums);
+      for (int c = 0; c < g.lanes; ++c) {
+        state_[g.index[c]] = states[c];
+        channelSums_[g.index[c]] = sums[c];
+      }
+    }
+    done += run;
+    bucketFrames_ += run;
+    if (bucketFrames_ == bucketLen_) {
+      // The weighted channels summed in channel order.
+      float sum = 0;
+      for (int64_t c = 0; c < chN_; ++c) sum += w_[c] * channelSums_[c];
+      buckets_.push_back(sum / static_cast<float>(bucketFrames_));
+      std::fill(channelSums_.begin(), channelSums_.end(), 0.0f);
       bucketFrames_ = 0;
     }
   }
 }
 
 float TALVENKMeter::truePeak() const {
-  float peak = tpeak_;
+  if (!truePeakOn_) return peak_;
+  float peak = std::max(tpeak_, peak_);
   for (const TALVENTruePeakTail& tail : tpTail_) peak = std::max(peak, truePeakFlush(tail, tpKernel_));
   return peak;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// TALVENKMeter: a multichannel BS.1770-4 meter for offline renders. Besides the
-// K-weighted 100 ms bucket history (integrated loudness and loudness range) it keeps
-// the sample peak and the 4-times true peak. One job thread at a time.
+// TALVENKMeter: a multichannel BS.1770-4 meter for offline renders and files, at any
+// sample rate and channel count. Besides the K-weighted 100 ms bucket history
+// (integrated loudness and loudness range) it keeps the sample peak and, unless
+// switched off, the 4-times true peak. Memory grows with the channels and the
+// number of buckets, never with the frames of a block. One job thread at a time.
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +14,8 @@ class TALVENKMeter {
  public:
   // channels is raised to at least 1; weights are padded with 1.0 up to the channel
   // count (a longer list stays whole). The K-weighting is designed for the rate.
-  TALVENKMeter(int64_t channels, std::vector<float> weights, double sampleRate);
+  // Without truePeakOn, truePeak() reads the sample peak.
+  TALVENKMeter(int64_t channels, std::vector<float> weights, double sampleRate, bool truePeakOn = true);
 
   // n frames of `arrays` channel arrays (each holding at least n samples). Channels
   // beyond the meter's count are ignored; missing ones contribute nothing.
@@ -27,7 +30,8 @@ class TALVENKMeter {
   int64_t channelCount() const { return chN_; }
   const std::vector<float>& weights() const { return w_; }
   float peak() const { return peak_; }    // largest |sample|, linear
-  // Largest interpolated magnitude (linear), the last samples' windows included.
+  // Largest interpolated magnitude (linear), the last samples' windows included;
+  // never below peak().
   float truePeak() const;
   // Mean square of every closed bucket, in order.
   const std::vector<float>& buckets() const { return buckets_; }
@@ -38,7 +42,8 @@ class TALVENKMeter {
   double sr_;
   TALVENKWeighting kw_;
   std::vector<TALVENKFilterState> state_;
-  float bucketSum_ = 0;
+  bool truePeakOn_;
+  std::vector<float> channelSums_;  // per channel: squared K-weighted samples of the open bucket
   int64_t bucketFrames_ = 0;
   int64_t bucketLen_;
   std::vector<float> buckets_;
@@ -46,7 +51,6 @@ class TALVENKMeter {
   float tpeak_ = 0;
   std::vector<TALVENTruePeakTail> tpTail_;
   TALVENTruePeakKernel tpKernel_;
-  std::vector<float> frameSums_;  // per-frame weighted sums of the current block
 };
 
 // BS.1770 gating of loudness values (LUFS): those above -70, then those strictly

@@ -108,6 +108,70 @@ void kWeightAccumulate(const TALVENKWeighting& k, TALVENKFilterState& s, const f
   st.store(s);
 }
 
+namespace {
+
+typedef float v8 __attribute__((vector_size(32)));
+
+// The states of up to eight channels, one per lane.
+struct LaneStates {
+  v8 x1{}, x2{}, y1{}, y2{}, u1{}, u2{}, v1{}, v2{};
+};
+
+LaneStates gatherStates(const TALVENKFilterState* s, int lanes) noexcept {
+  LaneStates l;
+  for (int c = 0; c < lanes; ++c) {
+    l.x1[c] = s[c].x1;
+    l.x2[c] = s[c].x2;
+    l.y1[c] = s[c].y1;
+    l.y2[c] = s[c].y2;
+    l.u1[c] = s[c].u1;
+    l.u2[c] = s[c].u2;
+    l.v1[c] = s[c].v1;
+    l.v2[c] = s[c].v2;
+  }
+  return l;
+}
+
+void scatterStates(const LaneStates& l, TALVENKFilterState* s, int lanes) noexcept {
+  const auto flush = [](float v) { return std::fabs(v) < 1e-25f ? 0.0f : v; };
+  for (int c = 0; c < lanes; ++c)
+    s[c] = {flush(l.x1[c]), flush(l.x2[c]), flush(l.y1[c]), flush(l.y2[c]),
+            flush(l.u1[c]), flush(l.u2[c]), flush(l.v1[c]), flush(l.v2[c])};
+}
+
+}  // namespace
+
+TALVEN_FMA_CLONES
+void kWeightSumLanes(const TALVENKWeighting& k, TALVENKFilterState* s, const float* const* in, int lanes,
+                     int64_t n, float* sums) noexcept {
+  lanes = std::clamp(lanes, 0, kWeightLanes);
+  if (lanes == 0 || n <= 0) return;
+  // Lanes beyond the channels given repeat the first channel; their states and
+  // sums are never stored.
+  const float* at[kWeightLanes];
+  for (int c = 0; c < kWeightLanes; ++c) at[c] = in[c < lanes ? c : 0];
+  LaneStates l = gatherStates(s, lanes);
+  const TALVENKWeightingStage a = k.shelf, b = k.highPass;
+  v8 sum{};
+  for (int c = 0; c < lanes; ++c) sum[c] = sums[c];
+  for (int64_t f = 0; f < n; ++f) {
+    const v8 x{at[0][f], at[1][f], at[2][f], at[3][f], at[4][f], at[5][f], at[6][f], at[7][f]};
+    const v8 y = a.b0 * x + a.b1 * l.x1 + a.b2 * l.x2 - a.a2 * l.y2 - a.a1 * l.y1;
+    l.x2 = l.x1;
+    l.x1 = x;
+    l.y2 = l.y1;
+    l.y1 = y;
+    const v8 v = b.b0 * y + b.b1 * l.u1 + b.b2 * l.u2 - b.a2 * l.v2 - b.a1 * l.v1;
+    l.u2 = l.u1;
+    l.u1 = y;
+    l.v2 = l.v1;
+    l.v1 = v;
+    sum += v * v;
+  }
+  scatterStates(l, s, lanes);
+  for (int c = 0; c < lanes; ++c) sums[c] = sum[c];
+}
+
 TALVEN_FMA_CLONES
 void kWeightBlock(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in, float* out,
                   int64_t n) noexcept {

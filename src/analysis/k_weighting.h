@@ -43,5 +43,13 @@ void kWeightAccumulate(const TALVENKWeighting& k, TALVENKFilterState& s, const f
 void kWeightBlock(const TALVENKWeighting& k, TALVENKFilterState& s, const float* in, float* out,
                   int64_t n) noexcept;
 
+// Several channels side by side, one per lane of a vector register: the n frames of
+// in[0 .. lanes) (planar, lanes ≤ kWeightLanes) run through both stages with the
+// states s[0 .. lanes), and each channel's squared outputs are added, in frame
+// order, to sums[c] (so a sum does not depend on how the frames were split).
+inline constexpr int kWeightLanes = 8;
+void kWeightSumLanes(const TALVENKWeighting& k, TALVENKFilterState* s, const float* const* in, int lanes,
+                     int64_t n, float* sums) noexcept;
+
 // BS.1770 loudness of a weighted mean square: -0.691 + 10·log10(z).
 inline constexpr double kLoudnessOffsetDB = -0.691;

@@ -14,6 +14,13 @@ float loudnessOf(double meanSquare) {
 
 }  // namespace
 
+std::vector<float> loudnessIndexWeights(int64_t channels) {
+  std::vector<float> w;
+  for (int64_t c = 0; c < channels; ++c)
+    w.push_back(c < TALVENLoudness::maxChannels ? TALVENLoudness::weights[static_cast<size_t>(c)] : 1.0f);
+  return w;
+}
+
 TALVENLoudness::TALVENLoudness() : gateMS_(new std::atomic<float>[gateCapacity]) {}
 
 TALVENLoudness& TALVENLoudness::shared() {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analysis/k_weighting.h"
 
@@ -22,6 +23,10 @@
 inline std::atomic<float> liveMomentaryLUFS{-70.0f};
 inline std::atomic<float> liveShortTermLUFS{-70.0f};
 inline std::atomic<float> liveIntegratedLUFS{-70.0f};
+
+// The weights of TALVENLoudness::weights for `channels` channels by index, 1 for
+// every channel beyond 16. Any thread.
+std::vector<float> loudnessIndexWeights(int64_t channels);
 
 class TALVENLoudness {
  public:

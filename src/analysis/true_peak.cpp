@@ -82,7 +82,11 @@ float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
   const float* r = kernel.reversed.data();
   const int64_t t = tail.count;
   const int64_t total = t + n;
+  // The samples are points of the waveform too: the centre tap of phase 0 is
+  // the window's value there (0.998, not 1), so the interpolation alone would
+  // read a lone full-scale sample 0.016 dB low.
   float peak = 0;
+  for (int64_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(block[i]));
 
   if (total > kTaps) {
     const int64_t windows = total - kTaps;
@@ -93,7 +97,7 @@ float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
       const int64_t head = std::min<int64_t>(n, kTaps - 1);
       std::copy_n(tail.samples.data(), t, x);
       std::copy_n(block, head, x + t);
-      peak = windowsPeak(x, joined, r);
+      peak = std::max(peak, windowsPeak(x, joined, r));
     }
     // Windows that lie wholly inside the block.
     if (windows > joined) peak = std::max(peak, windowsPeak(block, windows - joined, r));

@@ -27,9 +27,9 @@ struct TALVENTruePeakTail {
   int count = TALVENTruePeakKernel::taps - 1;
 };
 
-// Largest interpolated magnitude (linear) of the windows that the tail followed by
-// the n samples of the block completes; 0 when the two hold 48 samples or fewer.
-// The tail becomes the last 48 samples of tail and block.
+// Largest magnitude (linear) of the block's samples and of the interpolated values
+// of the windows that the tail followed by the n samples of the block completes, so
+// never below the sample peak. The tail becomes the last 48 samples of tail and block.
 float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
                     const TALVENTruePeakKernel& kernel) noexcept;
 

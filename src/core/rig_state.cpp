@@ -3,7 +3,7 @@
 namespace {
 
 uint64_t channelBit(int64_t channel) {
-  return channel >= 1 && channel <= 64 ? uint64_t{1} << (channel - 1) : 0;
+  return channel >= 1 && channel <= rigMaxChannels ? uint64_t{1} << (channel - 1) : 0;
 }
 
 }  // namespace

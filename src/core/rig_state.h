@@ -22,6 +22,9 @@ inline std::atomic<float> rigFocus{2.0f};
 // Writer: the speaker rig (main). Reader: mixer panning.
 inline std::atomic<float> rigCutX{0.0f}, rigCutY{0.0f}, rigCutZ{0.0f};
 
+// The most output channels a speaker rig addresses (channels 1 … 64).
+inline constexpr int64_t rigMaxChannels = 64;
+
 // Muted output channels as a bit mask: bit c − 1 set = channel c (1 … 64) muted.
 // Writer: main thread (the operations below). Reader: render thread.
 inline std::atomic<uint64_t> mutedSpeakers{0};
@@ -40,7 +43,7 @@ inline TALVENCommandSlot applySpeakerMatrixHook;
 
 // Whether channel c is muted; false for channels outside 1 … 64. Any thread.
 inline bool isSpeakerMuted(int64_t channel) noexcept {
-  return channel >= 1 && channel <= 64 &&
+  return channel >= 1 && channel <= rigMaxChannels &&
          ((mutedSpeakers.load(std::memory_order_relaxed) >> (channel - 1)) & 1u);
 }
 

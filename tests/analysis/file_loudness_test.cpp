@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <regex>
 #include <tuple>
@@ -90,7 +91,7 @@ std::vector<std::string> leftovers(const std::string& folder, const std::string&
 
 TEST(FileLoudness, AgreesWithFfmpegAtAnotherRate) {
   // 5.1 at 44.1 kHz made by sox: pink noise swelling and fading every 4 s (so the
-  // gates matter), measured through the 48 kHz conversion.
+  // gates matter), measured at its own rate.
   const std::string path = scratch("sox51.wav");
   ASSERT_EQ(testenv::run("sox -R -n -r 44100 -b 24 -c 6 '" + path +
                          "' synth 12 pinknoise tremolo 0.25 90 gain -n -3 2>&1"),
@@ -100,10 +101,83 @@ TEST(FileLoudness, AgreesWithFfmpegAtAnotherRate) {
   const FfmpegReading judge = ffmpegEbur128(path);
   EXPECT_NEAR(result.lufs, judge.integrated, 0.15);  // ffmpeg prints one decimal
   EXPECT_NEAR(fileTruePeak(path), judge.truePeak, 0.35);
-  // The peak is read from the 48 kHz copy, whose samples fall between the source's.
-  EXPECT_NEAR(result.peakDB, judge.samplePeak, 0.3);
+  EXPECT_NEAR(result.peakDB, judge.samplePeak, 0.06);
   EXPECT_DOUBLE_EQ(result.seconds, 12.0);
   EXPECT_TRUE(leftovers(testenv::scratchRoot().toStdString() + "/tmp", "talven_lufs_").empty());
+}
+
+// A 96 kHz file keeps what lies above 24 kHz: a 30 kHz tone louder than the
+// programme under it, and a 12 kHz tone sampled 22.5° off its crests, whose
+// waveform peaks at +2.8 dBTP. Both are judged by libebur128 at 96 kHz on the
+// samples as stored.
+TEST(FileLoudness, HighRateFilesAreMeasuredAtTheirOwnRate) {
+  constexpr double rate = 96000;
+  Channels high{sine(30000, 0.1, 10, rate), sine(997, 0.05, 10, rate)};
+  for (size_t i = 0; i < high[0].size(); ++i) high[0][i] += high[1][i];
+  high[1] = high[0];
+  const std::vector<float> interSample = sine(12000, 1.38, 10, rate, std::numbers::pi / 8);
+  const struct {
+    const char* name;
+    Channels channels;
+  } cases[] = {{"30 kHz content", high}, {"inter-sample peak", {interSample}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(std::string(c.name) + ".wav");
+    writeFile(path, c.channels, rate, 32, AudioContainer::wav, true);
+    const Channels stored = readChannels(path);
+    const Ebur128Reading judge = ebur128Measure(stored, rate, std::vector<float>(stored.size(), 1.0f));
+    const TALVENLoudnessResult result = measureFileLoudness(path);
+    ASSERT_EQ(result.err, "");
+    EXPECT_NEAR(result.lufs, judge.integrated, 0.1);
+    EXPECT_NEAR(fileTruePeak(path), judge.truePeakDB, 0.3);
+    EXPECT_DOUBLE_EQ(result.seconds, 10.0);
+  }
+}
+
+// The true peak of a file never reads below its sample peak, so a file lowered to
+// a ceiling in dBTP has no sample above it: Tech 3341's tones, inter-sample peaks
+// at 48 and 96 kHz, and a lone full-scale sample.
+TEST(FileLoudness, TruePeakIsNeverBelowTheSamplePeak) {
+  std::vector<float> click(48000, 0.0f);
+  click[24000] = 1.0f;
+  const struct {
+    const char* name;
+    std::vector<float> x;
+    double rate;
+  } cases[] = {{"Tech 3341 tone", toneSequence({{5, -23}}, 48000), 48000},
+               {"a quarter of the rate at 45 degrees", sine(12000, 1.0, 2, 48000, std::numbers::pi / 4), 48000},
+               {"an eighth of 96 kHz", sine(12000, 0.9, 2, 96000, std::numbers::pi / 8), 96000},
+               {"lone sample", click, 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(std::string(c.name) + "_tp.wav");
+    writeFile(path, {c.x}, c.rate, 32, AudioContainer::wav, true);
+    const TALVENLoudnessResult result = measureFileLoudness(path);
+    ASSERT_EQ(result.err, "");
+    EXPECT_GE(fileTruePeak(path), result.peakDB);
+  }
+}
+
+// A file of more channels than a rig has outputs is refused with the limit in
+// its text before anything is read: a 20 KB file declaring 1,024 channels at
+// 6 kHz would otherwise cost gigabytes.
+TEST(FileLoudness, MoreChannelsThanARigHasAreRefused) {
+  const std::string path = scratch("1024ch.wav");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << testenv::waveBytes("RIFF", {{"fmt ", testenv::fmtBody(1, 1024, 6000, 16), std::nullopt},
+                                       {"data", std::string(20 * 1024, '\0'), std::nullopt}});
+  }
+  const TALVENLoudnessResult refused = measureFileLoudness(path);
+  EXPECT_EQ(refused.err, "ln_too_many_channels");
+  EXPECT_EQ(refused.lufs, -70.0f);
+
+  // As many as the rig has are measured.
+  const std::string rig = scratch("64ch.wav");
+  writeFile(rig, Channels(64, sine(997, 0.1, 1, 48000)), 48000, 16);
+  const TALVENLoudnessResult measured = measureFileLoudness(rig);
+  EXPECT_EQ(measured.err, "");
+  EXPECT_GT(measured.lufs, -70.0f);
 }
 
 TEST(FileLoudness, SilenceMissingAndTruncatedFiles) {

@@ -9,11 +9,7 @@
 
 namespace testsignals {
 
-std::vector<float> indexWeights(size_t channels) {
-  std::vector<float> w;
-  for (size_t c = 0; c < channels; ++c) w.push_back(c < 16 ? TALVENLoudness::weights[c] : 1.0f);
-  return w;
-}
+std::vector<float> indexWeights(size_t channels) { return loudnessIndexWeights(static_cast<int64_t>(channels)); }
 
 const std::vector<MeterUnderTest>& metersUnderTest() {
   static const std::vector<MeterUnderTest> meters{

@@ -1,6 +1,6 @@
 // The 4-times true-peak meter: the interpolator against a slow double-precision
 // evaluation of its definition over the signal padded with zeros at both ends,
-// block splitting, and the level of known signals.
+// block splitting, the level of known signals, and never less than the sample peak.
 #include "analysis/true_peak.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,12 @@ using namespace testsignals;
 
 namespace {
 
-// Largest |y| over every window of x, computed from the kernel's definition in double.
+// Largest |y| over every window of x, computed from the kernel's definition in double,
+// and over the samples themselves (the true peak never reads below the sample peak).
 double referencePeak(const std::vector<float>& x) {
   const double pi = std::numbers::pi;
   double best = 0;
+  for (float v : x) best = std::max(best, std::fabs(double(v)));
   for (int p = 0; p < 4; ++p) {
     double h[48];
     for (int n = 0; n < 48; ++n) {
@@ -108,6 +110,31 @@ TEST(TruePeak, KnownSignals) {
     for (size_t i = 0; i < 480; ++i) x[i] *= static_cast<float>(i) / 480.0f;
     TALVENTruePeakTail tail;
     EXPECT_NEAR(dB(truePeakBlock(x.data(), static_cast<int64_t>(x.size()), tail, kernel)), c.dBTP, 0.05);
+  }
+}
+
+// The interpolation alone reads a lone sample 0.016 dB low (the window is 0.998 at
+// the centre tap); the meter never reads below the largest sample, so Peak-Safe
+// at a ceiling leaves no sample above it.
+TEST(TruePeak, NeverBelowTheSamplePeak) {
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  std::vector<float> click(4800, 0.0f);
+  click[2400] = -1.0f;
+  const struct {
+    const char* name;
+    std::vector<float> x;
+  } cases[] = {{"lone sample", click},
+               {"997 Hz", sine(997, 0.9, 0.5, 48000)},
+               {"fs/4 on its crests", sine(12000, 0.9, 0.5, 48000, std::numbers::pi / 2)},
+               {"noise", noise(0.8, 0.5, 48000, 3)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float samplePeak = 0;
+    for (float v : c.x) samplePeak = std::max(samplePeak, std::fabs(v));
+    TALVENTruePeakTail tail;
+    const float peak = std::max(truePeakBlock(c.x.data(), static_cast<int64_t>(c.x.size()), tail, kernel),
+                                truePeakFlush(tail, kernel));
+    EXPECT_GE(peak, samplePeak);
   }
 }
 
