@@ -3,6 +3,7 @@
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/package_types.h"
+#include "core/tlv_container.h"
 #include "core/zip_entries.h"
 #include "platform/posix_io.h"
 
@@ -61,6 +62,54 @@ std::vector<TALVENZipEntry> entriesOrFail(zip_t* archive) {
   }
 }
 
+// The entry's path below the target, its parts joined by "/".
+std::string relativePath(const TALVENZipEntry& entry) {
+  std::string path;
+  for (const std::string& part : entry.parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+// Refuses an archive with an entry that declares more than its limit, before
+// anything is written: a document bomb never reaches the disk.
+void checkEntryLimits(const std::vector<TALVENZipEntry>& entries, const TALVENUnzipOptions& options) {
+  if (!options.entryLimit) return;
+  for (const TALVENZipEntry& entry : entries) {
+    if (entry.directory) continue;
+    const std::string path = relativePath(entry);
+    if (const uint64_t limit = options.entryLimit(path); entry.size > limit) {
+      talvenLog(TALVENLogLevel::warning, "Unzip: Eintrag verweigert (" + std::to_string(entry.size) +
+                                             " Byte, erlaubt " + std::to_string(limit) + "): " + path);
+      fail(kRefusedEntry);
+    }
+  }
+}
+
+// What an unpacking made, by path below the target, so that a failure can take
+// it away again: files, then folders deepest first.
+struct Made {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+
+  // Removes what is listed, through the target's folders without following
+  // links; what cannot be removed stays.
+  void remove(int root) const {
+    for (const std::string& file : files) removeBelow(root, file, 0);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) removeBelow(root, *folder, AT_REMOVEDIR);
+  }
+
+ private:
+  static void removeBelow(int root, const std::string& path, int flags) {
+    UniqueFd dir(::dup(root));
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+      dir = UniqueFd(::openat(dir.get(), path.substr(start, slash - start).c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!dir.valid()) return;
+    }
+    ::unlinkat(dir.get(), path.substr(start).c_str(), flags);
+  }
+};
+
 // Refuses an archive whose files would leave less than the reserve free on the
 // target's file system, before anything is written. Returns the files' total size.
 uint64_t checkSpace(const std::vector<TALVENZipEntry>& entries, int target) {
@@ -80,8 +129,12 @@ uint64_t checkSpace(const std::vector<TALVENZipEntry>& entries, int target) {
 
 // Opens (creating when missing) one folder below dir; a link or a file in its
 // place would lead out of the target and refuses the archive.
-UniqueFd enterFolder(int dir, const std::string& part, const std::string& entryName) {
-  if (::mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) fail(kWriteFailed);
+UniqueFd enterFolder(int dir, const std::string& part, const std::string& entryName, const std::string& path,
+                     Made& made) {
+  if (::mkdirat(dir, part.c_str(), 0777) == 0)
+    made.folders.push_back(path);
+  else if (errno != EEXIST)
+    fail(kWriteFailed);
   UniqueFd next(::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!next.valid()) {
     if (errno == ELOOP || errno == ENOTDIR) {
@@ -155,7 +208,7 @@ class EntryReader {
 };
 
 void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vector<char>& buffer,
-                 const TALVENUnzipOptions& options) {
+                 const TALVENUnzipOptions& options, Made& made) {
   const std::string& name = entry.parts.back();
   // Replace what is there; removing a link (not its target) keeps writes inside.
   if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) fail(kWriteFailed);
@@ -163,12 +216,14 @@ void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vect
   EntryReader source(archive, entry, options.checkCRC);
   UniqueFd target(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!target.valid()) fail(kWriteFailed);
+  made.files.push_back(relativePath(entry));
   uint64_t written = 0;
   for (;;) {
     throwIfCancelled();
     const size_t n = source.read(buffer);
     if (n == 0) break;
-    // Data beyond the declared size is damage (or a bomb): stop before writing it.
+    // Data beyond the declared size (which its limit and the room on the target
+    // have passed) is damage, or a bomb: stop before writing it.
     if (n > entry.size - written) fail(kDamagedEntry);
     if (!writeAll(target.get(), buffer.data(), n)) fail(kWriteFailed);
     written += n;
@@ -179,6 +234,10 @@ void extractFile(zip_t* archive, const TALVENZipEntry& entry, int dir, std::vect
 }
 
 }  // namespace
+
+uint64_t packageEntryMaxBytes(const std::string& name) {
+  return name == "manifest.json" || name == "spatial.json" ? kPackageDocumentMaxBytes : UINT64_MAX;
+}
 
 double TALVENUnzipProgress::fraction() const {
   const uint64_t all = total.load(std::memory_order_relaxed);
@@ -195,19 +254,31 @@ void talvenUnzip(const QString& archivePath, const QString& destination, const T
   if (!archive) fail(kArchiveNotFound);
   const std::vector<TALVENZipEntry> entries = entriesOrFail(archive.get());
 
+  checkEntryLimits(entries, options);
+
   QDir().mkpath(destination);
   const UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.valid()) fail(kWriteFailed);
   const uint64_t total = checkSpace(entries, root.get());
   if (options.progress) options.progress->total.store(total, std::memory_order_relaxed);
 
-  std::vector<char> buffer(kCopyBlock);
-  for (const TALVENZipEntry& entry : entries) {
+  Made made;
+  try {
+    std::vector<char> buffer(kCopyBlock);
+    for (const TALVENZipEntry& entry : entries) {
+      throwIfCancelled();
+      const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
+      UniqueFd dir(::dup(root.get()));
+      std::string path;
+      for (size_t i = 0; i < folders; ++i) {
+        path += (i ? "/" : "") + entry.parts[i];
+        dir = enterFolder(dir.get(), entry.parts[i], entry.name, path, made);
+      }
+      if (!entry.directory) extractFile(archive.get(), entry, dir.get(), buffer, options, made);
+    }
     throwIfCancelled();
-    const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
-    UniqueFd dir(::dup(root.get()));
-    for (size_t i = 0; i < folders; ++i) dir = enterFolder(dir.get(), entry.parts[i], entry.name);
-    if (!entry.directory) extractFile(archive.get(), entry, dir.get(), buffer, options);
+  } catch (...) {
+    made.remove(root.get());
+    throw;
   }
-  throwIfCancelled();
 }

@@ -1,15 +1,19 @@
 #pragma once
 // Unpacks a ZIP archive (a ".tlv" package or any other) into a folder, in
 // process. Entries with an absolute name, a ".." component or a symbolic link,
-// two entries of one path, and files that would leave less than 1 GiB free on
-// the target refuse the whole archive before anything is written; no file is
-// created through a link found in the folder, so every file lands inside it,
-// and no entry writes more than it declares. Existing files are overwritten.
+// two entries of one path, an entry declaring more than its limit, and files
+// that would leave less than 1 GiB free on the target refuse the whole archive
+// before anything is written; no file is created through a link found in the
+// folder, so every file lands inside it, and no entry writes more than it
+// declares. Existing files are overwritten. A failure part-way removes every
+// file and folder the unpacking made, so what it wrote never outlives it.
 // Any thread except the render thread; blocks while it works.
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // How far an unpacking has come, for a reader on another thread: total is set
 // once the archive's entries are known, done grows as file bytes are written.
@@ -20,11 +24,19 @@ struct TALVENUnzipProgress {
   double fraction() const;
 };
 
+// kPackageDocumentMaxBytes for the documents at a package's root, no limit
+// (UINT64_MAX) for any other entry.
+uint64_t packageEntryMaxBytes(const std::string& name);
+
 struct TALVENUnzipOptions {
   // False copies stored entries without their CRC-32 check: a quicker open of a
   // package this program wrote. Compressed entries are always checked.
   bool checkCRC = true;
   TALVENUnzipProgress* progress = nullptr;  // optional; outlives the call
+  // The most bytes an entry may unpack to, by its name as stored: by default a
+  // package's manifest.json and spatial.json are limited to what their readers
+  // take (kPackageDocumentMaxBytes), other entries only by the room on the target.
+  std::function<uint64_t(const std::string& name)> entryLimit = packageEntryMaxBytes;
 };
 
 // Throws TALVENError unzipFailed: "abgebrochen" when a job cancel was requested

@@ -4,7 +4,7 @@
 #include "core/jobs.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "zip_fixture.h"
+#include "support/zip_fixture.h"
 
 #include <QDateTime>
 #include <QDir>

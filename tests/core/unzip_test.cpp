@@ -2,8 +2,9 @@
 
 #include "core/jobs.h"
 #include "core/package_types.h"
+#include "core/tlv_container.h"
 #include "support/test_env.h"
-#include "zip_fixture.h"
+#include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -131,6 +132,49 @@ TEST(Unzip, Failures) {
   TALVENJobScope job;
   requestJobCancel();
   EXPECT_EQ(unzipError(good, target), "Unzip failed: abgebrochen");
+}
+
+// An entry declaring more than its limit refuses the archive before a byte is
+// written: a package document of 1 GiB of deflated zeros never reaches the disk.
+TEST(Unzip, EntriesAboveTheirLimitAreRefusedBeforeAnythingIsWritten) {
+  EXPECT_EQ(packageEntryMaxBytes("manifest.json"), kPackageDocumentMaxBytes);
+  EXPECT_EQ(packageEntryMaxBytes("spatial.json"), kPackageDocumentMaxBytes);
+  EXPECT_EQ(packageEntryMaxBytes("tracks/spatial.json"), UINT64_MAX);
+  EXPECT_EQ(packageEntryMaxBytes("tracks/a.wav"), UINT64_MAX);
+
+  const QString archive = fresh("bomb.tlv");
+  makeZeroBomb(archive, "./spatial.json", 200000, {{"tracks/a.wav", "RIFF"}, {"manifest.json", "{}"}});
+  const QString target = fresh("bomb");
+  const TALVENUnzipOptions small{.entryLimit = [](const std::string& name) {
+    return name == "spatial.json" ? uint64_t{100000} : UINT64_MAX;
+  }};
+  EXPECT_EQ(unzipError(archive, target, small), "Unzip failed: unzip returned 3");
+  EXPECT_TRUE(filesUnder(target).isEmpty());
+  talvenUnzip(archive, target);  // within the package limit
+  EXPECT_EQ(QFileInfo(target + "/spatial.json").size(), 200000);
+}
+
+// A failure part-way takes away every file and folder the unpacking made and
+// leaves what was there before.
+TEST(Unzip, AFailurePartWayRemovesWhatItWrote) {
+  const QString archive = fresh("partway.zip");
+  makeZip(archive, {{"a.txt", "a"}, {"sub/deeper/b.txt", "b"}, {"keep/c.txt", "c"}, {"z.bin", std::string(100000, 'q')}},
+          true);
+  QFile file(archive);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const qsizetype at = file.readAll().indexOf("z.bin") + 30;  // inside its deflated data
+  file.seek(at);
+  file.write("\xff\xff\xff\xff", 4);  // the last entry no longer inflates to its checksum
+  file.close();
+  const QString target = fresh("partway");
+  QDir().mkpath(target + "/keep");
+  QFile old(target + "/keep/old.txt");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+
+  EXPECT_EQ(unzipError(archive, target), "Unzip failed: unzip returned 2");
+  EXPECT_EQ(filesUnder(target), QStringList({"/keep", "/keep/old.txt"}));
 }
 
 // A stored entry whose data no longer matches its checksum: the checked unpacking

@@ -5,8 +5,12 @@
 #include "engine/track_read_ahead.h"
 #include "engine_fixture.h"
 
+#include "support/zip_fixture.h"
+
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace enginetest {
 namespace {
@@ -157,6 +161,49 @@ TEST_F(PackageOpenTest, FolderWithoutManifestFailsWithoutAnErrorReport) {
   EXPECT_EQ(errors, 0);
   EXPECT_FALSE(logLinesWith("openDirectory failed: Invalid format: manifest.json not found").empty());
   EXPECT_TRUE(fs::exists(folder));
+}
+
+// Bytes of the files under a folder (0 when it is gone).
+uint64_t bytesUnder(const fs::path& folder) {
+  uint64_t bytes = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) bytes += it->file_size(sizeError);
+  }
+  return bytes;
+}
+
+// A package whose spatial.json is 1 GiB of deflated zeros (about 1 MiB in the
+// archive): refused before it is unpacked, so the unpack folder never holds more
+// than the document limit, polled while the open runs, and nothing afterwards.
+TEST_F(PackageOpenTest, ADeflateBombNeverFillsTheUnpackFolder) {
+  const fs::path folder = monoPackage("bomb");
+  const QString archive = QString::fromStdString(folder.string() + ".tlv");
+  const auto bytesOf = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  makeZeroBomb(archive, "spatial.json", uint64_t{1} << 30,
+               {{"manifest.json", bytesOf(folder / "manifest.json")}, {"tracks/a.wav", bytesOf(folder / "tracks" / "a.wav")}});
+  std::vector<TALVENError> errors;
+  onError.fill([&](const TALVENError& e) { errors.push_back(e); });
+
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> most{0};
+  std::thread watch([&] {
+    while (!done.load()) {
+      most.store(std::max(most.load(), bytesUnder(tempBase())));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  EXPECT_FALSE(talvenOpen(archive.toStdString()));
+  done = true;
+  watch.join();
+  EXPECT_LE(most.load(), kPackageDocumentMaxBytes);
+  EXPECT_TRUE(tempFolderEntries().empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message(), "Unzip failed: unzip returned 3");
 }
 
 // Each broken package, opened and prepared through the player interface, gives
