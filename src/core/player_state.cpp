@@ -55,8 +55,13 @@ void talvenSetMixerVolume(float volume) {
   mixerVolume.store(clamped, std::memory_order_relaxed);
 }
 
-float talvenEffectiveVolume(const std::string& trackId) {
-  const bool anySolo = std::any_of(soloTracks.begin(), soloTracks.end(), [](const auto& e) { return e.second; });
+bool talvenAnySolo() {
+  return std::any_of(soloTracks.begin(), soloTracks.end(), [](const auto& e) { return e.second; });
+}
+
+float talvenEffectiveVolume(const std::string& trackId) { return talvenEffectiveVolume(trackId, talvenAnySolo()); }
+
+float talvenEffectiveVolume(const std::string& trackId, bool anySolo) {
   const auto solo = soloTracks.find(trackId);
   if (anySolo && (solo == soloTracks.end() || !solo->second)) return 0.0f;
   const auto muted = mutedTracks.find(trackId);

@@ -161,6 +161,10 @@ void talvenSetMixerVolume(float volume);
 // The playing gain of a track: 0 while another track is soloed and this one is
 // not, 0 when muted, else its volume × masterVolume.
 float talvenEffectiveVolume(const std::string& trackId);
+// The same with whether any track is soloed already known (talvenAnySolo), for
+// loops over every track: the lookup of a solo walks all tracks.
+float talvenEffectiveVolume(const std::string& trackId, bool anySolo);
+bool talvenAnySolo();
 // Decodes a JSON array of movements and hands it to the engine whole; false (and
 // the engine keeps its movements) when the bytes do not decode.
 bool talvenSetMovements(std::string_view json);

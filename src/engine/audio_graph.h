@@ -11,9 +11,13 @@
 #include "core/spatial_sections.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 // A standard format: deinterleaved 32-bit float at a rate; layoutTag 0 means no
@@ -105,7 +109,6 @@ class TALVENAudioGraph {
   void connect(const TALVENGraphNode& from, const TALVENGraphNode& to, const TALVENGraphFormat& format,
                uint32_t fromBus = 0, std::optional<uint32_t> toBus = std::nullopt);
 
-  const std::vector<Connection>& connections() const { return connections_; }
   // The connection leaving a node's output bus; none when it is not connected.
   const Connection* connectionFrom(const TALVENGraphNode& from, uint32_t fromBus = 0) const;
   // The nodes a chain of single connections passes through from a node, the
@@ -119,10 +122,20 @@ class TALVENAudioGraph {
  private:
   bool knows(const TALVENGraphNode& node) const;
 
+  // A bus of a node: (node, bus number).
+  using Bus = std::pair<const TALVENGraphNode*, uint32_t>;
+  void disconnectSource(const Bus& source);
+
   TALVENGraphFormat outputFormat_;
   std::shared_ptr<TALVENGraphNode> output_;
   std::shared_ptr<TALVENGraphNode> mainMixer_;
   std::vector<std::shared_ptr<TALVENGraphNode>> nodes_;
-  std::vector<Connection> connections_;
+  std::unordered_set<const TALVENGraphNode*> attached_;
+  // Indexed both ways, so that a package of thousands of tracks builds its
+  // graph in n log n: the connection of each source bus, the source bus feeding
+  // each input bus, and per node the lowest input bus that may be free.
+  std::map<Bus, Connection> bySource_;
+  std::map<Bus, Bus> byInput_;
+  std::unordered_map<const TALVENGraphNode*, uint32_t> freeInputFrom_;
   bool prepared_ = false;
 };

@@ -6,13 +6,8 @@
 #include "engine/player_interface.h"
 #include "engine/player_status.h"
 #include "mixer/voice_mixer.h"
-#include "platform/audio_file.h"
 
 #include <mutex>
-
-int TALVENEngineAudioFile::channelCount() const { return reader ? reader->channelCount() : 0; }
-
-int64_t TALVENEngineAudioFile::length() const { return reader ? reader->length() : 0; }
 
 void talvenSetEngineState(TALVENState state) {
   if (engineState.load(std::memory_order_relaxed) == state) return;

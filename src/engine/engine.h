@@ -38,13 +38,15 @@ class TALVENVoiceMixer;
 // monitor. Main thread.
 inline TALVENSlot<void(const std::string& trackId, float x, float y, float z)> spaceMonitorMoveObjectHook;
 
-// The opened audio file of a track: where it lies and its reader (which keeps
-// the file open while the package is prepared).
+// The audio file of a track: where it lies and what it holds. The file is not
+// kept open: a package may have more tracks than the process may open files.
 struct TALVENEngineAudioFile {
   std::string path;
-  std::shared_ptr<AudioFileReader> reader;
-  int channelCount() const;
-  int64_t length() const;  // frames
+  int channels = 0;
+  int64_t frames = 0;
+  double sampleRate = 0;  // Hz
+  int channelCount() const { return channels; }
+  int64_t length() const { return frames; }  // frames
 };
 
 // The end of the window a looping transport plays in, seconds.
@@ -56,27 +58,30 @@ void talvenSetEngineState(TALVENState state);
 
 // The whole audio of a file in memory, one vector per channel, at the mixer's
 // 48 kHz: a file at another rate is converted, so that it plays at its own speed
-// and pitch. Throws when the file cannot be read to its end, and
-// std::length_error before reading when its audio (as read, or converted) would
-// pass 2^32 − 1 frames or the available memory. Any thread.
+// and pitch. Throws when the file cannot be read to its end (the text names the
+// file and says what the decoder met), and std::length_error before reading when
+// its audio (as read, or converted) would pass 2^32 − 1 frames or the available
+// memory. Any thread.
 std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, const std::string& path);
 
-// A track's file opened for loading, and its whole audio once read (not for a
-// track the disk streamer plays). error: why opening or reading failed; the
-// load throws it when it reaches the track.
+// A track's file as found when loading begins, and its whole audio once read
+// (not for a track the disk streamer plays). error: why finding, opening or
+// reading failed (audioLoadFailed naming the file and the decoder's message);
+// the load throws it when it reaches the track.
 struct TALVENTrackAudio {
   std::string trackId;
-  std::string path;
-  std::shared_ptr<AudioFileReader> reader;
+  TALVENEngineAudioFile file;
   bool streaming = false;
   std::shared_ptr<const TALVENFloatBuffer> buffer;
   std::exception_ptr error;
   double readSeconds = 0;
 };
 
-// Opens the file a track names in a package folder. Main thread (reads streamingOn once).
+// Finds the file a track names in a package folder and reads what it holds;
+// the file is closed again. Main thread (reads streamingOn once).
 TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& baseFolder);
-// Reads the whole audio of an opened track that plays from memory, once. Any thread.
+// Reads the whole audio of a track that plays from memory, once, opening its
+// file for the read only. Any thread.
 void readTrackAudio(TALVENTrackAudio& audio);
 // Reads the tracks before the first failed one side by side when their audio
 // fits in memory together; otherwise leaves them for readTrackAudio one by one.
@@ -173,6 +178,8 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
   void applyMovements();
   void setPosition(const std::string& trackId, float x, float y, float z);
   void setVolume(const std::string& trackId, float volume);
+  // setVolume with talvenAnySolo() already known: loops over every track.
+  void setVolume(const std::string& trackId, float volume, bool anySolo);
   void setPitch(const std::string& trackId, float semitones);
   void setMuted(const std::string& trackId, bool muted);
   void setSolo(const std::string& trackId, bool solo);

@@ -82,7 +82,7 @@ void _TALVENEngine::prepare() {
   for (const TALVENTrack& track : spatial->tracks) {
     audio.push_back(openTrackAudio(track, *extractedPath));
     TALVENTrackAudio& opened = audio.back();
-    const auto readAhead = readAheadAudio_.find(opened.path);
+    const auto readAhead = readAheadAudio_.find(opened.file.path);
     if (!opened.error && !opened.streaming && readAhead != readAheadAudio_.end()) opened.buffer = readAhead->second;
   }
   readAheadAudio_.clear();

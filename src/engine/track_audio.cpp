@@ -1,6 +1,8 @@
-// Reading a package track's audio: its file opened in list order, its whole
-// audio read into memory unless the disk streamer plays it, the files of a
-// package read side by side on the shared pool when they fit in memory together.
+// Reading a package track's audio: its file found and looked at in list order,
+// its whole audio read into memory unless the disk streamer plays it, the files
+// of a package read side by side on the shared pool when they fit in memory
+// together. A file is open only while it is looked at or read, so however many
+// tracks a package has, loading holds at most one file per reading thread.
 #include "core/jobs.h"
 #include "core/package_file.h"
 #include "core/settings_mirrors.h"
@@ -40,13 +42,15 @@ std::string packageTrackPath(const std::string& baseFolder, const std::string& f
 // The bytes a file's audio takes in memory while it is read: both copies when it
 // is converted to the mixer's rate (they live side by side while converting);
 // none when either copy would pass 2^32 − 1 frames.
-std::optional<double> bufferBytes(const AudioFileReader& reader) {
+std::optional<double> bufferBytes(double frameCount, double sampleRate, int channels) {
   constexpr double kMaxFrames = std::numeric_limits<uint32_t>::max();
-  const auto frames = static_cast<double>(reader.length());
-  const double converted =
-      reader.sampleRate() == mixerSampleRate ? 0.0 : std::ceil(frames * mixerSampleRate / reader.sampleRate());
-  if (frames > kMaxFrames || converted > kMaxFrames) return std::nullopt;
-  return (frames + converted) * reader.channelCount() * static_cast<double>(sizeof(float));
+  const double converted = sampleRate == mixerSampleRate ? 0.0 : std::ceil(frameCount * mixerSampleRate / sampleRate);
+  if (frameCount > kMaxFrames || converted > kMaxFrames) return std::nullopt;
+  return (frameCount + converted) * channels * static_cast<double>(sizeof(float));
+}
+
+std::optional<double> bufferBytes(const TALVENEngineAudioFile& file) {
+  return bufferBytes(static_cast<double>(file.frames), file.sampleRate, file.channels);
 }
 
 // Whether bytes more fit in the memory that is available (unknown: they do).
@@ -56,8 +60,14 @@ bool fitsInMemory(double bytes) {
 }
 
 bool bufferFits(const AudioFileReader& reader) {
-  const std::optional<double> bytes = bufferBytes(reader);
+  const std::optional<double> bytes =
+      bufferBytes(static_cast<double>(reader.length()), reader.sampleRate(), reader.channelCount());
   return bytes && fitsInMemory(*bytes);
+}
+
+// A file that does not open as audio: its path and the decoder's reason.
+TALVENError openFailure(const std::string& path, const std::string& why) {
+  return TALVENError::audioLoadFailed("Could not open " + path + (why.empty() ? "" : ": " + why));
 }
 
 // Asks the kernel to back a large buffer with huge pages before it is first
@@ -97,7 +107,7 @@ std::shared_ptr<TALVENFloatBuffer> readWholeAudioFile(AudioFileReader& reader, c
     for (auto& channel : buffer->channels) channel.resize(static_cast<size_t>(frames + block));
     for (size_t c = 0; c < pointers.size(); ++c) pointers[c] = buffer->channels[c].data() + frames;
     const int64_t got = reader.read(pointers.data(), block);
-    if (got < 0) throw std::runtime_error("Could not read " + path);
+    if (got < 0) throw std::runtime_error("Could not read " + path + ": " + reader.readError());
     frames += got;
     if (got == 0) break;
   }
@@ -121,14 +131,16 @@ TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& bas
   TALVENTrackAudio audio;
   audio.trackId = track.id;
   try {
-    audio.path = packageTrackPath(baseFolder, track.filename);
+    audio.file.path = packageTrackPath(baseFolder, track.filename);
     std::string openError;
-    audio.reader = AudioFileReader::open(audio.path, &openError);
-    if (!audio.reader) throw std::runtime_error(openError.empty() ? "Could not open " + audio.path : openError);
+    const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(audio.file.path, &openError);
+    if (!reader) throw openFailure(audio.file.path, openError);
+    audio.file.channels = reader->channelCount();
+    audio.file.frames = reader->length();
+    audio.file.sampleRate = reader->sampleRate();
     // The disk streamer plays files at the mixer's rate only; a file at another
     // rate is converted into memory instead, so that it keeps its speed and pitch.
-    audio.streaming =
-        streamingOn.load(std::memory_order_relaxed) && audio.reader->sampleRate() == mixerSampleRate;
+    audio.streaming = streamingOn.load(std::memory_order_relaxed) && audio.file.sampleRate == mixerSampleRate;
   } catch (...) {
     audio.error = std::current_exception();
   }
@@ -139,13 +151,18 @@ void readTrackAudio(TALVENTrackAudio& audio) {
   if (audio.error || audio.streaming || audio.buffer) return;
   const auto started = std::chrono::steady_clock::now();
   try {
-    audio.buffer = readWholeAudioFile(*audio.reader, audio.path);
+    std::string openError;
+    const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(audio.file.path, &openError);
+    if (!reader) throw openFailure(audio.file.path, openError);
+    audio.buffer = readWholeAudioFile(*reader, audio.file.path);
   } catch (const std::bad_alloc&) {
     audio.error = std::make_exception_ptr(TALVENError::audioLoadFailed("Could not create buffer for " + audio.trackId));
   } catch (const std::length_error&) {
     audio.error = std::make_exception_ptr(TALVENError::audioLoadFailed("Could not create buffer for " + audio.trackId));
-  } catch (...) {
+  } catch (const TALVENError&) {
     audio.error = std::current_exception();
+  } catch (const std::exception& e) {
+    audio.error = std::make_exception_ptr(TALVENError::audioLoadFailed(e.what()));
   }
   audio.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
@@ -160,7 +177,7 @@ void readTracksAudio(std::vector<TALVENTrackAudio>& tracks) {
   double bytes = 0;
   for (const TALVENTrackAudio& audio : std::span(tracks).first(count)) {
     if (audio.streaming || audio.buffer) continue;
-    const std::optional<double> need = bufferBytes(*audio.reader);
+    const std::optional<double> need = bufferBytes(audio.file);
     if (!need) return;
     bytes += *need;
   }

@@ -53,7 +53,7 @@ void _TALVENEngine::loadTrack(const TALVENTrack& track, TALVENTrackAudio audio) 
   readTrackAudio(audio);  // read here when it was not read side by side with the others
   if (audio.error) std::rethrow_exception(audio.error);
   const auto started = std::chrono::steady_clock::now();
-  auto file = std::make_shared<TALVENEngineAudioFile>(TALVENEngineAudioFile{audio.path, audio.reader});
+  auto file = std::make_shared<TALVENEngineAudioFile>(audio.file);
   audioFiles[track.id] = file;
 
   const bool streaming = audio.streaming;
@@ -145,5 +145,6 @@ void _TALVENEngine::reapplyTrackStates() {
   const auto positions = trackPositions;
   for (const auto& [id, p] : positions) setPosition(id, p.x, p.y, p.z);
   const auto volumes = trackVolumes;
-  for (const auto& [id, volume] : volumes) setVolume(id, volume);
+  const bool anySolo = talvenAnySolo();
+  for (const auto& [id, volume] : volumes) setVolume(id, volume, anySolo);
 }

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,8 +48,13 @@ std::vector<TALVENTrackAudio> readFolderTracks(const fs::path& folder) {
 
 void startTrackReadAhead(const fs::path& folder, TALVENFolderStamp stamp) {
   dropTrackReadAhead();
-  ReadAhead next{folder.lexically_normal(), std::move(stamp),
-                 std::async(std::launch::async, readFolderTracks, folder)};
+  std::future<std::vector<TALVENTrackAudio>> audio;
+  try {
+    audio = std::async(std::launch::async, readFolderTracks, folder);
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the open reads the tracks itself
+  }
+  ReadAhead next{folder.lexically_normal(), std::move(stamp), std::move(audio)};
   const std::scoped_lock lock(readAheadMutex);
   current = std::move(next);
 }
@@ -62,7 +68,7 @@ TALVENReadAheadAudio takeTrackReadAhead(const fs::path& folder) {
     return {};
   TALVENReadAheadAudio buffers;
   for (TALVENTrackAudio& track : audio)
-    if (track.buffer) buffers.emplace(track.path, std::move(track.buffer));
+    if (track.buffer) buffers.emplace(track.file.path, std::move(track.buffer));
   return buffers;
 }
 

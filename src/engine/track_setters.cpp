@@ -69,10 +69,14 @@ void _TALVENEngine::setPosition(const std::string& trackId, float x, float y, fl
 }
 
 void _TALVENEngine::setVolume(const std::string& trackId, float volume) {
+  setVolume(trackId, volume, talvenAnySolo());
+}
+
+void _TALVENEngine::setVolume(const std::string& trackId, float volume, bool anySolo) {
   trackVolumes[trackId] = volume;
   const auto node = mixerNodes.find(trackId);
   if (node == mixerNodes.end()) return;
-  const float g = talvenEffectiveVolume(trackId);
+  const float g = talvenEffectiveVolume(trackId, anySolo);
   node->second->outputVolume = g;
   if (const auto right = mixerNodes.find(partnerKey(trackId)); right != mixerNodes.end()) right->second->outputVolume = g;
 
@@ -103,5 +107,6 @@ void _TALVENEngine::setSolo(const std::string& trackId, bool solo) {
   soloTracks[trackId] = solo;
   // A copy: setVolume writes the table while it is walked.
   const auto volumes = trackVolumes;
-  for (const auto& [id, volume] : volumes) setVolume(id, volume);
+  const bool anySolo = talvenAnySolo();
+  for (const auto& [id, volume] : volumes) setVolume(id, volume, anySolo);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path, std::string* error) {
   std::string sndfileError;
@@ -35,6 +36,8 @@ int64_t AudioFileReader::read(float* const* channels, int64_t maxFrames) {
   if (wanted <= 0) return 0;
   const int64_t got = readFrames(channels, wanted);
   // The length is known, so a file that ends before it is damaged.
+  if (got == 0) std::snprintf(readError_, sizeof readError_, "the audio data ends before its stated length");
+  if (got < 0) describeReadError(readError_, sizeof readError_);
   if (got <= 0) return -1;
   position_ += got;
   return got;

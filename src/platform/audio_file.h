@@ -60,6 +60,8 @@ class AudioFileReader {
   // buffers; returns the frames read (0 at the end of the file) or -1 on a
   // read or decode error, including data that ends before length().
   int64_t read(float* const* channels, int64_t maxFrames);
+  // Why the last read that returned -1 failed, in the decoder's own words.
+  std::string readError() const { return readError_; }
 
  protected:
   AudioFileReader() = default;
@@ -67,12 +69,16 @@ class AudioFileReader {
   // Reads 1 to maxFrames frames (never asked past length); 0 when the data
   // ended early, -1 on an error.
   virtual int64_t readFrames(float* const* channels, int64_t maxFrames) = 0;
+  // The decoder's message for the error readFrames met, written into text (a
+  // read never allocates, so the message goes into the reader's own buffer).
+  virtual void describeReadError(char* text, size_t size) const = 0;
 
   AudioFileFormat format_;
   int64_t length_ = 0;
 
  private:
   int64_t position_ = 0;
+  char readError_[160] = {};
 };
 
 enum class AudioByteOrder { containerDefault, little, big };

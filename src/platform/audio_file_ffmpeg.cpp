@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -95,6 +96,11 @@ class FfmpegReader final : public AudioFileReader {
     closeDemuxer();
     if (!openDemuxer(&error)) return false;
     return skipTo(frame) == frame;
+  }
+
+  void describeReadError(char* text, size_t size) const override {
+    if (readErrorCode_ == 0 || av_strerror(readErrorCode_, text, size) != 0)
+      std::snprintf(text, size, "%s", readErrorCode_ == 0 ? "undecodable audio frame" : "decode error");
   }
 
   int64_t readFrames(float* const* channels, int64_t maxFrames) override {
@@ -218,29 +224,37 @@ class FfmpegReader final : public AudioFileReader {
   // Fills the pending buffers with the next decoded frame: 1 when it did, 0
   // at the end of the stream, -1 on an error.
   int decodeNext() {
-    if (!decoder_) return -1;  // a failed reopen left nothing to decode
+    if (!decoder_) return failWith(AVERROR(EBADF));  // a failed reopen left nothing to decode
     while (true) {
       int rc = avcodec_receive_frame(decoder_, frame_);
       if (rc == 0) {
         const int status = takeFrame();
         av_frame_unref(frame_);
+        if (status < 0) return failWith(0);
         if (status != 0) return status;
         continue;
       }
       if (rc == AVERROR_EOF) return 0;
-      if (rc != AVERROR(EAGAIN)) return -1;
+      if (rc != AVERROR(EAGAIN)) return failWith(rc);
       if (demuxDone_) return 0;
       rc = av_read_frame(format_ctx_, packet_);
       if (rc == AVERROR_EOF) {
         demuxDone_ = true;
-        if (avcodec_send_packet(decoder_, nullptr) < 0) return -1;
+        if (const int sent = avcodec_send_packet(decoder_, nullptr); sent < 0) return failWith(sent);
         continue;
       }
-      if (rc < 0) return -1;
+      if (rc < 0) return failWith(rc);
       if (packet_->stream_index == stream_) rc = avcodec_send_packet(decoder_, packet_);
       av_packet_unref(packet_);
-      if (rc < 0 && rc != AVERROR(EAGAIN)) return -1;
+      if (rc < 0 && rc != AVERROR(EAGAIN)) return failWith(rc);
     }
+  }
+
+  // Keeps FFmpeg's code of a failure (0: a frame this reader cannot use) for
+  // describeReadError, and answers -1.
+  int failWith(int code) {
+    readErrorCode_ = code;
+    return -1;
   }
 
   // Converts the decoded frame into the pending buffers; 1 when it holds
@@ -316,6 +330,7 @@ class FfmpegReader final : public AudioFileReader {
   int64_t pendingCount_ = 0;
   int64_t pendingOffset_ = 0;
   int64_t decodePos_ = 0;
+  int readErrorCode_ = 0;  // the last failure's FFmpeg code; 0 for an unusable frame
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +162,10 @@ class SndfileReader final : public AudioFileReader {
       at += got;
     }
     return true;
+  }
+
+  void describeReadError(char* text, size_t size) const override {
+    std::snprintf(text, size, "%s", sf_strerror(file_));
   }
 
   int64_t readFrames(float* const* channels, int64_t maxFrames) override {

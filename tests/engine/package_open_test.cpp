@@ -265,6 +265,20 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
        TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: " + outside.string()},
       {"track file a folder", broken("folderfile", withTrackFile("tracks")), true,
        TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: tracks"},
+      // A file no decoder takes, and one whose data ends early: the file and the decoder's words.
+      {"track file no audio", broken("noaudio", [](const fs::path& f) { writeText(f / "tracks" / "a.wav", "RIFF....WAVEjunk"); }),
+       true, TALVENError::Kind::audioLoadFailed, "Audio load failed: Could not open …"},
+      {"track file cut short",
+       broken("cut",
+              [](const fs::path& f) {
+                ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 '" + (f / "tracks" / "a.flac").string() +
+                                       "' synth 3 sine 440"),
+                          0);
+                fs::resize_file(f / "tracks" / "a.flac", fs::file_size(f / "tracks" / "a.flac") / 2);
+                writeJsonFiles(f, manifestJson("Night Drive", 1, 1),
+                               spatialJson(json::array({track("a", "spatial_object", "tracks/a.flac")})));
+              }),
+       true, TALVENError::Kind::audioLoadFailed, "Audio load failed: Could not read …"},
       {"track file a link out of the package",
        broken("link",
               [&](const fs::path& f) {
@@ -289,9 +303,14 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
     EXPECT_FALSE(prepared);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].kind(), c.kind);
-    if (c.message.ends_with("…"))
+    if (c.message.ends_with("…")) {
       EXPECT_TRUE(errors[0].message().starts_with(c.message.substr(0, c.message.size() - 3))) << errors[0].message();
-    else
+      if (c.kind == TALVENError::Kind::audioLoadFailed) {  // the file and then the decoder's own words
+        EXPECT_TRUE(errors[0].message().find("/tracks/a.") != std::string::npos &&
+                    !errors[0].message().ends_with(": "))
+            << errors[0].message();
+      }
+    } else
       EXPECT_EQ(errors[0].message(), c.message);
     const std::string prefix = c.opens ? "Prepare failed: " : "Open failed: ";
     EXPECT_EQ(logLinesWith(prefix).size(), 1u);

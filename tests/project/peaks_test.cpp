@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -40,6 +41,7 @@ class FailingReader : public AudioFileReader {
     served_ += n;
     return n;
   }
+  void describeReadError(char* text, size_t size) const override { std::snprintf(text, size, "disk error"); }
 
  private:
   int64_t failAt_;
