@@ -49,26 +49,46 @@ void maxRelaxed(std::atomic<T>& a, T v) noexcept {
 
 }  // namespace
 
-int TALVENVoiceMixer::scanVoices(int K) noexcept {
+void TALVENVoiceMixer::rampGains(Voice& voice, int64_t v, int c, TALVENVoiceJob& job) noexcept {
+  std::atomic<float>* cur = &curGain_[v * mixerChannelCount];
+  const std::atomic<float>* tgt = &tgtGain_[v * mixerChannelCount];
+  float* step = &gainStep_[v * mixerChannelCount];
+  // New targets: a ramp from where the gains stand to them over the update
+  // interval, so that a moving source changes level smoothly at any block size.
+  if (const uint32_t gen = voice.gainGen.load(std::memory_order_acquire); gen != voice.gainGenSeen) {
+    voice.gainGenSeen = gen;
+    const int64_t frames = std::clamp<int64_t>(motionUpdateFrames.load(std::memory_order_relaxed), 1, mixerSampleRate);
+    for (int k = 0; k < mixerChannelCount; ++k)
+      step[k] = (tgt[k].load(std::memory_order_relaxed) - cur[k].load(std::memory_order_relaxed)) /
+                static_cast<float>(frames);
+    voice.rampLeft = static_cast<int>(frames);
+  }
+  const int n = std::min(voice.rampLeft, c);
+  voice.rampLeft -= n;
+  job.gainRampFrames = n;
+  for (int k = 0; k < mixerChannelCount; ++k) {
+    const float from = cur[k].load(std::memory_order_relaxed);
+    const float to = n > 0 ? from + step[k] * static_cast<float>(n) : from;
+    if (n > 0) cur[k].store(to, std::memory_order_relaxed);
+    job.gainFrom[static_cast<size_t>(k)] = from;
+    job.gainTo[static_cast<size_t>(k)] = to;
+  }
+}
+
+int TALVENVoiceMixer::scanVoices(int c) noexcept {
   const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
+  // The Doppler delay plays the motion an update interval and two blocks late:
+  // by then the knot after any block has arrived, whatever the block size.
+  largestBlock_ = std::max(largestBlock_, c);
+  const int64_t interval = std::clamp<int64_t>(motionUpdateFrames.load(std::memory_order_relaxed), 1, mixerSampleRate);
+  const int64_t motionTime = motionClock.load(std::memory_order_relaxed) - interval - 2 * int64_t{largestBlock_};
   int count = 0;
   int64_t highest = -1;
   for (int64_t v = 0; v < limit; ++v) {
     Voice& voice = voices_[v];
     if (!voice.active.load(std::memory_order_relaxed)) continue;
     TALVENVoiceJob& job = jobBuf_[count++];
-    // The gains move 30 % of the way to their targets per block; the block
-    // ramps from the gain applied last to the new one, so a moving source
-    // changes its level smoothly instead of in steps at block boundaries.
-    std::atomic<float>* cur = &curGain_[v * mixerChannelCount];
-    const std::atomic<float>* tgt = &tgtGain_[v * mixerChannelCount];
-    for (int k = 0; k < K; ++k) {
-      const float from = cur[k].load(std::memory_order_relaxed);
-      const float to = from + (tgt[k].load(std::memory_order_relaxed) - from) * mixerGainSmooth;
-      cur[k].store(to, std::memory_order_relaxed);
-      job.gainFrom[static_cast<size_t>(k)] = from;
-      job.gainTo[static_cast<size_t>(k)] = to;
-    }
+    rampGains(voice, v, c, job);
     job.voiceIndex = v;
     job.playback = voice.playback;
     const TALVENVoicePlayback& p = voice.playback;
@@ -76,15 +96,8 @@ int TALVENVoiceMixer::scanVoices(int K) noexcept {
     job.playback.offsetFrames += voice.delayFrames.load(std::memory_order_relaxed);
     job.validFrom = p.streamVF ? p.streamVF->load(std::memory_order_acquire) : 0;
     job.validTo = p.streamVT ? p.streamVT->load(std::memory_order_acquire) : 0;
-    job.doppler = voice.doppler.load(std::memory_order_relaxed);
-    if (job.doppler) {
-      job.delayCur = voice.delayCur.load(std::memory_order_relaxed);
-      job.delayTgt = voice.delayTgt.load(std::memory_order_relaxed);
-      voice.delayCur.store(job.delayTgt, std::memory_order_relaxed);
-    } else {
-      job.delayCur = 0.0;
-      job.delayTgt = 0.0;
-    }
+    job.doppler = voice.doppler.load(std::memory_order_acquire);
+    job.delay = job.doppler ? voice.delayTrack.evaluate(voice.delayState, motionTime, c, interval) : TALVENDelayBlock{};
     highest = v;
   }
   voiceScanLimit.store(highest + 1, std::memory_order_relaxed);
@@ -201,7 +214,7 @@ bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bo
   // Voices sound while playing and while the transport ramp fades out.
   if (playing || transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
     const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
-    const int jobs = scanVoices(K);
+    const int jobs = scanVoices(c);
     TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
     const bool pooled = pool && pool->workerCount() > 0 && jobs >= TALVENVoicePool::voiceThreshold;
     poolUsed.store(pooled, std::memory_order_relaxed);
@@ -212,6 +225,7 @@ bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bo
       mixed = mixLocal(out, K, P, c, jobs);
     }
     if (playing) playing = advanceTransport(P, c);
+    motionClock.store(motionClock.load(std::memory_order_relaxed) + c, std::memory_order_release);
     playheadAnchorWall.store(now, std::memory_order_relaxed);
   }
   voicesMixed.store(mixed, std::memory_order_relaxed);

@@ -78,7 +78,9 @@ double TALVENTimeDriver::intervalFor(double rateHz) {
 
 void TALVENTimeDriver::start() {
   timer_->stop();
-  timer_->start(intervalFor(visualisationRateHz.load(std::memory_order_relaxed)), [this] { tick(); });
+  const double interval = intervalFor(visualisationRateHz.load(std::memory_order_relaxed));
+  mixer_.setMotionUpdateInterval(interval);
+  timer_->start(interval, [this] { tick(); });
 }
 
 void TALVENTimeDriver::stop() { timer_->stop(); }
@@ -90,7 +92,8 @@ void TALVENTimeDriver::tick() {
   const double now = clock_();
   publishTimelineLoop(mixer_);
 
-  // 1. Transport time and progress.
+  // 1. Transport time and progress. The positions this tick sets belong to this time.
+  mixer_.latchMotionStamp();
   const double t = double(mixer_.masterPlayhead.load(std::memory_order_relaxed)) / double(mixerSampleRate);
   transportTime.store(t, std::memory_order_relaxed);
   const double duration = std::max(double(mixer_.contentEndFrame()) / double(mixerSampleRate), 0.001);

@@ -130,8 +130,6 @@ void TALVENVoiceMixer::assignVoice(int64_t objectSlot) {
   // owner; the snap below gives it the new owner's and its own panning inputs.
   Voice& v = voices_[voice];
   v.delayFrames.store(0, std::memory_order_relaxed);
-  v.delayCur.store(0.0, std::memory_order_relaxed);
-  v.delayTgt.store(0.0, std::memory_order_relaxed);
   v.doppler.store(false, std::memory_order_relaxed);
   computeVoiceGains(voice, true, o.x, o.y, o.z);
   Command c;

@@ -28,6 +28,7 @@ TALVENVoiceMixer::TALVENVoiceMixer()
       voiceMeters_(new std::atomic<float>[mixerSlotCount]),
       lastPosKey_(new PosKey[mixerSlotCount]),
       lastPosAux_(new PosAux[mixerSlotCount]),
+      gainStep_(new float[size_t{mixerSlotCount} * mixerChannelCount]()),
       jobBuf_(new TALVENVoiceJob[mixerSlotCount]),
       dopBuf_(new float[mixerMaxBlock]()),
       foldL_(new float[mixerMaxBlock]()),
@@ -69,16 +70,22 @@ void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
   if (!validSlot(cmd.slot)) return;
   Voice& v = voices_[cmd.slot];
   switch (cmd.kind) {
-    case startVoice:
+    case startVoice: {
       v.playback = cmd.playback;
       v.playhead.store(cmd.startPlayhead, std::memory_order_relaxed);
-      // A Doppler ramp starts from the delay the new owner was given, whatever
-      // the slot's previous voice left behind in its last blocks.
-      v.delayCur.store(0.0, std::memory_order_relaxed);
+      // The voice starts at its owner's gains and delay as they are now, with
+      // no gain ramp or delay curve the slot's previous voice left running.
+      v.gainGenSeen = v.gainGen.load(std::memory_order_acquire);
+      v.rampLeft = 0;
+      const int64_t row = cmd.slot * mixerChannelCount;
+      for (int k = 0; k < mixerChannelCount; ++k)
+        curGain_[row + k].store(tgtGain_[row + k].load(std::memory_order_relaxed), std::memory_order_relaxed);
+      v.delayState = {};
       v.active.store(true, std::memory_order_relaxed);
       if (cmd.slot >= voiceScanLimit.load(std::memory_order_relaxed))
         voiceScanLimit.store(cmd.slot + 1, std::memory_order_relaxed);
       break;
+    }
     case stopVoiceKind:
       v.active.store(false, std::memory_order_relaxed);
       break;

@@ -10,6 +10,7 @@
 // memory the render thread may still read is retired, never freed directly.
 #include "core/package_types.h"
 #include "mixer/command_list.h"
+#include "mixer/delay_track.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/voice_playback.h"
 #include "mixer/render_hooks.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,10 +72,15 @@ class TALVENVoiceMixer {
     std::atomic<bool> active{false};       // render writes (commands), main reads
     TALVENVoicePlayback playback;               // render writes (commands) and reads
     std::atomic<int64_t> playhead{0};      // render writes (start), main reads (parking)
-    std::atomic<int64_t> delayFrames{0};   // main writes, render reads
-    std::atomic<double> delayCur{0.0};     // main writes (reset), render advances
-    std::atomic<double> delayTgt{0.0};     // main writes, render reads
+    std::atomic<int64_t> delayFrames{0};   // main writes, render reads: the fixed delay without Doppler
     std::atomic<bool> doppler{false};      // main writes, render reads
+    TALVENDelayTrack delayTrack;           // main adds knots, render plays them (Doppler)
+    TALVENDelayState delayState;           // render only: where the Doppler delay stands
+    // Raised by the main thread after it wrote new target gains (release): the
+    // render thread then ramps the current gains to them over the update interval.
+    std::atomic<uint32_t> gainGen{0};
+    uint32_t gainGenSeen = 0;              // render only: the generation the ramp runs to
+    int rampLeft = 0;                      // render only: frames the gain ramp still runs
   };
 
   enum CommandKind : int { startVoice = 1, stopVoiceKind = 2, seekKind = 3, setFadesKind = 4,
@@ -152,6 +159,16 @@ class TALVENVoiceMixer {
   void computeVoiceGains(int64_t voiceSlot, bool snap, float x, float y, float z);
   void refreshAllGains();
   void setPositionStereo(const std::string& key, float x, float y, float z, float spread);
+
+  // ---- Motion time (main thread) ----
+  // Positions arrive about once per update interval (the time driver's tick);
+  // gains ramp to each new target over this interval and the Doppler delay
+  // follows the updates this interval (and two blocks) late, whatever the
+  // block size.
+  void setMotionUpdateInterval(double seconds);
+  // Marks the motion time the positions set from now on belong to: the time
+  // driver calls it when it reads the transport for a tick.
+  void latchMotionStamp();
   void setSpeakers(const std::vector<TALVENPosition>& positions);
   void setDefaultSpeakers();
   void loadRig();
@@ -198,6 +215,11 @@ class TALVENVoiceMixer {
   std::atomic<int64_t> blocksSeen{0};             // render writes, main reads and resets
   std::atomic<int64_t> lastBlockFrames{0};        // render writes, main reads
   std::atomic<double> lastRenderT{0.0};           // render writes (seconds, steady clock)
+  // Frames mixed since the mixer was made (the Doppler delay's time axis).
+  // Render writes (release), main reads.
+  std::atomic<int64_t> motionClock{0};
+  // Frames a gain ramp takes: the motion update interval. Main writes, render reads.
+  std::atomic<int64_t> motionUpdateFrames{mixerSampleRate / 30};
 
   // Meters: linear peaks. Render writes, main reads and clears.
   std::span<std::atomic<float>> voiceMeters() { return {voiceMeters_.get(), mixerSlotCount}; }
@@ -241,7 +263,10 @@ class TALVENVoiceMixer {
   // The gain arithmetic's inputs for a voice at (x, y, z): its owner's settings
   // and the scene's switches as they stand.
   TALVENVoiceGainInputs gainInputs(int64_t voiceSlot, float x, float y, float z) const;
-  void applyDelay(Voice& voice, const TALVENVoiceDelay& delay);
+  // snap: the voice starts afresh (a new Doppler track).
+  void applyDelay(Voice& voice, const TALVENVoiceDelay& delay, bool snap);
+  // The motion time the position being set belongs to. Main thread.
+  int64_t motionStamp() const;
   // The key and, when it exists, its "#R" partner.
   template <typename F> void forKeyAndPartner(const std::string& key, F f);
   void resetObjectSlot(int32_t slot);
@@ -276,7 +301,10 @@ class TALVENVoiceMixer {
   void equaliseAndGuard(float* const* out, int K, int c, const float* peaks) noexcept;
   void feedLoudness(float* const* out, int K, int c, bool playing) noexcept;
   void applyOutputGain(float* const* out, int K, int c, float release) noexcept;
-  int scanVoices(int K) noexcept;
+  int scanVoices(int c) noexcept;
+  // Moves a voice's current gains one block along their ramp and hands the
+  // block's ramp to its job.
+  void rampGains(Voice& voice, int64_t v, int c, TALVENVoiceJob& job) noexcept;
   int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
   bool advanceTransport(int64_t P, int c) noexcept;
   void updateChannelMeter(int k, float peak, float release) noexcept;
@@ -292,6 +320,10 @@ class TALVENVoiceMixer {
   std::array<std::atomic<float>, mixerChannelCount> channelMeters_{};
   std::unique_ptr<PosKey[]> lastPosKey_;  // main only
   std::unique_ptr<PosAux[]> lastPosAux_;  // main only
+  int64_t motionStamp_ = std::numeric_limits<int64_t>::min();  // main only: the last latched motion time
+  // Render only: per voice slot and channel, the gain change per frame of the running ramp.
+  std::unique_ptr<float[]> gainStep_;
+  int largestBlock_ = 0;  // render only: the largest block mixed, for the Doppler latency
 
   TryLockQueue<Command> pending_{1024};
   uint64_t issuedSeq_ = 0;       // main only: sequence of the last command appended

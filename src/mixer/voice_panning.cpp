@@ -8,6 +8,7 @@
 #include "mixer/voice_gains.h"
 #include "mixer/voice_mixer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,26 +56,25 @@ TALVENVoiceGainInputs TALVENVoiceMixer::gainInputs(int64_t v, float x, float y, 
   return in;
 }
 
-void TALVENVoiceMixer::applyDelay(Voice& voice, const TALVENVoiceDelay& delay) {
+void TALVENVoiceMixer::applyDelay(Voice& voice, const TALVENVoiceDelay& delay, bool snap) {
   switch (delay.mode) {
     case TALVENDelayMode::none:
       voice.delayFrames.store(0, std::memory_order_relaxed);
-      voice.delayCur.store(0.0, std::memory_order_relaxed);
-      voice.delayTgt.store(0.0, std::memory_order_relaxed);
       voice.doppler.store(false, std::memory_order_relaxed);
       break;
-    case TALVENDelayMode::doppler:
-      // A Doppler voice keeps its whole-frame delay and ramps the rest.
-      if (voice.doppler.load(std::memory_order_relaxed)) {
-        voice.delayTgt.store(delay.frames - static_cast<double>(voice.delayFrames.load(std::memory_order_relaxed)),
-                             std::memory_order_relaxed);
+    case TALVENDelayMode::doppler: {
+      // The delay follows every position as a knot at the position's motion
+      // time; the render thread plays the knots as a smooth curve.
+      const int64_t stamp = motionStamp();
+      voice.delayFrames.store(0, std::memory_order_relaxed);
+      if (snap || !voice.doppler.load(std::memory_order_relaxed)) {
+        voice.delayTrack.restart(stamp, delay.frames);
+        voice.doppler.store(true, std::memory_order_release);
       } else {
-        voice.delayCur.store(0.0, std::memory_order_relaxed);
-        voice.delayTgt.store(0.0, std::memory_order_relaxed);
-        voice.delayFrames.store(static_cast<int64_t>(delay.frames), std::memory_order_relaxed);
-        voice.doppler.store(true, std::memory_order_relaxed);
+        voice.delayTrack.add(stamp, delay.frames, motionUpdateFrames.load(std::memory_order_relaxed) / 2);
       }
       break;
+    }
     case TALVENDelayMode::fixed:
       voice.doppler.store(false, std::memory_order_relaxed);
       // A running voice keeps its delay while playing: a jump would click.
@@ -84,6 +84,22 @@ void TALVENVoiceMixer::applyDelay(Voice& voice, const TALVENVoiceDelay& delay) {
   }
 }
 
+int64_t TALVENVoiceMixer::motionStamp() const {
+  // Positions set during a tick belong to the time the tick latched; others
+  // (a drag between ticks, an offline render) to the time rendered so far.
+  const int64_t now = motionClock.load(std::memory_order_acquire);
+  const int64_t fresh = motionUpdateFrames.load(std::memory_order_relaxed) + mixerMaxBlock;
+  return motionStamp_ <= now && motionStamp_ >= now - fresh ? motionStamp_ : now;
+}
+
+void TALVENVoiceMixer::latchMotionStamp() { motionStamp_ = motionClock.load(std::memory_order_acquire); }
+
+void TALVENVoiceMixer::setMotionUpdateInterval(double seconds) {
+  const double frames = std::round(seconds * static_cast<double>(mixerSampleRate));
+  motionUpdateFrames.store(frames >= 1.0 ? std::min(static_cast<int64_t>(frames), mixerSampleRate) : 1,
+                           std::memory_order_relaxed);
+}
+
 void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y, float z) {
   if (!validSlot(v)) return;
   const TALVENVoiceGainInputs in = gainInputs(v, x, y, z);
@@ -91,7 +107,7 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
   // The delay follows every update, however small: a slow move whose steps
   // stay under the panning threshold would otherwise reach its target in jumps,
   // heard as a warble of the Doppler pitch.
-  applyDelay(voices_[v], voicePropagationDelay(in));
+  applyDelay(voices_[v], voicePropagationDelay(in), snap);
 
   // Unchanged inputs (within 0.005 per coordinate and gain) keep the gains. The
   // physics switches and scale belong to the inputs too, so that re-sending
@@ -123,6 +139,8 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
     tgtGain(v, k).store(g, std::memory_order_relaxed);
     if (snap) curGain(v, k).store(g, std::memory_order_relaxed);
   }
+  // The render thread ramps to the new targets (a snapped voice starts on them).
+  if (!snap) voices_[v].gainGen.fetch_add(1, std::memory_order_release);
 }
 
 void TALVENVoiceMixer::refreshAllGains() {

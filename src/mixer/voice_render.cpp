@@ -20,39 +20,49 @@ namespace {
 
 constexpr float mixGainFloor = 0.0001f;
 
-// Linear interpolation through the moving fractional delay. Block frame j reads
-// content position base + j + q_j with q_j = -(rate·j) - frac; the integer
-// part j stays exact and only the small q_j is in float. p points at content
-// position base + lo; positions outside [lo, hi] (relative to base; hi is the
-// last index whose right neighbour is still inside the played range) read 0.
+// Block frames [j0, j1) of a Doppler voice: frame j reads content position
+// r + j − delay(j), from samples that exist in [lo, hi) (silence elsewhere),
+// between samples by the 4-point Lagrange interpolator (exact for cubics; at
+// 1 kHz its error is about −100 dB). Positions are exact in double: they may
+// lie hours into the content.
 TALVEN_HOT_KERNEL
-void dopplerRead(const float* __restrict p, float* __restrict out, int n, float rate, float frac,
-                 int lo, int hi) noexcept {
-  const int span = hi - lo;
-  for (int j = 0; j < n; ++j) {
-    const float q = -(rate * static_cast<float>(j)) - frac;
-    const float fl = std::floor(q);
-    const int k = j + static_cast<int>(fl) - lo;
-    const float f = q - fl;
-    const int kc = std::min(std::max(k, 0), span);
-    const float a = p[kc];
-    const float v = a + f * (p[kc + 1] - a);
-    out[j] = k == kc ? v : 0.0f;
+void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, double r, const TALVENDelayPiece& piece,
+                 int j0, int j1, float* __restrict out) noexcept {
+  constexpr double reach = 9.0e15;  // positions beyond this are no sample's
+  for (int j = j0; j < j1; ++j) {
+    const double pos = r + static_cast<double>(j) - piece.at(static_cast<double>(j - piece.start));
+    const double whole = std::floor(pos);
+    if (!(whole > -reach && whole < reach)) {
+      out[j] = 0.0f;
+      continue;
+    }
+    const auto i = static_cast<int64_t>(whole);
+    const auto f = static_cast<float>(pos - whole);
+    float s[4];
+    if (i - 1 >= lo && i + 2 < hi) {
+      for (int t = 0; t < 4; ++t) s[t] = samples[i - 1 + t];
+    } else {
+      for (int t = 0; t < 4; ++t) s[t] = i - 1 + t >= lo && i - 1 + t < hi ? samples[i - 1 + t] : 0.0f;
+    }
+    const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
+    out[j] = -f * fm1 * fm2 * (1.0f / 6.0f) * s[0] + fp1 * fm1 * fm2 * 0.5f * s[1] -
+             fp1 * f * fm2 * 0.5f * s[2] + fp1 * f * fm1 * (1.0f / 6.0f) * s[3];
   }
 }
 
-// dst[j] += g × src[j], with g ramping from `from` before frame 0 to `to` at
-// frame n − 1 of a block of blockFrames frames that this run enters at `offset`.
+// dst[j] += g × src[j] for a run of n frames entering the block at `offset`,
+// with g ramping from `from` (before frame 0 of the block) to `to` at block
+// frame rampFrames − 1 and staying there.
 TALVEN_HOT_KERNEL
 void accumulateRamp(float* __restrict dst, const float* __restrict src, int n, float from, float to, int offset,
-                    int blockFrames) noexcept {
-  if (from == to) {
-    for (int j = 0; j < n; ++j) dst[j] += to * src[j];
-    return;
+                    int rampFrames) noexcept {
+  const int ramped = from == to ? 0 : std::clamp(rampFrames - offset, 0, n);
+  if (ramped > 0) {
+    const float step = (to - from) / static_cast<float>(rampFrames);
+    const float start = from + step * static_cast<float>(offset);
+    for (int j = 0; j < ramped; ++j) dst[j] += (start + step * static_cast<float>(j + 1)) * src[j];
   }
-  const float step = (to - from) / static_cast<float>(blockFrames);
-  const float start = from + step * static_cast<float>(offset);
-  for (int j = 0; j < n; ++j) dst[j] += (start + step * static_cast<float>(j + 1)) * src[j];
+  for (int j = ramped; j < n; ++j) dst[j] += to * src[j];
 }
 
 // The magnitude's bit pattern orders like the magnitude itself (and a NaN above
@@ -115,8 +125,8 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
   const int64_t end = voiceContentEnd(p.frameCount, p.trimEndFrames);
   const int64_t trimStart = p.trimStartFrames;
   const int64_t r = P - p.offsetFrames + trimStart;
-  if (r >= end) return read;
   if (!job.doppler) {
+    if (r >= end) return read;
     const int64_t j0 = std::max<int64_t>(trimStart - r, 0);
     const int64_t j1 = std::min<int64_t>(end - r, frames);
     if (j1 <= j0) return read;
@@ -126,29 +136,29 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
     read.peak = peakOf(read.frames, read.count);
     return read;
   }
-  // Doppler: frame j reads r + j - (d0 + rate·j), rate = (delayTgt - d0) / n.
-  const int n = static_cast<int>(std::min<int64_t>(end - r, frames));
-  const double d0 = job.delayCur;
-  const double rate = (job.delayTgt - d0) / static_cast<double>(std::max(n, 1));
-  constexpr double reach = static_cast<double>(int64_t{1} << 29);
-  // Delays the main thread could never mean (not finite, or jumping by more
-  // than half a billion frames in a block) read silence instead of wild memory.
-  const bool sane = std::isfinite(d0) && std::isfinite(rate) && std::fabs(d0) < 1e15 &&
-                    std::fabs(rate) * n < reach;
-  const double whole = sane ? std::floor(d0) : 0.0;
-  const int64_t base = r - static_cast<int64_t>(whole);
-  constexpr int64_t limit = int64_t{1} << 30;
-  const int64_t lo = std::max(trimStart - base, -limit);
-  const int64_t hi = std::min(end - 2 - base, limit);
-  if (!sane || hi < lo) {
-    std::fill(scratch, scratch + n, 0.0f);
-  } else {
-    dopplerRead(p.samples + (base + lo), scratch, n, static_cast<float>(rate),
-                static_cast<float>(d0 - whole), static_cast<int>(lo), static_cast<int>(hi));
+  // Doppler: the whole block, content position r + j − delay(j). A block the
+  // delayed read cannot reach (the content over, or not begun) reads nothing.
+  static constexpr TALVENDelayBlock still{{}, 1};
+  const TALVENDelayBlock& delay = job.delay.count > 0 ? job.delay : still;
+  double least = delay.at(frames - 1), most = least;
+  for (int i = 0; i < delay.count; ++i) {
+    const double d = delay.pieces[static_cast<size_t>(i)].c0;
+    least = std::min(least, d);
+    most = std::max(most, d);
+  }
+  constexpr double margin = 64.0;  // the pieces bend between their ends by far less
+  const auto rd = static_cast<double>(r);
+  if (!(rd - most - margin < static_cast<double>(end) && rd + frames - least + margin > static_cast<double>(trimStart)))
+    return read;
+  for (int i = 0; i < delay.count; ++i) {
+    const TALVENDelayPiece& piece = delay.pieces[static_cast<size_t>(i)];
+    const int j1 = i + 1 < delay.count ? delay.pieces[static_cast<size_t>(i + 1)].start : frames;
+    dopplerRead(p.samples, trimStart, end, rd, piece, std::clamp(piece.start, 0, frames), std::clamp(j1, 0, frames),
+                scratch);
   }
   read.frames = scratch;
-  read.count = n;
-  read.peak = peakOf(scratch, n);
+  read.count = frames;
+  read.peak = peakOf(scratch, frames);
   return read;
 }
 
@@ -160,7 +170,8 @@ int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade
     const float from = fade * job.gainFrom[static_cast<size_t>(k)];
     const float to = fade * job.gainTo[static_cast<size_t>(k)];
     if (!(from > mixGainFloor) && !(to > mixGainFloor)) continue;
-    accumulateRamp(dst[k] + read.destOffset, read.frames, read.count, from, to, read.destOffset, blockFrames);
+    accumulateRamp(dst[k] + read.destOffset, read.frames, read.count, from, to, read.destOffset,
+                   std::min(job.gainRampFrames, blockFrames));
     ++mixed;
   }
   return mixed;

@@ -31,9 +31,10 @@ struct VoiceBlockRead {
 // Reads block [P, P + frames) of a job. A memory voice reads content position
 // P - offsetFrames + trimStartFrames + j for block frame j, within the trim
 // window: a voice that starts inside the block starts at its exact frame, one
-// that ends inside it stops at its exact frame. A Doppler voice reads through
-// the fractional delay that moves linearly from delayCur to delayTgt across
-// the block, interpolating linearly into scratch (at least `frames` floats).
+// that ends inside it stops at its exact frame. A Doppler voice reads that
+// position minus the block's moving delay, between samples by 4-point
+// (third-order) Lagrange interpolation, into scratch (at least `frames`
+// floats); samples outside the trim window count as silence.
 // A stream voice plays only when the whole block lies in the ring's valid
 // window: it is copied into scratch and played only when the window still
 // holds it after the copy (the writer may have reset or moved the ring
@@ -43,9 +44,10 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
 
 // Adds the read frames into the output planes, scaled per channel k < channels
 // by a gain that moves linearly from fade × job.gainFrom[k] (before the block)
-// to fade × job.gainTo[k] (at its last frame): block frame i gets
-// from + (to − from) × (i + 1) / blockFrames. A channel whose gain stays at or
-// below 0.0001 at both ends gets nothing. Returns the channels mixed.
+// to fade × job.gainTo[k] over the first R = min(job.gainRampFrames,
+// blockFrames) frames and stays there: block frame i < R gets
+// from + (to − from) × (i + 1) / R. A channel whose gain stays at or below
+// 0.0001 at both ends gets nothing. Returns the channels mixed.
 int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
                     const VoiceBlockRead& read) noexcept;
 

@@ -248,25 +248,34 @@ TEST_F(MixerRender, AStreamBlockWhoseWindowMovedWhileItWasReadIsSilent) {
   }
 }
 
-// A changing gain moves linearly across the block from the value applied last
-// to the new one, instead of jumping at the block boundary.
-TEST_F(MixerRender, AGainChangeRampsAcrossTheBlock) {
-  for (const int frames : {64, 512, 4096}) {
+// A changing gain moves linearly from the value applied last to the new one
+// over the motion update interval (1600 frames at 30 Hz), whatever the block
+// size, instead of jumping at a block boundary; a new target midway ramps on
+// from where the gain stands.
+TEST_F(MixerRender, AGainChangeRampsOverTheUpdateIntervalAtEveryBlockSize) {
+  constexpr int kRamp = 1600;
+  for (const int frames : {16, 64, 512, 4096}) {
     SCOPED_TRACE(frames);
     m = std::make_unique<TALVENVoiceMixer>();
     m->maxFrames = 48000;
+    ASSERT_EQ(m->motionUpdateFrames.load(), kRamp);
     addBed("a", std::make_shared<std::vector<float>>(48000, 0.1f));
     m->updateAudibility();
     playOpen(*m);
     block(*m, frames);
     m->setGain("a", 0.0f);
-    const RenderPlanes out = block(*m, frames);
-    const float to = 1.0f - 0.3f;  // 30 % of the way to the target per block
-    for (int i = 0; i < frames; ++i)
-      ASSERT_NEAR(out[0][i], std::tanh(0.1f * (1.0f + (to - 1.0f) * float(i + 1) / float(frames))), 1e-6f) << i;
-    const RenderPlanes next = block(*m, frames);
-    EXPECT_NEAR(next[0][0], std::tanh(0.1f * (to + (to * 0.7f - to) / float(frames))), 1e-6f)
-        << "the next block goes on from where this one ended";
+    const RenderPlanes out = renderOffline(*m, 2 * kRamp, frames, 16, [&](int64_t first) {
+      if (first == 1024 / frames * frames + (frames > 1024 ? frames : 0)) m->setGain("a", 0.5f);
+    });
+    const int64_t retarget = 1024 / frames * frames + (frames > 1024 ? frames : 0);
+    const auto expected = [&](int64_t i) {
+      const double first = 1.0 - double(std::min<int64_t>(i + 1, kRamp)) / kRamp;  // to 0
+      if (i < retarget) return first;
+      const double from = 1.0 - double(std::min<int64_t>(retarget, kRamp)) / kRamp;
+      return from + (0.5 - from) * double(std::min<int64_t>(i - retarget + 1, kRamp)) / kRamp;
+    };
+    for (int64_t i = 0; i < 2 * kRamp; ++i)
+      ASSERT_NEAR(out[0][size_t(i)], std::tanh(0.1 * expected(i)), 2e-6) << i;
   }
 }
 

@@ -65,8 +65,8 @@ struct JobSet {
           job.playback.frameCount = int64_t(samples.size());
           job.playback.offsetFrames = P - 2000;
           job.doppler = true;
-          job.delayCur = 3.25;
-          job.delayTgt = 7.5;
+          job.delay.pieces[0] = {0, 3.25, (7.5 - 3.25) / kBlock, 0, 0};
+          job.delay.count = 1;
           job.playback.fadeOutFrames = 4000;
           job.playback.trimEndFrames = 5000;
           break;
@@ -87,6 +87,7 @@ struct JobSet {
         job.gainFrom[size_t(c)] = c % 3 == 0 ? 0.0f : std::fabs(unit(random));
         job.gainTo[size_t(c)] = c % 4 == 1 ? job.gainFrom[size_t(c)] : std::fabs(unit(random));
       }
+      job.gainRampFrames = i % 2 ? kBlock : kBlock / 3;  // a ramp through the block, or one that ends inside it
       jobs.push_back(job);
     }
   }
@@ -282,6 +283,7 @@ TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
   job.gainFrom[1] = job.gainTo[1] = 0.00011f;
   job.gainFrom[2] = 0.0f;  // fades in from silence
   job.gainTo[2] = 0.5f;
+  job.gainRampFrames = kBlock;
   BlockOut b;
   const int64_t before = poolMixTotal.load();
   pool.mixBlock(&job, 1, b.planes, kChannels, kBlock, 0, b.meters.data());
