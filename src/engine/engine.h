@@ -227,6 +227,7 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
 
   TALVENVoiceMixer& mixer_;
   uint64_t loadGeneration_ = 0;  // changes at every close and prepare; stale reloads are dropped
+  bool streamFailureReported_ = false;  // a stream of this feed failed and onError heard of it
   // Track audio read while the open package was written, taken by the next prepare.
   TALVENReadAheadAudio readAheadAudio_;
 };

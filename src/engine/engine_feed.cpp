@@ -87,6 +87,7 @@ void _TALVENEngine::feedVoiceMixer() {
   mixer_.loadRig();
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
   if (streaming) streams.removeAllSources();
+  streamFailureReported_ = false;
 
   // Track by track, so that memory and streamed playback give the objects the
   // same slots and the voices sum in the same order.

@@ -1,6 +1,7 @@
-// Streamed voices: with disk streaming every track keeps only its open file,
-// and each track becomes one or two mixer objects that play from rings the
-// disk streamer fills ahead of the playhead.
+// Streamed voices: with disk streaming every track keeps only its file (open
+// while the playhead is near its audio), and each track becomes one or two
+// mixer objects that play from rings the disk streamer fills ahead of the playhead.
+#include "core/log.h"
 #include "core/player_state.h"
 #include "core/partner_key.h"
 #include "core/rig_gains.h"
@@ -33,13 +34,19 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   const double offset = valueOr(trackClipStarts, base, 0.0);
   const TALVENClipTrim trim = valueOr(trackClipTrims, base, TALVENClipTrim{});
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
+  std::string why;
   if (auto created = TALVENStreamSource::create(file.path, mode, static_cast<double>(mixerSampleRate),
-                                                streamRingSeconds.load(std::memory_order_relaxed))) {
+                                                streamRingSeconds.load(std::memory_order_relaxed), &why)) {
     created->offsetFrames.store(mixerFramesOf(offset), std::memory_order_relaxed);
     created->trimStartFrames.store(mixerFramesOf(trim.trimStart_s), std::memory_order_relaxed);
     created->trimEndFrames.store(trim.trimEnd_s > 0 ? mixerFramesOf(trim.trimEnd_s) : 0, std::memory_order_relaxed);
     created->foldGain.store(foldGainOf(foldLawDB), std::memory_order_relaxed);
     streams.setSource(key, std::move(created));
+  } else if (!streams.source(key)) {
+    // The track stays silent; the first such track of a feed is reported.
+    talvenLog(TALVENLogLevel::error, "Stream: " + key + ": " + why);
+    if (!streamFailureReported_) onError(TALVENError::audioLoadFailed(why));
+    streamFailureReported_ = true;
   }
   const std::shared_ptr<TALVENStreamSource> source = streams.source(key);
   if (!source) return;

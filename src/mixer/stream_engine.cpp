@@ -1,11 +1,15 @@
 #include "mixer/stream_engine.h"
 
+#include "core/log.h"
+#include "core/package_types.h"
 #include "core/settings_mirrors.h"
+#include "core/slots.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/voice_mixer.h"
 #include "platform/cpu_cores.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -58,11 +63,20 @@ void TALVENStreamEngine::start() {
   mixer_.retireList().passReaderStarts();
   while (wake_.try_acquire()) {
   }
+  keepFiles();
+  try {
+    thread_ = std::thread([this] {
+      raiseIoPriority();
+      run();
+    });
+  } catch (const std::system_error& error) {
+    mixer_.retireList().passReaderStopped();
+    const std::string why = std::string("Could not start the disk streaming thread: ") + error.what();
+    talvenLog(TALVENLogLevel::error, why);
+    onError(TALVENError::engineFailed(why));
+    return;
+  }
   running_.store(true, std::memory_order_relaxed);
-  thread_ = std::thread([this] {
-    raiseIoPriority();
-    run();
-  });
   nameThread(thread_, "talven.stream.disk");
 }
 
@@ -156,6 +170,15 @@ void TALVENStreamEngine::setSource(const std::string& key, std::shared_ptr<TALVE
     sources_[key] = source;
   else
     sources_.erase(key);
+  if (replaced) reported_.erase(replaced.get());
+  // A source comes with its file open; beyond the budget it waits closed
+  // until keepFiles finds the playhead near its audio.
+  if (source && source->fileOpen()) {
+    const auto open = std::count_if(sources_.begin(), sources_.end(), [](const auto& entry) {
+      return entry.second->fileOpen();
+    });
+    if (open > openFileBudget()) source->closeFile();
+  }
   // The list the disk thread reads first, then the source it no longer names.
   publishLocked();
   if (replaced && replaced != source) retireLocked({std::move(replaced)});
@@ -172,6 +195,8 @@ void TALVENStreamEngine::removeAllSources() {
   std::vector<std::shared_ptr<TALVENStreamSource>> removed;
   for (auto& [key, source] : sources_) removed.push_back(std::move(source));
   sources_.clear();
+  reported_.clear();
+  overBudgetReported_ = false;
   publishLocked();
   retireLocked(std::move(removed));
 }
@@ -183,6 +208,60 @@ size_t TALVENStreamEngine::sourceCount() const {
 
 void TALVENStreamEngine::collectRetired() { mixer_.collectRetired(); }
 
+int64_t TALVENStreamEngine::openFileBudget() {
+  rlimit limit{};
+  const rlim_t soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  const rlim_t quarter = soft == RLIM_INFINITY ? 1024 : soft / 4;
+  return std::clamp<int64_t>(static_cast<int64_t>(std::min<rlim_t>(quarter, 1024)), 8, 1024);
+}
+
+void TALVENStreamEngine::openFileOf(TALVENStreamSource& source) {
+  std::string why;
+  if (source.openFile(&why) || !reported_.insert(&source).second) return;
+  const std::string text = why + " (at most " + std::to_string(openFileBudget()) + " streamed files open at once)";
+  talvenLog(TALVENLogLevel::error, "Stream: " + text);
+  onError(TALVENError::audioLoadFailed(text));
+}
+
+void TALVENStreamEngine::keepFiles() {
+  std::lock_guard guard(lock_);
+  const int64_t playhead = std::max<int64_t>(mixer_.masterPlayhead.load(std::memory_order_acquire), 0);
+  const double ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
+  // Each source with the distance from the playhead to its audio, in frames
+  // (0 while it plays); those within reach are wanted, the nearest first.
+  std::vector<std::pair<int64_t, TALVENStreamSource*>> wanted;
+  std::vector<TALVENStreamSource*> others;
+  for (const auto& [key, source] : sources_) {
+    const int64_t reach = 2 * lookaheadFrames(ringSeconds, source->ringFrames) + source->ringFrames;
+    const int64_t start = source->offsetFrames.load(std::memory_order_relaxed);
+    const int64_t end = source->endFrame();
+    const int64_t distance = playhead < start ? start - playhead : (playhead < end ? 0 : INT64_MAX);
+    if (distance <= reach)
+      wanted.emplace_back(distance, source.get());
+    else
+      others.push_back(source.get());
+  }
+  std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto budget = static_cast<size_t>(openFileBudget());
+  if (wanted.size() > budget && wanted[budget].first == 0 && !overBudgetReported_) {
+    // More tracks sound at once than may be open: those past the budget stay silent.
+    overBudgetReported_ = true;
+    const std::string text = std::to_string(wanted.size()) + " streamed tracks at once, but at most " +
+                             std::to_string(budget) + " files may be open (a quarter of ulimit -n); the others stay silent";
+    talvenLog(TALVENLogLevel::error, "Stream: " + text);
+    onError(TALVENError::audioLoadFailed(text));
+  }
+  for (size_t i = budget; i < wanted.size(); ++i) others.push_back(wanted[i].second);
+  if (wanted.size() > budget) wanted.resize(budget);
+  // Other files stay open while there is room (a loop or a seek back finds
+  // them ready); they are closed first when the wanted ones need it, so the
+  // open files never pass the budget.
+  size_t open = wanted.size();
+  for (TALVENStreamSource* source : others)
+    if (source->fileOpen() && ++open > budget) source->closeFile();
+  for (const auto& [distance, source] : wanted) openFileOf(*source);
+}
+
 void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
   std::vector<std::shared_ptr<TALVENStreamSource>> found;
   {
@@ -191,6 +270,7 @@ void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
       if (const auto it = sources_.find(key); it != sources_.end()) found.push_back(it->second);
   }
   if (found.empty()) return;
+  keepFiles();
   const int64_t playhead = std::max<int64_t>(mixer_.masterPlayhead.load(std::memory_order_acquire), 0);
   const double ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
   std::atomic<size_t> next{0};
@@ -200,6 +280,10 @@ void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
   };
   const size_t threads = std::min<size_t>(found.size(), static_cast<size_t>(std::clamp(activeProcessorCount(), 1, 16)));
   std::vector<std::jthread> workers;
-  for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  try {
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer helpers than asked for (the system refused a thread): this thread does the rest.
+  }
   work();
 }

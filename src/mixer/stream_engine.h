@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +41,8 @@ class TALVENStreamEngine {
   // The process-wide instance over the shared mixer, created on first use.
   static TALVENStreamEngine& shared();
 
-  // Starts the disk thread; nothing when it runs already.
+  // Starts the disk thread; nothing when it runs already. A system that refuses
+  // the thread leaves the streamer stopped and reports why through onError.
   void start();
   // Ends the disk thread (waiting for the pass in progress) and removes every source.
   void stop();
@@ -69,6 +71,18 @@ class TALVENStreamEngine {
   // Frees what was retired and can no longer be read (the mixer's list). Main thread.
   void collectRetired();
 
+  // Keeps the sources' files open where the playhead will soon need them: the
+  // files of sources whose audio lies within a ring and twice the look-ahead of
+  // the playhead are opened, nearest first, at most openFileBudget() of them;
+  // other sources keep their files while there is room and lose them first
+  // when there is not. A file that does not open, and more sources sounding at
+  // once than the budget, are reported once through onError. Main thread: at
+  // start, before a prefill and on every tick of the time driver.
+  void keepFiles();
+  // How many stream files may be open at once: a quarter of the process's open
+  // file limit, between 8 and 1024.
+  static int64_t openFileBudget();
+
   // How far ahead of the playhead a ring is filled, in frames: the whole part
   // of ringSeconds × 48,000 × 0.75, and never more than three quarters of the
   // ring itself (so the quarter behind the playhead is never overwritten).
@@ -82,6 +96,8 @@ class TALVENStreamEngine {
   void publishLocked();
   void retireLocked(std::vector<std::shared_ptr<TALVENStreamSource>> sources);
   void service(TALVENStreamSource& source, int64_t playhead, double ringSeconds) noexcept;
+  // Opens a source's file; the first failure of each source goes to onError. Main thread.
+  void openFileOf(TALVENStreamSource& source);
 
   TALVENVoiceMixer& mixer_;
 
@@ -95,4 +111,6 @@ class TALVENStreamEngine {
   std::binary_semaphore wake_{0};     // main releases on stop, disk thread sleeps on it
   std::thread thread_;                // main only
   std::unique_ptr<TALVENShareRunner> helpers_;  // more than serialPassLimit sources share a pass
+  std::set<const TALVENStreamSource*> reported_;  // main only: sources whose file failed to open, reported
+  bool overBudgetReported_ = false;                // main only: more sources sounded at once than files may be open
 };

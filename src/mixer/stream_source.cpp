@@ -27,19 +27,49 @@ int64_t TALVENStreamSource::ringFramesFor(double sampleRate, double seconds) {
 }
 
 std::shared_ptr<TALVENStreamSource> TALVENStreamSource::create(const std::string& url, TALVENChannelMode mode,
-                                                                double sampleRate, double seconds) {
-  auto file = AudioFileReader::open(url);
-  if (!file || file->channelCount() < 1) return nullptr;
+                                                                double sampleRate, double seconds, std::string* error) {
+  const auto failed = [error](std::string why) -> std::shared_ptr<TALVENStreamSource> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  std::string openError;
+  auto file = AudioFileReader::open(url, &openError);
+  if (!file || file->channelCount() < 1) return failed("Could not open " + url + ": " + openError);
   const int64_t frames = ringFramesFor(sampleRate, seconds);
-  if (frames < 1) return nullptr;
+  if (frames < 1) return failed("No stream ring of " + std::to_string(seconds) + " s");
   auto memory = LockedPages::allocate(static_cast<size_t>(frames) * sizeof(float));
-  if (!memory) return nullptr;
+  if (!memory) return failed("No memory for a stream ring of " + std::to_string(frames) + " frames");
   try {
     return std::shared_ptr<TALVENStreamSource>(
         new TALVENStreamSource(url, mode, std::move(file), std::move(memory), frames));
   } catch (const std::bad_alloc&) {
-    return nullptr;  // the scratch buffer of a file with very many channels
+    return failed("No memory for the channels of " + url);  // the scratch buffer of a file with very many channels
   }
+}
+
+bool TALVENStreamSource::openFile(std::string* error) {
+  if (file_) return true;
+  std::string why;
+  auto file = AudioFileReader::open(url, &why);
+  // The file must still be the one the ring was made for.
+  if (file && (file->channelCount() != static_cast<int>(scratchChannels_.size()) || file->length() != totalFrames)) {
+    file.reset();
+    why = "the file changed";
+  }
+  if (!file) {
+    if (error) *error = "Could not open " + url + ": " + why;
+    return false;
+  }
+  beginWrite();
+  file_ = std::move(file);
+  endWrite();
+  return true;
+}
+
+void TALVENStreamSource::closeFile() {
+  beginWrite();
+  std::unique_ptr<AudioFileReader> closing = std::move(file_);
+  endWrite();
 }
 
 TALVENStreamSource::TALVENStreamSource(std::string urlText, TALVENChannelMode channelMode,
@@ -126,7 +156,7 @@ void TALVENStreamSource::writeZeros(int64_t frame, int64_t count) noexcept {
 }
 
 void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count) noexcept {
-  const int channels = file_->channelCount();
+  const auto channels = static_cast<int>(scratchChannels_.size());
   const float* c0 = scratchChannels_[0];
   const float* c1 = channels > 1 ? scratchChannels_[1] : c0;
   const float fold = foldGain.load(std::memory_order_relaxed);
@@ -162,7 +192,8 @@ void TALVENStreamSource::fillLocked(int64_t target) noexcept {
     } else {
       count = std::min(count, end - f);
       const int64_t position = f - offset + trimStartFrames.load(std::memory_order_relaxed);
-      if (!file_->seek(position)) return;
+      // A closed file (the stream engine opens it again in time) ends the fill here.
+      if (!file_ || !file_->seek(position)) return;
       const int64_t got = file_->read(scratchChannels_.data(), count);
       if (got <= 0) return;
       count = got;

@@ -17,6 +17,11 @@
 // Frames of the timeline before the offset, and from the end of the trimmed
 // file on, are held as zeros, so a block that runs past the end of the file
 // plays its last frames exactly as a voice playing the file from memory does.
+//
+// The file is open only while the source may need its audio: the stream engine
+// closes it when the playhead is far from the source's audio and opens it again
+// in time (a package may have more tracks than the process may open files). A
+// fill that needs audio while the file is closed stops where it is.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -45,10 +50,10 @@ class TALVENStreamSource {
 
   // Opens the file and builds a zeroed ring of max(4096, whole part of
   // sampleRate × seconds) frames, locked in memory when the system allows it.
-  // Nothing when the file cannot be opened as audio or the ring cannot be had.
-  // Main thread.
+  // Nothing when the file cannot be opened as audio or the ring cannot be had
+  // (then *error, when given, says why). Main thread.
   static std::shared_ptr<TALVENStreamSource> create(const std::string& url, TALVENChannelMode mode,
-                                                     double sampleRate, double seconds);
+                                                     double sampleRate, double seconds, std::string* error = nullptr);
   ~TALVENStreamSource();
   TALVENStreamSource(const TALVENStreamSource&) = delete;
   TALVENStreamSource& operator=(const TALVENStreamSource&) = delete;
@@ -83,6 +88,12 @@ class TALVENStreamSource {
   // offset + max(0, effective trim end − trim start).
   int64_t endFrame() const;
 
+  // The file, opened and closed on the main thread; a writer filling the ring
+  // is waited for. openFile is true when the file is open (*error says why not).
+  bool fileOpen() const { return file_ != nullptr; }
+  bool openFile(std::string* error);
+  void closeFile();
+
   // Fills the ring until valid-to reaches `target` (file frames where the
   // timeline has them, zeros elsewhere). Waits while another writer holds the
   // ring. A read error or an early end of the data ends the call quietly,
@@ -111,7 +122,8 @@ class TALVENStreamSource {
   void writeZeros(int64_t frame, int64_t count) noexcept;
   void writeFileFrames(int64_t frame, int64_t count) noexcept;
 
-  std::unique_ptr<AudioFileReader> file_;      // writer only
+  // The writer reads it; the main thread replaces it while it holds the writer guard.
+  std::unique_ptr<AudioFileReader> file_;
   std::unique_ptr<LockedPages> ringMemory_;
   float* ring_;
   std::vector<float> scratch_;                 // writer only: scratchFrames per channel

@@ -125,8 +125,9 @@ void TALVENTimeDriver::tick() {
     rtMaxTicks.store(0, std::memory_order_relaxed);
   }
 
-  // 4. The engine's keyframe step.
+  // 4. The engine's keyframe step, and the streamed files the playhead comes to.
   onEngineTick();
+  streamFilesHook();
 
   // 5. Seconds.
   ++tickCount;

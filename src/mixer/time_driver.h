@@ -18,6 +18,9 @@ inline TALVENSlot<void(const std::vector<float>& levels)> spaceMonitorLevelsHook
 // Reads the shared live loudness meter's integrated loudness into its published
 // value. Answered by the live meter. Main thread.
 inline TALVENCommandSlot updateLiveLUFSHook;
+// Opens the disk streamer's files the playhead is coming to and closes others
+// (TALVENStreamEngine::keepFiles). Filled by the composition root. Main thread.
+inline TALVENCommandSlot streamFilesHook;
 
 // A repeating main-thread timer. Tests drive their own.
 class TALVENTickTimer {

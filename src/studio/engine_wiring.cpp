@@ -17,6 +17,8 @@
 #include "mixer/output_engine.h"
 #include "mixer/physics.h"
 #include "mixer/render_stats.h"
+#include "mixer/stream_engine.h"
+#include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "studio/wiring.h"
@@ -37,6 +39,7 @@ void wireOutputEngine(TALVENOutputEngine& output) {
 
 void wireTransport(TALVENMixerTransport& transport) {
   restartTimeDriverIfPlayingHook.fill([&transport] { transport.restartTimeDriverIfPlaying(); });
+  streamFilesHook.fill([] { TALVENStreamEngine::shared().keepFiles(); });
 }
 
 void wireSpeakerRig(SpeakerRig& rig) {

@@ -1,7 +1,9 @@
 // Packages with more tracks than the process may open files: the engine holds a
 // track's file open only while it reads it, so they open, load and play.
+#include "core/settings_mirrors.h"
 #include "engine/player_interface.h"
 #include "engine_fixture.h"
+#include "mixer/stream_engine.h"
 
 #include <sys/resource.h>
 
@@ -85,6 +87,38 @@ TEST_F(ManyTracksTest, MoreTracksThanTheOpenFileLimitOpenAndPlay) {
     EXPECT_EQ(engine().playerNodes.size(), size_t(c.tracks));
     engine().close();
   }
+}
+
+// Streamed from disk, only the files near the playhead are open, at most a
+// quarter of the limit: more tracks sounding at once than that is reported
+// with the limit, the first ones play, and nothing aborts.
+TEST_F(ManyTracksTest, StreamedTracksKeepAtMostTheirShareOfTheLimitOpen) {
+  const fs::path folder = package("streamed", 2'000);
+  streamingOn = true;
+  streamRingSeconds = 0.1;  // small rings: 2,000 of them
+  std::vector<TALVENError> errors;
+  onError.fill([&](const TALVENError& e) { errors.push_back(e); });
+  {
+    const OpenFileLimit limit(1'024);
+    ASSERT_EQ(TALVENStreamEngine::openFileBudget(), 256);
+    ASSERT_TRUE(talvenOpenDirectory(folder.string()));
+    ASSERT_TRUE(talvenPrepare());
+    engine().feedVoiceMixer();
+    int open = 0;
+    for (int i = 0; i < 2'000; ++i)
+      if (const auto source = TALVENStreamEngine::shared().source("t" + std::to_string(i)); source && source->fileOpen())
+        ++open;
+    EXPECT_EQ(open, 256);
+    std::vector<std::string> keys;
+    for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
+    TALVENStreamEngine::shared().prefill(keys);
+    EXPECT_GT(playUntilEveryVoiceStarted(), 0.001f) << "the tracks with open files play";
+  }
+  TALVENStreamEngine::shared().stop();
+  streamRingSeconds = 4.0;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message(), "Audio load failed: 2000 streamed tracks at once, but at most 256 files may be open "
+                                 "(a quarter of ulimit -n); the others stay silent");
 }
 
 }  // namespace
