@@ -244,7 +244,8 @@ open(')" + tlv + R"(', 'wb').write(local + name + data + central + end)
          EXPECT_NE(thrown([&] { readPackageDocuments(archive); }).find("manifest.json: larger than"),
                    std::string::npos);
        });
-       // An entry that inflates beyond the size it declares stops being written at that size.
+       // An entry that inflates beyond the size it declares stops the unpacking, which
+       // takes away what it had written.
        const std::string bomb = folder + "/bomb.tlv";
        pythonZip(bomb, "z.writestr('manifest.json', b'\\0' * (1 << 24))\n");
        std::string bytes = tlvdtest::readFile(bomb);
@@ -256,8 +257,7 @@ open(')" + tlv + R"(', 'wb').write(local + name + data + central + end)
        const std::string target = folder + "/unpacked";
        EXPECT_EQ(thrown([&] { talvenUnzip(QString::fromStdString(bomb), QString::fromStdString(target)); }),
                  "Unzip failed: unzip returned 2");
-       std::error_code ec;
-       EXPECT_LE(fs::file_size(target + "/manifest.json", ec), 1000u);
+       EXPECT_FALSE(fs::exists(target + "/manifest.json"));
      }},
     {"50 MB nested spatial.json",
      [](const std::string& folder) {
