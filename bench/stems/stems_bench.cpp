@@ -6,12 +6,19 @@
 // the three one after the other; the medians of the per-round ratios give
 // analysis / sox (target at most 0.4) and analysis / plain read (target at
 // most 0.5). The preview waveform (600 bins) reads the whole file and is
-// compared with the same plain read (target at most 1.2).
+// compared with the same plain read (target at most 1.2). Last, the preview
+// player's render step plays 4,000 blocks of 512 frames of the same file,
+// plainly and spatialised, each timed alone on the calling thread: the median
+// as a share of the block's period at 48 kHz (target below 1 %).
 //   build/test/bench/stems/bench_stems
 // The file is made with sox in a temporary folder and removed afterwards.
 #include "stems/stem_feature_analysis.h"
+#include "stems/stem_player.h"
 #include "stems/waveform_peaks.h"
+#include "support/scripted_audio.h"
 #include "support/wall_time.h"
+
+#include <QCoreApplication>
 
 #include <sndfile.h>
 
@@ -21,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,9 +49,37 @@ bool plainRead(const std::string& path) {
   return frames == info.frames;
 }
 
+// The median time of the player's render step for one 512-frame block, as a
+// share of the block's period. The device is pulled by hand, so only the
+// render step runs on this thread; between blocks the reader refills its ring.
+double renderShare(const std::string& path, bool spatialise) {
+  constexpr uint32_t kBlock = 512;
+  TALVENStemPlayer player(TLVABOutput{[] {
+                                        auto backend = std::make_unique<ScriptedAudioBackend>("JACK");
+                                        backend->listed = std::vector<AudioBackendDevice>{{"out", 2, true}};
+                                        std::vector<std::unique_ptr<AudioBackend>> list;
+                                        list.push_back(std::move(backend));
+                                        return list;
+                                      },
+                                      NullDevicePace::realTime, {}});
+  player.setSpatialize(spatialise);
+  player.load(path);
+  if (!player.isPlaying()) return -1;
+  std::vector<float> left(kBlock), right(kBlock);
+  float* const planes[2] = {left.data(), right.data()};
+  std::vector<double> times;
+  for (int k = 0; k < 4000; ++k) {
+    while (player.bufferedFrames() < kBlock) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (spatialise && k % 16 == 0) player.setSourcePosition({float(k % 7) - 3, 0, 2});  // a moving source
+    times.push_back(secondsOf([&] { player.render(planes, 2, kBlock); }));
+  }
+  return median(times) / (kBlock / TALVENStemPlayer::outputRate);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
   char base[] = "/tmp/talven-bench-stems-XXXXXX";
   if (!mkdtemp(base)) return 1;
   const std::string path = std::string(base) + "/stem.wav";
@@ -63,6 +99,8 @@ int main() {
     waveform.push_back(secondsOf([&] { ok &= waveformPeaks(path).size() == kWaveformBins; }));
     waveformToPlain.push_back(waveform.back() / plain.back());
   }
+  const double plainShare = renderShare(path, false), spatialShare = renderShare(path, true);
+  ok &= plainShare >= 0 && spatialShare >= 0;
   std::filesystem::remove_all(base);
   if (!ok) {
     std::fprintf(stderr, "a step failed\n");
@@ -75,5 +113,7 @@ int main() {
               median(toSox), median(toPlain));
   std::printf("  waveform %.1f ms; waveform / plain read = %.3f (target <= 1.2)\n", median(waveform) * 1e3,
               median(waveformToPlain));
+  std::printf("  player render step of 512 frames: %.3f %% of its period, spatialised %.3f %% (target < 1 %%)\n",
+              plainShare * 100, spatialShare * 100);
   return 0;
 }
