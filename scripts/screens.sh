@@ -230,8 +230,16 @@ shot_react() {
     "$build/tests/react/test_react" --gtest_filter='ReactScreens.*' >/dev/null
 }
 
+# The stem preview player's window playing a file (stem-player.png) and with
+# nothing loaded (stem-player-empty.png), each with its -de twin.
+shot_stem_player() {
+  cmake --build "$build" --target test_stems
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/stems/test_stems" --gtest_filter='StemPlayerScreens.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react)
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"
