@@ -96,6 +96,9 @@ void TALVENReactAudition::start(const EditTrack& track, const QString& projectDi
   Q_EMIT runningChanged();
   if (player != nullptr) {
     player->setSpatialize(true);
+    // The player's volume may have moved since (its own window has a slider):
+    // the rehearsal's level or mute holds from the first block on.
+    player->setVolume(muted_ ? 0.0f : level_);
     player->load(*file);
   }
   highlightAudition(track.id, highlight[0], highlight[1], highlight[2]);

@@ -59,6 +59,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
   wireInspector();
   wireRigFX(studio.windows());
   wireMixerWindows(studio.windows());
+  registerStemPlayerWindow(studio.windows());
   wireRigSheet(studio.windows());
   registerProfileWindow(studio.windows());
   registerSettingsWindow(studio.windows());

@@ -201,6 +201,7 @@ void wireProgram() {
   //    the rehearsal, which the hand-over stops.
   wireReactRuntime(mixer);
   wireReactAudition(SpaceMonitorHub::shared());
+  wireStemPreview();
   // 9. The space monitor before the settings, whose ball style and size reach it.
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
   // 10. The main window's 3D view.

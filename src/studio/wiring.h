@@ -142,6 +142,10 @@ void wireTimeline();
 void wireInspector();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
+// The stem player window over the shared preview player.
+void registerStemPlayerWindow(TALVENWindowRegistry& windows);
+// The shared preview player as the reaction rehearsal's player.
+void wireStemPreview();
 // The main mixer over the space monitor's hub, the shared rig and the mixer's
 // channel meters; the object mixer over the application's project and the
 // mixer's object levels; the heat map over the hub's levels.

@@ -251,6 +251,7 @@ TEST(ReactAudition, LevelAndMuteOutliveRehearsals) {
   a.toggleMute();
   f.start("a");
   a.stop();
+  f.player.setVolume(0.8f);  // the stem player's own slider moved between rehearsals
   f.start("b");
   EXPECT_TRUE(a.muted());
   EXPECT_EQ(f.player.volume(), 0.0f);
