@@ -19,6 +19,8 @@ constexpr float kSilentDB = -120.0f;
 // The running sums over the mono mix P = (Y + Z) / 2 of the first two
 // channels: squares are taken in float, sums kept in double.
 struct Sums {
+  static constexpr int kLanes = 4;
+
   float peak = 0;
   double s2 = 0, d2 = 0, syy = 0, szz = 0, syz = 0;
   float previous = 0;  // the mono sample before, across blocks
@@ -28,22 +30,53 @@ struct Sums {
   float previousRMS = 0;
 
   void add(const float* y, const float* z, int64_t frames) {
-    for (int64_t i = 0; i < frames; ++i) {
-      const float a = y[i], b = z[i];
-      const float p = (a + b) * 0.5f;
-      const float pp = p * p;
-      const float d = p - previous;
-      peak = std::max(peak, std::fabs(p));
-      s2 += pp;
-      d2 += d * d;
-      syy += a * a;
-      szz += b * b;
-      syz += a * b;
-      window += pp;
-      previous = p;
-      if (++inWindow == kWindow) closeWindow();
+    for (int64_t i = 0; i < frames;) {
+      const auto n = static_cast<int>(std::min<int64_t>(kWindow - inWindow, frames - i));
+      addRun(y + i, z + i, n);
+      i += n;
+      inWindow += n;
+      if (inWindow == kWindow) closeWindow();
     }
     samples += frames;
+  }
+
+  // A run of at most one window's samples, inside one window. The mono mix is
+  // taken first; the sums then run in independent lanes (the order of the
+  // additions is all that differs from one sample after another).
+  void addRun(const float* y, const float* z, int n) {
+    float p[kWindow + 1];
+    p[0] = previous;
+    for (int i = 0; i < n; ++i) p[i + 1] = (y[i] + z[i]) * 0.5f;
+    double ls2[kLanes] = {}, ld2[kLanes] = {}, lyy[kLanes] = {}, lzz[kLanes] = {}, lyz[kLanes] = {};
+    float lpeak[kLanes] = {};
+    int i = 0;
+    const auto one = [&](int lane, int at) {
+      const float a = y[at], b = z[at], q = p[at + 1];
+      const float pp = q * q;
+      const float d = q - p[at];
+      const float m = std::fabs(q);
+      lpeak[lane] = lpeak[lane] < m ? m : lpeak[lane];
+      ls2[lane] += pp;
+      ld2[lane] += d * d;
+      lyy[lane] += a * a;
+      lzz[lane] += b * b;
+      lyz[lane] += a * b;
+    };
+    for (; i + kLanes <= n; i += kLanes)
+      for (int k = 0; k < kLanes; ++k) one(k, i + k);
+    for (; i < n; ++i) one(0, i);
+    double run = 0;
+    for (int k = 0; k < kLanes; ++k) {
+      peak = std::max(peak, lpeak[k]);
+      run += ls2[k];
+      d2 += ld2[k];
+      syy += lyy[k];
+      szz += lzz[k];
+      syz += lyz[k];
+    }
+    s2 += run;
+    window += run;
+    previous = p[n];
   }
 
   void closeWindow() {

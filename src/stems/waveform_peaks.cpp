@@ -12,6 +12,23 @@ namespace {
 
 constexpr int64_t kBlockFrames = 65536;
 
+// The largest absolute sample of x[0, n): eight independent lanes, so that no
+// comparison waits for the one before and the loop vectorises.
+float absolutePeak(const float* x, int64_t n) {
+  constexpr int kLanes = 8;
+  float lane[kLanes] = {};
+  int64_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (int k = 0; k < kLanes; ++k) {
+      const float v = std::fabs(x[i + k]);
+      lane[k] = lane[k] < v ? v : lane[k];
+    }
+  float peak = 0;
+  for (; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));
+  for (const float v : lane) peak = std::max(peak, v);
+  return peak;
+}
+
 }  // namespace
 
 std::vector<float> waveformPeaks(const std::string& path, int bins) {
@@ -31,23 +48,16 @@ std::vector<float> waveformPeaks(const std::string& path, int bins) {
     return {};
   }
   for (int c = 0; c < channels; ++c) planes.push_back(buffer.data() + c * kBlockFrames);
-  std::vector<float> framePeak(kBlockFrames);
-
   std::vector<float> peaks(static_cast<size_t>(bins), 0.0f);
   size_t bin = 0;
   float binMax = 0;
   int64_t inBin = 0;
-  for (int64_t got; (got = reader->read(planes.data(), kBlockFrames)) > 0;) {
-    // The frame's peak over all channels, a channel at a time.
-    std::fill_n(framePeak.begin(), got, 0.0f);
-    float* peak = framePeak.data();
-    for (const float* plane : planes)
-      for (int64_t i = 0; i < got; ++i) peak[i] = std::max(peak[i], std::fabs(plane[i]));
+  // Reading stops once every bin is stored: the frames after them are never shown.
+  for (int64_t got; bin < peaks.size() && (got = reader->read(planes.data(), kBlockFrames)) > 0;) {
     for (int64_t i = 0; i < got;) {
-      // The rest of the current bin that this block holds.
+      // The rest of the current bin that this block holds, over every channel.
       const int64_t take = std::min(framesPerBin - inBin, got - i);
-      const auto begin = framePeak.begin() + i;
-      binMax = std::max(binMax, *std::max_element(begin, begin + take));
+      for (const float* plane : planes) binMax = std::max(binMax, absolutePeak(plane + i, take));
       inBin += take;
       i += take;
       if (inBin == framesPerBin) {
