@@ -9,9 +9,14 @@
 // compared with the same plain read (target at most 1.2). Last, the preview
 // player's render step plays 4,000 blocks of 512 frames of the same file,
 // plainly and spatialised, each timed alone on the calling thread: the median
-// as a share of the block's period at 48 kHz (target below 1 %).
+// as a share of the block's period at 48 kHz (target below 1 %). And the
+// import window's steps on the main thread: classifying 2,000 stem names and
+// sorting 10,000 paths by file name, as shares of a 60 Hz frame.
 //   build/test/bench/stems/bench_stems
 // The file is made with sox in a temporary folder and removed afterwards.
+#include "stems/file_name_sort.h"
+#include "stems/instrument_dictionary.h"
+#include "stems/stem_classification.h"
 #include "stems/stem_feature_analysis.h"
 #include "stems/stem_player.h"
 #include "stems/waveform_peaks.h"
@@ -100,6 +105,22 @@ int main(int argc, char** argv) {
     waveformToPlain.push_back(waveform.back() / plain.back());
   }
   const double plainShare = renderShare(path, false), spatialShare = renderShare(path, true);
+
+  // Names like a session's bounces: a prefix, an instrument, a take and an extension.
+  const char* parts[] = {"Kick", "Snare", "Lead Vox", "BGV", "Bass DI", "Pad L", "Pad R", "Gtr", "Keys", "Perc"};
+  std::vector<std::string> names, paths;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "Song_" + std::string(parts[i % 10]) + "_" + std::to_string(i * 7919 % 10000) + ".wav";
+    if (i < 2000) names.push_back(name);
+    paths.push_back("/home/user/Music/Session " + std::to_string(i % 3) + "/" + name);
+  }
+  const TLVDictionary dictionary = defaultDictionary();
+  std::vector<double> classifying, sorting;
+  for (int round = 0; round < kRounds; ++round) {
+    classifying.push_back(secondsOf([&] { ok &= classifyFolder(names, dictionary).size() == names.size(); }));
+    std::vector<std::string> list = paths;
+    sorting.push_back(secondsOf([&] { sortURLsByFileName(list); }));
+  }
   ok &= plainShare >= 0 && spatialShare >= 0;
   std::filesystem::remove_all(base);
   if (!ok) {
@@ -115,5 +136,9 @@ int main(int argc, char** argv) {
               median(waveformToPlain));
   std::printf("  player render step of 512 frames: %.3f %% of its period, spatialised %.3f %% (target < 1 %%)\n",
               plainShare * 100, spatialShare * 100);
+  std::printf("  classifyFolder of 2,000 names %.2f ms = %.1f %% of a 60 Hz frame; sortURLsByFileName of 10,000 paths "
+              "%.2f ms = %.1f %%\n",
+              median(classifying) * 1e3, median(classifying) * 60 * 100, median(sorting) * 1e3,
+              median(sorting) * 60 * 100);
   return 0;
 }
