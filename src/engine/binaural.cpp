@@ -17,8 +17,11 @@ int32_t binauralITDDelay(float cosine, float headRadius_m, float sampleRate_hz, 
   const float theta = std::acos(std::clamp(cosine, -1.0f, 1.0f));
   // Path difference of a spherical head (Brown and Duda, 1998): negative while the
   // ear faces the source, growing around the head once the ear is turned away.
+  // Adding the radius keeps the path non-negative; the path in metres over the
+  // speed of sound is the arrival time. Between the ears this leaves the
+  // spherical-head difference (r/c)(θ + sin θ): 0.66 ms at 90° for an 8.75 cm head.
   const float d = theta < halfPi ? -headRadius_m * std::cos(theta) : (theta - halfPi) * headRadius_m;
-  const float delay = sampleRate_hz * (headRadius_m / speedOfSound_mps + d * itdScale) / speedOfSound_mps;
+  const float delay = sampleRate_hz * (headRadius_m + d * itdScale) / speedOfSound_mps;
   return std::clamp(static_cast<int32_t>(delay), 0, static_cast<int32_t>(TALVENBinaural::ringLength - 1));
 }
 

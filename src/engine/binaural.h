@@ -25,7 +25,10 @@ struct TALVENShadowFilter {
 };
 
 // Delay in whole samples (0 … 63) of the ear whose axis makes cos θ = `cosine`
-// with the direction to the source.
+// with the direction to the source: the extra path around the head plus the
+// radius, over the speed of sound. An ear facing the source hears it at once, a
+// source straight ahead reaches both ears r/c late, and a longer delay than the
+// ring holds (wide heads or ITD scales at 96 kHz and above) stops at 63.
 int32_t binauralITDDelay(float cosine, float headRadius_m, float sampleRate_hz, float itdScale);
 // The ear's head-shadow filter for the angle θ (radians, 0 = facing the source):
 // unity at DC and a high-frequency gain falling from 1 + s at θ = 0 to its

@@ -65,9 +65,10 @@ std::vector<float> noise(int64_t frames, unsigned seed) {
 }  // namespace
 
 // A click at the listener's right reaches the left ear later by the head's
-// interaural delay, also when the delay straddles block boundaries.
+// interaural delay, also when the delay straddles block boundaries: around half
+// the head, (r/c)(π/2 + 1) = 0.656 ms for the 8.75 cm head.
 TEST(Binaural, InterauralDelayByCrossCorrelation) {
-  for (const auto& [rate, lag] : {std::pair{48000.0f, 19}, {96000.0f, 38}}) {
+  for (const auto& [rate, lag] : {std::pair{48000.0f, 31}, {96000.0f, 62}}) {
     SCOPED_TRACE(testing::Message() << rate << " Hz");
     TALVENBinaural b = configured({{2, 0, 0}}, rate);
     EXPECT_EQ(b.delayLeft(0), lag);
@@ -112,7 +113,9 @@ TEST(Binaural, SameOutputAtAnyBlockSize) {
   }
 }
 
-// Delays and gains of a few directions, as the spherical-head model gives them.
+// Delays and gains of a few directions, as the spherical-head model gives them:
+// the ear facing a source hears it at once, the other one after the path around
+// the head; a source ahead or behind reaches both ears r/c = 12 samples late.
 TEST(Binaural, DelaysAndGainsOfKnownDirections) {
   struct Case {
     const char* what;
@@ -120,12 +123,12 @@ TEST(Binaural, DelaysAndGainsOfKnownDirections) {
     int32_t left, right;
   };
   const Case cases[] = {
-      {"right", {2, 0, 0}, 19, 0},
-      {"ahead", {0, 0, 2}, 0, 0},
-      {"behind", {0, 0, -2}, 0, 0},
-      {"L at -30 degrees", {-0.99999994f, 0, 1.7320509f}, 0, 6},
-      {"Lss at -100 degrees", {-1.9696156f, 0, -0.34729615f}, 0, 17},
-      {"Lrs at -142 degrees", {-1.2313232f, 0, -1.5760212f}, 0, 8},
+      {"right", {2, 0, 0}, 31, 0},
+      {"ahead", {0, 0, 2}, 12, 12},
+      {"behind", {0, 0, -2}, 12, 12},
+      {"L at -30 degrees", {-0.99999994f, 0, 1.7320509f}, 6, 18},
+      {"Lss at -100 degrees", {-1.9696156f, 0, -0.34729615f}, 0, 29},
+      {"Lrs at -142 degrees", {-1.2313232f, 0, -1.5760212f}, 4, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,10 +141,30 @@ TEST(Binaural, DelaysAndGainsOfKnownDirections) {
   EXPECT_FLOAT_EQ(gains.gainLeft(0), 0.5f);
   EXPECT_FLOAT_EQ(gains.gainLeft(1), 2.0f);
   EXPECT_FLOAT_EQ(gains.gainRight(2), (1 - 0.15f * 1.5f / 2.5f) / 2.5f);
-  // On the listener: 0.1 mm away, no delay, shadowed as at 90 degrees.
+  // On the listener: 0.1 mm away, delayed and shadowed as straight ahead.
   EXPECT_FLOAT_EQ(gains.gainLeft(3), 2.0f);
-  EXPECT_EQ(gains.delayLeft(3), 0);
+  EXPECT_EQ(gains.delayLeft(3), 12);
+  EXPECT_EQ(gains.delayRight(3), 12);
   EXPECT_EQ(gains.shadowLeft(3).b0, gains.shadowLeft(0).b0);
+}
+
+// The difference between the ears against the spherical-head formula
+// (r/c)(θ + sin θ) of a source at azimuth θ, for heads and rates whose far ear
+// fits the 64-sample ring: within the one sample that whole-sample delays can
+// lose on each ear.
+TEST(Binaural, InterauralDifferenceFollowsTheSphericalHead) {
+  for (const auto& [rate, radius] : {std::pair{44100.0f, 0.15f}, {48000.0f, 0.05f}, {48000.0f, 0.0875f},
+                                     {48000.0f, 0.15f}, {96000.0f, 0.0875f}})
+    for (const float degrees : {0.0f, 15.0f, 30.0f, 45.0f, 60.0f, 75.0f, 90.0f}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, r " << radius << ", " << degrees << "°");
+      const double theta = degrees * std::numbers::pi / 180;
+      TALVENBinaural b;
+      b.configure(std::vector<TALVENPosition>{{float(2 * std::sin(theta)), 0, float(2 * std::cos(theta))}}, rate, 1,
+                  1, radius);
+      const double expected = rate * radius / 343.0 * (theta + std::sin(theta));
+      EXPECT_NEAR(b.delayLeft(0) - b.delayRight(0), expected, 1.0);
+      EXPECT_LE(b.delayRight(0), b.delayLeft(0));
+    }
 }
 
 // The head shadow judged by scipy's freqz: unity at DC and the model's
@@ -195,6 +218,9 @@ TEST(Binaural, ParametersAreHeldToTheirRanges) {
   EXPECT_EQ(b.delayLeft(0), same.delayLeft(0));
   b.configure(std::vector<TALVENPosition>{{2, 0, 0}}, 48000, 1, 1, 0.01f);
   EXPECT_EQ(b.headRadius(), 0.05f);
+  // The widest head at twice the ITD and 96 kHz needs 173 samples: the ring's 63.
+  b.configure(std::vector<TALVENPosition>{{2, 0, 0}}, 96000, 2, 1, 0.15f);
+  EXPECT_EQ(b.delayLeft(0), 63);
 }
 
 // Sources sum at 1/√n: n identical sources give √n times one of them.

@@ -206,7 +206,8 @@ TEST_F(RigPublishing, BedTrackPlaysOnItsSpeakerThroughThatChannelsEQ) {
 }
 
 // With binaural forced, a bed on the speaker at the listener's right reaches the
-// left ear (output 1) 19 samples after the right ear (output 2).
+// left ear (output 1) 31 samples (0.65 ms, around half the head) after the right
+// ear (output 2).
 TEST_F(RigPublishing, BinauralFoldFollowsTheRigPositions) {
   writeRig("Sides", speakersJson({R"({"name": "Rss", "channel": 1, "x": 2, "y": 0, "z": 0})",
                                   R"({"name": "Lss", "channel": 2, "x": -2, "y": 0, "z": 0})",
@@ -227,7 +228,7 @@ TEST_F(RigPublishing, BinauralFoldFollowsTheRigPositions) {
     return std::find_if(plane.begin(), plane.end(), [](float v) { return v != 0.0f; }) - plane.begin();
   };
   EXPECT_EQ(first(out[1]), 700);
-  EXPECT_EQ(first(out[0]), 719);
+  EXPECT_EQ(first(out[0]), 731);
   EXPECT_EQ(first(out[2]), 2048);  // every other channel is cleared
 }
 

@@ -51,9 +51,9 @@ TEST(Binaural, HardLeftThroughTheVirtualSpeakers) {
   EXPECT_TRUE(log.startingWith("Binaural: Profil").empty());  // no profile picked, no line
   EXPECT_EQ(temporaryLayoutFiles(), before);
 
-  // The left ear leads by the renderer's delay of the far ear for a source at
-  // 90° with the 8.75 cm head (19 samples at 48 kHz, 0.40 ms), and the right
-  // ear is shadowed.
+  // The left ear leads by the spherical head's interaural delay of a source at
+  // 90° with the 8.75 cm head, (r/c)(π/2 + 1) = 0.66 ms, and the right ear is
+  // shadowed.
   std::string verdict;
   ASSERT_EQ(testenv::runPython("import subprocess, numpy as np\n"
                                "raw = subprocess.check_output(['sox', '" + out + "', '-t', 's32', '-'])\n"
@@ -67,8 +67,8 @@ TEST(Binaural, HardLeftThroughTheVirtualSpeakers) {
             0)
       << verdict;
   const double lead_ms = testenv::numberIn(verdict);
-  EXPECT_GE(lead_ms, 0.375) << verdict;
-  EXPECT_LE(lead_ms, 0.42) << verdict;
+  EXPECT_GE(lead_ms, 0.6) << verdict;
+  EXPECT_LE(lead_ms, 0.7) << verdict;
   EXPECT_LT(testenv::numberIn(verdict.substr(verdict.find(' ') + 1)), 1.0) << verdict;
 }
 
