@@ -97,14 +97,18 @@ bool isAppOwnedPath(const QString& path) {
 bool removeOrTrash(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;
-  if (isAppOwnedPath(path)) {
-    if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
-    return QFile::remove(path);
-  }
+  if (isAppOwnedPath(path)) return removeFileItem(path);
   const bool trashed = platformfolders::moveToTrash(path);
   talvenLog(TALVENLogLevel::warning,
             "Nutzerpfad -> Papierkorb: " + path.toStdString() + (trashed ? " ok" : " FEHLGESCHLAGEN"));
   return trashed;
+}
+
+bool removeFileItem(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return true;
+  if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
+  return QFile::remove(path);
 }
 
 std::optional<QString> askForProjectFolder() {

@@ -35,6 +35,10 @@ bool isAppOwnedPath(const QString& path);
 // Removes a file or folder: permanently inside the owned folders, else to the
 // Trash (with a warning line). True when nothing is left at path.
 bool removeOrTrash(const QString& path);
+// Deletes a file, or a folder with everything in it, permanently wherever it
+// lies (a link is removed, never what it points to). True when nothing is left
+// at path; callers that clean up after themselves may ignore the answer.
+bool removeFileItem(const QString& path);
 
 // Asks the user to choose the folder for a new project (a stop alert, a folder
 // panel, and a second alert when the folder is not empty). Main thread only.

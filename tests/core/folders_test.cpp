@@ -106,6 +106,26 @@ TEST(Folders, RemoveDeletesOwnedFilesAndTrashesTheUsers) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+// Permanent removal anywhere, the user's folders too: a folder goes with its
+// contents, a link goes without what it points to, a missing path is no error.
+TEST(Folders, RemoveFileItemDeletesPermanently) {
+  const QString folder = root() + "/Music/render-tmp";
+  makeFile(folder + "/inner/x.bin");
+  const QString kept = root() + "/Music/kept.wav";
+  makeFile(kept);
+  const QString link = root() + "/Music/link.wav";
+  ASSERT_TRUE(QFile::link(kept, link));
+  LogCapture log;
+  EXPECT_TRUE(removeFileItem(folder));
+  EXPECT_TRUE(removeFileItem(link));
+  EXPECT_TRUE(removeFileItem(root() + "/Music/never-there.wav"));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_FALSE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  EXPECT_FALSE(QFileInfo::exists(root() + "/data/Trash/files/render-tmp"));
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(Folders, ProjectFolderQuestion) {
   languageLookup.fill([](const QString& key) {
     return key == "proj_folder_nonempty_msg" ? QString("%@ holds %d items") : key;
