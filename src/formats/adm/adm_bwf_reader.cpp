@@ -203,7 +203,15 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
           continue;
         }
         const std::vector<pugi::xml_node> blocks = childElements(format.element, "audioBlockFormat");
-        if (blocks.empty()) continue;
+        if (blocks.empty()) {
+          // A channel of the common definitions named in the document without
+          // blocks of its own is that definition.
+          if (const auto common = admCommonChannel(ref)) {
+            element.speakerLabels.push_back(common->label);
+            element.bedPositions.push_back(common->position);
+          }
+          continue;
+        }
         const pugi::xml_node block = blocks.front();
         const std::vector<pugi::xml_node> labels = childElements(block, "speakerLabel");
         std::string label(labels.empty() ? std::string_view() : trimmed(stringValue(labels.front())));

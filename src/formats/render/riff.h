@@ -16,6 +16,12 @@ std::array<uint8_t, 2> le16(uint16_t value);
 std::array<uint8_t, 4> le32(uint32_t value);
 std::array<uint8_t, 8> le64(uint64_t value);
 
+// The signed 24-bit little-endian sample at `bytes`.
+inline int32_t readLE24(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 8 | static_cast<uint32_t>(bytes[1]) << 16 |
+                              static_cast<uint32_t>(bytes[2]) << 24) >> 8;
+}
+
 // Appends bytes (a field from le16/le32/le64, a chunk, text) to a buffer.
 void appendBytes(TALVENBytes& out, std::span<const uint8_t> bytes);
 void appendText(TALVENBytes& out, std::string_view text);

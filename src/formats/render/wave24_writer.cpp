@@ -114,6 +114,13 @@ bool TALVENWave24Writer::write(const float* const* planes, size_t frames) {
   return true;
 }
 
+bool TALVENWave24Writer::writeEncoded(const uint8_t* bytes, size_t frames) {
+  if (frames > frames_ - framesWritten_) return false;
+  if (!file_->out.write(bytes, frames * static_cast<size_t>(channels_) * 3)) return false;
+  framesWritten_ += frames;
+  return true;
+}
+
 bool TALVENWave24Writer::finish(std::string* error) {
   const auto fail = [error](std::string why) {
     if (error) *error = std::move(why);

@@ -63,6 +63,9 @@ class TALVENWave24Writer {
   // Appends frames from one plane per channel (a null plane is silence) by the
   // sample rule. False on a write error or past the planned frames.
   bool write(const float* const* planes, size_t frames);
+  // Appends frames that are already 24-bit little-endian and interleaved
+  // (channels × 3 bytes each), unchanged. False as write() is.
+  bool writeEncoded(const uint8_t* bytes, size_t frames);
   // Writes the pad byte, patches the size, closes the file and puts it in the
   // destination's place. False (the destination untouched) when fewer frames
   // than planned were written or any of these steps failed.
