@@ -1,5 +1,6 @@
 #include "formats/iamf/iamf_codec.h"
 
+#include "analysis/k_meter.h"
 #include "analysis/loudness.h"
 #include "core/jobs.h"
 #include "core/log.h"
@@ -96,9 +97,9 @@ bool encodeIAMFInProcess(const std::string& admFile, const std::string& destinat
   std::vector<std::vector<float>> planes(channels, std::vector<float>(blockFrames));
   std::vector<const float*> at;
   for (const auto& plane : planes) at.push_back(plane.data());
-  TALVENLoudness meter;
-  meter.offline = true;
-  int32_t peak = 0;
+  // The measurement a file's loudness gets everywhere else in the program.
+  TALVENKMeter meter(static_cast<int64_t>(channels), loudnessIndexWeights(static_cast<int64_t>(channels)),
+                     static_cast<double>(chunks->sampleRate), false);
   for (uint64_t done = 0; done < frames;) {
     if (cancelled()) return false;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(blockFrames, frames - done));
@@ -106,18 +107,14 @@ bool encodeIAMFInProcess(const std::string& admFile, const std::string& destinat
       return fail("IAMF: Quelle nicht lesbar: " + fileName(admFile));
     const uint8_t* b = block.data();
     for (size_t f = 0; f < n; ++f)
-      for (size_t c = 0; c < channels; ++c, b += 3) {
-        const int32_t v = readLE24(b);
-        peak = std::max(peak, v < 0 ? -v : v);
-        planes[c][f] = static_cast<float>(v) / 8388608.0f;
-      }
-    meter.process(at.data(), static_cast<int64_t>(channels), static_cast<int64_t>(n),
-                  static_cast<float>(chunks->sampleRate));
+      for (size_t c = 0; c < channels; ++c, b += 3) planes[c][f] = static_cast<float>(readLE24(b)) / 8388608.0f;
+    meter.process(at.data(), static_cast<int64_t>(channels), static_cast<int64_t>(n));
     if (!writer->writeEncoded(block.data(), n)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
     done += n;
   }
-  const float peakDB = peak > 0 ? 20.0f * std::log10(static_cast<float>(peak) / 8388608.0f) : -144.0f;
-  if (!writer->finish(meter.integratedLUFS(), peakDB)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
+  const float lufs = std::max(meter.integratedLUFS(), -70.0f);
+  const float peakDB = meter.peak() > 0 ? 20.0f * std::log10(meter.peak()) : -144.0f;
+  if (!writer->finish(lufs, peakDB)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
   return true;
 }
 

@@ -71,11 +71,13 @@ bool TALVENIAMFWriter::writeUnit(uint64_t trimEnd) {
   const size_t stride = static_cast<size_t>(channels_) * 3;
   for (int k = 0; k < substreams_.count(); ++k) {
     const auto [first, second] = substreamRows(substreams_, k);
-    frame_.clear();
-    for (size_t f = 0; f < frameLength; ++f) {
-      const uint8_t* at = pending_.data() + f * stride;
-      frame_.insert(frame_.end(), at + 3 * first, at + 3 * first + 3);
-      if (second >= 0) frame_.insert(frame_.end(), at + 3 * second, at + 3 * second + 3);
+    const size_t width = second >= 0 ? 2 : 1;
+    frame_.resize(frameLength * width * 3);
+    uint8_t* out = frame_.data();
+    const uint8_t* in = pending_.data();
+    for (size_t f = 0; f < frameLength; ++f, in += stride, out += 3 * width) {
+      std::memcpy(out, in + 3 * first, 3);
+      if (second >= 0) std::memcpy(out + 3, in + 3 * second, 3);
     }
     const auto type = static_cast<TALVENIAMFObuType>(static_cast<int>(TALVENIAMFObuType::audioFrameID0) + k);
     appendBytes(unit_, iamfObu(type, frame_, trimEnd > 0, trimEnd, 0));
