@@ -336,8 +336,9 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   p.pause();
   ASSERT_TRUE(recorded);
   const auto judged = numpyJudge(*recorded);
-  // The renderer's spherical head delays the far ear by 19 samples at 48 kHz (0.40 ms).
-  EXPECT_EQ(judged.at("lag"), -19.0);
+  // The renderer's spherical head delays the far ear by the path around half the
+  // head, (r/c)(π/2 + 1): 31 samples at 48 kHz (0.65 ms).
+  EXPECT_EQ(judged.at("lag"), -31.0);
   EXPECT_GT(judged.at("right2k"), judged.at("left2k") + 3);
 }
 
