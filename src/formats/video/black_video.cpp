@@ -1,0 +1,108 @@
+#include "formats/video/black_video.h"
+
+#include "core/jobs.h"
+#include "core/log.h"
+#include "formats/video/movie_output.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int64_t kBitRate = 100'000;
+constexpr int kKeyFrameInterval = 60;
+constexpr int64_t kProgressEvery = 30;
+
+bool fail(const std::string& line) {
+  talvenLog(TALVENLogLevel::error, "Blackscreen: " + line);
+  return false;
+}
+
+struct Encoder {
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  ~Encoder() {
+    avcodec_free_context(&codec);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+  }
+};
+
+// Sends a frame (the end with null) and writes every packet it gives; the code of a failure.
+int encode(Encoder& e, AVFrame* frame, TALVENMovieOutput& out, AVStream* stream) {
+  int sent = avcodec_send_frame(e.codec, frame);
+  if (sent < 0) return sent;
+  for (;;) {
+    const int got = avcodec_receive_packet(e.codec, e.packet);
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
+    if (got < 0) return got;
+    e.packet->duration = 1;  // one second, also for the last frame
+    if (const int written = out.write(e.packet, stream, e.codec->time_base.num, e.codec->time_base.den); written < 0)
+      return written;
+  }
+}
+
+}  // namespace
+
+bool writeBlackVideo(const std::string& destination, int width, int height, const TALVENProgress& progress,
+                     double length_s) {
+  if (!(length_s > 0)) return false;
+  std::string error;
+  const auto out = TALVENMovieOutput::create(destination, &error);
+  if (!out) return fail("Writer nicht erzeugbar");
+  const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+  Encoder e;
+  e.codec = h264 ? avcodec_alloc_context3(h264) : nullptr;
+  if (!e.codec || width < 2 || height < 2) return fail("Input abgelehnt");
+  e.codec->width = width;
+  e.codec->height = height;
+  e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  e.codec->time_base = AVRational{1, 1};
+  e.codec->framerate = AVRational{1, 1};
+  e.codec->bit_rate = kBitRate;
+  // x264 starts the next keyframe one frame after its interval has passed.
+  e.codec->gop_size = kKeyFrameInterval - 1;
+  // Frames in presentation order: every second of the length is a frame of the
+  // file, none held back for reordering.
+  e.codec->max_b_frames = 0;
+  if (out->context()->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(e.codec, h264, nullptr) < 0) return fail("Input abgelehnt");
+  AVStream* stream = out->addStream(e.codec);
+  if (!stream) return fail("Input abgelehnt");
+  if (const int begun = out->begin(); begun < 0) return fail(avErrorText(begun));
+
+  e.frame = av_frame_alloc();
+  e.packet = av_packet_alloc();
+  if (!e.frame || !e.packet) return fail("PixelBuffer fehlgeschlagen");
+  e.frame->format = AV_PIX_FMT_YUV420P;
+  e.frame->width = width;
+  e.frame->height = height;
+  if (av_frame_get_buffer(e.frame, 0) < 0) return fail("PixelBuffer fehlgeschlagen");
+  // Black in video range: luma 16, both chroma planes 128.
+  std::memset(e.frame->data[0], 16, static_cast<size_t>(e.frame->linesize[0]) * static_cast<size_t>(height));
+  for (int plane = 1; plane < 3; ++plane)
+    std::memset(e.frame->data[plane], 128, static_cast<size_t>(e.frame->linesize[plane]) * static_cast<size_t>((height + 1) / 2));
+
+  const auto total = static_cast<int64_t>(std::ceil(length_s));
+  for (int64_t n = 0; n < total; ++n) {
+    if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
+    if (av_frame_make_writable(e.frame) < 0) return fail("PixelBuffer fehlgeschlagen");
+    e.frame->pts = n;
+    if (encode(e, e.frame, *out, stream) < 0) return fail("append fehlgeschlagen bei " + std::to_string(n));
+    if ((n + 1) % kProgressEvery == 0 && progress) progress(static_cast<double>(n + 1) / static_cast<double>(total));
+  }
+  if (const int flushed = encode(e, nullptr, *out, stream); flushed < 0) return fail(avErrorText(flushed));
+  if (const int finished = out->finish(); finished < 0) return fail(avErrorText(finished));
+  if (progress) progress(1.0);
+  talvenLog(TALVENLogLevel::info, "Blackscreen: " + std::to_string(static_cast<int64_t>(length_s)) + " s, " +
+                                      std::to_string(width) + "x" + std::to_string(height));
+  return true;
+}
