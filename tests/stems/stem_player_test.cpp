@@ -289,7 +289,10 @@ TEST(StemPlayerJack, AnotherClientHearsTheFileTimesTheVolume) {
   JackRecorder recorder(name, 2);
   ASSERT_TRUE(recorder.ok());
   TALVENStemPlayer p(onRecorder(name));
-  const std::string path = writeFile("heard.wav", 2, 96000, 48000, rampSample);
+  // Ten seconds, so that a busy machine may start the recording late and still
+  // find a whole second of the file after it.
+  constexpr int64_t frames = 480'000;
+  const std::string path = writeFile("heard.wav", 2, frames, 48000, rampSample);
   // The stream is connected before the recording holds the server (see JackRecorder).
   p.load(path);
   ASSERT_TRUE(p.isPlaying());
@@ -300,7 +303,7 @@ TEST(StemPlayerJack, AnotherClientHearsTheFileTimesTheVolume) {
   // The recording starts wherever the file was when it began; the ramp tells the frame.
   const auto first = int64_t(std::lround((*recorded)[0][0] / 0.8f * 1048576.0f)) - 1;
   ASSERT_GE(first, 0);
-  ASSERT_LT(first, 48000);
+  ASSERT_LE(first, frames - 48000);
   for (size_t i = 0; i < 48000; ++i)
     for (int c = 0; c < 2; ++c)
       ASSERT_NEAR((*recorded)[size_t(c)][i], 0.8f * rampSample(c, first + int64_t(i)), 1e-6f) << "frame " << i;
