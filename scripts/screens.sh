@@ -70,7 +70,8 @@ shot_inspector() {
 # platform draws no OpenGL view): main-create-start.png (the start page with
 # its four buttons) and main-create-tracks.png (caption, control column and
 # an error chip) with their -de twins, the play tab's toolbar
-# main-play-toolbar.png, …)
+# main-play-toolbar.png, the main window after a live switch of the settings'
+# language to German main-lang-switched-de.png, …)
 # and one PNG per window id, on a scratch home with a fixture project
 # imported from two generated WAV files.
 shot_studio() {

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,8 +26,10 @@ TALVENDivider::TALVENDivider(const Config& config, double value, std::function<v
   setCursor(horizontal ? Qt::SizeVerCursor : Qt::SizeHorCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
-  setAccessibleName(localized(QStringLiteral("divider")));
-  setToolTip(localized(QStringLiteral("divider_hint")));
+  followLanguage(*this, [this] {
+    setAccessibleName(localized(QStringLiteral("divider")));
+    setToolTip(localized(QStringLiteral("divider_hint")));
+  });
   connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
 }
 

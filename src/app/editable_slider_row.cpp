@@ -4,9 +4,9 @@
 #include "app/view_fonts.h"
 #include "app/control_symbol.h"
 #include "app/iso_slider.h"
-#include "app/lang.h"
 #include "app/value_field.h"
 #include "app/value_text.h"
+#include "app/view_styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,7 @@ EditableSliderRow::EditableSliderRow(const QString& label, float value, ClosedRa
   reset_->setFocusPolicy(Qt::NoFocus);
   reset_->setIcon(controlSymbol(QStringLiteral("arrow.counterclockwise"), 9, whiteAt(0.4f), devicePixelRatioF()));
   reset_->setIconSize(QSize(9, 9));
-  reset_->setToolTip(localized(QStringLiteral("reset")));
+  localizeToolTip(*reset_, QStringLiteral("reset"));
   connect(reset_, &QToolButton::clicked, this, [this, defaultValue] {
     if (onChange_) onChange_(defaultValue);
   });

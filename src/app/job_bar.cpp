@@ -4,6 +4,7 @@
 #include "app/control_symbol.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 #include "core/jobs.h"
 #include "core/number_text.h"
 
@@ -78,6 +79,7 @@ TALVENJobBar::TALVENJobBar(QWidget* parent) : QWidget(parent) {
   connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &TALVENJobBar::applyTheme);
   applyTheme();
   setJob({}, 0, {});
+  followLanguage(*this, [this] { applyPressed(); });
 }
 
 QString TALVENJobBar::progressText(double prog, const QString& eta) {

@@ -37,6 +37,11 @@ void TALVENLayerStepper::setStep(int step) {
   update();
 }
 
+void TALVENLayerStepper::setHelp(const QString& help) {
+  help_ = help;
+  setStep(step_);
+}
+
 void TALVENLayerStepper::press() {
   const int next = (step_ + 1) % kSteps;
   if (store_) store_(next);

@@ -16,6 +16,8 @@ class TALVENLayerStepper : public QAbstractButton {
                      std::function<void(int)> store, std::function<void(double)> apply, QWidget* parent = nullptr);
 
   void setStep(int step);
+  // Another tooltip text (after a change of language).
+  void setHelp(const QString& help);
   QSize sizeHint() const override;
 
  protected:

@@ -22,6 +22,14 @@ TALVENSceneWindow::TALVENSceneWindow(const TALVENWindowScene& scene, QWidget* co
   if (scene.dark) applyDarkAppearance(this);
 }
 
+void TALVENSceneWindow::replaceContent(QWidget* content) {
+  delete layout()->replaceWidget(content_, content);
+  content_->hide();
+  content_->deleteLater();
+  content_ = content;
+  content_->show();
+}
+
 void TALVENSceneWindow::closeEvent(QCloseEvent* event) {
   if (closeRequest) {
     event->ignore();

@@ -16,6 +16,9 @@ class TALVENSceneWindow : public QWidget {
 
   const TALVENWindowScene& scene() const { return scene_; }
   QWidget* content() const { return content_; }
+  // Puts a new content in the old one's place; the old one goes once the
+  // current event is done (it may be the receiver of that event).
+  void replaceContent(QWidget* content);
   // Set: the close button, close shortcut and a window manager's close request
   // call it and the window stays; empty: the window closes and is deleted.
   std::function<void()> closeRequest;

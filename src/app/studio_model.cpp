@@ -111,7 +111,7 @@ void StudioModel::reset() {
   talven_->clear();
   setTracks({});
   setIsPrepared(false);
-  setIsPlaying(false);
+  // isPlaying stays: only the mixer's transport says whether the studio plays.
   setCurrentTime(0.0);
   setProgress(0.0);
   setDuration(0.0);

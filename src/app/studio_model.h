@@ -58,6 +58,8 @@ class StudioModel : public QObject {
   ~StudioModel() override;
 
   bool isPrepared() const { return isPrepared_; }
+  // Whether the studio plays: the mixer transport's last report (the program's
+  // one home of that state; every view and command reads it here).
   bool isPlaying() const { return isPlaying_; }
   double currentTime() const { return currentTime_; }
   double duration() const { return duration_; }

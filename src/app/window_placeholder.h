@@ -1,15 +1,35 @@
 #pragma once
-// The content of a window whose view no folder has registered yet: its title
-// on the window's background, at the window's first size.
+// The page of a window, tab or pane whose view is not part of this version:
+// its title, the line saying that it is not available, and a note of what was
+// handed to it in vain (files for a player that is not there), on the window's
+// background, at the window's first size. The texts follow the language.
 #include <QSize>
 #include <QWidget>
+#include <functional>
+
+class QLabel;
 
 class TALVENWindowPlaceholder : public QWidget {
   Q_OBJECT
  public:
-  TALVENWindowPlaceholder(const QString& title, QSize size, QWidget* parent = nullptr);
+  // title gives the title in the current language.
+  TALVENWindowPlaceholder(std::function<QString()> title, QSize size, QWidget* parent = nullptr);
   QSize sizeHint() const override { return size_; }
+  // The window keeps its first size: the wrapping lines do not set its height.
+  bool hasHeightForWidth() const override { return false; }
+
+  QString titleText() const;
+  QString unavailableText() const;
+  // A line below the others, in the current language; none hides it.
+  void setNote(std::function<QString()> note);
+  QString note() const;
 
  private:
+  void applyTexts();
+
   QSize size_;
+  std::function<QString()> titleOf_, noteOf_;
+  QLabel* title_;
+  QLabel* unavailable_;
+  QLabel* note_;
 };

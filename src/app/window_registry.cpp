@@ -1,6 +1,9 @@
 #include "app/window_registry.h"
 
+#include "app/view_styling.h"
 #include "app/window_placeholder.h"
+
+#include <utility>
 
 TALVENWindowRegistry::TALVENWindowRegistry(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {}
@@ -9,8 +12,21 @@ TALVENWindowRegistry::~TALVENWindowRegistry() {
   for (auto& [id, window] : windows_) delete window.data();
 }
 
-void TALVENWindowRegistry::registerContent(const QString& id, TALVENWindowContent content) {
+void TALVENWindowRegistry::registerContent(const QString& id, TALVENWindowContent content, Language language) {
   contents_[id] = std::move(content);
+  languages_[id] = language;
+}
+
+TALVENWindowContext TALVENWindowRegistry::contextFor(const QString& id, const TALVENWindowScene& scene) const {
+  TALVENWindowContext context;
+  if (scene.usesEditProject && environment_.edit) context.edit = environment_.edit();
+  if (scene.usesStudioModel && environment_.model) context.model = environment_.model();
+  // Read, never cleared: the presets stay until the recorder leaves new ones.
+  if (id == QLatin1String("arrayImport") && pendingArrayImport) {
+    context.presetFolder = pendingArrayImport->folder;
+    context.presetArray = pendingArrayImport->array;
+  }
+  return context;
 }
 
 void TALVENWindowRegistry::setMainWindowCloseRequest(std::function<void()> request) {
@@ -34,20 +50,13 @@ TALVENSceneWindow* TALVENWindowRegistry::open(const QString& id) {
     return open;
   }
 
-  TALVENWindowContext context;
-  if (scene->usesEditProject && environment_.edit) context.edit = environment_.edit();
-  if (scene->usesStudioModel && environment_.model) context.model = environment_.model();
-  // Read, never cleared: the presets stay until the recorder leaves new ones.
-  if (id == QLatin1String("arrayImport") && pendingArrayImport) {
-    context.presetFolder = pendingArrayImport->folder;
-    context.presetArray = pendingArrayImport->array;
-  }
+  const TALVENWindowContext context = contextFor(id, *scene);
 
   // Until the views come, a placeholder of the main window fills a laptop screen.
   const QSize firstSize = scene->defaultSize.value_or(id == mainWindowId ? QSize(1280, 800) : QSize(480, 320));
   const auto builder = contents_.find(id);
   QWidget* content = builder != contents_.end() ? builder->second(context) : nullptr;
-  if (!content) content = new TALVENWindowPlaceholder(sceneTitle(*scene), firstSize);
+  if (!content) content = new TALVENWindowPlaceholder([scene] { return sceneTitle(*scene); }, firstSize);
 
   auto* host = new TALVENSceneWindow(*scene, content);
   if (id == mainWindowId) {
@@ -64,6 +73,15 @@ TALVENSceneWindow* TALVENWindowRegistry::open(const QString& id) {
   if (!scene->sizeFollowsContent) {
     const auto last = lastSizes_.find(id);
     host->resize(last != lastSizes_.end() ? last->second : scene->defaultSize.value_or(content->sizeHint()));
+  }
+  if (builder != contents_.end() && languages_[id] == Language::rebuilt) {
+    // The first run is the content just built.
+    followLanguage(*host, [this, id, host, first = true]() mutable {
+      if (std::exchange(first, false)) return;
+      const auto rebuild = contents_.find(id);
+      if (const TALVENWindowScene* shown = windowScene(id); shown && rebuild != contents_.end())
+        host->replaceContent(rebuild->second(contextFor(id, *shown)));
+    });
   }
   windows_[id] = host;
   host->show();

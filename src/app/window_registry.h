@@ -26,9 +26,13 @@ class TALVENWindowRegistry : public QObject {
   explicit TALVENWindowRegistry(Environment environment, QObject* parent = nullptr);
   ~TALVENWindowRegistry() override;  // closes every window it opened
 
+  // How a content takes a change of language: it applies its texts again
+  // itself (keepStyled, followLanguage), or, for a content that sets them once
+  // and keeps no state of its own, the open window gets a content built anew.
+  enum class Language { followed, rebuilt };
   // The builder of an id's content, replacing an earlier one; for windows
   // opened from now on.
-  void registerContent(const QString& id, TALVENWindowContent content);
+  void registerContent(const QString& id, TALVENWindowContent content, Language language = Language::followed);
   // What the main window's close button does instead of closing.
   void setMainWindowCloseRequest(std::function<void()> request);
 
@@ -43,7 +47,10 @@ class TALVENWindowRegistry : public QObject {
  private:
   Environment environment_;
   std::function<void()> mainCloseRequest_;
+  TALVENWindowContext contextFor(const QString& id, const TALVENWindowScene& scene) const;
+
   std::map<QString, TALVENWindowContent> contents_;
+  std::map<QString, Language> languages_;
   std::map<QString, QPointer<TALVENSceneWindow>> windows_;
   std::map<QString, QSize> lastSizes_;  // where a closed window was left
 };

@@ -32,7 +32,7 @@ constexpr Row rows[] = {
     {"liveTap", "livetap_title", false, 0, 0, false, true, false, false, true, false},
     {"mainMixer", "main_mixer", false, 0, 0, false, true, true, true, true, true},
     {"settings", "settings", false, 0, 0, false, true, true, false, false, false},
-    {"talvenTransport", "Transport", true, 1000, 160, true, true, false, false, true, true},
+    {"talvenTransport", "Transport", true, 1000, 160, true, true, false, true, true, true},
     {"exportHub", "export_title", false, 0, 0, false, false, true, false, true, false},
     {"importHub", "import_title", false, 0, 0, false, false, true, false, true, false},
     {"liftHub", "lift_title", false, 900, 340, false, false, true, false, true, false},

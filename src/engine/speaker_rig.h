@@ -92,7 +92,7 @@ class SpeakerRig : public QObject {
   // ---- Publishing ----
   // Copies the model into the program-wide rig values, rebuilds the binaural
   // renderer and channel EQ of the object mixer, decides binaural output, routes
-  // the bed tracks and re-pans every object.
+  // the bed tracks and re-pans every object; then announces applied().
   void apply();
   // Folds to two ears or plays the rig directly, from the output mode and the
   // channel count of the mixer's output device; logs a change.
@@ -114,6 +114,9 @@ class SpeakerRig : public QObject {
   void filtersChanged();
   void activeRigChanged();
   void availableRigsChanged();
+  // The program-wide rig values now hold the model: views of the rig that is
+  // playing (the desks) rebuild from them.
+  void applied();
 
  private:
   void migrateLegacyRig();

@@ -64,6 +64,7 @@ void SpeakerRig::apply() {
   // The voices pan over the new rig at once, not from the next feed on.
   mixer.loadRig();
   mixer.refreshAllGains();
+  Q_EMIT applied();
 }
 
 void SpeakerRig::updateBinaural() {

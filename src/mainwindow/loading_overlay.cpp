@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "project/edit_project.h"
 
 #include <QEvent>
@@ -54,7 +55,7 @@ LoadingOverlay::LoadingOverlay(EditProject& edit, QWidget* parent) : QWidget(par
   connect(&edit_, &EditProject::isLoadingChanged, this, &LoadingOverlay::follow);
   connect(&edit_, &EditProject::loadProgressChanged, this, &LoadingOverlay::follow);
   connect(&edit_, &EditProject::loadPhaseChanged, this, &LoadingOverlay::follow);
-  follow();
+  followLanguage(*this, [this] { follow(); });
 }
 
 void LoadingOverlay::follow() {

@@ -101,7 +101,7 @@ QWidget* MainScenePanel::makeCameraRow() {
   QHBoxLayout* layout = rowLayout(row, 8);
   auto add = [&](const char* symbol, const char* help, std::function<void()> action) {
     auto* button = new ScenePanelButton(ScenePanelButton::Kind::camera, QLatin1String(symbol), {}, row);
-    button->setToolTip(localized(QLatin1String(help)));
+    localizeToolTip(*button, QLatin1String(help));
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     layout->addWidget(button);
   };
@@ -151,6 +151,7 @@ void MainScenePanel::makeWorldStepper() {
       [&prefs](int step) { prefs.setWorldStepMain(step); },
       [&scene](double opacity) { scene.setWorldOpacity(opacity); }, layerRow_);
   stepper_->setObjectName(QStringLiteral("world_grid"));
+  followLanguage(*stepper_, [stepper = stepper_] { stepper->setHelp(localized(QStringLiteral("world_grid"))); });
   layerRow_->layout()->addWidget(stepper_);
 }
 

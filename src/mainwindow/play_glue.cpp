@@ -109,7 +109,7 @@ void StudioPlayGlue::resetTransportForEdit() {
 
 void StudioPlayGlue::togglePlay() {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (services_.mixerIsPlaying && services_.mixerIsPlaying()) {
+  if (model_.isPlaying()) {
     callIf(services_.mixerPause);
     return;
   }

@@ -27,7 +27,8 @@ class StudioPlayGlue : public QObject {
   void prepareForProjectReplace();
   // Empties the player but keeps the playhead for the next play.
   void resetTransportForEdit();
-  // Pauses when playing; otherwise plays, feeding the mixer first when it holds nothing.
+  // Pauses when the studio plays (the model's state); otherwise plays, feeding
+  // the mixer first when it holds nothing.
   void togglePlay();
   // Shows the play tab and hands the files to the player 0.2 s later.
   void openInPlayer(const QStringList& paths);

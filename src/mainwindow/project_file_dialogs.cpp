@@ -91,6 +91,13 @@ void openPackageURL(StudioContentView& view, const QString& path) {
   TALVEN_ASSERT_MAIN_THREAD();
   EditProject& edit = view.edit();
   StudioContentState& state = view.state();
+  // One open at a time: a second package (dropped beside the first, a recent
+  // entry chosen meanwhile) would unpack into the session folder under the
+  // first. It is refused, and the first goes on undisturbed.
+  if (state.packageOpening() || edit.isLoading()) {
+    edit.fail("open_busy");
+    return;
+  }
   edit.clearLastError();
   selectTab(state, TALVENMainTab::create);
   if (state.mode() == Mode::player) state.setMode(Mode::edit);
@@ -98,11 +105,18 @@ void openPackageURL(StudioContentView& view, const QString& path) {
     view.model().loadPackage(QUrl::fromLocalFile(path));
     return;
   }
+  // From the question until the opened project is settled.
+  state.setPackageOpening(true);
   // A stop here keeps the tab and mode switch above.
-  if (!mayReplaceForOpen(view)) return;
+  if (!mayReplaceForOpen(view)) {
+    state.setPackageOpening(false);
+    return;
+  }
   view.glue().prepareForProjectReplace();
   edit.openPackage(path, [target = QPointer<StudioContentView>(&view), path](bool ok) {
-    if (target) afterPackageOpened(*target, ok, path);
+    if (!target) return;
+    afterPackageOpened(*target, ok, path);
+    target->state().setPackageOpening(false);
   });
 }
 

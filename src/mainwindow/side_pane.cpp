@@ -175,7 +175,13 @@ EditSidePane::EditSidePane(StudioContentState& state, EditProject& edit, StudioM
   connect(&edit_, &EditProject::selectedIDChanged, this, &EditSidePane::showPanel);
   connect(&edit_, &EditProject::tracksChanged, this, &EditSidePane::showPanel);
   keepStyled(*this, [this] { applyTextsAndColours(); });
-  showPanel();
+  // The panel's views take their texts when they are made: a change of
+  // language makes the shown one again (the inspector's sections keep their
+  // open state in the user defaults).
+  followLanguage(*this, [this] {
+    panelWidget_ = nullptr;
+    showPanel();
+  });
 }
 
 QAbstractButton* EditSidePane::modeButton(const QString& sideMode) const {
@@ -213,12 +219,12 @@ void EditSidePane::showPanel() {
     case Panel::hint: content = new SelectHint(model_.talven(), nullptr); break;
     case Panel::reactor:
       content = padded(views.reactor ? views.reactor(edit_)
-                                     : new TALVENWindowPlaceholder(localized(QStringLiteral("reactor")), {}),
+                                     : new TALVENWindowPlaceholder([] { return localized(QStringLiteral("reactor")); }, {}),
                        18);
       break;
     case Panel::inspector:
       content = views.inspector ? views.inspector(inspectorInputs_(*selected))
-                                : new TALVENWindowPlaceholder(localized(QStringLiteral("inspector")), {});
+                                : new TALVENWindowPlaceholder([] { return localized(QStringLiteral("inspector")); }, {});
       break;
   }
   content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("sidePanel") : content->objectName());

@@ -49,6 +49,10 @@ class StudioContentState : public QObject {
   bool pathsOn() const { return pathsOn_; }
   bool trailsOn() const { return trailsOn_; }
   bool keyMonitorInstalled() const { return keyMonitorInstalled_; }
+  // A package is on its way into the project: asked about, unpacking or being
+  // settled. Not announced; the open itself reads it.
+  bool packageOpening() const { return packageOpening_; }
+  void setPackageOpening(bool value) { packageOpening_ = value; }
 
   // Each setter announces a change only when the value differs.
   void setTab(TALVENMainTab value) { assign(tab_, value, &StudioContentState::tabChanged); }
@@ -108,6 +112,7 @@ class StudioContentState : public QObject {
   bool pathsOn_ = true;
   bool trailsOn_ = true;
   bool keyMonitorInstalled_ = false;
+  bool packageOpening_ = false;
 };
 
 // The mode a tab brings: "create" keeps edit and react and turns any other

@@ -6,6 +6,7 @@
 #include "app/view_styling.h"
 #include "app/welcome_view.h"
 #include "app/window_placeholder.h"
+#include "core/localized_text.h"
 #include "core/prefs.h"
 #include "core/user_defaults.h"
 #include "mainwindow/coming_soon_page.h"
@@ -29,6 +30,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QStackedWidget>
@@ -39,7 +41,7 @@ namespace {
 // A folder's view, or its name as a placeholder until the folder gives one.
 QWidget* viewOrPlaceholder(const std::function<QWidget*()>& make, const char* titleKey) {
   if (make) return make();
-  return new TALVENWindowPlaceholder(localized(QString::fromLatin1(titleKey)), {});
+  return new TALVENWindowPlaceholder([titleKey] { return localized(QString::fromLatin1(titleKey)); }, {});
 }
 
 // The bar's row: the theme's surface with a 1-point line along its bottom edge.
@@ -193,6 +195,16 @@ void StudioContentView::pushTrackPosition(const std::string& trackId) {
   ::pushTrackPosition(edit_, model_.talven(), trackId);
 }
 
+void StudioContentView::showFilesNotPlayed(const QStringList& paths) {
+  auto* page = qobject_cast<TALVENWindowPlaceholder*>(play_);
+  if (!page) return;
+  QStringList names;
+  for (const QString& path : paths) names << QFileInfo(path).fileName();
+  page->setNote([names = names.join(QStringLiteral(", "))] {
+    return talvenFormat(localized(QStringLiteral("player_files_not_opened")), {names});
+  });
+}
+
 void StudioContentView::presentRigSheet() {
   if (!state_.showRigSheet()) {
     if (rigSheet_) rigSheet_->close();
@@ -207,8 +219,8 @@ void StudioContentView::presentRigSheet() {
   // The channel levels go to the master meters and the space monitor, not to the sheet.
   const StudioTabViews& views = studioTabViews;
   layout->addWidget(views.rigSheet ? views.rigSheet(rig_, {})
-                                   : new TALVENWindowPlaceholder(localized(QStringLiteral("rig_sheet_title")),
-                                                                 {480, 360}));
+                                   : new TALVENWindowPlaceholder(
+                                         [] { return localized(QStringLiteral("rig_sheet_title")); }, {480, 360}));
   connect(rigSheet_, &QObject::destroyed, this, [this] {
     rigSheet_ = nullptr;
     state_.setShowRigSheet(false);
@@ -226,6 +238,10 @@ void StudioContentView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The window's first focus rests here, not on the first divider (which would show lit).
   if (!window()->focusWidget()) setFocus();
+  // Once: a window restored from minimised shows the view again, and must
+  // neither rebuild the room nor queue a second terms gate.
+  if (appeared_) return;
+  appeared_ = true;
   buildWorld();
   if (services_.registerSlots) services_.registerSlots(*this);
 }

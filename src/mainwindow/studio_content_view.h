@@ -40,7 +40,6 @@ struct StudioContentServices {
   std::function<void(int64_t frame)> seekMixer;
   std::function<void()> feedVoiceMixer;  // the engine's feed, which first runs the pre-feed slot
   std::function<void()> closeEngine;
-  std::function<bool()> mixerIsPlaying;
   std::function<int64_t()> mixerObjectCount;  // objects the mixer holds; 0 after a reset
   std::function<int64_t()> mixerPlayhead;     // frames at 48 kHz
   std::function<void()> mixerPlay;
@@ -55,8 +54,11 @@ struct StudioContentServices {
   std::function<void(const QString& id)> openWindow;  // the application's window with the id
   // The main 3D view, while it lives, looks through the scene's camera again; empty without one.
   std::function<void()> lookThroughSceneCamera;
-  // Fills the program's command and event slots with this view's handlers; on every showing.
+  // Fills the program's command and event slots with this view's handlers; when it first shows.
   std::function<void(StudioContentView& view)> registerSlots;
+  // The application's termination request, the road Ctrl+Q takes: the quit
+  // guard decides, and an allowed quit ends the program with status 0.
+  std::function<void()> requestQuit;
   ShellSpaceMonitor* spaceMonitor = nullptr;  // outlives the view
 };
 
@@ -95,6 +97,9 @@ class StudioContentView : public QWidget {
   void syncObjectsToScenes();
   // One track's position to the engine and its ball.
   void pushTrackPosition(const std::string& trackId);
+  // Files handed to a play tab that this version does not have: its page
+  // names them as not opened.
+  void showFilesNotPlayed(const QStringList& paths);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -131,4 +136,5 @@ class StudioContentView : public QWidget {
   StudioKeyMonitor* keyMonitor_;
   QDialog* rigSheet_ = nullptr;
   std::string builtWorldKey_;  // of the last room built
+  bool appeared_ = false;      // the first showing built the room and filled the slots
 };

@@ -132,6 +132,7 @@ bool TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
       next = loopStartFrame();
     } else {
       isPlaying.store(false, std::memory_order_relaxed);
+      stoppedAtEnd.store(true, std::memory_order_relaxed);
       playing = false;
       next = end;
     }

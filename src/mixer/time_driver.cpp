@@ -88,6 +88,11 @@ void TALVENTimeDriver::stop() { timer_->stop(); }
 void TALVENTimeDriver::tick() {
   // Memory the render thread has finished with goes now, not at the next retire.
   mixer_.collectRetired();
+  // The render thread stopped at the content's end: the studio learns it here.
+  // A main-thread pause (a track reloading) leaves the flag alone.
+  if (mixer_.stoppedAtEnd.exchange(false, std::memory_order_relaxed) &&
+      !mixer_.isPlaying.load(std::memory_order_relaxed))
+    transportPlayingHook(false);
   if (!mixer_.isPlaying.load(std::memory_order_relaxed)) return;
   const double now = clock_();
   publishTimelineLoop(mixer_);

@@ -59,19 +59,24 @@ void TALVENMixerTransport::play() {
     const int64_t start = mixer_.loopStartFrame();
     if (playhead < start || playhead >= mixer_.contentEndFrame()) mixer_.seek(start);
   }
+  // An end reached before this play is no news for the time driver.
+  mixer_.stoppedAtEnd.store(false, std::memory_order_relaxed);
   mixer_.isPlaying.store(true, std::memory_order_relaxed);
   timeDriver_.start();
+  transportPlayingHook(true);
 }
 
 void TALVENMixerTransport::pause() {
   mixer_.isPlaying.store(false, std::memory_order_relaxed);
   timeDriver_.stop();
   clearMeters();
+  transportPlayingHook(false);
 }
 
 void TALVENMixerTransport::stop() {
   mixer_.isPlaying.store(false, std::memory_order_relaxed);
   timeDriver_.stop();
+  transportPlayingHook(false);
   clearMeters();
   resetLiveLoudnessHook();
   resetReactRuntimeHook();

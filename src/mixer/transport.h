@@ -25,6 +25,12 @@ inline double timelineLoopEnd = 0.0;
 // stops. Filled by the reactive triggers runtime. Main thread.
 inline TALVENCommandSlot resetReactRuntimeHook;
 
+// The transport's state as the studio shows it: true at play, false at pause
+// and stop, and false at the first time driver tick after the content's end
+// stopped the render thread. The one source of the studio's playing state;
+// filled by the composition root. Main thread.
+inline TALVENSlot<void(bool playing)> transportPlayingHook;
+
 // Hands the render thread the transport's end and restart frames for the current
 // tab and timeline loop. The transport calls it at play, stop and every tick;
 // the timeline and the tab hand-over call it after a change. Main thread.
@@ -54,12 +60,12 @@ class TALVENMixerTransport {
 
   // Claims exclusive playback ("vm"), starts the output when it is not running,
   // moves a playhead outside the create tab's timeline loop to the loop start,
-  // and plays with the time driver running.
+  // and plays with the time driver running. Publishes playing.
   void play();
-  // Stops playing where it is.
+  // Stops playing where it is. Publishes stopped.
   void pause();
   // Stops playing, resets the live loudness and the reactions, and goes back to
-  // the restart point (the create tab's loop start, else 0).
+  // the restart point (the create tab's loop start, else 0). Publishes stopped.
   void stop();
   void seek(int64_t frame);
   // Every channel and voice meter to 0; tells onSpeakerLevels with no levels.

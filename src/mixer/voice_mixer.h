@@ -206,6 +206,9 @@ class TALVENVoiceMixer {
   // configured at creation; nullptr mixes every block here. Main writes, render reads.
   std::atomic<TALVENVoicePool*> voicePool{nullptr};
   std::atomic<bool> isPlaying{false};            // main writes (play/pause), render clears at the end
+  // Render sets it with the clear at the content's end; the time driver takes
+  // it (main), so that a stop there is told apart from a pause of the main thread.
+  std::atomic<bool> stoppedAtEnd{false};
   std::atomic<int64_t> masterPlayhead{0};         // render writes (advance, seek), main reads
   std::atomic<double> playheadAnchorWall{0.0};    // render writes, main reads (seconds, steady clock)
   std::atomic<int64_t> maxFrames{mixerInitialMaxFrames};  // main writes, render reads

@@ -174,10 +174,9 @@ MainMixerView::MainMixerView(SpaceMonitorHub& hub, SpeakerRig& rig, std::span<co
   connect(&hub_, &SpaceMonitorHub::speakerMutedChanged, this, &MainMixerView::restyleMutes);
   connect(&hub_, &SpaceMonitorHub::masterMutedChanged, this, &MainMixerView::restyleMasterToggles);
   connect(&hub_, &SpaceMonitorHub::masterDimmedChanged, this, &MainMixerView::restyleMasterToggles);
-  // The rig publishes its speakers and mode when it applies them, after the
-  // property changes: the row is rebuilt once that is done.
-  for (auto signal : {&SpeakerRig::speakersChanged, &SpeakerRig::outputModeChanged})
-    connect(&rig_, signal, this, &MainMixerView::rebuildStrips, Qt::QueuedConnection);
+  // The desk shows the rig that plays: edits of the rig's properties wait
+  // until the rig is applied (the sheet's Done, the filter editor, save-as).
+  connect(&rig_, &SpeakerRig::applied, this, &MainMixerView::rebuildStrips);
 
   refresh_ = new QTimer(this);
   refresh_->setInterval(1000 / 30);

@@ -5,8 +5,8 @@
 // every speaker. It works only on the process-wide output state and mirrors the
 // speaker mutes and the two master switches into the space monitor's hub after
 // every action and whenever it is shown. Only the meters and the two fader
-// columns refresh at 30 Hz; a change of the rig rebuilds the strips. Nothing it
-// sets is saved. Main thread only.
+// columns refresh at 30 Hz; each application of the rig rebuilds the strips
+// from the applied rig. Nothing it sets is saved. Main thread only.
 #include "mixing/main_mixer_strips.h"
 
 #include <QWidget>

@@ -1,7 +1,6 @@
 #include "mixing/object_mixer_strip.h"
 
 #include "app/fader_vertical.h"
-#include "app/lang.h"
 #include "app/meter_bar.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -45,7 +44,7 @@ TALVENRowChip* toggle(const QString& glyph, const char* tip, std::function<void(
     chip->setLabelText(glyph, monospacedFont(8, QFont::Bold));
   else
     chip->setLabelSymbol(glyph);
-  chip->setToolTip(localized(QString::fromLatin1(tip)));
+  localizeToolTip(*chip, QString::fromLatin1(tip));
   QObject::connect(chip, &QAbstractButton::clicked, chip, std::move(action));
   return chip;
 }
@@ -57,14 +56,24 @@ void light(TALVENRowChip* chip, bool lit, const QString& role) {
 }
 }  // namespace
 
+ObjectMixerStrip::Face ObjectMixerStrip::faceOf(const EditTrack& track) {
+  Face face;
+  face.badge = track.type == "stage" ? QStringLiteral("St") : QString::number(track.number);
+  face.name = QString::fromStdString(track.name);
+  face.meterKeys.push_back(track.id);
+  if (track.sourceChannels > 1 && !track.foldMono) face.meterKeys.push_back(track.id + "#R");
+  return face;
+}
+
 ObjectMixerStrip::ObjectMixerStrip(const EditTrack& track, Actions actions, QWidget* parent)
-    : QWidget(parent), id_(track.id), stage_(track.type == "stage"), actions_(std::move(actions)) {
+    : QWidget(parent), id_(track.id), stage_(track.type == "stage"), actions_(std::move(actions)),
+      face_(faceOf(track)) {
   setFixedWidth(kStripW + 6);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(3, 6, 3, 6);
   stack->setSpacing(4);
 
-  badge_ = new QLabel(stage_ ? QStringLiteral("St") : QString::number(track.number), this);
+  badge_ = new QLabel(face_.badge, this);
   badge_->setFixedSize(16, 16);
   badge_->setAlignment(Qt::AlignCenter);
   badge_->setFont(monospacedFont(8, QFont::Bold));
@@ -74,9 +83,7 @@ ObjectMixerStrip::ObjectMixerStrip(const EditTrack& track, Actions actions, QWid
   levels->setSpacing(2);
   auto* meterBox = new QHBoxLayout;
   meterBox->setSpacing(1);
-  keys_.push_back(track.id);
-  if (track.sourceChannels > 1 && !track.foldMono) keys_.push_back(track.id + "#R");
-  for (size_t i = 0; i < keys_.size(); ++i) {
+  for (size_t i = 0; i < face_.meterKeys.size(); ++i) {
     auto* meter = new MeterBar(0.0f, 0.0f, false, 4, 0.9f, this);
     meter->setFixedSize(4, kFaderH);
     meters_.push_back(meter);
@@ -96,7 +103,7 @@ ObjectMixerStrip::ObjectMixerStrip(const EditTrack& track, Actions actions, QWid
   for (TALVENRowChip* chip : {enabled_, mute_, solo_}) buttons->addWidget(chip);
   stack->addLayout(buttons);
 
-  stack->addWidget(new TurnedName(QString::fromStdString(track.name), this), 0, Qt::AlignHCenter);
+  stack->addWidget(new TurnedName(face_.name, this), 0, Qt::AlignHCenter);
   showTrack(track);
 }
 

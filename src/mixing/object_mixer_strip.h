@@ -29,9 +29,20 @@ class ObjectMixerStrip : public QWidget {
   };
   ObjectMixerStrip(const EditTrack& track, Actions actions, QWidget* parent = nullptr);
 
+  // What a strip is built from and cannot change in place: the badge (number
+  // or stage), the name and the meters (one per mixer key).
+  struct Face {
+    QString badge, name;
+    std::vector<std::string> meterKeys;
+    bool operator==(const Face&) const = default;
+  };
+  static Face faceOf(const EditTrack& track);
+  const Face& face() const { return face_; }
+
   const std::string& trackID() const { return id_; }
-  // The mixer keys its meters read: the id, and "<id>#R" for a stereo track.
-  const std::vector<std::string>& meterKeys() const { return keys_; }
+  // The mixer keys its meters read: the id, and "<id>#R" for a stereo track
+  // that is not folded to mono.
+  const std::vector<std::string>& meterKeys() const { return face_.meterKeys; }
   const std::vector<MeterBar*>& meters() const { return meters_; }
   QLabel* badge() const { return badge_; }
   FaderVertical* fader() const { return fader_; }
@@ -56,7 +67,7 @@ class ObjectMixerStrip : public QWidget {
   bool selected_ = false;
   bool enabledOn_ = true, muteOn_ = false, soloOn_ = false;
   Actions actions_;
-  std::vector<std::string> keys_;
+  Face face_;
   std::vector<MeterBar*> meters_;
   QLabel* badge_;
   FaderVertical* fader_;

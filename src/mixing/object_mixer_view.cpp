@@ -88,11 +88,41 @@ void ObjectMixerView::applyTexts() {
 
 void ObjectMixerView::showTracks() {
   // Switches and volumes change the strips in place; a new list of tracks
-  // (added, removed, reordered) builds the row again.
+  // (added, removed, reordered) builds the row again; a track whose name,
+  // number, type or fold to mono changed gets a new strip in its place.
   std::vector<std::string> ids;
   for (const EditTrack& t : edit_.tracks()) ids.push_back(t.id);
   if (ids != shownIDs_) return rebuildStrips();
-  for (size_t i = 0; i < strips_.size(); ++i) strips_[i]->showTrack(edit_.tracks()[i]);
+  for (size_t i = 0; i < strips_.size(); ++i) {
+    const EditTrack& track = edit_.tracks()[i];
+    if (strips_[i]->face() == ObjectMixerStrip::faceOf(track)) {
+      strips_[i]->showTrack(track);
+      continue;
+    }
+    ObjectMixerStrip* fresh = makeStrip(track);
+    delete row_->layout()->replaceWidget(strips_[i], fresh);
+    delete strips_[i];
+    strips_[i] = fresh;
+    fresh->setSelected(edit_.selectedID() == track.id);
+  }
+}
+
+ObjectMixerStrip* ObjectMixerView::makeStrip(const EditTrack& track) {
+  const std::string id = track.id;
+  ObjectMixerStrip::Actions actions;
+  actions.select = [this, id] {
+    if (const EditTrack* t = trackOf(id)) selectTrack(*t);
+  };
+  actions.setVolume = [this, id](float v) { edit_.setTrackVolume(id, v); };
+  auto run = [this, id](EditTrackOperation op) {
+    return [this, id, op] {
+      if (const EditTrack* t = trackOf(id)) applyTrackAction(edit_, *t, op);
+    };
+  };
+  actions.toggleEnabled = run(&EditProject::toggleTrackEnabled);
+  actions.toggleMute = run(&EditProject::toggleTrackMute);
+  actions.toggleSolo = run(&EditProject::toggleTrackSolo);
+  return new ObjectMixerStrip(track, std::move(actions), row_);
 }
 
 void ObjectMixerView::rebuildStrips() {
@@ -121,24 +151,10 @@ void ObjectMixerView::rebuildStrips() {
   scaleStack->addStretch(1);
   line->addWidget(scaleBox, 0, Qt::AlignTop);
   for (const EditTrack& track : edit_.tracks()) {
-    const std::string id = track.id;
-    ObjectMixerStrip::Actions actions;
-    actions.select = [this, id] {
-      if (const EditTrack* t = trackOf(id)) selectTrack(*t);
-    };
-    actions.setVolume = [this, id](float v) { edit_.setTrackVolume(id, v); };
-    auto run = [this, id](EditTrackOperation op) {
-      return [this, id, op] {
-        if (const EditTrack* t = trackOf(id)) applyTrackAction(edit_, *t, op);
-      };
-    };
-    actions.toggleEnabled = run(&EditProject::toggleTrackEnabled);
-    actions.toggleMute = run(&EditProject::toggleTrackMute);
-    actions.toggleSolo = run(&EditProject::toggleTrackSolo);
-    auto* strip = new ObjectMixerStrip(track, std::move(actions), row_);
+    ObjectMixerStrip* strip = makeStrip(track);
     line->addWidget(strip, 0, Qt::AlignTop);
     strips_.push_back(strip);
-    shownIDs_.push_back(id);
+    shownIDs_.push_back(track.id);
   }
   scroll_->setWidget(row_);
   showSelection();

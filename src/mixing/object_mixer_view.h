@@ -53,6 +53,8 @@ class ObjectMixerView : public QWidget {
   void applyTexts();
   void rebuildStrips();
   void showTracks();
+  // A strip of the track in the row, wired to the project's track operations.
+  ObjectMixerStrip* makeStrip(const EditTrack& track);
   void showSelection();
   void setInfoVisible(bool visible);
   // The track of that id as the project holds it now; none once it is gone.

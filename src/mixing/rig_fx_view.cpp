@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-// The live EQ is programmed at the rate the rig publishes at.
-constexpr float kLiveRate_hz = 48000.0f;
 const QColor kLine(255, 255, 255, 20);  // white at 8 %
 }  // namespace
 
@@ -114,17 +114,24 @@ RigFXBands RigFXView::currentFilters() const {
   return it == rig_.filters().end() ? RigFXBands{} : it->second;
 }
 
+bool RigFXView::selHasSpeaker() const {
+  const TALVENRigSpeakerList& speakers = rig_.speakers();
+  return std::any_of(speakers.begin(), speakers.end(), [this](const TALVENRigSpeaker& s) { return s.channel == sel_; });
+}
+
 void RigFXView::setFilters(const RigFXBands& bands) {
-  const RigFXBands kept = firstBands(bands);
+  // The rig file keeps filters under their speaker, and applying the rig
+  // programs the EQ of its speakers' channels only: an edit of a channel
+  // without a speaker could be heard now but never kept, so it is refused.
+  if (!selHasSpeaker()) return;
   TALVENRigFilters filters = rig_.filters();
-  filters[sel_] = kept;
+  filters[sel_] = firstBands(bands);
   rig_.setFilters(filters);
   // The live EQ has outputs 1 … 16; bands of other channels are only stored.
-  if (sel_ < 1 || sel_ > TALVENChannelFX::channelCount || !publishEQ_) return;
-  // A new instance, so nothing changes under the render thread.
-  const std::shared_ptr<TALVENChannelFX> eq = rigChannelEQ(rig_.speakers(), rig_.filters());
-  eq->setChannelFilters(sel_ - 1, kept, kLiveRate_hz);
-  publishEQ_(eq);
+  if (sel_ > TALVENChannelFX::channelCount || !publishEQ_) return;
+  // The same EQ the next apply builds, as a new instance, so nothing changes
+  // under the render thread.
+  publishEQ_(rigChannelEQ(rig_.speakers(), rig_.filters()));
 }
 
 void RigFXView::editBand(int band, const std::function<void(TALVENFilterSpec&)>& edit) {
@@ -172,6 +179,11 @@ void RigFXView::refresh() {
   for (int n = 0; n < rigFXBandCount; ++n)
     bands_[size_t(n)]->showBand(size_t(n) < bands.size() ? bands[size_t(n)] : rigFXDefaultBand());
   graph_->setBands(bands);
+  // A channel without a speaker shows "—" and takes no edit.
+  const bool editable = selHasSpeaker();
+  lfePreset_->setEnabled(editable);
+  clear_->setEnabled(editable);
+  for (RigFXBandRow* row : bands_) row->setEnabled(editable);
 }
 
 void RigFXView::showEvent(QShowEvent* event) {

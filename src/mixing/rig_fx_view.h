@@ -3,7 +3,8 @@
 // channel of the shared speaker rig, with the speakers on the left and the
 // selected channel's response graph and band rows on the right. Every edit
 // replaces the channel's bands in the rig and reaches playback at once as a new
-// EQ instance; only "apply" writes the rig file and applies the whole rig.
+// EQ instance; only "apply" writes the rig file and applies the whole rig. A
+// channel without a speaker takes no edit (the file keeps filters per speaker).
 // Main thread.
 #include "mixing/rig_fx_bands.h"
 
@@ -33,7 +34,8 @@ class RigFXView : public QWidget {
   // The rig's bands of the selected channel (empty when it has none).
   RigFXBands currentFilters() const;
 
-  // Stores the first five bands for the selected channel and reprograms its live EQ.
+  // Stores the first five bands for the selected channel and reprograms the
+  // live EQ as applying the rig would; nothing on a channel no speaker plays.
   void setFilters(const RigFXBands& bands);
   void setBandType(int band, const std::string& kind);
   void setBandFreq(int band, float hz);
@@ -59,6 +61,7 @@ class RigFXView : public QWidget {
 
  private:
   void editBand(int band, const std::function<void(TALVENFilterSpec&)>& edit);
+  bool selHasSpeaker() const;
   void refresh();
   void applyTexts();
 

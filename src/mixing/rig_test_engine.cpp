@@ -69,7 +69,18 @@ bool RigTestEngine::startEngine(const std::vector<TALVENRigSpeaker>& speakers) {
   format.nullDevicePace = outputSpec_.nullDevicePace;
   auto audio = std::make_unique<AudioOutput>(
       render_, outputSpec_.backends ? outputSpec_.backends() : std::vector<std::unique_ptr<AudioBackend>>{}, format);
-  if (outputSpec_.chooseDevice) audio->setCurrentDevice(outputSpec_.chooseDevice(*audio));
+  // The test plays on the device whose channels are checked here, or not at
+  // all: following the system default, a start the device refuses would fall
+  // through to another device or to the silent null device. Only an output
+  // without audio APIs (a test's) plays on the null device.
+  const uint32_t device =
+      outputSpec_.chooseDevice ? outputSpec_.chooseDevice(*audio) : audio->defaultOutputDevice();
+  if (device == 0 && outputSpec_.backends) {
+    setLastError(QStringLiteral("Test-Engine: no output device"));
+    talvenLog(TALVENLogLevel::error, "RigTest start failed: no output device");
+    return false;
+  }
+  audio->setCurrentDevice(device);
   const int64_t deviceChannels = audio->outputChannels();
   const double rate = format.sampleRate > 0 ? double(format.sampleRate) : defaultSampleRate;
   talvenLog(TALVENLogLevel::info, "RigTest: need " + std::to_string(needed) + " ch, device has " +

@@ -25,8 +25,10 @@ using RigTestTicker =
     std::function<std::unique_ptr<QObject>(std::chrono::milliseconds interval, std::function<void()> tick)>;
 
 // Where the test plays: the audio APIs to try (none: the null device), the null
-// device's pace, the device to take among those the output lists (0 or unset:
-// the system default), and the circle's ticker (unset: a main-thread QTimer).
+// device's pace, the device to take among those the output lists (unset: the
+// system default; with audio APIs, no device is a failure), and the circle's
+// ticker (unset: a main-thread QTimer). The test renders at 48 kHz; a device at
+// another rate plays it resampled.
 struct RigTestOutput {
   std::function<std::vector<std::unique_ptr<AudioBackend>>()> backends;
   NullDevicePace nullDevicePace = NullDevicePace::realTime;

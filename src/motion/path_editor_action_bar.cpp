@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "motion/path_editor_actions.h"
 #include "motion/path_editor_look.h"
 #include "motion/path_editor_model.h"
@@ -53,13 +54,16 @@ PathActionBar::PathActionBar(PathEditorModel& model, QWidget* parent) : QWidget(
 
   auto* bar = new QHBoxLayout;
   bar->setSpacing(8);
-  add_ = actionButton(localized(QStringLiteral("path_add")));
+  add_ = actionButton(QString());
+  localizeText(*add_, QStringLiteral("path_add"));
   connect(add_, &QPushButton::clicked, &model_, &PathEditorModel::addNode);
-  save_ = actionButton(localized(QStringLiteral("path_save")));
+  save_ = actionButton(QString());
+  localizeText(*save_, QStringLiteral("path_save"));
   connect(save_, &QPushButton::clicked, this, [this] { saveToLibrary(model_); });
   live_ = actionButton(QString());
   connect(live_, &QPushButton::clicked, this, [this] { toggleLive(model_); });
-  bake_ = actionButton(localized(QStringLiteral("path_bake")));
+  bake_ = actionButton(QString());
+  localizeText(*bake_, QStringLiteral("path_bake"));
   connect(bake_, &QPushButton::clicked, this, [this] { bakeToLanes(model_); });
   rate_ = new QComboBox;
   rate_->setFixedWidth(82);
@@ -69,7 +73,8 @@ PathActionBar::PathActionBar(PathEditorModel& model, QWidget* parent) : QWidget(
     if (rate.hz == model_.admHz()) rate_->setCurrentIndex(rate_->count() - 1);
   }
   connect(rate_, &QComboBox::activated, this, [this](int index) { model_.setAdmHz(rate_->itemData(index).toDouble()); });
-  adm_ = actionButton(localized(QStringLiteral("padm_export")));
+  adm_ = actionButton(QString());
+  localizeText(*adm_, QStringLiteral("padm_export"));
   connect(adm_, &QPushButton::clicked, this, [this] { exportADM(model_); });
   bar->addWidget(add_);
   bar->addWidget(save_);
@@ -103,8 +108,10 @@ PathActionBar::PathActionBar(PathEditorModel& model, QWidget* parent) : QWidget(
     showState();
     showStatus();
   });
-  showState();
-  showStatus();
+  followLanguage(*this, [this] {
+    showState();
+    showStatus();
+  });
 }
 
 QString PathActionBar::statusRole() const {

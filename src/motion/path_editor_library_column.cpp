@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "motion/path_editor_library_actions.h"
 #include "motion/path_editor_model.h"
 #include "motion/path_editor_look.h"
@@ -100,12 +101,13 @@ PathLibraryColumn::PathLibraryColumn(PathEditorModel& model, QWidget* parent) : 
 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(12, 10, 12, 10);
-  title_ = new QLabel(localized(QStringLiteral("path_library")));
+  title_ = new QLabel;
+  localizeText(*title_, QStringLiteral("path_library"));
   title_->setFont(letterSpaced(monospacedFont(11, QFont::Medium), 1.2));
   new_ = new QToolButton;
   new_->setAutoRaise(true);
   new_->setIconSize({11, 11});
-  new_->setToolTip(localized(QStringLiteral("path_new")));
+  localizeToolTip(*new_, QStringLiteral("path_new"));
   new_->setCursor(Qt::PointingHandCursor);
   connect(new_, &QToolButton::clicked, this, [this] { newPath(model_); });
   header->addWidget(title_);
@@ -122,7 +124,8 @@ PathLibraryColumn::PathLibraryColumn(PathEditorModel& model, QWidget* parent) : 
   rowStack_ = new QVBoxLayout(content);
   rowStack_->setContentsMargins(8, 6, 8, 6);
   rowStack_->setSpacing(2);
-  empty_ = new QLabel(localized(QStringLiteral("path_library_empty")));
+  empty_ = new QLabel;
+  localizeText(*empty_, QStringLiteral("path_library_empty"));
   empty_->setFont(pointFont(10));
   empty_->setWordWrap(true);
   empty_->setContentsMargins(10, 10, 10, 10);
@@ -138,10 +141,10 @@ PathLibraryColumn::PathLibraryColumn(PathEditorModel& model, QWidget* parent) : 
   exchange->setContentsMargins(12, 10, 12, 10);
   exchange->setSpacing(4);
   import_ = wideButton();
-  import_->setText(localized(QStringLiteral("path_import")));
+  localizeText(*import_, QStringLiteral("path_import"));
   connect(import_, &QToolButton::clicked, this, [this] { importPath(model_); });
   export_ = wideButton();
-  export_->setText(localized(QStringLiteral("path_export")));
+  localizeText(*export_, QStringLiteral("path_export"));
   connect(export_, &QToolButton::clicked, this, [this] { exportPath(model_); });
   exchange->addWidget(import_);
   exchange->addWidget(export_);

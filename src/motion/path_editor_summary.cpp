@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "core/shared_routines.h"
 #include "motion/path_editor_look.h"
@@ -87,7 +88,7 @@ PathSummaryView::PathSummaryView(PathEditorModel& model, QWidget* parent) : QWid
   connect(&model_.edit(), &EditProject::stageBPMChanged, this, &PathSummaryView::showPath);
   connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &PathSummaryView::showTheme);
   showTheme();
-  showPath();
+  followLanguage(*this, [this] { showPath(); });
 }
 
 void PathSummaryView::showPath() {

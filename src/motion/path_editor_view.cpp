@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "motion/path_editor_action_bar.h"
 #include "motion/path_editor_library_column.h"
 #include "motion/path_editor_look.h"
@@ -98,8 +99,16 @@ PathEditorView::PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TA
     showTrack();
     update();
   });
-  showPath();
-  showTrack();
+  // The node cards take their texts when they are made: a change of language
+  // makes them again (showTrack shows the path too).
+  followLanguage(*this, [this] {
+    for (PathNodeCard* card : cards_) {
+      card->hide();
+      card->deleteLater();
+    }
+    cards_.clear();
+    showTrack();
+  });
 }
 
 PathEditorView::~PathEditorView() {
@@ -113,14 +122,15 @@ QWidget* PathEditorView::buildHeaderRow() {
   row->setContentsMargins(14, 10, 14, 10);
   row->setSpacing(10);
   name_ = new QLineEdit;
-  name_->setPlaceholderText(localized(QStringLiteral("path_name")));
+  localizePlaceholder(*name_, QStringLiteral("path_name"));
   name_->setFont(pointFont(12));
   name_->setFixedWidth(190);
   connect(name_, &QLineEdit::textEdited, model_, &PathEditorModel::setName);
   unsaved_ = new Dot(QStringLiteral("warn"), header);
-  unsaved_->setToolTip(localized(QStringLiteral("path_unsaved")));
+  localizeToolTip(*unsaved_, QStringLiteral("path_unsaved"));
   unsaved_->setVisible(false);
-  loop_ = new QCheckBox(localized(QStringLiteral("path_loop")));
+  loop_ = new QCheckBox;
+  localizeText(*loop_, QStringLiteral("path_loop"));
   loop_->setFont(pointFont(11));
   connect(loop_, &QCheckBox::clicked, model_, &PathEditorModel::setLoop);
   trackDot_ = new Dot(QStringLiteral("accent"), header);

@@ -114,7 +114,7 @@ std::optional<AudioOutput::Target> AudioOutput::resolve(uint32_t id) {
   const auto listed = backend->devices();
   if (!listed) return std::nullopt;
   for (const auto& device : *listed)
-    if (device.name == name) return Target{backend, name, device.outputChannels};
+    if (device.name == name) return Target{backend, name, device.outputChannels, device.sampleRate};
   return std::nullopt;
 }
 
@@ -146,23 +146,36 @@ int AudioOutput::setBufferFrames(uint32_t id, uint32_t frames) {
 }
 
 std::string AudioOutput::openOn(const Target& target, uint32_t frames) {
+  resampler_.reset();
   adapter_ = std::make_unique<Adapter>(renderer_, format_.channels, format_.maxFramesPerRender);
   if (!target.backend) {
     stream_ = std::make_unique<NullAudioStream>(*adapter_, format_.channels, format_.sampleRate,
                                                 format_.nullDeviceBufferFrames, format_.nullDevicePace);
     streamDeviceChannels_ = format_.channels;
+    streamRate_ = format_.sampleRate;
     return stream_->start();
   }
   // A device that does not tell its channels gets all of ours; the API refuses
   // the stream when that is too many.
   const uint32_t channels =
       target.outputChannels > 0 ? std::min(target.outputChannels, format_.channels) : format_.channels;
+  // A device fixed at another rate plays at its own, resampled from ours.
+  const uint32_t rate = target.sampleRate > 0 ? target.sampleRate : format_.sampleRate;
   std::string error;
-  stream_ = target.backend->openStream(target.device, channels, format_.sampleRate, frames, *adapter_, error);
+  AudioRenderCallback* render = adapter_.get();
+  if (rate != format_.sampleRate) {
+    resampler_ = ResampledRender::create(*adapter_, channels, format_.sampleRate, rate, format_.maxFramesPerRender,
+                                         &error);
+    if (!resampler_) return "cannot resample to " + std::to_string(rate) + " Hz: " + error;
+    render = resampler_.get();
+  }
+  stream_ = target.backend->openStream(target.device, channels, rate, frames, *render, error);
   if (!stream_) return error.empty() ? std::string("the device refused the stream") : error;
+  if (resampler_) resampler_->prepare(stream_->bufferFrames());
   error = stream_->start();
   if (!error.empty()) stream_.reset();
   streamDeviceChannels_ = target.outputChannels;
+  streamRate_ = rate;
   return error;
 }
 
@@ -191,7 +204,8 @@ std::string AudioOutput::start() {
         chosen = &device;
     if (!chosen) continue;
     const uint32_t id = idFor(backend->apiName(), chosen->name);
-    if (!openOn(Target{backend.get(), chosen->name, chosen->outputChannels}, requestedFrames(id)).empty())
+    if (!openOn(Target{backend.get(), chosen->name, chosen->outputChannels, chosen->sampleRate}, requestedFrames(id))
+             .empty())
       continue;
     streamDevice_ = id;
     onNullDevice_ = false;
@@ -210,6 +224,7 @@ void AudioOutput::stop() {
   TALVEN_ASSERT_MAIN_THREAD();
   if (stream_) stream_->stop();
   stream_.reset();
+  resampler_.reset();
   running_ = false;
   onNullDevice_ = false;
   streamDevice_ = 0;

@@ -2,12 +2,14 @@
 // The output of a renderer: a stream of `channels` float planes on one device of
 // the first audio API that has output devices (JACK, then PulseAudio, then ALSA),
 // or on the null device when none can play. The renderer always fills all its
-// channels, in blocks of at most `maxFramesPerRender` frames; a device with fewer
-// channels gets the first ones. Device ids are our own and stable for the life
+// channels at `sampleRate`, in blocks of at most `maxFramesPerRender` frames; a
+// device with fewer channels gets the first ones, and a device that runs at
+// another rate gets the stream at its own rate, resampled. Device ids are our own and stable for the life
 // of the process; 0 means "follow the system default". Configuration changes
 // (the device followed goes away, its channel count changes, the stream dies)
 // are found by polling. Main thread only; the renderer runs on the render thread.
 #include "platform/audio_output_backend.h"
+#include "platform/resampled_render.h"
 
 #include <cstdint>
 #include <map>
@@ -74,6 +76,8 @@ class AudioOutput {
   // Started and not stopped since (also when the system closed the stream under us).
   bool isRunning() const { return running_; }
   bool isOnNullDevice() const { return running_ && onNullDevice_; }
+  // The rate the running stream plays at on its device; 0 when stopped.
+  uint32_t deviceSampleRate() const { return running_ ? streamRate_ : 0; }
 
   // Output channels of the device the stream plays on (the current device when
   // stopped): the device's own count, not the renderer's. The null device has
@@ -91,6 +95,7 @@ class AudioOutput {
     AudioBackend* backend = nullptr;  // none: the null device
     std::string device;
     uint32_t outputChannels = 0;
+    uint32_t sampleRate = 0;  // the device's own; 0: it takes ours
   };
   struct Snapshot {
     std::string api;
@@ -111,12 +116,14 @@ class AudioOutput {
   AudioOutputFormat format_;
   std::vector<std::unique_ptr<AudioBackend>> backends_;
   std::unique_ptr<Adapter> adapter_;
+  std::unique_ptr<ResampledRender> resampler_;  // between device and adapter at another rate
   std::unique_ptr<AudioBackendStream> stream_;
   uint32_t currentDevice_ = 0;
   bool running_ = false;
   bool onNullDevice_ = false;
   uint32_t streamDevice_ = 0;          // id the open stream plays on; 0 for the null device
   uint32_t streamDeviceChannels_ = 0;  // that device's own channel count
+  uint32_t streamRate_ = 0;            // the rate the stream opened at
   std::map<std::string, uint32_t> idsByKey_;
   std::vector<std::pair<std::string, std::string>> keysById_;  // (api, name), index id - 1
   std::map<uint32_t, uint32_t> requestedFrames_;

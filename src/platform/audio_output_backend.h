@@ -22,6 +22,9 @@ struct AudioBackendDevice {
   std::string name;             // the API's name, unique within the API; empty when unreadable
   uint32_t outputChannels = 0;  // 0 when none or unknown
   bool isDefaultOutput = false;
+  // The one rate the device runs at (a JACK server's); 0 when it takes the rate
+  // a stream asks for.
+  uint32_t sampleRate = 0;
 };
 
 // Buffer sizes in frames, both ends allowed.

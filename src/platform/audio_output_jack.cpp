@@ -176,16 +176,17 @@ class JackStream final : public AudioBackendStream {
   bool active_ = false;                    // main only
 };
 
-// The devices of a port list: every client with audio input ports. The
-// hardware's playback client is the default, else the first one that takes audio.
-std::vector<AudioBackendDevice> devicesOf(const std::vector<JackClientPorts>& clients) {
+// The devices of a port list: every client with audio input ports, all at the
+// server's rate. The hardware's playback client is the default, else the first
+// one that takes audio.
+std::vector<AudioBackendDevice> devicesOf(const std::vector<JackClientPorts>& clients, uint32_t serverRate) {
   auto preferred = std::find_if(clients.begin(), clients.end(),
                                 [](const auto& c) { return c.physical && !c.inputs.empty(); });
   if (preferred == clients.end())
     preferred = std::find_if(clients.begin(), clients.end(), [](const auto& c) { return !c.inputs.empty(); });
   std::vector<AudioBackendDevice> result;
   for (auto c = clients.begin(); c != clients.end(); ++c)
-    result.push_back({c->name, uint32_t(c->inputs.size()), c == preferred});
+    result.push_back({c->name, uint32_t(c->inputs.size()), c == preferred, serverRate});
   return result;
 }
 
@@ -203,7 +204,7 @@ class JackBackend final : public AudioBackend {
     if (jack_client_t* live = liveClient()) {
       const uint64_t changes = watch_->changes.load(std::memory_order_acquire);
       if (!cached_ || changes != cachedChanges_) {
-        cached_ = devicesOf(readClients(live));
+        cached_ = devicesOf(readClients(live), jack_get_sample_rate(live));
         cachedChanges_ = changes;
       }
       return *cached_;
@@ -212,8 +213,9 @@ class JackBackend final : public AudioBackend {
     jack_client_t* client = openClient(clientName_ + "-list");
     if (!client) return std::vector<AudioBackendDevice>{};  // no server: no devices
     const auto clients = readClients(client);
+    const uint32_t rate = jack_get_sample_rate(client);
     jack_client_close(client);
-    return devicesOf(clients);
+    return devicesOf(clients, rate);
   }
 
   std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {

@@ -28,13 +28,18 @@ void EditProject::setTargetLayout(std::string value) {
 }
 
 void EditProject::setSmpteStartOffset(std::string value) {
-  publish(smpteStartOffset_, std::move(value), &EditProject::smpteStartOffsetChanged);
+  checkThread();
+  smpteStartOffset_ = std::move(value);
+  // The cached offset first: views that follow the announcement read it.
   updateTimecodeCache();
+  Q_EMIT smpteStartOffsetChanged();
 }
 
 void EditProject::setFps(double value) {
-  publish(fps_, value, &EditProject::fpsChanged);
+  checkThread();
+  fps_ = value;
   updateTimecodeCache();
+  Q_EMIT fpsChanged();
 }
 
 void EditProject::setDbapFocus(float value) {

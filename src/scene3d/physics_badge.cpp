@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "mixer/physics.h"
 #include "project/edit_project.h"
 #include "scene3d/space_monitor_hub.h"
@@ -22,13 +23,16 @@ TALVENPhysicsBadge::TALVENPhysicsBadge(SpaceMonitorHub& hub, EditProject& edit, 
     : QAbstractButton(parent), hub_(hub), edit_(edit), themes_(themes) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
-  setText(localized(QStringLiteral("phys_badge")));
+  followLanguage(*this, [this] {
+    setText(localized(QStringLiteral("phys_badge")));
+    updateGeometry();
+  });
   connect(this, &QAbstractButton::clicked, this, [this] { setPhysicsBypass(!hub_.physBypass()); });
   connect(&hub_, &SpaceMonitorHub::physBypassChanged, this, &TALVENPhysicsBadge::follow);
   connect(&edit_, &EditProject::worldShapeChanged, this, &TALVENPhysicsBadge::follow);
   connect(&edit_, &EditProject::worldPhysicsChanged, this, &TALVENPhysicsBadge::follow);
   connect(&themes_, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
-  follow();
+  followLanguage(*this, [this] { follow(); });
 }
 
 bool TALVENPhysicsBadge::physicsActive() const { return !hub_.physBypass(); }

@@ -32,8 +32,8 @@ class BypassButton : public QAbstractButton {
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setText(localized(QStringLiteral("phys_bypass")));
-    setToolTip(localized(QStringLiteral("phys_bypass_hint")));
+    localizeText(*this, QStringLiteral("phys_bypass"));
+    localizeToolTip(*this, QStringLiteral("phys_bypass_hint"));
   }
   void setOn(bool on) {
     on_ = on;
@@ -119,8 +119,9 @@ QWidget* PhysicsMonitorView::makeHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(16, 12, 16, 12);
   row->setSpacing(14);
-  row->addWidget(label(localized(QStringLiteral("phys_monitor")).toUpper(),
-                       letterSpaced(monospacedFont(10, QFont::Medium), 2), physmon::titleTint, header));
+  QLabel* title = label({}, letterSpaced(monospacedFont(10, QFont::Medium), 2), physmon::titleTint, header);
+  followLanguage(*title, [title] { title->setText(localized(QStringLiteral("phys_monitor")).toUpper()); });
+  row->addWidget(title);
   row->addStretch(1);
   auto* button = new BypassButton(header);
   button->setFont(pointFont(11, QFont::Medium));
@@ -146,7 +147,9 @@ QWidget* PhysicsMonitorView::makeBanner() {
   auto* symbol = new QLabel(banner_);
   symbol->setPixmap(spaceSymbol(QStringLiteral("exclamationmark.triangle.fill"), 10, Qt::black, devicePixelRatioF()));
   row->addWidget(symbol);
-  row->addWidget(label(localized(QStringLiteral("phys_inactive")), pointFont(11, QFont::Medium), Qt::black, banner_));
+  QLabel* inactive = label({}, pointFont(11, QFont::Medium), Qt::black, banner_);
+  localizeText(*inactive, QStringLiteral("phys_inactive"));
+  row->addWidget(inactive);
   row->addStretch(1);
   return banner_;
 }
@@ -156,7 +159,9 @@ QWidget* PhysicsMonitorView::metric(const QString& key, QLabel*& value) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  row->addWidget(label(localized(key), pointFont(10), white(0.45f), box));
+  QLabel* name = label({}, pointFont(10), white(0.45f), box);
+  localizeText(*name, key);
+  row->addWidget(name);
   value = label({}, monospacedFont(10, QFont::Medium), white(0.85f), box);
   row->addWidget(value);
   return box;
@@ -171,7 +176,8 @@ QWidget* PhysicsMonitorView::makeMetrics() {
   row->addWidget(metric(QStringLiteral("metric_volume"), volume_));
   autoResult_ = metric(QStringLiteral("phys_auto_result"), autoValue_);
   row->addWidget(autoResult_);
-  inactiveNote_ = label(localized(QStringLiteral("phys_inactive")), pointFont(10), physmon::warnTint, metrics);
+  inactiveNote_ = label({}, pointFont(10), physmon::warnTint, metrics);
+  localizeText(*inactiveNote_, QStringLiteral("phys_inactive"));
   row->addWidget(inactiveNote_);
   row->addStretch(1);
   return metrics;

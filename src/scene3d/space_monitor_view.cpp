@@ -4,6 +4,7 @@
 #include "app/layer_stepper.h"
 #include "app/theme.h"
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
@@ -108,7 +109,7 @@ QWidget* SpaceMonitorView::makeToolbar() {
   row->addWidget(new TALVENPhysicsBadge(services_.hub, services_.edit, services_.themes, bar));
   auto addToggle = [&](Switch which) {
     auto* button = new SpaceToggle(QLatin1String(switchRows[which].symbol), switchRows[which].initial, bar);
-    if (which == ear) button->setToolTip(localized(QStringLiteral("sm_ear_hint")));
+    if (which == ear) localizeToolTip(*button, QStringLiteral("sm_ear_hint"));
     connect(button, &QAbstractButton::clicked, this, [this, which](bool on) { apply(which, on); });
     toggles_[which] = button;
     row->addWidget(button);
@@ -124,6 +125,7 @@ QWidget* SpaceMonitorView::makeToolbar() {
         stepper_->setStep(step);
       },
       [&space](double opacity) { space.setWorldOpacity(opacity); }, bar);
+  followLanguage(*stepper_, [stepper = stepper_] { stepper->setHelp(localized(QStringLiteral("world_grid"))); });
   row->addWidget(stepper_);
   for (Switch which : {axes, floor, room}) addToggle(which);
   return bar;
@@ -133,7 +135,8 @@ QWidget* SpaceMonitorView::makeCameraBar() {
   auto* bar = new QWidget(this);
   QHBoxLayout* row = barLayout(bar);
   auto add = [&](const char* symbol, const char* help, std::function<void()> action) {
-    auto* button = new CameraButton(QLatin1String(symbol), localized(QLatin1String(help)), bar);
+    auto* button = new CameraButton(QLatin1String(symbol), {}, bar);
+    localizeToolTip(*button, QLatin1String(help));
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     row->addWidget(button);
   };

@@ -4,8 +4,13 @@
 #include "studio/wiring.h"
 
 void registerProfileWindow(TALVENWindowRegistry& windows) {
-  windows.registerContent(QStringLiteral("editProfile"), [&windows](const TALVENWindowContext& context) -> QWidget* {
-    return new EditProfileView(*context.edit, TALVENPrefs::shared(),
-                               [&windows](const QString& id) { windows.open(id); });
-  });
+  // Its texts are set once and its fields edit the project: a change of
+  // language builds it anew.
+  windows.registerContent(
+      QStringLiteral("editProfile"),
+      [&windows](const TALVENWindowContext& context) -> QWidget* {
+        return new EditProfileView(*context.edit, TALVENPrefs::shared(),
+                                   [&windows](const QString& id) { windows.open(id); });
+      },
+      TALVENWindowRegistry::Language::rebuilt);
 }

@@ -247,6 +247,19 @@ EditTracks mixedTracks(const EditTracks& imported) {
   return tracks;
 }
 
+// The main window as it stays shown while the settings switch the language
+// to German, grabbed as a picture before the settings' language is put back.
+QWidget* languageSwitched(TALVENStudioApp& studio) {
+  TALVENSceneWindow* main = studio.windows().window(mainWindowId);
+  const QString language = studio.prefs().language();
+  studio.prefs().setLanguage(QStringLiteral("de"));
+  settle();
+  const QPixmap picture = main->grab();
+  studio.prefs().setLanguage(language);
+  settle();
+  return pictureOf(picture);
+}
+
 // The track sheet over the mixed tracks on a 7.1.4 layout, in a language, with
 // or without a search whose filters hide and mute the other tracks. Grabbed as
 // a picture, so that the project is put back for the shots that follow.
@@ -627,6 +640,7 @@ const std::map<QString, ScreenState>& states() {
        [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("en"), ClipShot::menu); }},
       {QStringLiteral("timeline-clip-menu-de"),
        [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::menu); }},
+      {QStringLiteral("main-lang-switched-de"), languageSwitched},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),

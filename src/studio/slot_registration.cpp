@@ -57,7 +57,11 @@ void registerSlots(StudioContentView& view) {
   onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) { v.glue().prepareForProjectReplace(); }));
   // 3. A package handed over before the view was up waits for its handler.
   if (pendingOpenURL && onOpenURL.isFilled()) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
-  // 4. Files for the player, also those that waited.
+  // 4. Files for the player, also those that waited. Until a player folder
+  //    answers them, the play tab's page names them as not opened.
+  if (!onPlayerOpenFiles.isFilled())
+    onPlayerOpenFiles.fill(
+        onView(view, [](StudioContentView& v, const QStringList& paths) { v.showFilesNotPlayed(paths); }));
   onOpenInPlayer.fill(onView(view, [](StudioContentView& v, const QStringList& paths) { v.glue().openInPlayer(paths); }));
   if (!pendingOpenFiles.isEmpty()) onOpenInPlayer(std::exchange(pendingOpenFiles, {}));
   // 5. The engine's loaded tracks, and the project the model moves.
@@ -122,9 +126,12 @@ void registerSlots(StudioContentView& view) {
   }));
   onMarkerSet.fill(
       onView(view, [](StudioContentView& v) { v.edit().moveMarkerTime(transportTime.load(std::memory_order_relaxed)); }));
-  // 9. The terms, once this registration is done; quitting there ends the application.
+  // 9. The terms, once this registration is done. Quitting there takes the
+  //    application's own termination request: a plain quit() would ask every
+  //    window to close, and the gate refuses.
   QMetaObject::invokeMethod(
-      qApp, [] { TALVENTermsGate::presentIfNeeded(TALVENPrefs::shared(), [] { QCoreApplication::quit(); }); },
+      qApp,
+      [quit = view.services().requestQuit] { TALVENTermsGate::presentIfNeeded(TALVENPrefs::shared(), quit); },
       Qt::QueuedConnection);
   // 10. The keyboard monitor, once for the life of the view.
   if (!view.state().keyMonitorInstalled()) {

@@ -37,6 +37,25 @@ TALVENStartupServices programStartupServices() {
   return services;
 }
 
+void registerProgramWindows(TALVENStudioApp& studio) {
+  TALVENWindowRegistry& windows = studio.windows();
+  wireTrackSheet(windows);
+  wireTimeline();
+  wireReactTab();
+  wireInspector();
+  wireRigFX(windows);
+  wireMixerWindows(windows);
+  registerStemPlayerWindow(windows);
+  wireRigSheet(windows);
+  registerProfileWindow(windows);
+  registerSettingsWindow(windows);
+  registerSpaceMonitorWindows(windows);
+  registerPathEditorWindow(windows);
+  registerMainWindow(windows, [&studio] { studio.appDelegate().requestTermination(); });
+  registerShortcutsWindow(windows);
+  registerTransportWindows(windows);
+}
+
 bool displayAvailable() {
   return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -53,18 +72,7 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
 
   wireProgram();
   TALVENStudioApp studio(programStartupServices());
-  wireTrackSheet(studio.windows());
-  wireTimeline();
-  wireReactTab();
-  wireInspector();
-  wireRigFX(studio.windows());
-  wireMixerWindows(studio.windows());
-  registerStemPlayerWindow(studio.windows());
-  wireRigSheet(studio.windows());
-  registerProfileWindow(studio.windows());
-  registerSettingsWindow(studio.windows());
-  registerSpaceMonitorWindows(studio.windows());
-  registerPathEditorWindow(studio.windows());
+  registerProgramWindows(studio);
   TALVENInstanceChannel channel([&studio](const QStringList& paths) {
     if (paths.isEmpty())
       showMainWindow();
@@ -79,9 +87,6 @@ int runStudio(QApplication& app, const QStringList& arguments, const std::functi
 
   // Documents of the command line wait for the main view, which takes them over.
   if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);
-  registerMainWindow(studio.windows());
-  registerShortcutsWindow(studio.windows());
-  registerTransportWindows(studio.windows());
   studio.body();
   if (started) started(studio);
   return app.exec();

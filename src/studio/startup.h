@@ -11,6 +11,12 @@ struct TALVENStartupServices;
 // The program's services for the application's start-up.
 TALVENStartupServices programStartupServices();
 
+// Fills the slots of the later folders' views and registers every window of
+// the program with the application's registry (the main window's quit request
+// is the application's termination request). Once per application, before its
+// body() shows the main window.
+void registerProgramWindows(TALVENStudioApp& studio);
+
 // True when Qt can reach a display: a platform chosen by QT_QPA_PLATFORM, an X
 // display or a Wayland display.
 bool displayAvailable();

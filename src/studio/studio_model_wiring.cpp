@@ -27,9 +27,13 @@ void wireStudioModel(StudioModel& model, ShellSpaceMonitor* hub) {
   // The slots outlive the model; their closures find it gone and still move the
   // space monitor's balls.
   QPointer<StudioModel> weak(&model);
-  onStateChange.fill([weak](TALVENState state) {
-    postToMain([weak, state] {
-      if (weak) weak->setIsPlaying(state == TALVENState::playing);
+  // The studio plays through the mixer's transport, never through the
+  // engine's own graph: the transport alone says whether it plays.
+  transportPlayingHook.fill([weak](bool playing) {
+    if (weak) weak->setIsPlaying(playing);
+  });
+  onStateChange.fill([](TALVENState state) {
+    postToMain([state] {
       // Running reactions end whenever playback is not running.
       if (state != TALVENState::playing) resetReactRuntimeHook();
     });

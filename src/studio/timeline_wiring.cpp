@@ -19,7 +19,7 @@ void wireTimeline() {
     TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
     auto* panel = new TimelinePanel(
         edit, model.currentTime(), std::move(onSeek), state.show3D(),
-        {.isPlaying = [&mixer] { return mixer.isPlaying.load(std::memory_order_relaxed); },
+        {.isPlaying = [&model] { return model.isPlaying(); },
          .publishLoop = [&mixer] { publishTimelineLoop(mixer); }});
     QObject::connect(&state, &StudioContentState::show3DChanged, panel,
                      [panel, &state] { panel->model().setShow3D(state.show3D()); });

@@ -1,4 +1,5 @@
 #include "analysis/loudness.h"
+#include "app/studio_model.h"
 #include "app/theme_manager.h"
 #include "app/window_registry.h"
 #include "core/log_stats.h"
@@ -17,12 +18,13 @@
 
 namespace {
 
-TransportServices transportServices() {
+TransportServices transportServices(const StudioModel& model) {
   TransportServices services;
-  services.read = [] {
+  services.read = [&model] {
     TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
     TransportReading reading;
-    reading.playing = mixer.isPlaying.load(std::memory_order_relaxed);
+    // The studio's playing state, as the main window's play toggle reads it.
+    reading.playing = model.isPlaying();
     reading.playheadFrame = mixer.masterPlayhead.load(std::memory_order_relaxed);
     reading.anchorWall_s = mixer.playheadAnchorWall.load(std::memory_order_relaxed);
     reading.objectsCreated = mixer.nextObjectId;
@@ -48,8 +50,8 @@ TransportServices transportServices() {
 }  // namespace
 
 void registerTransportWindows(TALVENWindowRegistry& windows) {
-  windows.registerContent(QStringLiteral("talvenTransport"), [](const TALVENWindowContext&) -> QWidget* {
-    return new TransportWindow(ThemeManager::shared(), TALVENPrefs::shared(), transportServices());
+  windows.registerContent(QStringLiteral("talvenTransport"), [](const TALVENWindowContext& context) -> QWidget* {
+    return new TransportWindow(ThemeManager::shared(), TALVENPrefs::shared(), transportServices(*context.model));
   });
   windows.registerContent(QStringLiteral("videoSync"), [](const TALVENWindowContext& context) -> QWidget* {
     return new VideoSyncView(*context.edit, TALVENVideoSync::shared());

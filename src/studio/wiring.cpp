@@ -8,6 +8,7 @@
 #include "analysis/loudness_hooks.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 #include "app/window_registry.h"
 #include "app/window_scene.h"
 #include "core/localized_text.h"
@@ -44,7 +45,10 @@ void wireLoudness(TALVENVoiceMixer& mixer) {
 
 void wireLanguageAndTheme() {
   languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
-  selectLanguageHook.fill([](const QString& code) { TALVENLang::shared().setLanguage(code); });
+  selectLanguageHook.fill([](const QString& code) {
+    TALVENLang::shared().setLanguage(code);
+    announceLanguageChange();
+  });
   selectThemeHook.fill([](const QString& themeId) { ThemeManager::shared().selectTheme(themeId); });
 }
 
@@ -124,7 +128,6 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   services.seekMixer = [](int64_t frame) { TALVENVoiceMixer::shared().seek(frame); };
   services.feedVoiceMixer = [] { _TALVENEngine::shared().feedVoiceMixer(); };
   services.closeEngine = [] { _TALVENEngine::shared().close(); };
-  services.mixerIsPlaying = [] { return TALVENVoiceMixer::shared().isPlaying.load(std::memory_order_relaxed); };
   services.mixerObjectCount = [] { return int64_t{TALVENVoiceMixer::shared().nextObjectId}; };
   services.mixerPlayhead = [] { return TALVENVoiceMixer::shared().masterPlayhead.load(std::memory_order_relaxed); };
   services.mixerPlay = [] { TALVENMixerTransport::shared().play(); };
@@ -144,10 +147,11 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   return services;
 }
 
-void registerMainWindow(TALVENWindowRegistry& windows) {
-  windows.registerContent(mainWindowId, [&windows](const TALVENWindowContext& context) -> QWidget* {
+void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit) {
+  windows.registerContent(mainWindowId, [&windows, requestQuit](const TALVENWindowContext& context) -> QWidget* {
     StudioContentServices services = studioContentServices(spaceMonitorHub());
     services.openWindow = [&windows](const QString& id) { windows.open(id); };
+    services.requestQuit = requestQuit;
     services.lookThroughSceneCamera = [model = context.model] { lookThroughSceneCamera(model->talven()); };
     return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
                                  std::move(services));

@@ -6,6 +6,7 @@
 // wire…() functions of the objects it uses. Main thread.
 #include "core/keyframe.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,9 +87,10 @@ void wireTabHandover(TALVENVoiceMixer& mixer, TALVENMixerTransport& transport, S
 // The studio model's calls of the engine's player interface, the space monitor
 // and a main scene.
 StudioModelServices studioModelServices(ShellSpaceMonitor& hub);
-// The engine's five reports (state, time, object position and level, spread,
-// error) reach the model (held weakly) on the main thread, and the positions
-// and spreads also the space monitor's balls.
+// The mixer transport's playing and stopped reach the model (held weakly); the
+// engine's reports (state, time, object position and level, spread, error)
+// reach it on the main thread, and the positions and spreads also the space
+// monitor's balls.
 void wireStudioModel(StudioModel& model, ShellSpaceMonitor* hub);
 // The program's studio model, wired as above: the services above and a motion
 // driver over the context of the project it moves, the space monitor and the
@@ -114,11 +116,12 @@ void wirePreviewReadAhead(EditEngine& engine);
 StudioContentServices studioContentServices(ShellSpaceMonitor& hub);
 class StudioContentView;
 // Fills the program's command and event slots with the view's handlers, takes
-// the documents that waited for it, queues the terms gate and installs the
-// keyboard monitor once. On every showing of the view.
+// the documents that waited for it, queues the terms gate (whose Quit is the
+// view's quit request) and installs the keyboard monitor. When the view first shows.
 void registerSlots(StudioContentView& view);
-// The main window's root view, built with the application's project and studio model.
-void registerMainWindow(TALVENWindowRegistry& windows);
+// The main window's root view, built with the application's project and studio
+// model; requestQuit is the application's termination request.
+void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit);
 // The keyboard shortcuts card.
 void registerShortcutsWindow(TALVENWindowRegistry& windows);
 // The floating transport over the shared mixer, and the video sync window.

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "transport/transport_symbol.h"
 
 #include <QLinearGradient>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
+#include <utility>
 
 TransportButton::TransportButton(int symbolSize, QWidget* parent)
     : QAbstractButton(parent), symbolSize_(symbolSize) {
@@ -39,7 +41,7 @@ void TransportButton::paintEvent(QPaintEvent*) {
 TransportTimeDisplay::TransportTimeDisplay(QWidget* parent) : QLabel(parent) {
   setFont(monospacedFont(34, QFont::Medium));
   setStyleSheet(QStringLiteral("color: white;"));
-  setToolTip(localized(QStringLiteral("transport_grip_hint")));
+  localizeToolTip(*this, QStringLiteral("transport_grip_hint"));
   setCursor(Qt::OpenHandCursor);
 }
 
@@ -136,7 +138,9 @@ double TransportScrubBar::timeAt(const QMouseEvent* event) const {
 
 void TransportScrubBar::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (event->button() == Qt::LeftButton && onScrub) onScrub(timeAt(event));
+  if (event->button() != Qt::LeftButton) return;
+  scrubbing_ = true;
+  if (onScrub) onScrub(timeAt(event));
 }
 
 void TransportScrubBar::mouseMoveEvent(QMouseEvent* event) {
@@ -146,5 +150,14 @@ void TransportScrubBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TransportScrubBar::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  if (event->button() == Qt::LeftButton && onRelease) onRelease(timeAt(event));
+  if (event->button() != Qt::LeftButton) return;
+  scrubbing_ = false;
+  if (onRelease) onRelease(timeAt(event));
+}
+
+void TransportScrubBar::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A window closed during a scrub never sends the release.
+  if (!std::exchange(scrubbing_, false)) return;
+  if (onCancel) onCancel();
 }

@@ -61,7 +61,8 @@ class TransportPeakMeter : public QWidget {
 };
 
 // The progress track, its gradient fill and knob. A press or drag reports the
-// time under the pointer (onScrub); the release reports the target (onRelease).
+// time under the pointer (onScrub); the release reports the target (onRelease);
+// a scrub the bar's window hides in the middle of ends without a target (onCancel).
 class TransportScrubBar : public QWidget {
   Q_OBJECT
  public:
@@ -72,8 +73,10 @@ class TransportScrubBar : public QWidget {
 
   std::function<void(double time_s)> onScrub;
   std::function<void(double time_s)> onRelease;
+  std::function<void()> onCancel;
 
  protected:
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -84,5 +87,6 @@ class TransportScrubBar : public QWidget {
 
   double fraction_ = 0.0;
   double duration_s_ = 0.001;
+  bool scrubbing_ = false;  // pressed and not yet released
   QColor accent_, accent2_;
 };

@@ -3,6 +3,7 @@
 #include "analysis/loudness.h"
 #include "app/lang.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
 #include "core/rig_state.h"
@@ -72,7 +73,7 @@ TransportLoudnessGroup::TransportLoudnessGroup(std::function<void()> reset, QWid
   row->addWidget(caption(QStringLiteral("LUFS"), white(0.55), this));
   reset_ = new QToolButton(this);
   reset_->setAutoRaise(true);
-  reset_->setToolTip(localized(QStringLiteral("lufs_reset")));
+  localizeToolTip(*reset_, QStringLiteral("lufs_reset"));
   setSymbol(reset_, QStringLiteral("arrow.counterclockwise.circle"), 11, white(0.45));
   connect(reset_, &QToolButton::clicked, this, [this, reset = std::move(reset)] {
     if (reset) reset();
@@ -122,7 +123,7 @@ TransportStatusControls::TransportStatusControls(TALVENPrefs& prefs, const Trans
                                 .arg(white(0.4).name(QColor::HexArgb)));
   deviceMenu->setFont(monospacedFont(9));
   deviceMenu->setMaximumWidth(150);
-  deviceMenu->setToolTip(localized(QStringLiteral("prefs_output_device")));
+  localizeToolTip(*deviceMenu, QStringLiteral("prefs_output_device"));
   menu_ = new QMenu(deviceMenu);
   deviceMenu->setMenu(menu_);
   connect(menu_, &QMenu::aboutToShow, this, &TransportStatusControls::buildDeviceMenu);

@@ -83,6 +83,8 @@ TransportWindow::TransportWindow(ThemeManager& themes, TALVENPrefs& prefs, Trans
     if (services_.seek) services_.seek(scrubSeekFrame(time_s));
     refresh();
   };
+  // Closed during a scrub: the timeline and the display show the transport again.
+  scrub_->onCancel = [] { scrubTime.store(-1.0); };
   content->addWidget(scrub_);
 
   status_ = new TransportStatusControls(prefs, services_, this);

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/view_fonts.h"
+#include "app/view_styling.h"
 #include "core/player_state.h"
 #include "project/edit_project.h"
 #include "transport/player_layer_view.h"
@@ -57,7 +58,7 @@ QToolButton* barButton(const QString& symbol, const QString& key, QWidget* paren
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setText(localized(key));
+  localizeText(*button, key);
   button->setIcon(QIcon(transportSymbol(symbol, 14, white(0.85), parent->devicePixelRatioF())));
   button->setIconSize(QSize(14, 14));
   button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
@@ -107,9 +108,10 @@ QWidget* VideoSyncView::buildPictureArea() {
   film->setPixmap(transportSymbol(QStringLiteral("film"), 40, white(0.25), devicePixelRatioF()));
   column->addWidget(film, 0, Qt::AlignHCenter);
   auto* hint = text(pointFont(12), white(0.5), empty_);
-  hint->setText(localized(QStringLiteral("vid_empty")));
+  localizeText(*hint, QStringLiteral("vid_empty"));
   column->addWidget(hint, 0, Qt::AlignHCenter);
-  emptyOpen_ = new QPushButton(localized(QStringLiteral("vid_open")), empty_);
+  emptyOpen_ = new QPushButton(empty_);
+  localizeText(*emptyOpen_, QStringLiteral("vid_open"));
   emptyOpen_->setDefault(true);
   connect(emptyOpen_, &QPushButton::clicked, this, &VideoSyncView::chooseVideo);
   column->addWidget(emptyOpen_, 0, Qt::AlignHCenter);
@@ -154,7 +156,7 @@ QWidget* VideoSyncView::buildControlBar() {
   auto* group = new QHBoxLayout;
   group->setSpacing(6);
   auto* sync = text(pointFont(10), secondary, bar);
-  sync->setText(localized(QStringLiteral("vid_sync")));
+  localizeText(*sync, QStringLiteral("vid_sync"));
   group->addWidget(sync);
   offset_ = text(monospacedFont(11), Qt::white, bar);
   group->addWidget(offset_);

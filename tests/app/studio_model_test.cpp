@@ -47,6 +47,7 @@ class StudioModelTest : public ::testing::Test {
     resetReactRuntimeHook.clear();
     // The reports' closures hold this fixture's space monitor.
     onStateChange.clear();
+    transportPlayingHook.clear();
     onTimeUpdate.clear();
     onObjectUpdate.clear();
     onSpreadChanged.clear();
@@ -219,14 +220,20 @@ TEST_F(StudioModelTest, AFrozenMainSceneLeavesNodesAloneButMovesTheMonitorBall) 
   EXPECT_EQ(scene().objects.at("a")->updates, 0);
 }
 
-TEST_F(StudioModelTest, StatesOtherThanPlayingResetTheReactiveRuntime) {
+// The studio plays through the mixer's transport: the engine's own states only
+// end the reactions, and a reset of the model leaves the transport's state.
+TEST_F(StudioModelTest, OnlyTheTransportSaysPlayingAndOtherEngineStatesResetTheReactions) {
   QSignalSpy playing(model.get(), &StudioModel::isPlayingChanged);
   onStateChange(TALVENState::playing);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return model->isPlaying(); }, 10000));
-  EXPECT_EQ(reactResets, 0);
+  transportPlayingHook(true);
+  EXPECT_TRUE(model->isPlaying());
   onStateChange(TALVENState::paused);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return !model->isPlaying(); }, 10000));
-  EXPECT_EQ(reactResets, 1);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return reactResets == 1; }, 10000));
+  EXPECT_TRUE(model->isPlaying());
+  model->reset();
+  EXPECT_TRUE(model->isPlaying());
+  transportPlayingHook(false);
+  EXPECT_FALSE(model->isPlaying());
   EXPECT_EQ(playing.count(), 2);
 }
 

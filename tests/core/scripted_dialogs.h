@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -16,12 +17,15 @@ class ScriptedDialogs final : public TALVENDialogs {
     std::deque<std::optional<QString>> fileAnswers{};  // open and save panels, in order
     std::vector<TALVENFilePanel> openPanelsShown{};
     std::vector<TALVENFilePanel> savePanelsShown{};
+    // Runs while an alert is up, as other events would in its modal loop.
+    std::function<void()> onAlert{};
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
 
   int runAlert(const TALVENAlert& alert) override {
     script_.alertsShown.push_back(alert);
+    if (script_.onAlert) script_.onAlert();
     if (script_.alertAnswers.empty()) {
       ADD_FAILURE() << "unexpected alert: " << alert.message.toStdString();
       return -1;

@@ -51,14 +51,14 @@ class KeyMonitor : public ContentFixture {
   StudioContentServices services() override {
     StudioContentServices s = ContentFixture::services();
     s.seekMixer = [this](int64_t frame) { calls.push_back("seek " + std::to_string(frame)); };
-    s.mixerIsPlaying = [this] { return playing; };
     s.mixerObjectCount = [] { return int64_t{2}; };
+    // As the transport does: it reports its state to the model.
     s.mixerPlay = [this] {
-      playing = true;
+      model->setIsPlaying(true);
       calls.push_back("play");
     };
     s.mixerPause = [this] {
-      playing = false;
+      model->setIsPlaying(false);
       calls.push_back("pause");
     };
     return s;
@@ -73,7 +73,6 @@ class KeyMonitor : public ContentFixture {
   KeyRecorder window;
   QLineEdit* lineEdit = nullptr;
   IsoTimeField* isoTime = nullptr;
-  bool playing = false;
   std::vector<std::string> calls;
 };
 
@@ -104,13 +103,13 @@ TEST_F(KeyMonitor, KeysAreConsumedOrHandedOnByFocusAndModifiers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    playing = c.wasPlaying;
+    model->setIsPlaying(c.wasPlaying);
     window.keys.clear();
     lineEdit->clear();
     focus(c.inLineEdit ? static_cast<QWidget*>(lineEdit) : &window);
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(c.key), c.modifiers);
     EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(playing, c.wasPlaying != (c.calls == std::vector<std::string>{"play"} ||
+    EXPECT_EQ(model->isPlaying(), c.wasPlaying != (c.calls == std::vector<std::string>{"play"} ||
                                         c.calls == std::vector<std::string>{"pause"}));
     if (!c.inLineEdit) {
       EXPECT_EQ(!window.keys.empty(), c.reachesWindow);
@@ -183,7 +182,7 @@ TEST_F(KeyMonitor, EveryKeyGoesToAnOpenModalDialog) {
   QTest::keyClick(&box, Qt::Key_Space);
   QTest::keyClick(&box, Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(calls, std::vector<std::string>{"play"});
-  EXPECT_TRUE(playing);
+  EXPECT_TRUE(model->isPlaying());
 }
 
 }  // namespace

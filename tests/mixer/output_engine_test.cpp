@@ -355,59 +355,7 @@ TEST(OutputEngineJack, ASceneRecordedThroughJackEqualsItsOfflineRender) {
 
 namespace {
 
-// A JACK server of this test's own on the dummy driver, made the default server
-// of this process, so that the test may stop it. It waits its turn with the
-// other tests that talk to JACK.
-class PrivateJackServer {
- public:
-  explicit PrivateJackServer(int rate)
-      : turn_(testenv::JackTestServer::acquire()), name_("talven-own-" + std::to_string(getpid())) {
-    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
-    if (previous) previous_ = previous;
-    const std::string rateText = std::to_string(rate);
-    const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", rateText.c_str(),
-                          "-p", "512", "-C", "0", "-P", "16", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "jackd", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    for (int attempt = 0; attempt < 200 && pid_ > 0 && !running(); ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~PrivateJackServer() {
-    stop();
-    // A client the server dropped keeps its wake-up semaphore; the server is ours, so are they.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
-      if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
-        std::filesystem::remove(entry.path(), error);
-    if (previous_.empty())
-      unsetenv("JACK_DEFAULT_SERVER");
-    else
-      setenv("JACK_DEFAULT_SERVER", previous_.c_str(), 1);
-  }
-  bool running() const {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("talven-own-probe", JackNoStartServer, &status);
-    if (client) jack_client_close(client);
-    return client != nullptr;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::unique_ptr<testenv::JackTestServer> turn_;
-  std::string name_;
-  std::string previous_;
-  pid_t pid_ = -1;
-};
+using testenv::PrivateJackServer;
 
 // Whether an API after JACK offers an output device here (a desktop's PulseAudio).
 bool otherAudioPresent() {
@@ -452,7 +400,10 @@ TEST(OutputEngineJackServer, WhenTheServerGoesAwayTheMixerKeepsRunningWithoutIt)
   engine.stopEngine();
 }
 
-TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
+// A server at another rate than the mixer's 48 kHz plays the mixer resampled,
+// followed as the system's default and chosen by name alike: never the silent
+// null device or the next audio API.
+TEST(OutputEngineJackServer, AServerAtAnotherRatePlaysResampled) {
   ASSERT_TRUE(testenv::toolInstalled("jackd"));
   PrivateJackServer server(44'100);
   ASSERT_TRUE(server.running()) << "a JACK server of the test's own did not start";
@@ -460,14 +411,14 @@ TEST(OutputEngineJackServer, AServerAtAnotherRateGivesWayToTheNextOutput) {
   TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(),
                             systemAudioBackends("talven-rate-" + std::to_string(getpid())));
   engine.stopWatching();
-  ASSERT_EQ(engine.startEngine(), "");
-  if (!otherAudioPresent()) {
-    EXPECT_TRUE(engine.output().isOnNullDevice());
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "chosen by name" : "the default");
+    if (chosen) engine.setOutputDevice(engine.outputDevices().at(0).id);
+    ASSERT_EQ(engine.startEngine(), "");
+    EXPECT_FALSE(engine.output().isOnNullDevice());
+    EXPECT_EQ(engine.output().deviceSampleRate(), 44'100u);
+    engine.stopEngine();
   }
-  // Chosen by name, the 44.1 kHz device is refused with the reason.
-  engine.stopEngine();
-  engine.setOutputDevice(engine.outputDevices().at(0).id);
-  EXPECT_NE(engine.startEngine().find("44100 Hz"), std::string::npos);
 }
 
 // While the mixer plays through JACK, watching for device changes costs the

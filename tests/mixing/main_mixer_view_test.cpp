@@ -115,6 +115,27 @@ TEST_F(MainMixerFixture, StripsFollowTheOutputModeAndTheRig) {
   }
 }
 
+// The desk shows the rig that plays: an edit of the speakers waits for the
+// rig's application (the sheet's Done), which rebuilds the strips at once, and
+// the rebuilt M button mutes the applied channel.
+TEST_F(MainMixerFixture, TheDeskFollowsTheAppliedRigNotItsEdits) {
+  using S = std::vector<MainMixerStrip>;
+  useRig("rig", kUnsorted);
+  open();
+  const S before{{1, "L"}, {2, "R"}, {3, "C"}, {4, "LFE"}};
+  ASSERT_EQ(shown(), before);
+  TALVENRigSpeakerList edited = kUnsorted;
+  edited[0] = {"Ls", 5, -1, 0, -1};
+  rig.setSpeakers(edited);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown(), before);
+  rig.apply();
+  EXPECT_EQ(shown(), (S{{1, "L"}, {2, "R"}, {4, "LFE"}, {5, "Ls"}}));
+  click(muteOf(5));
+  EXPECT_TRUE(isSpeakerMuted(5));
+  EXPECT_FALSE(isSpeakerMuted(3));
+}
+
 TEST_F(MainMixerFixture, MutesAndMasterSwitchesMirrorIntoTheHub) {
   useRig("rig", kUnsorted);
   open();

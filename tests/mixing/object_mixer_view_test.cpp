@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -106,6 +107,38 @@ TEST_F(ObjectMixerFixture, BadgesAndMetersPerTrack) {
     EXPECT_EQ(strip(i)->meters().size(), strips[i].keys.size());
   }
   EXPECT_NE(view->scale(), nullptr);
+}
+
+// The project's setters change a shown strip in place: its meters follow the
+// fold to mono, its badge the type and its name the track's, and the strip
+// beside it stays the one it was.
+TEST_F(ObjectMixerFixture, AStripFollowsItsTracksFoldTypeAndName) {
+  EditTrack stereo = track("s", 1, "Pad");
+  stereo.sourceChannels = 2;
+  edit->setTracks({stereo, track("o", 2, "Lead")});
+  open();
+  ObjectMixerStrip* neighbour = strip(1);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    const char* badge;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"folded", [&] { edit->setTrackFoldMono("s", true); }, "1", {"s"}},
+      {"unfolded", [&] { edit->setTrackFoldMono("s", false); }, "1", {"s", "s#R"}},
+      {"stage", [&] { edit->setTrackType("s", "stage"); }, "St", {"s", "s#R"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    EXPECT_EQ(strip(0)->badge()->text(), QString::fromLatin1(c.badge));
+    EXPECT_EQ(strip(0)->meterKeys(), c.keys);
+    EXPECT_EQ(strip(0)->meters().size(), c.keys.size());
+    EXPECT_EQ(strip(1), neighbour);
+  }
+  edit->renameTrack("s", "Strings");
+  EXPECT_EQ(strip(0)->face().name, QStringLiteral("Strings"));
+  EXPECT_EQ(strip(1), neighbour);
 }
 
 TEST(ObjectMixerInfo, SummaryLines) {

@@ -1,6 +1,7 @@
 // The speaker filter editor driven by real mouse and key events: band padding,
 // typed values held to their ranges, the LFE preset and clear with the badge,
-// the curve's colour and the live EQ after each edit, a rig without speakers,
+// the curve's colour and the live EQ after each edit, no edit of a channel
+// without a speaker,
 // apply writing the rig file (judged by jq), the curve against SciPy's freqz of
 // the cookbook biquads, and where a +6 dB peak lands in the drawn graph.
 #include "mixing/rig_fx_view.h"
@@ -177,17 +178,27 @@ TEST_F(RigFXFixture, ChannelsBeyondTheLiveEqAreStoredOnly) {
   EXPECT_EQ(publishes, before);
 }
 
-TEST_F(RigFXFixture, RigWithoutSpeakersEditsChannelOne) {
+// A channel no speaker plays takes no edit: the rig file could not keep it and
+// applying the rig would not program it, so the live EQ would disagree.
+TEST_F(RigFXFixture, AChannelWithoutASpeakerTakesNoEdit) {
   view.reset();
   open({});
   EXPECT_EQ(view->sel(), 1);
   EXPECT_EQ(view->speakerName()->text(), "—");
   EXPECT_TRUE(view->speakerList()->rows().empty());
+  EXPECT_FALSE(view->bandRow(1)->isEnabled());
+  pick(view->bandRow(1), 2);
+  view->applyLfePreset();
+  EXPECT_TRUE(stored(1).empty());
+  EXPECT_EQ(publishes, 0);
+
+  // A speaker on the channel makes it editable; its edit is heard as applied.
+  rig.setSpeakers({speaker("Left", 1)});
+  ASSERT_TRUE(view->bandRow(1)->isEnabled());
   pick(view->bandRow(1), 2);
   ASSERT_EQ(stored(1).size(), 2u);
-  EXPECT_EQ(stored(1)[1].type, "lowpass");
-  // The live EQ takes the selected channel even without a speaker on it.
   EXPECT_TRUE(liveOn(0, 1));
+  EXPECT_EQ(published->slotOn(1), rigChannelEQ(rig.speakers(), rig.filters())->slotOn(1));
 }
 
 TEST_F(RigFXFixture, ApplyWritesTheRigFile) {

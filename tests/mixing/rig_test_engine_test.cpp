@@ -13,6 +13,7 @@
 #include "support/jack_recorder.h"
 #include "support/jack_test_server.h"
 #include "support/log_capture.h"
+#include "support/numpy_levels.h"
 #include "support/scripted_audio.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -244,6 +245,36 @@ TEST(RigTestEngine, ChosenDeviceThatWillNotStartLeavesNoGraph) {
   EXPECT_EQ(rig.stream(), nullptr);
 }
 
+// The test plays where its channels were checked: the system's default device
+// refusing the stream is a failure, never a start on the next audio API's
+// device or on the silent null device; no device at all is one too.
+TEST(RigTestEngine, TheCheckedDeviceOrAFailureNeverAnotherDevice) {
+  removeTestSignal();
+  for (const bool anyDevice : {true, false}) {
+    SCOPED_TRACE(anyDevice ? "the default refuses" : "no device");
+    ScriptedAudioBackend jack{"JACK"}, alsa{"ALSA"};
+    if (anyDevice) jack.listed = std::vector<AudioBackendDevice>{{"system", 2, true}};
+    jack.refused = {"system"};
+    alsa.listed = std::vector<AudioBackendDevice>{{"hw:0", 8, true}};
+    if (!anyDevice) alsa.listed = std::vector<AudioBackendDevice>{};
+    RigTestOutput output;
+    output.backends = [&] {
+      std::vector<std::unique_ptr<AudioBackend>> list;
+      list.push_back(std::make_unique<LentAudioBackend>(jack));
+      list.push_back(std::make_unique<LentAudioBackend>(alsa));
+      return list;
+    };
+    RigTestEngine engine(output);
+    engine.startSingle(1, {speaker("L", 1, -1, 1)});
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(engine.mode(), "off");
+    EXPECT_EQ(alsa.opens, 0);
+    ASSERT_TRUE(engine.lastError());
+    EXPECT_EQ(*engine.lastError(), anyDevice ? QStringLiteral("Test-Engine: refused by script")
+                                             : QStringLiteral("Test-Engine: no output device"));
+  }
+}
+
 // The custom signal: a file at another rate gives way to 4 s of pink noise; a
 // stereo file at the test's rate plays its first channel. Compared sample by
 // sample with what the device receives.
@@ -372,6 +403,45 @@ TEST(RigTestEngineJack, AnotherClientHearsOnlyTheTestedChannel) {
       EXPECT_GT(dbfs, -60.0);
     else
       EXPECT_LT(dbfs, -120.0);
+  }
+}
+
+// A JACK server at 44.1 kHz, which no stream at 48 kHz may join: the test
+// opens the chosen device at the server's rate, and the named channel alone
+// carries the signal (levels measured by NumPy).
+TEST(RigTestEngineJack, AServerAt44100PlaysTheNamedChannel) {
+  removeTestSignal();
+  testenv::PrivateJackServer server(44100);
+  ASSERT_TRUE(server.running()) << "jackd did not start at 44100 Hz";
+  const std::string recorderName = "talven-rig-rec-" + std::to_string(getpid());
+  JackRecorder recorder(recorderName, 16);
+  ASSERT_TRUE(recorder.ok());
+  RigTestOutput output;
+  output.backends = [] { return systemAudioBackends("talven-rig-" + std::to_string(getpid())); };
+  output.chooseDevice = [recorderName](AudioOutput& out) -> uint32_t {
+    for (const auto& device : out.devices().value_or(std::vector<AudioDeviceInfo>{}))
+      if (device.name == recorderName) return device.id;
+    return 0;
+  };
+  Speakers rig;
+  for (int c = 1; c <= 16; ++c) rig.push_back(speaker("S", c, float(c), 1));
+  RigTestEngine engine(output);
+  engine.startSingle(5, rig);
+  ASSERT_TRUE(engine.running()) << engine.lastError().value_or(QString()).toStdString();
+  EXPECT_FALSE(engine.lastError());
+  ASSERT_FALSE(engine.output()->isOnNullDevice());
+  EXPECT_EQ(engine.output()->deviceSampleRate(), 44100u);
+  const auto recorded = recorder.record(44100);
+  engine.stop();
+  ASSERT_TRUE(recorded);
+  const std::vector<double> levels = testenv::numpyChannelLevelsDBFS(*recorded);
+  ASSERT_EQ(levels.size(), 16u);
+  for (size_t c = 0; c < 16; ++c) {
+    SCOPED_TRACE(c + 1);
+    if (c == 4)
+      EXPECT_GT(levels[c], -60.0);
+    else
+      EXPECT_LT(levels[c], -120.0);
   }
 }
 

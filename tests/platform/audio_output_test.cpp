@@ -5,14 +5,19 @@
 #include "platform/audio_output.h"
 #include "platform/audio_output_rtaudio.h"
 #include "support/jack_recorder.h"
+#include "support/allocation_counter.h"
 #include "support/scripted_audio.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -294,6 +299,74 @@ TEST(AudioOutput, TheNullDeviceRunsTheRendererInBothPaces) {
     EXPECT_EQ(renderer.largestBlock(), 256u);
     EXPECT_EQ(after % 256, 0u);
     EXPECT_EQ(renderer.frames(), after) << "nothing renders after stop";
+  }
+}
+
+// A 1 kHz sine at the renderer's 48 kHz, of amplitude 0.5 on every plane.
+class SineRenderer final : public AudioRenderCallback {
+ public:
+  void renderAudio(float* const* planes, uint32_t planeCount, uint32_t frames) noexcept override {
+    for (uint32_t i = 0; i < frames; ++i, ++frame_) {
+      const float value = 0.5f * float(std::sin(2.0 * M_PI * 1000.0 * double(frame_) / 48000.0));
+      for (uint32_t c = 0; c < planeCount; ++c) planes[c][i] = value;
+    }
+  }
+
+ private:
+  uint64_t frame_ = 0;
+};
+
+// A device fixed at another rate (a JACK server at 44.1 or 96 kHz) plays the
+// renderer resampled: the stream opens at the device's rate, the renderer's
+// 1 kHz sine arrives as 1 kHz at its level (NumPy's spectrum), and once the
+// stream runs, filling device buffers allocates nothing.
+TEST(AudioOutput, ADeviceAtAnotherRateGetsTheRendererResampled) {
+  for (const uint32_t rate : {44100u, 96000u}) {
+    SCOPED_TRACE(rate);
+    SineRenderer renderer;
+    ScriptedAudioBackend api("JACK");
+    api.listed = std::vector<AudioBackendDevice>{{"system", 2, true, rate}};
+    api.forcedFrames = 512;
+    std::vector<std::unique_ptr<AudioBackend>> backends;
+    backends.push_back(std::make_unique<LentAudioBackend>(api));
+    AudioOutputFormat format;
+    format.channels = 2;
+    AudioOutput output(renderer, std::move(backends), format);
+    ASSERT_EQ(output.start(), "");
+    ASSERT_TRUE(api.stream());
+    EXPECT_EQ(api.stream()->sampleRate(), rate);
+    EXPECT_EQ(output.deviceSampleRate(), rate);
+
+    // Two seconds in device buffers of an odd size.
+    std::vector<float> heard(2 * rate + 997), right(997);
+    const int64_t before = testalloc::allocationsOnThisThread();
+    for (size_t at = 0; at + 997 <= heard.size(); at += 997) {
+      float* planes[] = {heard.data() + at, right.data()};
+      api.stream()->pullInto(planes, 997);
+    }
+    if (testalloc::available) {
+      EXPECT_EQ(testalloc::allocationsOnThisThread(), before);
+    }
+    output.stop();
+
+    const std::string path = testenv::scratchFolder("resampled") + "/heard.f32";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(heard.data() + rate), std::streamsize(rate * sizeof(float)));
+    }
+    std::string measured;
+    ASSERT_EQ(testenv::runPython("import numpy as np\n"
+                                 "x = np.fromfile('" + path + "', dtype='<f4').astype(np.float64)\n"
+                                 "spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))\n"
+                                 "peak = np.argmax(spectrum) * " + std::to_string(rate) + " / len(x)\n"
+                                 "print('%.1f %.4f' % (peak, np.sqrt((x * x).mean())))\n",
+                                 &measured),
+              0);
+    std::istringstream words(measured);
+    std::string peak, rms;
+    words >> peak >> rms;
+    EXPECT_NEAR(testenv::numberIn(peak), 1000.0, 1.0);
+    EXPECT_NEAR(testenv::numberIn(rms), 0.5 / std::sqrt(2.0), 0.005);
   }
 }
 

@@ -86,6 +86,31 @@ TEST_F(Drops, APackageOpensInModeEditThroughTheOpenQuestion) {
   EXPECT_EQ(edit->tracks().size(), 2u);
 }
 
+// One open at a time: of two packages dropped together the first opens and
+// the second is refused; a package handed over (a recent entry) while the
+// answer to the open question is pending is refused too. The session folder
+// ends with the first package's project.
+TEST_F(Drops, ASecondPackageWhileOneOpensIsRefused) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  setMode(Mode::edit);
+  const QString first = makePackage("first", 2), second = makePackage("second", 1);
+  EXPECT_TRUE(drop(*view, {local(first), local(second)}));
+  handleQueued();
+  EXPECT_EQ(edit->lastError(), std::optional<QString>(QStringLiteral("open_busy")));
+  ASSERT_TRUE(waitForOpen());
+  EXPECT_EQ(edit->tracks().size(), 2u);
+  EXPECT_EQ(edit->currentFileURL(), std::optional<QString>(first));
+
+  // The open question of a project with tracks: while it waits, a recent entry arrives.
+  script.onAlert = [&] { onOpenURL(second); };
+  script.alertAnswers = {1};
+  onOpenURL(first);
+  ASSERT_TRUE(waitForOpen());
+  EXPECT_EQ(script.alertsShown.size(), 1u);
+  EXPECT_EQ(edit->currentFileURL(), std::optional<QString>(first));
+  EXPECT_EQ(edit->tracks().size(), 2u);
+}
+
 TEST_F(Drops, OtherModesLoadOnlyAPackageDroppedFirst) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   const QString package = makePackage("played", 1);

@@ -44,7 +44,6 @@ class FileFlows : public ::testing::Test {
     model = std::make_unique<StudioModel>(std::move(modelServices));
     StudioContentServices services;
     services.spaceMonitor = &hub;
-    services.mixerIsPlaying = [this] { return playing; };
     services.mixerStop = [this] {
       playing = false;
       calls << QStringLiteral("stop");

@@ -17,6 +17,7 @@
 #include "mainwindow/studio_content_view.h"
 #include "mixer/offline_render.h"
 #include "mixer/stream_engine.h"
+#include "mixer/transport.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "react/react_receiver.h"
@@ -50,12 +51,20 @@ class PlayGlue : public EngineTest {
     wireStudioModel(*model, &hub);
 
     StudioContentServices services = studioContentServices(hub);
-    // The transport without a device: the test renders the mixer's blocks itself.
-    services.mixerPlay = [] { mixer().isPlaying = true; };
-    services.mixerPause = [] { mixer().isPlaying = false; };
+    // The transport without a device: the test renders the mixer's blocks
+    // itself; the state reaches the model as the transport reports it.
+    services.mixerPlay = [] {
+      mixer().isPlaying = true;
+      transportPlayingHook(true);
+    };
+    services.mixerPause = [] {
+      mixer().isPlaying = false;
+      transportPlayingHook(false);
+    };
     services.mixerStop = [] {
       mixer().isPlaying = false;
       mixer().seek(0);
+      transportPlayingHook(false);
     };
     view = std::make_unique<StudioContentView>(*edit, *model, TALVENPrefs::shared(), wiredSharedRig(),
                                                std::move(services));

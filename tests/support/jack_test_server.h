@@ -7,6 +7,7 @@
 // process's default server is one that does not exist (test_main.cpp), so
 // code that merely lists devices falls through to the next audio system.
 #include <memory>
+#include <string>
 
 namespace testenv {
 
@@ -22,6 +23,27 @@ class JackTestServer {
  private:
   explicit JackTestServer(int lockFd) : lockFd_(lockFd) {}
   int lockFd_;
+};
+
+// A JACK server of a test's own on the dummy driver (at a rate of the test's
+// choosing, -C 0, 16 playback ports), made the default server of this process,
+// so that the test may stop it or run it at a rate the mixer's 48 kHz is not.
+// It waits its turn with the other tests that talk to JACK (it holds the guard
+// above: a test that has one takes no second).
+class PrivateJackServer {
+ public:
+  explicit PrivateJackServer(int rate);
+  ~PrivateJackServer();
+  PrivateJackServer(const PrivateJackServer&) = delete;
+  PrivateJackServer& operator=(const PrivateJackServer&) = delete;
+  bool running() const;
+  void stop();
+
+ private:
+  std::unique_ptr<JackTestServer> turn_;
+  std::string name_;
+  std::string previous_;
+  int pid_ = -1;
 };
 
 // The default JACK server name of a test process when no guard is held.

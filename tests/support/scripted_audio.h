@@ -13,9 +13,14 @@ class ScriptedAudioBackend final : public AudioBackend {
  public:
   class Stream final : public AudioBackendStream {
    public:
-    Stream(ScriptedAudioBackend& owner, std::string device, uint32_t channels, uint32_t frames,
+    Stream(ScriptedAudioBackend& owner, std::string device, uint32_t channels, uint32_t sampleRate, uint32_t frames,
            AudioRenderCallback& render)
-        : owner_(owner), device_(std::move(device)), channels_(channels), frames_(frames), render_(render) {
+        : owner_(owner),
+          device_(std::move(device)),
+          channels_(channels),
+          sampleRate_(sampleRate),
+          frames_(frames),
+          render_(render) {
       owner_.stream_ = this;
     }
     ~Stream() override {
@@ -41,9 +46,15 @@ class ScriptedAudioBackend final : public AudioBackend {
       render_.renderAudio(pointers.data(), channels_, frames);
       return planes;
     }
+    // The same into planes the caller holds, allocating nothing.
+    void pullInto(float* const* planes, uint32_t frames) {
+      const TalvenRenderThreadScope rendering;
+      render_.renderAudio(planes, channels_, frames);
+    }
 
     const std::string& device() const { return device_; }
     uint32_t channels() const { return channels_; }
+    uint32_t sampleRate() const { return sampleRate_; }  // the rate the stream was opened at
     uint32_t requestedFrames() const { return frames_; }
     bool started() const { return started_; }
     bool alive = true;
@@ -52,6 +63,7 @@ class ScriptedAudioBackend final : public AudioBackend {
     ScriptedAudioBackend& owner_;
     std::string device_;
     uint32_t channels_;
+    uint32_t sampleRate_;
     uint32_t frames_;
     AudioRenderCallback& render_;
     bool started_ = false;
@@ -62,7 +74,7 @@ class ScriptedAudioBackend final : public AudioBackend {
   std::string apiName() const override { return api_; }
   std::optional<std::vector<AudioBackendDevice>> devices() override { return listed; }
   std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override { return range; }
-  std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t,
+  std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t sampleRate,
                                                  uint32_t bufferFrames, AudioRenderCallback& render,
                                                  std::string& error) override {
     ++opens;
@@ -70,7 +82,7 @@ class ScriptedAudioBackend final : public AudioBackend {
       error = "refused by script";
       return nullptr;
     }
-    return std::make_unique<Stream>(*this, device, channels, bufferFrames, render);
+    return std::make_unique<Stream>(*this, device, channels, sampleRate, bufferFrames, render);
   }
 
   // The open stream, or nullptr.

@@ -34,7 +34,7 @@ class TimelineTrackStack;
 // What the panel reads of the player and how it hands the loop on; the
 // composition root fills both.
 struct TimelinePanelServices {
-  std::function<bool()> isPlaying;    // the voice mixer plays
+  std::function<bool()> isPlaying;    // the studio plays
   std::function<void()> publishLoop;  // hands the process-wide loop values to the mixer
 };
 

@@ -1,0 +1,76 @@
+#pragma once
+// The studio as talven-studio brings it up, inside the test process: every
+// shared object wired (wireProgram), the application with the program's
+// start-up services but no update check, every window registered
+// (registerProgramWindows) and the main window shown. The terms are accepted,
+// so no gate waits for a click. The program's objects stay for the process
+// (one test per process); the application and its windows go with the fixture.
+#include "app/studio_app.h"
+#include "app/studio_model.h"
+#include "core/localized_text.h"
+#include "core/prefs.h"
+#include "mixer/output_engine.h"
+#include "mixer/transport.h"
+#include "project/edit_project.h"
+#include "studio/startup.h"
+#include "studio/wiring.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <memory>
+#include <string>
+
+class RunningStudio {
+ public:
+  RunningStudio() {
+    wireProgram();
+    TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
+    TALVENStartupServices services = programStartupServices();
+    services.updateCheck.reset();
+    studio_ = std::make_unique<TALVENStudioApp>(std::move(services));
+    registerProgramWindows(*studio_);
+    main_ = studio_->body();
+    if (!QTest::qWaitForWindowExposed(main_)) ADD_FAILURE() << "the main window was not shown";
+  }
+  ~RunningStudio() {
+    // Nothing of ours plays on once the test's audio server is handed back.
+    TALVENMixerTransport::shared().stop();
+    TALVENOutputEngine::shared().stopEngine();
+    studio_.reset();
+  }
+  RunningStudio(const RunningStudio&) = delete;
+  RunningStudio& operator=(const RunningStudio&) = delete;
+
+  TALVENStudioApp& app() { return *studio_; }
+  EditProject& edit() { return studio_->edit(); }
+  StudioModel& model() { return studio_->model(); }
+  QWidget& mainWindow() { return *main_; }
+
+  // The menu bar's item whose text is the key's, in any menu.
+  QAction* menuItem(const char* key) const {
+    const QString text = talvenLocalized(QString::fromLatin1(key));
+    for (QAction* menu : studio_->menuBar()->actions())
+      if (menu->menu())
+        for (QAction* item : menu->menu()->actions())
+          if (item->text() == text) return item;
+    return nullptr;
+  }
+
+  // A mono 48 kHz 24-bit tone of the given length, made by sox.
+  static QString toneFile(const std::string& name, double seconds, int hz) {
+    const std::string path = testenv::scratchFolder("program") + "/" + name + ".wav";
+    testenv::commandOutput("sox -n -r 48000 -c 1 -b 24 '" + path + "' synth " + testenv::fixedText(seconds, 2) +
+                           " sine " + std::to_string(hz) + " gain -20");
+    return QString::fromStdString(path);
+  }
+
+ private:
+  std::unique_ptr<TALVENStudioApp> studio_;
+  QWidget* main_ = nullptr;
+};

@@ -1,0 +1,79 @@
+// Links between the running program's windows: the timeline's marker badge
+// after a new SMPTE start, a scrub ended by closing the floating transport,
+// the main window shown again (restored from minimised) keeping the slots of
+// its first showing, and files for a player this version has not.
+#include "app/window_placeholder.h"
+#include "core/player_queries.h"
+#include "core/slots.h"
+#include "core/slots_handover.h"
+#include "mainwindow/studio_content_view.h"
+#include "program_fixture.h"
+#include "support/strings_bundle.h"
+#include "timeline/panel/timeline_toolbar.h"
+#include "transport/transport_parts.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST(ProgramLinks, TheMarkerBadgeShowsTheSmpteStartJustSet) {
+  RunningStudio program;
+  auto* toolbar = program.mainWindow().findChild<TimelineToolbar*>();
+  ASSERT_TRUE(toolbar);
+  program.edit().moveMarkerTime(0.0);
+  // The badge shows hours, minutes and seconds from the start, then the frames.
+  for (const char* start : {"10:00:00:00", "00:59:30:00"}) {
+    SCOPED_TRACE(start);
+    program.edit().setSmpteStartOffset(start);
+    EXPECT_TRUE(toolbar->markerTimeLabel()->text().startsWith(QString::fromLatin1(start).left(9).replace(8, 1, '.')))
+        << toolbar->markerTimeLabel()->text().toStdString();
+  }
+}
+
+TEST(ProgramLinks, ClosingTheTransportDuringAScrubEndsTheScrub) {
+  RunningStudio program;
+  TALVENSceneWindow* window = program.app().openWindow(QStringLiteral("talvenTransport"));
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* bar = window->findChild<TransportScrubBar*>();
+  ASSERT_TRUE(bar);
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+  EXPECT_GE(scrubTime.load(), 0.0);
+  window->close();
+  EXPECT_EQ(scrubTime.load(), -1.0);
+}
+
+// Shown again (restored from minimised), the main view fills no slot again:
+// a slot set after the first showing stays, and so no second terms gate or
+// room is built.
+TEST(ProgramLinks, TheMainWindowShownAgainKeepsWhatItsFirstShowingDid) {
+  RunningStudio program;
+  int asked = 0;
+  onNewProject.fill([&asked] { ++asked; });
+  program.mainWindow().hide();
+  program.mainWindow().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.mainWindow()));
+  onNewProject();
+  EXPECT_EQ(asked, 1);
+}
+
+// Files for the player while this version has none: the play tab shows its
+// page, saying that the player is not available and naming the files.
+TEST(ProgramLinks, FilesForAPlayerThatIsNotThereAreNamedAsNotOpened) {
+  RunningStudio program;
+  TALVENPrefs::shared().setLanguage(QStringLiteral("en"));
+  const QMap<QString, QString> en = testenv::readStringsBundle(QStringLiteral("en"));
+  handleOpenURLs({QStringLiteral("/music/one.wav"), QStringLiteral("/music/two.flac")});
+  auto* content = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(content);
+  ASSERT_TRUE(testenv::processEventsUntil([&] {
+    auto* page = qobject_cast<TALVENWindowPlaceholder*>(content->content());
+    return page && !page->note().isEmpty();
+  }));
+  auto* page = qobject_cast<TALVENWindowPlaceholder*>(content->content());
+  EXPECT_EQ(page->titleText(), en["tab_play"]);
+  EXPECT_EQ(page->unavailableText(), QString(en["placeholder_unavailable"]).arg(en["tab_play"]));
+  EXPECT_EQ(page->note(), QString(en["player_files_not_opened"]).arg(QStringLiteral("one.wav, two.flac")));
+}
+
+}  // namespace
