@@ -3,6 +3,7 @@
 // mode) → held (released in a mode other than "touch") → idle (ended). The
 // recording state lives in the project and is never saved.
 #include "project/edit_project.h"
+#include "project/lanes.h"
 
 #include <algorithm>
 
@@ -17,10 +18,13 @@ constexpr double recordStep_s = 0.09;
 void EditProject::writeRecordedSample(const std::string& trackId, double after, double upTo, float x, float y,
                                       float z) {
   // The new sample stands for the whole span since the last one: what an
-  // earlier pass recorded there goes.
+  // earlier pass recorded there goes. The span is taken on the grid the
+  // points land on, so that the last sample's own point, rounded up past its
+  // time, stays.
+  const double from = laneGridTime(after), to = laneGridTime(upTo);
   if (!editTrack(trackId, [&](EditTrack& t) {
         for (Lane* lane : {&t.laneX, &t.laneY, &t.laneZ})
-          std::erase_if(*lane, [&](const Breakpoint& p) { return p.time > after && p.time <= upTo; });
+          std::erase_if(*lane, [&](const Breakpoint& p) { return p.time > from && p.time <= to; });
       }))
     return;
   setLanePoint(trackId, "x", upTo, x);

@@ -20,14 +20,11 @@ bool isLaneName(const std::string& laneName) { return takesWrittenPoints(laneNam
 // nor saved, so such a point is never written.
 bool isWritable(double time, float value) { return std::isfinite(time) && std::isfinite(value); }
 
-// The 0.1 s grid written points sit on; halves away from zero.
-double gridTime(double time) { return std::round(time * 10) / 10; }
-
 }  // namespace
 
 void EditProject::setLanePoint(const std::string& trackId, const std::string& laneName, double time, float value) {
   if (!takesWrittenPoints(laneName) || !isWritable(time, value)) return;
-  if (editTrack(trackId, [&](EditTrack& t) { upsertLanePoint(*t.editableLane(laneName), gridTime(time), value); }))
+  if (editTrack(trackId, [&](EditTrack& t) { upsertLanePoint(*t.editableLane(laneName), laneGridTime(time), value); }))
     markDirtyAndPush();
 }
 
@@ -35,7 +32,7 @@ void EditProject::setLanePoints(const std::string& trackId, std::span<const TALV
   std::vector<LanePointWrite> xs, ys, zs;
   for (const TALVENPathSample& sample : samples) {
     const auto write = [&](std::vector<LanePointWrite>& writes, float value) {
-      if (isWritable(sample.time, value)) writes.push_back({gridTime(sample.time), value});
+      if (isWritable(sample.time, value)) writes.push_back({laneGridTime(sample.time), value});
     };
     write(xs, sample.position.x);
     write(ys, sample.position.y);

@@ -5,6 +5,7 @@
 #include "core/neutral_scene.h"
 #include "project/edit_track.h"
 
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ class LaneCursor {
   float default_;
   size_t lo_ = 0;
 };
+
+// The 0.1 s grid that written lane points sit on; halves away from zero.
+inline double laneGridTime(double time_s) { return std::round(time_s * 10) / 10; }
 
 // Moves the first point within 0.05 s of time_s there with the new value, or
 // adds a point with a fresh id; the lane stays sorted (stable for equal times).

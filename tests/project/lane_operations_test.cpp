@@ -340,6 +340,16 @@ TEST(DragRecording, TouchRecordsAndEndsOnRelease) {
   EXPECT_FLOAT_EQ(f.at(0).x, 1.0f);  // the last sample becomes the track's position
 }
 
+// A drag whose updates fall between the grid's tenths, as a running transport
+// gives them, keeps a point for every tenth it passed: a sample rounded up to
+// the grid is not taken away by the next one's span.
+TEST(DragRecording, OffGridTimesKeepAPointPerTenth) {
+  Fixture f({trackA("touch")});
+  Drag d{f, 0.06};
+  d.steps(31);  // 0.06 … 1.06 s
+  EXPECT_EQ(times(f.at(0).laneY), (std::vector<double>{0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1}));
+}
+
 // "latch": after release the held recording writes the last position at every
 // hold tick until it is ended.
 TEST(DragRecording, LatchHoldsUntilEnded) {

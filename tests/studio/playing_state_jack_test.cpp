@@ -2,9 +2,11 @@
 // JACK test server: the Transport menu starts it, the model, the floating
 // transport's button and the space bar follow the one state the transport
 // reports, a drag in the 3D scene records lane points on a "touch" track and
-// only moves a "read" track live, and the end of the content stops the state.
+// only moves a "read" track live, and with the loop switched off in the
+// floating transport the end of the content stops the state.
 #include "core/player_state.h"
 #include "mainwindow/scene_edit_handlers.h"
+#include "mixer/transport_values.h"
 #include "mixer/voice_mixer.h"
 #include "program_fixture.h"
 #include "scene3d/space_monitor_hub.h"
@@ -22,11 +24,12 @@ double playedTime() { return transportTime.load(std::memory_order_relaxed); }
 // Waits until the transport time has moved past `time_s`.
 bool playedPast(double time_s) { return testenv::processEventsUntil([&] { return playedTime() > time_s; }); }
 
-// Five steps of a drag, each a tenth of a second of transport time after the last.
+// Five steps of a zigzag drag, each a tenth of a second of transport time
+// after the last (off the lanes' 0.1 s grid, as a real drag is).
 void dragThroughTime(const TALVENSceneViewProps& scene, const std::string& id) {
   for (int step = 0; step < 5; ++step) {
     ASSERT_TRUE(playedPast(playedTime() + 0.1));
-    scene.onMove(id, -0.5f * float(step), 0.5f, 1.0f);
+    scene.onMove(id, -0.5f * float(step), step % 2 == 0 ? 0.5f : 1.5f, 1.0f);
   }
   scene.onRelease(id);
 }
@@ -82,7 +85,10 @@ TEST(StudioPlayingState, OneStateFromTheTransportDrivesTheMenuTheToggleAndTheDra
   transportView->refresh();
   EXPECT_EQ(transportView->button(TransportWindow::playPause)->symbol(), QStringLiteral("play.fill"));
 
-  // Played to the end of the content, the render thread stops: the model follows.
+  // Played to the end of the content with the loop switched off, the render
+  // thread stops: the model follows.
+  if (playerLoopOn.load()) transportView->button(TransportWindow::loop)->click();
+  ASSERT_FALSE(playerLoopOn.load());
   TALVENMixerTransport::shared().seek(std::max<int64_t>(TALVENVoiceMixer::shared().contentEndFrame() - 4800, 0));
   playMenu->trigger();
   ASSERT_TRUE(model.isPlaying());
