@@ -39,6 +39,9 @@ packages=(
   libfile-mimeinfo-perl
   # a comma-decimal locale the tests also run under
   locales
+  # fonts for every language the settings offer (Chinese, Japanese and Korean,
+  # Devanagari) and for colour emoji, so that no name shows as boxes
+  fonts-noto-cjk fonts-lohit-deva fonts-noto-color-emoji
   # peer renderer the mixer benchmark measures against
   soundscaperenderer-nox
 )

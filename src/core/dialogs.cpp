@@ -19,6 +19,8 @@ class QtDialogs final : public TALVENDialogs {
                 : alert.style == Style::warning ? QMessageBox::Warning
                                                 : QMessageBox::Information);
     box.setText(alert.message);
+    // The window list shows the question, not the program's file name.
+    box.setWindowTitle(alert.message);
     box.setInformativeText(alert.informativeText);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {

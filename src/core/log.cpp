@@ -1,8 +1,11 @@
 #include "core/log.h"
 
+#include "core/log_output.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -10,7 +13,11 @@ namespace {
 constexpr size_t kRingTrimAt = 1000;  // a trim runs when the ring already holds this many lines
 constexpr size_t kRingTrimBy = 500;   // and drops this many of the oldest at once
 
+std::atomic<bool> quietTerminal{false};
+
+// The ring's lock also orders the file's lines.
 std::mutex ringMutex;
+std::FILE* logFile = nullptr;  // guarded by ringMutex
 std::vector<std::string>& ring() {
   static std::vector<std::string> lines;
   return lines;
@@ -47,12 +54,18 @@ void talvenLog(TALVENLogLevel level, std::string_view message) {
   tagged.append(talvenLogPrefix(level)).append("] ").append(message);
 
   const std::string printed = "[" + talvenLogTimestamp() + "] " + tagged + "\n";
-  std::fwrite(printed.data(), 1, printed.size(), stdout);
-  std::fflush(stdout);
+  if (!quietTerminal.load(std::memory_order_relaxed) || rawValue(level) <= rawValue(TALVENLogLevel::warning)) {
+    std::fwrite(printed.data(), 1, printed.size(), stdout);
+    std::fflush(stdout);
+  }
 
   // The kept line reads the clock again, as the printed one may be a second older.
   std::string kept = "[" + talvenLogTimestamp() + "] " + tagged;
   std::lock_guard lock(ringMutex);
+  if (logFile != nullptr) {
+    std::fwrite(printed.data(), 1, printed.size(), logFile);
+    std::fflush(logFile);
+  }
   auto& lines = ring();
   const bool trim = lines.size() >= kRingTrimAt;
   lines.push_back(std::move(kept));
@@ -67,4 +80,16 @@ std::vector<std::string> talvenLogLines() {
 void talvenClearLogLines() {
   std::lock_guard lock(ringMutex);
   ring().clear();
+}
+
+void talvenSetLogQuiet(bool quiet) { quietTerminal.store(quiet, std::memory_order_relaxed); }
+
+bool talvenSetLogFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::FILE* file = std::fopen(path.c_str(), "ae");
+  std::lock_guard lock(ringMutex);
+  if (logFile != nullptr) std::fclose(logFile);
+  logFile = file;
+  return file != nullptr;
 }

@@ -162,7 +162,8 @@ void runDuplicatePanel(StudioContentView& view) {
 
 bool confirmQuit(StudioContentView& view) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (!view.edit().dirty()) return true;
+  // A project this run has not taken up holds nothing of the user's to lose.
+  if (!view.edit().dirty() || !view.edit().sessionInUse()) return true;
   return maySaveOrDiscard(view, talvenLocalized(QStringLiteral("quit_confirm_title")),
                           talvenLocalized(QStringLiteral("quit_confirm_msg")),
                           talvenLocalized(QStringLiteral("quit_confirm_save")), saveBeforeLeaving);

@@ -88,11 +88,16 @@ void TALVENTimeDriver::stop() { timer_->stop(); }
 void TALVENTimeDriver::tick() {
   // Memory the render thread has finished with goes now, not at the next retire.
   mixer_.collectRetired();
-  // The render thread stopped at the content's end: the studio learns it here.
-  // A main-thread pause (a track reloading) leaves the flag alone.
+  // The render thread stopped at the content's end: the studio learns it here,
+  // and the meters fall to zero as after any stop (the voices' meters move
+  // only while they are mixed). A main-thread pause (a track reloading)
+  // leaves the flag alone.
   if (mixer_.stoppedAtEnd.exchange(false, std::memory_order_relaxed) &&
-      !mixer_.isPlaying.load(std::memory_order_relaxed))
+      !mixer_.isPlaying.load(std::memory_order_relaxed)) {
+    mixer_.requestMeterClear(TALVENVoiceMixer::channelMeterSet | TALVENVoiceMixer::voiceMeterSet);
+    onSpeakerLevels(std::vector<float>{});
     transportPlayingHook(false);
+  }
   if (!mixer_.isPlaying.load(std::memory_order_relaxed)) return;
   const double now = clock_();
   publishTimelineLoop(mixer_);

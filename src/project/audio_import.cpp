@@ -14,12 +14,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,36 @@ double fileDuration(const std::string& path) {
   return static_cast<double>(reader->length()) / reader->sampleRate();
 }
 
+// Seconds of audio a WAVE file's header announces and seconds its data chunk
+// really holds, when the header announces more than the file holds (a copy
+// cut short); none for a whole file, a file of unknown length (a streamed
+// header's placeholder size) or one that is no WAVE file.
+struct CutShort {
+  double announced_s = 0;
+  double present_s = 0;
+};
+std::optional<CutShort> cutShortWav(const std::string& path) {
+  const std::optional<TALVENWavChunks> format = readWavChunks(path);
+  if (!format || format->sampleRate <= 0 || format->channelCount <= 0 || format->bitDepth <= 0) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::optional<TALVENWavLayout> layout = readWavLayout(fd);
+  ::close(fd);
+  if (!layout) return std::nullopt;
+  for (const TALVENWavChunk& chunk : layout->chunks) {
+    if (chunk.id != "data") continue;
+    const uint64_t present = layout->fileSize - std::min(chunk.body, layout->fileSize);
+    if (chunk.size <= present || chunk.size >= 0xFFFFFFFFu) return std::nullopt;
+    const double bytesPerSecond =
+        static_cast<double>(format->sampleRate * format->channelCount * ((format->bitDepth + 7) / 8));
+    return CutShort{static_cast<double>(chunk.size) / bytesPerSecond, static_cast<double>(present) / bytesPerSecond};
+  }
+  return std::nullopt;
+}
+
+// A number of seconds as the refusal shows it: at most three decimals.
+QString secondsText(double seconds) { return QLocale().toString(seconds, 'g', seconds >= 1 ? 4 : 3); }
+
 Lane laneOf(const std::vector<TALVENNeutralKey>& keys, float TALVENNeutralKey::*axis) {
   Lane lane;
   lane.reserve(keys.size());
@@ -70,17 +105,27 @@ Lane laneOf(const std::vector<TALVENNeutralKey>& keys, float TALVENNeutralKey::*
 
 void EditProject::importAudioFile(const QString& path) {
   checkThread();
-  const auto fail = [this](const char* key) {
-    publish(lastError_, std::optional<QString>(talvenLocalized(QString::fromLatin1(key))),
+  const QFileInfo source(path);
+  // A refusal names the file and says why.
+  const auto refuse = [this, &source](const char* reason, const QVariantList& details = {}) {
+    const QString why = talvenLocalizedFormat(QString::fromLatin1(reason), details);
+    publish(lastError_, std::optional<QString>(talvenLocalizedFormat(QStringLiteral("import_refused"),
+                                                                     {source.fileName(), why})),
             &EditProject::lastErrorChanged);
   };
-  const QFileInfo source(path);
   const NameParts name = splitName(source.fileName());
-  if (!importable(name.extension)) return fail("import_failed");
+  if (!source.isFile()) return refuse("import_reason_missing");
+  if (!importable(name.extension)) return refuse("import_reason_format");
 
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(pathOf(path));
-  if (!reader) return fail("import_failed");
-  if (reader->sampleRate() != kImportSampleRate_hz) return fail("wrong_samplerate");
+  if (!reader) return refuse("import_reason_not_audio");
+  if (reader->sampleRate() != kImportSampleRate_hz)
+    return refuse("import_reason_rate", {QLocale().toString(qlonglong(std::lround(reader->sampleRate()))),
+                                         QLocale().toString(qlonglong(kImportSampleRate_hz))});
+  if (name.extension == QLatin1String("wav")) {
+    if (const std::optional<CutShort> cut = cutShortWav(pathOf(path)))
+      return refuse("import_reason_cut_short", {secondsText(cut->announced_s), secondsText(cut->present_s)});
+  }
   const double duration = static_cast<double>(reader->length()) / reader->sampleRate();
   const int channels = reader->channelCount();
   reader.reset();
@@ -88,7 +133,7 @@ void EditProject::importAudioFile(const QString& path) {
   // The copy's name may not begin with a dot, which would hide it.
   QString copyBase = name.base;
   while (copyBase.startsWith(QLatin1Char('.'))) copyBase.remove(0, 1);
-  if (copyBase.isEmpty()) return fail("import_failed");
+  if (copyBase.isEmpty()) return refuse("import_reason_copy");
 
   // The copy is made under a hidden name of its own and then moved to the first
   // free name by a rename that never replaces: a file that another import
@@ -99,7 +144,7 @@ void EditProject::importAudioFile(const QString& path) {
   std::error_code error;
   if (!std::filesystem::copy_file(pathOf(path), pathOf(temporary), error)) {
     std::filesystem::remove(pathOf(temporary), error);
-    return fail("import_failed");
+    return refuse("import_reason_copy");
   }
   if (context_.prefs && context_.prefs->stripImportMeta()) stripWavChunks(pathOf(temporary));
   QString copyName;
@@ -108,7 +153,7 @@ void EditProject::importAudioFile(const QString& path) {
     if (renameNoReplace(pathOf(temporary), pathOf(tracksFolder + copyName))) break;
     if (errno != EEXIST) {
       std::filesystem::remove(pathOf(temporary), error);
-      return fail("import_failed");
+      return refuse("import_reason_copy");
     }
   }
   // Nothing fails from here on.
@@ -126,6 +171,7 @@ void EditProject::importAudioFile(const QString& path) {
   track.sourceChannels = channels;
   track.peaks = computePeaks(pathOf(tracksFolder + copyName), peaksPerSecond);
   *context_.player.projectWorkStarted = true;
+  sessionInUse_ = true;
   const std::string id = track.id;
 
   tracks_.push_back(std::move(track));
@@ -187,6 +233,7 @@ void EditProject::finishImportRows(EditTracks tracks, const std::function<void(b
   setTracks(std::move(tracks));
   renumberObjects();
   rebuildBedMap();
+  sessionInUse_ = true;
   markDirtyAndPush();
   talvenLog(TALVENLogLevel::info, "AIW import: " + std::to_string(tracks_.size()) + " tracks");
   if (completion) completion(true);

@@ -600,9 +600,14 @@ class EditProject : public QObject {
   std::optional<QString> preparedProjectFolder();
   // Every 5 s: an autosave once "autosave_seconds" (> 0) have passed since the last.
   void autosaveTick();
-  // Writes the project files when dirty, unless the mixer or the player plays.
+  // Writes the project files when dirty, unless the mixer or the player plays
+  // or the session folder holds no work of this run yet (see sessionInUse).
   // A failed write keeps dirty (so quitting asks again) and is logged.
   void autosave();
+  // True once this run opened, created, imported into or restored the project:
+  // only then do its files belong in the session folder. Until then the folder
+  // keeps the last session for "Restore last session".
+  bool sessionInUse() const { return sessionInUse_; }
   // Files and folders below projectDir whose path relative to it does not
   // begin with "."; 0 when the folder cannot be listed.
   int64_t projectFolderFileCount() const;
@@ -762,6 +767,7 @@ class EditProject : public QObject {
   std::optional<QString> currentFileURL_;
   QString projectDir_;
   bool dirty_ = false;
+  bool sessionInUse_ = false;
   std::unique_ptr<EditTimer> autosaveTimer_;
   std::chrono::system_clock::time_point lastAutosave_;
   std::optional<std::string> recID_;  // track whose drag is recorded

@@ -87,6 +87,7 @@ void EditProject::resetProject(const QString& folder) {
   markDirtyAndPush();
   publish(currentFileURL_, std::optional<QString>(), &EditProject::currentFileURLChanged);
   dirty_ = false;
+  sessionInUse_ = true;
   projectDir_ = folder;
   QDir().mkpath(projectDir_ + QStringLiteral("/tracks"));
 }
@@ -133,6 +134,7 @@ void EditProject::clearSession(bool discardUserFolder) {
   pushWorld();
   publish(currentFileURL_, std::optional<QString>(), &EditProject::currentFileURLChanged);
   dirty_ = false;
+  sessionInUse_ = true;
   setIsStemSplit(false);
 }
 
@@ -278,7 +280,7 @@ void EditProject::autosave() {
   if (context_.mixer.isPlaying().value_or(false)) return;
   if (context_.player.playerState->load(std::memory_order_relaxed) == TALVENState::playing) return;
   lastAutosave_ = context_.clock->now();
-  if (!dirty_) return;
+  if (!dirty_ || !sessionInUse_) return;
   QString error;
   if (writeJSONs(&error)) {
     dirty_ = false;

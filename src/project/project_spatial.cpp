@@ -256,7 +256,16 @@ json spatialTrackObject(const EditTrack& t, bool deliveryExport, const json* pat
     o[key::remixable] = true;
     o[key::volumeRange] = {talvenJsonFloat(t.volMin), talvenJsonFloat(t.volMax)};
   }
-  if (isSpatialObject(t)) writeSpatialObjectKeys(t, o);
+  if (isSpatialObject(t)) {
+    writeSpatialObjectKeys(t, o);
+  } else if (t.type == "stage") {
+    // The editor places a stage pair, sets its width, folds it to mono and gives
+    // it its own focus: all of that comes back on reading.
+    o[key::initialPosition] = position(t.x, t.y, t.z);
+    o[key::spread] = talvenJsonFloat(t.spread);
+    if (t.focus > 0) o[key::focusExp] = talvenJsonFloat(t.focus);
+    o[key::foldMono] = t.foldMono;
+  }
 
   if (!deliveryExport) {
     o[key::motionBy] = t.motionBy;

@@ -97,6 +97,7 @@ void EditProject::restoreDocuments(const EditProjectDocuments& documents) {
   rebuildBedMap();
   setSelectedID(std::nullopt);
   dirty_ = false;
+  sessionInUse_ = true;
 }
 
 void EditProject::refreshPeaks() {

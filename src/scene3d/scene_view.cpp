@@ -1,6 +1,7 @@
 #include "scene3d/scene_view.h"
 
 #include "core/settings_mirrors.h"
+#include "scene3d/draw_list.h"
 #include "scene3d/scene_clock.h"
 #include "scene3d/scene_renderer.h"
 
@@ -97,11 +98,37 @@ void SceneView::applyFrameRate() {
 
 void SceneView::tick() {
   applyFrameRate();
-  update();
+  // An idle scene costs nothing: the software renderer of a machine without a
+  // graphics card would otherwise spend a core redrawing the same picture.
+  if (frameHook_ || frameChanged()) update();
+}
+
+bool SceneView::frameChanged() {
+  if (!scene_) return false;
+  const double now = sceneClockNow();
+  scene_->advanceActions(now);
+  const bool turning = controller_.advance(now);
+  const ViewProjection camera = viewProjection();
+  FrameContent frame;
+  for (const DrawItem& item : drawList(*scene_->root(), camera))
+    frame.items.push_back({item.node, item.meshHash, item.world, *item.material, item.opacity});
+  frame.view = camera.view();
+  frame.projection = camera.projection();
+  frame.background = scene_->background;
+  frame.ambient = scene_->ambientLight();
+  const Camera& lens = camera.camera();
+  frame.hdr = lens.wantsHDR;
+  frame.bloomIntensity = lens.bloomIntensity;
+  frame.bloomThreshold = lens.bloomThreshold;
+  frame.bloomBlurRadius = lens.bloomBlurRadius;
+  if (!turning && lastFrame_ == frame) return false;
+  lastFrame_ = std::move(frame);
+  return true;
 }
 
 void SceneView::showEvent(QShowEvent* event) {
   QOpenGLWidget::showEvent(event);
+  lastFrame_.reset();
   applyFrameRate();
   frameTimer_.start();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A QOpenGLWidget that shows a scene through a camera node: 4× multisampled,
-// redrawn max(visualisationRateHz, 15) times a second (whole frames, the rate
-// read again before every frame) while shown, with a per-frame hook and an
+// looked at max(visualisationRateHz, 15) times a second (whole frames, the rate
+// read again before every frame) while shown and redrawn only when what it
+// would draw has changed (a view with a per-frame hook draws every frame,
+// since the hook may move things), with a per-frame hook and an
 // orbit-turntable camera control. A subclass takes mouse events for itself by
 // overriding the handlers and hands the rest on to these. Points given to and
 // returned by the projection helpers have their origin at the bottom left of
@@ -15,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace scene3d {
 
@@ -64,7 +68,28 @@ class SceneView : public QOpenGLWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // What one frame shows: enough to tell whether the next would look the same.
+  struct FrameContent {
+    struct Item {
+      const Node* node;
+      size_t meshHash;
+      Mat4 world;
+      TALVENSceneMaterial material;
+      double opacity;
+      friend bool operator==(const Item&, const Item&) = default;
+    };
+    std::vector<Item> items;
+    Mat4 view, projection;
+    TALVENColor background;
+    TALVENVec3 ambient;
+    bool hdr = false;
+    double bloomIntensity = 0, bloomThreshold = 0, bloomBlurRadius = 0;
+    friend bool operator==(const FrameContent&, const FrameContent&) = default;
+  };
   void tick();
+  // Moves the scene's actions and the camera's released turn on to now; true
+  // when the frame to draw differs from the last one looked at.
+  bool frameChanged();
   void releaseGL();
 
   std::shared_ptr<Scene> scene_;
@@ -74,6 +99,7 @@ class SceneView : public QOpenGLWidget {
   bool allowsCameraControl_ = true;
   std::function<void(double)> frameHook_;
   QTimer frameTimer_;
+  std::optional<FrameContent> lastFrame_;
 };
 
 }  // namespace scene3d

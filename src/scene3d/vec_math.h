@@ -30,6 +30,7 @@ inline TALVENVec3 lerp(TALVENVec3 a, TALVENVec3 b, double t) { return a + (b - a
 
 struct Mat4 {
   std::array<double, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // identity
+  friend bool operator==(const Mat4&, const Mat4&) = default;
   double& operator()(int row, int col) { return m[size_t(col * 4 + row)]; }
   double operator()(int row, int col) const { return m[size_t(col * 4 + row)]; }
   TALVENVec3 column(int col) const { return {(*this)(0, col), (*this)(1, col), (*this)(2, col)}; }

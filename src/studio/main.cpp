@@ -1,5 +1,6 @@
 // talven-studio: the studio. File arguments (paths or file: URLs) are opened;
 // when the studio already runs for this user, they are handed to it.
+// --verbose shows every log line on the terminal, not only warnings and errors.
 #include "studio/startup.h"
 
 #include <QApplication>

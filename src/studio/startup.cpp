@@ -4,6 +4,7 @@
 #include "app/instance_channel.h"
 #include "app/studio_app.h"
 #include "app/studio_model.h"
+#include "core/log_output.h"
 #include "core/prefs.h"
 #include "core/slots_handover.h"
 #include "engine/engine.h"
@@ -61,7 +62,19 @@ bool displayAvailable() {
          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int runStudio(QApplication& app, const QStringList& arguments, const std::function<void(TALVENStudioApp&)>& started) {
+QString studioLogFile() {
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  return (state.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/state") : state) +
+         QStringLiteral("/TALVEN/talven-studio.log");
+}
+
+int runStudio(QApplication& app, const QStringList& commandLine, const std::function<void(TALVENStudioApp&)>& started) {
+  // The terminal shows warnings and errors; the log file keeps every line.
+  QStringList arguments = commandLine;
+  const bool verbose = arguments.removeAll(QStringLiteral("--verbose")) > 0;
+  talvenSetLogQuiet(!verbose);
+  if (!talvenSetLogFile(studioLogFile().toStdString()))
+    std::fprintf(stderr, "TALVEN Studio: cannot write the log file %s.\n", qPrintable(studioLogFile()));
   const QStringList documents = documentArguments(arguments, QDir::currentPath());
   if (handOverToRunningInstance(documents)) return 0;
 

@@ -21,9 +21,14 @@ void registerProgramWindows(TALVENStudioApp& studio);
 // display or a Wayland display.
 bool displayAvailable();
 
+// Where the studio's log keeps every line: TALVEN/talven-studio.log in
+// $XDG_STATE_HOME (~/.local/state).
+QString studioLogFile();
+
 // Runs the studio until it quits and gives its exit status; arguments are the
-// command line's documents (paths or file: URLs). When a studio of this user
+// command line's documents (paths or file: URLs) and --verbose, which shows
+// every log line on the terminal (else warnings and errors only). When a studio of this user
 // is running already, hands it the documents and gives 0. started runs once
 // the main window is shown (the screens program and tests use it).
-int runStudio(QApplication& app, const QStringList& arguments,
+int runStudio(QApplication& app, const QStringList& commandLine,
               const std::function<void(TALVENStudioApp&)>& started = {});

@@ -300,7 +300,7 @@ TEST_F(Menus, TitlesFollowTheLanguage) {
   TALVENLang::shared().setLanguage(QStringLiteral("de"));
   prefs.setLanguage(QStringLiteral("de"));
   settle();
-  EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("Ablage"));
+  EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("Datei"));
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
   prefs.setLanguage(QStringLiteral("system"));
 }

@@ -9,11 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTest>
 #include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -37,7 +40,10 @@ int64_t soxiFrames(const std::string& path) { return std::stoll(testenv::command
 
 // The looked-up text of a key, told apart from the key itself.
 struct LanguageStandIn {
-  LanguageStandIn() { languageLookup.fill([](const QString& key) { return QStringLiteral("text of ") + key; }); }
+  // Each text shows its first two arguments, so a test sees what a message names.
+  LanguageStandIn() {
+    languageLookup.fill([](const QString& key) { return QStringLiteral("text of ") + key + QStringLiteral(" [%1|%2]"); });
+  }
   ~LanguageStandIn() { languageLookup.clear(); }
 };
 
@@ -101,25 +107,36 @@ TEST(AudioImport, AFailureChangesNothingButTheError) {
   std::ofstream(im.tracksFolder() + "/Kick.wav") << "kept";
   const std::string notAudio = folder() + "/notes.wav";
   std::ofstream(notAudio) << "no audio here";
+  // Six seconds announced, 3 kB of them present.
+  const std::string whole = soxFile("whole.wav", "-r 48000 -c 1 -b 16", "synth 6 sine 440");
+  const std::string cut = folder() + "/cut.wav";
+  std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(cut, 44 + 3000);
 
   struct Case {
     const char* what;
     std::string path;
-    const char* key;
+    const char* reason;
+    QString first, second;  // what the reason names
   };
   for (const Case& c : {
-           Case{"44.1 kHz", soxFile("cd.wav", "-r 44100 -c 1", "synth 0.2 sine 440"), "wrong_samplerate"},
+           Case{"44.1 kHz", soxFile("cd.wav", "-r 44100 -c 1", "synth 0.2 sine 440"), "import_reason_rate",
+                QLocale().toString(44100), QLocale().toString(48000)},
+           Case{"cut short", cut, "import_reason_cut_short", QLocale().toString(6.0, 'g', 4),
+                QLocale().toString(3000.0 / 96000.0, 'g', 3)},
            Case{"mp3", ffmpegFile("song.mp3", "-i sine=sample_rate=48000:duration=0.2 -c:a libmp3lame"),
-                "import_failed"},
-           Case{"aif", soxFile("loop.aif", "-r 48000 -c 1", "synth 0.2 sine 440"), "import_failed"},
-           Case{"no audio", notAudio, "import_failed"},
-           Case{"no file", folder() + "/missing.wav", "import_failed"},
+                "import_reason_format"},
+           Case{"aif", soxFile("loop.aif", "-r 48000 -c 1", "synth 0.2 sine 440"), "import_reason_format"},
+           Case{"no audio", notAudio, "import_reason_not_audio"},
+           Case{"no file", folder() + "/missing.wav", "import_reason_missing"},
            Case{"a dot-file has no extension", soxFile(".wav", "-r 48000 -c 1 -t wav", "synth 0.2 sine 440"),
-                "import_failed"},
+                "import_reason_format"},
        }) {
     SCOPED_TRACE(c.what);
     im.import(c.path);
-    EXPECT_EQ(im.project->lastError(), QStringLiteral("text of ") + QString::fromLatin1(c.key));
+    const QString reason = QStringLiteral("text of %1 [%2|%3]").arg(QString::fromLatin1(c.reason), c.first, c.second);
+    EXPECT_EQ(im.project->lastError(), QStringLiteral("text of import_refused [%1|%2]")
+                                           .arg(QFileInfo(QString::fromStdString(c.path)).fileName(), reason));
     EXPECT_TRUE(im.project->tracks().empty());
     EXPECT_FALSE(im.project->selectedID());
     EXPECT_FALSE(im.project->dirty());

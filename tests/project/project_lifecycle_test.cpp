@@ -370,6 +370,7 @@ TEST_F(ProjectLifecycle, Autosave) {
     bool dirty;
     bool writable;
     bool stamped, written, dirtyAfter;
+    bool newProject = true;  // false: the last session, neither restored nor replaced
   };
   const Case cases[] = {
       {"mixer playing", 5, true, TALVENState::stopped, true, true, false, false, true},
@@ -378,6 +379,7 @@ TEST_F(ProjectLifecycle, Autosave) {
       {"clean", 5, false, TALVENState::stopped, false, true, true, false, false},
       {"dirty", 5, false, TALVENState::paused, true, true, true, true, false},
       {"write fails", 5, false, TALVENState::stopped, true, false, true, false, true},
+      {"last session not taken up", 5, false, TALVENState::stopped, true, true, true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +393,7 @@ TEST_F(ProjectLifecycle, Autosave) {
     context.player.playerState = &state;
     context.mixer.isPlaying.fill([&c] { return c.mixerPlaying; });
     EditProject p(std::move(context));
+    if (c.newProject) p.clearSession(false);
     addTrack(p);
     if (!c.dirty) {
       ASSERT_TRUE(p.preparedProjectFolder());

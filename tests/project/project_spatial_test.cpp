@@ -53,7 +53,10 @@ TEST(ProjectSpatial, ConditionalKeys) {
       {"focus set", [](EditTrack& t) { t.focus = 1.5f; }, "focus_exp", 1.5},
       {"focus of a bed", [](EditTrack& t) { t.focus = 1.5f, t.type = "bed"; }, "focus_exp", nullptr},
       {"bed has no position", [](EditTrack& t) { t.type = "bed"; }, "initial_position", nullptr},
-      {"stage has no spread", [](EditTrack& t) { t.type = "stage"; }, "spread", nullptr},
+      {"stage keeps its width", [](EditTrack& t) { t.type = "stage", t.spread = 0.5f; }, "spread", 0.5},
+      {"stage keeps its place", [](EditTrack& t) { t.type = "stage", t.x = -1.5f, t.z = 2; }, "initial_position",
+       {{"x", -1.5}, {"y", 0}, {"z", 2}}},
+      {"bed has no width", [](EditTrack& t) { t.type = "bed", t.spread = 0.5f; }, "spread", nullptr},
       {"spatial flag of a stage track", [](EditTrack& t) { t.type = "stage"; }, "spatial_enabled", false},
       {"no role", [](EditTrack&) {}, "stemsplit_role", nullptr},
       {"role", [](EditTrack& t) { t.role = "vocals"; }, "stemsplit_role", "vocals"},
@@ -395,14 +398,17 @@ TEST(ProjectSpatial, TrackRoundTrip) {
     SCOPED_TRACE(original.type);
     const json o = spatialTrackObject(original, false, nullptr);
     EditTrack back = *readTrack(o);
-    if (original.type != "spatial_object") {
-      // Not written for other types: their fallbacks come back.
+    if (original.type == "bed") {
+      // A bed sits at its speaker: none of the placement is written.
       original.x = original.y = original.z = 0;
       original.spread = 0;
       original.focus = 0;
+      original.foldMono = false;
+    }
+    if (original.type != "spatial_object") {
+      // Not written for other types: their fallbacks come back.
       original.dopplerMode = "off";
       original.dopplerIntensity = 1;
-      original.foldMono = false;
       original.role.clear();
       original.modRoutes.clear();
       original.modLFOHz = 0.2f;

@@ -6,6 +6,7 @@
 #include "fake_clock.h"
 #include "scene3d/scene_view.h"
 #include "scene3d/shape_mesh.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -219,3 +222,31 @@ TEST(SceneViewGL, SubclassTakesEventsItWantsAndTheCameraTheRest) {
 }
 
 }  // namespace
+
+// A scene that does not change is not drawn again, however long it is shown;
+// a moved ball, a glide in progress and a camera turn each bring frames back.
+TEST(SceneViewGL, AnIdleSceneIsNotRedrawn) {
+  FakeSceneClock clock;
+  Stage stage(false);
+  SceneView view;
+  show(view, stage);
+  int frames = 0;
+  QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&frames] { ++frames; });
+  // The frames the show asked for come first; several frame periods then pass idle.
+  QTest::qWait(200);
+  frames = 0;
+  QTest::qWait(10 * view.frameInterval_ms() + 200);
+  EXPECT_EQ(frames, 0) << "an idle scene was drawn again";
+
+  const auto changes = std::initializer_list<std::pair<const char*, std::function<void()>>>{
+      {"moved", [&] { stage.scene->root()->find("red")->setPosition({0.5, 0, 0}); }},
+      {"faded", [&] { stage.scene->root()->find("half")->setOpacity(0.8); }},
+      {"camera", [&] { stage.camera->setPosition({0, 1, 6}); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    frames = 0;
+    change();
+    EXPECT_TRUE(testenv::processEventsUntil([&frames] { return frames > 0; })) << "the change was never drawn";
+  }
+}

@@ -56,7 +56,7 @@ TEST_F(Drops, AudioIsImportedInModeEditAndAWrongRateRefused) {
   EXPECT_TRUE(edit->tracks().empty());  // taken before any file is handled
   handleQueued();
   EXPECT_EQ(edit->tracks().size(), 2u);
-  EXPECT_EQ(edit->lastError(), std::optional<QString>(QStringLiteral("wrong_samplerate")));
+  EXPECT_EQ(edit->lastError(), std::optional<QString>(QStringLiteral("import_refused")));
   EXPECT_EQ(hub.scene.order.size(), 2u);
 }
 

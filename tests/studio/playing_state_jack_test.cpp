@@ -94,6 +94,13 @@ TEST(StudioPlayingState, OneStateFromTheTransportDrivesTheMenuTheToggleAndTheDra
   ASSERT_TRUE(model.isPlaying());
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !model.isPlaying(); }));
   EXPECT_FALSE(TALVENVoiceMixer::shared().isPlaying.load());
+  // The desks' meters fall to zero once the end has stopped the sound.
+  TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+  EXPECT_TRUE(testenv::processEventsUntil([&] {
+    for (const auto& meter : mixer.channelMeters())
+      if (meter.load() != 0.0f) return false;
+    return mixer.level(touch) == 0.0f && mixer.level(read) == 0.0f;
+  })) << "meters still show a level after the stop at the end";
 }
 
 }  // namespace

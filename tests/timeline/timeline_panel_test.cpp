@@ -11,6 +11,7 @@
 #include "mixer/voice_mixer.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "project/timecode.h"
 #include "support/test_env.h"
 #include "timeline/panel/timeline_geometry.h"
 #include "timeline/lanes/track_stack.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QPropertyAnimation>
@@ -201,6 +203,26 @@ TEST_F(PanelFixture, StripPlayheadShowsTheScrubOrTransportTime) {
     if (c.shown) {
       EXPECT_EQ(panel->playhead()->x(), c.x);
     }
+  }
+}
+
+// The marker badge's clock runs with the playhead while playing or scrubbing
+// and shows the marker time again once nothing moves it.
+TEST_F(PanelFixture, BadgeClockFollowsThePlayheadWhileItMoves) {
+  edit->setMarkerTime(2);
+  const auto clock = [this](double t) { return QString::fromStdString(formatTimecode(true, t, edit->fps())); };
+  const struct {
+    bool playing;
+    double transport, scrub, shown;
+  } cases[] = {{false, 7.5, -1, 2}, {true, 7.5, -1, 7.5}, {true, 9.25, -1, 9.25}, {false, 3, 4.5, 4.5},
+               {false, 0, -1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transport + c.scrub);
+    playing = c.playing;
+    transportTime = c.transport;
+    scrubTime = c.scrub;
+    panel->movePlayhead();
+    EXPECT_EQ(toolbar().markerTimeLabel()->text(), clock(c.shown));
   }
 }
 

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -286,4 +287,51 @@ TEST(TrackSheetRows, CellsActOnTheTrackTheyShow) {
     EXPECT_EQ(track(c.id).muted, !before.muted);
     EXPECT_EQ(mute->property("on").toBool(), !before.muted);
   }
+}
+
+// A stereo pair placed and widened in the sheet comes back so from its saved package.
+TEST(TrackSheetStage, PlaceAndWidthSurviveSaveAndReopen) {
+  EditProjectContext context = makeDetachedEditContext();
+  EditProject edit(context);
+  const std::string folder = testenv::scratchFolder("sheet-stage");
+  const std::string pair = folder + "/pair.wav";
+  testenv::commandOutput("sox -n -r 48000 -c 2 -b 24 '" + pair + "' synth 1 sine 440 gain -20");
+  edit.importAudioFile(QString::fromStdString(pair));
+  ASSERT_EQ(edit.tracks().size(), 1u);
+  ASSERT_EQ(edit.tracks()[0].type, "stage");
+
+  TrackSheetView view(edit, *context.livePaths, [] { return std::vector<TALVENRigSpeaker>{}; });
+  view.resize(1180, 560);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  auto* table = view.findChild<QTableView*>();
+  const QList<QLineEdit*> axes = table->indexWidget(table->model()->index(0, 4))->findChildren<QLineEdit*>();
+  ASSERT_EQ(axes.size(), 3);
+  const QString typed[] = {QLocale().toString(-1.5, 'f', 2), QLocale().toString(0.5, 'f', 2),
+                           QLocale().toString(2.0, 'f', 2)};
+  for (int axis = 0; axis < 3; ++axis) {
+    axes[axis]->setFocus();
+    axes[axis]->selectAll();
+    QTest::keyClicks(axes[axis], typed[axis]);
+    QTest::keyClick(axes[axis], Qt::Key_Return);
+  }
+  auto* width = table->indexWidget(table->model()->index(0, 7))->findChild<QSlider*>();
+  ASSERT_TRUE(width && width->isVisible());
+  width->setFocus();
+  QTest::keyClick(width, Qt::Key_Home);
+  for (int step = 0; step < 3; ++step) QTest::keyClick(width, Qt::Key_PageUp);
+  const EditTrack set = edit.tracks()[0];
+  ASSERT_EQ((std::array{set.x, set.y, set.z}), (std::array{-1.5f, 0.5f, 2.0f}));
+  ASSERT_GT(set.spread, 0.0f);
+
+  const QString package = QString::fromStdString(folder + "/stage.tlv");
+  ASSERT_TRUE(edit.savePackage(package));
+  EditProject reopened(makeDetachedEditContext());
+  ASSERT_TRUE(reopened.openPackageSync(package));
+  ASSERT_EQ(reopened.tracks().size(), 1u);
+  const EditTrack& back = reopened.tracks()[0];
+  EXPECT_EQ(back.type, "stage");
+  EXPECT_EQ((std::array{back.x, back.y, back.z}), (std::array{set.x, set.y, set.z}));
+  EXPECT_FLOAT_EQ(back.spread, set.spread);
 }

@@ -400,6 +400,9 @@ void TimelinePanel::movePlayhead() {
   playhead_->setVisible(t > 0);
   for (TimelineRuler* ruler : rulers_) ruler->setPlayheadTime(t);
   laneOverlay_->setPlayheadTime(t);
+  // The badge's clock runs with the playhead while something moves it.
+  const bool running = scrub >= 0 || (services_.isPlaying && services_.isPlaying());
+  toolbar_->showRunningTime(running ? std::optional<double>(t) : std::nullopt);
   playheadTimer_->setInterval(sceneObjectCount > kCrowdedScene ? kPlayheadCrowdedMs : kPlayheadMs);
 }
 

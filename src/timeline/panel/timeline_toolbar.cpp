@@ -300,9 +300,17 @@ void TimelineToolbar::showZoom() {
   zoomSlider_->setValue(timeline::zoomSliderPosition(model_.pxPerSec()));
 }
 
+void TimelineToolbar::showRunningTime(std::optional<double> time_s) {
+  if (time_s == runningTime_) return;
+  runningTime_ = time_s;
+  showMarkerTime();
+}
+
 void TimelineToolbar::showMarkerTime() {
   const EditProject& edit = model_.edit();
-  markerTime_->setText(QString::fromStdString(formatTimecode(true, edit.markerTime(), edit.fps())));
+  const QString shown =
+      QString::fromStdString(formatTimecode(true, runningTime_.value_or(edit.markerTime()), edit.fps()));
+  if (markerTime_->text() != shown) markerTime_->setText(shown);
   markerFps_->setText(QString::fromStdString(formatC("%g fps", edit.fps())));
 }
 

@@ -7,6 +7,7 @@
 // Main thread only.
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class IsoTimeField;
 class QActionGroup;
@@ -45,6 +46,9 @@ class TimelineToolbar : public QWidget {
   QSlider* zoomSlider() const { return zoomSlider_; }
   QToolButton* fitButton() const { return fitButton_; }
   QLabel* markerTimeLabel() const { return markerTime_; }
+  // The clock of the marker badge: the running time while the transport plays
+  // or a scrub runs, the marker time (none) otherwise.
+  void showRunningTime(std::optional<double> time_s);
 
  private:
   QWidget* makeMarkerBadge();
@@ -57,6 +61,7 @@ class TimelineToolbar : public QWidget {
 
   TimelinePanelModel& model_;
   std::function<void()> publishLoop_;
+  std::optional<double> runningTime_;
   QLabel* title_ = nullptr;
   QLabel* markerSymbol_ = nullptr;
   QLabel* markerTime_ = nullptr;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Quitting and starting again keep the user's work, with the real studio on a
+# real X server (run under xvfb-run) with openbox, on a scratch home whose
+# settings autosave every 5 s:
+#   studio_quit_restore_x11.sh <talven-studio>
+# - started with a package, the studio opens it; an import through the File
+#   menu's panel (Ctrl+Shift+A, the path typed into the panel) changes it;
+# - Ctrl+Q then asks the save question (a window titled with it); Return
+#   (its default, save) writes the session and ends the studio with status 0;
+# - the terminal showed warnings and errors only; the log file kept the rest;
+# - started again, the studio lets two autosave periods pass without writing
+#   its empty project over the last session: the session's spatial.json still
+#   lists the three tracks (jq); and Ctrl+Q on the untouched project ends it
+#   at once, with status 0.
+# Every wait is bounded by time.
+set -u
+studio=$(realpath "$1")
+title='^talven Studio · Spatial Workstation$'
+question='^Save your changes before quitting\?$'
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
+# No audio server: the studio plays into its null device.
+export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pulse
+mkdir -p "$XDG_DATA_HOME/TALVEN"
+echo '{"update_check": false, "terms": "1.0", "language": "en", "autosave_seconds": 5}' \
+  >"$XDG_DATA_HOME/TALVEN/preferences.json"
+session="$XDG_DATA_HOME/TALVEN Studio/session"
+
+fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; exit 1; }
+tracks() { jq -e --argjson n "$1" '.tracks | length == $n' "$session/spatial.json"; }
+
+# A package of two tones, as the studio writes one: a stored ZIP of the
+# project files with no top folder.
+mkdir -p "$scratch/pkg/tracks" "$scratch/docs"
+for n in 1 2; do
+  sox -n -r 48000 -c 1 -b 24 "$scratch/pkg/tracks/tone$n.wav" synth 2 sine $((330 * n)) gain -20 \
+    || fail "sox could not make a tone"
+done
+sox -n -r 48000 -c 1 -b 24 "$scratch/docs/added.wav" synth 2 sine 550 gain -20
+echo '{"tlv_version": "1.5", "title": "Demo"}' >"$scratch/pkg/manifest.json"
+jq -n '{tracks: [range(1; 3) | {id: "trk_\(.)", filename: "tracks/tone\(.).wav", name: "Tone \(.)",
+        type: "spatial_object", initial_position: {x: ., y: 0, z: 1}}]}' >"$scratch/pkg/spatial.json"
+(cd "$scratch/pkg" && zip -q -0 -r "$scratch/docs/demo.tlv" manifest.json spatial.json tracks) \
+  || fail "zip could not pack the package"
+
+start_window_manager || fail "the window manager did not start within 30 s: $why"
+
+# 1. Open, change, Ctrl+Q: the question, and its default saves.
+"$studio" "$scratch/docs/demo.tlv" >"$scratch/studio.out" 2>"$scratch/studio.err" &
+pid=$!
+until_ok 60 xdotool search --name "$title" || fail "no main window"
+until_ok 60 tracks 2 || fail "the package did not open into the session folder"
+main=$(xdotool search --name "$title" | head -1)
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+shift+a
+panel='^Choose audio files'
+until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel"
+xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
+xdotool type --delay 20 "$scratch/docs/added.wav"
+xdotool key Return
+until_ok 30 bash -c "! xdotool search --name '$panel'" || fail "the import panel stayed open"
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+q
+until_ok 30 xdotool search --name "$question" \
+  || fail "Ctrl+Q showed no save question$(kill -0 $pid 2>/dev/null || echo ' (the studio had ended)')"
+xdotool windowactivate --sync "$(xdotool search --name "$question" | head -1)"
+xdotool key Return
+ends_within $pid 30 || fail "the studio was still running 30 s after the question was answered"
+[[ $status == 0 ]] || fail "quitting after the question ended with '$status'"
+tracks 3 || fail "the answer 'save' did not write the changed project to the session"
+grep -q 'TALVEN\]' "$scratch/studio.out" && fail "the terminal showed more than warnings and errors: $(head -3 "$scratch/studio.out")"
+grep -q 'TALVEN\]' "$HOME/.local/state/TALVEN/talven-studio.log" || fail "the log file kept no line of the run"
+
+# 2. A new start: two autosave periods leave the last session whole; an
+#    untouched project quits without a question.
+"$studio" 2>"$scratch/studio2.err" &
+pid=$!
+until_ok 60 xdotool search --name "$title" || fail "no main window after the second start"
+sleep 12
+tracks 3 || fail "the autosave wrote over the last session: $(jq -c '.tracks | length' "$session/spatial.json")"
+main=$(xdotool search --name "$title" | head -1)
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+q
+ends_within $pid 30 || fail "Ctrl+Q on an untouched project did not end the studio"
+[[ $status == 0 ]] || fail "quitting the untouched studio ended with '$status'"
+tracks 3 || fail "quitting the untouched studio changed the last session"
+
+echo "studio on X11: Ctrl+Q asked, the session kept its three tracks over a restart"
