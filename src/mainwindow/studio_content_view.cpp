@@ -95,7 +95,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
   play_ = viewOrPlaceholder(views.play, "tab_play");
   react_ = views.react ? views.react(edit_, model_, services_.openWindow)
-                      : new TALVENWindowPlaceholder(localized(QStringLiteral("mode_react")), {});
+                      : new TALVENWindowPlaceholder([] { return localized(QStringLiteral("mode_react")); }, {});
   QWidget* timeline = views.timeline
                           ? views.timeline(edit_, model_, state_, [this](double t) { seek(t); })
                           : new QWidget;
