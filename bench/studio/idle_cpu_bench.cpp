@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -56,7 +57,7 @@ struct Program {
     registerProgramWindows(*studio);
     main = studio->body();
     main->resize(1280, 800);
-    QTest::qWaitForWindowExposed(main);
+    if (!QTest::qWaitForWindowExposed(main)) std::abort();
     view = main->findChild<scene3d::SceneView*>();
   }
   std::unique_ptr<TALVENStudioApp> studio;

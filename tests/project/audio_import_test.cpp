@@ -125,12 +125,12 @@ TEST(AudioImport, AFailureChangesNothingButTheError) {
            Case{"cut short", cut, "import_reason_cut_short", QLocale().toString(6.0, 'g', 4),
                 QLocale().toString(3000.0 / 96000.0, 'g', 3)},
            Case{"mp3", ffmpegFile("song.mp3", "-i sine=sample_rate=48000:duration=0.2 -c:a libmp3lame"),
-                "import_reason_format"},
-           Case{"aif", soxFile("loop.aif", "-r 48000 -c 1", "synth 0.2 sine 440"), "import_reason_format"},
-           Case{"no audio", notAudio, "import_reason_not_audio"},
-           Case{"no file", folder() + "/missing.wav", "import_reason_missing"},
+                "import_reason_format", {}, {}},
+           Case{"aif", soxFile("loop.aif", "-r 48000 -c 1", "synth 0.2 sine 440"), "import_reason_format", {}, {}},
+           Case{"no audio", notAudio, "import_reason_not_audio", {}, {}},
+           Case{"no file", folder() + "/missing.wav", "import_reason_missing", {}, {}},
            Case{"a dot-file has no extension", soxFile(".wav", "-r 48000 -c 1 -t wav", "synth 0.2 sine 440"),
-                "import_reason_format"},
+                "import_reason_format", {}, {}},
        }) {
     SCOPED_TRACE(c.what);
     im.import(c.path);
