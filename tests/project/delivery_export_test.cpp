@@ -194,6 +194,7 @@ TEST_F(DeliveryExport, PackagesCarryTheDeliveryForm) {
 // baked. A detached project (batch export) delivers its path track baked too.
 TEST_F(DeliveryExport, SavesDuringTheJobKeepTheProjectForm) {
   ASSERT_TRUE(testenv::toolInstalled("jq"));
+  project->clearSession(false);  // File ▸ New: the session folder is this run's, so autosave writes it
   threeTracks();
   EditTracks tracks = project->tracks();
   tracks[0].motionBy = "pattern";
