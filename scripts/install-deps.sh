@@ -23,7 +23,7 @@ packages=(
   libebur128-dev
   # command-line judges used by tests
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck
-  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units
+  vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units flac
   python3-numpy python3-scipy
   # a local HTTPS feed for the update check's tests (certificates, server, raw responder)
   openssl socat

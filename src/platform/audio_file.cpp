@@ -64,6 +64,7 @@ int64_t audioFrameLimit(const AudioFileWriteSettings& settings) {
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path,
                                                          const AudioFileWriteSettings& settings, std::string* error) {
+  if (settings.container == AudioContainer::mp4) return audiofile::createFfmpegAlacWriter(path, settings, error);
   return audiofile::createSndfileWriter(path, settings, error);
 }
 

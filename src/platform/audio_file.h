@@ -84,10 +84,12 @@ class AudioFileReader {
 enum class AudioByteOrder { containerDefault, little, big };
 
 struct AudioFileWriteSettings {
-  AudioContainer container = AudioContainer::wav;  // wav, rf64, aiff, caf or flac
-  double sampleRate = 48000;                       // Hz, a whole number
+  // wav, rf64, aiff, caf, flac, or mp4 (an ".m4a" file of ALAC)
+  AudioContainer container = AudioContainer::wav;
+  double sampleRate = 48000;  // Hz, a whole number
   int channelCount = 2;
-  int bitsPerChannel = 24;  // integer: 8, 16, 24 or 32 (FLAC: 8, 16, 24); float: 32 or 64
+  // integer: 8, 16, 24 or 32 (FLAC: 8, 16, 24; ALAC: 16, 24); float (PCM only): 32 or 64
+  int bitsPerChannel = 24;
   bool isFloat = false;
   AudioByteOrder byteOrder = AudioByteOrder::containerDefault;  // PCM containers only
   uint32_t channelMask = 0;  // WAVE speaker bits; 0 leaves the layout unstated

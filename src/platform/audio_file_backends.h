@@ -3,6 +3,9 @@
 // private to the audio file layer.
 #include "platform/audio_file.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +19,19 @@ std::unique_ptr<AudioFileReader> openFfmpegReader(const std::string& path, std::
 
 std::unique_ptr<AudioFileWriter> createSndfileWriter(const std::string& path, const AudioFileWriteSettings& settings,
                                                      std::string* error);
+// FFmpeg: ALAC in an MP4 (.m4a) file, 16 or 24 bits.
+std::unique_ptr<AudioFileWriter> createFfmpegAlacWriter(const std::string& path, const AudioFileWriteSettings& settings,
+                                                        std::string* error);
+
+// round(x · 2^(bits-1)), clipped to the depth, left-justified in 32 bits as
+// the integer sample interfaces of both libraries expect; NaN becomes 0.
+// scale is 2^(bits-1), low and high the depth's range (-scale, scale - 1).
+inline int32_t quantize(float x, int bits, double scale, double low, double high) {
+  double v = static_cast<double>(x) * scale;
+  if (!(v == v)) v = 0;
+  v = std::nearbyint(std::clamp(v, low, high));
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - bits));
+}
 
 // Largest channel count either library is asked to handle.
 constexpr int kMaxChannels = 1024;

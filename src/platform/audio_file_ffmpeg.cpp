@@ -1,5 +1,6 @@
 // The FFmpeg side of the audio file layer: decoding of the audio stream of
-// MP4-family files and of codecs libsndfile does not read.
+// MP4-family files and of codecs libsndfile does not read, and writing ALAC
+// into ".m4a" files.
 #include "platform/audio_file_backends.h"
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -33,14 +35,18 @@ std::string errorText(int code) {
   return text;
 }
 
+void quietFfmpeg() {
+  // Problems reach the caller as results; FFmpeg's own console messages stay off.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 class FfmpegReader final : public AudioFileReader {
  public:
   ~FfmpegReader() override { closeDemuxer(); }
 
   bool open(const std::string& path, std::string* error) {
-    // Problems reach the caller as results; FFmpeg's own console messages stay off.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    quietFfmpeg();
     path_ = path;
     if (!openDemuxer(error)) return false;
     const AVCodecParameters* par = format_ctx_->streams[stream_]->codecpar;
@@ -333,12 +339,151 @@ class FfmpegReader final : public AudioFileReader {
   int readErrorCode_ = 0;  // the last failure's FFmpeg code; 0 for an unusable frame
 };
 
+// Apple Lossless in an iTunes-style MP4. The encoder takes whole frames of its
+// own size; samples wait in the frame until it is full, and the last frame
+// may be shorter.
+class FfmpegAlacWriter final : public AudioFileWriter {
+ public:
+  explicit FfmpegAlacWriter(const AudioFileWriteSettings& settings) : AudioFileWriter(settings) {}
+  ~FfmpegAlacWriter() override { release(); }
+
+  bool create(const std::string& path, std::string* error) {
+    const AudioFileWriteSettings& s = settings();
+    const double rate = std::nearbyint(s.sampleRate);
+    if ((s.bitsPerChannel != 16 && s.bitsPerChannel != 24) || s.isFloat || s.channelCount < 1 ||
+        s.channelCount > 8 || !(rate >= 1 && rate <= 384000) || std::abs(rate - s.sampleRate) > 1e-6)
+      return fail(error, "unsupported output format");
+    quietFfmpeg();
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+    if (!codec) return fail(error, "no ALAC encoder");
+    int rc = avformat_alloc_output_context2(&out_, nullptr, "ipod", nullptr);
+    if (rc < 0 || !out_) return fail(error, rc < 0 ? errorText(rc) : "no m4a muxer");
+    stream_ = avformat_new_stream(out_, nullptr);
+    encoder_ = avcodec_alloc_context3(codec);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (!stream_ || !encoder_ || !frame_ || !packet_) return fail(error, "out of memory");
+    encoder_->sample_rate = static_cast<int>(rate);
+    av_channel_layout_default(&encoder_->ch_layout, s.channelCount);
+    // 24-bit samples travel left-justified in 32 bits with 24 raw bits.
+    encoder_->sample_fmt = s.bitsPerChannel == 16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S32P;
+    encoder_->bits_per_raw_sample = s.bitsPerChannel;
+    encoder_->time_base = AVRational{1, encoder_->sample_rate};
+    if (out_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((rc = avcodec_open2(encoder_, codec, nullptr)) < 0) return fail(error, errorText(rc));
+    if ((rc = avcodec_parameters_from_context(stream_->codecpar, encoder_)) < 0) return fail(error, errorText(rc));
+    stream_->time_base = encoder_->time_base;
+    // "file:" keeps a name such as "http:x" a plain file name.
+    if ((rc = avio_open(&out_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0) return fail(error, errorText(rc));
+    if ((rc = avformat_write_header(out_, nullptr)) < 0) return fail(error, errorText(rc));
+    frame_->format = encoder_->sample_fmt;
+    frame_->sample_rate = encoder_->sample_rate;
+    frame_->nb_samples = encoder_->frame_size > 0 ? encoder_->frame_size : 4096;
+    if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0)
+      return fail(error, "out of memory");
+    frameSize_ = frame_->nb_samples;
+    return true;
+  }
+
+ protected:
+  bool writeFrames(const float* const* channels, int64_t frames) override {
+    const AudioFileWriteSettings& s = settings();
+    const int bits = s.bitsPerChannel;
+    const double scale = std::ldexp(1.0, bits - 1);
+    for (int64_t done = 0; done < frames;) {
+      if (filled_ == 0 && av_frame_make_writable(frame_) < 0) return false;
+      const int n = static_cast<int>(std::min<int64_t>(frameSize_ - filled_, frames - done));
+      for (int c = 0; c < s.channelCount; ++c) {
+        const float* in = channels[c] + done;
+        if (bits == 16) {
+          auto* out = reinterpret_cast<int16_t*>(frame_->extended_data[c]) + filled_;
+          for (int f = 0; f < n; ++f) out[f] = static_cast<int16_t>(quantize(in[f], 16, scale, -scale, scale - 1) >> 16);
+        } else {
+          auto* out = reinterpret_cast<int32_t*>(frame_->extended_data[c]) + filled_;
+          for (int f = 0; f < n; ++f) out[f] = quantize(in[f], 24, scale, -scale, scale - 1);
+        }
+      }
+      filled_ += n;
+      done += n;
+      if (filled_ == frameSize_ && !sendFrame()) return false;
+    }
+    return true;
+  }
+
+  bool closeFile(std::string* error) override {
+    bool ok = (filled_ == 0 || sendFrame()) && avcodec_send_frame(encoder_, nullptr) >= 0 && drainPackets(true);
+    int rc = ok ? av_write_trailer(out_) : 0;
+    if (rc < 0) ok = false;
+    if (out_->pb && out_->pb->error < 0) ok = false;
+    if (avio_closep(&out_->pb) < 0) ok = false;
+    if (!ok && error) *error = rc < 0 ? errorText(rc) : "write failed";
+    release();
+    return ok;
+  }
+
+ private:
+  bool fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+    release();
+    return false;
+  }
+
+  bool sendFrame() {
+    frame_->nb_samples = filled_;
+    frame_->pts = sent_;
+    sent_ += filled_;
+    filled_ = 0;
+    return avcodec_send_frame(encoder_, frame_) >= 0 && drainPackets(false);
+  }
+
+  // Hands every packet the encoder has ready to the muxer; at the end, until
+  // the encoder has nothing left.
+  bool drainPackets(bool toEnd) {
+    while (true) {
+      const int rc = avcodec_receive_packet(encoder_, packet_);
+      if (rc == AVERROR(EAGAIN)) return !toEnd;
+      if (rc == AVERROR_EOF) return true;
+      if (rc < 0) return false;
+      av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+      packet_->stream_index = stream_->index;
+      if (av_interleaved_write_frame(out_, packet_) < 0) return false;
+    }
+  }
+
+  void release() {
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&encoder_);
+    if (out_) {
+      if (out_->pb) avio_closep(&out_->pb);
+      avformat_free_context(out_);
+      out_ = nullptr;
+    }
+  }
+
+  AVFormatContext* out_ = nullptr;
+  AVStream* stream_ = nullptr;
+  AVCodecContext* encoder_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  int frameSize_ = 0;
+  int filled_ = 0;   // samples waiting in frame_
+  int64_t sent_ = 0;  // samples handed to the encoder
+};
+
 }  // namespace
 
 std::unique_ptr<AudioFileReader> openFfmpegReader(const std::string& path, std::string* error) {
   auto reader = std::make_unique<FfmpegReader>();
   if (!reader->open(path, error)) return nullptr;
   return reader;
+}
+
+std::unique_ptr<AudioFileWriter> createFfmpegAlacWriter(const std::string& path, const AudioFileWriteSettings& settings,
+                                                        std::string* error) {
+  auto writer = std::make_unique<FfmpegAlacWriter>(settings);
+  if (!writer->create(path, error)) return nullptr;
+  return writer;
 }
 
 }  // namespace audiofile

@@ -242,15 +242,6 @@ class SndfileReader final : public AudioFileReader {
   bool readForwardToSeek_ = false;
 };
 
-// round(x · 2^(bits-1)), clipped to the depth, left-justified in 32 bits as
-// sf_writef_int expects; NaN becomes 0.
-inline int32_t quantize(float x, int bits, double scale, double low, double high) {
-  double v = static_cast<double>(x) * scale;
-  if (!(v == v)) v = 0;
-  v = std::nearbyint(std::clamp(v, low, high));
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - bits));
-}
-
 class SndfileWriter final : public AudioFileWriter {
  public:
   explicit SndfileWriter(const AudioFileWriteSettings& settings) : AudioFileWriter(settings) {}

@@ -2,17 +2,16 @@
 // ffprobe, sndfile-info, sox and NumPy; failures and cancels leave nothing.
 #include "formats/render/riff.h"
 #include "formats/render/wave24_writer.h"
+#include "support/file_size_limit.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <limits>
-#include <sys/resource.h>
 
 namespace {
 
@@ -60,18 +59,7 @@ struct Planes {
   std::vector<const float*> offsets;
 };
 
-// A file size limit for this process while it lives: writes past it fail with EFBIG.
-struct FileSizeLimit {
-  rlimit old{};
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
+using testenv::FileSizeLimit;
 
 }  // namespace
 
