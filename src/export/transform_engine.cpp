@@ -6,9 +6,11 @@
 #include "core/folders.h"
 #include "core/localized_text.h"
 #include "core/shared_routines.h"
+#include "core/wav_chunks.h"
 #include "export/bext_pass_through.h"
 #include "export/transform_output_format.h"
 #include "platform/audio_file.h"
+#include "platform/posix_io.h"
 
 #include <QUuid>
 
@@ -87,6 +89,20 @@ std::string claimOutputName(const std::string& wanted) {
   return {};
 }
 
+// A WAVE file whose data chunk states more audio than the file holds. The
+// readers take such a file up to its real end, as recovered recordings need;
+// a transform would then report success with a shorter output. The size
+// 0xFFFFFFFF is the placeholder of a stream whose length was never written.
+bool wavDataCutShort(const std::string& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  const std::optional<TALVENWavLayout> layout = readWavLayout(fd.get());
+  if (!layout) return false;
+  for (const TALVENWavChunk& chunk : layout->chunks)
+    if (chunk.id == "data") return chunk.size != 0xFFFFFFFFull && chunk.body + chunk.size > layout->fileSize;
+  return false;
+}
+
 uint64_t ditherSeed() {
   std::random_device device;
   const uint64_t seed = (uint64_t{device()} << 32) ^ device();
@@ -154,7 +170,7 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
 
   // Probe, then the working file: the source or its copy at the target rate.
   const std::optional<AudioFileInfo> info = audioFileInfo(source);
-  if (!info) return failed(text(kTransformReadFailed));
+  if (!info || wavDataCutShort(source)) return failed(text(kTransformReadFailed));
   TemporaryFile temporary;
   std::string working = source;
   if (opts.srcOn && std::abs(opts.rate - info->sampleRate) > 1.0) {
