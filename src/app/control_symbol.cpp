@@ -15,6 +15,9 @@ constexpr SymbolSource controlSymbols[] = {
     {"circle.fill", "", ":/control_symbols/circle-fill.svg"},
     {"cube", "", ":/control_symbols/main/cube.svg"},
     {"cube.fill", "", ":/control_symbols/main/cube-fill.svg"},
+    {"wand.and.rays", "", ":/control_symbols/main/wand-and-rays.svg"},
+    {"checkmark.circle.fill", "", ":/control_symbols/settings/checkmark-circle-fill.svg"},
+    {"xmark.octagon.fill", "", ":/control_symbols/xmark-octagon-fill.svg"},
 };
 
 }  // namespace

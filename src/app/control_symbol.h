@@ -1,7 +1,8 @@
 #pragma once
 // The symbols of the shared controls ("xmark.circle", "hourglass",
 // "arrow.counterclockwise", "globe", "globe.fill", "magnifyingglass",
-// "circle.fill", "cube", "cube.fill") and the track rows' glyphs (see rowSymbol): the desktop
+// "circle.fill", "cube", "cube.fill", "wand.and.rays", "checkmark.circle.fill",
+// "xmark.octagon.fill") and the track rows' glyphs (see rowSymbol): the desktop
 // theme's icon of the same meaning where one exists, else the program's own
 // drawing, in one colour. Main thread only.
 #include <QColor>

@@ -112,5 +112,5 @@ void resetDJCrate() {
 
 void revealDJCrate() {
   ensureMusicLibraryFolders();
-  if (const std::optional<QString> folder = djCrateFolder()) revealInFileManagerHook(*folder);
+  if (const std::optional<QString> folder = djCrateFolder()) revealInFinder(*folder);
 }

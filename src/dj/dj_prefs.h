@@ -19,9 +19,6 @@ inline float djDetentSpeed = 0.8f;                   // glide speed in slider un
 inline constexpr float kDJDetentSpeedMin = 0.1f;
 inline constexpr float kDJDetentSpeedMax = 4.0f;
 
-// Shows a folder in the desktop's file manager. Filled by the composition root.
-inline TALVENSlot<void(const QString& folder)> revealInFileManagerHook;
-
 // dj.json, its folder created when missing.
 QString djPrefsFileURL();
 // Reads dj.json into the six values. A key missing or of the wrong type gives

@@ -12,7 +12,7 @@
 void registerSettingsWindow(TALVENWindowRegistry& windows) {
   makeDJPreferencesPane.fill([] { return new PreferencesDJTab(TALVENPrefs::shared()); });
   // The desktop offers no portable way to select an item, so the folder holding it opens.
-  revealInFileManagerHook.fill([](const QString& folder) {
+  revealInFinder.fill([](const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
   });
   windows.registerContent(QStringLiteral("settings"), [&windows](const TALVENWindowContext&) -> QWidget* {

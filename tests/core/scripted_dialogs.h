@@ -19,6 +19,7 @@ class ScriptedDialogs final : public TALVENDialogs {
     std::vector<TALVENFilePanel> savePanelsShown{};
     // Runs while an alert is up, as other events would in its modal loop.
     std::function<void()> onAlert{};
+    std::deque<QStringList> multiFileAnswers{};  // panels choosing several files, before fileAnswers
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
@@ -45,9 +46,15 @@ class ScriptedDialogs final : public TALVENDialogs {
     return next(script_.fileAnswers, "open panel");
   }
 
-  // Takes one answer: a chosen file gives a list of that one file.
+  // Takes a list of multiFileAnswers, else one answer of fileAnswers: a chosen
+  // file gives a list of that one file.
   QStringList chooseFilesToOpen(const TALVENFilePanel& panel) override {
     script_.openPanelsShown.push_back(panel);
+    if (!script_.multiFileAnswers.empty()) {
+      const QStringList files = script_.multiFileAnswers.front();
+      script_.multiFileAnswers.pop_front();
+      return files;
+    }
     const std::optional<QString> file = next(script_.fileAnswers, "open panel");
     return file ? QStringList{*file} : QStringList{};
   }

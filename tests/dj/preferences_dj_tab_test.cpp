@@ -31,7 +31,7 @@ struct DJTabTest : ::testing::Test {
     QDir(musicLibraryRoot()).removeRecursively();
     QFile::remove(musicLibraryRoot());
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(dialogs));
-    revealInFileManagerHook.fill([this](const QString& folder) { revealed << folder; });
+    revealInFinder.fill([this](const QString& folder) { revealed << folder; });
   }
   void show() {
     pane = std::make_unique<PreferencesDJTab>(prefs);
@@ -42,7 +42,7 @@ struct DJTabTest : ::testing::Test {
   void TearDown() override {
     pane.reset();
     setTalvenDialogs(nullptr);
-    revealInFileManagerHook.clear();
+    revealInFinder.clear();
     QFile::remove(djPrefsFileURL());
     QFile::remove(musicLibraryRoot());
     djCrate = "library", djCrateBookmark.clear(), djLoadGuard = djAutoSlot = true;

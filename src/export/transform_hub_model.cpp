@@ -1,0 +1,257 @@
+#include "export/transform_hub_model.h"
+
+#include "analysis/folder_files.h"
+#include "core/dialogs.h"
+#include "core/jobs.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "core/slots.h"
+#include "export/transform_engine.h"
+#include "platform/dispatch.h"
+#include "platform/posix_io.h"
+#include "platform/rename_no_replace.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The audio types the file panels offer, as a name filter.
+QString audioNameFilter() {
+  QStringList patterns;
+  for (const std::string& ext : audioFileExtensions) patterns << QStringLiteral("*.") + QString::fromStdString(ext);
+  return patterns.join(QLatin1Char(' '));
+}
+
+TfRow rowOf(int id, const std::string& source, const TALVENTransformResult& r) {
+  TfRow row;
+  row.id = id;
+  row.name = QString::fromStdString(fs::path(source).stem().string());
+  row.ok = r.err.empty();
+  row.lufsIn = r.lufsIn;
+  row.lufsOut = r.lufsOut;
+  row.peakIn = r.peakIn;
+  row.gain = r.gainDB;
+  row.files = static_cast<int>(r.files.size());
+  row.note = QString::fromStdString(row.ok ? r.note : r.err);
+  if (!r.files.empty()) row.url = QString::fromStdString(r.files.front());
+  return row;
+}
+
+// Shortest round-trip decimal form with at least one decimal: -23.0, 5.25.
+std::string floatText(float value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+// A CSV field in double quotes, quotes inside doubled.
+std::string quoted(const QString& value) {
+  std::string text = "\"";
+  for (char c : value.toStdString()) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  return text + "\"";
+}
+
+// Writes the bytes to a new file at the first free name from `wanted`, through
+// a temporary file beside it moved there without replacing anything. The path
+// written, or none with the reason.
+std::optional<std::string> writeNewFile(const std::string& wanted, const std::string& bytes, std::string* reason) {
+  std::string temporary = (fs::path(wanted).parent_path() / ".talven_report-XXXXXX").string();
+  const UniqueFd fd(mkstemp(temporary.data()));
+  if (!fd.valid()) {
+    *reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!writeAll(fd.get(), bytes.data(), bytes.size()) || fsync(fd.get()) != 0) {
+    *reason = std::strerror(errno);
+    std::remove(temporary.c_str());
+    return std::nullopt;
+  }
+  fchmod(fd.get(), 0644);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string target = uniqueFileURL(wanted);
+    if (renameNoReplace(temporary, target)) return target;
+    if (errno != EEXIST) break;
+  }
+  *reason = std::strerror(errno);
+  std::remove(temporary.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
+TransformHubModel::TransformHubModel(QObject* parent)
+    : QObject(parent), presetID_(QString::fromLatin1(kDefaultTransformPresetID.data(),
+                                                     static_cast<qsizetype>(kDefaultTransformPresetID.size()))) {}
+
+void TransformHubModel::setSrcMode(const QString& mode) {
+  srcMode_ = mode;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::setSrcFiles(const QStringList& files) {
+  srcFiles_ = files;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::setSrcFolder(const std::optional<QString>& folder) {
+  srcFolder_ = folder;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::setOutDir(const std::optional<QString>& folder) {
+  outDir_ = folder;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::setO(const TALVENTransformOpts& options) {
+  o_ = options;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::setPresetID(const QString& id) {
+  presetID_ = id;
+  Q_EMIT changed();
+}
+
+bool TransformHubModel::hasSources() const {
+  return srcMode_ == QLatin1String("folder") ? srcFolder_.has_value() : !srcFiles_.isEmpty();
+}
+
+bool TransformHubModel::canRun() const { return outDir_ && !running_ && hasSources(); }
+
+QString TransformHubModel::sourceSummary() const {
+  const QString none = talvenLocalized(QStringLiteral("convh_src_none"));
+  if (srcMode_ == QLatin1String("folder")) return srcFolder_.value_or(none);
+  if (srcFiles_.isEmpty()) return none;
+  if (srcMode_ == QLatin1String("single")) return QFileInfo(srcFiles_.first()).fileName();
+  return talvenLocalizedFormat(QStringLiteral("convh_files_count"), {srcFiles_.size()});
+}
+
+void TransformHubModel::pickFiles() {
+  TALVENFilePanel panel;
+  panel.nameFilters = {audioNameFilter()};
+  QStringList chosen;
+  if (srcMode_ == QLatin1String("stems")) {
+    chosen = talvenDialogs().chooseFilesToOpen(panel);
+  } else if (const std::optional<QString> file = talvenDialogs().chooseFileToOpen(panel)) {
+    chosen = {*file};
+  }
+  if (chosen.isEmpty()) return;
+  srcFiles_ = chosen;
+  srcFolder_.reset();
+  Q_EMIT changed();
+}
+
+void TransformHubModel::pickFolder() {
+  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
+  if (!folder) return;
+  srcFolder_ = folder;
+  srcFiles_.clear();
+  Q_EMIT changed();
+}
+
+void TransformHubModel::pickOutput() {
+  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
+  if (!folder) return;
+  outDir_ = folder;
+  Q_EMIT changed();
+}
+
+void TransformHubModel::start() {
+  if (!outDir_) return;
+  // As every job start: a cancel left from an earlier job must not fail this run.
+  jobCancelRequested.store(false);
+  running_ = true;
+  progress_ = 0;
+  rows_.clear();
+  summary_.clear();
+  doneCount_ = 0;
+  totalCount_ = 0;
+  Q_EMIT changed();
+  const TransformRun run{srcMode_, srcFiles_, srcFolder_, *outDir_,
+                         resolvePreset(o_, presetID_.toStdString())};
+  QPointer<TransformHubModel> self(this);
+  dispatchGlobal([run, self] { runBatch(run, self); });
+}
+
+void TransformHubModel::runBatch(const TransformRun& run, QPointer<TransformHubModel> model) {
+  // (file, sub-folder below the chosen folder), the sub-folders from the
+  // enumeration only, so every output stays under the output folder.
+  std::vector<std::pair<std::string, std::string>> work;
+  if (run.srcMode == QLatin1String("folder") && run.srcFolder) {
+    work = listFolderFiles(run.srcFolder->toStdString());
+  } else {
+    for (const QString& file : run.srcFiles) work.emplace_back(file.toStdString(), std::string());
+  }
+  const int n = static_cast<int>(work.size());
+  dispatchMain([model, n] {
+    if (!model) return;
+    model->totalCount_ = n;
+    Q_EMIT model->changed();
+  });
+  QVector<TfRow> rows;
+  int succeeded = 0;
+  const fs::path out = run.outDir.toStdString();
+  for (int i = 0; i < n; ++i) {
+    const auto& [file, sub] = work[static_cast<size_t>(i)];
+    const fs::path target = sub.empty() ? out : out / sub;
+    std::error_code ignored;
+    fs::create_directories(target, ignored);  // a folder that cannot be made fails the file in the engine
+    const TALVENTransformResult result = transformAudioFile(file, target.string(), run.opts);
+    if (result.err.empty()) ++succeeded;
+    rows.push_back(rowOf(i, file, result));
+    const float progress = static_cast<float>(i + 1) / static_cast<float>(std::max(n, 1));
+    dispatchMain([model, rows, progress, done = i + 1] {
+      if (!model) return;
+      model->rows_ = rows;
+      model->progress_ = progress;
+      model->doneCount_ = done;
+      Q_EMIT model->progressChanged(progress);
+      Q_EMIT model->changed();
+    });
+  }
+  dispatchMain([model, succeeded, n] {
+    if (!model) return;
+    model->running_ = false;
+    model->summary_ = talvenLocalizedFormat(QStringLiteral("convh_summary"), {succeeded, n});
+    Q_EMIT model->changed();
+  });
+}
+
+std::string transformReportCSV(const QVector<TfRow>& rows) {
+  std::string text = "file,lufs_in,lufs_out,peak_in,gain_db,files,note\n";
+  for (const TfRow& row : rows) {
+    text += quoted(row.name) + "," + floatText(row.lufsIn) + "," + floatText(row.lufsOut) + "," +
+            floatText(row.peakIn) + "," + floatText(row.gain) + "," + std::to_string(row.files) + "," +
+            quoted(row.note) + "\n";
+  }
+  return text;
+}
+
+std::optional<QString> TransformHubModel::writeReport() {
+  if (!outDir_ || rows_.isEmpty()) return std::nullopt;
+  const std::string wanted = (fs::path(outDir_->toStdString()) / "talven_transform_report.csv").string();
+  std::string reason;
+  const std::optional<std::string> written = writeNewFile(wanted, transformReportCSV(rows_), &reason);
+  if (!written) {
+    talvenLog(TALVENLogLevel::error, "Transform report not written to " + wanted + ": " + reason);
+    return std::nullopt;
+  }
+  const QString path = QString::fromStdString(*written);
+  revealInFinder(path);
+  return path;
+}
