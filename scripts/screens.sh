@@ -239,8 +239,17 @@ shot_stem_player() {
     "$build/tests/stems/test_stems" --gtest_filter='StemPlayerScreens.*' >/dev/null
 }
 
+# The batch transform pane: transform-pane.png (fresh), transform-pane-options.png
+# (fold, custom target, FLAC warning) and transform-pane-results.png (ok, failed
+# and split rows), each with its -de twin.
+shot_transform() {
+  cmake --build "$build" --target test_export
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/export/test_export" --gtest_filter='Pane.Screens' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player)
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

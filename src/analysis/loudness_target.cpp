@@ -1,5 +1,7 @@
 #include "analysis/loudness_target.h"
 
+#include <cmath>
+
 #include <functional>
 
 const std::vector<TALVENLoudnessTarget>& TALVENLoudnessTarget::all() {
@@ -33,4 +35,8 @@ TALVENNeutralScene addingGain(const TALVENNeutralScene& scene, float gainDB) {
   TALVENNeutralScene copy = scene;
   for (TALVENNeutralElement& element : copy.elements) element.gainDB += gainDB;
   return copy;
+}
+
+std::string loudnessTargetLabel(const TALVENLoudnessTarget& target) {
+  return target.name + " \u00B7 " + std::to_string(static_cast<long long>(std::trunc(target.lufsTarget))) + " LUFS";
 }

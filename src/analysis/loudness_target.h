@@ -31,5 +31,9 @@ struct std::hash<TALVENLoudnessTarget> {
   size_t operator()(const TALVENLoudnessTarget& t) const noexcept;
 };
 
+// The label a picker shows for a target: its name, " · ", its loudness cut
+// toward zero to a whole number, and " LUFS" ("Apple Music · -16 LUFS").
+std::string loudnessTargetLabel(const TALVENLoudnessTarget& target);
+
 // A copy of the scene whose elements each carry gainDB more; meta and order unchanged.
 TALVENNeutralScene addingGain(const TALVENNeutralScene& scene, float gainDB);

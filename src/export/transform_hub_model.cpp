@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ std::optional<std::string> writeNewFile(const std::string& wanted, const std::st
     std::remove(temporary.c_str());
     return std::nullopt;
   }
-  fchmod(fd.get(), 0644);
+  (void)fchmod(fd.get(), 0644);  // mkstemp makes it private; a report is for reading
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string target = uniqueFileURL(wanted);
     if (renameNoReplace(temporary, target)) return target;

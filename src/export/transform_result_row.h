@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class TransformResultRow : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TransformResultRow(const TfRow& row, QWidget* parent = nullptr);
 

@@ -43,6 +43,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireTrackSheet(windows);
   wireTimeline();
   wireReactTab();
+  wireConvertTab();
   wireInspector();
   wireRigFX(windows);
   wireMixerWindows(windows);

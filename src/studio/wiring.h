@@ -130,6 +130,8 @@ void registerTransportWindows(TALVENWindowRegistry& windows);
 // The interchange formats' writers behind the hooks of earlier folders: the
 // path editor's ADM export.
 void wireFormats();
+// The Convert tab: its host with the transform pane.
+void wireConvertTab();
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

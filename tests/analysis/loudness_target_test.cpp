@@ -139,3 +139,13 @@ TEST(LoudnessTargetView, MeasuringInProgress) {
 }
 
 }  // namespace
+
+TEST(LoudnessTarget, PickerLabels) {
+  std::vector<std::string> labels;
+  for (const auto& t : TALVENLoudnessTarget::all()) labels.push_back(loudnessTargetLabel(t));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Dolby Atmos / Apple Spatial \u00B7 -18 LUFS", "Apple Music \u00B7 -16 LUFS",
+                                              "YouTube / IAMF (Eclipsa) \u00B7 -14 LUFS",
+                                              "Broadcast (EBU R128) \u00B7 -23 LUFS"}));
+  TALVENLoudnessTarget fraction{"x", "Near", -23.9f, -1, ""};
+  EXPECT_EQ(loudnessTargetLabel(fraction), "Near \u00B7 -23 LUFS");  // cut toward zero
+}
