@@ -286,6 +286,7 @@ TEST_F(Pane, Screens) {
   std::ofstream(dir + "/Broken take.wav") << "no audio";
   writeSines(dir + "/Drum room.wav", 4, 0.3);
   for (const char* code : {"en", "de"}) {
+    language.reset();  // the old lookup empties the slot when it goes
     language = std::make_unique<testenv::BundleLanguage>(QLatin1String(code));
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
     const auto shot = [&](const QString& name) {
@@ -325,6 +326,7 @@ TEST_F(Pane, Screens) {
     ASSERT_TRUE(testenv::processEventsUntil([&] { return !m().running(); }));
     shot(QStringLiteral("transform-pane-results"));
   }
+  language.reset();
   language = std::make_unique<testenv::BundleLanguage>("en");
 }
 
