@@ -99,6 +99,3 @@ inline TALVENSlot<void(int index)> onQueueIndexChanged;
 inline TALVENSlot<void(float progress)> onFadeProgress;
 inline TALVENCommandSlot onPlaybackFinished;
 
-// Shows a file or folder in the desktop's file manager. Filled by the composition root.
-inline TALVENSlot<void(const QString& path)> revealInFinder;
-

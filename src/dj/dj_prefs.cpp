@@ -6,6 +6,7 @@
 #include "core/folders.h"
 #include "core/json_input.h"
 #include "core/log.h"
+#include "core/reveal.h"
 #include "platform/atomic_file.h"
 #include "player/music_library.h"
 

@@ -5,7 +5,7 @@
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
-#include "core/slots.h"
+#include "core/reveal.h"
 #include "export/transform_engine.h"
 #include "platform/dispatch.h"
 #include "platform/posix_io.h"

@@ -5,7 +5,7 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
-#include "core/slots.h"
+#include "core/reveal.h"
 #include "export/transform_styles.h"
 
 #include <QHBoxLayout>

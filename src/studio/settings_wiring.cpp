@@ -1,5 +1,6 @@
 #include "app/window_registry.h"
 #include "core/prefs.h"
+#include "core/reveal.h"
 #include "dj/dj_prefs.h"
 #include "dj/preferences_dj_tab.h"
 #include "prefs/preferences_view.h"

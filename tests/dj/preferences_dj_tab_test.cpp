@@ -4,6 +4,7 @@
 #include "app/lang.h"
 #include "core/bookmark.h"
 #include "core/prefs.h"
+#include "core/reveal.h"
 #include "core/scripted_dialogs.h"
 #include "dj/dj_prefs.h"
 #include "dj/preferences_dj_tab.h"

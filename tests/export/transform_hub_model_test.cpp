@@ -5,7 +5,7 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/scripted_dialogs.h"
-#include "core/slots.h"
+#include "core/reveal.h"
 #include "export/export_fixtures.h"
 #include "export/transform_hub_model.h"
 #include "export/transform_result_row.h"

@@ -6,7 +6,7 @@
 #include "app/theme_manager.h"
 #include "core/dialogs.h"
 #include "core/scripted_dialogs.h"
-#include "core/slots.h"
+#include "core/reveal.h"
 #include "export/convert_tab_host.h"
 #include "export/export_fixtures.h"
 #include "export/transform_result_row.h"
