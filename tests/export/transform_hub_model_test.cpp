@@ -192,8 +192,9 @@ TEST_F(HubFixture, ReportCSV) {
 
   std::string expected;
   for (const TfRow& row : model.rows())
-    expected += row.name.toStdString() + "|" + std::to_string(row.lufsIn) + "|" + std::to_string(row.lufsOut) + "|" +
-                std::to_string(row.peakIn) + "|" + std::to_string(row.gain) + "|" + std::to_string(row.files) + "|" +
+    expected += row.name.toStdString() + "|" + testenv::numberText(row.lufsIn) + "|" + testenv::numberText(row.lufsOut) +
+                "|" + testenv::numberText(row.peakIn) + "|" + testenv::numberText(row.gain) + "|" +
+                std::to_string(row.files) + "|" +
                 row.note.toStdString() + "\n";
   std::string out;
   ASSERT_EQ(testenv::runPython(R"(

@@ -36,13 +36,17 @@ struct Pane : ::testing::Test {
   ScriptedDialogs::Script script;
   std::unique_ptr<testenv::BundleLanguage> language = std::make_unique<testenv::BundleLanguage>("en");
   std::unique_ptr<TransformView> view;
+  QLocale userLocale;
   void SetUp() override {
+    // The fields follow the user's locale; these cases read numbers with a point.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     revealInFinder.fill([](const QString&) {});
     open();
   }
   void TearDown() override {
     view.reset();
+    QLocale::setDefault(userLocale);
     setTalvenDialogs(nullptr);
     revealInFinder.clear();
   }
