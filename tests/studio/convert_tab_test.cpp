@@ -23,6 +23,8 @@
 #include <QTest>
 
 TEST(ConvertTab, OpensOnTheTransformPaneAndSwitchesThroughItsBar) {
+  // The shown window registers the program's slots, which would put the terms in front of the next test.
+  TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
   wireConvertTab();
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
