@@ -7,7 +7,8 @@
 void wireConvertTab() {
   // The format bridge's pane is not built yet: its place shows its name.
   studioTabViews.convert = [] {
-    return new ConvertTabHost(
-        [] { return new TALVENWindowPlaceholder(talvenLocalized(QStringLiteral("convh_pane_formats")), {}); });
+    return new ConvertTabHost([] {
+      return new TALVENWindowPlaceholder([] { return talvenLocalized(QStringLiteral("convh_pane_formats")); }, {});
+    });
   };
 }
