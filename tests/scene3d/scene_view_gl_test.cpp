@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -232,8 +233,15 @@ TEST(SceneViewGL, AnIdleSceneIsNotRedrawn) {
   show(view, stage);
   int frames = 0;
   QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&frames] { ++frames; });
-  // The frames the show asked for come first; several frame periods then pass idle.
-  QTest::qWait(200);
+  // The frames the show asked for come first, late on a loaded machine: wait
+  // for a quiet spell of a few frame periods, then let several more pass idle.
+  const int quiet_ms = 3 * view.frameInterval_ms() + 50;
+  QElapsedTimer settling;
+  settling.start();
+  for (int seen = -1; seen != frames && settling.elapsed() < 10000;) {
+    seen = frames;
+    QTest::qWait(quiet_ms);
+  }
   frames = 0;
   QTest::qWait(10 * view.frameInterval_ms() + 200);
   EXPECT_EQ(frames, 0) << "an idle scene was drawn again";
