@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +74,36 @@ std::vector<JackClientPorts> readClients(jack_client_t* client) {
 jack_client_t* openClient(const std::string& name) {
   jack_status_t status{};
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
+}
+
+// The client that reads the server's port list while no stream runs: one per
+// process and server, opened at the first look and never closed. Closing a
+// client makes libjack cancel its notification thread asynchronously; a cancel
+// that lands while that thread holds libjack's process-wide client table lock
+// (it takes it for every client that comes or goes on the server, which on a
+// busy server is often) leaves the lock held, and the next close in the
+// process, the stream's included, waits forever. The server drops the client
+// when the process ends; one the server dropped is replaced, and left as it is.
+struct JackLister {
+  std::string server;  // JACK_DEFAULT_SERVER when it was opened
+  jack_client_t* client = nullptr;
+  std::atomic<bool> alive{true};  // writer: JACK's shutdown; reader: any lister caller
+};
+
+jack_client_t* listingClient(const std::string& name) {
+  static std::mutex guard;
+  static JackLister* lister = nullptr;  // never freed: libjack's threads may still hold it
+  const std::lock_guard lock(guard);
+  const char* env = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string server = env ? env : "";
+  if (lister && lister->alive.load(std::memory_order_acquire) && lister->server == server) return lister->client;
+  jack_client_t* client = openClient(name);
+  if (!client) return nullptr;
+  lister = new JackLister{server, client};
+  jack_on_shutdown(
+      client, [](void* self) { static_cast<JackLister*>(self)->alive.store(false, std::memory_order_release); },
+      lister);
+  return client;
 }
 
 // What the backend learns through the client of a running stream: the client
@@ -210,21 +243,17 @@ class JackBackend final : public AudioBackend {
       return *cached_;
     }
     cached_.reset();
-    jack_client_t* client = openClient(clientName_ + "-list");
+    jack_client_t* client = listingClient(clientName_ + "-list");
     if (!client) return std::vector<AudioBackendDevice>{};  // no server: no devices
-    const auto clients = readClients(client);
-    const uint32_t rate = jack_get_sample_rate(client);
-    jack_client_close(client);
-    return devicesOf(clients, rate);
+    return devicesOf(readClients(client), jack_get_sample_rate(client));
   }
 
   std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {
     // Every JACK client runs at the server's period.
     jack_client_t* live = liveClient();
-    jack_client_t* client = live ? live : openClient(clientName_ + "-list");
+    jack_client_t* client = live ? live : listingClient(clientName_ + "-list");
     if (!client) return std::nullopt;
     const uint32_t period = jack_get_buffer_size(client);
-    if (!live) jack_client_close(client);
     if (period == 0) return std::nullopt;
     return AudioBufferRange{period, period};
   }

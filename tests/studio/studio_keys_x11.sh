@@ -17,7 +17,7 @@ mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe"
 echo '{"update_check": false, "terms": "1.0"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
 sox -n -r 48000 -c 1 -b 24 "$scratch/tone.wav" synth 30 sine 440 gain -20
 
-fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; echo "transport: $(cat "$scratch/probe/transport" 2>/dev/null)" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/dev/null; echo "transport: $(cat "$scratch/probe/transport" 2>/dev/null)" >&2; exit 1; }
 # The probe's last report: playing (0 or 1), playhead frame, focused field text.
 playing() { [[ $(cut -d' ' -f1 "$scratch/probe/transport") == "$1" ]]; }
 frame_above() { (( $(cut -d' ' -f2 "$scratch/probe/transport") > $1 )); }
