@@ -186,11 +186,6 @@ bool copyAudio(Movie& movie, Decoder& d, AudioFileWriter& writer, int channels, 
     if (rc == AVERROR_EOF) break;
     if (rc < 0) return false;
     if (d.packet->stream_index == movie.stream) {
-      // A packet cut short where the file ends early is a read error too.
-      if (d.packet->flags & AV_PKT_FLAG_CORRUPT && d.packet->size > 0 && avio_feof(movie.format->pb)) {
-        av_packet_unref(d.packet);
-        return false;
-      }
       ++packets;
       bool broken = avcodec_send_packet(d.codec, d.packet) < 0;
       if (!drain(&broken)) {
@@ -208,7 +203,7 @@ bool copyAudio(Movie& movie, Decoder& d, AudioFileWriter& writer, int channels, 
     }
     av_packet_unref(d.packet);
   }
-  // The container's index promised packets the file no longer holds.
+  // The container's index promised packets the file does not hold: it ends early.
   if (indexed > 0 && packets < indexed) return false;
   if (avcodec_send_packet(d.codec, nullptr) < 0) return false;
   bool broken = false;
