@@ -1,6 +1,7 @@
 #include "player/audio_peek.h"
 
 #include "core/package_metadata.h"
+#include "core/utf8_text.h"
 #include "core/wav_chunks.h"
 #include "platform/audio_file.h"
 #include "player/video_audio.h"
@@ -31,32 +32,6 @@ std::string lowerExtension(const std::string& path) {
   std::string extension = path.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isUtf8(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count;) {
-    const uint8_t lead = bytes[i];
-    size_t extra = 0;
-    uint32_t low = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) extra = 1, low = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) extra = 2, low = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) extra = 3, low = 0x10000;
-    else return false;
-    if (count - i <= extra) return false;
-    uint32_t code = lead & (0x3Fu >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (bytes[i + k] & 0x3Fu);
-    }
-    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 TALVENAudioPeek probe(const std::string& path) {
@@ -92,7 +67,7 @@ std::string bextText(const std::vector<uint8_t>& bext, size_t offset, size_t len
   if (offset > bext.size() || bext.size() - offset < length) return {};
   const uint8_t* bytes = bext.data() + offset;
   std::string text;
-  if (isUtf8(bytes, length)) {
+  if (isValidUTF8(std::string_view(reinterpret_cast<const char*>(bytes), length))) {
     text.assign(reinterpret_cast<const char*>(bytes), length);
   } else {
     // Latin-1: every byte is the code point of its value.

@@ -1,6 +1,7 @@
 #include "formats/adm/adm_bwf_reader.h"
 
 #include "core/log.h"
+#include "core/utf8_text.h"
 #include "core/wav_chunks.h"
 #include "formats/adm/adm_common_definitions.h"
 
@@ -63,36 +64,6 @@ std::optional<uint32_t> hexNumberOf(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-bool isValidUTF8(const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const uint8_t b = bytes[i];
-    size_t extra = 0;
-    uint32_t code = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, code = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, code = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, code = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= bytes.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      code = code << 6 | (bytes[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-    constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 // The deepest nesting of the document's nodes, counted without recursion.
@@ -365,7 +336,8 @@ std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::
 std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
   std::optional<TALVENWavChunks> chunks = readWavChunks(path);
   if (!chunks) return std::nullopt;
-  if (!chunks->axml || !isValidUTF8(*chunks->axml)) {
+  if (!chunks->axml ||
+      !isValidUTF8(std::string_view(reinterpret_cast<const char*>(chunks->axml->data()), chunks->axml->size()))) {
     talvenLog(TALVENLogLevel::warning, "ADM: keine axml im File — kein ADM-BWF: " +
                                            std::filesystem::path(path).filename().string());
     return std::nullopt;
