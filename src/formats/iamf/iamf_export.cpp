@@ -51,23 +51,6 @@ std::string trimmedBed(const TALVENWorkFolder& folder, const std::string& bed, c
   return trimmed;
 }
 
-// Puts the file in the destination's place: a rename, or across file systems a
-// copy under a temporary name beside the destination renamed over it.
-std::error_code moveInPlace(const std::string& file, const std::string& destination) {
-  std::error_code ec;
-  fs::rename(file, destination, ec);
-  if (ec != std::errc::cross_device_link) return ec;
-  const fs::path target(destination);
-  const fs::path partial = target.parent_path() / ("." + target.filename().string() + "." + freshUUIDText() + ".part");
-  fs::copy_file(file, partial, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(partial, destination, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-  }
-  return ec;
-}
-
 }  // namespace
 
 std::optional<float> iamfLoudnessTrim(float lufs, float truePeakDB, float targetLUFS, float ceilingDB) {

@@ -2,9 +2,15 @@
 // A job's private working folder below the temporary base, deleted with all it
 // holds when the job's scope ends, whatever the outcome. Job threads.
 #include <string>
+#include <system_error>
 
 // A fresh UUID as upper-case text without braces.
 std::string freshUUIDText();
+
+// Puts the file in the destination's place: a rename, or across file systems a
+// copy under a temporary name beside the destination renamed over it, so that
+// an older file at the destination stays until the new one is whole.
+std::error_code moveInPlace(const std::string& file, const std::string& destination);
 
 class TALVENWorkFolder {
  public:

@@ -196,23 +196,26 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
                    const TALVENProgress& progress, double offset_s) {
   Input in;
   int video = -1;
-  if (avformat_open_input(&in.format, movie.c_str(), nullptr, nullptr) == 0 &&
+  const bool withPicture = !movie.empty();
+  if (withPicture && avformat_open_input(&in.format, movie.c_str(), nullptr, nullptr) == 0 &&
       avformat_find_stream_info(in.format, nullptr) >= 0)
     for (unsigned i = 0; i < in.format->nb_streams && video < 0; ++i) {
       const AVStream* st = in.format->streams[i];
       if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
         video = static_cast<int>(i);
     }
-  if (video < 0) return fail("keine Bildspur in " + fileName(movie));
+  if (withPicture && video < 0) return fail("keine Bildspur in " + fileName(movie));
   std::string readError;
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(audio, &readError);
   if (!reader || reader->channelCount() < 1) return fail("keine Tonspur in " + fileName(audio));
 
-  AVStream* source = in.format->streams[video];
-  const double movieSeconds = source->duration != AV_NOPTS_VALUE
+  AVStream* source = withPicture ? in.format->streams[video] : nullptr;
+  const double audioSeconds = static_cast<double>(reader->length()) / reader->sampleRate();
+  // Without a picture the sound plays whole, after its delay.
+  const double movieSeconds = !source ? std::max(offset_s, 0.0) + audioSeconds
+                              : source->duration != AV_NOPTS_VALUE
                                   ? static_cast<double>(source->duration) * av_q2d(source->time_base)
                                   : static_cast<double>(in.format->duration) / AV_TIME_BASE;
-  const double audioSeconds = static_cast<double>(reader->length()) / reader->sampleRate();
   const TALVENAudioPlacement place = videoAudioPlacement(offset_s, movieSeconds, audioSeconds);
   if (!(place.duration > 0))
     talvenLog(TALVENLogLevel::error, "Video: Offset schiebt den Ton komplett aus dem Bild");
@@ -220,10 +223,13 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   std::string error;
   const auto out = TALVENMovieOutput::create(destination, &error);
   if (!out) return fail(error);
-  if (avformat_query_codec(out->context()->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-    return fail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " passt nicht in MP4");
-  AVStream* picture = out->addCopiedStream(source);
-  if (!picture) return fail("Bildspur nicht kopierbar");
+  AVStream* picture = nullptr;
+  if (source) {
+    if (avformat_query_codec(out->context()->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+      return fail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " passt nicht in MP4");
+    picture = out->addCopiedStream(source);
+    if (!picture) return fail("Bildspur nicht kopierbar");
+  }
 
   SoundEncoder sound;
   if (place.duration > 0) {
@@ -253,6 +259,7 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   double lastReport = 0;
   for (;;) {
     if (jobCancelRequested.load(std::memory_order_relaxed)) return fail("abgebrochen");
+    if (!source) break;
     const int read = av_read_frame(in.format, packet);
     if (read == AVERROR_EOF) break;
     if (read < 0) return fail(avErrorText(read));
@@ -273,8 +280,10 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
       progress(std::clamp(at / movieSeconds, 0.0, 1.0));
     }
   }
-  while (!sound.flushed)
+  while (!sound.flushed) {
+    if (!source && jobCancelRequested.load(std::memory_order_relaxed)) return fail("abgebrochen");
     if (!sound.step(writeSound, &error)) return fail(error);
+  }
   if (const int finished = out->finish(); finished < 0) return fail(avErrorText(finished));
   if (progress) progress(1.0);
   talvenLog(TALVENLogLevel::info, formatC("Video: %s — %.1fs", fileName(destination).c_str(), movieSeconds));

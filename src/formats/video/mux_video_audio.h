@@ -18,6 +18,7 @@ struct TALVENAudioPlacement {
 };
 TALVENAudioPlacement videoAudioPlacement(double offset_s, double movie_s, double audio_s);
 
-// True when the movie was written; false after a "Video: …" line.
+// True when the movie was written; false after a "Video: …" line. An empty
+// `movie` gives a file of the sound alone, whole, after a positive offset.
 bool muxVideoAudio(const std::string& movie, const std::string& audio, const std::string& destination,
                    const TALVENProgress& progress, double offset_s);
