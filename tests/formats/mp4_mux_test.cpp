@@ -3,6 +3,7 @@
 // what a real tool would), and in process without the tool, judged by ffprobe.
 #include "core/folders.h"
 #include "core/jobs.h"
+#include "formats/iamf/iamf_file.h"
 #include "formats/iamf/mp4_mux.h"
 #include "formats/iamf/tool_runner.h"
 #include "formats/video/black_video.h"
@@ -185,4 +186,111 @@ TEST_F(MP4Mux, InProcessEncodesOtherSound) {
   EXPECT_NEAR(duration, 4.0, 0.05) << fields;
   EXPECT_FALSE(log.contains("MP4Box nicht im Bundle"));
   EXPECT_EQ(log.startingWith("MP4Box: ").size(), 2u);
+}
+
+namespace {
+
+// An IAMF file of `seconds` of noise in the layout, from the system's own writer.
+std::string iamfFixture(const std::string& path, const char* layout, double seconds) {
+  std::string error;
+  auto writer = TALVENIAMFWriter::create(path, layout, 48000, &error);
+  EXPECT_TRUE(writer) << error;
+  if (!writer) return path;
+  const size_t frames = static_cast<size_t>(seconds * 48000);
+  std::vector<uint8_t> bytes(frames * static_cast<size_t>(writer->channels()) * 3);
+  uint32_t state = 1;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  EXPECT_TRUE(writer->writeEncoded(bytes.data(), frames));
+  EXPECT_TRUE(writer->finish(-23.0f, -1.0f));
+  return path;
+}
+
+}  // namespace
+
+// Without the tool an IAMF sound goes into our own boxes beside the copied
+// H.264 picture, judged by ffprobe, mediainfo, ffmpeg's decoder and a box walker.
+TEST_F(MP4Mux, InProcessIAMFJudged) {
+  for (const char* judge : {"ffprobe", "ffmpeg", "mediainfo"}) ASSERT_TRUE(testenv::toolInstalled(judge));
+  const std::string sound = iamfFixture(dir + "/mix.iamf", "5.1", 3.51), movie = dir + "/black.mp4";
+  ASSERT_TRUE(writeBlackVideo(movie, 640, 360, {}, 4));
+  std::string error;
+  const auto reader = TALVENIAMFReader::open(sound, &error);
+  ASSERT_TRUE(reader) << error;
+  const std::string descriptors = dir + "/descriptors.bin";
+  std::ofstream(descriptors, std::ios::binary)
+      .write(reinterpret_cast<const char*>(reader->descriptors().data()),
+             static_cast<std::streamsize>(reader->descriptors().size()));
+  struct Case {
+    double delay;
+    std::optional<std::string> picture;
+    std::string streams;
+  };
+  const Case cases[] = {{0.5, movie, "h264\nunknown\n"}, {-0.25, movie, "h264\nunknown\n"}, {0, std::nullopt, "unknown\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay);
+    LogCapture log;
+    const std::string out = dir + "/joined.mp4";
+    ASSERT_TRUE(muxMP4(sound, c.picture, out, c.delay));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"MP4Box: joined.mp4 geschrieben"});
+    EXPECT_EQ(ffprobe(out, "codec_name"), c.streams);
+    const std::string fields = testenv::commandOutput(
+        "ffprobe -v error -select_streams a -show_entries stream=codec_tag_string,start_time,duration "
+        "-of default=nw=1:nk=1 '" + out + "'");
+    std::istringstream read(fields);
+    std::string tag;
+    double start = 0, duration = 0;
+    read >> tag >> start >> duration;
+    EXPECT_EQ(tag, "iamf") << fields;
+    EXPECT_NEAR(start, std::max(c.delay, 0.0), 0.001) << fields;
+    EXPECT_NEAR(duration, 3.51 + std::min(c.delay, 0.0), 0.001) << fields;
+    EXPECT_EQ(testenv::commandOutput("mediainfo --Output='Audio;%CodecID%' '" + out + "'"), "iamf\n");
+    std::string walked;
+    EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/mp4_walk.py",
+                                     "'" + out + "' '" + sound + "' '" + descriptors + "' " +
+                                         std::to_string(muxDelayMilliseconds(c.delay)),
+                                     &walked),
+              0)
+        << walked;
+    if (c.picture) {
+      std::string decoded;
+      EXPECT_EQ(testenv::run("ffmpeg -v error -i '" + out + "' -map 0:v -f null - 2>&1", &decoded), 0);
+      EXPECT_EQ(decoded, "");
+    }
+  }
+}
+
+// A truncated IAMF file or a movie without a picture fails with a line and
+// leaves nothing; an older file stays.
+TEST_F(MP4Mux, HostileInputsLeaveNothing) {
+  const std::string sound = iamfFixture(dir + "/mix.iamf", "2.0", 1.0), movie = dir + "/black.mp4";
+  ASSERT_TRUE(writeBlackVideo(movie, 320, 240, {}, 2));
+  const std::string bytes = fileBytes(sound);
+  const std::string cut = dir + "/cut.iamf";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 1000);
+  const std::string old = dir + "/old.mp4", fresh = dir + "/fresh.mp4";
+  std::ofstream(old) << "an earlier movie";
+  const size_t before = entries(dir);
+  struct Case {
+    std::string sound;
+    std::optional<std::string> picture;
+    std::string line;
+  };
+  const Case cases[] = {{cut, movie, "MP4Box: cut.iamf nicht lesbar: "},
+                        {sound, sound, "MP4Box: keine Bildspur in mix.iamf"},
+                        {sound, std::nullopt, "MP4Box: die Verzoegerung laesst keinen Ton uebrig"}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.line);
+    LogCapture log;
+    if (i == 2) {  // a delay that skips the whole sound
+      EXPECT_FALSE(muxMP4(c.sound, c.picture, old, -2.0));
+    } else {
+      EXPECT_FALSE(muxMP4(c.sound, c.picture, old, 0));
+      EXPECT_FALSE(muxMP4(c.sound, c.picture, fresh, 0));
+    }
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_TRUE(log.messages()[0].starts_with(c.line)) << log.messages()[0];
+    EXPECT_EQ(fileBytes(old), "an earlier movie");
+    EXPECT_EQ(entries(dir), before);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "core/jobs.h"
 #include "core/log.h"
+#include "formats/iamf/iamf_movie.h"
 #include "formats/iamf/tool_runner.h"
 #include "formats/iamf/work_folder.h"
 #include "formats/video/mux_video_audio.h"
@@ -27,7 +28,9 @@ bool written(const std::string& destination) {
 bool muxInProcess(const std::string& audio, const std::optional<std::string>& video, const std::string& destination,
                   long long delayMs) {
   const double delay = static_cast<double>(delayMs) / 1000.0;
-  return muxVideoAudio(video.value_or(""), audio, destination, {}, delay) && written(destination);
+  const bool done = isIAMFFile(audio) ? writeIAMFMovie(audio, video, destination, delayMs)
+                                      : muxVideoAudio(video.value_or(""), audio, destination, {}, delay);
+  return done && written(destination);
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ std::string avErrorText(int code) {
   return text;
 }
 
+int firstPictureStream(const AVFormatContext* format) {
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* st = format->streams[i];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::unique_ptr<TALVENMovieOutput> TALVENMovieOutput::create(const std::string& destination, std::string* error) {
   std::unique_ptr<TALVENMovieOutput> out(new TALVENMovieOutput());
   const fs::path target(destination);

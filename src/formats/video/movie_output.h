@@ -17,6 +17,10 @@ struct AVStream;
 // FFmpeg's text for an error code.
 std::string avErrorText(int code);
 
+// The index of the first picture stream of an opened file (cover art left
+// out); −1 when it has none.
+int firstPictureStream(const AVFormatContext* format);
+
 class TALVENMovieOutput {
  public:
   // The muxer for `destination`; none, with *error, when it cannot be made.

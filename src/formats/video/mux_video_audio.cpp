@@ -199,11 +199,7 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   const bool withPicture = !movie.empty();
   if (withPicture && avformat_open_input(&in.format, movie.c_str(), nullptr, nullptr) == 0 &&
       avformat_find_stream_info(in.format, nullptr) >= 0)
-    for (unsigned i = 0; i < in.format->nb_streams && video < 0; ++i) {
-      const AVStream* st = in.format->streams[i];
-      if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
-        video = static_cast<int>(i);
-    }
+    video = firstPictureStream(in.format);
   if (withPicture && video < 0) return fail("keine Bildspur in " + fileName(movie));
   std::string readError;
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(audio, &readError);
