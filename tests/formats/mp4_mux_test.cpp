@@ -269,20 +269,25 @@ TEST_F(MP4Mux, HostileInputsLeaveNothing) {
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 1000);
   const std::string old = dir + "/old.mp4", fresh = dir + "/fresh.mp4";
   std::ofstream(old) << "an earlier movie";
-  const size_t before = entries(dir);
   struct Case {
     std::string sound;
     std::optional<std::string> picture;
     std::string line;
   };
+  const std::string mpeg4 = dir + "/mpeg4.mp4";
+  ASSERT_EQ(testenv::run("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=5:duration=1 -c:v mpeg4 '" + mpeg4 +
+                         "' 2>&1"),
+            0);
+  const size_t before = entries(dir);
   const Case cases[] = {{cut, movie, "MP4Box: cut.iamf nicht lesbar: "},
                         {sound, sound, "MP4Box: keine Bildspur in mix.iamf"},
+                        {sound, mpeg4, "MP4Box: Bildformat mpeg4 wird nicht unterstuetzt"},
                         {sound, std::nullopt, "MP4Box: die Verzoegerung laesst keinen Ton uebrig"}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.line);
     LogCapture log;
-    if (i == 2) {  // a delay that skips the whole sound
+    if (i == std::size(cases) - 1) {  // a delay that skips the whole sound
       EXPECT_FALSE(muxMP4(c.sound, c.picture, old, -2.0));
     } else {
       EXPECT_FALSE(muxMP4(c.sound, c.picture, old, 0));
@@ -293,4 +298,10 @@ TEST_F(MP4Mux, HostileInputsLeaveNothing) {
     EXPECT_EQ(fileBytes(old), "an earlier movie");
     EXPECT_EQ(entries(dir), before);
   }
+  // A cancel before the first sample: no line, no file.
+  LogCapture log;
+  jobCancelRequested = true;
+  EXPECT_FALSE(muxMP4(sound, movie, fresh, 0));
+  EXPECT_TRUE(log.startingWith("MP4Box").empty());
+  EXPECT_EQ(entries(dir), before);
 }
