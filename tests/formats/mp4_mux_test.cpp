@@ -127,7 +127,7 @@ TEST_F(MP4Mux, ToolFailuresKeepTheOlderFile) {
        std::string(kWritesOut) + "\nprintf 'first\\n\\nsecond\\n' >&2; exit 3",
        std::nullopt,
        {"MP4Box Exit 3", "MP4Box: first", "MP4Box: second"}},
-      {"video missing", kWritesOut, dir + "/none.mov", {"MP4Box: Video nicht kopierbar: No such file or directory"}},
+      {"video missing", kWritesOut, dir + "/none.mov", {"MP4Box: Video nicht kopierbar: " + std::make_error_code(std::errc::no_such_file_or_directory).message()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
