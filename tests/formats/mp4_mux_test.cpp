@@ -225,6 +225,16 @@ TEST_F(MP4Mux, InProcessIAMFJudged) {
     std::optional<std::string> picture;
     std::string streams;
   };
+  // The picture's quarter turn is kept.
+  const std::string turned = dir + "/turned.mp4", turnedOut = dir + "/turned_out.mp4";
+  ASSERT_EQ(testenv::run("ffmpeg -v error -i '" + movie + "' -c copy -metadata:s:v rotate=90 '" + turned + "' 2>&1"), 0);
+  ASSERT_TRUE(muxMP4(sound, turned, turnedOut, 0));
+  const auto rotation = [](const std::string& path) {
+    return testenv::commandOutput("ffprobe -v error -select_streams v -show_entries stream_side_data=rotation "
+                                  "-of default=nw=1 '" + path + "'");
+  };
+  EXPECT_NE(rotation(turned).find("90"), std::string::npos) << rotation(turned);
+  EXPECT_EQ(rotation(turnedOut), rotation(turned));
   const Case cases[] = {{0.5, movie, "h264\nunknown\n"}, {-0.25, movie, "h264\nunknown\n"}, {0, std::nullopt, "unknown\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay);

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <utility>
@@ -45,6 +46,7 @@ struct Track {
   std::vector<uint64_t> outputAt;           // where each sample lies in the new file
   std::vector<std::pair<uint64_t, int64_t>> edits;  // segment duration (movie scale), media time (−1: empty)
   uint64_t mediaDuration = 0;
+  std::array<uint32_t, 9> matrix{0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};  // the picture's turn
 
   uint64_t movieDuration() const {
     return std::accumulate(edits.begin(), edits.end(), uint64_t{0},
@@ -95,7 +97,13 @@ bool scanPicture(const std::string& movie, Track& track, std::string* error) {
     return (*error = "Bildformat " + std::string(avcodec_get_name(p->codec_id)) + " wird nicht unterstuetzt"), false;
   if (p->extradata_size < 7 || p->extradata[0] != 1)
     return (*error = "H.264 ohne avcC-Konfiguration in " + fileName(movie)), false;
-  const AVRational from = picture.format->streams[picture.stream]->time_base;
+  const AVStream* stream = picture.format->streams[picture.stream];
+  size_t matrixBytes = 0;
+  // FFmpeg keeps the display matrix in the layout of the track header's.
+  if (const uint8_t* turn = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixBytes);
+      turn && matrixBytes >= 36)
+    std::memcpy(track.matrix.data(), turn, 36);
+  const AVRational from = stream->time_base;
   const AVRational to{1, from.num == 1 ? from.den : 90000};
   track.timescale = static_cast<uint32_t>(to.den);
   PacketScope scope;
@@ -251,7 +259,7 @@ void trackBox(TALVENBoxWriter& w, const Track& track, uint32_t id, const AVCodec
   const size_t tkhd = w.openFull("tkhd", 1, 3);  // enabled, in the movie
   w.u64(0), w.u64(0), w.u32(id), w.u32(0), w.u64(track.movieDuration()), w.zeros(8);
   w.u16(0), w.u16(0), w.u16(picture ? 0 : 0x0100), w.u16(0);
-  w.unitMatrix();
+  for (uint32_t v : track.matrix) w.u32(v);
   w.u32(picture ? static_cast<uint64_t>(picture->width) << 16 : 0);
   w.u32(picture ? static_cast<uint64_t>(picture->height) << 16 : 0);
   w.close(tkhd);
