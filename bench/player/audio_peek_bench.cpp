@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   }
   const double read = median(readSeconds), peek = median(peekSeconds);
   std::printf("%d BWF files (fmt, bext, 1 s of 16-bit stereo), median of %d rounds:\n", files, rounds);
-  std::printf("  open and read 64 KiB each %.2f ms, peekAudio each %.2f ms\n", read * 1e3, peek * 1e3);
+  std::printf("  all files: open and read 64 KiB %.2f ms, peekAudio %.2f ms\n", read * 1e3, peek * 1e3);
   std::printf("  peek / read = %.2f (target <= 2)\n", peek / read);
   return 0;
 }

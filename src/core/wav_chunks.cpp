@@ -72,8 +72,19 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
     talvenLog(TALVENLogLevel::error, "WavReader: kann Datei nicht öffnen: " + fileName(path));
     return std::nullopt;
   }
-  std::array<uint8_t, 12> head{};
-  if (readAt(fd.get(), head.data(), head.size(), 0) != 12) {
+  // The headers of a usual file (fmt, bext, chna, a small axml, the data
+  // header) all lie in its first block: read at once, a scan costs one read
+  // instead of one per chunk. Anything past the block is read where it lies.
+  std::array<uint8_t, 4096> head{};
+  const int64_t headCount = readAt(fd.get(), head.data(), head.size(), 0);
+  const auto readBytes = [&](void* out, uint64_t count, uint64_t at) -> int64_t {
+    if (headCount >= 0 && at + count <= static_cast<uint64_t>(headCount)) {
+      std::memcpy(out, head.data() + at, count);
+      return static_cast<int64_t>(count);
+    }
+    return readAt(fd.get(), out, count, at);
+  };
+  if (headCount < 12) {
     talvenLog(TALVENLogLevel::error, "WavReader: Datei zu kurz");
     return std::nullopt;
   }
@@ -95,7 +106,7 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
   // anything is read or allocated: the file may be truncated or lie.
   while (fileSize >= pos + 8) {
     std::array<uint8_t, 8> header{};
-    if (readAt(fd.get(), header.data(), 8, pos) != 8 || isZeroHeader(header)) break;
+    if (readBytes(header.data(), 8, pos) != 8 || isZeroHeader(header)) break;
     const std::string chunkId = fourcc(header.data(), "");
     const uint64_t body = pos + 8;
     const uint64_t size = (chunkId == "data" && chunks.isRF64) ? ds64DataSize : le32(header.data() + 4);
@@ -103,12 +114,12 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
 
     std::array<uint8_t, 16> fields{};
     if (chunkId == "ds64") {
-      if (present >= 16 && readAt(fd.get(), fields.data(), 16, body) == 16) {
+      if (present >= 16 && readBytes(fields.data(), 16, body) == 16) {
         ds64DataSize = le64(fields.data() + 8);
         ds64Seen = true;
       }
     } else if (chunkId == "fmt ") {
-      if (present >= 16 && readAt(fd.get(), fields.data(), 16, body) == 16) {
+      if (present >= 16 && readBytes(fields.data(), 16, body) == 16) {
         chunks.formatTag = le16(fields.data());
         chunks.channelCount = le16(fields.data() + 2);
         chunks.sampleRate = le32(fields.data() + 4);
@@ -127,7 +138,7 @@ std::optional<TALVENWavChunks> readWavChunks(const std::string& path) {
                                                " Bytes zu groß, übergangen: " + fileName(path));
       } else if (present == size) {
         bytes.emplace(size);
-        if (readAt(fd.get(), bytes->data(), size, body) != static_cast<int64_t>(size)) bytes.reset();
+        if (readBytes(bytes->data(), size, body) != static_cast<int64_t>(size)) bytes.reset();
       }
       (chunkId == "bext" ? chunks.bext : chunkId == "chna" ? chunks.chna : chunks.axml) = std::move(bytes);
     }
