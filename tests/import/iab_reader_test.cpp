@@ -4,6 +4,7 @@
 // and hostile files end in an error without large allocations.
 #include "formats/iab/bit_writer.h"
 #include "formats/iab/iab_elements.h"
+#include "iab_fixtures.h"
 #include "import/iab/bit_reader.h"
 #include "import/iab/iab_reader.h"
 #include "support/test_env.h"
@@ -18,21 +19,9 @@
 #include <random>
 #include <tuple>
 
+using namespace iab_test;
+
 namespace {
-
-std::string writeFile(const std::string& name, std::span<const uint8_t> bytes) {
-  const std::string path = testenv::scratchFolder("iab_reader") + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
-// A whole frame unit around an IAFrame payload built from a header and elements.
-TALVENBytes frameUnit(const TALVENBytes& header, const std::vector<TALVENBytes>& elements) {
-  TALVENBytes payload = header;
-  for (const TALVENBytes& e : elements) appendBytes(payload, e);
-  return iabFrameUnit(iabElement(kIABFrameID, payload));
-}
 
 struct ReadBack {
   std::vector<TALVENIABFrame> frames;

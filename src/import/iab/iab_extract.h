@@ -1,0 +1,25 @@
+#pragma once
+// The IAB hand-off folder: an immersive audio bitstream unpacked into one
+// 24-bit mono WAV file per audio element, "obj_<id>.wav", and "iab.json" with
+// the sample rate, the frame rate, the number of frames and each object's
+// position keys (time, unit-cube x, y, z, linear gain). The IAB import reads
+// the folder afterwards. Synchronous, on the calling thread; no progress, no
+// cancel.
+//
+// Result: 0 done; 1 the IAB file cannot be opened; 2 the stream cannot be
+// parsed at all (kept for callers of the flat interface; this reader never
+// refuses a stream that opened); 3 iab.json cannot be created in the folder
+// (the WAV files are complete). A broken frame ends the reading like the end of
+// the file: what came before is written out and the result is 0.
+//
+// Bounds: an audio element longer than the frame's sample rate / frame rate
+// ends the reading as a broken frame; at most kIABMaxAudioDataIDs identifiers
+// are kept (a frame bringing one more ends the reading); a WAV file stops
+// growing at its 32-bit size limit with a warning. DLC-coded audio cannot be
+// decoded: each such element is skipped and counted, with one warning per
+// identifier and one with the total at the end.
+#include <cstddef>
+
+inline constexpr size_t kIABMaxAudioDataIDs = 1024;
+
+int talven_iab_extract(const char* iabPath, const char* folderPath);

@@ -1,0 +1,182 @@
+// The IAB hand-off folder: streams built with the writer's element builders
+// (and fields written bit by bit) extracted, the WAV files compared byte for
+// byte with the PCM that went in, iab.json compared with the expected text
+// (under a comma-decimal locale too) and checked by jq; rates, DLC audio,
+// repeated identifiers, the bounds and the failures.
+#include "formats/iab/bit_writer.h"
+#include "iab_fixtures.h"
+#include "import/iab/iab_extract.h"
+#include "import/iab/iab_reader.h"
+#include "support/file_text.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace iab_test;
+
+namespace {
+
+std::string outFolder(const std::string& name) {
+  const fs::path folder = fs::path(testenv::scratchFolder("iab_extract")) / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder.string();
+}
+
+uint32_t le32At(const std::string& bytes, size_t at) {
+  return uint32_t{static_cast<uint8_t>(bytes[at])} | uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 8 |
+         uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 16 | uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
+}
+
+std::vector<float> tone(size_t count, int from) {
+  std::vector<float> v(count);
+  for (size_t i = 0; i < count; ++i) v[i] = static_cast<float>(from + static_cast<int>(i * 7 % 5000) - 2500) / 8388608.0f;
+  return v;
+}
+
+TALVENBytes pcmElement(uint32_t id, std::span<const float> samples) {
+  TALVENBytes out;
+  appendIABAudioDataPCMElement(out, id, samples);
+  return out;
+}
+
+TALVENBytes object(uint32_t metaID, uint32_t id, size_t blocks, TALVENIABPosition at, float gain) {
+  const std::vector<TALVENIABPosition> positions(blocks, at);
+  const std::vector<float> gains(blocks, gain);
+  return iabElement(kIABObjectDefinitionID, iabObjectDefinition(metaID, id, positions, gains));
+}
+
+}  // namespace
+
+TEST(IABExtract, ObjectsBedAndExactText) {
+  // 24 fps, three frames: objects 1 and 2, a bed channel with audio 3.
+  TALVENBytes file;
+  std::string expected[4];
+  for (int f = 0; f < 3; ++f) {
+    std::vector<std::vector<float>> audio{tone(2000, f), tone(2000, 100 + f), tone(2000, 200 + f)};
+    const TALVENIABBedChannel bed[] = {{2, 3, 1.0f}};
+    appendBytes(file, frameUnit(iabFrameHeader(0, 3, 6),
+                                {iabElement(kIABBedDefinitionID, iabBedDefinition(1, bed)),
+                                 object(2, 1, 8, {0.25f, 0.5f, 0.75f}, 1.0f), object(3, 2, 8, {0, 1, 0}, 0.5f),
+                                 pcmElement(1, audio[0]), pcmElement(2, audio[1]), pcmElement(3, audio[2])}));
+    for (size_t i = 0; i < 3; ++i) expected[i] += [&] {
+        const TALVENBytes pcm = iabAudioDataPCM(static_cast<uint32_t>(i + 1), audio[i]);
+        return std::string(pcm.begin() + 1, pcm.end());
+      }();
+  }
+  const std::string folder = outFolder("bed");
+  ASSERT_EQ(talven_iab_extract(writeFile("bed.iab", file).c_str(), folder.c_str()), 0);
+  for (int id = 1; id <= 3; ++id) {
+    SCOPED_TRACE(id);
+    const std::string wav = readFile(folder + "/obj_" + std::to_string(id) + ".wav");
+    ASSERT_EQ(wav.size(), 44u + 18000u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32At(wav, 4), 18036u);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32At(wav, 16), 16u);
+    EXPECT_EQ(le32At(wav, 20), 0x10001u);  // integer PCM, one channel
+    EXPECT_EQ(le32At(wav, 24), 48000u);
+    EXPECT_EQ(le32At(wav, 28), 144000u);
+    EXPECT_EQ(le32At(wav, 32), 0x180003u);  // block align 3, 24 bits
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(le32At(wav, 40), 18000u);
+    EXPECT_TRUE(wav.substr(44) == expected[id - 1]);
+  }
+  const nlohmann::json json = nlohmann::json::parse(readFile(folder + "/iab.json"));
+  EXPECT_EQ(json["frames"], 3);
+  ASSERT_EQ(json["objects"].size(), 2u);  // the bed's audio has no entry
+  const nlohmann::json& keys = json["objects"][1]["keys"];
+  ASSERT_EQ(keys.size(), 24u);
+  for (size_t k = 0; k < keys.size(); ++k) EXPECT_NEAR(keys[k][0].get<double>(), static_cast<double>(k) / 192, 0.00006);  // four decimals
+  EXPECT_NE(readFile(folder + "/iab.json").find("],[0.0833,0.00000,1.00000,0.00000,0.50000],"), std::string::npos);
+
+  // The exact text of a one-frame 48 fps stream of two objects.
+  const TALVENBytes small = frameUnit(iabFrameHeader(3, 2, 2), {object(1, 7, 4, {0.25f, 0.5f, 0.75f}, 1.0f),
+                                                                  object(2, -3 & 0xFF, 4, {0, 1, 0}, 0.5f)});
+  const std::string smallFolder = outFolder("text");
+  ASSERT_EQ(talven_iab_extract(writeFile("text.iab", small).c_str(), smallFolder.c_str()), 0);
+  EXPECT_EQ(readFile(smallFolder + "/iab.json"),
+            "{\n"
+            "  \"sampleRate\": 48000,\n"
+            "  \"fps\": 48,\n"
+            "  \"frames\": 1,\n"
+            "  \"objects\": [\n"
+            "    { \"id\": 7, \"keys\": [[0.0000,0.25000,0.50000,0.75000,1.00000],[0.0052,0.25000,0.50000,0.75000,1."
+            "00000],[0.0104,0.25000,0.50000,0.75000,1.00000],[0.0156,0.25000,0.50000,0.75000,1.00000]] },\n"
+            "    { \"id\": 253, \"keys\": [[0.0000,0.00000,1.00000,0.00000,0.50000],[0.0052,0.00000,1.00000,0.00000,0."
+            "50000],[0.0104,0.00000,1.00000,0.00000,0.50000],[0.0156,0.00000,1.00000,0.00000,0.50000]] }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(testenv::run("jq -e . '" + smallFolder + "/iab.json' >/dev/null"), 0);
+  EXPECT_FALSE(fs::exists(smallFolder + "/obj_7.wav"));  // an object without audio
+}
+
+TEST(IABExtract, RatesDLCRepeatedIDsAndLongElements) {
+  // 96 kHz, frame-rate code 7 (two sub-blocks, taken as 24 fps): object 4
+  // defined twice per frame, DLC audio 5, an unknown element, PCM of 4,000
+  // samples; a third frame with a PCM element one sample too long ends it.
+  const auto header = [](uint32_t count) {
+    TALVENBitWriter h;
+    h.write(1, 8);
+    h.write(1, 2);
+    h.write(1, 2);
+    h.write(7, 4);
+    h.writePlex(1, 8);
+    h.writePlex(count, 8);
+    return h.take();
+  };
+  TALVENBitWriter dlc;
+  dlc.writePlex(5, 8);
+  dlc.write(0xABCD, 16);
+  TALVENBytes file;
+  for (int f = 0; f < 2; ++f)
+    appendBytes(file, frameUnit(header(5), {object(1, 4, 2, {1, 1, 1}, 1.0f), object(2, 4, 2, {0, 0, 0}, 0.0f),
+                                            iabElement(kIABAudioDataDLCID, dlc.data()),
+                                            iabElement(0x123, TALVENBytes{1, 2, 3}), pcmElement(4, tone(4000, f))}));
+  appendBytes(file, frameUnit(header(1), {pcmElement(4, tone(4001, 9))}));
+  const std::string folder = outFolder("rates");
+  LogCapture log(TALVENLogLevel::warning);
+  ASSERT_EQ(talven_iab_extract(writeFile("rates.iab", file).c_str(), folder.c_str()), 0);
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"IAB: DLC-Audio 5 übersprungen", "IAB: 2 DLC-Elemente übersprungen"}));
+  const std::string wav = readFile(folder + "/obj_4.wav");
+  ASSERT_EQ(wav.size(), 44u + 24000u);
+  EXPECT_EQ(le32At(wav, 24), 96000u);
+  EXPECT_EQ(le32At(wav, 28), 288000u);
+  EXPECT_FALSE(fs::exists(folder + "/obj_5.wav"));
+  const std::string text = readFile(folder + "/iab.json");
+  EXPECT_NE(text.find("\"sampleRate\": 96000,\n  \"fps\": 24,\n  \"frames\": 2,"), std::string::npos) << text;
+  EXPECT_NE(text.find("{ \"id\": 4, \"keys\": [[0.0000,1.00000,1.00000,1.00000,1.00000],"
+                      "[0.0208,1.00000,1.00000,1.00000,1.00000],[0.0000,0.00000,0.00000,0.00000,0.00000],"
+                      "[0.0208,0.00000,0.00000,0.00000,0.00000],[0.0417,"),
+            std::string::npos)
+      << text;
+}
+
+TEST(IABExtract, FailuresAndHostileInput) {
+  const std::string folder = outFolder("hostile");
+  EXPECT_EQ(talven_iab_extract((folder + "/none.iab").c_str(), folder.c_str()), 1);
+
+  const std::string text = "not a bitstream at all\n";
+  const std::string textFile = writeFile("text.txt", TALVENBytes(text.begin(), text.end()));
+  ASSERT_EQ(talven_iab_extract(textFile.c_str(), folder.c_str()), 0);
+  EXPECT_EQ(readFile(folder + "/iab.json"),
+            "{\n  \"sampleRate\": 48000,\n  \"fps\": 24,\n  \"frames\": 0,\n  \"objects\": [\n\n  ]\n}\n");
+  EXPECT_EQ(talven_iab_extract(textFile.c_str(), (folder + "/missing").c_str()), 3);
+
+  // One frame bringing more identifiers than kept ends the reading before it.
+  std::vector<TALVENBytes> many;
+  const std::vector<float> one{0.5f};
+  for (uint32_t id = 1; id <= kIABMaxAudioDataIDs + 1; ++id) many.push_back(pcmElement(id, one));
+  TALVENBytes file = frameUnit(iabFrameHeader(0, 1, 1), {pcmElement(1, one)});
+  appendBytes(file, frameUnit(iabFrameHeader(0, 1, static_cast<uint32_t>(many.size())), many));
+  const std::string manyFolder = outFolder("many");
+  ASSERT_EQ(talven_iab_extract(writeFile("many.iab", file).c_str(), manyFolder.c_str()), 0);
+  EXPECT_NE(readFile(manyFolder + "/iab.json").find("\"frames\": 1,"), std::string::npos);
+  EXPECT_FALSE(fs::exists(manyFolder + "/obj_2.wav"));
+}
