@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/app_commands.h"
 #include "app/studio_model.h"
+#include "app/wheel_guard.h"
 #include "core/prefs.h"
 #include "core/slots_handover.h"
 #include "project/edit_project.h"
@@ -16,6 +17,8 @@ TALVENStudioApp::TALVENStudioApp(TALVENStartupServices services, QObject* parent
   // 1. The project's factory is kept; nothing is made yet.
   // 2. The delegate, before the first document can arrive.
   appDelegate_ = new TALVENAppDelegate(services_.terminate, this);
+  // The wheel scrolls panes rather than changing the values it passes over.
+  new TALVENWheelGuard(this);
   // 3. The settings: loading them applies the language and theme and fills the
   //    real-time mirrors.
   prefs_ = &services_.prefs();
