@@ -101,10 +101,27 @@ studio_screens() {
   local server=()
   [[ $platform == xcb ]] && server=(xvfb-run -a -s "-screen 0 1280x900x24")
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=$platform JACK_DEFAULT_SERVER=talven-no-server \
+    XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=$platform JACK_DEFAULT_SERVER="${jack_server:-talven-no-server}" \
     "${server[@]}" "$build/src/studio/talven-screens" --out "$out" --import "$home/tone.wav" \
     --import "$home/noise.wav" "$@" 2>/dev/null
   rm -rf "$home"
+}
+
+# The output's warning in the main window and the floating transport, as one
+# picture: warning-no-audio.png (no audio server, from shot_studio) and
+# warning-rig.png (the 16-speaker rig on a stereo JACK server of its own, on the
+# dummy driver, stopped with SIGTERM at the end).
+shot_warning_rig() {
+  local jack_server="talven-screens-stereo-$$" jack_pid
+  jackd --no-realtime -n "$jack_server" -d dummy -r 48000 -p 512 -C 0 -P 2 >/dev/null 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 300); do
+    jack_lsp -s "$jack_server" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  jack_server=$jack_server studio_screens offscreen warning-rig || true
+  kill -TERM "$jack_pid" 2>/dev/null
+  wait "$jack_pid" 2>/dev/null || true
 }
 
 # The welcome page (in every built-in theme, with an angle shown, in German)
@@ -248,7 +265,7 @@ shot_transform() {
     "$build/tests/export/test_export" --gtest_filter='Pane.Screens' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
+shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

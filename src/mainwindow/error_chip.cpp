@@ -1,16 +1,11 @@
 #include "mainwindow/error_chip.h"
 
+#include "app/chip_painting.h"
 #include "app/view_fonts.h"
 #include "project/edit_project.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-constexpr int kInsetX = 14, kInsetY = 8;
-const QColor kOrange(255, 149, 0);
-}  // namespace
 
 ErrorChip::ErrorChip(EditProject& edit, QWidget* parent) : QWidget(parent), edit_(edit) {
   setObjectName(QStringLiteral("errorChip"));
@@ -22,10 +17,7 @@ ErrorChip::ErrorChip(EditProject& edit, QWidget* parent) : QWidget(parent), edit
 
 QString ErrorChip::text() const { return edit_.lastError().value_or(QString()); }
 
-QSize ErrorChip::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text()) + 2 * kInsetX, metrics.height() + 2 * kInsetY};
-}
+QSize ErrorChip::sizeHint() const { return chipSize(font(), text()); }
 
 void ErrorChip::follow() {
   setVisible(edit_.lastError().has_value());
@@ -36,13 +28,7 @@ void ErrorChip::follow() {
 
 void ErrorChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(kOrange);
-  const qreal radius = height() / 2.0;
-  painter.drawRoundedRect(QRectF(rect()), radius, radius);
-  painter.setPen(Qt::black);
-  painter.drawText(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY), Qt::AlignCenter, text());
+  paintChip(painter, rect(), text());
 }
 
 void ErrorChip::mouseReleaseEvent(QMouseEvent* event) {

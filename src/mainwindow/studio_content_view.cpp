@@ -4,6 +4,7 @@
 #include "app/studio_model.h"
 #include "app/theme_manager.h"
 #include "app/view_styling.h"
+#include "app/warning_chip.h"
 #include "app/welcome_view.h"
 #include "app/window_placeholder.h"
 #include "core/localized_text.h"
@@ -74,6 +75,9 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   toolbar_ = new MainToolbar(*this, this);
   auto* toolbarLine = new QHBoxLayout;
   toolbarLine->setContentsMargins(12, 2, 12, 0);
+  // The output's warning at the line's start, where every tab shows it.
+  warningChip_ = new TALVENWarningChip(services_.outputCondition, this);
+  toolbarLine->addWidget(warningChip_, 0, Qt::AlignVCenter);
   toolbarLine->addStretch(1);
   toolbarLine->addWidget(toolbar_);
   stack->addLayout(toolbarLine);

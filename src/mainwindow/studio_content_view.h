@@ -6,6 +6,7 @@
 // object balls of the 3D scenes kept in step with the editing project. It owns
 // the window's view state. Main thread.
 #include "mainwindow/studio_content_state.h"
+#include "mixer/output_engine.h"
 #include "mainwindow/timeline_seek.h"
 
 #include <QList>
@@ -29,6 +30,7 @@ class StudioContentView;
 class StudioKeyMonitor;
 class StudioPlayGlue;
 class StudioTabBar;
+class TALVENWarningChip;
 class TALVENPrefs;
 
 // What the root view reaches outside the shared objects: the playback engine
@@ -59,6 +61,8 @@ struct StudioContentServices {
   // The application's termination request, the road Ctrl+Q takes: the quit
   // guard decides, and an allowed quit ends the program with status 0.
   std::function<void()> requestQuit;
+  // What the output's warning chip shows: no audio server, a rig wider than the device.
+  std::function<TALVENOutputCondition()> outputCondition;
   ShellSpaceMonitor* spaceMonitor = nullptr;  // outlives the view
 };
 
@@ -81,6 +85,7 @@ class StudioContentView : public QWidget {
   CreateWorkspace& workspace() { return *workspace_; }
   EditSidePane& sidePane() { return *sidePane_; }
   MainToolbar& toolbar() { return *toolbar_; }
+  TALVENWarningChip& outputWarningChip() { return *warningChip_; }
   LoadingOverlay& loadingOverlay() { return *overlay_; }
   // The content under the tab bar now.
   QWidget* content() const;
@@ -131,6 +136,7 @@ class StudioContentView : public QWidget {
   CreateWorkspace* workspace_;
   EditSidePane* sidePane_;
   MainToolbar* toolbar_;
+  TALVENWarningChip* warningChip_;
   LoadingOverlay* overlay_;
   StudioPlayGlue* glue_;
   StudioKeyMonitor* keyMonitor_;

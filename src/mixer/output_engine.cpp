@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/prefs.h"
+#include "core/rig_state.h"
 #include "core/settings_mirrors.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/voice_mixer.h"
@@ -76,6 +77,29 @@ void TALVENOutputEngine::afterStart() {
     talvenLog(TALVENLogLevel::warning,
               "No audio output device: the mixer runs on the null device, nothing is heard");
   }
+  noteOutput();
+}
+
+void TALVENOutputEngine::noteOutput() {
+  noted_ = true;
+  noAudioServer_ = output_.isRunning() ? output_.isOnNullDevice() : outputDevices().empty();
+  deviceChannels_ = noAudioServer_ ? 0 : static_cast<int64_t>(output_.outputChannels());
+}
+
+TALVENOutputCondition TALVENOutputEngine::condition() const {
+  return {noAudioServer_, deviceChannels_, static_cast<int64_t>(TALVEN_RIG_SPEAKERS.size())};
+}
+
+std::optional<uint32_t> TALVENOutputEngine::devicePeriod() {
+  const uint32_t device = selectedOutputDevice != 0 ? selectedOutputDevice : output_.defaultOutputDevice();
+  if (device == 0) return std::nullopt;
+  // A stream that is not open yet gets what it asks for within the device's
+  // range; a server with one period (JACK) gets that period whatever is asked.
+  std::optional<uint32_t> frames = output_.bufferFrames(device);
+  if (frames)
+    if (const auto range = output_.bufferFrameRange(device))
+      frames = std::clamp(*frames, range->minimum, range->maximum);
+  return frames;
 }
 
 std::string TALVENOutputEngine::startEngine() {
@@ -141,6 +165,7 @@ void TALVENOutputEngine::setOutputDevice(uint32_t id) {
   }
   // What the switch itself changed is not a configuration change of its own.
   output_.pollConfigurationChange();
+  noteOutput();
   info("Output-Gerät gesetzt: " + std::to_string(id));
   QTimer::singleShot(switchSettleMs, [this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) switchingDevice_ = false;
@@ -164,6 +189,10 @@ void TALVENOutputEngine::setPlaybackBuffer(uint32_t frames) {
 }
 
 void TALVENOutputEngine::pollConfiguration() {
+  // The first poll takes note of the output as it stands before any start
+  // (listing the devices here, not at construction, keeps their ids in the
+  // order the first listing gives them).
+  if (!noted_) noteOutput();
   if (output_.pollConfigurationChange() && !switchingDevice_) handleConfigurationChange();
 }
 
@@ -192,6 +221,7 @@ void TALVENOutputEngine::handleConfigurationChange() {
   }
   // The restart above may itself look like a change to the next poll.
   output_.pollConfigurationChange();
+  noteOutput();
   if (warn) checkOutputChannels(n);
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ inline int64_t lastOutputChannels = 16;                   // output channels at 
 // Asks the speaker rig to decide binaural output again after the output changed,
 // with the output device's channel count. Answered by the speaker rig. Main thread.
 inline TALVENSlot<void(int64_t deviceChannels)> decideBinauralOutputHook;
+
+// What the user must know about the output: whether no audio server answers
+// (the stream plays, or would play, on the silent null device), and whether the
+// active rig has more speakers than the device has channels (it is then heard
+// as a binaural fold).
+struct TALVENOutputCondition {
+  bool noAudioServer = false;
+  int64_t deviceChannels = 0;  // of the device the stream plays or will play on; 0 without a server
+  int64_t rigSpeakers = 0;
+  bool rigWiderThanDevice() const { return !noAudioServer && deviceChannels > 0 && rigSpeakers > deviceChannels; }
+  bool operator==(const TALVENOutputCondition&) const = default;
+};
 
 class TALVENOutputEngine {
  public:
@@ -85,6 +98,14 @@ class TALVENOutputEngine {
   // The modal alert: "dev_warn_title", "dev_warn_body" with both counts.
   void showChannelWarning(int64_t deviceChannels, int64_t mixerChannels);
 
+  // The output as it was at the first poll or the last start, device switch or
+  // configuration change, with the active rig's speakers of the moment. Cheap: it
+  // asks no device.
+  TALVENOutputCondition condition() const;
+  // Frames of one period of the device the stream plays or will play on (the
+  // open stream's own, else what the next one will get); nullopt without a device.
+  std::optional<uint32_t> devicePeriod();
+
   bool switchingDevice() const { return switchingDevice_; }
   // The output itself (tests and the system check read it).
   AudioOutput& output() { return output_; }
@@ -93,6 +114,8 @@ class TALVENOutputEngine {
   class Source;
 
   void afterStart();
+  // Takes note of whether a server answers and of the device's channels.
+  void noteOutput();
 
   TALVENVoiceMixer& mixer_;
   TALVENVoicePool& pool_;
@@ -101,5 +124,8 @@ class TALVENOutputEngine {
   QTimer pollTimer_;
   bool switchingDevice_ = false;
   bool nullDeviceLogged_ = false;
+  bool noted_ = false;  // noteOutput ran
+  bool noAudioServer_ = false;
+  int64_t deviceChannels_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for delayed work
 };

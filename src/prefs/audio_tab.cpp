@@ -76,9 +76,15 @@ QWidget* PreferencesView::audioTab() {
     latency->setWordWrap(true);
     latency->setFont(pointFont(10));
     bind([this, latency] {
-      // Milliseconds at 48 kHz; an unreadable buffer text counts as 512 frames here.
-      const QString ms = QString::asprintf("%.1f", prefs_.playbackBufferFrames() / 48.0);
-      latency->setText(talvenFormat(localized(QStringLiteral("prefs_buffer_hint")), {ms}));
+      // The device's own period where it is known (a server may keep its own
+      // whatever is asked), else the setting's; an unreadable setting counts
+      // as 512 frames. Milliseconds at 48 kHz.
+      const std::optional<uint32_t> period = devicePeriod_ ? devicePeriod_() : std::nullopt;
+      const double frames = period ? double(*period) : double(prefs_.playbackBufferFrames());
+      const QString ms = QString::asprintf("%.1f", frames / 48.0);
+      latency->setText(period ? talvenFormat(localized(QStringLiteral("prefs_buffer_device_hint")),
+                                             {QString::number(*period), ms})
+                              : talvenFormat(localized(QStringLiteral("prefs_buffer_hint")), {ms}));
     });
     audio->addRow(latency);
 

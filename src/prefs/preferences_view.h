@@ -72,6 +72,10 @@ class PreferencesView : public QWidget {
   // measure unless replaced. Runs on a pool thread.
   using CacheMeter = std::function<int64_t(const QString& prefix)>;
   void setCacheMeter(CacheMeter meter) { cacheMeter_ = std::move(meter); }
+  // The frames of one period of the output device as it really plays; the
+  // buffer hint shows them. Without it, or without a device, the hint shows the setting's.
+  using DevicePeriod = std::function<std::optional<uint32_t>()>;
+  void setDevicePeriod(DevicePeriod period) { devicePeriod_ = std::move(period); }
 
   const std::optional<PalPick>& palPick() const { return palPick_; }
   // Opens the colour grid for the entry, or closes it (none).
@@ -170,6 +174,7 @@ class PreferencesView : public QWidget {
   QFrame* palettesSection_ = nullptr;
   QWidget* popover_ = nullptr;
   std::vector<std::function<void()>> refreshers_;
+  DevicePeriod devicePeriod_;
   bool refreshPending_ = false;
   QString styleSheet_;
 };

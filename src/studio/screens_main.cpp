@@ -10,6 +10,7 @@
 #include "app/studio_model.h"
 #include "app/terms_gate.h"
 #include "app/theme_manager.h"
+#include "app/warning_chip.h"
 #include "app/window_scene.h"
 #include "app/colors.h"
 #include "core/player_state.h"
@@ -33,6 +34,7 @@
 #include "timeline/ruler/colour_sheet.h"
 #include "timeline/ruler/marker_sheet.h"
 #include "timeline/ruler/timeline_sheets.h"
+#include "transport/transport_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +50,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -434,6 +437,37 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
   return pictureOf(picture);
 }
 
+// The main window above the floating transport, as one picture, with the
+// output's warning each shows: a run without an audio server, or (on a stereo
+// server) the 16-speaker rig.
+QWidget* outputWarningShot(TALVENStudioApp& studio, bool rig16) {
+  SpeakerRig& rig = SpeakerRig::shared();
+  const TALVENRigSpeakerList speakers = rig.speakers();
+  if (rig16) {
+    rig.setSpeakers(SpeakerRig::builtinRig916());
+    rig.apply();
+  }
+  QWidget* main = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, false);
+  QWidget* transport = studio.openWindow(QStringLiteral("talvenTransport"));
+  main->findChild<StudioContentView*>()->outputWarningChip().refresh();
+  transport->findChild<TransportWindow*>()->outputWarningChip()->refresh();
+  settle();
+  const QPixmap top = main->grab(), bottom = transport->grab();
+  transport->close();
+  if (rig16) {
+    rig.setSpeakers(speakers);
+    rig.apply();
+  }
+  constexpr int kGap = 16;
+  QPixmap picture(std::max(top.width(), bottom.width()), top.height() + kGap + bottom.height());
+  picture.fill(Qt::black);
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, top);
+  painter.drawPixmap((picture.width() - bottom.width()) / 2, top.height() + kGap, bottom);
+  painter.end();
+  return pictureOf(picture);
+}
+
 // The create workspace's 3D panel over the dark area where the view goes (the
 // offscreen platform draws no OpenGL): the start page of an empty project
 // whose session folder holds a manifest, or the caption over tracks with the
@@ -641,6 +675,9 @@ const std::map<QString, ScreenState>& states() {
       {QStringLiteral("timeline-clip-menu-de"),
        [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::menu); }},
       {QStringLiteral("main-lang-switched-de"), languageSwitched},
+      {QStringLiteral("warning-no-audio"), [](TALVENStudioApp& s) { return outputWarningShot(s, false); }},
+      // Only on a stereo audio server: scripts/screens.sh starts one for it.
+      {QStringLiteral("warning-rig"), [](TALVENStudioApp& s) { return outputWarningShot(s, true); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),
@@ -684,7 +721,9 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(out);
   if (names.isEmpty()) {
-    for (const auto& [name, state] : states()) names << name;
+    // The rig's warning needs a stereo audio server: scripts/screens.sh runs it on one.
+    for (const auto& [name, state] : states())
+      if (name != QLatin1String("warning-rig")) names << name;
     // The space monitor is an OpenGL view, which the offscreen platform cannot
     // show (Qt crashes flushing it); its pictures come from its tests under Xvfb.
     for (const TALVENWindowScene& scene : windowScenes())

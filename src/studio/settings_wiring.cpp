@@ -3,6 +3,7 @@
 #include "core/reveal.h"
 #include "dj/dj_prefs.h"
 #include "dj/preferences_dj_tab.h"
+#include "mixer/output_engine.h"
 #include "prefs/preferences_view.h"
 #include "studio/wiring.h"
 
@@ -17,6 +18,8 @@ void registerSettingsWindow(TALVENWindowRegistry& windows) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
   });
   windows.registerContent(QStringLiteral("settings"), [&windows](const TALVENWindowContext&) -> QWidget* {
-    return new PreferencesView(TALVENPrefs::shared(), [&windows](const QString& id) { windows.open(id); });
+    auto* view = new PreferencesView(TALVENPrefs::shared(), [&windows](const QString& id) { windows.open(id); });
+    view->setDevicePeriod([] { return TALVENOutputEngine::shared().devicePeriod(); });
+    return view;
   });
 }

@@ -44,6 +44,7 @@ TransportServices transportServices(const StudioModel& model) {
   services.logOutputDevices = [] { TALVENOutputEngine::shared().logOutputDevices(); };
   services.applySpeakerMatrix = [] { _TALVENEngine::shared().applySpeakerMatrix(); };
   services.resetLoudness = [] { TALVENLoudness::shared().reset(); };
+  services.outputCondition = [] { return TALVENOutputEngine::shared().condition(); };
   return services;
 }
 

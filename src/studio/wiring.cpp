@@ -143,6 +143,7 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   services.stopDiskStreamer = [] { TALVENStreamEngine::shared().stop(); };
   services.bindProject = wireReactReceiver;
   services.registerSlots = registerSlots;
+  services.outputCondition = [] { return TALVENOutputEngine::shared().condition(); };
   services.spaceMonitor = &hub;
   return services;
 }

@@ -32,4 +32,6 @@ struct TransportServices {
   // The engine rewrites its speaker matrix after the output mute changed.
   std::function<void()> applySpeakerMatrix;
   std::function<void()> resetLoudness;
+  // What the output's warning chip shows: no audio server, a rig wider than the device.
+  std::function<TALVENOutputCondition()> outputCondition;
 };

@@ -3,6 +3,7 @@
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
+#include "app/warning_chip.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr QSize kWindowSize(1000, 160);
 constexpr int kTitleHeight = 22;
+constexpr int kRowSpacing = 10;
 constexpr int kRedrawMs = 1000 / 30;
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
@@ -68,7 +70,7 @@ TransportWindow::TransportWindow(ThemeManager& themes, TALVENPrefs& prefs, Trans
   // tighter than the rows' own padding so the status row keeps its full height.
   auto* content = new QVBoxLayout;
   content->setContentsMargins(22, 12, 22, 4);
-  content->setSpacing(10);
+  content->setSpacing(kRowSpacing);
   outer->addLayout(content);
   content->addWidget(buildTransportRow());
 
@@ -105,6 +107,11 @@ TransportWindow::TransportWindow(ThemeManager& themes, TALVENPrefs& prefs, Trans
   row->addWidget(status_->level);
   row->addWidget(end_);
   content->addLayout(row);
+  // The output's warning under the status row, where it does not move the controls.
+  warning_ = new TALVENWarningChip(services_.outputCondition, this);
+  content->addWidget(warning_, 0, Qt::AlignHCenter);
+  connect(warning_, &TALVENWarningChip::changed, this, &TransportWindow::fitWarning);
+  fitWarning();
 
   connect(&themes_, &ThemeManager::themeChanged, this, &TransportWindow::applyTheme);
   connect(&prefs, &TALVENPrefs::outputDeviceChanged, this, &TransportWindow::refresh);
@@ -170,6 +177,12 @@ QWidget* TransportWindow::buildTransportRow() {
   meter_ = new TransportPeakMeter(holder);
   row->addWidget(meter_);
   return holder;
+}
+
+void TransportWindow::fitWarning() {
+  // The window grows by the chip's line while the chip shows, so the rows above keep their heights.
+  const int extra = warning_->isHidden() ? 0 : warning_->sizeHint().height() + kRowSpacing;
+  setFixedSize(kWindowSize + QSize(0, extra));
 }
 
 void TransportWindow::playPauseClicked() {

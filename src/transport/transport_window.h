@@ -12,6 +12,7 @@
 
 class QLabel;
 class TALVENPrefs;
+class TALVENWarningChip;
 class ThemeManager;
 class TransportButton;
 class TransportPeakMeter;
@@ -36,6 +37,7 @@ class TransportWindow : public QWidget {
   QLabel* currentTimeText() const { return current_; }
   QLabel* endTimeText() const { return end_; }
   QWidget* closeButton() const { return close_; }
+  TALVENWarningChip* outputWarningChip() const { return warning_; }
 
  protected:
   // The window is not moved by its background; only the time display moves it.
@@ -46,6 +48,7 @@ class TransportWindow : public QWidget {
   QWidget* buildTitleStrip();
   QWidget* buildTransportRow();
   void playPauseClicked();
+  void fitWarning();
   void applyTheme();
 
   ThemeManager& themes_;
@@ -58,6 +61,7 @@ class TransportWindow : public QWidget {
   QLabel* current_ = nullptr;
   QLabel* end_ = nullptr;
   QWidget* close_ = nullptr;
+  TALVENWarningChip* warning_ = nullptr;
   QWidget* strip_ = nullptr;
   bool shownPlaying_ = false;  // the playing flag read at the last redraw
   QTimer timer_;

@@ -3,6 +3,7 @@
 // API; the null device without any audio; and a scene played through the JACK
 // server of scripts/test.sh, recorded by another client, against its offline render.
 #include "support/jack_test_server.h"
+#include "core/rig_state.h"
 #include "core/scripted_dialogs.h"
 #include "support/log_capture.h"
 #include "mixer/output_engine.h"
@@ -290,6 +291,36 @@ TEST_F(OutputEngineTest, WithoutAnyAudioTheMixerRunsOnTheNullDeviceAndSaysSoOnce
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("null device") != std::string::npos; }),
             1);
+}
+
+// What the chips warn of: a rig wider than a stereo device, and no server at
+// all, noted at a start, a switch and a configuration change.
+TEST_F(OutputEngineTest, TheConditionNamesARigWiderThanTheDeviceAndAMissingServer) {
+  const std::vector<TALVENRigSpeaker> rig = TALVEN_RIG_SPEAKERS;
+  TALVEN_RIG_SPEAKERS.assign(16, TALVENRigSpeaker{});
+  api->listed = std::vector<AudioBackendDevice>{{"system", 16, true}, {"usb", 2, false}};
+  ASSERT_EQ(engine->startEngine(), "");
+  EXPECT_EQ(engine->condition(), (TALVENOutputCondition{false, 16, 16}));
+  EXPECT_FALSE(engine->condition().rigWiderThanDevice());
+  engine->stopEngine();
+
+  engine->setOutputDevice(idOf("usb"));
+  EXPECT_EQ(engine->condition(), (TALVENOutputCondition{false, 2, 16}));
+  EXPECT_TRUE(engine->condition().rigWiderThanDevice());
+  ASSERT_EQ(engine->startEngine(), "");
+  EXPECT_EQ(engine->condition(), (TALVENOutputCondition{false, 2, 16}));
+  EXPECT_EQ(engine->devicePeriod(), api->stream()->bufferFrames());
+  engine->stopEngine();
+
+  api->listed = std::vector<AudioBackendDevice>{};
+  engine->setOutputDevice(0);
+  EXPECT_TRUE(engine->condition().noAudioServer);
+  ASSERT_EQ(engine->startEngine(), "");
+  EXPECT_TRUE(engine->output().isOnNullDevice());
+  EXPECT_EQ(engine->condition(), (TALVENOutputCondition{true, 0, 16}));
+  EXPECT_FALSE(engine->condition().rigWiderThanDevice());
+  engine->stopEngine();
+  TALVEN_RIG_SPEAKERS = rig;
 }
 
 namespace {

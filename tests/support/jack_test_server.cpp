@@ -32,13 +32,14 @@ std::unique_ptr<JackTestServer> JackTestServer::acquire() {
   return std::unique_ptr<JackTestServer>(new JackTestServer(fd));
 }
 
-PrivateJackServer::PrivateJackServer(int rate)
+PrivateJackServer::PrivateJackServer(int rate, int playbackPorts)
     : turn_(JackTestServer::acquire()), name_("talven-own-" + std::to_string(getpid()) + "-" + std::to_string(rate)) {
   const char* previous = std::getenv("JACK_DEFAULT_SERVER");
   if (previous) previous_ = previous;
   const std::string rateText = std::to_string(rate);
+  const std::string portsText = std::to_string(playbackPorts);
   const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", rateText.c_str(),
-                        "-p", "512", "-C", "0", "-P", "16", nullptr};
+                        "-p", "512", "-C", "0", "-P", portsText.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -26,13 +26,13 @@ class JackTestServer {
 };
 
 // A JACK server of a test's own on the dummy driver (at a rate of the test's
-// choosing, -C 0, 16 playback ports), made the default server of this process,
+// choosing, -C 0, 16 playback ports unless the test asks for fewer), made the default server of this process,
 // so that the test may stop it or run it at a rate the mixer's 48 kHz is not.
 // It waits its turn with the other tests that talk to JACK (it holds the guard
 // above: a test that has one takes no second).
 class PrivateJackServer {
  public:
-  explicit PrivateJackServer(int rate);
+  explicit PrivateJackServer(int rate, int playbackPorts = 16);
   ~PrivateJackServer();
   PrivateJackServer(const PrivateJackServer&) = delete;
   PrivateJackServer& operator=(const PrivateJackServer&) = delete;

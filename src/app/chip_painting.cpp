@@ -1,0 +1,27 @@
+#include "app/chip_painting.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+namespace {
+constexpr int kInsetX = 14, kInsetY = 8;
+const QColor kOrange(255, 149, 0);
+}  // namespace
+
+QSize chipSize(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  return {metrics.horizontalAdvance(text) + 2 * kInsetX, metrics.height() + 2 * kInsetY};
+}
+
+void paintChip(QPainter& painter, const QRect& rect, const QString& text) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kOrange);
+  const qreal radius = rect.height() / 2.0;
+  painter.drawRoundedRect(QRectF(rect), radius, radius);
+  painter.setPen(Qt::black);
+  painter.drawText(rect.adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY), Qt::AlignCenter, text);
+}

@@ -1,0 +1,68 @@
+// The output's warning chips of the running studio: a stereo JACK server
+// under a 16-speaker rig, and a run without any audio server, show their
+// warning in the main window and in the floating transport; the settings name
+// the server's own period whatever buffer they ask for.
+#include "app/warning_chip.h"
+#include "core/prefs.h"
+#include "engine/speaker_rig.h"
+#include "mainwindow/studio_content_view.h"
+#include "program_fixture.h"
+#include "support/jack_test_server.h"
+#include "transport/transport_window.h"
+
+#include <QLabel>
+
+namespace {
+
+// The chips read the output once a second: wait for the chip itself.
+bool chipShows(TALVENWarningChip& chip, const QString& text) {
+  return testenv::processEventsUntil([&] { return chip.isVisible() && chip.text() == text; });
+}
+
+void expectChipsInBothWindows(RunningStudio& program, const QString& text) {
+  auto* content = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(chipShows(content->outputWarningChip(), text)) << content->outputWarningChip().text().toStdString();
+  QWidget* window = program.app().openWindow(QStringLiteral("talvenTransport"));
+  ASSERT_TRUE(window);
+  auto* transport = window->findChild<TransportWindow*>();
+  ASSERT_TRUE(transport);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  TALVENWarningChip& chip = *transport->outputWarningChip();
+  EXPECT_TRUE(chipShows(chip, text)) << chip.text().toStdString();
+  // The fixed-size window grows by the chip's line: the chip is whole inside it.
+  EXPECT_TRUE(testenv::processEventsUntil([&] {
+    return chip.height() >= chip.sizeHint().height() && transport->rect().contains(chip.geometry());
+  }));
+}
+
+TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindows) {
+  testenv::PrivateJackServer server(48000, 2);
+  ASSERT_TRUE(server.running());
+  RunningStudio program;
+  auto* content = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(content);
+  EXPECT_FALSE(content->outputWarningChip().isVisible());
+
+  SpeakerRig& rig = SpeakerRig::shared();
+  rig.setSpeakers(SpeakerRig::builtinRig916());
+  rig.apply();
+  expectChipsInBothWindows(program, talvenLocalizedFormat(QStringLiteral("output_warn_rig_wider"), {16, 2}));
+
+  // The server keeps its period of 512 frames whatever the settings ask for.
+  TALVENPrefs::shared().setPlaybackBuffer(QStringLiteral("2048"));
+  QWidget* settings = program.app().openWindow(QStringLiteral("settings"));
+  ASSERT_TRUE(settings);
+  auto* hint = settings->findChild<QLabel*>(QStringLiteral("prefs_buffer_hint"));
+  ASSERT_TRUE(hint);
+  const QString expected = talvenLocalizedFormat(QStringLiteral("prefs_buffer_device_hint"), {512, QStringLiteral("10.7")});
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return hint->text() == expected; })) << hint->text().toStdString();
+}
+
+TEST(StudioOutputWarning, ARunWithoutAnAudioServerIsNamedInBothWindows) {
+  RunningStudio program;
+  ASSERT_TRUE(TALVENOutputEngine::shared().outputDevices().empty()) << "an audio server answers this test";
+  expectChipsInBothWindows(program, talvenLocalized(QStringLiteral("output_warn_no_server")));
+}
+
+}  // namespace
