@@ -24,6 +24,7 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
+#include "mixer/output_engine.h"
 #include "mixer/transport.h"
 #include "studio/startup.h"
 #include "timeline/clips/clip_row.h"
@@ -449,6 +450,8 @@ QWidget* outputWarningShot(TALVENStudioApp& studio, bool rig16) {
   }
   QWidget* main = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, false);
   QWidget* transport = studio.openWindow(QStringLiteral("talvenTransport"));
+  // What the output engine's first poll, a second after the start, takes note of.
+  TALVENOutputEngine::shared().pollConfiguration();
   main->findChild<StudioContentView*>()->outputWarningChip().refresh();
   transport->findChild<TransportWindow*>()->outputWarningChip()->refresh();
   settle();
