@@ -180,3 +180,31 @@ TEST(IABExtract, FailuresAndHostileInput) {
   EXPECT_NE(readFile(manyFolder + "/iab.json").find("\"frames\": 1,"), std::string::npos);
   EXPECT_FALSE(fs::exists(manyFolder + "/obj_2.wav"));
 }
+
+TEST(IABExtract, IndependentlyWrittenStream) {
+  const std::string iab = testenv::scratchFolder("iab_extract") + "/python.iab";
+  std::string out;
+  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/import/iab_stream.py", "'" + iab + "'", &out), 0) << out;
+  const std::string folder = outFolder("python");
+  LogCapture log(TALVENLogLevel::warning);
+  ASSERT_EQ(talven_iab_extract(iab.c_str(), folder.c_str()), 0);
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"IAB: DLC-Audio 5 übersprungen", "IAB: 2 DLC-Elemente übersprungen"}));
+  const std::string a = "[1.00000,0.00000,0.00000,0.25000]", b = "[0.00000,1.00000,1.00000,0.25000]";
+  const auto key = [](const std::string& time, const std::string& rest) { return "[" + time + "," + rest.substr(1); };
+  EXPECT_EQ(readFile(folder + "/iab.json"),
+            "{\n  \"sampleRate\": 96000,\n  \"fps\": 24,\n  \"frames\": 2,\n  \"objects\": [\n    { \"id\": 4, \"keys\": [" +
+                key("0.0000", a) + "," + key("0.0208", a) + "," + key("0.0000", b) + "," + key("0.0208", b) + "," +
+                key("0.0417", a) + "," + key("0.0625", a) + "," + key("0.0417", b) + "," + key("0.0625", b) +
+                "] }\n  ]\n}\n");
+  const std::string wav = readFile(folder + "/obj_4.wav");
+  ASSERT_EQ(wav.size(), 44u + 24000u);
+  EXPECT_EQ(le32At(wav, 24), 96000u);
+  EXPECT_EQ(le32At(wav, 28), 288000u);
+  std::string expected;
+  for (uint32_t f = 0; f < 2; ++f)
+    for (uint32_t i = 0; i < 4000; ++i) {
+      const uint32_t v = 1000 * f + i;
+      expected += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v >> 16)};
+    }
+  EXPECT_TRUE(wav.substr(44) == expected);
+}
