@@ -11,6 +11,8 @@
 // like: one process, one window, one view, one run.
 #include "app/studio_app.h"
 #include "core/prefs.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_bar.h"
 #include "scene3d/scene_view.h"
 #include "studio/startup.h"
 #include "studio/wiring.h"
@@ -58,7 +60,16 @@ struct Program {
     main = studio->body();
     main->resize(1280, 800);
     if (!QTest::qWaitForWindowExposed(main)) std::abort();
-    view = main->findChild<scene3d::SceneView*>();
+    // The create page with its 3D panel, as a user opens it; the panel makes
+    // its view when it first shows.
+    if (auto* content = main->findChild<StudioContentView*>()) {
+      selectTab(content->state(), TALVENMainTab::create);
+      content->state().setShow3D(true);
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!(view = main->findChild<scene3d::SceneView*>()) && wait.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   std::unique_ptr<TALVENStudioApp> studio;
   QWidget* main = nullptr;
