@@ -41,6 +41,13 @@ inline std::string ffprobe(const std::string& path, const std::string& fields) {
                                 path + "'");
 }
 
+// The first picture stream as ffprobe reads it, frames counted by decoding:
+// size, frame count and average frame rate, one "key=value" a line.
+inline std::string pictureReading(const std::string& path) {
+  return testenv::commandOutput("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                "stream=width,height,nb_read_frames,avg_frame_rate -of default=nw=1 '" + path + "'");
+}
+
 // The file's samples as sox decodes them, as 24-bit integers, one vector per channel.
 inline std::vector<std::vector<int32_t>> soxSamples(const std::string& path, size_t channels) {
   std::string raw;

@@ -269,6 +269,38 @@ TEST_F(MP4Mux, InProcessIAMFJudged) {
   }
 }
 
+// Without the tool a picture that is not H.264 is re-encoded as H.264 beside
+// the IAMF sound: the same size, frame count and rate, decoded cleanly; a
+// cancel during the re-encode leaves no line, no file and no working folder.
+TEST_F(MP4Mux, InProcessReencodesOtherPictures) {
+  for (const char* judge : {"ffprobe", "ffmpeg"}) ASSERT_TRUE(testenv::toolInstalled(judge));
+  const std::string sound = iamfFixture(dir + "/mix.iamf", "2.0", 2.0), mpeg4 = dir + "/mpeg4.mp4";
+  ASSERT_EQ(testenv::run("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4 '" + mpeg4 +
+                         "' 2>&1"),
+            0);
+  LogCapture log;
+  const std::string out = dir + "/joined.mp4";
+  ASSERT_TRUE(muxMP4(sound, mpeg4, out, 0));
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"MP4Box: joined.mp4 geschrieben"});
+  EXPECT_EQ(ffprobe(out, "codec_name"), "h264\nunknown\n");
+  const std::string reading = pictureReading(out);
+  EXPECT_EQ(reading, pictureReading(mpeg4));
+  EXPECT_NE(reading.find("nb_read_frames=50"), std::string::npos) << reading;
+  std::string decoded;
+  EXPECT_EQ(testenv::run("ffmpeg -v error -i '" + out + "' -map 0:v -f null - 2>&1", &decoded), 0);
+  EXPECT_EQ(decoded, "");
+
+  const std::string old = dir + "/old.mp4";
+  std::ofstream(old) << "an earlier movie";
+  const size_t before = entries(dir);
+  log.clear();
+  jobCancelRequested = true;
+  EXPECT_FALSE(muxMP4(sound, mpeg4, old, 0));
+  EXPECT_TRUE(log.startingWith("MP4Box").empty());
+  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(entries(dir), before);
+}
+
 // A truncated IAMF file or a movie without a picture fails with a line and
 // leaves nothing; an older file stays.
 TEST_F(MP4Mux, HostileInputsLeaveNothing) {
@@ -284,14 +316,9 @@ TEST_F(MP4Mux, HostileInputsLeaveNothing) {
     std::optional<std::string> picture;
     std::string line;
   };
-  const std::string mpeg4 = dir + "/mpeg4.mp4";
-  ASSERT_EQ(testenv::run("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=5:duration=1 -c:v mpeg4 '" + mpeg4 +
-                         "' 2>&1"),
-            0);
   const size_t before = entries(dir);
   const Case cases[] = {{cut, movie, "MP4Box: cut.iamf nicht lesbar: "},
                         {sound, sound, "MP4Box: keine Bildspur in mix.iamf"},
-                        {sound, mpeg4, "MP4Box: Bildformat mpeg4 wird nicht unterstuetzt"},
                         {sound, std::nullopt, "MP4Box: die Verzoegerung laesst keinen Ton uebrig"}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

@@ -210,6 +210,51 @@ TEST(VideoMux, CodecsTurnAndFailures) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
 }
 
+// A picture MP4 cannot carry (ProRes in QuickTime, FFV1 of odd size in
+// Matroska) becomes H.264 of the same size, frame count, rate and turn, which
+// ffmpeg decodes without a word; a cancel during the re-encode leaves nothing.
+TEST(VideoMux, ReencodesWhatMP4CannotCarry) {
+  const MuxFixtures& f = fixtures();
+  const std::string upright = f.dir + "/upright.mov", prores = f.dir + "/prores.mov", ffv1 = f.dir + "/ffv1.mkv";
+  const std::string commands[] = {
+      "ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=24000/1001:duration=3 -c:v prores_ks '" + upright + "'",
+      "ffmpeg -v error -i '" + upright + "' -c copy -metadata:s:v rotate=90 '" + prores + "'",
+      "ffmpeg -v error -f lavfi -i testsrc=size=161x121:rate=30:duration=2 -c:v ffv1 '" + ffv1 + "'",
+  };
+  for (const std::string& command : commands) ASSERT_EQ(testenv::run(command + " 2>&1"), 0) << command;
+  const auto rotation = [](const std::string& path) {
+    return testenv::commandOutput("ffprobe -v error -select_streams v -show_entries stream_side_data=rotation "
+                                  "-of default=nw=1 '" + path + "'");
+  };
+  for (const std::string& movie : {prores, ffv1}) {
+    SCOPED_TRACE(movie);
+    LogCapture log;
+    const std::string out = f.dir + "/reencoded.mp4";
+    ASSERT_TRUE(muxVideoAudio(movie, f.stereo, out, {}, 0));
+    EXPECT_TRUE(log.startingWith("Video: Bildformat").empty());
+    EXPECT_EQ(ffprobe(out, "codec_name"), "h264\naac\n");
+    const std::string reading = pictureReading(out);
+    EXPECT_EQ(reading, pictureReading(movie));
+    EXPECT_NE(reading.find("nb_read_frames="), std::string::npos) << reading;
+    EXPECT_EQ(rotation(out), rotation(movie));
+    std::string decoded;
+    EXPECT_EQ(testenv::run("ffmpeg -v error -i '" + out + "' -f null - 2>&1", &decoded), 0);
+    EXPECT_EQ(decoded, "");
+  }
+  EXPECT_NE(rotation(prores).find("90"), std::string::npos) << rotation(prores);
+
+  LogCapture log;
+  const std::string old = f.dir + "/old_reencoded.mp4";
+  std::ofstream(old) << "an earlier movie";
+  beginJob();
+  EXPECT_FALSE(muxVideoAudio(prores, f.stereo, old, [](double) { jobCancelRequested = true; }, 0));
+  endJob();
+  EXPECT_TRUE(log.has(TALVENLogLevel::error, "Video: abgebrochen"));
+  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  for (const auto& entry : fs::directory_iterator(f.dir))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+}
+
 TEST(VideoMux, PlacementOnTheGrid) {
   struct Case {
     double offset, movie, audio;

@@ -4,7 +4,9 @@
 #include "core/log.h"
 #include "formats/iamf/iamf_file.h"
 #include "formats/iamf/iso_boxes.h"
+#include "formats/iamf/work_folder.h"
 #include "formats/video/movie_output.h"
+#include "formats/video/picture_reencoder.h"
 #include "tlvd/posix_file.h"
 
 extern "C" {
@@ -93,8 +95,6 @@ bool scanPicture(const std::string& movie, Track& track, std::string* error) {
   Picture picture;
   if (!picture.open(movie)) return (*error = "keine Bildspur in " + fileName(movie)), false;
   const AVCodecParameters* p = picture.parameters();
-  if (p->codec_id != AV_CODEC_ID_H264)
-    return (*error = "Bildformat " + std::string(avcodec_get_name(p->codec_id)) + " wird nicht unterstuetzt"), false;
   if (p->extradata_size < 7 || p->extradata[0] != 1)
     return (*error = "H.264 ohne avcC-Konfiguration in " + fileName(movie)), false;
   const AVStream* stream = picture.format->streams[picture.stream];
@@ -374,8 +374,24 @@ bool writeIAMFMovie(const std::string& iamf, const std::optional<std::string>& m
   if (!source.valid() || !scanSound(*reader, source, sound, &error))
     return fail(fileName(iamf) + " nicht lesbar: " + error);
   if (!placeSound(sound, delayMs)) return fail("die Verzoegerung laesst keinen Ton uebrig");
+  // A picture that is not H.264 is re-encoded first, into a working folder.
+  std::optional<std::string> picturePath = movie;
+  std::optional<TALVENWorkFolder> work;
+  if (movie) {
+    Picture probe;
+    if (!probe.open(*movie)) return fail("keine Bildspur in " + fileName(*movie));
+    if (const AVCodecID codec = probe.parameters()->codec_id; codec != AV_CODEC_ID_H264) {
+      work.emplace("mx_" + freshUUIDText().substr(0, 8));
+      if (work->path().empty()) return fail("Arbeitsordner nicht anlegbar");
+      picturePath = work->file("picture.mp4");
+      if (!reencodePictureToMP4(*movie, *picturePath, &error)) {
+        if (!error.empty()) fail("Bildformat " + std::string(avcodec_get_name(codec)) + " nicht umwandelbar: " + error);
+        return false;  // cancelled when without a reason
+      }
+    }
+  }
   Picture pictureInput;
-  if (movie && (!scanPicture(*movie, picture, &error) || !pictureInput.open(*movie))) return fail(error);
+  if (movie && (!scanPicture(*picturePath, picture, &error) || !pictureInput.open(*picturePath))) return fail(error);
   if (cancelled()) return false;
 
   // Where each sample goes behind the 16-byte header of the media data.

@@ -3,7 +3,8 @@
 // neither read nor mux IAMF: ftyp, then moov, then mdat, written by our own box
 // writer. The sound track holds the file's descriptor units in its "iamf"
 // sample entry and one temporal unit per sample; the picture track holds the
-// movie's H.264 packets copied as they are. Runs on the calling job's thread;
+// movie's H.264 packets copied as they are (a picture in another codec is
+// re-encoded as H.264 first, in a working folder). Runs on the calling job's thread;
 // stops between samples on a cancel.
 #include <optional>
 #include <string>

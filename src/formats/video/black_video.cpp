@@ -2,6 +2,7 @@
 
 #include "core/jobs.h"
 #include "core/log.h"
+#include "formats/video/h264_encoder.h"
 #include "formats/video/movie_output.h"
 
 extern "C" {
@@ -25,31 +26,6 @@ bool fail(const std::string& line) {
   return false;
 }
 
-struct Encoder {
-  AVCodecContext* codec = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  ~Encoder() {
-    avcodec_free_context(&codec);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-  }
-};
-
-// Sends a frame (the end with null) and writes every packet it gives; the code of a failure.
-int encode(Encoder& e, AVFrame* frame, TALVENMovieOutput& out, AVStream* stream) {
-  int sent = avcodec_send_frame(e.codec, frame);
-  if (sent < 0) return sent;
-  for (;;) {
-    const int got = avcodec_receive_packet(e.codec, e.packet);
-    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
-    if (got < 0) return got;
-    e.packet->duration = 1;  // one second, also for the last frame
-    if (const int written = out.write(e.packet, stream, e.codec->time_base.num, e.codec->time_base.den); written < 0)
-      return written;
-  }
-}
-
 }  // namespace
 
 bool writeBlackVideo(const std::string& destination, int width, int height, const TALVENProgress& progress,
@@ -58,30 +34,30 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
   std::string error;
   const auto out = TALVENMovieOutput::create(destination, &error);
   if (!out) return fail("Writer nicht erzeugbar");
-  const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-  Encoder e;
-  e.codec = h264 ? avcodec_alloc_context3(h264) : nullptr;
-  if (!e.codec || width < 2 || height < 2) return fail("Input abgelehnt");
-  e.codec->width = width;
-  e.codec->height = height;
-  e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  e.codec->time_base = AVRational{1, 1};
-  e.codec->framerate = AVRational{1, 1};
-  e.codec->bit_rate = kBitRate;
-  // x264 starts the next keyframe one frame after its interval has passed.
-  e.codec->gop_size = kKeyFrameInterval - 1;
-  // Frames in presentation order: every second of the length is a frame of the
-  // file, none held back for reordering.
-  e.codec->max_b_frames = 0;
-  if (out->context()->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(e.codec, h264, nullptr) < 0) return fail("Input abgelehnt");
-  AVStream* stream = out->addStream(e.codec);
+  TALVENH264Encoder encoder;
+  const bool opened = encoder.open(width, height, AV_PIX_FMT_YUV420P, AVRational{1, 1}, AVRational{1, 1},
+                                   out->context()->oformat, [](AVCodecContext* codec) {
+                                     codec->bit_rate = kBitRate;
+                                     // x264 starts the next keyframe one frame after its interval has passed.
+                                     codec->gop_size = kKeyFrameInterval - 1;
+                                     // Frames in presentation order: every second of the length is a frame
+                                     // of the file, none held back for reordering.
+                                     codec->max_b_frames = 0;
+                                   });
+  if (!opened) return fail("Input abgelehnt");
+  AVStream* stream = out->addStream(encoder.codec());
   if (!stream) return fail("Input abgelehnt");
   if (const int begun = out->begin(); begun < 0) return fail(avErrorText(begun));
+  const auto write = [&](AVPacket* packet) {
+    packet->duration = 1;  // one second, also for the last frame
+    return out->write(packet, stream, 1, 1);
+  };
 
-  e.frame = av_frame_alloc();
-  e.packet = av_packet_alloc();
-  if (!e.frame || !e.packet) return fail("PixelBuffer fehlgeschlagen");
+  struct Frame {
+    AVFrame* frame = av_frame_alloc();
+    ~Frame() { av_frame_free(&frame); }
+  } e;
+  if (!e.frame) return fail("PixelBuffer fehlgeschlagen");
   e.frame->format = AV_PIX_FMT_YUV420P;
   e.frame->width = width;
   e.frame->height = height;
@@ -96,10 +72,10 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
     if (av_frame_make_writable(e.frame) < 0) return fail("PixelBuffer fehlgeschlagen");
     e.frame->pts = n;
-    if (encode(e, e.frame, *out, stream) < 0) return fail("append fehlgeschlagen bei " + std::to_string(n));
+    if (encoder.encode(e.frame, write) < 0) return fail("append fehlgeschlagen bei " + std::to_string(n));
     if ((n + 1) % kProgressEvery == 0 && progress) progress(static_cast<double>(n + 1) / static_cast<double>(total));
   }
-  if (const int flushed = encode(e, nullptr, *out, stream); flushed < 0) return fail(avErrorText(flushed));
+  if (const int flushed = encoder.encode(nullptr, write); flushed < 0) return fail(avErrorText(flushed));
   if (const int finished = out->finish(); finished < 0) return fail(avErrorText(finished));
   if (progress) progress(1.0);
   talvenLog(TALVENLogLevel::info, "Blackscreen: " + std::to_string(static_cast<int64_t>(length_s)) + " s, " +

@@ -53,10 +53,25 @@ TALVENMovieOutput::~TALVENMovieOutput() {
   }
 }
 
-AVStream* TALVENMovieOutput::addStream(const AVCodecContext* encoder) {
+namespace {
+
+// The frame rate and the side data (such as the display matrix that turns the
+// picture) of the source stream.
+void keepFromSource(AVStream* stream, const AVStream* source) {
+  stream->avg_frame_rate = source->avg_frame_rate;
+  for (int i = 0; i < source->nb_side_data; ++i) {
+    const AVPacketSideData& data = source->side_data[i];
+    if (uint8_t* copy = av_stream_new_side_data(stream, data.type, data.size)) std::memcpy(copy, data.data, data.size);
+  }
+}
+
+}  // namespace
+
+AVStream* TALVENMovieOutput::addStream(const AVCodecContext* encoder, const AVStream* source) {
   AVStream* stream = avformat_new_stream(format_, nullptr);
   if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) return nullptr;
   stream->time_base = encoder->time_base;
+  if (source) keepFromSource(stream, source);
   return stream;
 }
 
@@ -65,11 +80,7 @@ AVStream* TALVENMovieOutput::addCopiedStream(const AVStream* source) {
   if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0) return nullptr;
   stream->codecpar->codec_tag = 0;  // the tag of the source's container may not suit MP4
   stream->time_base = source->time_base;
-  stream->avg_frame_rate = source->avg_frame_rate;
-  for (int i = 0; i < source->nb_side_data; ++i) {
-    const AVPacketSideData& data = source->side_data[i];
-    if (uint8_t* copy = av_stream_new_side_data(stream, data.type, data.size)) std::memcpy(copy, data.data, data.size);
-  }
+  keepFromSource(stream, source);
   return stream;
 }
 

@@ -30,8 +30,9 @@ class TALVENMovieOutput {
   TALVENMovieOutput& operator=(const TALVENMovieOutput&) = delete;
 
   AVFormatContext* context() const { return format_; }
-  // A stream carrying what the encoder makes (its parameters and time base).
-  AVStream* addStream(const AVCodecContext* encoder);
+  // A stream carrying what the encoder makes (its parameters and time base),
+  // with the frame rate and side data of `source` when it re-encodes one.
+  AVStream* addStream(const AVCodecContext* encoder, const AVStream* source = nullptr);
   // A stream carrying another file's packets as they are, with its side data
   // (such as the display matrix that turns the picture).
   AVStream* addCopiedStream(const AVStream* source);

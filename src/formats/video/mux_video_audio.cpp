@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "formats/video/movie_output.h"
+#include "formats/video/picture_reencoder.h"
 #include "platform/audio_file.h"
 
 extern "C" {
@@ -220,9 +221,16 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   const auto out = TALVENMovieOutput::create(destination, &error);
   if (!out) return fail(error);
   AVStream* picture = nullptr;
-  if (source) {
-    if (avformat_query_codec(out->context()->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-      return fail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " passt nicht in MP4");
+  // A picture MP4 cannot carry as it is becomes H.264 on the way.
+  std::unique_ptr<TALVENPictureReencoder> reencoder;
+  if (source && avformat_query_codec(out->context()->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+    reencoder = TALVENPictureReencoder::open(source, out->context()->oformat, &error);
+    if (!reencoder)
+      return fail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " nicht umwandelbar: " +
+                  error);
+    picture = out->addStream(reencoder->encoder(), source);
+    if (!picture) return fail("Bildspur nicht anlegbar");
+  } else if (source) {
     picture = out->addCopiedStream(source);
     if (!picture) return fail("Bildspur nicht kopierbar");
   }
@@ -246,6 +254,14 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   const auto writeSound = [&](AVPacket* packet) {
     return out->write(packet, sound.stream, sound.codec->time_base.num, sound.codec->time_base.den);
   };
+  const auto writeEncoded = [&](AVPacket* made) {
+    return out->write(made, picture, reencoder->encoder()->time_base.num, reencoder->encoder()->time_base.den);
+  };
+  // A packet of the source: copied as it is, or decoded and encoded anew.
+  const auto writePicture = [&](AVPacket* read) {
+    if (reencoder) return reencoder->push(read, writeEncoded);
+    return out->write(read, picture, source->time_base.num, source->time_base.den);
+  };
   AVPacket* packet = av_packet_alloc();
   if (!packet) return fail("kein Speicher");
   struct Release {
@@ -268,14 +284,15 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
     // The sound up to the picture's time goes in first, so both stay interleaved.
     while (sound.time() <= at)
       if (!sound.step(writeSound, &error)) return fail(error);
-    if (const int written = out->write(packet, picture, source->time_base.num, source->time_base.den); written < 0)
-      return fail(avErrorText(written));
+    if (const int written = writePicture(packet); written < 0) return fail(avErrorText(written));
     av_packet_unref(packet);
     if (progress && movieSeconds > 0 && at - lastReport >= 1.0) {
       lastReport = at;
       progress(std::clamp(at / movieSeconds, 0.0, 1.0));
     }
   }
+  if (reencoder)
+    if (const int flushed = reencoder->push(nullptr, writeEncoded); flushed < 0) return fail(avErrorText(flushed));
   while (!sound.flushed) {
     if (!source && jobCancelRequested.load(std::memory_order_relaxed)) return fail("abgebrochen");
     if (!sound.step(writeSound, &error)) return fail(error);

@@ -1,7 +1,8 @@
 #pragma once
 // A finished audio render put under the picture of a movie as an MPEG-4 movie:
 // the movie's first picture track copied packet for packet (with its display
-// matrix), the sound encoded as AAC (up to 8 channels) or Opus (more) at
+// matrix), or re-encoded as H.264 at its own size and frame rate when MPEG-4
+// cannot carry its codec, the sound encoded as AAC (up to 8 channels) or Opus (more) at
 // 48 kHz and shifted by an offset: a positive offset starts it that far into
 // the picture, a negative one skips that much of its beginning; it ends with
 // the picture. Runs on the calling job's thread; stops between packets on a
