@@ -11,29 +11,22 @@
 // folder removed at the end.
 #include "export/transform_engine.h"
 #include "platform/audio_file.h"
+#include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+using benchsupport::option;
+using benchsupport::run;
 namespace fs = std::filesystem;
 using benchsupport::median;
 using benchsupport::secondsOf;
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string option(int argc, char** argv, const char* name, const char* fallback) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
 
 // Reads every frame of a file through the system's reader; false on an error.
 bool readWhole(const std::string& path) {

@@ -11,13 +11,13 @@
 // the source and 15 GB for the outputs at a time.
 #include "import/split_target.h"
 #include "platform/audio_file.h"
+#include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::option;
+using benchsupport::run;
 
 constexpr int kChannels = 128;
 constexpr double kRate = 48000;
@@ -51,8 +54,6 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 // 128 channels of independent noise at -12 dBFS, from one generator.
 bool writeSource(const std::string& path, int64_t frames) {
   AudioFileWriteSettings settings;
@@ -78,13 +79,6 @@ bool writeSource(const std::string& path, int64_t frames) {
     done += n;
   }
   return writer->close();
-}
-
-std::string option(int argc, char** argv, const char* name, const char* fallback) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the medians give the ratio peek / read (target at most 2).
 //   build/test/bench/player/bench_audio_peek [--files=1000] [--rounds=5] [--folder=/var/tmp]
 #include "player/audio_peek.h"
+#include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +22,7 @@
 
 namespace {
 
+using benchsupport::option;
 using benchsupport::median;
 using benchsupport::secondsOf;
 namespace fs = std::filesystem;
@@ -43,13 +44,6 @@ std::string bwfBytes(int index) {
   const std::string fmt = le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) + le(16, 2);
   const std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("bext", bext) + chunk("data", std::string(192000, '\0'));
   return "RIFF" + le(body.size(), 4) + body;
-}
-
-std::string option(int argc, char** argv, const char* name, const char* fallback) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
 }
 
 }  // namespace

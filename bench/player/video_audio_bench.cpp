@@ -7,29 +7,22 @@
 // The movie (a small test picture at 5 frames a second, a sine on six
 // channels) is made by ffmpeg in a temporary folder, removed at the end.
 #include "player/video_audio.h"
+#include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+using benchsupport::option;
+using benchsupport::run;
 using benchsupport::median;
 using benchsupport::secondsOf;
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string option(int argc, char** argv, const char* name, const char* fallback) {
-  const std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
 
 }  // namespace
 

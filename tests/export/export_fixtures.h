@@ -2,6 +2,7 @@
 // Fixtures of the batch transform tests: scratch folders, file bytes, ffprobe's
 // stream fields, and WAV sources with a bext chunk built by Python beside the
 // code under test. Header only.
+#include "support/file_text.h"
 #include "support/float_wav.h"
 #include "support/test_env.h"
 #include "support/test_signals.h"
@@ -23,11 +24,6 @@ inline std::string freshFolder(const std::string& name) {
   fs::remove_all(path);
   fs::create_directories(path);
   return path;
-}
-
-inline std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Stream fields as ffprobe reads them, one per line.

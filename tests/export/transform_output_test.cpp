@@ -151,7 +151,7 @@ TEST(BextPassThrough, OddPayloadIntoEveryWavOutput) {
   EXPECT_EQ(passBextThrough(f.source, "wav", outputs, ""), "");
   for (const std::string& path : outputs) {
     SCOPED_TRACE(path);
-    const std::string bytes = fileBytes(path);
+    const std::string bytes = readFile(path);
     const size_t n = f.payload.size();
     const std::string chunk = bytes.substr(bytes.size() - (8 + n + 1));
     EXPECT_EQ(chunk.substr(0, 4), "bext");
@@ -180,11 +180,11 @@ TEST(BextPassThrough, NotesAndUntouchedOutputs) {
   const std::string renamed = f.dir + "/take.aif";
   fs::copy_file(f.source, renamed);
   const std::string out = f.output("c.wav");
-  const std::string before = fileBytes(out);
+  const std::string before = readFile(out);
   EXPECT_EQ(passBextThrough(plain, "wav", {out}, ""), "");
   EXPECT_EQ(passBextThrough(renamed, "wav", {out}, capped), capped);
   EXPECT_EQ(passBextThrough(f.dir + "/missing.wav", "wav", {out}, ""), "");
-  EXPECT_EQ(fileBytes(out), before);
+  EXPECT_EQ(readFile(out), before);
 }
 
 TEST(BextPassThrough, FailedAppendLeavesTheFile) {
@@ -202,12 +202,12 @@ TEST(BextPassThrough, FailedAppendLeavesTheFile) {
   // RF64 states its size elsewhere, and a file past 4 GiB after the append
   // cannot state it: neither gets the chunk.
   const std::string rf64 = f.dir + "/e.wav";
-  std::string bytes = fileBytes(out);
+  std::string bytes = readFile(out);
   bytes.replace(0, 4, "RF64");
   std::ofstream(rf64, std::ios::binary) << bytes;
   const std::span payloadBytes(reinterpret_cast<const uint8_t*>(f.payload.data()), f.payload.size());
   EXPECT_EQ(appendBextChunk(rf64, payloadBytes), failed);
-  EXPECT_EQ(fileBytes(rf64), bytes);
+  EXPECT_EQ(readFile(rf64), bytes);
   // The chunk takes 8 + 617 + 1 bytes: from an even length of 2^32 − 620 the
   // file ends at 2^32 + 6 (a size of 2^32 − 2 still fits), from 2^32 − 618 at 2^32 + 8.
     const std::string huge = f.dir + "/huge.wav";

@@ -231,7 +231,7 @@ TEST(ADMBWFReader, MutatedFilesNeverCrash) {
   const std::string dir = freshFolder("admread/mutate");
   const std::string source = dir + "/foreign.wav";
   ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/foreign_adm.py", "'" + source + "'"), 0);
-  const std::string original = fileBytes(source);
+  const std::string original = readFile(source);
   std::mt19937 random(2024);
   const std::string path = dir + "/mutant.wav";
   int read = 0;

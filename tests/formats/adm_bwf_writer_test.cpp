@@ -73,7 +73,7 @@ TEST(ADMBWFWriter, StereoObjectJudged) {
   EXPECT_EQ(checked(out), "ok 2 2 639\n");
   expectValidXML(out);
   EXPECT_EQ(ffprobe(out, "codec_name,channels"), "pcm_s24le\n2\n");
-  const std::string chna = fileBytes(out).substr(fileBytes(out).find("chna") + 8, 84);
+  const std::string chna = readFile(out).substr(readFile(out).find("chna") + 8, 84);
   EXPECT_EQ(chna.substr(6, 12), "ATU_00000001");
   EXPECT_EQ(chna.substr(18, 14), "AT_00031001_01");
   EXPECT_EQ(chna.substr(32, 11), "AP_00031001");
@@ -96,7 +96,7 @@ TEST(ADMBWFWriter, StereoObjectJudged) {
   EXPECT_EQ(general.value("Producer", ""), "TALVEN");
   EXPECT_EQ(general.value("Encoded_Library_Settings", ""), "A=PCM,F=48000,W=24,M=multi,T=TALVEN");
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "ADM-BWF geschrieben: out.wav — 2ch, 0.1s, RIFF, axml " +
-                                                std::to_string(fileBytes(out + ".axml").size()) + "B"));
+                                                std::to_string(readFile(out + ".axml").size()) + "B"));
 }
 
 TEST(ADMBWFWriter, ProfileShapesTheScene) {
@@ -114,7 +114,7 @@ TEST(ADMBWFWriter, ProfileShapesTheScene) {
     ASSERT_TRUE(writeADMBWF(sceneOf({pair}, 0.1), out, true));
     EXPECT_EQ(checked(out), "ok 12 12 639\n");
     expectValidXML(out);
-    const std::string axml = fileBytes(out + ".axml");
+    const std::string axml = readFile(out + ".axml");
     EXPECT_NE(axml.find(R"(audioObjectName="Master")"), std::string::npos);
     EXPECT_NE(axml.find(R"(audioObjectName="Pair L")"), std::string::npos);
     EXPECT_NE(axml.find(R"(audioObjectName="Pair R")"), std::string::npos);
@@ -220,7 +220,7 @@ TEST(ADMBWFWriter, SilenceFailuresAndCancel) {
   }));
   jobCancelRequested = false;
   EXPECT_EQ(blocks, 1);
-  EXPECT_EQ(fileBytes(out), old);
+  EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 2u);
 }
 

@@ -241,7 +241,7 @@ TEST(Ambisonics, DecodeJudged) {
     EXPECT_TRUE(log.has(TALVENLogLevel::error, "Ambi-Decode: kann none.wav nicht öffnen"));
     // A source whose audio ends long before the length its header states.
     const std::string cut = dir + "/cut.wav";
-    const std::string bytes = fileBytes(foa);
+    const std::string bytes = readFile(foa);
     std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     EXPECT_FALSE(decodeAmbisonics(cut, 1, "5.1", out));
     EXPECT_TRUE(log.has(TALVENLogLevel::error, "Ambi-Decode: kann cut.wav nicht lesen"));
@@ -269,7 +269,7 @@ TEST(Ambisonics, RenderFailuresLeaveNothing) {
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Ambisonics: 0 Frames"));
 
   const std::string cut = dir + "/cut.wav";
-  const std::string bytes = fileBytes(good);
+  const std::string bytes = readFile(good);
   std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
   EXPECT_FALSE(renderAmbisonics(sceneOf({element("a", "object", cut)}, 2.5), 1, out));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Ambisonics: kann cut.wav nicht lesen"));
@@ -280,6 +280,6 @@ TEST(Ambisonics, RenderFailuresLeaveNothing) {
   }));
   jobCancelRequested = false;
   EXPECT_EQ(blocks, 1);
-  EXPECT_EQ(fileBytes(out), old);
+  EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 3u);  // the older render and the two sources
 }

@@ -107,7 +107,7 @@ TEST(Binaural, ProfilesLayoutsAndFailures) {
     const std::string whole = dir + "/whole.wav";
     testenv::writeFloatWav(whole, std::vector<std::vector<float>>(2, std::vector<float>(100000)));
     const std::string cut = dir + "/cut.wav";
-    const std::string bytes = fileBytes(whole);
+    const std::string bytes = readFile(whole);
     std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     EXPECT_FALSE(renderBinauralLayout(cut, "2.0", dir + "/cut_bin.wav", binauralHead("")));
     EXPECT_TRUE(log.has(TALVENLogLevel::error, "Binaural: kann cut.wav nicht lesen"));

@@ -261,7 +261,7 @@ TEST(Downfold, FailuresLeaveNothing) {
 
   // A file whose audio ends long before the length its header states.
   const std::string cut = dir + "/cut.wav";
-  const std::string bytes = fileBytes(good);
+  const std::string bytes = readFile(good);
   std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
   log.clear();
   EXPECT_FALSE(downfoldScene(sceneOf({bedOf("a", cut, {"L"})}, 2.5), "2.0", out));
@@ -275,6 +275,6 @@ TEST(Downfold, FailuresLeaveNothing) {
   jobCancelRequested = false;
   EXPECT_EQ(blocks, 1);
 
-  EXPECT_EQ(fileBytes(out), old);
+  EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 3u);  // the older render and the two sources
 }

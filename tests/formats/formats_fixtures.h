@@ -3,6 +3,7 @@
 // judges' readings (ffprobe's stream fields, sox's decoded samples) and small
 // scenes over float WAV files. Header only.
 #include "core/neutral_scene.h"
+#include "support/file_text.h"
 #include "support/float_wav.h"
 #include "support/test_env.h"
 
@@ -24,11 +25,6 @@ inline std::string freshFolder(const std::string& name) {
   fs::remove_all(path);
   fs::create_directories(path);
   return path;
-}
-
-inline std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline size_t entries(const std::string& dir) {

@@ -199,7 +199,7 @@ TEST(IABWriter, OneObjectFrameByHand) {
   appendBytes(expected, std::vector<uint8_t>{0xFF, 0x04, 0x00, 0xFF, 0x17, 0x71, 0x01});  // 0x400, 6,001 bytes, ID 1
   for (int v = -1000; v < 1000; ++v)
     for (const int shift : {0, 8, 16}) expected.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
-  const std::string bytes = fileBytes(out);
+  const std::string bytes = readFile(out);
   ASSERT_EQ(bytes.size(), expected.size());
   EXPECT_EQ(hex(TALVENBytes(bytes.begin(), bytes.end())), hex(expected));
 }
@@ -396,7 +396,7 @@ TEST(IABWriter, RefusalsFailuresAndCancel) {
 
   // A source whose audio ends long before the length its header states.
   const std::string cut = dir + "/cut.wav";
-  const std::string bytes = fileBytes(good);
+  const std::string bytes = readFile(good);
   std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
   EXPECT_FALSE(writeIAB(sceneOf({objectAt("o", cut, 0, 0, 1)}, 2.5), out, 24));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "IAB: kann cut.wav nicht lesen"));
@@ -409,7 +409,7 @@ TEST(IABWriter, RefusalsFailuresAndCancel) {
   jobCancelRequested = false;
   EXPECT_EQ(frames, 1);
 
-  EXPECT_EQ(fileBytes(out), old);
+  EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 3u);  // the older file and the two sources
 }
 

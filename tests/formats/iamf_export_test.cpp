@@ -41,7 +41,7 @@ void writeBed(const std::string& path, int channels, size_t frames) {
 std::string dataBytes(const std::string& path) {
   const auto chunks = readWavChunks(path);
   if (!chunks) return {};
-  return fileBytes(path).substr(chunks->dataOffset, chunks->dataLength);
+  return readFile(path).substr(chunks->dataOffset, chunks->dataLength);
 }
 
 QStringList workFolders() {
@@ -345,12 +345,12 @@ TEST_F(IAMFExport, FailuresAndCancel) {
     bool exported = true;
     std::thread job([&] { exported = exportIAMF(scene, out, "5.1", ""); });
     ASSERT_TRUE(testenv::processEventsUntil([&] { return fs::exists(pidFile) && runningToolProcess().has_value(); }));
-    const pid_t pid = std::stoi(fileBytes(pidFile));
+    const pid_t pid = std::stoi(readFile(pidFile));
     requestJobCancel();
     job.join();
     EXPECT_FALSE(exported);
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
   }
-  EXPECT_EQ(fileBytes(out), "older export");
+  EXPECT_EQ(readFile(out), "older export");
   EXPECT_EQ(workFolders(), before);
 }

@@ -91,7 +91,7 @@ void writeBedWav(const std::string& path, const Bed& bed, size_t frames) {
 
 std::string dataOf(const std::string& path) {
   const auto chunks = readWavChunks(path);
-  return chunks ? fileBytes(path).substr(chunks->dataOffset, chunks->dataLength) : std::string();
+  return chunks ? readFile(path).substr(chunks->dataOffset, chunks->dataLength) : std::string();
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ TEST(IAMFFile, RoundTripEveryLayout) {
     const Bed bed = randomBed(channels, frames, static_cast<unsigned>(channels));
     const std::string path = dir + "/" + key + ".iamf";
     writeIAMF(path, key, bed, frames);
-    EXPECT_EQ(fileBytes(path).substr(0, 6), "\xF8\x06iamf");
+    EXPECT_EQ(readFile(path).substr(0, 6), "\xF8\x06iamf");
     std::string error;
     const auto reader = TALVENIAMFReader::open(path, &error);
     ASSERT_TRUE(reader) << error;
@@ -161,7 +161,7 @@ TEST(IAMFFile, HostileFilesAreRefused) {
   const Bed bed = randomBed(6, 1000, 3);
   const std::string good = dir + "/good.iamf";
   writeIAMF(good, "5.1", bed, 1000);
-  const std::string whole = fileBytes(good);
+  const std::string whole = readFile(good);
   for (const size_t keep : {size_t{0}, size_t{3}, size_t{7}, size_t{40}, whole.size() / 2, whole.size() - 1}) {
     SCOPED_TRACE(keep);
     const std::string cut = dir + "/cut.iamf";
@@ -229,7 +229,7 @@ TEST(IAMFFile, EncodeAndDecodeWithoutTools) {
   EXPECT_TRUE(dataOf(five) == dataOf(reference));
 
   // A broken file fails the decode with the reader's reason and leaves nothing.
-  std::ofstream(dir + "/broken.iamf", std::ios::binary) << fileBytes(*encoded).substr(0, 5000);
+  std::ofstream(dir + "/broken.iamf", std::ios::binary) << readFile(*encoded).substr(0, 5000);
   EXPECT_FALSE(decodeIAMF(dir + "/broken.iamf", "7.1.4", dir + "/broken.wav"));
   EXPECT_EQ(log.startingWith("IAMF: broken.iamf: ").size(), 1u);
   EXPECT_FALSE(fs::exists(dir + "/broken.wav"));

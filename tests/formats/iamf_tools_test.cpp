@@ -81,7 +81,7 @@ TEST_F(IAMFTools, DecoderArgumentsAndCopy) {
     EXPECT_TRUE(fs::path(args[7]).filename().string().starts_with("in_")) << args[7];
     EXPECT_EQ(fs::path(args[7]).extension(), ".iamf");
     EXPECT_FALSE(fs::exists(args[7]));
-    EXPECT_EQ(fileBytes(dir + "/seen.iamf"), "iamf bytes");
+    EXPECT_EQ(readFile(dir + "/seen.iamf"), "iamf bytes");
     EXPECT_TRUE(log.has(TALVENLogLevel::info, "IAMF: erwartet 'bed " + std::string(key) + ".wav' (" +
                                                   std::to_string(out.size()) + " Zeichen)"));
     EXPECT_TRUE(log.has(TALVENLogLevel::info, "IAMF: dekodiert nach " + std::string(key)));
@@ -187,7 +187,7 @@ TEST_F(IAMFTools, CancelEndsTheRunningTool) {
   bool decoded = true;
   std::thread job([&] { decoded = decodeIAMF(source, "7.1.4", dir + "/out.wav"); });
   ASSERT_TRUE(testenv::processEventsUntil([&] { return fs::exists(pidFile) && runningToolProcess().has_value(); }));
-  const pid_t pid = std::stoi(fileBytes(pidFile));
+  const pid_t pid = std::stoi(readFile(pidFile));
   requestJobCancel();
   job.join();
   EXPECT_FALSE(decoded);

@@ -91,7 +91,7 @@ TEST_F(MP4Mux, ToolArgumentsDelaysAndVideoCopies) {
     LogCapture log;
     const std::string out = dir + "/joined.mp4";
     ASSERT_TRUE(muxMP4(audio, c.video, out, c.delay));
-    EXPECT_EQ(fileBytes(out), c.bytes);
+    EXPECT_EQ(readFile(out), c.bytes);
     EXPECT_EQ(log.messages(), std::vector<std::string>{"MP4Box: joined.mp4 geschrieben"});
     const std::vector<std::string> args = arguments();
     const size_t n = c.video ? 6 : 4;
@@ -135,14 +135,14 @@ TEST_F(MP4Mux, ToolFailuresKeepTheOlderFile) {
     LogCapture log;
     EXPECT_FALSE(muxMP4(audio, c.video, old, 0.5));
     EXPECT_EQ(log.messages(), c.lines);
-    EXPECT_EQ(fileBytes(old), "an earlier movie");
+    EXPECT_EQ(readFile(old), "an earlier movie");
   }
   tool(kWritesOut, false);
   LogCapture log;
   EXPECT_FALSE(muxMP4(audio, std::nullopt, old, 0));
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(log.messages()[0].starts_with("MP4Box-Start fehlgeschlagen: ")) << log.messages()[0];
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
 }
 
 // A cancel during the run ends the tool: no line, no file, no working folder.
@@ -155,13 +155,13 @@ TEST_F(MP4Mux, CancelEndsTheTool) {
   bool joined = true;
   std::thread job([&] { joined = muxMP4(audio, std::nullopt, old, 0); });
   ASSERT_TRUE(testenv::processEventsUntil([&] { return fs::exists(pidFile) && runningToolProcess().has_value(); }));
-  const pid_t pid = std::stoi(fileBytes(pidFile));
+  const pid_t pid = std::stoi(readFile(pidFile));
   requestJobCancel();
   job.join();
   EXPECT_FALSE(joined);
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
   EXPECT_TRUE(log.startingWith("MP4Box").empty());
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
 }
 
 // Without the tool, a sound that is not IAMF goes through the movie mux: a WAV
@@ -297,7 +297,7 @@ TEST_F(MP4Mux, InProcessReencodesOtherPictures) {
   jobCancelRequested = true;
   EXPECT_FALSE(muxMP4(sound, mpeg4, old, 0));
   EXPECT_TRUE(log.startingWith("MP4Box").empty());
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
   EXPECT_EQ(entries(dir), before);
 }
 
@@ -306,7 +306,7 @@ TEST_F(MP4Mux, InProcessReencodesOtherPictures) {
 TEST_F(MP4Mux, HostileInputsLeaveNothing) {
   const std::string sound = iamfFixture(dir + "/mix.iamf", "2.0", 1.0), movie = dir + "/black.mp4";
   ASSERT_TRUE(writeBlackVideo(movie, 320, 240, {}, 2));
-  const std::string bytes = fileBytes(sound);
+  const std::string bytes = readFile(sound);
   const std::string cut = dir + "/cut.iamf";
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 1000);
   const std::string old = dir + "/old.mp4", fresh = dir + "/fresh.mp4";
@@ -332,7 +332,7 @@ TEST_F(MP4Mux, HostileInputsLeaveNothing) {
     }
     ASSERT_FALSE(log.messages().empty());
     EXPECT_TRUE(log.messages()[0].starts_with(c.line)) << log.messages()[0];
-    EXPECT_EQ(fileBytes(old), "an earlier movie");
+    EXPECT_EQ(readFile(old), "an earlier movie");
     EXPECT_EQ(entries(dir), before);
   }
   // A cancel before the first sample: no line, no file.

@@ -69,7 +69,7 @@ TEST(BlackVideo, NothingWithoutLengthOrOnCancel) {
   EXPECT_FALSE(writeBlackVideo(old, 640, 360, [](double) { jobCancelRequested = true; }, 120));
   endJob();
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
   EXPECT_EQ(entries(dir), 1u);
 }
 
@@ -109,7 +109,7 @@ std::string audioFields(const std::string& path, const std::string& fields) {
 
 // The offsets of the top-level boxes "moov" and "mdat".
 std::pair<size_t, size_t> moovAndMdat(const std::string& path) {
-  const std::string bytes = fileBytes(path);
+  const std::string bytes = readFile(path);
   size_t at = 0, moov = std::string::npos, mdat = std::string::npos;
   while (at + 8 <= bytes.size()) {
     uint64_t size = (uint64_t(uint8_t(bytes[at])) << 24) | (uint64_t(uint8_t(bytes[at + 1])) << 16) |
@@ -205,7 +205,7 @@ TEST(VideoMux, CodecsTurnAndFailures) {
   EXPECT_FALSE(muxVideoAudio(f.movie, f.stereo, old, [](double) { jobCancelRequested = true; }, 0));
   endJob();
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Video: abgebrochen"));
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
   for (const auto& entry : fs::directory_iterator(f.dir))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
 }
@@ -250,7 +250,7 @@ TEST(VideoMux, ReencodesWhatMP4CannotCarry) {
   EXPECT_FALSE(muxVideoAudio(prores, f.stereo, old, [](double) { jobCancelRequested = true; }, 0));
   endJob();
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Video: abgebrochen"));
-  EXPECT_EQ(fileBytes(old), "an earlier movie");
+  EXPECT_EQ(readFile(old), "an earlier movie");
   for (const auto& entry : fs::directory_iterator(f.dir))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
 }

@@ -3,6 +3,7 @@
 #include "formats/render/riff.h"
 #include "formats/render/wave24_writer.h"
 #include "support/file_size_limit.h"
+#include "support/file_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ std::string folder(const std::string& name) {
 template <typename Bytes>
 std::string bytesOf(const Bytes& b) {
   return std::string(b.begin(), b.end());
-}
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 size_t entries(const std::string& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
@@ -194,7 +191,7 @@ TEST(Wave24, FailuresLeaveNothing) {
     EXPECT_FALSE(written);
     writer.reset();
   }
-  EXPECT_EQ(fileBytes(path), old);
+  EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(entries(dir), 1u);
 
   {
@@ -204,7 +201,7 @@ TEST(Wave24, FailuresLeaveNothing) {
     ASSERT_TRUE(writer->write(planes.at(0), 32768));
     writer.reset();
   }
-  EXPECT_EQ(fileBytes(path), old);
+  EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(entries(dir), 1u);
 
   {
@@ -217,7 +214,7 @@ TEST(Wave24, FailuresLeaveNothing) {
     EXPECT_EQ(error, "wrote 65535 of 65536 frames");
     writer.reset();
   }
-  EXPECT_EQ(fileBytes(path), old);
+  EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(entries(dir), 1u);
 
   for (const int channels : {0, -1, kMaxWave24Channels + 1}) {
@@ -227,7 +224,7 @@ TEST(Wave24, FailuresLeaveNothing) {
   }
   EXPECT_FALSE(TALVENWave24Writer::create(path, 2, 0, 10, {}));
   EXPECT_FALSE(TALVENWave24Writer::create(dir + "/missing/out.wav", 2, 48000, 10, {}));
-  EXPECT_EQ(fileBytes(path), old);
+  EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(entries(dir), 1u);
 
   // A complete file replaces the old one.
