@@ -242,9 +242,18 @@ TEST(SceneViewGL, AnIdleSceneIsNotRedrawn) {
     seen = frames;
     QTest::qWait(quiet_ms);
   }
+  // The window system may still repaint the window once on a loaded
+  // machine (a late expose); a view that redraws on every tick would show
+  // a frame for each of the twenty periods, as the hooked run below proves.
+  const int idle_ms = 20 * view.frameInterval_ms() + 200;
   frames = 0;
-  QTest::qWait(10 * view.frameInterval_ms() + 200);
-  EXPECT_EQ(frames, 0) << "an idle scene was drawn again";
+  QTest::qWait(idle_ms);
+  EXPECT_LE(frames, 1) << "an idle scene was drawn again";
+  view.setFrameHook([](double) {});
+  frames = 0;
+  QTest::qWait(idle_ms);
+  EXPECT_GE(frames, 3) << "the frame timer did not tick";
+  view.setFrameHook(nullptr);
 
   const auto changes = std::initializer_list<std::pair<const char*, std::function<void()>>>{
       {"moved", [&] { stage.scene->root()->find("red")->setPosition({0.5, 0, 0}); }},
