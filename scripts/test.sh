@@ -36,9 +36,12 @@ summary() {
 timed install bash scripts/install-deps.sh || { echo "install-deps failed" >&2; summary; exit 1; }
 source scripts/build-env.sh
 
-timed configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALVEN_SANITIZE="$sanitize" -DTALVEN_BUILD_BENCH="$([[ -z $sanitize ]] && echo ON || echo OFF)" >/dev/null \
-  || { summary; exit 1; }
+# CMake's own report is long; the phase line of the timing must still show.
+configure() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTALVEN_SANITIZE="$sanitize" -DTALVEN_BUILD_BENCH="$([[ -z $sanitize ]] && echo ON || echo OFF)" >/dev/null
+}
+timed configure configure || { summary; exit 1; }
 
 targets=()
 for folder in "$@"; do targets+=("test_$folder"); done
