@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <random>
 
 namespace fs = std::filesystem;
 using namespace iab_test;
@@ -44,6 +45,18 @@ TALVENBytes pcmElement(uint32_t id, std::span<const float> samples) {
   TALVENBytes out;
   appendIABAudioDataPCMElement(out, id, samples);
   return out;
+}
+
+// An IAFrame header at any sample-rate and frame-rate code, 24 bits.
+TALVENBytes frameHeader(uint32_t sampleRateCode, uint32_t frameRateCode, uint32_t count) {
+  TALVENBitWriter h;
+  h.write(1, 8);
+  h.write(sampleRateCode, 2);
+  h.write(1, 2);
+  h.write(frameRateCode, 4);
+  h.writePlex(1, 8);
+  h.writePlex(count, 8);
+  return h.take();
 }
 
 TALVENBytes object(uint32_t metaID, uint32_t id, size_t blocks, TALVENIABPosition at, float gain) {
@@ -118,34 +131,26 @@ TEST(IABExtract, ObjectsBedAndExactText) {
 }
 
 TEST(IABExtract, RatesDLCRepeatedIDsAndLongElements) {
-  // 96 kHz, frame-rate code 7 (two sub-blocks, taken as 24 fps): object 4
-  // defined twice per frame, DLC audio 5, an unknown element, PCM of 4,000
-  // samples; a third frame with a PCM element one sample too long ends it.
-  const auto header = [](uint32_t count) {
-    TALVENBitWriter h;
-    h.write(1, 8);
-    h.write(1, 2);
-    h.write(1, 2);
-    h.write(7, 4);
-    h.writePlex(1, 8);
-    h.writePlex(count, 8);
-    return h.take();
-  };
+  // 96 kHz, frame-rate code 7 (100 fps: two sub-blocks, 960 samples a frame,
+  // times taken as 24 fps): object 4 defined twice per frame, DLC audio 5, an
+  // unknown element, PCM of 960 samples; a third frame with a PCM element one
+  // sample too long ends it.
   TALVENBitWriter dlc;
   dlc.writePlex(5, 8);
   dlc.write(0xABCD, 16);
   TALVENBytes file;
   for (int f = 0; f < 2; ++f)
-    appendBytes(file, frameUnit(header(5), {object(1, 4, 2, {1, 1, 1}, 1.0f), object(2, 4, 2, {0, 0, 0}, 0.0f),
-                                            iabElement(kIABAudioDataDLCID, dlc.data()),
-                                            iabElement(0x123, TALVENBytes{1, 2, 3}), pcmElement(4, tone(4000, f))}));
-  appendBytes(file, frameUnit(header(1), {pcmElement(4, tone(4001, 9))}));
+    appendBytes(file, frameUnit(frameHeader(1, 7, 5),
+                                {object(1, 4, 2, {1, 1, 1}, 1.0f), object(2, 4, 2, {0, 0, 0}, 0.0f),
+                                 iabElement(kIABAudioDataDLCID, dlc.data()), iabElement(0x123, TALVENBytes{1, 2, 3}),
+                                 pcmElement(4, tone(960, f))}));
+  appendBytes(file, frameUnit(frameHeader(1, 7, 1), {pcmElement(4, tone(961, 9))}));
   const std::string folder = outFolder("rates");
   LogCapture log(TALVENLogLevel::warning);
   ASSERT_EQ(talven_iab_extract(writeFile("rates.iab", file).c_str(), folder.c_str()), 0);
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"IAB: DLC-Audio 5 übersprungen", "IAB: 2 DLC-Elemente übersprungen"}));
   const std::string wav = readFile(folder + "/obj_4.wav");
-  ASSERT_EQ(wav.size(), 44u + 24000u);
+  ASSERT_EQ(wav.size(), 44u + 2 * 960 * 3);
   EXPECT_EQ(le32At(wav, 24), 96000u);
   EXPECT_EQ(le32At(wav, 28), 288000u);
   EXPECT_FALSE(fs::exists(folder + "/obj_5.wav"));
@@ -156,6 +161,41 @@ TEST(IABExtract, RatesDLCRepeatedIDsAndLongElements) {
                       "[0.0208,0.00000,0.00000,0.00000,0.00000],[0.0417,"),
             std::string::npos)
       << text;
+}
+
+TEST(IABExtract, ElementsAsLongAsTheirFrame) {
+  // Three frames of whole elements are kept, a fourth with one sample more ends
+  // the reading: the length is the frame's at its own rate, 2,002 samples at
+  // 23.976 fps although its times count as 24 fps.
+  struct Case {
+    uint32_t sampleRateCode, frameRateCode;
+    size_t samples;
+  };
+  for (const Case& c : std::vector<Case>{{0, 9, 2002}, {1, 9, 4004}, {0, 0, 2000}, {0, 5, 800}, {1, 8, 800},
+                                         {0, 12, 2000}}) {
+    SCOPED_TRACE(std::to_string(c.sampleRateCode) + "/" + std::to_string(c.frameRateCode));
+    EXPECT_EQ(iabFrameSamples(c.sampleRateCode, c.frameRateCode), c.samples);
+    TALVENBytes file;
+    for (int f = 0; f < 3; ++f)
+      appendBytes(file, frameUnit(frameHeader(c.sampleRateCode, c.frameRateCode, 1), {pcmElement(2, tone(c.samples, f))}));
+    appendBytes(file, frameUnit(frameHeader(c.sampleRateCode, c.frameRateCode, 1), {pcmElement(2, tone(c.samples + 1, 3))}));
+    const std::string folder = outFolder("frame_length");
+    ASSERT_EQ(talven_iab_extract(writeFile("frame_length.iab", file).c_str(), folder.c_str()), 0);
+    EXPECT_EQ(readFile(folder + "/obj_2.wav").size(), 44 + 3 * c.samples * 3);
+    EXPECT_NE(readFile(folder + "/iab.json").find("\"fps\": " + std::string(c.frameRateCode == 5 ? "60" : "24") +
+                                                  ",\n  \"frames\": 3,"),
+              std::string::npos);
+  }
+}
+
+TEST(IABExtract, WavRoomEndsAtTheRIFFSizeLimit) {
+  // The 4 GiB of one full file are not written here; the bound is: samples ×
+  // 3 + 36 fits in 32 bits, one sample more does not.
+  EXPECT_LE(uint64_t{kIABMaxWavSamples} * 3 + 36, 0xFFFFFFFFull);
+  EXPECT_GT((uint64_t{kIABMaxWavSamples} + 1) * 3 + 36, 0xFFFFFFFFull);
+  for (const auto& [written, room] : std::vector<std::pair<uint32_t, size_t>>{
+           {0, kIABMaxWavSamples}, {kIABMaxWavSamples - 1, 1}, {kIABMaxWavSamples, 0}, {0xFFFFFFFFu, 0}})
+    EXPECT_EQ(iabWavRoom(written), room) << written;
 }
 
 TEST(IABExtract, FailuresAndHostileInput) {
@@ -179,6 +219,23 @@ TEST(IABExtract, FailuresAndHostileInput) {
   ASSERT_EQ(talven_iab_extract(writeFile("many.iab", file).c_str(), manyFolder.c_str()), 0);
   EXPECT_NE(readFile(manyFolder + "/iab.json").find("\"frames\": 1,"), std::string::npos);
   EXPECT_FALSE(fs::exists(manyFolder + "/obj_2.wav"));
+
+  // Seeded mutations of a two-frame stream: every one extracts (result 0)
+  // into a JSON text, whatever it breaks.
+  TALVENBytes two;
+  for (int f = 0; f < 2; ++f)
+    appendBytes(two, frameUnit(iabFrameHeader(0, 2, 3), {object(1, 1, 8, {0.25f, 0.5f, 0.75f}, 0.5f),
+                                                         pcmElement(1, tone(2000, f)), pcmElement(2, tone(300, f))}));
+  std::mt19937 random(22098);
+  const std::string mutatedFolder = outFolder("mutated");
+  for (int round = 0; round < 60; ++round) {
+    TALVENBytes mutated = two;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int c = 0; c < changes; ++c) mutated[random() % mutated.size()] = static_cast<uint8_t>(random());
+    if (random() % 4 == 0) mutated.resize(random() % mutated.size());
+    ASSERT_EQ(talven_iab_extract(writeFile("mutated.iab", mutated).c_str(), mutatedFolder.c_str()), 0) << round;
+    EXPECT_TRUE(nlohmann::json::accept(readFile(mutatedFolder + "/iab.json"))) << round;
+  }
 }
 
 TEST(IABExtract, IndependentlyWrittenStream) {
@@ -197,12 +254,12 @@ TEST(IABExtract, IndependentlyWrittenStream) {
                 key("0.0417", a) + "," + key("0.0625", a) + "," + key("0.0417", b) + "," + key("0.0625", b) +
                 "] }\n  ]\n}\n");
   const std::string wav = readFile(folder + "/obj_4.wav");
-  ASSERT_EQ(wav.size(), 44u + 24000u);
+  ASSERT_EQ(wav.size(), 44u + 2 * 960 * 3);
   EXPECT_EQ(le32At(wav, 24), 96000u);
   EXPECT_EQ(le32At(wav, 28), 288000u);
   std::string expected;
   for (uint32_t f = 0; f < 2; ++f)
-    for (uint32_t i = 0; i < 4000; ++i) {
+    for (uint32_t i = 0; i < 960; ++i) {
       const uint32_t v = 1000 * f + i;
       expected += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v >> 16)};
     }

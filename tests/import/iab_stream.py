@@ -2,8 +2,9 @@
 independent of the program's own writer: two 96 kHz frames at frame-rate code 7
 (two pan sub-blocks), each with object 4 defined twice (the first sub-block with
 snap tolerance, zone gains, spread mode 3 and a decorrelation coefficient, the
-second without pan information), DLC audio 5, an unknown element and 4,000 PCM
-samples of object 4 (sample i of frame f is 1000 * f + i, 24 bits)."""
+second without pan information), DLC audio 5, an unknown element and the 960
+PCM samples of a whole 100 fps frame for object 4 (sample i of frame f is
+1000 * f + i, 24 bits)."""
 import struct
 import sys
 
@@ -68,7 +69,7 @@ def obj(meta, aid, x, y, z):
 def frame(f):
     pcm = Bits()
     pcm.plex(4, 8)
-    samples = b"".join(struct.pack("<i", 1000 * f + i)[:3] for i in range(4000))
+    samples = b"".join(struct.pack("<i", 1000 * f + i)[:3] for i in range(960))
     elements = [obj(1, 4, 65535, 32767, 0), obj(2, 4, 32767, 65535, 65535),
                 element(0x200, bytes([5, 0xAB, 0xCD])), element(0x123, b"\x01\x02\x03"),
                 element(0x400, pcm.data() + samples)]

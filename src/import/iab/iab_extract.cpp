@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kWavHeaderBytes = 44;
-// Sample bytes one RIFF file can state: data + 36 must fit in 32 bits.
-constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
-
 struct Key {
   double time = 0;
   float x = 0, y = 0, z = 0, gain = 0;
@@ -72,10 +68,10 @@ std::string wavName(int32_t id) { return "obj_" + std::to_string(id) + ".wav"; }
 // Appends samples as 24-bit little-endian values, up to the file's size limit.
 void append(Writer& writer, int32_t id, const std::vector<int32_t>& samples, std::vector<uint8_t>& bytes) {
   if (writer.full) return;
-  const uint64_t room = (kMaxDataBytes - uint64_t{writer.samples} * 3) / 3;
+  const size_t room = iabWavRoom(writer.samples);
   size_t count = samples.size();
   if (count > room) {
-    count = static_cast<size_t>(room);
+    count = room;
     writer.full = true;
     talvenLog(TALVENLogLevel::warning, "IAB: " + wavName(id) + " erreicht die Größengrenze, weitere Samples verworfen");
   }
@@ -121,6 +117,10 @@ std::string jsonText(uint32_t sampleRate, int fps, uint64_t frames, const std::m
 
 }  // namespace
 
+size_t iabWavRoom(uint32_t samplesWritten) {
+  return samplesWritten >= kIABMaxWavSamples ? 0 : kIABMaxWavSamples - samplesWritten;
+}
+
 int talven_iab_extract(const char* iabPath, const char* folderPath) {
   TALVENIABReader reader;
   if (!reader.open(iabPath)) return 1;
@@ -138,11 +138,13 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
 
   TALVENIABFrame frame;
   while (reader.next(frame) == TALVENIABReader::Result::Frame) {
-    // A broken frame: an element longer than the frame, or more identifiers
-    // than kept. It ends the reading before it changes anything.
+    // A broken frame: an element longer than the frame at its own rate (the
+    // times below take 23.976 fps as 24, its frames hold 2,002 samples all the
+    // same), or more identifiers than kept. It ends the reading before it
+    // changes anything.
     const uint32_t frameRate = frame.sampleRateCode == 1 ? 96000 : 48000;
     const int frameFps = framesPerSecond(frame.frameRateCode);
-    const size_t frameSamples = frameRate / static_cast<uint32_t>(frameFps);
+    const size_t frameSamples = iabFrameSamples(frame.sampleRateCode, frame.frameRateCode);
     std::set<int32_t> fresh;
     bool tooLong = false;
     for (const auto& object : frame.objects)

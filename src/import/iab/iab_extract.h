@@ -12,14 +12,22 @@
 // (the WAV files are complete). A broken frame ends the reading like the end of
 // the file: what came before is written out and the result is 0.
 //
-// Bounds: an audio element longer than the frame's sample rate / frame rate
-// ends the reading as a broken frame; at most kIABMaxAudioDataIDs identifiers
-// are kept (a frame bringing one more ends the reading); a WAV file stops
-// growing at its 32-bit size limit with a warning. DLC-coded audio cannot be
-// decoded: each such element is skipped and counted, with one warning per
-// identifier and one with the total at the end.
+// Bounds: an audio element longer than a frame at the frame's own rate
+// (iabFrameSamples: 2,002 samples at 48 kHz and 23.976 fps) ends the reading as
+// a broken frame; at most kIABMaxAudioDataIDs identifiers are kept (a frame
+// bringing one more ends the reading); a WAV file stops growing at its 32-bit
+// size limit with a warning. DLC-coded audio cannot be decoded: each such
+// element is skipped and counted, with one warning per identifier and one with
+// the total at the end.
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr size_t kIABMaxAudioDataIDs = 1024;
+
+// The most 24-bit samples one WAV file can state: its RIFF size, sample bytes
+// + 36, must fit in 32 bits (about 8 h 17 min at 48 kHz).
+inline constexpr uint32_t kIABMaxWavSamples = (0xFFFFFFFFu - 36) / 3;
+// How many more samples a WAV file holding `samplesWritten` can take.
+size_t iabWavRoom(uint32_t samplesWritten);
 
 int talven_iab_extract(const char* iabPath, const char* folderPath);

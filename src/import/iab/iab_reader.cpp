@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -123,6 +124,13 @@ int iabPanSubBlocks(uint32_t frameRateCode) {
 }
 
 size_t iabMaxFrameSamples(uint32_t sampleRateCode) { return sampleRateCode == 1 ? 4004 : 2002; }
+
+size_t iabFrameSamples(uint32_t sampleRateCode, uint32_t frameRateCode) {
+  // Codes 0 to 9: 24, 25, 30, 48, 50, 60, 96, 100, 120 and 24000/1001 fps.
+  constexpr size_t kAt48k[] = {2000, 1920, 1600, 1000, 960, 800, 500, 480, 400, 2002};
+  const size_t samples = frameRateCode < std::size(kAt48k) ? kAt48k[frameRateCode] : kAt48k[0];
+  return sampleRateCode == 1 ? 2 * samples : samples;
+}
 
 bool parseIABFrame(std::span<const uint8_t> payload, TALVENIABFrame& frame) {
   frame = {};

@@ -79,6 +79,10 @@ struct TALVENIABFrame {
 // The most samples one audio element of a frame may hold: those of the
 // longest frame the format has (23.976 fps, 2,002 at 48 kHz), doubled at 96 kHz.
 size_t iabMaxFrameSamples(uint32_t sampleRateCode);
+// The samples of one frame at a frame-rate code: 2,000 at 48 kHz for 24 fps,
+// 1,920, 1,600, 1,000, 960, 800, 500, 480 and 400 for 25 to 120 fps, 2,002 for
+// 23.976; a code the format does not define counts as 24 fps. Doubled at 96 kHz.
+size_t iabFrameSamples(uint32_t sampleRateCode, uint32_t frameRateCode);
 
 // Parses the payload of an IAFrame element. False for a broken frame (a field
 // or element running past the payload, a PCM element longer than

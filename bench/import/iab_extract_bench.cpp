@@ -1,0 +1,138 @@
+// The IAB extractor unpacking a 128-object stream (48 kHz, 24 fps, 24-bit PCM,
+// eight pan sub-blocks an object and frame) into 128 mono WAV files and
+// iab.json, beside the two floors of the same work in the same run: `cat` of
+// the stream to /dev/null (reading it once) and `dd` writing as many bytes as
+// the extraction left in its folder. Each round runs cat, the extraction and
+// dd one after the other on the same files; the medians of the rounds give the
+// ratio extract / (cat + dd) (target at most 2).
+//   build/test/bench/import/bench_iab_extract [--minutes=10] [--rounds=3] [--folder=/var/tmp]
+// The stream is written in a temporary folder and removed at the end, like
+// every output; a ten-minute run needs about 11 GB for the stream and 12 GB
+// for the outputs at a time.
+#include "formats/iab/iab_elements.h"
+#include "import/iab/iab_extract.h"
+#include "support/bench_options.h"
+#include "support/wall_time.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchsupport::median;
+using benchsupport::option;
+using benchsupport::run;
+using benchsupport::secondsOf;
+
+constexpr int kObjects = 128;
+constexpr size_t kFrameSamples = 2000;  // 24 fps
+constexpr size_t kSubBlocks = 8;
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Each object circles the room once a minute at its own height, with noise at
+// -12 dBFS taken from one pool at offsets of its own.
+bool writeStream(const std::string& path, int64_t frames) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<float> pool(1 << 20);
+  uint32_t state = 2098;
+  for (float& v : pool) {
+    state = state * 1664525u + 1013904223u;
+    v = (static_cast<float>(state >> 8) * 0x1p-24f - 0.5f) * 0.5f;
+  }
+  std::vector<TALVENIABPosition> positions(kSubBlocks);
+  const std::vector<float> gains(kSubBlocks, 1.0f);
+  const TALVENBytes header = iabFrameHeader(0, kObjects, 2 * kObjects);
+  TALVENBytes payload;
+  for (int64_t f = 0; f < frames; ++f) {
+    payload = header;
+    for (int o = 0; o < kObjects; ++o) {
+      for (size_t j = 0; j < kSubBlocks; ++j) {
+        const double turn = (static_cast<double>(f) + static_cast<double>(j) / kSubBlocks) / (24.0 * 60.0) + static_cast<double>(o) / 128.0;
+        positions[j] = {static_cast<float>(0.5 + 0.5 * std::cos(6.283185307179586 * turn)),
+                        static_cast<float>(0.5 + 0.5 * std::sin(6.283185307179586 * turn)), static_cast<float>(o) / 127.0f};
+      }
+      appendBytes(payload, iabElement(kIABObjectDefinitionID,
+                                      iabObjectDefinition(static_cast<uint32_t>(o + 1), static_cast<uint32_t>(o + 1),
+                                                          positions, gains)));
+    }
+    for (int o = 0; o < kObjects; ++o) {
+      const size_t at = static_cast<size_t>(f * 7919 + o * 104729) % (pool.size() - kFrameSamples);
+      appendIABAudioDataPCMElement(payload, static_cast<uint32_t>(o + 1),
+                                   std::span<const float>(pool).subspan(at, kFrameSamples));
+    }
+    const TALVENBytes unit = iabFrameUnit(iabElement(kIABFrameID, payload));
+    out.write(reinterpret_cast<const char*>(unit.data()), static_cast<std::streamsize>(unit.size()));
+  }
+  return static_cast<bool>(out.flush());
+}
+
+uintmax_t bytesIn(const std::string& folder) {
+  uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) total += entry.file_size();
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double minutes = std::atof(option(argc, argv, "minutes", "10").c_str());
+  const int rounds = std::max(1, std::atoi(option(argc, argv, "rounds", "3").c_str()));
+  const std::string parent = option(argc, argv, "folder", "/var/tmp");
+  std::string pattern = parent + "/talven-bench-iab-XXXXXX";
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string folder = pattern;
+  const std::string stream = folder + "/stream.iab";
+  const std::string out = folder + "/out";
+  const auto frames = std::max<int64_t>(1, static_cast<int64_t>(minutes * 60 * 24));
+  if (!writeStream(stream, frames)) {
+    std::fprintf(stderr, "cannot write the stream\n");
+    std::filesystem::remove_all(folder);
+    return 1;
+  }
+  const auto streamBytes = std::filesystem::file_size(stream);
+
+  std::vector<double> catSeconds, extractSeconds, extractCPU, ddSeconds;
+  uintmax_t outputBytes = 0;
+  bool ok = true;
+  for (int round = 0; round < rounds && ok; ++round) {
+    catSeconds.push_back(secondsOf([&] { ok &= run("cat '" + stream + "' > /dev/null"); }));
+    std::filesystem::create_directories(out);
+    const double cpuBefore = cpuSeconds();
+    extractSeconds.push_back(secondsOf([&] { ok &= talven_iab_extract(stream.c_str(), out.c_str()) == 0; }));
+    extractCPU.push_back(cpuSeconds() - cpuBefore);
+    outputBytes = bytesIn(out);
+    std::filesystem::remove_all(out);
+    ddSeconds.push_back(secondsOf([&] {
+      ok &= run("dd if=/dev/zero of='" + folder + "/dd.bin' bs=1M count=" +
+                std::to_string((outputBytes + (1 << 20) - 1) >> 20) + " status=none");
+    }));
+    std::filesystem::remove(folder + "/dd.bin");
+  }
+  std::filesystem::remove_all(folder);
+  if (!ok) {
+    std::fprintf(stderr, "a step failed\n");
+    return 1;
+  }
+  const double cat = median(catSeconds), extract = median(extractSeconds), dd = median(ddSeconds);
+  std::printf("%d objects x %.1f min at 24 fps (stream %.2f GB, outputs %.2f GB), median of %d rounds:\n", kObjects,
+              minutes, static_cast<double>(streamBytes) * 1e-9, static_cast<double>(outputBytes) * 1e-9, rounds);
+  std::printf("  cat %.2f s, dd %.2f s, extract %.2f s (%.0fx real time; %.2f s of CPU)\n", cat, dd, extract,
+              minutes * 60 / extract, median(extractCPU));
+  std::printf("  extract / (cat + dd) = %.2f (target <= 2)\n", extract / (cat + dd));
+  return 0;
+}
