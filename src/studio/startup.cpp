@@ -48,6 +48,8 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireRigFX(windows);
   wireMixerWindows(windows);
   registerStemPlayerWindow(windows);
+  wireStemServices(windows);
+  registerADMImportWindow(windows);
   wireRigSheet(windows);
   registerProfileWindow(windows);
   registerSettingsWindow(windows);

@@ -151,6 +151,12 @@ void wireRigFX(TALVENWindowRegistry& windows);
 void registerStemPlayerWindow(TALVENWindowRegistry& windows);
 // The shared preview player as the reaction rehearsal's player.
 void wireStemPreview();
+// The import windows' stem services: the stem analyzer, and the preview player
+// with its window opened through the registry.
+void wireStemServices(TALVENWindowRegistry& windows);
+// The ADM import window over the application's project, its clock, the ADM
+// import pipeline and the stem services.
+void registerADMImportWindow(TALVENWindowRegistry& windows);
 // The main mixer over the space monitor's hub, the shared rig and the mixer's
 // channel meters; the object mixer over the application's project and the
 // mixer's object levels; the heat map over the hub's levels.

@@ -1,0 +1,62 @@
+#include "app/window_registry.h"
+#include "import/adm_import.h"
+#include "import/adm_import_view.h"
+#include "import/stem_services.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "stems/stem_analyzer.h"
+#include "stems/stem_player.h"
+#include "studio/wiring.h"
+
+#include <QPointer>
+
+namespace {
+
+// The stem analyzer as the import windows see it.
+class StemAnalyzerSeam final : public TALVENImportAnalyzer {
+ public:
+  StemAnalyzerSeam() {
+    connect(&analyzer_, &TALVENStemAnalyzer::runningChanged, this, &TALVENImportAnalyzer::runningChanged);
+    connect(&analyzer_, &TALVENStemAnalyzer::progressChanged, this, &TALVENImportAnalyzer::progressChanged);
+  }
+
+  void analyze(std::vector<std::pair<int, std::string>> files, Result onResult) override {
+    std::vector<TALVENAnalysisItem> items;
+    items.reserve(files.size());
+    for (auto& [index, path] : files) items.push_back({index, std::move(path)});
+    analyzer_.analyze(std::move(items), std::move(onResult));
+  }
+  bool running() const override { return analyzer_.running(); }
+  double progress() const override { return analyzer_.progress(); }
+
+ private:
+  TALVENStemAnalyzer analyzer_;
+};
+
+}  // namespace
+
+void wireStemServices(TALVENWindowRegistry& windows) {
+  stemServices.makeAnalyzer = [] { return std::make_unique<StemAnalyzerSeam>(); };
+  stemServices.previewStem = [registry = QPointer<TALVENWindowRegistry>(&windows)](const std::string& path) {
+    TALVENStemPlayer::shared().load(path);
+    if (registry) registry->open(QStringLiteral("stemPlayer"));
+  };
+  // The feature bars and the stem information window do not exist yet: their
+  // parts of the seam stay empty, and the windows show a plain cell and a
+  // disabled info button.
+}
+
+void registerADMImportWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("admImport"), [](const TALVENWindowContext& context) -> QWidget* {
+    EditProject& edit = *context.edit;
+    ADMImportModel::Services services;
+    services.prepareRows = prepareADMImportRows;
+    services.importRows = [project = QPointer<EditProject>(&edit)](std::vector<TLVADMClass> rows,
+                                                                   std::function<void(bool)> completion) {
+      if (project) project->importRows(std::move(rows), std::move(completion));
+    };
+    services.clock = edit.context().clock;
+    services.stems = stemServices;
+    return new ADMImportView(edit, std::move(services));
+  });
+}
