@@ -18,6 +18,25 @@ constexpr SymbolSource controlSymbols[] = {
     {"wand.and.rays", "", ":/control_symbols/main/wand-and-rays.svg"},
     {"checkmark.circle.fill", "", ":/control_symbols/settings/checkmark-circle-fill.svg"},
     {"xmark.octagon.fill", "", ":/control_symbols/xmark-octagon-fill.svg"},
+    // The hub cards.
+    {"square.stack.3d.up", "", ":/control_symbols/hub/square-stack-3d-up.svg"},
+    {"waveform.badge.magnifyingglass", "", ":/control_symbols/hub/waveform-badge-magnifyingglass.svg"},
+    {"shippingbox", "", ":/control_symbols/hub/shippingbox.svg"},
+    {"arrow.up.left.and.arrow.down.right", "", ":/control_symbols/hub/arrow-up-left-and-arrow-down-right.svg"},
+    {"circle.hexagongrid", "", ":/control_symbols/hub/circle-hexagongrid.svg"},
+    {"circle.grid.cross", "", ":/control_symbols/hub/circle-grid-cross.svg"},
+    {"mic.badge.plus", "", ":/control_symbols/hub/mic-badge-plus.svg"},
+    {"slider.horizontal.3", "", ":/control_symbols/settings/slider-horizontal-3.svg"},
+    {"film.stack", "", ":/control_symbols/hub/film-stack.svg"},
+    {"rectangle.split.3x1", "", ":/control_symbols/hub/rectangle-split-3x1.svg"},
+    {"film", "", ":/control_symbols/hub/film.svg"},
+    {"pianokeys", "", ":/control_symbols/settings/pianokeys.svg"},
+    {"bubble.left.and.text.bubble.right", "", ":/control_symbols/hub/bubble-left-and-text-bubble-right.svg"},
+    // The format bridge.
+    {"arrow.right", "", ":/control_symbols/hub/arrow-right.svg"},
+    {"exclamationmark.triangle.fill", "", ":/control_symbols/settings/exclamationmark-triangle-fill.svg"},
+    {"minus.circle", "", ":/control_symbols/hub/minus-circle.svg"},
+    {"arrow.triangle.2.circlepath", "", ":/control_symbols/hub/arrow-triangle-2-circlepath.svg"},
 };
 
 }  // namespace

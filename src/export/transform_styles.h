@@ -20,6 +20,11 @@ QColor red();
 
 }  // namespace transformstyle
 
+class QPushButton;
+// A filled button in the tint, its text in the colour readable on it; paler
+// while disabled.
+void styleProminentButton(QPushButton& button, const QColor& tint);
+
 // A label on one line whose text, when it does not fit, loses its middle.
 class MiddleElidedLabel : public QLabel {
  public:

@@ -188,12 +188,7 @@ void TransformView::build() {
     setTextColour(sub, themeColor(QStringLiteral("textDim")));
     setTextColour(summary_, themeColor(QStringLiteral("accent2")));
     setTextColour(report_, themeColor(QStringLiteral("accent")));
-    const QColor accent = themeColor(QStringLiteral("accent"));
-    run_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 14px; }"
-                                       "QPushButton:disabled { background: %3; color: %4; }")
-                            .arg(accent.name(QColor::HexArgb), readableTextColor(accent).name(QColor::HexArgb),
-                                 withOpacity(accent, 0.35).name(QColor::HexArgb),
-                                 withOpacity(readableTextColor(accent), 0.5).name(QColor::HexArgb)));
+    styleProminentButton(*run_, themeColor(QStringLiteral("accent")));
     if (m_) refresh();
   });
 }

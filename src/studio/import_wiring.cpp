@@ -1,6 +1,8 @@
 #include "app/window_registry.h"
 #include "import/adm_import.h"
 #include "import/adm_import_view.h"
+#include "import/hub/import_hub_model.h"
+#include "import/hub/import_hub_view.h"
 #include "import/stem_services.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -9,6 +11,8 @@
 #include "studio/wiring.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -58,5 +62,12 @@ void registerADMImportWindow(TALVENWindowRegistry& windows) {
     services.clock = edit.context().clock;
     services.stems = stemServices;
     return new ADMImportView(edit, std::move(services));
+  });
+}
+
+void registerImportHubWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("importHub"), [&windows](const TALVENWindowContext& context) -> QWidget* {
+    return new ImportHubView(std::make_unique<ImportHubModel>(
+        *context.edit, [&windows](const QString& id) { windows.open(id); }));
   });
 }

@@ -58,6 +58,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerMainWindow(windows, [&studio] { studio.appDelegate().requestTermination(); });
   registerShortcutsWindow(windows);
   registerTransportWindows(windows);
+  registerImportHubWindow(windows);
 }
 
 bool displayAvailable() {

@@ -130,8 +130,11 @@ void registerTransportWindows(TALVENWindowRegistry& windows);
 // The interchange formats' writers behind the hooks of earlier folders: the
 // path editor's ADM export.
 void wireFormats();
-// The Convert tab: its host with the transform pane.
+// The Convert tab: its host with the transform pane and the format bridge.
 void wireConvertTab();
+// The import hub window over the application's project, its cards opening the
+// registry's windows.
+void registerImportHubWindow(TALVENWindowRegistry& windows);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -1,8 +1,14 @@
 // Links between the running program's windows: the timeline's marker badge
 // after a new SMPTE start, a scrub ended by closing the floating transport,
 // the main window shown again (restored from minimised) keeping the slots of
-// its first showing, and files for a player this version has not.
+// its first showing, files for a player this version has not, and the import
+// hub and the format bridge where the user finds them.
 #include "app/window_placeholder.h"
+#include "export/convert_tab_host.h"
+#include "export/format_bridge_view.h"
+#include "import/hub/import_hub_view.h"
+#include "inspector/inspector_rows.h"
+#include "mainwindow/tab_bar.h"
 #include "core/player_queries.h"
 #include "core/slots.h"
 #include "core/slots_handover.h"
@@ -13,6 +19,7 @@
 #include "transport/transport_parts.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -74,6 +81,27 @@ TEST(ProgramLinks, FilesForAPlayerThatIsNotThereAreNamedAsNotOpened) {
   EXPECT_EQ(page->titleText(), en["tab_play"]);
   EXPECT_EQ(page->unavailableText(), QString(en["placeholder_unavailable"]).arg(en["tab_play"]));
   EXPECT_EQ(page->note(), QString(en["player_files_not_opened"]).arg(QStringLiteral("one.wav, two.flac")));
+}
+
+TEST(ProgramLinks, CtrlIOpensTheImportHubAndTheConvertTabShowsTheFormatBridge) {
+  RunningStudio program;
+  QWidget& main = program.mainWindow();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  QTest::keyClick(&main, Qt::Key_I, Qt::ControlModifier);
+  TALVENSceneWindow* hub = program.app().windows().window(QStringLiteral("importHub"));
+  ASSERT_TRUE(hub);
+  EXPECT_TRUE(qobject_cast<ImportHubView*>(hub->content()));
+
+  auto* view = main.findChild<StudioContentView*>();
+  ASSERT_TRUE(view);
+  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
+  auto* host = main.findChild<ConvertTabHost*>();
+  ASSERT_TRUE(host);
+  auto* bar = host->findChild<InspectorSegments*>(QStringLiteral("paneBar"));
+  ASSERT_TRUE(bar);
+  QTest::mouseClick(bar->segment(QStringLiteral("formats")), Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<FormatBridgeView*>(host->paneWidget()));
 }
 
 }  // namespace
