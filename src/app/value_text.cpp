@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,42 @@ std::optional<double> readTypedDouble(const QString& text, const QLocale& locale
 std::optional<float> readTypedFloat(const QString& text, const QLocale& locale) {
   const std::optional<double> value = readTypedDouble(text, locale);
   return value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt;
+}
+
+QString localeNumberText(std::string_view digits, const QLocale& locale) {
+  QString text;
+  for (const char c : digits) {
+    if (c == '.') text += locale.decimalPoint();
+    else if (c == '-') text += locale.negativeSign();
+    else text += QLatin1Char(c);
+  }
+  return text;
+}
+
+QString fittedNumberText(double value, const QString& shortest, const QLocale& locale,
+                         const std::function<bool(const QString&)>& fits) {
+  if (fits(shortest)) return shortest;
+  const auto written = [&](std::chars_format format, int precision) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, format, precision).ptr;
+    return localeNumberText(std::string_view(digits, static_cast<size_t>(end - digits)), locale);
+  };
+  const qsizetype mark = shortest.indexOf(locale.decimalPoint());
+  const bool exponent = shortest.contains(QLatin1Char('e'));
+  const int decimals = exponent ? 17 : mark < 0 ? 0 : static_cast<int>(shortest.size() - mark - 1);
+  for (int d = decimals - 1; d >= 0; --d) {
+    char digits[400];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, d).ptr;
+    // Rounded to nothing, the text would name another value.
+    double shown = 0;
+    std::from_chars(digits, end, shown);
+    if (value != 0 && shown == 0) break;
+    const QString text = localeNumberText(std::string_view(digits, static_cast<size_t>(end - digits)), locale);
+    if (fits(text)) return text;
+  }
+  for (int d = 5; d >= 1; --d)
+    if (const QString text = written(std::chars_format::scientific, d); fits(text)) return text;
+  return written(std::chars_format::scientific, 0);
 }
 
 QString fixedValueText(double value, int decimals) {

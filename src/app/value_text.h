@@ -3,7 +3,9 @@
 // decimal separator whatever the user's locale, and minutes:seconds:frames
 // times. Plain functions; main thread or any other.
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 class QLocale;
 
@@ -21,6 +23,17 @@ std::optional<double> readTypedDouble(const QString& text);
 // separators are not taken: "1.000,5" does not read.
 std::optional<float> readTypedFloat(const QString& text, const QLocale& locale);
 std::optional<double> readTypedDouble(const QString& text, const QLocale& locale);
+
+// Number characters ("-12.5e-07") as a locale writes them: its decimal mark
+// and minus sign.
+QString localeNumberText(std::string_view digits, const QLocale& locale);
+// The number text a field of fixed width shows: `shortest` (the value's own
+// digits in the locale) when `fits` takes it; else the value rounded to fewer
+// decimals, one fewer at a time, while a digit of the value is left; else in
+// exponent form with fewer significant digits; the one-digit exponent form
+// when nothing fits. Never a text that the field would cut at an edge.
+QString fittedNumberText(double value, const QString& shortest, const QLocale& locale,
+                         const std::function<bool(const QString&)>& fits);
 
 // "%.<decimals>f" of the value, with a point.
 QString fixedValueText(double value, int decimals);

@@ -7,8 +7,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <charconv>
 #include <optional>
@@ -18,17 +21,10 @@ namespace {
 // The shortest digits that read back as the same value, written with the
 // locale's decimal point and minus sign.
 template <typename Number>
-QString localeNumberText(Number value) {
+QString shortestText(Number value) {
   char digits[64];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const QLocale locale;
-  QString text;
-  for (const char* c = digits; c != end; ++c) {
-    if (*c == '.') text += locale.decimalPoint();
-    else if (*c == '-') text += locale.negativeSign();
-    else text += QLatin1Char(*c);
-  }
-  return text;
+  return localeNumberText(std::string_view(digits, static_cast<size_t>(end - digits)), QLocale());
 }
 
 }  // namespace
@@ -51,19 +47,30 @@ PathNumberField::PathNumberField(const QString& label, int width, Commit commit,
   applyTheme();
 }
 
-void PathNumberField::setValue(double value) {
-  valueText_ = localeNumberText(value);
-  field_->setText(valueText_);
-}
+void PathNumberField::setValue(double value) { showValue(value, shortestText(value)); }
 
-void PathNumberField::setValue(float value) {
-  valueText_ = localeNumberText(value);
+void PathNumberField::setValue(float value) { showValue(value, shortestText(value)); }
+
+void PathNumberField::showValue(double value, const QString& shortest) {
+  valueText_ = fittedNumberText(value, shortest, QLocale(), [this](const QString& text) {
+    // The line edit's own text room: its contents without the frame, the text
+    // margins and its two-pixel margin each side; one pixel for the cursor.
+    QStyleOptionFrame frame;
+    frame.initFrom(field_);
+    frame.lineWidth = field_->hasFrame() ? field_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field_) : 0;
+    const QRect room = field_->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field_)
+                           .marginsRemoved(field_->textMargins());
+    return QFontMetrics(field_->font()).horizontalAdvance(text) + 1 <= room.width() - 4;
+  });
   field_->setText(valueText_);
 }
 
 void PathNumberField::setLabel(const QString& label) { label_->setText(label); }
 
 void PathNumberField::commit() {
+  // The text as shown may be the value rounded to fit: left untouched, it
+  // changes nothing.
+  if (!field_->isModified()) return;
   // Infinite, not-a-number and beyond-float texts do not read, so no node
   // takes a value the path file cannot hold.
   const std::optional<double> value = readTypedDouble(field_->text(), QLocale());

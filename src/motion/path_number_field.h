@@ -1,7 +1,8 @@
 #pragma once
 // The labelled number field of the path editor: a small dim label and a text
 // field that shows the value in the user's locale with as many decimals as
-// the value needs, and hands every committed (Return or leaving the field)
+// the value needs and its width holds (fewer where it is narrow, never a cut
+// text; left as shown, the rounded text commits nothing), and hands every committed (Return or leaving the field)
 // typed number (readTypedDouble in the locale) to the commit action. Text that
 // does not read (infinite, not a number and beyond the float range included) is
 // not committed; the field then shows the value again. Main thread only.
@@ -28,10 +29,11 @@ class PathNumberField : public QWidget {
   QLineEdit* field() const { return field_; }
 
  private:
+  void showValue(double value, const QString& shortest);
   void commit();
   void applyTheme();
 
-  QString valueText_;
+  QString valueText_;  // as shown
   Commit commit_;
   QLabel* label_;
   QLineEdit* field_;

@@ -4,6 +4,7 @@
 // preview on, and its picture in both languages.
 #include "app/dark_appearance.h"
 #include "app/lang.h"
+#include "app/value_text.h"
 #include "motion/move_target.h"
 #include "motion/path_editor_view.h"
 #include "motion/path_glyph_button.h"
@@ -23,7 +24,10 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -191,6 +195,69 @@ TEST_F(PathEditorViewTest, TypedNumbersCommitThroughTheirLimitsInTheUsersLocale)
   EXPECT_EQ(model().path().nodes[1].travel, 1.5);
   EXPECT_EQ(model().path().nodes[1].y, 0.3f);
   EXPECT_EQ(card(0).positionField(0)->field()->placeholderText(), QStringLiteral("0"));
+}
+
+// Whether a line edit shows its whole text: painted with the cursor at the
+// end, where a text too wide for the field scrolls its start out of sight, the
+// start still stands where it stands with the cursor at the start.
+bool showsWholeText(QLineEdit& field) {
+  field.setCursorPosition(0);
+  field.grab();
+  const int start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+  field.setCursorPosition(int(field.text().size()));
+  field.grab();
+  field.setCursorPosition(0);
+  return field.inputMethodQuery(Qt::ImCursorRectangle).toRect().x() == start;
+}
+
+// Half a unit of the last digit a number text shows ("0.06" → 0.005, "1.2e-07" → 0.05e-07).
+double halfLastPlace(const QString& text) {
+  const qsizetype e = text.indexOf(QLatin1Char('e'));
+  const QString mantissa = e < 0 ? text : text.left(e);
+  const qsizetype mark = mantissa.indexOf(QLatin1Char('.'));
+  const int decimals = mark < 0 ? 0 : int(mantissa.size() - mark - 1);
+  return 0.5 * std::pow(10.0, (e < 0 ? 0 : text.mid(e + 1).toInt()) - decimals);
+}
+
+TEST_F(PathEditorViewTest, NumberFieldsShowTheirWholeValueWithFewerDecimalsWhereNarrow) {
+  orbit();
+  const struct {
+    std::function<void()> set;
+    std::function<QLineEdit*()> field;
+    double value;
+    bool whole;  // the value's own shortest digits fit
+  } cases[] = {
+      {[this] { model().setNodeX(1, 0.0563421f); }, [this] { return card(1).positionField(0)->field(); }, 0.0563421f, false},
+      {[this] { model().setNodeY(1, -12.345678f); }, [this] { return card(1).positionField(1)->field(); }, -12.345678f, false},
+      {[this] { model().setNodeZ(1, 0.25f); }, [this] { return card(1).positionField(2)->field(); }, 0.25f, true},
+      {[this] { model().setNodeZ(1, -3.0f); }, [this] { return card(1).positionField(2)->field(); }, -3.0, true},
+      {[this] { model().setNodeX(1, 98765.4321f); }, [this] { return card(1).positionField(0)->field(); }, 98765.4321f, false},
+      {[this] { model().setNodeY(1, 0.0000012345f); }, [this] { return card(1).positionField(1)->field(); }, 0.0000012345f, false},
+      {[this] { model().setNodeHold(1, 1.0 / 3.0); }, [this] { return card(1).holdField()->field(); }, 1.0 / 3.0, false},
+      {[this] { model().setNodeHold(1, 2.5); }, [this] { return card(1).holdField()->field(); }, 2.5, true},
+      {[this] { model().setNodeTravel(1, 123456.789); }, [this] { return card(1).travelField()->field(); }, 123456.789, false},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    QLineEdit* field = c.field();
+    SCOPED_TRACE(field->text().toStdString());
+    EXPECT_TRUE(showsWholeText(*field));
+    const std::optional<double> shown = readTypedDouble(field->text());
+    ASSERT_TRUE(shown.has_value());
+    if (c.whole)
+      EXPECT_EQ(*shown, c.value);
+    else
+      EXPECT_LE(std::fabs(*shown - c.value), halfLastPlace(field->text()) * (1 + 1e-9));
+  }
+  // Left as shown, a rounded text changes nothing; typed, it commits.
+  model().setNodeX(1, 0.0563421f);
+  QLineEdit* x = card(1).positionField(0)->field();
+  const QString rounded = x->text();
+  x->setFocus();
+  QTest::keyClick(x, Qt::Key_Return);
+  EXPECT_EQ(model().path().nodes[1].x, 0.0563421f);
+  type(x, rounded);
+  EXPECT_EQ(model().path().nodes[1].x, *readTypedFloat(rounded));
 }
 
 TEST_F(PathEditorViewTest, FlipButtonTogglesTheArcSide) {
