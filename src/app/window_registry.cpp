@@ -3,7 +3,35 @@
 #include "app/view_styling.h"
 #include "app/window_placeholder.h"
 
+#include <QLayout>
+
+#include <QScreen>
+
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// Centres a window about to show over another, kept inside that one's screen
+// where it fits: a tool window opens where the user works, not wherever the
+// window manager puts a window it knows nothing about.
+void placeOver(QWidget& window, const QWidget& over) {
+  // The window manager frames it as it frames the other (not yet known for a
+  // window never shown).
+  const QSize frameMargins = over.frameGeometry().size() - over.size();
+  QRect frame(QPoint(), (window.layout() && window.layout()->sizeConstraint() == QLayout::SetFixedSize ? window.sizeHint()
+                                                                                                      : window.size()) +
+                            frameMargins);
+  frame.moveCenter(over.frameGeometry().center());
+  if (const QScreen* screen = over.screen()) {
+    const QRect room = screen->availableGeometry();
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+  }
+  window.move(frame.topLeft());
+}
+
+}  // namespace
 
 TALVENWindowRegistry::TALVENWindowRegistry(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {}
@@ -84,6 +112,8 @@ TALVENSceneWindow* TALVENWindowRegistry::open(const QString& id) {
     });
   }
   windows_[id] = host;
+  if (id != mainWindowId)
+    if (const TALVENSceneWindow* main = window(mainWindowId); main && main->isVisible()) placeOver(*host, *main);
   host->show();
   host->raise();
   host->activateWindow();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QSet>
 
 namespace {
@@ -113,6 +114,38 @@ TEST_F(WindowRegistryTest, TheArrayImportReadsThePendingTakeWithoutClearingIt) {
   EXPECT_EQ(array, take);
   ASSERT_TRUE(pendingArrayImport);
   EXPECT_EQ(pendingArrayImport->folder, QStringLiteral("/rec/take1"));
+}
+
+TEST_F(WindowRegistryTest, ToolWindowsOpenCentredOverTheMainWindowAndInsideItsScreen) {
+  TALVENSceneWindow* main = registry.open(mainWindowId);
+  const QRect screen = main->screen()->availableGeometry();
+  const QRect middle = screen.adjusted(screen.width() / 8, screen.height() / 8, -screen.width() / 8, -screen.height() / 8);
+  const QRect offTopLeft(screen.topLeft() - QPoint(300, 200), QSize(400, 300));
+  const struct {
+    const char* id;  // a window of its own default size, or one fixed to its content's
+    QRect main;
+    bool centred;  // else it stands at the screen's top left corner
+  } cases[] = {
+      {"physicsMonitor", middle, true},
+      {"stemPlayer", middle, true},
+      {"stemPlayer", offTopLeft, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    main->setGeometry(c.main);
+    TALVENSceneWindow* tool = registry.open(QString::fromLatin1(c.id));
+    ASSERT_NE(tool, nullptr);
+    const QRect placed = tool->frameGeometry();
+    // Within the frame's few pixels, which the offscreen platform adds to a
+    // framed window once it shows.
+    if (c.centred)
+      EXPECT_LE((placed.center() - main->frameGeometry().center()).manhattanLength(), 4)
+          << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    else
+      EXPECT_EQ(placed.topLeft(), screen.topLeft());
+    tool->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(WindowRegistryTest, TheMainWindowsCloseButtonAsksInsteadOfClosing) {
