@@ -32,13 +32,18 @@ QPushButton* makeButton(QWidget* parent) {
 void styleButton(QPushButton& button, const QString& text, bool selected, int points, const QString& background,
                  const QString& border, double idleAlpha) {
   button.setText(text);
-  button.setFont(pointFont(points, selected ? QFont::DemiBold : QFont::Normal));
   button.setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: %3; border-radius: 6px;"
                                       " padding: 4px 10px; }")
                            .arg(selected ? QStringLiteral("white") : rgba(Qt::white, idleAlpha),
                                 selected ? background : QStringLiteral("transparent"),
                                 selected && !border.isEmpty() ? QStringLiteral("1px solid ") + border
                                                               : QStringLiteral("1px solid transparent")));
+  // Every label keeps the width of its selected, bolder look, so that a change
+  // of tab or mode never moves its neighbours.
+  button.setFont(pointFont(points, QFont::DemiBold));
+  const int widest = button.sizeHint().width();
+  button.setFont(pointFont(points, selected ? QFont::DemiBold : QFont::Normal));
+  button.setFixedWidth(widest);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "mainwindow/tab_bar.h"
 #include "content_fixture.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -90,6 +91,30 @@ TEST_F(TabBar, LeavingReactForToolsReturnsToPlayerAndCreateOpensInEdit) {
   EXPECT_FALSE(bar().modeSwitch()->isVisible());
   click(TALVENMainTab::create);
   EXPECT_EQ(state().mode(), Mode::edit);
+}
+
+TEST_F(TabBar, TabsAndModesKeepTheirPlacesWhateverIsSelected) {
+  click(TALVENMainTab::create);
+  const auto places = [this] {
+    // The layouts place the buttons when their requests are handled.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    std::vector<QRect> rects;
+    for (const auto& [tab, key] : StudioTabBar::kTabs) rects.push_back(bar().tabButton(tab)->geometry());
+    for (const auto& [mode, key] : StudioTabBar::kModes)
+      rects.push_back(bar().modeButton(mode)->geometry().translated(bar().modeSwitch()->mapTo(&bar(), QPoint())));
+    return rects;
+  };
+  const std::vector<QRect> inEdit = places();
+  click(Mode::react);
+  ASSERT_TRUE(shownSelected(bar().modeButton(Mode::react)));
+  EXPECT_EQ(places(), inEdit);
+  click(Mode::edit);
+  EXPECT_EQ(places(), inEdit);
+  // Beside the create tab's own switch, the other tabs keep theirs too.
+  click(TALVENMainTab::play);
+  click(TALVENMainTab::tools);
+  for (size_t i = 1; i < StudioTabBar::kTabs.size(); ++i)
+    EXPECT_EQ(bar().tabButton(StudioTabBar::kTabs[i].first)->width(), inEdit[i].width()) << StudioTabBar::kTabs[i].second;
 }
 
 TEST_F(TabBar, AThemeChangeRecoloursTheSelectedTabAtOnce) {
