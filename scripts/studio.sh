@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 no_display() {
-  echo "TALVEN Studio needs a graphical display: $1" >&2
+  echo "talven Studio needs a graphical display: $1" >&2
   exit 1
 }
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then

@@ -51,7 +51,7 @@ QString desktopEntryText(const QString& executable) {
   return QStringLiteral(
              "[Desktop Entry]\n"
              "Type=Application\n"
-             "Name=TALVEN Studio\n"
+             "Name=talven Studio\n"
              "GenericName=Spatial Audio Workstation\n"
              "Comment=Object-based spatial audio workstation\n"
              "Exec=%1 %U\n"
@@ -67,12 +67,12 @@ QString mimePackageText() {
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
              "  <mime-type type=\"%1\">\n"
-             "    <comment>TALVEN Studio project</comment>\n"
+             "    <comment>talven Studio project</comment>\n"
              "    <sub-class-of type=\"application/zip\"/>\n"
              "    <glob pattern=\"*.tlv\"/>\n"
              "  </mime-type>\n"
              "  <mime-type type=\"%2\">\n"
-             "    <comment>TALVEN delivery package</comment>\n"
+             "    <comment>talven delivery package</comment>\n"
              "    <glob pattern=\"*.tlvd\"/>\n"
              "  </mime-type>\n"
              "</mime-info>\n")

@@ -53,7 +53,7 @@ TALVENOutputEngine::~TALVENOutputEngine() {
 TALVENOutputEngine& TALVENOutputEngine::shared() {
   // Lives for the whole process, like the mixer whose blocks it runs.
   static TALVENOutputEngine* engine = new TALVENOutputEngine(
-      TALVENVoiceMixer::shared(), TALVENVoicePool::shared(), systemAudioBackends("TALVEN Studio"));
+      TALVENVoiceMixer::shared(), TALVENVoicePool::shared(), systemAudioBackends("talven Studio"));
   return *engine;
 }
 

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   // Without a display Qt would abort with a page of plugin diagnostics.
   if (!displayAvailable()) {
-    std::fputs("TALVEN Studio needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+    std::fputs("talven Studio needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
     return 1;
   }
   QApplication app(argc, argv);

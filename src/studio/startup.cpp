@@ -78,7 +78,7 @@ int runStudio(QApplication& app, const QStringList& commandLine, const std::func
   const bool verbose = arguments.removeAll(QStringLiteral("--verbose")) > 0;
   talvenSetLogQuiet(!verbose);
   if (!talvenSetLogFile(studioLogFile().toStdString()))
-    std::fprintf(stderr, "TALVEN Studio: cannot write the log file %s.\n", qPrintable(studioLogFile()));
+    std::fprintf(stderr, "talven Studio: cannot write the log file %s.\n", qPrintable(studioLogFile()));
   const QStringList documents = documentArguments(arguments, QDir::currentPath());
   if (handOverToRunningInstance(documents)) return 0;
 
@@ -97,10 +97,10 @@ int runStudio(QApplication& app, const QStringList& commandLine, const std::func
       studio.appDelegate().openURLs(paths);
   });
   if (!channel.listen())
-    std::fputs("TALVEN Studio: cannot listen for documents from later starts.\n", stderr);
+    std::fputs("talven Studio: cannot listen for documents from later starts.\n", stderr);
   installDesktopIntegration(QCoreApplication::applicationFilePath());
   if (TALVENOutputEngine::shared().outputDevices().empty())
-    std::fputs("TALVEN Studio: no audio server found; playback goes to the silent null device.\n", stderr);
+    std::fputs("talven Studio: no audio server found; playback goes to the silent null device.\n", stderr);
 
   // Documents of the command line wait for the main view, which takes them over.
   if (!documents.isEmpty()) studio.appDelegate().openURLs(documents);

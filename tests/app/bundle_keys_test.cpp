@@ -1,5 +1,7 @@
 // Every key the sources hand to the lookup has a text in both shipped bundles,
-// with the same placeholders, so no user ever sees a bare key or a hole.
+// with the same placeholders, so no user ever sees a bare key or a hole; and
+// the texts spell the product's name one way.
+#include "app/desktop_integration.h"
 #include "app/strings_table.h"
 
 #include <gtest/gtest.h>
@@ -60,4 +62,17 @@ TEST(BundleKeys, EveryLiteralKeyHasAnEnglishAndGermanTextWithTheSamePlaceholders
     EXPECT_EQ(placeholders(en.value(key)), placeholders(de.value(key)));
   }
   EXPECT_EQ(QSet<QString>(en.keyBegin(), en.keyEnd()), QSet<QString>(de.keyBegin(), de.keyEnd()));
+}
+
+// The product's name reads one way wherever a user meets it: every text of
+// both bundles, the launcher entry and the file types the desktop shows.
+TEST(BundleKeys, EveryShownTextSpellsTheProductNameAlike) {
+  static const QRegularExpression name(QStringLiteral(R"(\btalven\b)"), QRegularExpression::CaseInsensitiveOption);
+  QStringList texts = shippedBundle("en").values() + shippedBundle("de").values();
+  texts << desktopEntryText(QStringLiteral("/opt/talven/talven-studio")) << mimePackageText();
+  int found = 0;
+  for (const QString& text : texts)
+    for (auto it = name.globalMatch(text); it.hasNext(); ++found)
+      EXPECT_EQ(it.next().captured(0), QStringLiteral("talven")) << text.toStdString();
+  EXPECT_GT(found, 10);
 }
