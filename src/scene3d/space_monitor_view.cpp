@@ -24,6 +24,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -266,7 +267,22 @@ void SpaceMonitorView::stopEar() {
 
 void SpaceMonitorView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  arrangeBars();
   if (!appeared_) appear();
+}
+
+void SpaceMonitorView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrangeBars();
+}
+
+void SpaceMonitorView::arrangeBars() {
+  // Side by side while both fit across the window; in a narrower one (down to
+  // its smallest, 480) the camera bar goes under the toolbar instead of under
+  // its switches. Both bars keep their 12 px margins, so the rows stand 12 px apart.
+  const bool sideBySide = cameraBar_->sizeHint().width() + toolbar_->sizeHint().width() <= width();
+  const int below = sideBySide ? 0 : toolbar_->sizeHint().height() - 12;
+  if (cameraBar_->contentsMargins().top() != below) cameraBar_->setContentsMargins(0, below, 0, 0);
 }
 
 void SpaceMonitorView::hideEvent(QHideEvent* event) {

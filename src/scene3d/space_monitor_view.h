@@ -73,10 +73,12 @@ class SpaceMonitorView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* makeToolbar();
   QWidget* makeCameraBar();
+  void arrangeBars();
   void apply(Switch which, bool on);
   void setNamedNodeVisible(const char* name, bool visible);
   void worldSettingsChanged();

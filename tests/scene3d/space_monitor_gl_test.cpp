@@ -20,6 +20,7 @@
 #include "scene3d/space_monitor_hub.h"
 #include "scene3d/space_monitor_view.h"
 #include "support/screens.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -243,6 +245,32 @@ TEST_F(SpaceMonitorGL, TheRigIsBuiltOnlyWhileTheSceneHasNone) {
   auto view = open();
   EXPECT_EQ(space().speakers.size(), builtinRig916().size());
   EXPECT_EQ(space().speakerNodes.begin()->second, firstBox);
+}
+
+// The controls of both bars, in the window's coordinates.
+std::vector<QRect> barControls(SMV& view) {
+  std::vector<QRect> rects;
+  for (QWidget* bar : {view.toolbar(), view.cameraBar()})
+    for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (control->isVisible()) rects.emplace_back(control->mapTo(&view, QPoint()), control->size());
+  return rects;
+}
+
+TEST_F(SpaceMonitorGL, FromItsSmallestWidthUpTheBarsStayWholeAndApart) {
+  auto view = open();
+  EXPECT_EQ(view->minimumWidth(), 480);
+  for (int width : {480, 640, 900, 480}) {
+    SCOPED_TRACE(width);
+    view->resize(width, 560);
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return view->width() == width; }));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the layouts' requests
+    const std::vector<QRect> controls = barControls(*view);
+    ASSERT_GT(controls.size(), 20u);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_TRUE(view->rect().contains(controls[i])) << i;
+      for (size_t j = i + 1; j < controls.size(); ++j) EXPECT_FALSE(controls[i].intersects(controls[j])) << i << " " << j;
+    }
+  }
 }
 
 TEST_F(SpaceMonitorGL, ScreensInBothLanguages) {
