@@ -83,7 +83,9 @@ void TALVENAppCommands::addFileMenu() {
   addItem(file, talvenLocalized(QStringLiteral("prof_title")) + kEllipsis, "Ctrl+Shift+I",
           [this] { services_.openWindow(QStringLiteral("editProfile")); });
   file.addSeparator();
-  // Ctrl+S saves the package from the main window's toolbar; this item writes the session folder.
+  // Ctrl+S saves the package, as the toolbar's save does and the shortcuts
+  // window says; the session item writes the session folder and has no key.
+  addSlotItem(file, "save", "Ctrl+S", onSavePackage);
   addSlotItem(file, "save_project_menu", nullptr, onSaveProject);
   addSlotItem(file, "duplicate_project_menu", "Ctrl+Shift+S", onDuplicateProject);
   file.addSeparator();

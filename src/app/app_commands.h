@@ -5,6 +5,8 @@
 // are application-wide, so they work while any window of the program is
 // active. Titles are looked up in the user's language; the bar is built again
 // when the language or the recent projects change. Main thread only.
+#include "core/slots.h"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -14,6 +16,9 @@ class QMenu;
 class QMenuBar;
 class QUrl;
 class TALVENPrefs;
+
+// The main window's package save, which owns Ctrl+S; the composition root fills it.
+inline TALVENCommandSlot onSavePackage;
 
 // What the menus reach beyond the slots and switches.
 struct TALVENCommandServices {

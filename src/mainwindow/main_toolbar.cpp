@@ -56,10 +56,6 @@ MainToolbar::MainToolbar(StudioContentView& view, QWidget* parent) : QToolBar(pa
   add("speaker_rig", "hifispeaker.2", "speaker_rig", [&state] { state.setShowRigSheet(true); });
   add("settings", "gearshape", "preferences", open("settings"));
 
-  // The package save owns Ctrl+S; a disabled action leaves the key inert.
-  action(QStringLiteral("save"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  action(QStringLiteral("save"))->setShortcutContext(Qt::WindowShortcut);
-
   for (auto changed : {&StudioContentState::modeChanged, &StudioContentState::showTimelineChanged,
                        &StudioContentState::show3DChanged})
     connect(&state, changed, this, &MainToolbar::refresh);

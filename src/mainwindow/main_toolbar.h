@@ -5,8 +5,8 @@
 // reset); in every tab the window group (space monitor, stem-split tools while
 // the project is a stem split, object and main mixers), the speaker-rig button
 // and the settings button. Each button shows a symbol and has a looked-up
-// tooltip. Ctrl+S is the save button's and does nothing while it is disabled.
-// Main thread only.
+// tooltip. The File menu's Ctrl+S triggers the save button, so that the key
+// does nothing while the button is disabled. Main thread only.
 #include <QToolBar>
 #include <functional>
 #include <vector>

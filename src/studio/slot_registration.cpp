@@ -2,6 +2,7 @@
 // the operating system's document hand-over reach when they call a slot.
 #include "studio/wiring.h"
 
+#include "app/app_commands.h"
 #include "app/shell_scene.h"
 #include "app/studio_model.h"
 #include "app/terms_gate.h"
@@ -11,6 +12,7 @@
 #include "core/slots.h"
 #include "core/slots_handover.h"
 #include "mainwindow/key_monitor.h"
+#include "mainwindow/main_toolbar.h"
 #include "mainwindow/play_glue.h"
 #include "mainwindow/project_file_dialogs.h"
 #include "mainwindow/studio_content_view.h"
@@ -97,6 +99,8 @@ void registerSlots(StudioContentView& view) {
     const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const EditTrack& t) { return t.id == trackId; });
     if (track != tracks.end() && track->automationMode == "off") trackMotionHeld[trackId] = true;
   }));
+  // The File menu's Ctrl+S is the toolbar's save: disabled without tracks, it does nothing.
+  onSavePackage.fill(onView(view, [](StudioContentView& v) { v.toolbar().action(QStringLiteral("save"))->trigger(); }));
   onSaveProject.fill(onView(view, [](StudioContentView& v) { v.edit().autosave(); }));
   onSplitClip.fill(onView(view, [](StudioContentView& v) {
     if (const std::optional<std::string> id = v.edit().selectedID()) v.edit().splitClip(*id);

@@ -33,7 +33,7 @@ namespace {
 // The command slots the menus call, by name.
 const std::pair<TALVENCommandSlot*, const char*> commandSlots[] = {
     {&onNewProject, "onNewProject"},     {&onOpenProject, "onOpenProject"},
-    {&onImportAudio, "onImportAudio"},   {&onSaveProject, "onSaveProject"},
+    {&onImportAudio, "onImportAudio"},   {&onSavePackage, "onSavePackage"}, {&onSaveProject, "onSaveProject"},
     {&onDuplicateProject, "onDuplicateProject"}, {&onSplitClip, "onSplitClip"},
     {&onClipSettings, "onClipSettings"}, {&onDeleteClip, "onDeleteClip"},
     {&onToggleTimeline, "onToggleTimeline"}, {&onToggle3D, "onToggle3D"},
@@ -115,7 +115,8 @@ const std::vector<std::pair<const char*, std::vector<Item>>>& expectedBar() {
         {"open_recent_menu", "", ""}, {"-", "", ""}, {"import_audio_menu", "Ctrl+Shift+A", "onImportAudio"},
         {"import_title", "Ctrl+I", "window importHub"}, {"-", "", ""},
         {"prof_title…", "Ctrl+Shift+I", "window editProfile"}, {"-", "", ""},
-        {"save_project_menu", "", "onSaveProject"}, {"duplicate_project_menu", "Ctrl+Shift+S", "onDuplicateProject"},
+        {"save", "Ctrl+S", "onSavePackage"}, {"save_project_menu", "", "onSaveProject"},
+        {"duplicate_project_menu", "Ctrl+Shift+S", "onDuplicateProject"},
         {"-", "", ""}, {"export_hub_menu", "Ctrl+E", "window exportHub"},
         {"batch_menu", "Ctrl+Shift+B", "window batchExport"}, {"-", "", ""}, {"quit_menu", "Ctrl+Q", "quit"}}},
       {"menu_edit",

@@ -78,7 +78,8 @@ TEST_F(Toolbar, EnabledStatesAndSymbolsFollowTheProjectAndTheView) {
   click("toggle_timeline");
   EXPECT_EQ(MainToolbar::symbolOf(action("toggle_timeline")), QStringLiteral("waveform.path"));
   EXPECT_EQ(action("save")->toolTip(), localized(QStringLiteral("save")));
-  EXPECT_EQ(action("save")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  // Ctrl+S is the File menu's, which triggers this button: one owner, no ambiguity.
+  EXPECT_TRUE(action("save")->shortcut().isEmpty());
 }
 
 TEST_F(Toolbar, StemSplitToolsShowOnlyForAStemSplitAndHaveNoHelp) {

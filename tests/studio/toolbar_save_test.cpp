@@ -1,16 +1,23 @@
-// The toolbar's save and its Ctrl+S on the program's main view: inert without
-// tracks, the export panel for a project never saved and then the same file
-// without one, an opened package overwritten at once. unzip -t judges the
+// The toolbar's save and the File menu's Ctrl+S on the program's main view:
+// inert without tracks, the export panel for a project never saved and then
+// the same file without one, an opened package overwritten at once; the menu
+// and the shortcuts card name the same key for it. unzip -t judges the
 // packages written.
 #include "file_flows_fixture.h"
 
+#include "app/app_commands.h"
+#include "app/shortcut_table.h"
 #include "mainwindow/main_toolbar.h"
 #include "mainwindow/tab_bar.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -18,6 +25,9 @@ class ToolbarSave : public FileFlows {
  protected:
   void SetUp() override {
     FileFlows::SetUp();
+    // The program's menu bar, whose shortcuts work from every window.
+    commands = std::make_unique<TALVENAppCommands>(*bar, TALVENPrefs::shared(), TALVENCommandServices{});
+    menuWindow.show();
     view->resize(1040, 680);
     view->show();
     view->activateWindow();
@@ -29,10 +39,23 @@ class ToolbarSave : public FileFlows {
     QWidget* button = view->toolbar().widgetForAction(view->toolbar().action(QStringLiteral("save")));
     QTest::mouseClick(button, Qt::LeftButton);
   }
+  // The File menu's items that Ctrl+S triggers.
+  std::vector<QAction*> ctrlSItems() const {
+    std::vector<QAction*> items;
+    for (QAction* menu : bar->actions())
+      if (menu->menu())
+        for (QAction* item : menu->menu()->actions())
+          if (item->shortcut() == QKeySequence(QStringLiteral("Ctrl+S"))) items.push_back(item);
+    return items;
+  }
   static ::testing::AssertionResult zipIsWhole(const QString& path) {
     if (testenv::run("unzip -tq '" + path.toStdString() + "'") == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "unzip -t fails on " << path.toStdString();
   }
+
+  QWidget menuWindow;
+  QMenuBar* bar = new QMenuBar(&menuWindow);
+  std::unique_ptr<TALVENAppCommands> commands;
 };
 
 TEST_F(ToolbarSave, NeverSavedAsksOnceThenWritesTheSameFile) {
@@ -77,6 +100,24 @@ TEST_F(ToolbarSave, AnOpenedPackageIsOverwrittenAtOnce) {
   EXPECT_FALSE(edit->dirty());
   EXPECT_GT(QFileInfo(package).size(), before);
   EXPECT_TRUE(zipIsWhole(package));
+}
+
+TEST_F(ToolbarSave, TheMenuAndTheShortcutsCardGiveCtrlSToThePackageSave) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  const std::vector<QAction*> items = ctrlSItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("save"));  // the texts are the keys here
+  bool onTheCard = false;
+  for (const TALVENShortcutSection& section : shortcutSections())
+    for (const TALVENShortcutRow& row : section.rows)
+      if (row.keys == QLatin1String("Ctrl+S")) onTheCard = row.descriptionKey == QLatin1String("sc_save");
+  EXPECT_TRUE(onTheCard);
+  // The item is the toolbar's save: a project never saved asks where.
+  addTracks(1, false);
+  script.fileAnswers = {QString::fromStdString(folder() + "/menu.tlv")};
+  items[0]->trigger();
+  ASSERT_EQ(script.savePanelsShown.size(), 1u);
+  EXPECT_EQ(script.savePanelsShown[0].message, QStringLiteral("panel_export_tlv"));
 }
 
 }  // namespace
