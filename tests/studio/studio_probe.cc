@@ -6,7 +6,9 @@
 // $TALVEN_PROBE_OPEN lists window ids to open, $TALVEN_PROBE_IMPORT an audio
 // file to import. Every 0.1 s "transport" gets one line "<playing 0|1>
 // <playhead frame> <[text of the focused field] or ->"; a file "search" makes
-// the probe open the shortcuts card and focus its search field.
+// the probe open the shortcuts card and focus its search field; a file "find"
+// holding a button's text is answered, once such a button shows, by "found"
+// with the screen position of its centre ("x y"), for the test's real click.
 #include "app/studio_app.h"
 #include "core/slots.h"
 #include "core/slots_handover.h"
@@ -15,6 +17,7 @@
 #include "mixer/voice_mixer.h"
 #include "project/edit_project.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -63,6 +66,20 @@ int main(int argc, char** argv) {
                       .arg(field ? QLatin1Char('[') + field->text() + QLatin1Char(']') : QStringLiteral("-"))
                       .toUtf8());
         out.commit();
+      }
+      if (QFile find(probeDir() + QStringLiteral("/find")); find.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(find.readAll()).trimmed();
+        for (QWidget* window : QApplication::topLevelWidgets())
+          for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == text && find.exists()) {
+              const QPoint centre = button->mapToGlobal(button->rect().center());
+              QSaveFile found(probeDir() + QStringLiteral("/found"));
+              if (found.open(QIODevice::WriteOnly)) {
+                found.write(QStringLiteral("%1 %2\n").arg(centre.x()).arg(centre.y()).toUtf8());
+                found.commit();
+              }
+              find.remove();
+            }
       }
       if (QFile::remove(probeDir() + QStringLiteral("/search"))) {
         QWidget* card = studio.openWindow(QStringLiteral("shortcuts"));

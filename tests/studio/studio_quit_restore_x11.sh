@@ -11,10 +11,14 @@
 # - started again, the studio lets two autosave periods pass without writing
 #   its empty project over the last session: the session's spatial.json still
 #   lists the three tracks (jq); and Ctrl+Q on the untouched project ends it
-#   at once, with status 0.
+#   at once, with status 0;
+# - started a third time (as the probe, which tells where a button shows),
+#   clicks on the Create tab and on "Restore last session" bring the three
+#   tracks back: an import after them autosaves four (jq).
 # Every wait is bounded by time.
 set -u
 studio=$(realpath "$1")
+probe=$(realpath "$2")
 title='^talven Studio · Spatial Workstation$'
 question='^Save your changes before quitting\?$'
 
@@ -37,6 +41,7 @@ for n in 1 2; do
     || fail "sox could not make a tone"
 done
 sox -n -r 48000 -c 1 -b 24 "$scratch/docs/added.wav" synth 2 sine 550 gain -20
+sox -n -r 48000 -c 1 -b 24 "$scratch/docs/more.wav" synth 2 sine 770 gain -20
 echo '{"tlv_version": "1.5", "title": "Demo"}' >"$scratch/pkg/manifest.json"
 jq -n '{tracks: [range(1; 3) | {id: "trk_\(.)", filename: "tracks/tone\(.).wav", name: "Tone \(.)",
         type: "spatial_object", initial_position: {x: ., y: 0, z: 1}}]}' >"$scratch/pkg/spatial.json"
@@ -85,4 +90,34 @@ ends_within $pid 30 || fail "Ctrl+Q on an untouched project did not end the stud
 [[ $status == 0 ]] || fail "quitting the untouched studio ended with '$status'"
 tracks 3 || fail "quitting the untouched studio changed the last session"
 
-echo "studio on X11: Ctrl+Q asked, the session kept its three tracks over a restart"
+# 3. Restore: the last session's tracks come back, and the project goes on from them.
+export TALVEN_PROBE_DIR=$scratch/probe
+mkdir -p "$TALVEN_PROBE_DIR"
+echo true >"$TALVEN_PROBE_DIR/guard"
+# click <button text>: a real click on the centre of the shown button of that text.
+click() {
+  rm -f "$TALVEN_PROBE_DIR/found"
+  echo "$1" >"$TALVEN_PROBE_DIR/find"
+  until_ok 30 test -s "$TALVEN_PROBE_DIR/found" || return 1
+  read -r x y <"$TALVEN_PROBE_DIR/found"
+  xdotool mousemove --sync "$x" "$y" click 1
+}
+"$probe" 2>"$scratch/studio3.err" &
+pid=$!
+until_ok 60 xdotool search --name "$title" || fail "no main window after the third start"
+main=$(xdotool search --name "$title" | head -1)
+xdotool windowactivate --sync "$main"
+click "Create" || fail "no Create tab showed"
+click "Restore last session" || fail "the create page offered no restore of the last session"
+xdotool key ctrl+shift+a
+until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel after the restore"
+xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
+xdotool type --delay 20 "$scratch/docs/more.wav"
+xdotool key Return
+until_ok 30 tracks 4 \
+  || fail "the restored project did not autosave its three tracks and the import: $(jq -c '[.tracks[].name]' "$session/spatial.json")"
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+q
+ends_within $pid 30 || fail "Ctrl+Q did not end the restored studio"
+
+echo "studio on X11: Ctrl+Q asked, the session kept its three tracks over a restart and Restore brought them back"
