@@ -110,7 +110,7 @@ studio_screens() {
 # The output's warning in the main window and the floating transport, as one
 # picture: warning-no-audio.png (no audio server, from shot_studio) and
 # warning-rig.png (the 16-speaker rig on a stereo JACK server of its own, on the
-# dummy driver, stopped with SIGTERM at the end).
+# dummy driver, stopped with SIGTERM at the end), each with its -de twin.
 shot_warning_rig() {
   local jack_server="talven-screens-stereo-$$" jack_pid
   jackd --no-realtime -n "$jack_server" -d dummy -r 48000 -p 512 -C 0 -P 2 >/dev/null 2>&1 &
@@ -119,7 +119,7 @@ shot_warning_rig() {
     jack_lsp -s "$jack_server" >/dev/null 2>&1 && break
     sleep 0.1
   done
-  jack_server=$jack_server studio_screens offscreen warning-rig || true
+  jack_server=$jack_server studio_screens offscreen warning-rig warning-rig-de || true
   kill -TERM "$jack_pid" 2>/dev/null
   wait "$jack_pid" 2>/dev/null || true
 }

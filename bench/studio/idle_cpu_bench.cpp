@@ -5,10 +5,11 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/test/bench/studio/bench_idle_cpu
 // Idle: CPU time of the whole process (/proc/self/stat, user + system) over
 // 10 s while nothing moves, as a share of one core (`core_share`; the target
-// is below 0.05). Moving: the same 3D view while one of its nodes moves every
-// 10 ms, frames drawn per second (`fps`) against the view's own rate
-// (`fps_target`): drawing on demand must not slow a moving scene. Like with
-// like: one process, one window, one view, one run.
+// is below 0.05). Moving: the same 3D view while a box in its scene moves every
+// 10 ms, as a playing object does, frames drawn per second (`fps`) against the
+// view's own rate (`fps_target`): drawing on demand must not slow a moving
+// scene. Like with like: one process, one window, one view, one run. The
+// studio goes before the application at the end.
 #include "app/studio_app.h"
 #include "core/prefs.h"
 #include "mainwindow/studio_content_view.h"
@@ -76,9 +77,11 @@ struct Program {
   scene3d::SceneView* view = nullptr;
 };
 
+std::unique_ptr<Program> running;
+
 Program& program() {
-  static Program p;
-  return p;
+  if (!running) running = std::make_unique<Program>();
+  return *running;
 }
 
 void Idle(benchmark::State& state) {
@@ -106,7 +109,13 @@ void Moving(benchmark::State& state) {
     state.SkipWithError("the create page shows no 3D scene");
     return;
   }
+  // A box of the object's size that the camera sees: a node without a shape
+  // changes no frame, and the view rightly draws none.
   const std::shared_ptr<scene3d::Node> moved = scene3d::Node::make("bench_moved");
+  TALVENSceneMaterial material;
+  material.diffuse = TALVENColor{0.9, 0.7, 0.3, 1};
+  moved->setGeometry(
+      std::make_shared<TALVENSceneGeometry>(TALVENSceneGeometry{TALVENBoxShape{0.3, 0.3, 0.3, 0}, {material}}));
   p.view->scene()->root()->addChild(moved);
   int frames = 0, step = 0;
   QObject::connect(p.view, &QOpenGLWidget::frameSwapped, p.view, [&frames] { ++frames; });
@@ -130,4 +139,6 @@ BENCHMARK(Moving)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchsupport::runQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return benchsupport::runQtBenchmarks(argc, argv, {}, [] { running.reset(); });
+}

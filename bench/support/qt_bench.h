@@ -12,14 +12,18 @@ namespace benchsupport {
 
 // Runs the registered benchmarks inside a Qt application, on the offscreen
 // platform unless QT_QPA_PLATFORM names another (the OpenGL benchmarks run
-// under an X server). `setUp` runs once the application exists.
-inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& setUp = {}) {
+// under an X server). `setUp` runs once the application exists; `tearDown`
+// after the last benchmark, while it still exists (widgets and windows must go
+// before it).
+inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& setUp = {},
+                           const std::function<void()>& tearDown = {}) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (setUp) setUp();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (tearDown) tearDown();
   return 0;
 }
 

@@ -439,9 +439,9 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
 }
 
 // The main window above the floating transport, as one picture, with the
-// output's warning each shows: a run without an audio server, or (on a stereo
-// server) the 16-speaker rig.
-QWidget* outputWarningShot(TALVENStudioApp& studio, bool rig16) {
+// output's warning each shows in a language: a run without an audio server,
+// or (on a stereo server) the 16-speaker rig.
+QWidget* outputWarningShot(TALVENStudioApp& studio, const QString& language, bool rig16) {
   SpeakerRig& rig = SpeakerRig::shared();
   const TALVENRigSpeakerList speakers = rig.speakers();
   if (rig16) {
@@ -449,6 +449,7 @@ QWidget* outputWarningShot(TALVENStudioApp& studio, bool rig16) {
     rig.apply();
   }
   QWidget* main = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, false);
+  TALVENLang::shared().setLanguage(language);
   QWidget* transport = studio.openWindow(QStringLiteral("talvenTransport"));
   // What the output engine's first poll, a second after the start, takes note of.
   TALVENOutputEngine::shared().pollConfiguration();
@@ -457,6 +458,7 @@ QWidget* outputWarningShot(TALVENStudioApp& studio, bool rig16) {
   settle();
   const QPixmap top = main->grab(), bottom = transport->grab();
   transport->close();
+  TALVENLang::shared().setLanguage(studio.prefs().language());
   if (rig16) {
     rig.setSpeakers(speakers);
     rig.apply();
@@ -678,9 +680,14 @@ const std::map<QString, ScreenState>& states() {
       {QStringLiteral("timeline-clip-menu-de"),
        [](TALVENStudioApp& studio) { return timelineClipsShot(studio, QStringLiteral("de"), ClipShot::menu); }},
       {QStringLiteral("main-lang-switched-de"), languageSwitched},
-      {QStringLiteral("warning-no-audio"), [](TALVENStudioApp& s) { return outputWarningShot(s, false); }},
-      // Only on a stereo audio server: scripts/screens.sh starts one for it.
-      {QStringLiteral("warning-rig"), [](TALVENStudioApp& s) { return outputWarningShot(s, true); }},
+      {QStringLiteral("warning-no-audio"),
+       [](TALVENStudioApp& s) { return outputWarningShot(s, QStringLiteral("en"), false); }},
+      {QStringLiteral("warning-no-audio-de"),
+       [](TALVENStudioApp& s) { return outputWarningShot(s, QStringLiteral("de"), false); }},
+      // Only on a stereo audio server: scripts/screens.sh starts one for them.
+      {QStringLiteral("warning-rig"), [](TALVENStudioApp& s) { return outputWarningShot(s, QStringLiteral("en"), true); }},
+      {QStringLiteral("warning-rig-de"),
+       [](TALVENStudioApp& s) { return outputWarningShot(s, QStringLiteral("de"), true); }},
       // The gate takes its texts when it is made: made in German, it keeps them
       // after the settings' language is back for the shots that follow.
       {QStringLiteral("terms-de"),
@@ -726,7 +733,7 @@ int main(int argc, char** argv) {
   if (names.isEmpty()) {
     // The rig's warning needs a stereo audio server: scripts/screens.sh runs it on one.
     for (const auto& [name, state] : states())
-      if (name != QLatin1String("warning-rig")) names << name;
+      if (!name.startsWith(QLatin1String("warning-rig"))) names << name;
     // The space monitor is an OpenGL view, which the offscreen platform cannot
     // show (Qt crashes flushing it); its pictures come from its tests under Xvfb.
     for (const TALVENWindowScene& scene : windowScenes())
