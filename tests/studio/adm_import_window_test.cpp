@@ -2,15 +2,19 @@
 // application's project, the program's stem analyzer measuring every row before
 // the AIW files are written, the play button loading the shared preview player
 // and opening its window, the info button waiting for the stem information
-// window, and the import that fills the project and closes the window.
+// window, the import that fills the project and closes the window, and the
+// import hub's card that opens the window in the running studio.
+#include "app/hub_card.h"
 #include "app/window_registry.h"
 #include "core/scripted_dialogs.h"
 #include "core/slots.h"
 #include "import/adm_fixture.h"
 #include "import/adm_import_list.h"
 #include "import/adm_import_view.h"
+#include "import/hub/import_hub_view.h"
 #include "import/stem_services.h"
 #include "project/edit_context.h"
+#include "program_fixture.h"
 #include "project/edit_project.h"
 #include "stems/stem_player.h"
 #include "studio/wiring.h"
@@ -25,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 TEST(ADMImportWiring, OpensByItsIdAndImportsThroughTheProgramsServices) {
@@ -94,4 +99,22 @@ TEST(ADMImportWiring, OpensByItsIdAndImportsThroughTheProgramsServices) {
   onProjectChanged.clear();
   stemServices = {};
   setTalvenDialogs(nullptr);
+}
+
+// The import hub's ADM card opens this window in the running studio.
+TEST(ADMImportWiring, TheHubsADMCardOpensTheWindowInTheRunningStudio) {
+  RunningStudio studio;
+  TALVENWindowRegistry& windows = studio.app().windows();
+  TALVENSceneWindow* hub = windows.open(QStringLiteral("importHub"));
+  ASSERT_NE(hub, nullptr);
+  auto* view = qobject_cast<ImportHubView*>(hub->content());
+  ASSERT_NE(view, nullptr);
+  const auto card = std::ranges::find_if(view->cards(), [](const HubCard* c) {
+    return c->spec().titleKey == QLatin1String("imp_adm");
+  });
+  ASSERT_NE(card, view->cards().end());
+  QTest::mouseClick(*card, Qt::LeftButton);
+  TALVENSceneWindow* adm = windows.window(QStringLiteral("admImport"));
+  ASSERT_NE(adm, nullptr);
+  EXPECT_NE(qobject_cast<ADMImportView*>(adm->content()), nullptr);
 }
