@@ -23,13 +23,13 @@ constexpr int kSymbolSize = 15;
 
 }  // namespace
 
-HubCard::HubCard(HubCardSpec spec, QWidget* parent) : QAbstractButton(parent), spec_(std::move(spec)) {
-  setObjectName(spec_.titleKey);
-  setEnabled(spec_.available);
+HubCard::HubCard(HubCardContent content, QWidget* parent) : QAbstractButton(parent), content_(std::move(content)) {
+  setObjectName(content_.titleKey);
+  setEnabled(content_.available);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setMinimumHeight(kMinimumHeight);
-  setCursor(spec_.available ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(content_.available ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -46,7 +46,7 @@ HubCard::HubCard(HubCardSpec spec, QWidget* parent) : QAbstractButton(parent), s
   row->addWidget(symbol_, 0, Qt::AlignVCenter);
   row->addWidget(title_, 0, Qt::AlignVCenter);
   row->addStretch(1);
-  if (!spec_.available && !spec_.badgeKey.isEmpty()) {
+  if (!content_.available && !content_.badgeKey.isEmpty()) {
     badge_ = new QLabel(this);
     badge_->setObjectName(QStringLiteral("cardBadge"));
     badge_->setFont(monospacedFont(8, QFont::Bold));
@@ -66,22 +66,22 @@ HubCard::HubCard(HubCardSpec spec, QWidget* parent) : QAbstractButton(parent), s
 }
 
 void HubCard::applyStyle() {
-  const bool on = spec_.available;
-  symbol_->setPixmap(controlSymbol(spec_.symbol, kSymbolSize, themeColor(on ? QStringLiteral("glow") : QStringLiteral("textDim")),
+  const bool on = content_.available;
+  symbol_->setPixmap(controlSymbol(content_.symbol, kSymbolSize, themeColor(on ? QStringLiteral("glow") : QStringLiteral("textDim")),
                                    devicePixelRatioF()));
-  title_->setText(talvenLocalized(spec_.titleKey));
+  title_->setText(talvenLocalized(content_.titleKey));
   setTextColour(title_, themeColor(on ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));
-  description_->setText(talvenLocalized(spec_.descriptionKey));
+  description_->setText(talvenLocalized(content_.descriptionKey));
   setTextColour(description_, themeColor(QStringLiteral("textDim")));
   if (badge_) {
-    badge_->setText(talvenLocalized(spec_.badgeKey));
+    badge_->setText(talvenLocalized(content_.badgeKey));
     const QColor fill = themeColor(QStringLiteral("textDim"));
     const QColor text = themeColor(QStringLiteral("base"));
     badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: 1px 5px; }")
                               .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb))
                               .arg(badge_->sizeHint().height() / 2));
   }
-  setToolTip(on || spec_.hintKey.isEmpty() ? QString() : talvenLocalized(spec_.hintKey));
+  setToolTip(on || content_.hintKey.isEmpty() ? QString() : talvenLocalized(content_.hintKey));
   setAccessibleName(title_->text());
   updateGeometry();
 }
@@ -109,7 +109,7 @@ QSize HubCard::minimumSizeHint() const { return {layout()->minimumSize().width()
 void HubCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool on = spec_.available;
+  const bool on = content_.available;
   // Inset by the ring's half width, so the ring is drawn whole inside the card.
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath shape;

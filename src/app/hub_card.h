@@ -9,7 +9,7 @@
 
 class QLabel;
 
-struct HubCardSpec {
+struct HubCardContent {
   QString symbol;          // a controlSymbol name
   QString titleKey;        // also the card's identity
   QString descriptionKey;
@@ -22,9 +22,9 @@ class HubCard : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit HubCard(HubCardSpec spec, QWidget* parent = nullptr);
+  explicit HubCard(HubCardContent content, QWidget* parent = nullptr);
 
-  const HubCardSpec& spec() const { return spec_; }
+  const HubCardContent& content() const { return content_; }
   // The 2-point ring of the focused card; the page's model decides.
   void setRingShown(bool shown);
   bool ringShown() const { return ring_; }
@@ -51,7 +51,7 @@ class HubCard : public QAbstractButton {
  private:
   void applyStyle();
 
-  HubCardSpec spec_;
+  HubCardContent content_;
   bool ring_ = false;
   QLabel* symbol_;
   QLabel* title_;

@@ -110,7 +110,7 @@ TEST(ADMImportWiring, TheHubsADMCardOpensTheWindowInTheRunningStudio) {
   auto* view = qobject_cast<ImportHubView*>(hub->content());
   ASSERT_NE(view, nullptr);
   const auto card = std::ranges::find_if(view->cards(), [](const HubCard* c) {
-    return c->spec().titleKey == QLatin1String("imp_adm");
+    return c->content().titleKey == QLatin1String("imp_adm");
   });
   ASSERT_NE(card, view->cards().end());
   QTest::mouseClick(*card, Qt::LeftButton);

@@ -87,7 +87,7 @@ struct Hub {
 
 HubCard* cardOf(ImportHubView& view, const char* titleKey) {
   for (HubCard* card : view.cards())
-    if (card->spec().titleKey == QLatin1String(titleKey)) return card;
+    if (card->content().titleKey == QLatin1String(titleKey)) return card;
   return nullptr;
 }
 
@@ -113,7 +113,7 @@ TEST(ImportHub, CardsOpenTheirWindowsAndTheWishMail) {
   ASSERT_EQ(view->cards().size(), std::size(order));
   for (size_t i = 0; i < std::size(order); ++i) {
     const HubCard& card = *view->cards()[i];
-    EXPECT_EQ(card.spec().titleKey, QLatin1String(order[i]));
+    EXPECT_EQ(card.content().titleKey, QLatin1String(order[i]));
     EXPECT_EQ(card.titleText(), talvenLocalized(QLatin1String(order[i])));
     EXPECT_EQ(card.descriptionText(), talvenLocalized(QLatin1String(order[i]) + QStringLiteral("_d")));
   }

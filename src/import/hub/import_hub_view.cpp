@@ -66,5 +66,5 @@ ImportHubView::~ImportHubView() { delete takeWidget(); }
 
 void ImportHubView::applyModel() {
   jobBar_->setJob(model_->busyIAB() ? talvenLocalized(QStringLiteral("imp_iab_job")) : QString(), model_->iabProg(), {});
-  for (HubCard* card : cards_) card->setRingShown(card->spec().titleKey == model_->focusedCard());
+  for (HubCard* card : cards_) card->setRingShown(card->content().titleKey == model_->focusedCard());
 }
