@@ -1,5 +1,5 @@
 # Every third-party library of the stack, found once and exposed as targets.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Widgets Network OpenGL OpenGLWidgets Svg Test)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(Threads REQUIRED)

@@ -37,6 +37,8 @@ packages=(
   # and the desktop file and MIME types it installs for the user
   openbox xdotool x11-utils wmctrl desktop-file-utils shared-mime-info xdg-utils
   libfile-mimeinfo-perl
+  # a private message bus for the file manager's reveal in the studio's tests
+  dbus-daemon
   # a comma-decimal locale the tests also run under
   locales
   # fonts for every language the settings offer (Chinese, Japanese and Korean,

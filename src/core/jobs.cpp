@@ -63,12 +63,30 @@ bool terminateRunningToolProcess() {
   return toolHandle.valid() && ::syscall(SYS_pidfd_send_signal, toolHandle.get(), SIGTERM, nullptr, 0) == 0;
 }
 
+namespace {
+
+// Jobs begun and not yet ended. Only the first start clears the flag and
+// forgets the tool, and only the last end clears the flag: a job starting or
+// ending beside another never takes back that job's cancel, and a cancel
+// still reaches the other job's tool. The mutex keeps a start and an end on
+// two threads from interleaving between the count and the flag.
+std::mutex jobCountMutex;
+int jobCount = 0;
+
+}  // namespace
+
 void beginJob() {
-  jobCancelRequested.store(false);
-  clearRunningToolProcess();
+  std::lock_guard lock(jobCountMutex);
+  if (jobCount++ == 0) {
+    jobCancelRequested.store(false);
+    clearRunningToolProcess();
+  }
 }
 
-void endJob() { jobCancelRequested.store(false); }
+void endJob() {
+  std::lock_guard lock(jobCountMutex);
+  if (jobCount > 0 && --jobCount == 0) jobCancelRequested.store(false);
+}
 
 void requestJobCancel() {
   jobCancelRequested.store(true);

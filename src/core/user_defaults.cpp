@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace {
 
@@ -46,3 +49,40 @@ bool setUserDefaultDouble(const QString& key, double value) { return writeDefaul
 QString userDefaultText(const QString& key) { return readDefaults().value(key).toString(); }
 
 bool setUserDefaultText(const QString& key, const QString& value) { return writeDefault(key, value); }
+
+std::optional<bool> userDefaultBool(const QString& key) {
+  const QJsonValue value = readDefaults().value(key);
+  if (!value.isBool()) return std::nullopt;
+  return value.toBool();
+}
+
+bool setUserDefaultBool(const QString& key, bool value) { return writeDefault(key, value); }
+
+std::optional<int64_t> userDefaultInt(const QString& key) {
+  const QJsonValue value = readDefaults().value(key);
+  if (!value.isDouble()) return std::nullopt;
+  // JSON keeps numbers as doubles: a whole number is exact up to 2^53.
+  constexpr double kExactLimit = 9007199254740992.0;
+  const double number = value.toDouble();
+  if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > kExactLimit) return std::nullopt;
+  return static_cast<int64_t>(number);
+}
+
+bool setUserDefaultInt(const QString& key, int64_t value) {
+  return writeDefault(key, QJsonValue(static_cast<qint64>(value)));
+}
+
+std::optional<QStringList> userDefaultTextList(const QString& key) {
+  const QJsonValue value = readDefaults().value(key);
+  if (!value.isArray()) return std::nullopt;
+  QStringList list;
+  for (const QJsonValue& entry : value.toArray()) {
+    if (!entry.isString()) return std::nullopt;
+    list << entry.toString();
+  }
+  return list;
+}
+
+bool setUserDefaultTextList(const QString& key, const QStringList& value) {
+  return writeDefault(key, QJsonArray::fromStringList(value));
+}

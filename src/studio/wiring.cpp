@@ -211,8 +211,9 @@ void wireProgram() {
   wireSpaceMonitor(SpaceMonitorHub::shared(), TALVENMoveTarget::shared());
   // 10. The main window's 3D view.
   wireSceneView();
-  // 11. The interchange formats' writers.
+  // 11. The interchange formats' writers, and the desktop's programs.
   wireFormats();
+  wireDesktop();
   // 12. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

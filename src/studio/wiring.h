@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusConnection;
+class QString;
 class TALVENVoiceMixer;
 class EditProject;
 struct TALVENMotionReactHooks;
@@ -135,6 +137,13 @@ void wireConvertTab();
 // The import hub window over the application's project, its cards opening the
 // registry's windows.
 void registerImportHubWindow(TALVENWindowRegistry& windows);
+// The desktop's side of the program: web and mail addresses open in the
+// desktop's programs; a file is revealed selected in the file manager.
+void wireDesktop();
+// Shows a file selected in the file manager on the bus (FileManager1's
+// ShowItems); a folder, or a file when no file manager answers there, opens
+// the folder that holds it.
+void revealInFileManager(const QString& path, QDBusConnection& bus);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -64,6 +64,29 @@ TEST(Jobs, CleanUpOnlyAfterACancelledIncompleteStep) {
   EXPECT_FALSE(jobCancelRequested.load());  // the end of a job clears the flag
 }
 
+TEST(Jobs, OverlappingJobsKeepACancel) {
+  {
+    TALVENJobScope first;
+    setRunningToolProcess(-1);
+    jobCancelRequested = true;  // the first job is cancelled
+    {
+      TALVENJobScope second;  // a start beside it takes nothing back
+      EXPECT_TRUE(jobCancelRequested.load());
+      EXPECT_TRUE(runningToolProcess().has_value());
+    }
+    EXPECT_TRUE(jobCancelRequested.load());  // nor does its end while the first runs
+  }
+  EXPECT_FALSE(jobCancelRequested.load());  // the last end clears it
+  clearRunningToolProcess();
+
+  // An unmatched end never drives the count below zero.
+  endJob();
+  jobCancelRequested = true;
+  beginJob();
+  EXPECT_FALSE(jobCancelRequested.load());
+  endJob();
+}
+
 TEST(Jobs, CancelTerminatesTheRunningTool) {
   TALVENJobScope job;
   const pid_t child = fork();

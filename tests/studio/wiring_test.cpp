@@ -7,7 +7,9 @@
 #include "core/localized_text.h"
 #include "core/player_queries.h"
 #include "core/player_state.h"
+#include "core/open_url.h"
 #include "core/prefs.h"
+#include "core/reveal.h"
 #include "core/rig_state.h"
 #include "core/scan_track.h"
 #include "core/session_report.h"
@@ -63,6 +65,8 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"refreshSpaceBallStyleHook", [] { return refreshSpaceBallStyleHook.isFilled(); }},
       {"applySpaceBallSizeHook", [] { return applySpaceBallSizeHook.isFilled(); }},
       {"resetReactRuntimeHook", [] { return resetReactRuntimeHook.isFilled(); }},
+      {"revealInFinder", [] { return revealInFinder.isFilled(); }},
+      {"openURLHook", [] { return openURLHook.isFilled(); }},
       {"engine services", [] { return static_cast<bool>(_TALVENEngine::shared().services.routeBeds); }},
   };
 }
