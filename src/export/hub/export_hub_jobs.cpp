@@ -1,0 +1,209 @@
+#include "export/hub/export_hub_jobs.h"
+
+#include "analysis/loudness_target.h"
+#include "core/player_queries.h"
+#include "export/hub/export_hub_model.h"
+#include "export/hub/main_thread_wait.h"
+#include "formats/adm/adm_bwf_writer.h"
+#include "formats/bridge/object_reduction.h"
+#include "formats/bridge/project_scene.h"
+#include "formats/iab/iab_writer.h"
+#include "formats/iamf/iamf_export.h"
+#include "formats/iamf/work_folder.h"
+#include "formats/render/ambisonics_render.h"
+#include "project/edit_project.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using Mapping = ExportHubModel::Mapping;
+
+// Progress reports of a writer, through one mapping of the hub.
+TALVENProgress reporting(const QPointer<ExportHubModel>& hub, Mapping mapping) {
+  return [hub, mapping](double fraction) { ExportHubModel::postProgress(hub, mapping, fraction); };
+}
+
+// What an interchange job reads before it writes, taken on the main thread.
+struct JobStart {
+  std::optional<TALVENExportScene> scene;  // none when the project is gone
+  TALVENExportSettings settings;
+  QString iamfLoud = QStringLiteral("youtube");  // the hub's window state, initial when the hub is gone
+  QString tlvdCodec = QStringLiteral("opus");
+};
+
+JobStart takeJobStart(const QPointer<ExportHubModel>& hub, const QPointer<EditProject>& edit,
+                      const QString& destination, bool withScene) {
+  JobStart start;
+  waitForMainThread([&] {
+    start.settings = TALVENExportSettings::stored();
+    if (hub) {
+      start.iamfLoud = hub->iamfLoud();
+      start.tlvdCodec = hub->tlvdCodec();
+    }
+    if (withScene && edit) start.scene = buildExportScene(*edit, destination);
+  });
+  return start;
+}
+
+// ADM and IAB: surplus objects folded into a bed in a job folder, the title put
+// back, then the writer. The folder goes when the job ends.
+bool writeReduced(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, TALVENExportScene exported,
+                  int limit, int budget, const char* layout,
+                  const std::function<bool(const TALVENNeutralScene&, const TALVENProgress&)>& write) {
+  std::optional<TALVENWorkFolder> folder;
+  if (static_cast<int>(exported.scene.objects().size()) > limit) {
+    folder.emplace("talven_reduce_" + freshUUIDText());
+    if (folder->path().empty() || !writers.reduce) return false;
+    std::optional<TALVENNeutralScene> reduced = writers.reduce(exported.scene, budget, layout, folder->path(),
+                                                               reporting(hub, Mapping::reduction), exported.snapshot);
+    if (!reduced) return false;
+    exported.scene = std::move(*reduced);
+  }
+  ExportHubModel::postProgress(hub, Mapping::title);
+  return write(exported.scene, reporting(hub, Mapping::writingAfterReduction));
+}
+
+}  // namespace
+
+ExportHubWriters ExportHubWriters::program() {
+  ExportHubWriters w;
+  w.savePackage = [](EditProject& project, const QString& destination) { return project.savePackage(destination); };
+  w.delivery = [](EditProject& project, const QString& destination, const TLVDeliveryConfig& config,
+                  const TLVExportProgress& progress) { return exportDelivery(project, destination, config, progress); };
+  w.reduce = [](const TALVENNeutralScene& scene, int limit, const std::string& layout, const std::string& folder,
+                const TALVENProgress& progress, const std::optional<TALVENPanSnapshot>& snapshot) {
+    return reduceObjectsToBed(scene, limit, layout, folder, progress, snapshot);
+  };
+  w.adm = [](const TALVENNeutralScene& scene, const std::string& destination, bool profile,
+             const TALVENProgress& progress) { return writeADMBWF(scene, destination, profile, progress); };
+  w.iab = [](const TALVENNeutralScene& scene, const std::string& destination, int fps,
+             const TALVENProgress& progress) { return writeIAB(scene, destination, fps, progress); };
+  w.iamf = [](const TALVENNeutralScene& scene, const std::string& destination, std::string_view layout,
+              const std::string& target, const TALVENProgress& progress) {
+    return exportIAMF(scene, destination, layout, target, progress);
+  };
+  w.binaural = [](const TALVENNeutralScene& scene, std::string_view via, const std::string& destination,
+                  const TALVENBinauralHead& head, const TALVENProgress& progress) {
+    return renderBinaural(scene, via, destination, head, progress);
+  };
+  w.downfold = [](const TALVENNeutralScene& scene, std::string_view layout, const std::string& destination,
+                  const TALVENProgress& progress, const std::optional<TALVENPanSnapshot>& snapshot) {
+    return downfoldScene(scene, layout, destination, progress, snapshot);
+  };
+  w.ambisonics = [](const TALVENNeutralScene& scene, int order, const std::string& destination,
+                    const TALVENProgress& progress) { return renderAmbisonics(scene, order, destination, progress); };
+  return w;
+}
+
+TALVENExportScene buildExportScene(const EditProject& project, const QString& destination) {
+  std::string name = project.title();
+  if (name.empty()) name = QFileInfo(destination).completeBaseName().toStdString();
+  TALVENExportScene exported;
+  exported.scene = addingGain(projectToNeutralScene(project, name), mixerVolumeDB());
+  exported.snapshot = TALVENPanSnapshot::current();
+  return exported;
+}
+
+ExportJob packageJob(ExportHubModel& hub) {
+  return [edit = QPointer<EditProject>(hub.edit()), writers = hub.writers()](const QString& destination) {
+    bool ok = false;
+    waitForMainThread([&] { ok = edit && writers.savePackage && writers.savePackage(*edit, destination); });
+    return ok;
+  };
+}
+
+ExportJob deliveryJob(ExportHubModel& hub) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()),
+          writers = hub.writers()](const QString& destination) {
+    const JobStart start = takeJobStart(hub, edit, destination, false);
+    if (!edit || !writers.delivery) return false;
+    TLVDeliveryConfig config;
+    config.sliceSec = 4.0;
+    config.codec = start.tlvdCodec.toStdString();
+    config.opusKbps = 96;
+    config.edgeFadeSec = 0.008;
+    config.bedDensity = 0.9;
+    // The writer hops to the project's thread itself for what it reads there.
+    return writers.delivery(*edit, destination, config, reporting(hub, Mapping::plain));
+  };
+}
+
+ExportJob admJob(ExportHubModel& hub) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()),
+          writers = hub.writers()](const QString& destination) {
+    JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene || !writers.adm) return false;
+    const bool profile = start.settings.dolbyProfile;
+    return writeReduced(hub, writers, std::move(*start.scene), kADMObjectBudget, kADMObjectBudget,
+                        kADMReductionLayout, [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
+                          return writers.adm(scene, destination.toStdString(), profile, progress);
+                        });
+  };
+}
+
+ExportJob iabJob(ExportHubModel& hub, int fps) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          fps](const QString& destination) {
+    JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene || !writers.iab) return false;
+    // Past the limit the objects shrink to what leaves room for the new
+    // 7.1.4 bed beside the scene's own bed channels.
+    const int budget = iabObjectBudget(start.scene->scene);
+    return writeReduced(hub, writers, std::move(*start.scene), kIABObjectLimit, budget, kIABReductionLayout,
+                        [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
+                          return writers.iab(scene, destination.toStdString(), fps, progress);
+                        });
+  };
+}
+
+ExportJob iamfJob(ExportHubModel& hub, const QString& layout) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          layout = layout.toStdString()](const QString& destination) {
+    const JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene || !writers.iamf) return false;
+    return writers.iamf(start.scene->scene, destination.toStdString(), layout, start.iamfLoud.toStdString(),
+                        reporting(hub, Mapping::plain));
+  };
+}
+
+ExportJob binauralJob(ExportHubModel& hub, const QString& via) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          via = via.toStdString()](const QString& destination) {
+    JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene) return false;
+    if (start.settings.binMode == QLatin1String("stereo"))
+      return writers.downfold && writers.downfold(start.scene->scene, "2.0", destination.toStdString(),
+                                                  reporting(hub, Mapping::plain), start.scene->snapshot);
+    // The profile store is the main thread's: the head is looked up there.
+    TALVENBinauralHead head;
+    waitForMainThread([&] { head = binauralHead(start.settings.binProfile.toStdString()); });
+    return writers.binaural && writers.binaural(start.scene->scene, via, destination.toStdString(), head,
+                                                reporting(hub, Mapping::plain));
+  };
+}
+
+ExportJob ambisonicsJob(ExportHubModel& hub, int order) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          order](const QString& destination) {
+    const JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene || !writers.ambisonics) return false;
+    return writers.ambisonics(start.scene->scene, order, destination.toStdString(), reporting(hub, Mapping::plain));
+  };
+}
+
+ExportJob multichannelJob(ExportHubModel& hub, const QString& layout) {
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          layout = layout.toStdString()](const QString& destination) {
+    const JobStart start = takeJobStart(hub, edit, destination, true);
+    if (!start.scene || !writers.downfold) return false;
+    return writers.downfold(start.scene->scene, layout, destination.toStdString(), reporting(hub, Mapping::plain),
+                            start.scene->snapshot);
+  };
+}
+
+ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request) {
+  return [writers = hub.writers(), request = std::move(request)](const QString& destination) {
+    return writers.video && writers.video(request, destination);
+  };
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The jobs behind the export hub's cards: each builds what its writer needs
+// from the open project and the hub's settings, calls one writer (ADM and IAB
+// may first fold surplus objects into a bed) and reports the writer's progress
+// through one of the hub's mappings. What reads the project or the program's
+// tables (the scene, the panning snapshot, the package) runs on the main thread
+// while the job waits, so later edits never reach a running job. Jobs run on
+// the background pool.
+#include "core/neutral_scene.h"
+#include "formats/render/binaural_render.h"
+#include "formats/render/downfold.h"
+#include "formats/render/pan_snapshot.h"
+#include "project/delivery_export.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class EditProject;
+class ExportHubModel;
+
+// A job: writes the destination, true when it was written.
+using ExportJob = std::function<bool(const QString& destination)>;
+
+// What the video job gets from its command, in this order.
+struct TALVENVideoExport {
+  QString audio;                   // "binaural", "stereo", "iamf" or a speaker layout
+  std::optional<QString> picture;  // the chosen movie; none with a black picture
+  bool black = false;
+  double offsetSeconds = 0;        // sound shift against the picture
+  QString via;                     // layout of the binaural render
+};
+
+// The writers the jobs call, the program's own by default.
+struct ExportHubWriters {
+  std::function<bool(EditProject& project, const QString& destination)> savePackage;  // main thread
+  std::function<bool(EditProject&, const QString&, const TLVDeliveryConfig&, const TLVExportProgress&)> delivery;
+  std::function<std::optional<TALVENNeutralScene>(const TALVENNeutralScene&, int limit, const std::string& layout,
+                                                  const std::string& folder, const TALVENProgress&,
+                                                  const std::optional<TALVENPanSnapshot>&)>
+      reduce;
+  std::function<bool(const TALVENNeutralScene&, const std::string&, bool profile, const TALVENProgress&)> adm;
+  std::function<bool(const TALVENNeutralScene&, const std::string&, int fps, const TALVENProgress&)> iab;
+  std::function<bool(const TALVENNeutralScene&, const std::string&, std::string_view layout,
+                     const std::string& loudnessTarget, const TALVENProgress&)>
+      iamf;
+  std::function<bool(const TALVENNeutralScene&, std::string_view via, const std::string&, const TALVENBinauralHead&,
+                     const TALVENProgress&)>
+      binaural;
+  std::function<bool(const TALVENNeutralScene&, std::string_view layout, const std::string&, const TALVENProgress&,
+                     const std::optional<TALVENPanSnapshot>&)>
+      downfold;
+  std::function<bool(const TALVENNeutralScene&, int order, const std::string&, const TALVENProgress&)> ambisonics;
+  // The movie of the video card; none until a video writer is given, and the job then fails.
+  std::function<bool(const TALVENVideoExport&, const QString& destination)> video;
+
+  // The program's writers.
+  static ExportHubWriters program();
+};
+
+// The scene every interchange job starts from, with the panning tables of the moment.
+struct TALVENExportScene {
+  TALVENNeutralScene scene;
+  TALVENPanSnapshot snapshot;
+};
+
+// The project's scene named after its title (the destination's file name
+// without its extension when the title is empty), every element raised or
+// lowered by the object mixer's volume in dB. Main thread.
+TALVENExportScene buildExportScene(const EditProject& project, const QString& destination);
+
+// Object budgets and the bed layouts that take the surplus.
+inline constexpr int kADMObjectBudget = 118;
+inline constexpr int kIABObjectLimit = 128;
+inline constexpr const char* kADMReductionLayout = "7.1.2";
+inline constexpr const char* kIABReductionLayout = "7.1.4";
+
+// The jobs of the cards; each holds the hub weakly and reads its settings when it runs.
+ExportJob packageJob(ExportHubModel& hub);
+ExportJob deliveryJob(ExportHubModel& hub);
+ExportJob admJob(ExportHubModel& hub);
+ExportJob iabJob(ExportHubModel& hub, int fps);
+ExportJob iamfJob(ExportHubModel& hub, const QString& layout);
+ExportJob binauralJob(ExportHubModel& hub, const QString& via);
+ExportJob ambisonicsJob(ExportHubModel& hub, int order);
+ExportJob multichannelJob(ExportHubModel& hub, const QString& layout);
+ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request);
