@@ -1,17 +1,23 @@
 // A soak of the mixer through a real JACK server: 1,024 voices moving with
 // propagation delay and Doppler play in real time at 48 kHz with 128-frame
-// periods on the dummy driver, once rendered on the render thread alone and
-// once with the worker pool, in the same run. Before them the server runs the
-// same time with no client of ours: the xruns this machine makes by itself.
+// periods (or --frames) on the dummy driver, once rendered on the render
+// thread alone and once with the worker pool, in the same run. Before them the
+// server runs the same time with no client of ours: the xruns this machine
+// makes by itself. The three phases share the run, so they meet the same load.
 //
-//   build/…/bench/jack_soak/bench_jack_soak [--minutes M] [--hour] [--voices N]
+//   build/…/bench/jack_soak/bench_jack_soak [--minutes M] [--hour] [--voices N] [--frames 64|128|256]
 //
 // Ten minutes per phase by default (--hour: sixty). For each phase it prints
 // the server's xruns (cycles the dummy driver started late, plus cycles a
 // client did not finish), those in which our client had not finished, and the
-// render's share of the period per block: mean, 99.9th percentile and worst.
-// The goal: no xrun caused by our client and a worst block under one period.
-// The server runs with real-time scheduling where the system allows it.
+// render's share of the period per block: mean, 99.9th percentile and worst;
+// for the pool also the share of the work its workers took and the shares the
+// render thread mixed again because a worker was late with them. The goal: the
+// pool never later than the render thread alone (no more unfinished cycles, a
+// worst block no longer), and where the server alone makes no xruns, none of
+// ours and a worst block under one period. The server runs with real-time
+// scheduling where the system allows it; the load average is printed with the
+// results.
 #include "mixer/physics_settings.h"
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
@@ -44,8 +50,8 @@
 namespace {
 
 constexpr int sampleRate = 48'000;
-constexpr int periodFrames = 128;
-constexpr double periodSeconds = double(periodFrames) / sampleRate;
+int periodFrames = 128;
+double periodSeconds = double(periodFrames) / sampleRate;
 constexpr double tickSeconds = 1.0 / 30.0;  // the time driver's rate: positions move at 30 Hz
 
 pid_t spawnServer(const std::string& name, bool realtime, const std::string& logFile) {
@@ -85,6 +91,14 @@ XrunCount countXruns(const std::string& logFile, std::streamoff from, const std:
     }
   }
   return count;
+}
+
+// The first three fields of /proc/loadavg: the machine's load over 1, 5 and 15 minutes.
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 std::streamoff logSize(const std::string& logFile) {
@@ -161,7 +175,9 @@ struct PhaseResult {
   XrunCount xruns;
   double mean = 0, p999 = 0, worst = 0;
   double workerShare = -1;
+  int64_t takenOver = 0;
   int64_t blocks = 0;
+  std::string load;  // the load average when the phase ended
 };
 
 PhaseResult runPhase(const std::string& name, double seconds, const std::string& logFile, const std::string& ourClient,
@@ -169,6 +185,7 @@ PhaseResult runPhase(const std::string& name, double seconds, const std::string&
   PhaseResult result;
   result.name = name;
   const int64_t sharesBefore = poolShares.load(), workerSharesBefore = poolWorkerShares.load();
+  const int64_t takenBefore = poolTakenOverShares.load();
   if (output) {
     if (const std::string error = output->start(); !error.empty()) {
       std::fprintf(stderr, "%s: the output did not start: %s\n", name.c_str(), error.c_str());
@@ -189,6 +206,7 @@ PhaseResult runPhase(const std::string& name, double seconds, const std::string&
     t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   result.xruns = countXruns(logFile, logFrom, ourClient);
+  result.load = loadAverage();
   if (output) {
     source->record(false);
     scene->mixer->isPlaying = false;
@@ -205,6 +223,7 @@ PhaseResult runPhase(const std::string& name, double seconds, const std::string&
     }
     const int64_t pooled = poolShares.load() - sharesBefore;
     if (pooled > 0) result.workerShare = double(poolWorkerShares.load() - workerSharesBefore) / double(pooled);
+    result.takenOver = poolTakenOverShares.load() - takenBefore;
   }
   return result;
 }
@@ -218,11 +237,17 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--hour")) minutes = 60;
     else if (!std::strcmp(argv[i], "--minutes") && i + 1 < argc) minutes = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--voices") && i + 1 < argc) voices = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) periodFrames = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--minutes M] [--hour] [--voices N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--minutes M] [--hour] [--voices N] [--frames 64|128|256]\n", argv[0]);
       return 2;
     }
   }
+  if (periodFrames < 16 || periodFrames > 4'096 || (periodFrames & (periodFrames - 1)) != 0) {
+    std::fprintf(stderr, "--frames takes a power of two from 16 to 4096\n");
+    return 2;
+  }
+  periodSeconds = double(periodFrames) / sampleRate;
   const double seconds = minutes * 60;
   const std::string server = "talven-soak-" + std::to_string(getpid());
   const std::string folder = std::filesystem::temp_directory_path().string() + "/" + server;
@@ -253,8 +278,10 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(log, line);)
       if (line.find("Cannot use real-time") != std::string::npos) realtime = false;
   }
-  std::printf("JACK dummy driver, %d Hz, %d-frame periods (%.3f ms), %s scheduling; %d voices, %g min per phase\n",
-              sampleRate, periodFrames, periodSeconds * 1000, realtime ? "real-time" : "normal", voices, minutes);
+  std::printf("JACK dummy driver, %d Hz, %d-frame periods (%.3f ms), %s scheduling; %d voices, %g min per phase;"
+              " load average %s\n",
+              sampleRate, periodFrames, periodSeconds * 1000, realtime ? "real-time" : "normal", voices, minutes,
+              loadAverage().c_str());
   std::fflush(stdout);
 
   std::vector<PhaseResult> results;
@@ -276,8 +303,8 @@ int main(int argc, char** argv) {
   results.push_back(runPhase("with the worker pool", seconds, logFile, ourClient, &scene, &source, &output));
   benchsupport::terminate(jackd);
 
-  std::printf("\n%-22s %8s %10s %12s %10s %10s %10s %10s %8s\n", "phase", "blocks", "late", "unfinished",
-              "ours", "mean", "p99.9", "worst", "workers");
+  std::printf("\n%-22s %8s %10s %12s %10s %10s %10s %10s %8s %8s\n", "phase", "blocks", "late", "unfinished",
+              "ours", "mean", "p99.9", "worst", "workers", "redone");
   for (const PhaseResult& r : results) {
     std::printf("%-22s %8lld %10lld %12lld %10lld", r.name.c_str(), (long long)r.blocks, (long long)r.xruns.late,
                 (long long)r.xruns.notFinished, (long long)r.xruns.ours);
@@ -286,13 +313,17 @@ int main(int argc, char** argv) {
     else
       std::printf(" %10s %10s %10s", "-", "-", "-");
     if (r.workerShare >= 0)
-      std::printf(" %7.0f%%", r.workerShare * 100);
-    std::printf("\n");
+      std::printf(" %7.0f%% %8lld", r.workerShare * 100, (long long)r.takenOver);
+    else
+      std::printf(" %8s %8s", "", "");
+    std::printf("   load %s\n", r.load.c_str());
   }
   std::printf("(late: cycles the driver started late; unfinished: cycles a client had not finished, \"ours\" ours;\n"
               " mean, p99.9, worst: the render block's time as a share of the %.3f ms period; workers: the share of\n"
-              " pooled work the pool's workers took, the render thread mixing the rest)\n",
+              " pooled work the pool's workers took, the render thread mixing the rest; redone: shares a worker was\n"
+              " late with, mixed again by the render thread)\n",
               periodSeconds * 1000);
+  std::printf(" load: the load average (1, 5, 15 minutes) as each phase ended\n");
   std::filesystem::remove_all(folder);
   return 0;
 }

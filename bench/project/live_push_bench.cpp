@@ -1,22 +1,27 @@
-// The live push's work after a pause in editing: every track's keyframes from
-// its lanes (buildLiveMovements) and their compact JSON, for 500 automated
-// tracks of 1,000 keyframes each (x, y, z and volume lanes, points at the same
-// times). Reported as a share of the 0.15 s debounce, the time a user waits
-// between the last edit and the push.
+// The live push's work after a pause in editing, for 500 automated tracks of
+// 1,000 keyframes each (x, y, z and volume lanes, points at the same times):
+// every track's keyframes from its lanes in the engine's form
+// (engineMovements), handed to the engine as the program's wiring does.
+// Reported as milliseconds of CPU (the thread's own time, so that other work
+// on the machine does not count) and of wall time, and as a share of the
+// 0.15 s debounce, the time a user waits between the last edit and the push;
+// the target is a third of it. A first push before the measurement warms the
+// allocator, as every push but the first finds it in the program.
 //
-// Beside it, in the same run and on the same movements: the JSON written through
-// a nlohmann::json tree, the obvious alternative to the hand-written writer; and
-// the engine's side of the push, core's decoding of the same bytes.
+// Beside it, in the same run and on the same tracks: the route through text
+// the push took before, the movements written as the project files write them
+// and decoded as the engine reads text.
 #include "automated_tracks.h"
-#include "project/edit_project.h"
+#include "core/player_state.h"
 #include "core/spatial.h"
+#include "project/edit_project.h"
+#include "project/engine_movements.h"
 #include "project/keyframe_json.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -34,61 +39,52 @@ EditProject& project() {
   return *p;
 }
 
-nlohmann::json treeOf(const std::vector<EditMovement>& movements) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const EditMovement& m : movements) {
-    nlohmann::json keyframes = nlohmann::json::array();
-    for (const EditKeyframe& k : m.keyframes) {
-      nlohmann::json o{{keyframeKeys::time, k.time}, {keyframeKeys::interpolation, m.interpolation}};
-      if (k.position)
-        o[keyframeKeys::position] = {
-            {keyframeKeys::x, k.position->x}, {keyframeKeys::y, k.position->y}, {keyframeKeys::z, k.position->z}};
-      if (k.volume) o[keyframeKeys::volume] = *k.volume;
-      if (k.pitchShift) o[keyframeKeys::pitchShift] = *k.pitchShift;
-      keyframes.push_back(std::move(o));
-    }
-    list.push_back({{keyframeKeys::trackId, m.trackId}, {keyframeKeys::keyframes, std::move(keyframes)}});
-  }
-  return list;
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-template <typename Serialise>
-void measure(benchmark::State& state, Serialise serialise) {
+template <typename Push>
+void measure(benchmark::State& state, Push push) {
   EditProject& p = project();
-  double total_s = 0;
-  size_t bytes = 0;
+  // The engine's side of the hand-over, as the program fills it: the list becomes its active movements.
+  std::vector<TALVENMovement> engineKeeps;
+  engineSetMovementsHook.fill([&](std::vector<TALVENMovement> movements) { engineKeeps = std::move(movements); });
+  push(p);
+  double wall_s = 0, cpu_s = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string json = serialise(p.buildLiveMovements());
-    total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bytes = json.size();
-    benchmark::DoNotOptimize(json.data());
+    const double cpuStart = threadCpuSeconds();
+    push(p);
+    cpu_s += threadCpuSeconds() - cpuStart;
+    wall_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(engineKeeps.data());
   }
-  state.counters["share_of_debounce"] = total_s / static_cast<double>(state.iterations()) / debounce_s;
-  state.counters["json_MB"] = static_cast<double>(bytes) / 1e6;
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = cpu_s / n * 1e3;
+  state.counters["wall_ms"] = wall_s / n * 1e3;
+  state.counters["share_of_debounce"] = cpu_s / n / debounce_s;
+  size_t keyframes = 0;
+  for (const TALVENMovement& m : engineKeeps) keyframes += m.keyframes.size();
+  state.counters["keyframes"] = static_cast<double>(keyframes);
+  engineSetMovementsHook.clear();
 }
 
 void BM_LivePush(benchmark::State& state) {
-  measure(state, [](const std::vector<EditMovement>& m) { return std::move(*compactMovementsJSON(m)); });
+  measure(state, [](const EditProject& p) { talvenSetMovementList(std::move(*engineMovements(p.tracks()))); });
 }
 BENCHMARK(BM_LivePush)->Unit(benchmark::kMillisecond);
 
-void BM_LivePushThroughJsonTree(benchmark::State& state) {
-  measure(state, [](const std::vector<EditMovement>& m) { return treeOf(m).dump(); });
+void BM_LivePushAsText(benchmark::State& state) {
+  measure(state, [](const EditProject& p) {
+    std::vector<EditMovement> movements;
+    for (const EditTrack& track : p.tracks())
+      if (std::vector<EditKeyframe> keyframes = track.keyframes(); !keyframes.empty())
+        movements.push_back({track.id, track.interpolation, std::move(keyframes)});
+    talvenSetMovements(*prettyMovementsJSON(movements, 0));
+  });
 }
-BENCHMARK(BM_LivePushThroughJsonTree)->Unit(benchmark::kMillisecond);
-
-void BM_LivePushDecode(benchmark::State& state) {
-  const std::string json = *compactMovementsJSON(project().buildLiveMovements());
-  double total_s = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<TALVENMovement> movements = decodeMovements(json);
-    total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(movements.data());
-  }
-  state.counters["share_of_debounce"] = total_s / static_cast<double>(state.iterations()) / debounce_s;
-}
-BENCHMARK(BM_LivePushDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePushAsText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -77,9 +77,11 @@ bool talvenSetMovements(std::string_view json) {
   } catch (const std::exception&) {
     return false;
   }
-  engineSetMovementsHook(std::move(movements));
+  talvenSetMovementList(std::move(movements));
   return true;
 }
+
+void talvenSetMovementList(std::vector<TALVENMovement> movements) { engineSetMovementsHook(std::move(movements)); }
 
 void talvenSetTrackVolume(const std::string& trackId, float volume) {
   TALVEN_ASSERT_MAIN_THREAD();

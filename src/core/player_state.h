@@ -168,6 +168,8 @@ bool talvenAnySolo();
 // Decodes a JSON array of movements and hands it to the engine whole; false (and
 // the engine keeps its movements) when the bytes do not decode.
 bool talvenSetMovements(std::string_view json);
+// Hands movements to the engine whole, as data (the editing project's live push).
+void talvenSetMovementList(std::vector<TALVENMovement> movements);
 
 void talvenSetTrackVolume(const std::string& trackId, float volume);  // clamped to 0 … 1
 void talvenSetTrackPosition(const std::string& trackId, float x, float y, float z);

@@ -75,52 +75,88 @@ void TALVENVoiceMixer::rampGains(Voice& voice, int64_t v, int c, TALVENVoiceJob&
   }
 }
 
-int TALVENVoiceMixer::scanVoices(int c) noexcept {
-  const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
+TALVENVoiceMixer::DelayClock TALVENVoiceMixer::delayClock(int c) noexcept {
   // The Doppler delay plays the motion an update interval and two blocks late:
   // by then the knot after any block has arrived, whatever the block size.
   largestBlock_ = std::max(largestBlock_, c);
-  const int64_t interval = std::clamp<int64_t>(motionUpdateFrames.load(std::memory_order_relaxed), 1, mixerSampleRate);
-  const int64_t motionTime = motionClock.load(std::memory_order_relaxed) - interval - 2 * int64_t{largestBlock_};
+  DelayClock clock;
+  clock.interval = std::clamp<int64_t>(motionUpdateFrames.load(std::memory_order_relaxed), 1, mixerSampleRate);
+  clock.motionTime = motionClock.load(std::memory_order_relaxed) - clock.interval - 2 * int64_t{largestBlock_};
+  return clock;
+}
+
+void TALVENVoiceMixer::buildJob(int64_t v, int c, const DelayClock& clock, TALVENVoiceJob& job) noexcept {
+  Voice& voice = voices_[v];
+  rampGains(voice, v, c, job);
+  job.voiceIndex = v;
+  job.playback = voice.playback;
+  const TALVENVoicePlayback& p = voice.playback;
+  if (!(p.streamRing && p.streamVF && p.streamVT)) job.playback.streamRing = nullptr;
+  job.playback.offsetFrames += voice.delayFrames.load(std::memory_order_relaxed);
+  job.validFrom = p.streamVF ? p.streamVF->load(std::memory_order_acquire) : 0;
+  job.validTo = p.streamVT ? p.streamVT->load(std::memory_order_acquire) : 0;
+  job.doppler = voice.doppler.load(std::memory_order_acquire);
+  job.delay = job.doppler ? voice.delayTrack.evaluate(voice.delayState, clock.motionTime, c, clock.interval)
+                          : TALVENDelayBlock{};
+}
+
+int TALVENVoiceMixer::scanVoices(int c, const DelayClock& clock, TALVENVoiceJob* jobs) noexcept {
+  const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
   int count = 0;
   int64_t highest = -1;
   for (int64_t v = 0; v < limit; ++v) {
-    Voice& voice = voices_[v];
-    if (!voice.active.load(std::memory_order_relaxed)) continue;
-    TALVENVoiceJob& job = jobBuf_[count++];
-    rampGains(voice, v, c, job);
-    job.voiceIndex = v;
-    job.playback = voice.playback;
-    const TALVENVoicePlayback& p = voice.playback;
-    if (!(p.streamRing && p.streamVF && p.streamVT)) job.playback.streamRing = nullptr;
-    job.playback.offsetFrames += voice.delayFrames.load(std::memory_order_relaxed);
-    job.validFrom = p.streamVF ? p.streamVF->load(std::memory_order_acquire) : 0;
-    job.validTo = p.streamVT ? p.streamVT->load(std::memory_order_acquire) : 0;
-    job.doppler = voice.doppler.load(std::memory_order_acquire);
-    job.delay = job.doppler ? voice.delayTrack.evaluate(voice.delayState, motionTime, c, interval) : TALVENDelayBlock{};
+    if (!voices_[v].active.load(std::memory_order_relaxed)) continue;
+    buildJob(v, c, clock, jobs[count++]);
     highest = v;
   }
   voiceScanLimit.store(highest + 1, std::memory_order_relaxed);
   return count;
 }
 
-int TALVENVoiceMixer::mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept {
-  int mixed = 0;
-  for (int i = 0; i < jobCount; ++i) {
-    const TALVENVoiceJob& job = jobBuf_[i];
-    const Voice& voice = voices_[job.voiceIndex];
-    // The fade follows the content position without the propagation delay.
-    const float m = voiceFadeGain(P - voice.playback.offsetFrames, job);
-    const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
-    if (read.mixed) ++mixed;
-    accumulateVoice(out, K, c, m, job, read);
-    if (voice.playback.streamRing != nullptr || voice.playback.samples != nullptr) {
-      std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
-      meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
-                  std::memory_order_relaxed);
-    }
+bool TALVENVoiceMixer::mixJob(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& job) noexcept {
+  const Voice& voice = voices_[job.voiceIndex];
+  // The fade follows the content position without the propagation delay.
+  const float m = voiceFadeGain(P - voice.playback.offsetFrames, job);
+  const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
+  accumulateVoice(out, K, c, m, job, read);
+  if (voice.playback.streamRing != nullptr || voice.playback.samples != nullptr) {
+    std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
+    meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
+                std::memory_order_relaxed);
   }
+  return read.mixed;
+}
+
+int TALVENVoiceMixer::mixScanned(float* const* out, int K, int64_t P, int c, const DelayClock& clock) noexcept {
+  const int64_t limit = voiceScanLimit.load(std::memory_order_relaxed);
+  int mixed = 0;
+  int64_t highest = -1;
+  TALVENVoiceJob job;
+  for (int64_t v = 0; v < limit; ++v) {
+    if (!voices_[v].active.load(std::memory_order_relaxed)) continue;
+    buildJob(v, c, clock, job);
+    mixed += mixJob(out, K, P, c, job) ? 1 : 0;
+    highest = v;
+  }
+  voiceScanLimit.store(highest + 1, std::memory_order_relaxed);
   return mixed;
+}
+
+TALVENVoiceJob* TALVENVoiceMixer::writableJobs(uint64_t epoch) noexcept {
+  for (int b = 0; b < 2; ++b) {
+    TALVENVoiceJob* jobs = jobBufs_[b].get();
+    if (handedTo_ != nullptr && handedTo_->readsJobs(jobs)) continue;
+    jobEpoch_[b] = epoch;
+    return jobs;
+  }
+  return nullptr;
+}
+
+uint64_t TALVENVoiceMixer::oldestEpochInUse(uint64_t epoch) noexcept {
+  if (handedTo_ == nullptr) return epoch;
+  for (int b = 0; b < 2; ++b)
+    if (handedTo_->readsJobs(jobBufs_[b].get())) epoch = std::min(epoch, jobEpoch_[b]);
+  return epoch;
 }
 
 bool TALVENVoiceMixer::advanceTransport(int64_t P, int c) noexcept {
@@ -210,21 +246,31 @@ int TALVENVoiceMixer::clearedPlanes(float* const* buffers, int bufferCount, int 
   return K;
 }
 
-bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bool playing) noexcept {
+bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bool playing, uint64_t epoch) noexcept {
   int mixed = 0;
   // Voices sound while playing and while the transport ramp fades out.
   if (playing || transportRamp.load(std::memory_order_relaxed) > 0.0001f) {
     const int64_t P = masterPlayhead.load(std::memory_order_relaxed);
-    const int jobs = scanVoices(c);
+    const DelayClock clock = delayClock(c);
     TALVENVoicePool* pool = voicePool.load(std::memory_order_acquire);
-    const bool pooled = pool && pool->workerCount() > 0 && jobs >= TALVENVoicePool::voiceThreshold;
-    poolUsed.store(pooled, std::memory_order_relaxed);
-    if (pooled) {
-      pool->mixBlock(jobBuf_.get(), jobs, out, K, c, P, voiceMeters_.get());
-      mixed = jobs;
+    TALVENVoiceJob* jobs = writableJobs(epoch);
+    bool pooled = false;
+    if (jobs == nullptr) {
+      // Late workers still read both job buffers: this block is the render
+      // thread's alone, each job mixed as soon as it is built.
+      mixed = mixScanned(out, K, P, c, clock);
     } else {
-      mixed = mixLocal(out, K, P, c, jobs);
+      const int count = scanVoices(c, clock, jobs);
+      pooled = pool && pool->workerCount() > 0 && count >= TALVENVoicePool::voiceThreshold;
+      if (pooled) {
+        handedTo_ = pool;
+        pool->mixBlock(jobs, count, out, K, c, P, voiceMeters_.get());
+        mixed = count;
+      } else {
+        for (int i = 0; i < count; ++i) mixed += mixJob(out, K, P, c, jobs[i]) ? 1 : 0;
+      }
     }
+    poolUsed.store(pooled, std::memory_order_relaxed);
     if (playing) playing = advanceTransport(P, c);
     motionClock.store(motionClock.load(std::memory_order_relaxed) + c, std::memory_order_release);
     playheadAnchorWall.store(now, std::memory_order_relaxed);
@@ -357,7 +403,7 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
 
   float* out[mixerChannelCount];
   const int K = clearedPlanes(buffers, bufferCount, c, out);
-  const bool playing = mixVoices(out, K, c, block.now, isPlaying.load(std::memory_order_relaxed));
+  const bool playing = mixVoices(out, K, c, block.now, isPlaying.load(std::memory_order_relaxed), epoch);
   processOutput(out, K, c, block.meterRelease, playing);
   // The block's time counts up to the output gain; the fold is measured only
   // in the worst block below.
@@ -365,6 +411,7 @@ int TALVENVoiceMixer::renderBlock(float* const* buffers, int bufferCount, int fr
   foldBinaural(out, K, c);
   recordWorstBlock(block.startTicks, commandsDone);
 
-  retired_.blockEnd(epoch, appliedSeq_);
+  // Memory retired since a block that a late pool worker still reads waits for that block.
+  retired_.blockEnd(oldestEpochInUse(epoch), appliedSeq_);
   return 0;
 }

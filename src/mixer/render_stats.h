@@ -10,6 +10,7 @@ inline std::atomic<bool> poolUsed{false};       // the worker pool mixed the las
 inline std::atomic<int64_t> poolMixTotal{0};    // voice-channel mixes done by pool workers
 inline std::atomic<int64_t> poolShares{0};      // shares of pooled blocks
 inline std::atomic<int64_t> poolWorkerShares{0};  // ... of which workers mixed (the render thread the rest)
+inline std::atomic<int64_t> poolTakenOverShares{0};  // shares a worker was late with, mixed again by the render thread
 inline std::atomic<int64_t> runawayCount{0};    // blocks silenced by the runaway guard
 inline std::atomic<int64_t> runawayChannel{-1}; // 0-based channel of the last one
 inline std::atomic<float> runawayPeak{0.0f};    // its peak

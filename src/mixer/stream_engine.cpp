@@ -138,7 +138,7 @@ void TALVENStreamEngine::pass() noexcept {
             if (pass->engine->stopping_.load(std::memory_order_relaxed)) return;
             pass->engine->service(*(*pass->list)[index], pass->playhead, pass->ringSeconds);
           },
-          &context, TALVENShareRunner::Wait::sleep);
+          &context);
     }
   }
   retired.passEnd(epoch);

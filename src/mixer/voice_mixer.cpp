@@ -29,7 +29,8 @@ TALVENVoiceMixer::TALVENVoiceMixer()
       lastPosKey_(new PosKey[mixerSlotCount]),
       lastPosAux_(new PosAux[mixerSlotCount]),
       gainStep_(new float[size_t{mixerSlotCount} * mixerChannelCount]()),
-      jobBuf_(new TALVENVoiceJob[mixerSlotCount]),
+      jobBufs_{std::unique_ptr<TALVENVoiceJob[]>(new TALVENVoiceJob[mixerSlotCount]),
+               std::unique_ptr<TALVENVoiceJob[]>(new TALVENVoiceJob[mixerSlotCount])},
       dopBuf_(new float[mixerMaxBlock]()),
       foldL_(new float[mixerMaxBlock]()),
       foldR_(new float[mixerMaxBlock]()),
@@ -51,7 +52,11 @@ TALVENVoiceMixer::TALVENVoiceMixer()
   voicePool.store(&TALVENVoicePool::shared(), std::memory_order_release);
 }
 
-TALVENVoiceMixer::~TALVENVoiceMixer() { *alive_ = false; }
+TALVENVoiceMixer::~TALVENVoiceMixer() {
+  *alive_ = false;
+  // A late pool worker may still read this mixer's jobs and the samples they name.
+  if (handedTo_ != nullptr) handedTo_->awaitLateWorkers();
+}
 
 TALVENVoiceMixer& TALVENVoiceMixer::shared() {
   static TALVENVoiceMixer* instance = new TALVENVoiceMixer();  // lives for the whole process

@@ -293,7 +293,7 @@ class TALVENVoiceMixer {
   // lands while a block renders takes effect at the next block as a whole, so
   // the voices and the transport ramp never disagree within one block.
   // Returns whether the transport still plays after the block.
-  bool mixVoices(float* const* out, int K, int c, double now, bool playing) noexcept;
+  bool mixVoices(float* const* out, int K, int c, double now, bool playing, uint64_t epoch) noexcept;
   void processOutput(float* const* out, int K, int c, float release, bool playing) noexcept;
   void countBlockTime(const BlockStart& block) noexcept;
   void foldBinaural(float* const* out, int K, int c) noexcept;
@@ -304,11 +304,28 @@ class TALVENVoiceMixer {
   void equaliseAndGuard(float* const* out, int K, int c, const float* peaks) noexcept;
   void feedLoudness(float* const* out, int K, int c, bool playing) noexcept;
   void applyOutputGain(float* const* out, int K, int c, float release) noexcept;
-  int scanVoices(int c) noexcept;
   // Moves a voice's current gains one block along their ramp and hands the
   // block's ramp to its job.
   void rampGains(Voice& voice, int64_t v, int c, TALVENVoiceJob& job) noexcept;
-  int mixLocal(float* const* out, int K, int64_t P, int c, int jobCount) noexcept;
+  // The motion time the Doppler delays play in a block of c frames, and the
+  // update interval; once per block.
+  struct DelayClock {
+    int64_t motionTime = 0;
+    int64_t interval = 1;
+  };
+  DelayClock delayClock(int c) noexcept;
+  // The job of active voice v for this block (moves its gains and Doppler delay on).
+  void buildJob(int64_t v, int c, const DelayClock& clock, TALVENVoiceJob& job) noexcept;
+  // Builds the jobs of every active voice into `jobs`; how many.
+  int scanVoices(int c, const DelayClock& clock, TALVENVoiceJob* jobs) noexcept;
+  // Mixes one job into the output and moves its meter; whether it had content.
+  bool mixJob(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& job) noexcept;
+  // Builds and mixes every active voice's job in one pass, with no job buffer; how many had content.
+  int mixScanned(float* const* out, int K, int64_t P, int c, const DelayClock& clock) noexcept;
+  // A job buffer no late pool worker reads, stamped with the block's epoch; null when both are read.
+  TALVENVoiceJob* writableJobs(uint64_t epoch) noexcept;
+  // The oldest epoch of a block whose jobs a late pool worker may still read, or `epoch`.
+  uint64_t oldestEpochInUse(uint64_t epoch) noexcept;
   bool advanceTransport(int64_t P, int c) noexcept;
   void updateChannelMeter(int k, float peak, float release) noexcept;
   void silenceRunaway(float* const* out, int K, int c, int channel, float peak) noexcept;
@@ -345,8 +362,12 @@ class TALVENVoiceMixer {
   std::shared_ptr<RenderBinauralFold> binauralFoldKeep_;
   std::shared_ptr<RenderLoudnessFeed> loudnessFeedKeep_;
 
-  // Render-only scratch, sized at creation.
-  std::unique_ptr<TALVENVoiceJob[]> jobBuf_;
+  // Render-only scratch, sized at creation. Two job buffers: a pool worker that
+  // is late may still read the one a pooled block used while the next block
+  // builds its jobs into the other.
+  std::array<std::unique_ptr<TALVENVoiceJob[]>, 2> jobBufs_;
+  std::array<uint64_t, 2> jobEpoch_{};   // the retire epoch of the block each buffer holds
+  TALVENVoicePool* handedTo_ = nullptr;  // the pool the last pooled block went to
   std::unique_ptr<float[]> dopBuf_;
   std::unique_ptr<float[]> foldL_;
   std::unique_ptr<float[]> foldR_;

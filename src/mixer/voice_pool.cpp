@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -20,29 +22,55 @@ namespace {
 
 constexpr float voiceMeterDecay = 0.94f;
 constexpr size_t workerStackBytes = 512 * 1024;
-// FIFO priority asked for the workers; the render thread they serve waits while
-// they run, so they may sit at the level of the device threads.
-constexpr int workerPriority = 70;
+// FIFO priority the workers ask for at start, before they have served a render
+// thread whose priority they then follow: the lowest real-time level, above
+// every normal thread and below any device thread.
+constexpr int startPriority = 1;
 // The real-time report waits until every worker has had time to promote itself.
 constexpr int realtimeReportDelayMs = 500;
 constexpr int64_t sharesPerThread = 4;
 constexpr int64_t maxShares = 64;
 
+// Lane planes lie one after the other, each the block's frames rounded up to
+// whole cache lines: the render thread reads a lane another core wrote in one
+// sequential sweep when it sums the block.
+int64_t planeStride(int64_t frames) { return (frames + 15) / 16 * 16; }
+
+template <typename T>
+void addRelaxed(std::atomic<T>& a, T v) noexcept {
+  a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-// What a worker keeps between blocks: its real-time status and the workgroup it joined.
+// What a worker keeps between blocks: its real-time status, the workgroup it
+// joined and the render thread's priority it follows.
 struct TALVENVoicePool::Worker {
   std::atomic<bool> rtOK{false};  // writer: the worker; reader: the report (main)
   AudioWorkgroup* joined = nullptr;  // the worker only
   int64_t seenGeneration = 0;        // the worker only
+  int64_t seenPriority = 0;          // the worker only: the priority generation followed
 };
 
-// One share of a block's jobs: jobs s, s + shares, s + 2·shares, … mixed into
-// planes of its own. Written by whoever claimed it; read by the render thread
-// after the block.
-struct TALVENVoicePool::Share {
+// What one mixing of a share writes: share s holds jobs s, s + shares,
+// s + 2·shares, …; its k-th job's peak goes to peaks[k]. Written by whoever
+// mixes the share into this lane; read by the render thread once the lane's
+// result counts.
+struct TALVENVoicePool::Lane {
   std::unique_ptr<float[]> scratch;  // 17 planes of maxBlock: 16 channel planes and a work plane
-  int64_t ringMixes = 0;             // ring-voice channel mixes of the last block
+  std::unique_ptr<float[]> peaks;
+  int64_t ringMixes = 0;             // ring-voice channel mixes
+};
+
+// One pooled block, copied into every lane that mixes a share of it: a worker
+// that is late reads its own copy while the next block's is written.
+struct TALVENVoicePool::BlockArgs {
+  const TALVENVoiceJob* jobs = nullptr;
+  int64_t jobCount = 0;
+  int64_t shareCount = 0;
+  int64_t blockN = 0;
+  int64_t chN = 0;
+  int64_t blockMP = 0;
 };
 
 int64_t voicePoolWorkerCount(int64_t processors, int64_t performanceCores, int64_t percent) {
@@ -84,30 +112,42 @@ void TALVENVoicePool::configureWorkers(int64_t maxBlock, float gainSmooth, int64
   workerCount_ = workers;
   peakOut_ = std::make_unique<float[]>(mixerSlotCount);
   for (int64_t w = 0; w < workers; ++w) workers_.push_back(std::make_unique<Worker>());
-  // Several shares per thread, so that threads that start late or run slow
-  // leave less for the others to wait for.
-  const int64_t shares = std::min<int64_t>(sharesPerThread * (workers + 1), maxShares);
-  for (int64_t s = 0; s < shares; ++s) {
-    auto share = std::make_unique<Share>();
-    share->scratch = std::make_unique<float[]>(size_t(maxChannels + 1) * size_t(maxBlock));
-    shares_.push_back(std::move(share));
-  }
+  // Several shares per thread, so that a share the render thread takes over
+  // from a late worker costs it little.
+  shareCount_ = std::min<int64_t>(sharesPerThread * (workers + 1), maxShares);
+  peaksPerLane_ = (mixerSlotCount + shareCount_ - 1) / shareCount_;
   TALVENShareRunner::Hooks hooks;
   hooks.onStart = &TALVENVoicePool::workerStarts;
   hooks.onWake = &TALVENVoicePool::workerWakes;
   hooks.onStop = &TALVENVoicePool::workerStops;
   hooks.context = this;
-  runner_ = std::make_unique<TALVENShareRunner>(int(workers), "voice.worker.", hooks, workerStackBytes);
+  runner_ = std::make_unique<TALVENShareRunner>(int(workers), "voice.worker.", hooks, workerStackBytes,
+                                                TALVENShareRunner::Lanes{size_t(shareCount_), sizeof(BlockArgs)});
+  for (int l = 0; l < runner_->laneCount(); ++l) {
+    auto lane = std::make_unique<Lane>();
+    lane->scratch = std::make_unique<float[]>(size_t(maxChannels + 1) * size_t(planeStride(maxBlock)));
+    lane->peaks = std::make_unique<float[]>(size_t(peaksPerLane_));
+    lanes_.push_back(std::move(lane));
+  }
 }
 
 void TALVENVoicePool::workerStarts(void* context, int w) noexcept {
   auto* pool = static_cast<TALVENVoicePool*>(context);
-  pool->workers_[size_t(w)]->rtOK.store(promoteThreadToRealtime(workerPriority) == 0, std::memory_order_relaxed);
+  pool->workers_[size_t(w)]->rtOK.store(promoteThreadToRealtime(startPriority) == 0, std::memory_order_relaxed);
 }
 
 void TALVENVoicePool::workerWakes(void* context, int w) noexcept {
   auto* pool = static_cast<TALVENVoicePool*>(context);
   Worker& self = *pool->workers_[size_t(w)];
+  if (const int64_t p = pool->priorityGeneration_.load(std::memory_order_acquire); p != self.seenPriority) {
+    self.seenPriority = p;
+    // One below the render thread: a worker never takes the core from the
+    // thread it serves, which finishes the block without it if need be.
+    const int render = pool->renderPriority_.load(std::memory_order_relaxed);
+    const bool realtime = render > 0 && promoteThreadToRealtime(std::max(render - 1, 1)) == 0;
+    if (!realtime) returnThreadToNormalScheduling();
+    self.rtOK.store(realtime, std::memory_order_relaxed);
+  }
   const int64_t generation = pool->wgGeneration_.load(std::memory_order_acquire);
   if (generation == self.seenGeneration) return;
   self.seenGeneration = generation;
@@ -127,64 +167,103 @@ void TALVENVoicePool::workerStops(void* context, int w) noexcept {
   self.joined = nullptr;
 }
 
-void TALVENVoicePool::mixShare(void* context, size_t s) noexcept {
+void TALVENVoicePool::mixShare(void* context, const void* blockArgs, size_t s, int laneIndex, int worker) noexcept {
   auto* pool = static_cast<TALVENVoicePool*>(context);
-  Share& share = *pool->shares_[s];
-  const int64_t chN = pool->blockChN_;
-  const auto n = int(pool->blockN_);
-  const int64_t maxBlock = pool->maxBlock_;
+  const BlockArgs& block = *static_cast<const BlockArgs*>(blockArgs);
+  if (worker >= 0)
+    if (const WorkerProbe probe = pool->probe_.load(std::memory_order_acquire))
+      probe(pool->probeContext_.load(std::memory_order_relaxed));
+  Lane& lane = *pool->lanes_[size_t(laneIndex)];
+  const int64_t chN = block.chN;
+  const auto n = int(block.blockN);
+  const int64_t stride = planeStride(n);
   float* planes[maxChannels];
-  for (int64_t c = 0; c < chN; ++c) {
-    planes[c] = share.scratch.get() + c * maxBlock;
-    std::memset(planes[c], 0, sizeof(float) * size_t(n));
-  }
-  float* work = share.scratch.get() + chN * maxBlock;
+  for (int64_t c = 0; c < chN; ++c) planes[c] = lane.scratch.get() + c * stride;
+  std::memset(lane.scratch.get(), 0, sizeof(float) * size_t(chN * stride));
+  float* work = lane.scratch.get() + chN * stride;
   int64_t ringMixes = 0;
-  for (int64_t i = int64_t(s); i < pool->jobCount_; i += pool->shareCount_) {
-    const TALVENVoiceJob& job = pool->jobs_[i];
+  int64_t k = 0;
+  for (int64_t i = int64_t(s); i < block.jobCount; i += block.shareCount, ++k) {
+    const TALVENVoiceJob& job = block.jobs[i];
     // The job's offset carries the whole-frame delay, so the fade follows what is heard.
-    const float H = voiceFadeGain(pool->blockMP_ - job.playback.offsetFrames, job);
-    const VoiceBlockRead read = readVoiceBlock(job, pool->blockMP_, n, work);
+    const float H = voiceFadeGain(block.blockMP - job.playback.offsetFrames, job);
+    const VoiceBlockRead read = readVoiceBlock(job, block.blockMP, n, work);
     const int mixed = accumulateVoice(planes, int(chN), n, H, job, read);
     if (job.playback.streamRing) ringMixes += mixed;
-    if (job.voiceIndex >= 0 && job.voiceIndex < mixerSlotCount) pool->peakOut_[job.voiceIndex] = read.peak;
+    lane.peaks[k] = read.peak;
   }
-  share.ringMixes = ringMixes;
+  lane.ringMixes = ringMixes;
+}
+
+void TALVENVoicePool::followRenderPriority() noexcept {
+  const int64_t generation = wgGeneration_.load(std::memory_order_relaxed);
+  if (generation == priorityCheckedFor_) return;
+  priorityCheckedFor_ = generation;
+  renderPriority_.store(realtimePriorityOfThisThread(), std::memory_order_relaxed);
+  priorityGeneration_.fetch_add(1, std::memory_order_release);
 }
 
 void TALVENVoicePool::mixBlock(const TALVENVoiceJob* jobs, int64_t jobCount, float* const* out, int chN, int blockN,
                                int64_t blockMP, std::atomic<float>* voiceMeters) noexcept {
   if (!runner_ || jobCount < 1) return;
-  jobs_ = jobs;
-  jobCount_ = jobCount;
-  shareCount_ = std::min<int64_t>(int64_t(shares_.size()), jobCount);
-  blockN_ = std::clamp<int64_t>(blockN, 0, maxBlock_);
-  blockChN_ = std::clamp<int64_t>(chN, 0, maxChannels);
-  blockMP_ = blockMP;
+  followRenderPriority();
+  BlockArgs block;
+  block.jobs = jobs;
+  block.jobCount = std::min<int64_t>(jobCount, mixerSlotCount);
+  block.shareCount = std::min(shareCount_, block.jobCount);
+  block.blockN = std::clamp<int64_t>(blockN, 0, maxBlock_);
+  block.chN = std::clamp<int64_t>(chN, 0, maxChannels);
+  block.blockMP = blockMP;
+  // Blocks come one per device period: the workers look for the next one then.
+  runner_->setRunInterval(block.blockN * 1'000'000'000 / mixerSampleRate);
+  const int64_t takenBefore = runner_->takenOver();
   const size_t ownShares =
-      runner_->run(size_t(shareCount_), &TALVENVoicePool::mixShare, this, TALVENShareRunner::Wait::spin);
-  poolShares.store(poolShares.load(std::memory_order_relaxed) + shareCount_, std::memory_order_relaxed);
-  poolWorkerShares.store(poolWorkerShares.load(std::memory_order_relaxed) + shareCount_ - int64_t(ownShares),
-                         std::memory_order_relaxed);
+      runner_->runTakingOver(size_t(block.shareCount), &TALVENVoicePool::mixShare, this, &block);
+  addRelaxed(poolShares, block.shareCount);
+  addRelaxed(poolWorkerShares, block.shareCount - int64_t(ownShares));
+  addRelaxed(poolTakenOverShares, runner_->takenOver() - takenBefore);
 
   int64_t mixes = 0;
-  for (int64_t s = 0; s < shareCount_; ++s) mixes += shares_[size_t(s)]->ringMixes;
-  poolMixTotal.store(poolMixTotal.load(std::memory_order_relaxed) + mixes, std::memory_order_relaxed);
+  for (int64_t s = 0; s < block.shareCount; ++s) mixes += lanes_[size_t(runner_->resultLane(size_t(s)))]->ringMixes;
+  addRelaxed(poolMixTotal, mixes);
 
-  for (int64_t c = 0; c < blockChN_; ++c) {
-    float* __restrict dst = out[c];
-    for (int64_t s = 0; s < shareCount_; ++s) {
-      const float* __restrict plane = shares_[size_t(s)]->scratch.get() + c * maxBlock_;
-      for (int64_t j = 0; j < blockN_; ++j) dst[j] += plane[j];
+  const int64_t stride = planeStride(block.blockN);
+  for (int64_t s = 0; s < block.shareCount; ++s) {
+    const float* lane = lanes_[size_t(runner_->resultLane(size_t(s)))]->scratch.get();
+    for (int64_t c = 0; c < block.chN; ++c) {
+      float* __restrict dst = out[c];
+      const float* __restrict plane = lane + c * stride;
+      for (int64_t j = 0; j < block.blockN; ++j) dst[j] += plane[j];
     }
   }
-  for (int64_t i = 0; i < jobCount; ++i) {
-    const int64_t v = jobs[i].voiceIndex;
-    if (v < 0 || v >= mixerSlotCount) continue;
-    std::atomic<float>& meter = voiceMeters[v];
-    meter.store(std::max(peakOut_[v], meter.load(std::memory_order_relaxed) * voiceMeterDecay),
-                std::memory_order_relaxed);
+  for (int64_t s = 0; s < block.shareCount; ++s) {
+    const float* peaks = lanes_[size_t(runner_->resultLane(size_t(s)))]->peaks.get();
+    int64_t k = 0;
+    for (int64_t i = s; i < block.jobCount; i += block.shareCount, ++k) {
+      const int64_t v = jobs[i].voiceIndex;
+      if (v < 0 || v >= mixerSlotCount) continue;
+      peakOut_[v] = peaks[k];
+      std::atomic<float>& meter = voiceMeters[v];
+      meter.store(std::max(peaks[k], meter.load(std::memory_order_relaxed) * voiceMeterDecay),
+                  std::memory_order_relaxed);
+    }
   }
+}
+
+bool TALVENVoicePool::readsJobs(const TALVENVoiceJob* jobs) noexcept {
+  if (!runner_) return false;
+  return runner_->heldRunMatches(
+      [](const void* args, const void* probe) noexcept { return static_cast<const BlockArgs*>(args)->jobs == probe; },
+      jobs);
+}
+
+void TALVENVoicePool::awaitLateWorkers() const {
+  while (runner_ && runner_->lateHelpers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TALVENVoicePool::setWorkerProbe(WorkerProbe probe, void* context) {
+  probeContext_.store(context, std::memory_order_relaxed);
+  probe_.store(probe, std::memory_order_release);
 }
 
 void TALVENVoicePool::setWorkgroup(AudioWorkgroup* workgroup) {

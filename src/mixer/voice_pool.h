@@ -2,17 +2,28 @@
 // The voice worker pool: a fixed set of real-time threads that help the render
 // thread mix a block with many voices. From `voiceThreshold` voice jobs on, the
 // render thread hands the block over (mixBlock): the jobs are split into shares,
-// each mixed into planes of its own, and the workers and the render thread
-// itself take shares until none is left. The render thread takes every share no
-// worker has started, and then waits only for shares that workers are already
-// mixing, so a pooled block is never later than the render thread alone would
-// be, however late the system wakes a worker. The planes are then summed in
-// share order, so a block sums the same way whoever mixed which share. Workers
-// run in the real-time FIFO class where the system allows it, else at normal
-// priority.
+// each mixed into a lane of its own (planes, peaks and counts), and the workers
+// and the render thread itself take shares until none is left. A share a worker
+// has claimed but not finished when the render thread runs out of shares is
+// mixed again by the render thread into a fresh lane and the worker's result is
+// dropped, so a pooled block is never later than the render thread alone would
+// be, however late the system runs a worker. The lanes are summed in share
+// order, so a block sums the same way whoever mixed which share.
+//
+// A worker that is late keeps reading the jobs and the sample memory of its
+// block after mixBlock returned: the render thread asks readsJobs before it
+// reuses a job buffer (see the mixer's render cycle), and the memory retired
+// meanwhile waits for that block (the mixer's retire list).
+//
+// Workers follow the render thread's scheduling: one real-time priority below
+// it where the system allows that, normal priority when the render thread has
+// none or the system refuses. While blocks come, workers wake by themselves
+// shortly before each is due, so a pooled block costs the render thread no
+// system call (a wake-up can stall the caller for milliseconds on a loaded
+// machine); after a pause in blocks they sleep until the next one wakes them.
 //
 // Threads: configure, setWorkgroup and the report run on the main thread;
-// mixBlock on the render thread; each worker on its own thread.
+// mixBlock and readsJobs on the render thread; each worker on its own thread.
 #include "mixer/share_runner.h"
 #include "mixer/voice_job.h"
 
@@ -54,9 +65,19 @@ class TALVENVoicePool {
   // Render thread: mixes jobs[0..jobCount) (blockN frames from timeline frame
   // blockMP into chN channels) and adds the result into out, moves the voice
   // meters toward the block peaks and adds the ring-voice channel mixes to
-  // poolMixTotal.
+  // poolMixTotal. The jobs must stay as they are while readsJobs(jobs) holds.
   void mixBlock(const TALVENVoiceJob* jobs, int64_t jobCount, float* const* out, int chN, int blockN,
                 int64_t blockMP, std::atomic<float>* voiceMeters) noexcept;
+  // Render thread: whether a late worker may still read the jobs at `jobs`.
+  bool readsJobs(const TALVENVoiceJob* jobs) noexcept;
+  // Sleeps until no worker is late with a share (the owner of jobs and sample
+  // memory the pool read is about to free them). Any thread but the render thread.
+  void awaitLateWorkers() const;
+
+  // Tests: called by a worker inside each share it mixes, before the share's
+  // first job (a test holds a worker there to show a block never waits for it).
+  using WorkerProbe = void (*)(void* context) noexcept;
+  void setWorkerProbe(WorkerProbe probe, void* context);
 
   // Block peak of each voice slot from the last pooled block (render thread,
   // after mixBlock).
@@ -79,31 +100,33 @@ class TALVENVoicePool {
 
  private:
   struct Worker;
-  struct Share;
+  struct Lane;
+  struct BlockArgs;
 
   static void workerStarts(void* pool, int worker) noexcept;
   static void workerWakes(void* pool, int worker) noexcept;
   static void workerStops(void* pool, int worker) noexcept;
-  static void mixShare(void* pool, size_t share) noexcept;
+  static void mixShare(void* pool, const void* args, size_t share, int lane, int worker) noexcept;
+  // Render thread: learns its own scheduling once per workgroup generation.
+  void followRenderPriority() noexcept;
 
   int64_t workerCount_ = 0;  // set once by configure (main) before any worker exists
   int64_t maxBlock_ = 4096;
   float gainSmooth_ = 0.2f;  // kept for the mixer's record; the render thread smooths gains
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<std::unique_ptr<Share>> shares_;
-  std::unique_ptr<float[]> peakOut_;  // writer: whoever mixes the job; reader: render thread after the block
+  std::vector<std::unique_ptr<Lane>> lanes_;  // one per lane of the runner
+  int64_t shareCount_ = 0;                    // shares a block is split into (set by configure)
+  int64_t peaksPerLane_ = 0;                  // job peaks a lane holds: the most jobs one share gets
+  std::unique_ptr<float[]> peakOut_;  // render thread only
+  std::atomic<WorkerProbe> probe_{nullptr};      // writer: tests (main); readers: workers
+  std::atomic<void*> probeContext_{nullptr};
+  // The render thread's real-time priority (0: none), published for the workers.
+  std::atomic<int> renderPriority_{0};           // writer: render; readers: workers
+  std::atomic<int64_t> priorityGeneration_{0};   // writer: render; readers: workers
+  int64_t priorityCheckedFor_ = -1;              // render thread only: the workgroup generation seen
   std::atomic<AudioWorkgroup*> workgroup_{nullptr};  // writer: main; readers: workers
   std::atomic<int64_t> wgGeneration_{0};          // writer: main; readers: workers
   std::unique_ptr<TALVENShareRunner> runner_;     // last: its threads use everything above
-
-  // The block, written by the render thread before the run starts and read by
-  // whoever mixes a share of it.
-  const TALVENVoiceJob* jobs_ = nullptr;
-  int64_t jobCount_ = 0;
-  int64_t shareCount_ = 0;
-  int64_t blockN_ = 0;
-  int64_t blockChN_ = 0;
-  int64_t blockMP_ = 0;
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // main only: for the delayed report
 };

@@ -16,3 +16,16 @@ int promoteThreadToRealtime(int priority) {
   param.sched_priority = allowed;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
+
+void returnThreadToNormalScheduling() {
+  sched_param param{};
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
+int realtimePriorityOfThisThread() {
+  int policy = SCHED_OTHER;
+  sched_param param{};
+  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return 0;
+  return policy == SCHED_FIFO || policy == SCHED_RR ? param.sched_priority : 0;
+}

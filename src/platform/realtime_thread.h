@@ -5,3 +5,7 @@
 
 // 0 on success, else the error number (EPERM when the system refuses).
 int promoteThreadToRealtime(int priority);
+// Back to the normal time-sharing class.
+void returnThreadToNormalScheduling();
+// The calling thread's real-time priority, or 0 when it runs in a normal class.
+int realtimePriorityOfThisThread();

@@ -121,9 +121,8 @@ struct EditEngine {
   TALVENSlot<void(const std::string& trackId, bool muted)> setMuted;
   TALVENSlot<void(const std::string& trackId, bool solo)> setSolo;
   TALVENSlot<void(const std::string& trackId, bool foldMono)> reloadTrackAudio;
-  // Makes the bytes (a JSON list of movements) the engine's active movements;
-  // false, and nothing changed, when they do not decode.
-  TALVENSlot<bool(std::string_view json)> setMovements;
+  // Makes the movements the engine's active movements, whole.
+  TALVENSlot<void(std::vector<TALVENMovement> movements)> setMovements;
   TALVENSlot<void(const std::string& trackId, float spread)> setSpread;
   TALVENSlot<void(const std::string& trackId, float focus)> setTrackFocus;
   TALVENSlot<void(float volume)> setMixerVolume;

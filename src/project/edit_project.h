@@ -296,11 +296,9 @@ class EditProject : public QObject {
   // While the engine has a prepared package: replaces any pending push by one
   // 0.15 s from now. Otherwise does nothing (a pending push stays).
   void scheduleLivePush();
-  // Hands the tracks' movements to the engine as compact JSON; nothing when
-  // they cannot be serialised.
+  // Hands the tracks' movements to the engine as data (engineMovements);
+  // nothing when they could not be written to the project files either.
   void pushLive();
-  // One movement per track with keyframes, in track order.
-  std::vector<EditMovement> buildLiveMovements() const;
 
   // ---- The track list ----
   // Index of the first track with the id.

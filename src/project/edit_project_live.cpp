@@ -2,7 +2,7 @@
 // operations on the track list that every track operation uses.
 #include "core/speaker_labels.h"
 #include "project/edit_project.h"
-#include "project/keyframe_json.h"
+#include "project/engine_movements.h"
 
 #include <QDir>
 
@@ -38,17 +38,9 @@ void EditProject::scheduleLivePush() {
 
 void EditProject::pushLive() {
   checkThread();
-  const std::vector<EditMovement> movements = buildLiveMovements();
-  if (const std::optional<std::string> json = compactMovementsJSON(movements)) context_.engine.setMovements(*json);
-}
-
-std::vector<EditMovement> EditProject::buildLiveMovements() const {
-  std::vector<EditMovement> movements;
-  for (const EditTrack& track : tracks_) {
-    std::vector<EditKeyframe> keyframes = track.keyframes();
-    if (!keyframes.empty()) movements.push_back({track.id, track.interpolation, std::move(keyframes)});
-  }
-  return movements;
+  // Handed over as data: text is made only for the files.
+  if (std::optional<std::vector<TALVENMovement>> movements = engineMovements(tracks_))
+    context_.engine.setMovements(std::move(*movements));
 }
 
 std::optional<size_t> EditProject::trackIndex(const std::string& trackId) const {

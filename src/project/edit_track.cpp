@@ -4,38 +4,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <array>
 #include <initializer_list>
 
 namespace {
 
 const Lane noPoints;
 
-// The distinct times of the lanes' points in ascending order: a merge of the
-// lanes, which are sorted already.
-std::vector<double> distinctTimes(std::initializer_list<const Lane*> lanes) {
-  struct Head {
-    const Breakpoint* at;
-    const Breakpoint* end;
-  };
-  std::vector<Head> heads;
-  size_t total = 0;
-  for (const Lane* lane : lanes) {
-    assert(std::ranges::is_sorted(*lane, {}, &Breakpoint::time));
-    if (!lane->empty()) heads.push_back({lane->data(), lane->data() + lane->size()});
-    total += lane->size();
-  }
-  std::vector<double> times;
-  times.reserve(total);
-  while (!heads.empty()) {
-    Head* first = &heads.front();
-    for (Head& h : heads)
-      if (h.at->time < first->at->time) first = &h;
-    const double t = first->at->time;
-    if (times.empty() || times.back() != t) times.push_back(t);
-    if (++first->at == first->end) heads.erase(heads.begin() + (first - heads.data()));
-  }
-  return times;
-}
+// Where a lane's merge stands: its next point and its end.
+struct LaneHead {
+  const Breakpoint* at;
+  const Breakpoint* end;
+};
 
 }  // namespace
 
@@ -54,6 +34,13 @@ Lane* EditTrack::editableLane(std::string_view laneName) {
 }
 
 std::vector<EditKeyframe> EditTrack::keyframes() const {
+  std::vector<EditKeyframe> result;
+  result.reserve(std::max({laneX.size(), laneY.size(), laneZ.size(), laneVol.size(), laneDoppler.size()}));
+  forEachKeyframe([&](const EditKeyframe& k) { result.push_back(k); });
+  return result;
+}
+
+size_t EditTrack::forEachKeyframe(const std::function<void(const EditKeyframe&)>& visit) const {
   // A switched-off lane, and the position lanes of a track that does not move
   // by automation, count as empty.
   const bool byAutomation = patternOn && motionBy == "automation";
@@ -63,19 +50,37 @@ std::vector<EditKeyframe> EditTrack::keyframes() const {
   const Lane& volumes = laneVolOn ? laneVol : noPoints;
   const Lane& pitches = dopplerMode == "free" ? laneDoppler : noPoints;
 
-  const std::vector<double> times = distinctTimes({&xs, &ys, &zs, &volumes, &pitches});
+  // The lanes are merged by time (each is sorted already): every distinct
+  // time, in ascending order, makes one keyframe.
+  std::array<LaneHead, 5> heads;
+  size_t open = 0;
+  for (const Lane* lane : {&xs, &ys, &zs, &volumes, &pitches})
+    if (!lane->empty()) heads[open++] = {lane->data(), lane->data() + lane->size()};
 
   const bool spatialObject = type == "spatial_object";
   LaneCursor xAt(xs, x), yAt(ys, y), zAt(zs, z), volumeAt(volumes, volume), pitchAt(pitches, 0);
-  std::vector<EditKeyframe> result(times.size());
-  for (size_t i = 0; i < times.size(); ++i) {
-    EditKeyframe& k = result[i];
-    const double t = times[i];
+  EditKeyframe k;
+  size_t count = 0;
+  while (open > 0) {
+    double t = heads[0].at->time;
+    for (size_t h = 1; h < open; ++h) t = std::min(t, heads[h].at->time);
+    // Every lane moves past the points at this time; a lane that ends leaves the merge.
+    for (size_t h = 0; h < open;) {
+      LaneHead& head = heads[h];
+      while (head.at != head.end && head.at->time == t) ++head.at;
+      assert((head.at == head.end || head.at->time > t) && "lanes are sorted by time");
+      if (head.at == head.end)
+        head = heads[--open];
+      else
+        ++h;
+    }
     k.time = t;
     // An empty position lane contributes the track's static coordinate.
     if (spatialObject) k.position = TALVENPosition{xAt.valueAt(t), yAt.valueAt(t), zAt.valueAt(t)};
     if (!volumes.empty()) k.volume = volumeAt.valueAt(t);
     if (!pitches.empty()) k.pitchShift = pitchAt.valueAt(t);
+    visit(k);
+    ++count;
   }
-  return result;
+  return count;
 }

@@ -10,6 +10,7 @@
 #include "project/reaction_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,4 +131,6 @@ struct EditTrack {
   // automation (each only when switched on), the volume lane when on, the
   // Doppler lane in mode "free". Empty when those lanes hold no points.
   std::vector<EditKeyframe> keyframes() const;
+  // The same keyframes handed to `visit` one by one, without the list; how many.
+  size_t forEachKeyframe(const std::function<void(const EditKeyframe&)>& visit) const;
 };

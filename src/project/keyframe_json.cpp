@@ -15,12 +15,11 @@ constexpr int maxDepth = 6;
 
 // Collects the text in a small buffer of its own and hands it to the result in
 // pieces. Written by hand rather than through a JSON tree or one string append
-// per token: the live push serialises every keyframe of the project after each
-// pause in editing, and the autosave writes them all every few seconds; half a
-// million small objects or appends cost more than either can spare.
+// per token: the autosave writes every keyframe of the project every few
+// seconds; half a million small objects or appends cost more than it can spare.
 //
-// Compact (indentUnit 0) or pretty: each member and element on a line of its
-// own, indented by indentUnit spaces per level below baseLevel.
+// Each member and element on a line of its own, indented by indentUnit spaces
+// per level below baseLevel.
 class MovementWriter {
  public:
   MovementWriter(size_t expectedSize, int indentUnit, int baseLevel) : unit_(indentUnit), base_(baseLevel) {
@@ -41,7 +40,7 @@ class MovementWriter {
     at_ += name.size();
     *at_++ = '"';
     *at_++ = ':';
-    if (unit_ > 0) *at_++ = ' ';
+    *at_++ = ' ';
   }
   // Before each element of a list.
   void element() { separate(); }
@@ -129,7 +128,6 @@ class MovementWriter {
     newline();
   }
   void newline() {
-    if (unit_ == 0) return;
     const size_t spaces = static_cast<size_t>(unit_ * (base_ + depth_));
     room(spaces + 1);
     *at_++ = '\n';
@@ -188,11 +186,11 @@ void writeKeyframe(MovementWriter& w, const EditKeyframe& k, std::string_view in
 }
 
 std::optional<std::string> movementsJSON(std::span<const EditMovement> movements, int indentUnit, int baseLevel) {
-  // About 120 bytes per compact keyframe with a position and a volume; pretty
-  // text adds a line and its indentation per value.
+  // About 120 bytes per keyframe with a position and a volume, and a line with
+  // its indentation per value.
   size_t keyframeCount = 0;
   for (const EditMovement& m : movements) keyframeCount += m.keyframes.size();
-  const size_t perKeyframe = indentUnit == 0 ? 128 : 128 + 10 * static_cast<size_t>(indentUnit * (baseLevel + 5));
+  const size_t perKeyframe = 128 + 10 * static_cast<size_t>(indentUnit * (baseLevel + 5));
   MovementWriter w(perKeyframe * keyframeCount + 64 * movements.size() + 2, indentUnit, baseLevel);
   w.beginArray();
   for (const EditMovement& m : movements) {
@@ -214,10 +212,6 @@ std::optional<std::string> movementsJSON(std::span<const EditMovement> movements
 }
 
 }  // namespace
-
-std::optional<std::string> compactMovementsJSON(std::span<const EditMovement> movements) {
-  return movementsJSON(movements, 0, 0);
-}
 
 std::optional<std::string> prettyMovementsJSON(std::span<const EditMovement> movements, int level) {
   return movementsJSON(movements, 2, level);

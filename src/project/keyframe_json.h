@@ -1,6 +1,6 @@
 #pragma once
 // The JSON form of the project's keyframe movements, as spatial.json's
-// "movements" and the live push carry them: a list of {"keyframes", "track_id"}
+// "movements" carry them: a list of {"keyframes", "track_id"}
 // objects, each keyframe {"interpolation", "pitch_shift", "position" {"x", "y",
 // "z"}, "time", "volume"} with the optional values only when present. Keys are
 // written sorted, numbers in their shortest text (floats as floats; a whole
@@ -24,11 +24,8 @@ inline constexpr char volume[] = "volume";
 inline constexpr char pitchShift[] = "pitch_shift";
 }  // namespace keyframeKeys
 
-// The movements as compact JSON text (no blanks). None when a number is not
-// finite, which JSON cannot hold.
-std::optional<std::string> compactMovementsJSON(std::span<const EditMovement> movements);
-
 // The movements pretty-printed as a value nested `level` deep in a document
 // indented by two spaces per level (the layout of the project files), so that
-// the text can follow a key at that level. None as above.
+// the text can follow a key at that level. None when a number is not finite,
+// which JSON cannot hold.
 std::optional<std::string> prettyMovementsJSON(std::span<const EditMovement> movements, int level);

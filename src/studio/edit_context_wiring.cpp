@@ -30,7 +30,7 @@ void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEng
   engine.reloadTrackAudio.fill([weak](const std::string& trackId, bool foldMono) {
     if (auto e = weak.lock()) e->reloadTrackAudio(trackId, foldMono);
   });
-  engine.setMovements.fill(talvenSetMovements);
+  engine.setMovements.fill(talvenSetMovementList);
   engine.setSpread.fill(talvenSetSpread);
   engine.setTrackFocus.fill(talvenSetTrackFocus);
   engine.setMixerVolume.fill(talvenSetMixerVolume);

@@ -189,6 +189,56 @@ class GateWorkgroup final : public AudioWorkgroup {
   int waiting_ = 0;
 };
 
+// Holds workers inside their shares: each time the test arms it, the next
+// worker to enter a share waits there until the gate opens.
+class StallProbe {
+ public:
+  explicit StallProbe(TALVENVoicePool& pool) : pool_(pool) { pool.setWorkerProbe(&StallProbe::enter, this); }
+  ~StallProbe() {
+    open();
+    pool_.awaitLateWorkers();
+    pool_.setWorkerProbe(nullptr, nullptr);
+  }
+  void arm() { armed_.fetch_add(1); }
+  int held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static void enter(void* context) noexcept {
+    auto* self = static_cast<StallProbe*>(context);
+    int armed = self->armed_.load();
+    while (armed > 0 && !self->armed_.compare_exchange_weak(armed, armed - 1)) {
+    }
+    if (armed <= 0) return;
+    std::unique_lock lock(self->mutex_);
+    ++self->held_;
+    self->changed_.wait(lock, [&] { return self->open_; });
+  }
+
+  TALVENVoicePool& pool_;
+  std::atomic<int> armed_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int held_ = 0;
+};
+
+void expectPlanesNear(const std::vector<std::vector<float>>& got, const std::vector<std::vector<float>>& expected,
+                      float tolerance) {
+  for (size_t c = 0; c < expected.size(); ++c)
+    for (size_t j = 0; j < expected[c].size(); ++j)
+      ASSERT_NEAR(got[c][j], expected[c][j], tolerance) << "channel " << c << " frame " << j;
+}
+
 }  // namespace
 
 TEST(VoicePool, WorkerCountFollowsProcessorsCoresAndShare) {
@@ -213,9 +263,10 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
   for (const int workers : {1, 3, 4, 7}) {
     for (const int count : {1, 64, 100, 333}) {
       SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(count) + " jobs");
+      // The jobs outlive the pool, whose workers may still read them after a block (when they were late).
+      JobSet set(count, P, uint32_t(count * 31 + workers));
       TALVENVoicePool pool;
       pool.configureWorkers(4096, 0.3f, workers);
-      JobSet set(count, P, uint32_t(count * 31 + workers));
 
       std::vector<float> peaks;
       int64_t ringMixes = 0;
@@ -245,6 +296,7 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
 // awake but held up before its first share, the block is still mixed whole.
 TEST(VoicePool, ABlockNeverWaitsForAWorkerThatHasNotStarted) {
   const int64_t P = 96'000 + 4'500;
+  JobSet set(200, P, 5);
   GateWorkgroup gate;
   TALVENVoicePool pool;
   // Opens the gate before the pool joins its workers, however the test ends.
@@ -254,7 +306,6 @@ TEST(VoicePool, ABlockNeverWaitsForAWorkerThatHasNotStarted) {
   } opener{gate};
   pool.configureWorkers(4096, 0.3f, 3);
   pool.setWorkgroup(&gate);
-  JobSet set(200, P, 5);
   std::vector<float> peaks;
   int64_t ringMixes = 0;
   const auto expected = mixOneByOne(set, P, peaks, ringMixes);
@@ -271,11 +322,96 @@ TEST(VoicePool, ABlockNeverWaitsForAWorkerThatHasNotStarted) {
   EXPECT_TRUE(eventually([&] { return gate.waiting() == 3; }));
 }
 
-TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
+// A worker held inside its share on purpose: the block is complete when
+// mixBlock returns (the render thread mixed that share again), with the
+// samples of the jobs mixed one by one; the held worker's jobs stay readable
+// until it lets go, and blocks of other jobs go on beside it.
+TEST(VoicePool, AWorkerStalledInsideItsShareNeverHoldsUpTheBlock) {
+  const int64_t P = 96'000 + 4'500;
+  JobSet first(200, P, 9), second(200, P, 10);
   TALVENVoicePool pool;
-  pool.configureWorkers(4096, 0.3f, 2);
+  pool.configureWorkers(4096, 0.3f, 3);
+  StallProbe probe(pool);
+  std::vector<float> peaks;
+  int64_t ringMixes = 0;
+  const auto expectedFirst = mixOneByOne(first, P, peaks, ringMixes);
+  const auto expectedSecond = mixOneByOne(second, P, peaks, ringMixes);
+
+  const int64_t takenBefore = poolTakenOverShares.load();
+  probe.arm();
+  // Blocks go on until a worker has entered a share (and stays there), each complete and right.
+  for (int round = 0; round < 100'000 && probe.held() == 0; ++round) {
+    BlockOut b;
+    pool.mixBlock(first.jobs.data(), 200, b.planes, kChannels, kBlock, P, b.meters.data());
+    expectPlanesNear(b.out, expectedFirst, 2e-6f);
+  }
+  ASSERT_EQ(probe.held(), 1) << "no worker ever entered a share";
+  EXPECT_GE(poolTakenOverShares.load() - takenBefore, 1);
+  EXPECT_TRUE(pool.readsJobs(first.jobs.data()));
+
+  for (int round = 0; round < 5; ++round) {
+    BlockOut b;
+    pool.mixBlock(second.jobs.data(), 200, b.planes, kChannels, kBlock, P, b.meters.data());
+    expectPlanesNear(b.out, expectedSecond, 2e-6f);
+    EXPECT_TRUE(pool.readsJobs(first.jobs.data())) << "the held worker's jobs stay its own";
+  }
+
+  probe.open();
+  EXPECT_TRUE(eventually([&] { return !pool.readsJobs(first.jobs.data()); }));
+}
+
+// The mixer beside a twin that renders on its own thread alone: with one
+// worker held in one block and another in a later one, both job buffers are
+// in use, and the blocks after are the render thread's alone; every block
+// equals the twin's.
+TEST(VoicePool, TheMixerRendersEveryBlockRightWhileWorkersStall) {
+  TALVENVoicePool pool;
+  pool.configureWorkers(4096, 0.3f, 3);
+  std::vector<Samples> content;
+  const auto scene = [&] {
+    auto m = std::make_unique<TALVENVoiceMixer>();
+    m->maxFrames = 480'000;
+    for (int i = 0; i < 200; ++i) {
+      if (content.size() < 200) content.push_back(ramp(48'000, 1e-5f * float(i % 7 + 1)));
+      const float angle = float(i) * 0.7f;
+      addObject(*m, "v" + std::to_string(i), content[size_t(i)], std::cos(angle), 0.2f, std::sin(angle));
+    }
+    m->updateAudibility();
+    playOpen(*m);
+    return m;
+  };
+  auto pooled = scene();
+  auto alone = scene();
+  pooled->voicePool = &pool;
+  alone->voicePool = nullptr;
+  StallProbe probe(pool);
+  int blocks = 0;
+  const auto step = [&] {
+    const RenderPlanes a = renderOffline(*pooled, kBlock, kBlock);
+    const bool usedPool = poolUsed.load();
+    const RenderPlanes b = renderOffline(*alone, kBlock, kBlock);
+    ++blocks;
+    expectPlanesNear(a, b, 1e-6f);
+    return usedPool;
+  };
+  for (int round = 0; round < 8; ++round) step();  // the start commands drain
+
+  for (int worker = 1; worker <= 2; ++worker) {
+    probe.arm();
+    for (int round = 0; round < 100'000 && probe.held() < worker; ++round) step();
+    ASSERT_EQ(probe.held(), worker) << "no worker ever entered a share";
+  }
+  for (int round = 0; round < 3; ++round) EXPECT_FALSE(step()) << "both job buffers are read by held workers";
+  probe.open();
+  pool.awaitLateWorkers();
+  EXPECT_TRUE(step()) << "the pool serves again";
+}
+
+TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
   std::vector<float> ring(1024, 0.5f);
   TALVENVoiceJob job;
+  TALVENVoicePool pool;
+  pool.configureWorkers(4096, 0.3f, 2);
   job.playback.streamRing = ring.data();
   job.playback.streamRingFrames = 1024;
   job.validTo = 1024;
@@ -326,11 +462,11 @@ TEST(VoicePool, TheMixerHandsBlocksToThePoolFromTheThreshold) {
 
 TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceWhenTheyNextWake) {
   LogCapture log;
+  JobSet set(100, 0, 1);
+  BlockOut b;
   TALVENVoicePool pool;
   pool.configureWorkers(4096, 0.3f, 3);
   for (auto& cell : workerWorkgroupStates) cell = 0;
-  JobSet set(100, 0, 1);
-  BlockOut b;
   const auto block = [&] { pool.mixBlock(set.jobs.data(), 100, b.planes, kChannels, kBlock, 0, b.meters.data()); };
 
   CountingWorkgroup first;

@@ -54,9 +54,10 @@ TEST(LivePush, DebouncedWhileTheEngineIsPrepared) {
   EXPECT_EQ(rec.movements.size(), 2u);
 }
 
-// The bytes hold a movement per track with keyframes, in track order, and
-// decode with the package model's reader to the values of the lanes.
-TEST(LivePush, MovementsDecodeWithThePackageReader) {
+// The engine gets a movement per track with keyframes, in track order, with
+// the values of the lanes: the very list it reads from the movements' text in
+// the project files.
+TEST(LivePush, TheEngineGetsWhatItWouldReadFromTheFiles) {
   ContextRecorder rec;
   rec.prepared = true;
   EditProject p(rec.context());
@@ -68,12 +69,22 @@ TEST(LivePush, MovementsDecodeWithThePackageReader) {
   bed.interpolation = "linear";
   bed.dopplerMode = "free";
   bed.laneDoppler = {Breakpoint{.time = 0.5, .value = 2.0f}};
-  p.setTracks({automationTrack("trk_\"q\\\n\x01"), still, bed});
+  EditTrack dense = automationTrack("trk_dense");
+  dense.laneY = {Breakpoint{.time = 0.5, .value = 1e-7f}, Breakpoint{.time = 2, .value = 3.4e38f}};
+  dense.laneZ = {Breakpoint{.time = 0, .value = -0.0f}, Breakpoint{.time = 1.0 / 3.0, .value = 0.1f}};
+  dense.laneVolOn = false;
+  p.setTracks({automationTrack("trk_\"q\\\n\x01"), still, bed, dense});
   p.pushLive();
   ASSERT_EQ(rec.movements.size(), 1u);
 
-  const std::vector<TALVENMovement> decoded = decodeMovements(rec.movements[0]);
-  ASSERT_EQ(decoded.size(), 2u);
+  std::vector<EditMovement> files;
+  for (const EditTrack& track : p.tracks())
+    if (std::vector<EditKeyframe> keyframes = track.keyframes(); !keyframes.empty())
+      files.push_back({track.id, track.interpolation, std::move(keyframes)});
+  EXPECT_EQ(rec.movements[0], decodeMovements(*prettyMovementsJSON(files, 1)));
+
+  const std::vector<TALVENMovement>& decoded = rec.movements[0];
+  ASSERT_EQ(decoded.size(), 3u);
   EXPECT_EQ(decoded[0].trackId, "trk_\"q\\\n\x01");
   ASSERT_EQ(decoded[0].keyframes.size(), 3u);
   const TALVENKeyframe& middle = decoded[0].keyframes[1];
@@ -88,18 +99,27 @@ TEST(LivePush, MovementsDecodeWithThePackageReader) {
   EXPECT_EQ(decoded[1].keyframes[0].interpolation, TALVENInterpolation::linear);
 }
 
-// A value JSON cannot hold is never sent.
-TEST(LivePush, UnserialisableMovementsAreNotSent) {
+// Movements the files could not hold (a value JSON cannot hold, an
+// interpolation the engine cannot read) are never sent.
+TEST(LivePush, MovementsTheFilesCouldNotHoldAreNotSent) {
   ContextRecorder rec;
   EditProject p(rec.context());
-  EditTrack t = automationTrack("trk_nan");
-  t.laneVol[0].value = std::numeric_limits<float>::infinity();
-  p.setTracks({t});
-  p.pushLive();
+  EditTrack infinite = automationTrack("trk_nan");
+  infinite.laneVol[0].value = std::numeric_limits<float>::infinity();
+  EditTrack unknown = automationTrack("trk_unknown");
+  unknown.interpolation = "cubic";
+  for (const EditTrack& t : {infinite, unknown}) {
+    p.setTracks({t});
+    p.pushLive();
+  }
   EXPECT_TRUE(rec.movements.empty());
+  unknown.laneX.clear();
+  unknown.laneVol.clear();
+  p.setTracks({unknown});  // no keyframe names the interpolation
+  p.pushLive();
   p.setTracks({});
   p.pushLive();
-  EXPECT_EQ(rec.movements, (std::vector<std::string>{"[]"}));
+  EXPECT_EQ(rec.movements, (std::vector<std::vector<TALVENMovement>>{{}, {}}));
 }
 
 // On the program's clock the push arrives through the event loop.

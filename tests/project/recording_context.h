@@ -15,7 +15,7 @@
 struct ContextRecorder {
   std::shared_ptr<ManualEditClock> clock = std::make_shared<ManualEditClock>();
   bool prepared = false;               // the engine's prepared package, as the project sees it
-  std::vector<std::string> movements;  // bytes handed to the engine, in order
+  std::vector<std::vector<TALVENMovement>> movements;  // lists handed to the engine, in order
   std::vector<double> movementTimes;   // clock seconds of each hand-over
   std::vector<WorldPhysicsState> physics;
   std::vector<std::pair<std::string, float>> reverbs;
@@ -30,10 +30,9 @@ struct ContextRecorder {
     c.attached = true;
     c.clock = clock;
     c.player.playerPrepared = &prepared;
-    c.engine.setMovements.fill([this](std::string_view json) {
-      movements.emplace_back(json);
+    c.engine.setMovements.fill([this](std::vector<TALVENMovement> list) {
+      movements.push_back(std::move(list));
       movementTimes.push_back(clock->seconds());
-      return true;
     });
     c.engine.routeBeds.fill([this] { ++bedRoutings; });
     c.engine.readAheadTracks.fill([this](const std::string& folder, const TALVENFolderStamp& stamp) {
