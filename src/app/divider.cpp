@@ -67,6 +67,10 @@ void TALVENDivider::write(double value) {
   if (onChange_) onChange_(config_.range.clamp(value));
 }
 
+void TALVENDivider::settle() {
+  if (config_.settled) config_.settled();
+}
+
 void TALVENDivider::dragTo(QPointF windowPos) {
   if (!start_) start_ = value_;
   const QPointF moved = windowPos - pressAt_;
@@ -90,12 +94,16 @@ void TALVENDivider::mouseMoveEvent(QMouseEvent* event) {
 
 void TALVENDivider::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (start_) settle();
   start_.reset();
 }
 
 void TALVENDivider::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-  if (config_.reset) write(*config_.reset);
+  if (config_.reset) {
+    write(*config_.reset);
+    settle();
+  }
 }
 
 void TALVENDivider::keyPressEvent(QKeyEvent* event) {
@@ -109,6 +117,7 @@ void TALVENDivider::keyPressEvent(QKeyEvent* event) {
   }
   if (config_.invert) direction = -direction;
   write(value_ + direction * config_.step);
+  settle();
   // Handled also at a bound, so the key never reaches a parent.
   event->accept();
 }

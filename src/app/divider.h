@@ -2,8 +2,9 @@
 // The draggable split bar between two panes. It moves a size the caller owns
 // (a panel height or a column width, in pixels) by drag, arrow keys and a
 // double click back to a reset value, always inside a range; the caller stores
-// each value handed to onChange and gives it back through setValue. Main
-// thread only.
+// each value handed to onChange and gives it back through setValue. A caller
+// that keeps the size in a file writes it when told the change is complete:
+// once per drag, key step or reset. Main thread only.
 #include "app/value_range.h"
 
 #include <QWidget>
@@ -25,6 +26,8 @@ class TALVENDivider : public QWidget {
     double step = 16;  // arrow-key step
     double line = 1;   // thickness of the idle line
     double grab = 9;   // thickness of the area that takes the pointer
+    // After the last onChange of a drag (at the release), of a key step and of a reset.
+    std::function<void()> settled = nullptr;
   };
 
   TALVENDivider(const Config& config, double value, std::function<void(double)> onChange, QWidget* parent = nullptr);
@@ -47,6 +50,7 @@ class TALVENDivider : public QWidget {
  private:
   void dragTo(QPointF windowPos);
   void write(double value);
+  void settle();
 
   Config config_;
   double value_;

@@ -152,11 +152,13 @@ TEST_F(PanelFixture, HeaderWidthComesFromTheUserDefaults) {
   TALVENDivider* grip = panel->headerDivider();
   const QPoint from = grip->rect().center();
   QTest::mousePress(grip, Qt::LeftButton, {}, from);
-  QTest::mouseMove(grip, from + QPoint(80, 0));
-  QTest::mouseRelease(grip, Qt::LeftButton, {}, from + QPoint(80, 0));
+  for (int x = 10; x <= 80; x += 10) QTest::mouseMove(grip, from + QPoint(x, 0));
   EXPECT_EQ(model().headerW(), 300);
   QCoreApplication::processEvents();
   EXPECT_EQ(panel->headerArea()->width(), 300);
+  // The file is written when the drag ends, not at every move.
+  EXPECT_FALSE(QFile::exists(defaultsFile()));
+  QTest::mouseRelease(grip, Qt::LeftButton, {}, from + QPoint(80, 0));
 
   // A new panel, and a new process reading the file, start at 300.
   std::unique_ptr<TimelinePanel> next = makePanel(1200, false);
@@ -174,7 +176,7 @@ TEST_F(PanelFixture, HeaderWidthComesFromTheUserDefaults) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(s.file);
     file.close();
-    EXPECT_EQ(model().headerW(), s.width);
+    EXPECT_EQ(makePanel(1200, false)->model().headerW(), s.width);
   }
 }
 

@@ -239,7 +239,8 @@ QWidget* TimelinePanel::makeLanesRow() {
                                       .reset = TimelinePanelModel::kHeaderWDefault,
                                       .step = 16,
                                       .line = 1,
-                                      .grab = 9},
+                                      .grab = 9,
+                                      .settled = [this] { model_.storeHeaderW(); }},
                                      model_.headerW(),
                                      [this](double width) {
                                        model_.setHeaderW(width);

@@ -20,7 +20,10 @@ TimelinePanelModel::TimelinePanelModel(EditProject& edit, double currentTime, st
       show3D_(show3D),
       snapMode_(::snapMode),
       snapGrid_(snapGridStep),
-      loop_{timelineLoopOn, timelineLoopStart, timelineLoopEnd} {}
+      loop_{timelineLoopOn, timelineLoopStart, timelineLoopEnd} {
+  const std::optional<double> stored = userDefaultDouble(QString::fromLatin1(kHeaderWKey));
+  headerW_ = stored && std::isfinite(*stored) ? *stored : kHeaderWDefault;
+}
 
 void TimelinePanelModel::setPxPerSec(double value) {
   assign(pxPerSec_, timeline::clampPxPerSec(value), &TimelinePanelModel::pxPerSecChanged);
@@ -47,15 +50,9 @@ void TimelinePanelModel::setLoop(const timeline::LoopRegion& loop) {
   assign(loop_, loop, &TimelinePanelModel::loopChanged);
 }
 
-double TimelinePanelModel::headerW() const {
+void TimelinePanelModel::storeHeaderW() const {
   const std::optional<double> stored = userDefaultDouble(QString::fromLatin1(kHeaderWKey));
-  return stored && std::isfinite(*stored) ? *stored : kHeaderWDefault;
-}
-
-void TimelinePanelModel::setHeaderW(double value) {
-  if (value == headerW()) return;
-  setUserDefaultDouble(QString::fromLatin1(kHeaderWKey), value);
-  Q_EMIT headerWChanged();
+  if (stored != headerW_) setUserDefaultDouble(QString::fromLatin1(kHeaderWKey), headerW_);
 }
 
 void TimelinePanelModel::setZoomTarget(std::optional<double> value, QPointF anchor) {

@@ -75,10 +75,12 @@ class TimelinePanelModel : public QObject {
 
   double panelWidth() const { return panelWidth_; }
   void setPanelWidth(double value) { assign(panelWidth_, value, &TimelinePanelModel::panelWidthChanged); }
-  // Read from and written to the user defaults on every access; 220 when
-  // absent or not finite.
-  double headerW() const;
-  void setHeaderW(double value);
+  // Read from the user defaults when the panel is made (220 when absent or
+  // not finite); a change is written to them only by storeHeaderW, once the
+  // divider's drag ends, so that a drag does not write the file at every move.
+  double headerW() const { return headerW_; }
+  void setHeaderW(double value) { assign(headerW_, value, &TimelinePanelModel::headerWChanged); }
+  void storeHeaderW() const;
 
   // The negative of the lanes' horizontal scroll position; written only by the scroll reader.
   double hOffset() const { return hOffset_; }
@@ -153,6 +155,7 @@ class TimelinePanelModel : public QObject {
   std::string snapMode_;
   double snapGrid_;
   double panelWidth_ = 800;
+  double headerW_ = kHeaderWDefault;
   std::optional<double> zoomTarget_;
   QPointF zoomAnchor_ = kLeading;
   std::optional<double> zoomCenterT_;
