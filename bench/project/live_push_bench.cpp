@@ -5,8 +5,11 @@
 // Reported as milliseconds of CPU (the thread's own time, so that other work
 // on the machine does not count) and of wall time, and as a share of the
 // 0.15 s debounce, the time a user waits between the last edit and the push;
-// the target is a third of it. A first push before the measurement warms the
-// allocator, as every push but the first finds it in the program.
+// the target is a third of it. Two pushes before the measurement warm the
+// allocator as the program's earlier pushes do: the engine holds one list
+// while the next is made, so only from the third push on does a push find the
+// memory of a freed list to reuse instead of fresh pages (on a virtual
+// machine under load the first two cost some twenty times more).
 //
 // Beside it, in the same run and on the same tracks: the route through text
 // the push took before, the movements written as the project files write them
@@ -51,6 +54,7 @@ void measure(benchmark::State& state, Push push) {
   // The engine's side of the hand-over, as the program fills it: the list becomes its active movements.
   std::vector<TALVENMovement> engineKeeps;
   engineSetMovementsHook.fill([&](std::vector<TALVENMovement> movements) { engineKeeps = std::move(movements); });
+  push(p);
   push(p);
   double wall_s = 0, cpu_s = 0;
   for (auto _ : state) {
