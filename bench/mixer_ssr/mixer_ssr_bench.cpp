@@ -1,5 +1,5 @@
-// The object mixer beside a peer renderer, the SoundScape Renderer (SSR), in the
-// same run: CPU seconds per second of audio for 64, 256 and 1,024 moving sources
+// The object mixer beside a reference renderer (the peer that install-deps.sh
+// installs) in the same run: CPU seconds per second of audio for 64, 256 and 1,024 moving sources
 // on the same 16 loudspeakers (a circle of radius 2 m, the first at the right),
 // one audio thread each, rendering as fast as possible.
 //
@@ -8,20 +8,21 @@
 //           gains and delay are computed afresh every block, which the summary
 //           checks and prints; the thread's CPU time covers the render and the
 //           gain updates of the moves.
-//   SSR     ssr-aap.nox (feeds every loudspeaker from every source, like the
-//           mixer) and ssr-vbap.nox (feeds two), one audio thread, on a private
-//           JACK server in freewheel mode, fed by a JACK client of ours. The
-//           figure is the CPU time of its audio thread. "static": sources stand
-//           still (the SSR's cheapest case); "moving": position updates stream
-//           over its WebSocket interface as fast as it takes them.
+//   reference  its AAP renderer (feeds every loudspeaker from every source,
+//           like the mixer) and its VBAP renderer (feeds two), one audio
+//           thread, on a private JACK server in freewheel mode, fed by a JACK
+//           client of ours. The figure is the CPU time of its audio thread.
+//           "static": sources stand still (its cheapest case); "moving":
+//           position updates stream over its WebSocket interface as fast as it
+//           takes them.
 //
 // Then the worker pool: render time per block for 4,096 and 65,536 moving
 // voices on the render thread alone and with 1 … all cores' workers.
 //
 //   build/…/bench/mixer_ssr/bench_mixer_ssr [--benchmark_filter=…]
 //
-// The summary at the end gives the ratios. Without the SSR or jackd on PATH the
-// SSR cases are skipped and say so.
+// The summary at the end gives the ratios. Without the reference renderer or
+// jackd on PATH the reference cases are skipped and say so.
 #include "core/player_state.h"
 #include "core/rig_state.h"
 #include "mixer/physics_settings.h"
@@ -60,8 +61,11 @@ namespace {
 constexpr int sampleRate = 48'000;
 constexpr int blockFrames = 512;
 constexpr int channels = 16;
-constexpr double measureSeconds = 4.0;  // wall time of one SSR measurement window
+constexpr double measureSeconds = 4.0;  // wall time of one reference measurement window
 constexpr double mixerAudioSeconds = 20.0;
+// The reference renderer's two commands (its package is in install-deps.sh).
+const std::string aapRenderer = "ssr-aap.nox";
+const std::string vbapRenderer = "ssr-vbap.nox";
 
 // Results for the summary: name → CPU seconds per second of audio.
 std::map<std::string, double>& results() {
@@ -93,9 +97,9 @@ std::vector<std::vector<float>> noiseBuffers(int count, int64_t frames) {
   return buffers;
 }
 
-// The SSR's loudspeakers (setup16.asd below) as a rig of the mixer: positions
+// The reference's loudspeakers (setup16.asd below) as a rig of the mixer: positions
 // in metres, which the mixer takes as its scene units here (world scale 1).
-std::vector<TALVENRigSpeaker> ssrCircle() {
+std::vector<TALVENRigSpeaker> referenceCircle() {
   std::vector<TALVENRigSpeaker> rig;
   for (int i = 0; i < 16; ++i) {
     const double angle = 2.0 * M_PI * i / 16.0;
@@ -105,7 +109,7 @@ std::vector<TALVENRigSpeaker> ssrCircle() {
   return rig;
 }
 
-// A mixer with `voices` objects on the SSR's loudspeakers that move every
+// A mixer with `voices` objects on the reference's loudspeakers that move every
 // block, delay and Doppler on.
 struct MovingScene {
   std::unique_ptr<TALVENVoiceMixer> mixer = std::make_unique<TALVENVoiceMixer>();
@@ -117,7 +121,7 @@ struct MovingScene {
     benchsupport::useMovingSceneSettings();
     worldScale = 1.0;
     TALVENVoiceMixer& m = *mixer;
-    TALVEN_RIG_SPEAKERS = ssrCircle();
+    TALVEN_RIG_SPEAKERS = referenceCircle();
     m.loadRig();
     for (int i = 0; i < voices; ++i) {
       TALVENVoiceMixer::ObjectDescription sound;
@@ -224,7 +228,7 @@ void BM_TalvenMixer(benchmark::State& state) {
   }
 }
 
-// ---- The peer: a private JACK server, a feeding client and the SSR. ----
+// ---- The peer: a private JACK server, a feeding client and the reference renderer. ----
 
 bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -301,7 +305,7 @@ class Feeder {
   std::atomic<int64_t> frames_{0};
 };
 
-// Streams source positions to the SSR's WebSocket interface ("ssr-json"), all
+// Streams source positions to the reference's WebSocket interface (its JSON protocol), all
 // sources in one message, as fast as it takes them.
 class PositionSender {
  public:
@@ -386,7 +390,7 @@ class PositionSender {
   std::thread thread_;
 };
 
-std::string writeSsrFiles(const std::string& folder, int sources) {
+std::string writeReferenceFiles(const std::string& folder, int sources) {
   std::filesystem::create_directories(folder);
   std::ofstream setup(folder + "/setup16.asd");
   setup << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<asdf version=\"0.1\">\n<header><name>16</name></header>\n"
@@ -406,16 +410,16 @@ std::string writeSsrFiles(const std::string& folder, int sources) {
   return scenePath;
 }
 
-void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
+void BM_Reference(benchmark::State& state, const std::string& program, const std::string& label, bool moving) {
   const int sources = int(state.range(0));
   if (!onPath(program) || !onPath("jackd")) {
     state.SkipWithError((program + " or jackd is not installed").c_str());
     return;
   }
   const std::string tag = std::to_string(getpid());
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/talven-ssr-bench-" + tag;
-  const std::string server = "talven-ssr-" + tag;
-  const std::string scene = writeSsrFiles(folder, sources);
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/talven-reference-bench-" + tag;
+  const std::string server = "talven-reference-" + tag;
+  const std::string scene = writeReferenceFiles(folder, sources);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   struct RemoveFolder {
@@ -424,7 +428,7 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
   } removeFolder{folder};
 
   for (auto _ : state) {
-    // A port for each feed and SSR input: more than the server's default limit.
+    // A port for each feed and reference input: more than the server's default limit.
     const pid_t jackd = benchsupport::spawnLogged({"jackd", "--no-realtime", "-n", server, "-p", "4096", "-d", "dummy", "-r",
                                "48000", "-p",
                                std::to_string(blockFrames), "-C", "0", "-P", "16"},
@@ -440,18 +444,18 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
       return;
     }
     const int ipPort = 40'000 + int(getpid() % 20'000);
-    std::vector<std::string> argv = {program,        "-s", folder + "/setup16.asd", "--threads=1", "-n", "ssr",
+    std::vector<std::string> argv = {program,        "-s", folder + "/setup16.asd", "--threads=1", "-n", "reference",
                                      "--input-prefix=feeder:out_", "--output-prefix=system:playback_"};
     if (moving) argv.push_back("--websocket-server=" + std::to_string(ipPort));
     argv.push_back(scene);
-    const pid_t ssr = benchsupport::spawnLogged(argv, folder + "/ssr.log", folder);
+    const pid_t reference = benchsupport::spawnLogged(argv, folder + "/reference.log", folder);
     for (int attempt = 0; attempt < 600 && !feeder->allConnected(); ++attempt)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!feeder->allConnected()) {
-      benchsupport::terminate(ssr);
+      benchsupport::terminate(reference);
       feeder.reset();
       benchsupport::terminate(jackd);
-      state.SkipWithError("the SSR did not connect its inputs");
+      state.SkipWithError("the reference renderer did not connect its inputs");
       return;
     }
     std::unique_ptr<PositionSender> sender;
@@ -459,31 +463,31 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
       sender = std::make_unique<PositionSender>(ipPort, sources);
       if (!sender->ok()) {
         sender.reset();
-        benchsupport::terminate(ssr);
+        benchsupport::terminate(reference);
         feeder.reset();
         benchsupport::terminate(jackd);
-        state.SkipWithError("the SSR's WebSocket interface did not answer");
+        state.SkipWithError("the reference renderer's WebSocket interface did not answer");
         return;
       }
     }
 
     feeder->freewheel(true);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto cpuBefore = threadCpu(ssr);
+    const auto cpuBefore = threadCpu(reference);
     const int64_t framesBefore = feeder->frames();
     std::this_thread::sleep_for(std::chrono::duration<double>(measureSeconds));
-    const auto cpuAfter = threadCpu(ssr);
+    const auto cpuAfter = threadCpu(reference);
     const int64_t frames = feeder->frames() - framesBefore;
     feeder->freewheel(false);
     const int64_t updates = sender ? sender->sent() : 0;
     sender.reset();
 
     // The audio thread: the busiest thread other than the main one, which the
-    // SSR without a GUI keeps spinning whatever it renders.
+    // reference renderer without a GUI keeps spinning whatever it renders.
     double audio = 0;
     for (const auto& [tid, seconds] : cpuAfter)
-      if (tid != ssr && cpuBefore.count(tid)) audio = std::max(audio, seconds - cpuBefore.at(tid));
-    benchsupport::terminate(ssr);
+      if (tid != reference && cpuBefore.count(tid)) audio = std::max(audio, seconds - cpuBefore.at(tid));
+    benchsupport::terminate(reference);
     feeder.reset();
     benchsupport::terminate(jackd);
 
@@ -494,8 +498,7 @@ void BM_Ssr(benchmark::State& state, const std::string& program, bool moving) {
     state.counters["us_per_source_s"] = perSecond / sources * 1e6;
     state.counters["audio_s"] = audioSeconds;
     if (moving) state.counters["updates_per_block"] = double(updates) / (double(frames) / blockFrames) / sources;
-    const std::string name = program.substr(0, program.find('.'));
-    results()[name + (moving ? " moving/" : " static/") + std::to_string(sources)] = perSecond;
+    results()[label + (moving ? " moving/" : " static/") + std::to_string(sources)] = perSecond;
   }
 }
 
@@ -506,7 +509,7 @@ void BM_PoolSpeedup(benchmark::State& state) {
   const int workers = int(state.range(1));  // 0: the render thread alone
   MovingScene scene(voices);
   TALVENVoicePool pool;
-  if (workers > 0) pool.configureWorkers(4096, 0.3f, workers);
+  if (workers > 0) pool.configureWorkers(4096, workers);
   scene.mixer->voicePool = workers > 0 ? &pool : nullptr;
   std::vector<std::vector<float>> planes(channels, std::vector<float>(blockFrames));
   std::vector<float*> out;
@@ -538,11 +541,11 @@ void poolArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_TalvenMixer)->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Ssr, aap_static, std::string("ssr-aap.nox"), false)
+BENCHMARK_CAPTURE(BM_Reference, aap_static, aapRenderer, std::string("AAP"), false)
     ->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Ssr, aap_moving, std::string("ssr-aap.nox"), true)
+BENCHMARK_CAPTURE(BM_Reference, aap_moving, aapRenderer, std::string("AAP"), true)
     ->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Ssr, vbap_static, std::string("ssr-vbap.nox"), false)
+BENCHMARK_CAPTURE(BM_Reference, vbap_static, vbapRenderer, std::string("VBAP"), false)
     ->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PoolSpeedup)->Apply(poolArguments)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -553,18 +556,18 @@ void printSummary() {
     return found == r.end() ? std::nan("") : found->second;
   };
   std::printf("\nCPU seconds per second of audio (one audio thread, 16 loudspeakers)\n");
-  std::printf("%8s %10s %12s %12s %12s %14s %14s %14s\n", "sources", "TALVEN", "SSR AAP st", "SSR AAP mv",
-              "SSR VBAP st", "vs AAP static", "vs AAP moving", "vs VBAP");
+  std::printf("%8s %10s %12s %12s %12s %14s %14s %14s\n", "sources", "TALVEN", "ref AAP st", "ref AAP mv",
+              "ref VBAP st", "vs AAP static", "vs AAP moving", "vs VBAP");
   for (const int n : {64, 256, 1'024}) {
     const std::string s = "/" + std::to_string(n);
     const double ours = value("TALVEN" + s);
-    const double aapStatic = value("ssr-aap static" + s);
-    const double aapMoving = value("ssr-aap moving" + s);
-    const double vbap = value("ssr-vbap static" + s);
+    const double aapStatic = value("AAP static" + s);
+    const double aapMoving = value("AAP moving" + s);
+    const double vbap = value("VBAP static" + s);
     std::printf("%8d %10.4f %12.4f %12.4f %12.4f %14.3f %14.3f %14.3f\n", n, ours, aapStatic, aapMoving, vbap,
                 ours / aapStatic, ours / aapMoving, ours / vbap);
   }
-  std::printf("(ratios are per source: the mixer's cost over the peer's; the target is at most 0.5 against AAP)\n");
+  std::printf("(ratios are per source: the mixer's cost over the peer's; the target is at most 0.3 against AAP moving, like for like)\n");
   std::printf("Position updates that recomputed the mixer's gains and delays:");
   for (const int n : {64, 256, 1'024}) std::printf(" %d sources %.1f %%", n, value("recomputed/" + std::to_string(n)) * 100);
   std::printf(" (must be 100 %%)\n");

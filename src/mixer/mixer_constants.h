@@ -7,7 +7,6 @@ inline constexpr int64_t mixerSampleRate = 48'000;  // frames per second, the on
 inline constexpr int mixerMaxBlock = 4'096;          // frames, the largest block mixed
 inline constexpr int32_t mixerSlotCount = 65'536;    // object slots and voice slots
 inline constexpr int mixerChannelCount = 16;         // output channels
-inline constexpr float mixerGainSmooth = 0.3f;       // fraction of the gain step taken per block
 inline constexpr int64_t mixerInitialMaxFrames = 8'092;
 
 // Seconds to frames at the mixer's rate: truncated toward zero; negative (and

@@ -48,7 +48,7 @@ TALVENVoiceMixer::TALVENVoiceMixer()
   }
   for (auto& m : channelMeters_) m.store(0.0f, std::memory_order_relaxed);
   setDefaultSpeakers();
-  TALVENVoicePool::shared().configure(mixerMaxBlock, mixerGainSmooth);
+  TALVENVoicePool::shared().configure(mixerMaxBlock);
   voicePool.store(&TALVENVoicePool::shared(), std::memory_order_release);
 }
 

@@ -90,12 +90,12 @@ TALVENVoicePool& TALVENVoicePool::shared() {
   return *pool;
 }
 
-void TALVENVoicePool::configure(int64_t maxBlock, float gainSmooth) {
+void TALVENVoicePool::configure(int64_t maxBlock) {
   const int64_t processors = activeProcessorCount();
   const int64_t workers =
       voicePoolWorkerCount(processors, performanceCoreCount(), corePercent.load(std::memory_order_relaxed));
   if (!workers_.empty()) return;
-  configureWorkers(maxBlock, gainSmooth, workers);
+  configureWorkers(maxBlock, workers);
   talvenLog(TALVENLogLevel::info, "VoicePool: " + std::to_string(workerCount_) + " Worker (von " +
                                       std::to_string(processors) + " Kernen), Block " + std::to_string(maxBlock_));
   if (QCoreApplication::instance())
@@ -105,10 +105,9 @@ void TALVENVoicePool::configure(int64_t maxBlock, float gainSmooth) {
                        });
 }
 
-void TALVENVoicePool::configureWorkers(int64_t maxBlock, float gainSmooth, int64_t workers) {
+void TALVENVoicePool::configureWorkers(int64_t maxBlock, int64_t workers) {
   if (!workers_.empty() || workers < 1) return;
   maxBlock_ = maxBlock;
-  gainSmooth_ = gainSmooth;
   workerCount_ = workers;
   peakOut_ = std::make_unique<float[]>(mixerSlotCount);
   for (int64_t w = 0; w < workers; ++w) workers_.push_back(std::make_unique<Worker>());

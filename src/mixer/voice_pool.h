@@ -52,9 +52,9 @@ class TALVENVoicePool {
   // Sizes the pool from the machine and `corePercent`, starts the workers and,
   // half a second later on the main thread, reports their real-time status.
   // Once only; a second call does nothing. Main thread.
-  void configure(int64_t maxBlock, float gainSmooth);
+  void configure(int64_t maxBlock);
   // As configure, with the worker count given (tests, benchmarks). Main thread.
-  void configureWorkers(int64_t maxBlock, float gainSmooth, int64_t workers);
+  void configureWorkers(int64_t maxBlock, int64_t workers);
 
   // The output device's workgroup, or none; each worker joins it the next time
   // it wakes for a block. The caller keeps the workgroup alive for the life of
@@ -87,7 +87,6 @@ class TALVENVoicePool {
   // Workers whose thread the system started.
   int64_t startedWorkers() const { return runner_ ? runner_->helperCount() : 0; }
   int64_t maxBlock() const { return maxBlock_; }
-  float gainSmooth() const { return gainSmooth_; }
   // Workers whose real-time promotion has succeeded so far. Any thread.
   int64_t promotedWorkers() const;
   // Publishes voicePoolRTStatus and logs which workers run without real-time
@@ -112,7 +111,6 @@ class TALVENVoicePool {
 
   int64_t workerCount_ = 0;  // set once by configure (main) before any worker exists
   int64_t maxBlock_ = 4096;
-  float gainSmooth_ = 0.2f;  // kept for the mixer's record; the render thread smooths gains
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::unique_ptr<Lane>> lanes_;  // one per lane of the runner
   int64_t shareCount_ = 0;                    // shares a block is split into (set by configure)

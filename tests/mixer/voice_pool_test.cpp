@@ -266,7 +266,7 @@ TEST(VoicePool, PooledBlockEqualsTheJobsMixedOneByOne) {
       // The jobs outlive the pool, whose workers may still read them after a block (when they were late).
       JobSet set(count, P, uint32_t(count * 31 + workers));
       TALVENVoicePool pool;
-      pool.configureWorkers(4096, 0.3f, workers);
+      pool.configureWorkers(4096, workers);
 
       std::vector<float> peaks;
       int64_t ringMixes = 0;
@@ -304,7 +304,7 @@ TEST(VoicePool, ABlockNeverWaitsForAWorkerThatHasNotStarted) {
     GateWorkgroup& gate;
     ~Opener() { gate.open(); }
   } opener{gate};
-  pool.configureWorkers(4096, 0.3f, 3);
+  pool.configureWorkers(4096, 3);
   pool.setWorkgroup(&gate);
   std::vector<float> peaks;
   int64_t ringMixes = 0;
@@ -330,7 +330,7 @@ TEST(VoicePool, AWorkerStalledInsideItsShareNeverHoldsUpTheBlock) {
   const int64_t P = 96'000 + 4'500;
   JobSet first(200, P, 9), second(200, P, 10);
   TALVENVoicePool pool;
-  pool.configureWorkers(4096, 0.3f, 3);
+  pool.configureWorkers(4096, 3);
   StallProbe probe(pool);
   std::vector<float> peaks;
   int64_t ringMixes = 0;
@@ -366,7 +366,7 @@ TEST(VoicePool, AWorkerStalledInsideItsShareNeverHoldsUpTheBlock) {
 // equals the twin's.
 TEST(VoicePool, TheMixerRendersEveryBlockRightWhileWorkersStall) {
   TALVENVoicePool pool;
-  pool.configureWorkers(4096, 0.3f, 3);
+  pool.configureWorkers(4096, 3);
   std::vector<Samples> content;
   const auto scene = [&] {
     auto m = std::make_unique<TALVENVoiceMixer>();
@@ -411,7 +411,7 @@ TEST(VoicePool, TheGainFloorIsExclusiveAtBothEndsOfTheRamp) {
   std::vector<float> ring(1024, 0.5f);
   TALVENVoiceJob job;
   TALVENVoicePool pool;
-  pool.configureWorkers(4096, 0.3f, 2);
+  pool.configureWorkers(4096, 2);
   job.playback.streamRing = ring.data();
   job.playback.streamRingFrames = 1024;
   job.validTo = 1024;
@@ -465,7 +465,7 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceWhenTheyNextWake) {
   JobSet set(100, 0, 1);
   BlockOut b;
   TALVENVoicePool pool;
-  pool.configureWorkers(4096, 0.3f, 3);
+  pool.configureWorkers(4096, 3);
   for (auto& cell : workerWorkgroupStates) cell = 0;
   const auto block = [&] { pool.mixBlock(set.jobs.data(), 100, b.planes, kChannels, kBlock, 0, b.meters.data()); };
 
@@ -504,13 +504,12 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceWhenTheyNextWake) {
 TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
   LogCapture log;
   TALVENVoicePool pool;
-  pool.configure(4096, 0.3f);
-  pool.configure(4096, 0.3f);  // once only
+  pool.configure(4096);
+  pool.configure(4096);  // once only
   const int64_t workers = pool.workerCount();
   ASSERT_GE(workers, 2);
   EXPECT_EQ(pool.startedWorkers(), workers);
   EXPECT_EQ(pool.maxBlock(), 4096);
-  EXPECT_FLOAT_EQ(pool.gainSmooth(), 0.3f);
 
   pool.reportRealtime();
   const auto messages = log.messages();
