@@ -33,10 +33,6 @@ void scale(float* __restrict x, int n, float g) noexcept {
   for (int j = 0; j < n; ++j) x[j] *= g;
 }
 
-void scaleAndClip(float* __restrict x, int n, float g) noexcept {
-  for (int j = 0; j < n; ++j) x[j] = std::tanh(g * x[j]);
-}
-
 template <typename T>
 void addRelaxed(std::atomic<T>& a, T v) noexcept {
   a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
@@ -334,7 +330,7 @@ void TALVENVoiceMixer::applyOutputGain(float* const* out, int K, int c, float re
       channelMeters_[k].store(0.0f, std::memory_order_relaxed);
       continue;
     }
-    scaleAndClip(out[k], c, G);
+    softClip(out[k], out[k], c, G);
     updateChannelMeter(k, peakMagnitude(out[k], c), release);
   }
 }
@@ -368,10 +364,8 @@ void TALVENVoiceMixer::foldBinaural(float* const* out, int K, int c) noexcept {
   RenderBinauralFold* fold = binauralFold_.load(std::memory_order_acquire);
   if (fold == nullptr) return;
   fold->process(out, K, foldL_.get(), foldR_.get(), c);
-  for (int j = 0; j < c; ++j) {
-    out[0][j] = std::tanh(foldL_[j]);
-    out[1][j] = std::tanh(foldR_[j]);
-  }
+  softClip(foldL_.get(), out[0], c, 1.0f);
+  softClip(foldR_.get(), out[1], c, 1.0f);
   for (int k = 2; k < K; ++k) std::fill(out[k], out[k] + c, 0.0f);
   // The fold's own states can turn to NaN (a rig the renderer could not
   // place); the guard runs again on what reaches the device.

@@ -20,33 +20,65 @@ namespace {
 
 constexpr float mixGainFloor = 0.0001f;
 
+// One frame of a Doppler voice: the 4-point Lagrange interpolator (exact for
+// cubics; at 1 kHz its error is about −100 dB) between s[1] and s[2], at
+// fraction f past s[1].
+inline float lagrange4(const float* s, float f) noexcept {
+  const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
+  return -f * fm1 * fm2 * (1.0f / 6.0f) * s[0] + fp1 * fm1 * fm2 * 0.5f * s[1] - fp1 * f * fm2 * 0.5f * s[2] +
+         fp1 * f * fm1 * (1.0f / 6.0f) * s[3];
+}
+
 // Block frames [j0, j1) of a Doppler voice: frame j reads content position
-// r + j − delay(j), from samples that exist in [lo, hi) (silence elsewhere),
-// between samples by the 4-point Lagrange interpolator (exact for cubics; at
-// 1 kHz its error is about −100 dB). Positions are exact in double: they may
-// lie hours into the content.
+// r + j − delay(j), from samples that exist in [lo, hi) (silence elsewhere).
+// The offset j − delay(j) is small, so it is split into whole frames and a
+// fraction before r is added: exact at any distance into the content (an
+// offset of 2^30 frames or more, or no number, reads silence). Runs of frames
+// whose four samples all lie inside [lo, hi) are read without a test per
+// frame, in vectors; the others (a voice starting or ending) frame by frame.
 TALVEN_HOT_KERNEL
-void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, double r, const TALVENDelayPiece& piece,
+void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_t r, const TALVENDelayPiece& piece,
                  int j0, int j1, float* __restrict out) noexcept {
-  constexpr double reach = 9.0e15;  // positions beyond this are no sample's
-  for (int j = j0; j < j1; ++j) {
-    const double pos = r + static_cast<double>(j) - piece.at(static_cast<double>(j - piece.start));
-    const double whole = std::floor(pos);
-    if (!(whole > -reach && whole < reach)) {
-      out[j] = 0.0f;
+  constexpr int run = 64;
+  constexpr int32_t reach = 1 << 30;
+  constexpr auto reachD = static_cast<double>(reach);
+  int32_t whole[run];
+  float fraction[run];
+  for (int a = j0; a < j1; a += run) {
+    const int n = std::min(run, j1 - a);
+    for (int t = 0; t < n; ++t) {
+      const double offset = static_cast<double>(a + t) - piece.at(static_cast<double>(a + t - piece.start));
+      const double w = std::floor(offset);
+      const double kept = w > -reachD ? (w < reachD ? w : reachD) : -reachD;  // NaN: −reach
+      whole[t] = static_cast<int32_t>(kept);
+      fraction[t] = static_cast<float>(offset - w);
+    }
+    int32_t least = whole[0], most = whole[0];
+    for (int t = 1; t < n; ++t) {
+      least = std::min(least, whole[t]);
+      most = std::max(most, whole[t]);
+    }
+    if (least > -reach && most < reach && r - 1 + least >= lo && r + most + 2 < hi) {
+      const float* base = samples + (r - 1 + least);
+      for (int t = 0; t < n; ++t) {
+        const int32_t i = whole[t] - least;
+        const float f = fraction[t];
+        const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
+        out[a + t] = -f * fm1 * fm2 * (1.0f / 6.0f) * base[i] + fp1 * fm1 * fm2 * 0.5f * base[i + 1] -
+                     fp1 * f * fm2 * 0.5f * base[i + 2] + fp1 * f * fm1 * (1.0f / 6.0f) * base[i + 3];
+      }
       continue;
     }
-    const auto i = static_cast<int64_t>(whole);
-    const auto f = static_cast<float>(pos - whole);
-    float s[4];
-    if (i - 1 >= lo && i + 2 < hi) {
-      for (int t = 0; t < 4; ++t) s[t] = samples[i - 1 + t];
-    } else {
-      for (int t = 0; t < 4; ++t) s[t] = i - 1 + t >= lo && i - 1 + t < hi ? samples[i - 1 + t] : 0.0f;
+    for (int t = 0; t < n; ++t) {
+      if (whole[t] <= -reach || whole[t] >= reach) {
+        out[a + t] = 0.0f;
+        continue;
+      }
+      const int64_t i = r + whole[t];
+      float s[4];
+      for (int q = 0; q < 4; ++q) s[q] = i - 1 + q >= lo && i - 1 + q < hi ? samples[i - 1 + q] : 0.0f;
+      out[a + t] = lagrange4(s, fraction[t]);
     }
-    const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
-    out[j] = -f * fm1 * fm2 * (1.0f / 6.0f) * s[0] + fp1 * fm1 * fm2 * 0.5f * s[1] -
-             fp1 * f * fm2 * 0.5f * s[2] + fp1 * f * fm1 * (1.0f / 6.0f) * s[3];
   }
 }
 
@@ -78,6 +110,31 @@ float peakOf(const float* __restrict x, int n) noexcept {
 }
 
 }  // namespace
+
+// tanh as a ratio of an odd polynomial of degree 13 and an even one of degree
+// 6 over [−7.9, 7.9], and ±1 beyond: within 4e-7 of tanh everywhere, ±1 at the
+// infinities, NaN for NaN, and free of any call, so the loop vectorises.
+TALVEN_HOT_KERNEL
+void softClip(const float* src, float* dst, int n, float gain) noexcept {
+  constexpr float edge = 7.90531110763549805f;
+  for (int j = 0; j < n; ++j) {
+    const float v = gain * src[j];
+    const float x = v < -edge ? -edge : (v > edge ? edge : v);
+    const float x2 = x * x;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 - 8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    dst[j] = p * x / q;
+  }
+}
 
 float voiceFadeGain(int64_t pos, const TALVENVoiceJob& job) noexcept {
   const TALVENVoicePlayback& p = job.playback;
@@ -153,7 +210,7 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
   for (int i = 0; i < delay.count; ++i) {
     const TALVENDelayPiece& piece = delay.pieces[static_cast<size_t>(i)];
     const int j1 = i + 1 < delay.count ? delay.pieces[static_cast<size_t>(i + 1)].start : frames;
-    dopplerRead(p.samples, trimStart, end, rd, piece, std::clamp(piece.start, 0, frames), std::clamp(j1, 0, frames),
+    dopplerRead(p.samples, trimStart, end, r, piece, std::clamp(piece.start, 0, frames), std::clamp(j1, 0, frames),
                 scratch);
   }
   read.frames = scratch;

@@ -51,5 +51,9 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
 int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
                     const VoiceBlockRead& read) noexcept;
 
+// The soft clip of the output: dst[j] = tanh(gain × src[j]) to within 4e-7
+// (dst may be src).
+void softClip(const float* src, float* dst, int n, float gain) noexcept;
+
 // Largest magnitude of x[0..n). NaN counts as larger than any number.
 float peakMagnitude(const float* x, int n) noexcept;

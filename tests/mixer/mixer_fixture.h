@@ -43,6 +43,9 @@ inline int32_t addObject(TALVENVoiceMixer& m, const std::string& key, const Samp
   return slot.value_or(-1);
 }
 
+// How far the output's soft clip may lie from tanh.
+inline constexpr float softClipTolerance = 1e-6f;
+
 // Playing, with the transport ramp already open, so output = tanh(mix).
 inline void playOpen(TALVENVoiceMixer& m) {
   m.isPlaying = true;

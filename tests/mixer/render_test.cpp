@@ -52,7 +52,7 @@ TEST_F(MixerRender, ContentStartsAndEndsAtItsExactFrameAtEveryBlockSize) {
       const int64_t pos = t - offset;
       const float expected =
           pos >= 0 && pos < 1500 ? std::tanh((*content)[static_cast<size_t>(pos)]) : 0.0f;
-      ASSERT_EQ(out[0][t], expected) << "frame " << t;
+      ASSERT_NEAR(out[0][t], expected, softClipTolerance) << "frame " << t;
       ASSERT_EQ(out[1][t], 0.0f) << "frame " << t;
     }
   }
@@ -69,7 +69,7 @@ TEST_F(MixerRender, TrimWindowPicksTheContentThatPlays) {
   for (int64_t t = 0; t < 1024; ++t) {
     const int64_t pos = t - 100 + 500;
     const float expected = t >= 100 && pos < 800 ? std::tanh((*content)[pos]) : 0.0f;
-    ASSERT_EQ(out[0][t], expected) << t;
+    ASSERT_NEAR(out[0][t], expected, softClipTolerance) << t;
   }
 }
 
@@ -137,14 +137,14 @@ TEST_F(MixerRender, PauseRampsDownOverNineHundredSixtyFramesOnTheSamePosition) {
   const std::vector<float> opening = {0.5f, 1.0f, 1.0f};
   for (float ramp : opening) {
     const RenderPlanes out = block(*m, 480);
-    EXPECT_EQ(out[0][0], std::tanh(ramp * 0.1f));
+    EXPECT_NEAR(out[0][0], std::tanh(ramp * 0.1f), softClipTolerance);
   }
   const int64_t paused = m->masterPlayhead.load();
   m->isPlaying = false;
   const std::vector<float> closing = {0.5f, 0.0f};
   for (float ramp : closing) {
     const RenderPlanes out = block(*m, 480);
-    EXPECT_EQ(out[0][479], std::tanh(ramp * 0.1f));
+    EXPECT_NEAR(out[0][479], std::tanh(ramp * 0.1f), softClipTolerance);
     EXPECT_EQ(m->masterPlayhead.load(), paused);
   }
   const float meter = m->channelMeters()[0].load();
@@ -166,14 +166,14 @@ TEST_F(MixerRender, MuteDimAndSpeakerMutesShapeTheOutputAndItsMeters) {
 
   mutedSpeakers = 0b10;  // channel 2
   RenderPlanes out = block(*m, 512);
-  EXPECT_EQ(out[0][100], std::tanh(0.2f));
+  EXPECT_NEAR(out[0][100], std::tanh(0.2f), softClipTolerance);
   EXPECT_EQ(out[1][100], 0.0f);
   EXPECT_EQ(m->channelMeters()[1].load(), 0.0f);
   mutedSpeakers = 0;
 
   outputDimmed = true;
   out = block(*m, 512);
-  EXPECT_EQ(out[0][100], std::tanh(0.1f));
+  EXPECT_NEAR(out[0][100], std::tanh(0.1f), softClipTolerance);
   outputDimmed = false;
 
   outputMuted = true;
@@ -204,7 +204,7 @@ TEST_F(MixerRender, StreamVoicePlaysOnlyBlocksInsideTheValidWindow) {
   from = 1000;
   to = 1800 + 512;  // wraps at 2048
   RenderPlanes out = block(*m, 512);
-  for (int j = 0; j < 512; ++j) ASSERT_EQ(out[0][j], std::tanh(ring[(1800 + j) % 2048])) << j;
+  for (int j = 0; j < 512; ++j) ASSERT_NEAR(out[0][j], std::tanh(ring[(1800 + j) % 2048]), softClipTolerance) << j;
   const float meter = m->voiceMeters()[o.voice].load();
   EXPECT_EQ(meter, *std::max_element(ring.begin() + 1800, ring.end()));  // first run only
   to = 2312 + 511;  // one frame short
@@ -301,7 +301,7 @@ TEST_F(MixerRender, TheGuardRunsAfterTheBinauralFold) {
   for (const auto& plane : out)
     for (float v : plane) ASSERT_EQ(v, 0.0f);
   out = block(*m, 256);
-  EXPECT_EQ(out[0][0], std::tanh(0.1f)) << "the cleared fold plays on";
+  EXPECT_NEAR(out[0][0], std::tanh(0.1f), softClipTolerance) << "the cleared fold plays on";
   binauralOn = false;
 }
 
@@ -332,7 +332,7 @@ TEST_F(MixerRender, LongBlocksMixTheirFirst4096FramesAndMissingBuffersAreSkipped
   std::vector<float> first(5000, 7.0f);
   float* buffers[3] = {first.data(), nullptr, nullptr};
   EXPECT_EQ(m->renderBlock(buffers, 3, 5000), 0);
-  EXPECT_EQ(first[4095], std::tanh(0.1f));
+  EXPECT_NEAR(first[4095], std::tanh(0.1f), softClipTolerance);
   EXPECT_EQ(first[4096], 7.0f);
   EXPECT_EQ(m->masterPlayhead.load(), 4096);
 }
@@ -354,9 +354,9 @@ TEST_F(MixerRender, ChannelEQRunsWhileSwitchedOn) {
   playOpen(*m);
   auto eq = std::make_shared<CountingEQ>();
   m->setChannelEQ(eq);
-  EXPECT_EQ(block(*m, 256)[0][0], std::tanh(0.1f));
+  EXPECT_NEAR(block(*m, 256)[0][0], std::tanh(0.1f), softClipTolerance);
   channelFXOn = true;
-  EXPECT_EQ(block(*m, 256)[0][0], std::tanh(0.2f));
+  EXPECT_NEAR(block(*m, 256)[0][0], std::tanh(0.2f), softClipTolerance);
   channelFXOn = false;
   EXPECT_EQ(eq->blocks, 1);
 }

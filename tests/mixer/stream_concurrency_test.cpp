@@ -110,7 +110,7 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
         // The loop wraps at the block's end; the frames past the file are silent.
         const float expected = P + j < frames ? std::tanh(file[0][static_cast<size_t>(P + j)]) : 0.0f;
         silent = silent && planes[0][j] == 0.0f;
-        exact = exact && planes[0][j] == expected;
+        exact = exact && std::abs(planes[0][j] - expected) <= mixertest::softClipTolerance;
       }
       if (!silent) (exact ? played : wrong).fetch_add(1);
       // About eight times real time: the 20 ms passes keep up, with margin.
