@@ -126,7 +126,7 @@ void PathActionBar::showEvent(QShowEvent* event) {
 
 void PathActionBar::showState() {
   const bool twoNodes = model_.path().nodes.size() >= 2;
-  const bool track = model_.selectedTrack().has_value();
+  const bool track = model_.selectedTrack() != nullptr;
   const bool live = model_.liveOn();
   save_->setEnabled(twoNodes);
   live_->setEnabled(twoNodes && track);

@@ -47,7 +47,7 @@ void toggleLive(PathEditorModel& model) {
 }
 
 void bakeToLanes(PathEditorModel& model) {
-  const std::optional<EditTrack> track = model.selectedTrack();
+  const EditTrack* track = model.selectedTrack();
   if (!track) return;
   if (!samplingFits(model.pathDuration(), kBakeRate_hz)) {
     refuseTooLong(model);
@@ -57,7 +57,7 @@ void bakeToLanes(PathEditorModel& model) {
   EditProject& edit = model.edit();
   const std::vector<TALVENPathSample> samples =
       TALVENPath::sample(path.loop, path.nodes, edit.stageBPM(), track->startOffset);
-  edit.setLanePoints(track->id, samples);
+  edit.setLanePoints(std::string(track->id), samples);  // a copy: the edit may replace the track list
   model.stopLivePreview();
   model.setStatus(talvenFormat(localized(QStringLiteral("path_baked")), {qlonglong(samples.size()) * 3}));
 }

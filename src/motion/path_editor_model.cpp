@@ -27,12 +27,12 @@ void PathEditorModel::setStatus(const QString& status, bool failed) {
   Q_EMIT statusChanged();
 }
 
-std::optional<EditTrack> PathEditorModel::selectedTrack() const {
+const EditTrack* PathEditorModel::selectedTrack() const {
   const auto& id = edit_.selectedID();
-  if (!id || id->empty()) return std::nullopt;
+  if (!id || id->empty()) return nullptr;
   for (const EditTrack& track : edit_.tracks())
-    if (track.id == *id) return track;
-  return std::nullopt;
+    if (track.id == *id) return &track;
+  return nullptr;
 }
 
 double PathEditorModel::pathDuration() const {
@@ -59,7 +59,7 @@ bool PathEditorModel::trackExists(const std::string& id) const {
 }
 
 void PathEditorModel::startLivePreview() {
-  const auto track = selectedTrack();
+  const EditTrack* track = selectedTrack();
   if (!track) return;
   if (liveTrack_ && *liveTrack_ != track->id) stopLivePreview();
   liveTrack_ = track->id;
@@ -124,7 +124,7 @@ void PathEditorModel::addNode() {
     node.y = last.y;
     node.z = last.z;
     node.unit = last.unit;
-  } else if (const auto track = selectedTrack()) {
+  } else if (const EditTrack* track = selectedTrack()) {
     node.x = track->x;
     node.y = track->y;
     node.z = track->z;
@@ -180,9 +180,9 @@ void PathEditorModel::removeNode(int index) {
 }
 
 void PathEditorModel::takeNodeFromObject(int index) {
-  const auto track = selectedTrack();
+  const EditTrack* track = selectedTrack();
   if (!track) return;
-  updateNode(index, [&track](TALVENPathNode& node) {
+  updateNode(index, [track](TALVENPathNode& node) {
     node.x = track->x;
     node.y = track->y;
     node.z = track->z;

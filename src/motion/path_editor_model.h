@@ -53,8 +53,9 @@ class PathEditorModel : public QObject {
   uint64_t beginRun() { return ++run_; }
   bool isCurrentRun(uint64_t token) const { return token == run_; }
 
-  // The first track whose id is the project's selected id, at this moment.
-  std::optional<EditTrack> selectedTrack() const;
+  // The first track whose id is the project's selected id, at this moment, or
+  // null: the project's own, good until its tracks next change.
+  const EditTrack* selectedTrack() const;
   // One pass of the path at the project's stage tempo, in seconds.
   double pathDuration() const;
 

@@ -196,7 +196,7 @@ void PathEditorView::showPath() {
     card->show();  // the layout would show it only on the next turn of the event loop
     cards_.push_back(card);
   }
-  const bool hasTrack = model_->selectedTrack().has_value();
+  const bool hasTrack = model_->selectedTrack() != nullptr;
   for (int i = 0; i < count; ++i) {
     const TALVENPathNode& node = path.nodes[size_t(i)];
     cards_[size_t(i)]->present({node, i, count, path.loop, model_->selected() == node.id, hasTrack});
@@ -204,8 +204,8 @@ void PathEditorView::showPath() {
 }
 
 void PathEditorView::showTrack() {
-  const auto track = model_->selectedTrack();
-  trackDot_->setVisible(track.has_value());
+  const EditTrack* track = model_->selectedTrack();
+  trackDot_->setVisible(track != nullptr);
   trackName_->setText(track ? QString::fromStdString(track->name) : localized(QStringLiteral("path_no_track")));
   trackName_->setFont(pointFont(11));
   setTextRole(trackName_, track ? QStringLiteral("textDim") : QStringLiteral("warn"));
