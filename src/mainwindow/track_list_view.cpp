@@ -78,10 +78,9 @@ void TrackListView::setQuery(const QString& query) {
 }
 
 MuteSoloButtons* TrackListView::switchesOf(const QString& trackId) const {
-  for (const QPersistentModelIndex& index : withSwitches_) {
-    if (!index.isValid() || index.data(TrackListModel::kTrackIdRole).toString() != trackId) continue;
-    if (QWidget* holder = indexWidget(index)) return holder->findChild<MuteSoloButtons*>();
-  }
+  const std::string id = trackId.toStdString();
+  for (MuteSoloButtons* switches : switches_)
+    if (switches->parentWidget()->isVisibleTo(viewport()) && switches->trackId() == id) return switches;
   return nullptr;
 }
 
@@ -115,18 +114,43 @@ void TrackListView::placeSwitches() {
     first = std::max(0, (top.isValid() ? top.row() : 0) - kSpareRows);
     last = std::min(count - 1, (bottom.isValid() ? bottom.row() : count - 1) + kSpareRows);
   }
-  // Rows far from the viewport give theirs up; rows gone from the model lost theirs already.
-  std::erase_if(withSwitches_, [&](const QPersistentModelIndex& index) {
-    if (!index.isValid()) return true;
-    if (index.row() >= first && index.row() <= last && indexWidget(index)) return false;
-    setIndexWidget(index, nullptr);
-    return true;
-  });
+  struct Wanted {
+    QModelIndex index;
+    std::string id;
+    int holder = -1;
+  };
+  std::vector<Wanted> wanted;
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = rows_->index(row, 0);
-    if (indexWidget(index)) continue;
-    const std::string id = index.data(TrackListModel::kTrackIdRole).toString().toStdString();
-    setIndexWidget(index, new RowSwitches(edit_, id, viewport()));
-    withSwitches_.emplace_back(index);
+    wanted.push_back({index, index.data(TrackListModel::kTrackIdRole).toString().toStdString()});
   }
+  // A row whose track some switches show already keeps them (a press may be
+  // under way in them); the other rows take spare ones, made only when none is left.
+  std::vector<bool> taken(switches_.size(), false);
+  for (Wanted& w : wanted)
+    for (size_t s = 0; s < switches_.size() && w.holder < 0; ++s)
+      if (!taken[s] && switches_[s]->trackId() == w.id) {
+        taken[s] = true;
+        w.holder = int(s);
+      }
+  size_t spare = 0;
+  for (Wanted& w : wanted) {
+    if (w.holder >= 0) continue;
+    while (spare < switches_.size() && taken[spare]) ++spare;
+    if (spare == switches_.size()) {
+      auto* holder = new RowSwitches(edit_, w.id, viewport());
+      switches_.push_back(holder->findChild<MuteSoloButtons*>());
+      taken.push_back(false);
+    }
+    taken[spare] = true;
+    w.holder = int(spare);
+    switches_[spare]->setTrackId(w.id);
+  }
+  for (const Wanted& w : wanted) {
+    QWidget* holder = switches_[size_t(w.holder)]->parentWidget();
+    holder->setGeometry(visualRect(w.index));
+    holder->show();
+  }
+  for (size_t s = 0; s < switches_.size(); ++s)
+    if (!taken[s]) switches_[s]->parentWidget()->hide();
 }

@@ -2,12 +2,12 @@
 // The track list of the create workspace's side pane: the project's tracks
 // that pass the search text, in project order, each row painted by the row
 // delegate with the track's switches (MuteSoloButtons) placed over its lower
-// line. Switches exist only for the rows on screen and a few around them, so
-// a search or a scroll over a thousand tracks builds a handful of widgets.
+// line. Switches exist only for the rows on screen and a few around them, and
+// are handed from row to row: a search or a scroll over a thousand tracks
+// moves a handful of widgets and builds none once the screen is full.
 // A click anywhere on a row that no switch takes selects the row's track.
 // Main thread only.
 #include <QListView>
-#include <QPersistentModelIndex>
 #include <vector>
 
 class EditProject;
@@ -45,6 +45,6 @@ class TrackListView : public QListView {
   TrackListModel* tracks_;
   TrackFilterModel* rows_;
   TrackRowDelegate* delegate_;
-  std::vector<QPersistentModelIndex> withSwitches_;
+  std::vector<MuteSoloButtons*> switches_;  // each in a holder on the viewport; hidden ones are spare
   bool placingScheduled_ = false;
 };

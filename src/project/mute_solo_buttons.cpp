@@ -77,6 +77,12 @@ MuteSoloButtons::MuteSoloButtons(EditProject& edit, std::string trackId, QWidget
   showTrack();
 }
 
+void MuteSoloButtons::setTrackId(std::string trackId) {
+  if (trackId == trackId_) return;
+  trackId_ = std::move(trackId);
+  showTrack();
+}
+
 void MuteSoloButtons::showTrack() {
   // A track no longer in the project shows every switch off.
   const std::optional<size_t> index = edit_.trackIndex(trackId_);

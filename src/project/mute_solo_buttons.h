@@ -14,11 +14,15 @@ class MuteSoloButtons : public QWidget {
  public:
   MuteSoloButtons(EditProject& edit, std::string trackId, QWidget* parent = nullptr);
 
+  const std::string& trackId() const { return trackId_; }
+  // Shows another track's flags; the presses act on that track from now on.
+  void setTrackId(std::string trackId);
+
  private:
   void showTrack();
 
   EditProject& edit_;
-  const std::string trackId_;
+  std::string trackId_;
   TALVENRowChip* enabled_;
   TALVENRowChip* ballMuted_;
   TALVENRowChip* ballSolo_;

@@ -24,6 +24,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -202,6 +204,65 @@ TEST_F(SidePane, ClickingARowSelectsItEveryTimeAndSearchKeepsTheSelection) {
   type(QStringLiteral("hat"));
   EXPECT_EQ(rowNames(), std::vector<std::string>{"hat"});
   EXPECT_EQ(edit->selectedID(), edit->tracks()[1].id);
+}
+
+TEST_F(SidePane, RowSwitchesMoveToTheRowsOnScreenAndActOnTheirOwnTrack) {
+  std::vector<EditTrack> many;
+  for (int i = 1; i <= 300; ++i) many.push_back(track("t" + std::to_string(i), i));
+  setTracks(many);
+  const auto switchesMade = [&] { return list().viewport()->findChildren<MuteSoloButtons*>().size(); };
+  const size_t made = switchesMade();
+  ASSERT_GT(made, 0u);
+  std::vector<QPointer<MuteSoloButtons>> first;
+  for (MuteSoloButtons* switches : list().viewport()->findChildren<MuteSoloButtons*>()) first.emplace_back(switches);
+  EXPECT_LT(made, 40u) << "only the rows on screen and a few around them";
+  // Each row on screen shows its own track's switches over the row; a press acts on that track.
+  const auto pressMute = [&](const std::string& name) {
+    const size_t i = size_t(std::stoi(name.substr(1)) - 1);
+    MuteSoloButtons* switches = list().switchesOf(QString::fromStdString(edit->tracks()[i].id));
+    ASSERT_NE(switches, nullptr) << name;
+    EXPECT_TRUE(switches->parentWidget()->geometry().contains(rowRect(name).center())) << name;
+    QTest::mouseClick(switches->findChild<TALVENRowChip*>(QStringLiteral("muted")), Qt::LeftButton);
+    EXPECT_TRUE(edit->tracks()[i].muted) << name;
+  };
+  struct Step {
+    QString query;
+    bool toBottom;
+    std::vector<std::string> pressed;
+  };
+  const std::vector<Step> steps = {
+      {QStringLiteral("t17"), false, {"t17", "t170"}},  // 11 rows from a full list
+      {QStringLiteral("t29"), false, {"t29", "t290"}},
+      {QString(), true, {}},  // all rows, scrolled to the end: the rows at the top and the bottom of the list
+  };
+  for (const Step& step : steps) {
+    pane().searchField().clear();
+    type(step.query);
+    settle();
+    if (step.toBottom) {
+      list().verticalScrollBar()->setValue(list().verticalScrollBar()->maximum());
+      settle();
+    }
+    std::vector<std::string> pressed = step.pressed;
+    if (step.toBottom) {
+      std::vector<std::string> onScreen;
+      for (int row = 0; row < list().rows().rowCount(); ++row) {
+        const QModelIndex index = list().rows().index(row, 0);
+        if (list().viewport()->rect().contains(list().visualRect(index)))
+          onScreen.push_back(list().rows().track(index).name);
+      }
+      ASSERT_GE(onScreen.size(), 2u);
+      EXPECT_GT(std::stoi(onScreen.back().substr(1)), 290);
+      pressed = {onScreen.front(), onScreen.back()};
+    }
+    for (const std::string& name : pressed) pressMute(name);
+    EXPECT_EQ(switchesMade(), made) << "handed from row to row, none built: " << step.query.toStdString();
+    EXPECT_TRUE(std::ranges::all_of(first, [](const auto& switches) { return !switches.isNull(); }))
+        << "none destroyed: " << step.query.toStdString();
+  }
+  int mutedCount = 0;
+  for (const EditTrack& t : edit->tracks()) mutedCount += t.muted ? 1 : 0;
+  EXPECT_EQ(mutedCount, 6);
 }
 
 TEST_F(SidePane, SplitterStopsAtItsLimitsAndDoubleClickResets) {
