@@ -373,11 +373,10 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
   for (const int voices : {40, 200}) {
     SCOPED_TRACE(std::to_string(voices) + " voices");
     m = std::make_unique<TALVENVoiceMixer>();
-    std::vector<Samples> keep;
-    for (int i = 0; i < voices; ++i) {
-      keep.push_back(sine(200 + i, 20000, 0.01f));
-      addObject(*m, "o" + std::to_string(i), keep.back(), std::sin(i * 0.1f) * 3, 0, std::cos(i * 0.1f) * 3);
-    }
+    // Long enough for every block below; shared, so it costs one buffer.
+    const Samples content = sine(220, 48000 * 30, 0.01f);
+    for (int i = 0; i < voices; ++i)
+      addObject(*m, "o" + std::to_string(i), content, std::sin(i * 0.1f) * 3, 0, std::cos(i * 0.1f) * 3);
     std::vector<float> ring(4096, 0.01f);
     std::atomic<int64_t> from{0}, to{1 << 30};
     const int32_t s = addObject(*m, "STR/x", nullptr);
@@ -394,19 +393,25 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
     std::vector<float*> pointers;
     for (auto& p : planes) pointers.push_back(p.data());
     const int64_t workerSharesBefore = poolWorkerShares.load();
-    for (int b = 0; b < 40; ++b) {
+    // A block never waits for a worker, and a block after one a worker was late
+    // for is the render thread's alone, so on a busy machine the render thread
+    // may mix everything itself for a while: render on until a worker has taken
+    // a share (bounded), so that the workers' allocations are counted as well.
+    const bool pooledCase = voices + 1 >= TALVENVoicePool::voiceThreshold;
+    const auto workersTookPart = [&] { return !pooledCase || poolWorkerShares.load() > workerSharesBefore; };
+    bool pooled = false;
+    for (int b = 0; b < 40 || (!workersTookPart() && b < 2500); ++b) {
       for (int i = 0; i < voices; ++i)
         m->setPosition("o" + std::to_string(i), std::sin(i * 0.1f + b) * 3, 0, std::cos(i * 0.1f + b) * 3);
       if (b == 20) m->requestMeterClear(TALVENVoiceMixer::channelMeterSet | TALVENVoiceMixer::voiceMeterSet);
       const int64_t before = testalloc::allocationsOnAllThreads();
       m->renderBlock(pointers.data(), 16, 512);
       ASSERT_EQ(testalloc::allocationsOnAllThreads() - before, 0) << "block " << b;
+      pooled = pooled || poolUsed.load();
     }
     EXPECT_EQ(voicesMixed.load(), voices + 1);
-    EXPECT_EQ(poolUsed.load(), voices + 1 >= TALVENVoicePool::voiceThreshold);
-    if (poolUsed.load()) {
-      EXPECT_GT(poolWorkerShares.load(), workerSharesBefore) << "the workers took part";
-    }
+    EXPECT_EQ(pooled, pooledCase);
+    EXPECT_TRUE(workersTookPart()) << "the workers took part";
     channelFXOn = false;
   }
   currentTab = TALVENMainTab::welcome;
