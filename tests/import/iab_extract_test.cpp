@@ -208,6 +208,10 @@ TEST(IABExtract, FailuresAndHostileInput) {
   EXPECT_EQ(readFile(folder + "/iab.json"),
             "{\n  \"sampleRate\": 48000,\n  \"fps\": 24,\n  \"frames\": 0,\n  \"objects\": [\n\n  ]\n}\n");
   EXPECT_EQ(talven_iab_extract(textFile.c_str(), (folder + "/missing").c_str()), 3);
+  // A full disk under iab.json is a failure too, not a finished hand-off.
+  const std::string full = outFolder("full");
+  fs::create_symlink("/dev/full", full + "/iab.json");
+  EXPECT_EQ(talven_iab_extract(textFile.c_str(), full.c_str()), 3);
 
   // One frame bringing more identifiers than kept ends the reading before it.
   std::vector<TALVENBytes> many;

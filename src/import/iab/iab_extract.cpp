@@ -1,10 +1,10 @@
 #include "import/iab/iab_extract.h"
 
 #include "core/log.h"
-#include "core/number_text.h"
 #include "formats/render/riff.h"
 #include "import/iab/iab_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,8 +28,13 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+constexpr size_t kWavPieceBytes = size_t{1} << 18;
+
+// A frame's element is a few kilobytes: each file gathers its samples as WAV
+// bytes and writes them in large pieces.
 struct Writer {
   std::unique_ptr<std::FILE, FileCloser> file;
+  std::vector<uint8_t> pending;
   uint32_t samples = 0;
   bool full = false;
 };
@@ -65,8 +71,13 @@ TALVENBytes wavHeader(uint32_t sampleRate) {
 
 std::string wavName(int32_t id) { return "obj_" + std::to_string(id) + ".wav"; }
 
+void writePending(Writer& writer) {
+  std::fwrite(writer.pending.data(), 1, writer.pending.size(), writer.file.get());
+  writer.pending.clear();
+}
+
 // Appends samples as 24-bit little-endian values, up to the file's size limit.
-void append(Writer& writer, int32_t id, const std::vector<int32_t>& samples, std::vector<uint8_t>& bytes) {
+void append(Writer& writer, int32_t id, const std::vector<int32_t>& samples) {
   if (writer.full) return;
   const size_t room = iabWavRoom(writer.samples);
   size_t count = samples.size();
@@ -75,20 +86,24 @@ void append(Writer& writer, int32_t id, const std::vector<int32_t>& samples, std
     writer.full = true;
     talvenLog(TALVENLogLevel::warning, "IAB: " + wavName(id) + " erreicht die Größengrenze, weitere Samples verworfen");
   }
-  bytes.resize(count * 3);
+  const size_t at = writer.pending.size();
+  writer.pending.resize(at + count * 3);
+  uint8_t* bytes = writer.pending.data() + at;
   for (size_t i = 0; i < count; ++i) {
     const auto s = static_cast<uint32_t>(samples[i]);
     bytes[3 * i] = static_cast<uint8_t>(s >> 8);
     bytes[3 * i + 1] = static_cast<uint8_t>(s >> 16);
     bytes[3 * i + 2] = static_cast<uint8_t>(s >> 24);
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), writer.file.get());
+  if (writer.pending.size() >= kWavPieceBytes) writePending(writer);
   writer.samples += static_cast<uint32_t>(count);
 }
 
 // Both size fields, then the file closed.
 void finish(Writer& writer) {
   if (!writer.file) return;
+  writePending(writer);
+  writer.pending = {};
   const uint32_t data = writer.samples * 3;
   std::FILE* file = writer.file.get();
   if (std::fseek(file, 4, SEEK_SET) == 0) std::fwrite(le32(data + 36).data(), 1, 4, file);
@@ -96,23 +111,75 @@ void finish(Writer& writer) {
   writer.file.reset();
 }
 
-std::string jsonText(uint32_t sampleRate, int fps, uint64_t frames, const std::map<int32_t, std::vector<Key>>& keys) {
-  std::string text = "{\n  \"sampleRate\": " + std::to_string(sampleRate) + ",\n  \"fps\": " + std::to_string(fps) +
-                     ",\n  \"frames\": " + std::to_string(frames) + ",\n  \"objects\": [\n";
+// iab.json holds every pan block of every object, hundreds of megabytes for a
+// long programme, so it is formatted in pieces straight into the file instead
+// of whole in memory. Numbers go through std::to_chars: the same digits as
+// printf's "%.4f" in the C locale, without its cost per call.
+class JSONFile {
+ public:
+  explicit JSONFile(std::FILE* file) : file_(file) { buffer_.reserve(kFlushBytes + 256); }
+
+  void text(std::string_view part) {
+    buffer_ += part;
+    if (buffer_.size() >= kFlushBytes) flush();
+  }
+  void number(double value, int decimals) {
+    char digits[400];  // the widest double in fixed notation with five decimals fits
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    buffer_.append(digits, end);
+  }
+  void number(long long value) {
+    char digits[24];
+    buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  // Whether every byte reached the file.
+  bool finish() {
+    flush();
+    return ok_ && std::fflush(file_) == 0;
+  }
+
+ private:
+  static constexpr size_t kFlushBytes = size_t{1} << 20;
+  void flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    buffer_.clear();
+  }
+  std::FILE* file_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
+               const std::map<int32_t, std::vector<Key>>& keys) {
+  JSONFile out(file);
+  out.text("{\n  \"sampleRate\": ");
+  out.number(static_cast<long long>(sampleRate));
+  out.text(",\n  \"fps\": ");
+  out.number(static_cast<long long>(fps));
+  out.text(",\n  \"frames\": ");
+  out.number(static_cast<long long>(frames));
+  out.text(",\n  \"objects\": [\n");
   bool first = true;
   for (const auto& [id, list] : keys) {
-    if (!first) text += ",\n";
+    if (!first) out.text(",\n");
     first = false;
-    text += "    { \"id\": " + std::to_string(id) + ", \"keys\": [";
+    out.text("    { \"id\": ");
+    out.number(static_cast<long long>(id));
+    out.text(", \"keys\": [");
     for (size_t k = 0; k < list.size(); ++k) {
       const Key& key = list[k];
-      text += formatC("%s[%.4f,%.5f,%.5f,%.5f,%.5f]", k == 0 ? "" : ",", key.time, static_cast<double>(key.x),
-                      static_cast<double>(key.y), static_cast<double>(key.z), static_cast<double>(key.gain));
+      out.text(k == 0 ? "[" : ",[");
+      out.number(key.time, 4);
+      for (const float value : {key.x, key.y, key.z, key.gain}) {
+        out.text(",");
+        out.number(static_cast<double>(value), 5);
+      }
+      out.text("]");
     }
-    text += "] }";
+    out.text("] }");
   }
-  text += "\n  ]\n}\n";
-  return text;
+  out.text("\n  ]\n}\n");
+  return out.finish();
 }
 
 }  // namespace
@@ -134,7 +201,6 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   std::set<int32_t> known;  // identifiers of objects and PCM audio
   std::set<int32_t> dlcIDs;
   uint64_t dlcElements = 0;
-  std::vector<uint8_t> bytes;
 
   TALVENIABFrame frame;
   while (reader.next(frame) == TALVENIABReader::Result::Frame) {
@@ -180,10 +246,11 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
       if (!writer.file) {
         writer.file.reset(std::fopen((folder / wavName(id)).c_str(), "wb"));
         if (!writer.file) continue;  // tried again with this identifier's next element
+        writer.pending.reserve(kWavPieceBytes + 3 * iabMaxFrameSamples(1));
         const TALVENBytes header = wavHeader(sampleRate);
         std::fwrite(header.data(), 1, header.size(), writer.file.get());
       }
-      append(writer, id, audio.samples, bytes);
+      append(writer, id, audio.samples);
     }
     ++frames;
   }
@@ -193,7 +260,6 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
 
   std::unique_ptr<std::FILE, FileCloser> json(std::fopen((folder / "iab.json").c_str(), "w"));
   if (!json) return 3;
-  const std::string text = jsonText(sampleRate, fps, frames, keys);
-  std::fwrite(text.data(), 1, text.size(), json.get());
-  return 0;
+  if (!writeJSON(json.get(), sampleRate, fps, frames, keys)) return 3;
+  return std::fclose(json.release()) == 0 ? 0 : 3;
 }

@@ -8,9 +8,9 @@
 //
 // Result: 0 done; 1 the IAB file cannot be opened; 2 the stream cannot be
 // parsed at all (kept for callers of the flat interface; this reader never
-// refuses a stream that opened); 3 iab.json cannot be created in the folder
-// (the WAV files are complete). A broken frame ends the reading like the end of
-// the file: what came before is written out and the result is 0.
+// refuses a stream that opened); 3 iab.json cannot be created or written whole
+// in the folder (the WAV files are complete). A broken frame ends the reading
+// like the end of the file: what came before is written out and the result is 0.
 //
 // Bounds: an audio element longer than a frame at the frame's own rate
 // (iabFrameSamples: 2,002 samples at 48 kHz and 23.976 fps) ends the reading as

@@ -93,11 +93,17 @@ bool parsePCM(std::span<const uint8_t> payload, uint32_t bitDepthCode, size_t ma
   if (bytes % bytesPerSample != 0 || bytes / bytesPerSample > maxSamples) return false;
   audio.samples.resize(bytes / bytesPerSample);
   const uint8_t* p = payload.data() + bits.bytePosition();
-  for (int32_t& sample : audio.samples) {
-    uint32_t value = 0;
-    for (size_t b = 0; b < bytesPerSample; ++b) value |= uint32_t{p[b]} << (8 * (b + 4 - bytesPerSample));
-    sample = static_cast<int32_t>(value);
-    p += bytesPerSample;
+  // One loop per depth, so that each is a fixed pattern of byte moves.
+  if (bytesPerSample == 3) {
+    for (int32_t& sample : audio.samples) {
+      sample = static_cast<int32_t>(uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24);
+      p += 3;
+    }
+  } else {
+    for (int32_t& sample : audio.samples) {
+      sample = static_cast<int32_t>(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 24);
+      p += 2;
+    }
   }
   return true;
 }
