@@ -9,6 +9,8 @@
 #include "app/window_registry.h"
 #include "core/jobs.h"
 #include "core/localized_text.h"
+#include "core/open_url.h"
+#include "core/reveal.h"
 #include "core/scripted_dialogs.h"
 #include "core/slots.h"
 #include "iab_stream_fixture.h"
@@ -66,9 +68,12 @@ struct Hub {
   Hub() {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     registerImportHubWindow(windows);
+    wireDesktop();  // the wish card's mail goes through the studio's address hook
     onProjectChanged.fill([this] { ++projectChanges; });
   }
   ~Hub() {
+    openURLHook.clear();
+    revealInFinder.clear();
     onProjectChanged.clear();
     setTalvenDialogs(nullptr);
   }

@@ -4,13 +4,13 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
+#include "core/open_url.h"
 #include "core/slots.h"
 #include "import/hub/import_hub_cards.h"
 #include "import/iab/iab_import.h"
 #include "platform/dispatch.h"
 #include "project/edit_project.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
 
@@ -61,7 +61,7 @@ void ImportHubModel::openCard(const QString& target) {
     startIABImport();
   } else if (target == kImportHubMailTarget) {
     const QUrl link(wishMailLink(), QUrl::StrictMode);
-    if (link.isValid()) QDesktopServices::openUrl(link);
+    if (link.isValid()) openURLHook(link);
   } else if (openWindow_) {
     openWindow_(target);
   }
