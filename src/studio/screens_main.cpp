@@ -449,7 +449,9 @@ QWidget* outputWarningShot(TALVENStudioApp& studio, const QString& language, boo
     rig.apply();
   }
   QWidget* main = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, false);
+  main->hide();  // the texts are taken again when the window shows
   TALVENLang::shared().setLanguage(language);
+  main->show();
   QWidget* transport = studio.openWindow(QStringLiteral("talvenTransport"));
   // What the output engine's first poll, a second after the start, takes note of.
   TALVENOutputEngine::shared().pollConfiguration();
@@ -458,7 +460,9 @@ QWidget* outputWarningShot(TALVENStudioApp& studio, const QString& language, boo
   settle();
   const QPixmap top = main->grab(), bottom = transport->grab();
   transport->close();
+  main->hide();
   TALVENLang::shared().setLanguage(studio.prefs().language());
+  main->show();
   if (rig16) {
     rig.setSpeakers(speakers);
     rig.apply();
