@@ -32,16 +32,32 @@ QColor laneColor(const QString& lane) {
   return nsColorFromHex(palette.at(index));
 }
 
-QColor contrastTextColor(const QColor& background) {
-  const QColor c = background.toRgb();
-  const double luminance = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();  // ITU-R BT.709
-  return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+namespace {
+
+// WCAG relative luminance: the sRGB channels made linear, weighted by ITU-R BT.709.
+double relativeLuminance(const QColor& colour) {
+  const QColor c = colour.toRgb();
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
-QColor readableTextColor(const QColor& background) {
-  const QColor c = background.toRgb();
-  const double luma = 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();  // ITU-R BT.601
-  return luma > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
+}  // namespace
+
+QColor compositeOver(const QColor& top, const QColor& below) {
+  const QColor t = top.toRgb(), b = below.toRgb();
+  const float alpha = t.alphaF();
+  return QColor::fromRgbF(t.redF() * alpha + b.redF() * (1 - alpha), t.greenF() * alpha + b.greenF() * (1 - alpha),
+                          t.blueF() * alpha + b.blueF() * (1 - alpha));
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor contrastTextColor(const QColor& background) {
+  const QColor black(Qt::black), white(Qt::white);
+  return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }
 
 QString hueVariantHex(int column, int row) {

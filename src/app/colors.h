@@ -16,10 +16,12 @@ QColor objectColor(const QString& id, int number);
 // The lane palette's colour for "x", "y", "z" and "vol"; other lanes share the last.
 QColor laneColor(const QString& lane);
 
-// Black on a background of Rec. 709 luminance above 0.5, else white.
+// A translucent colour as it shows over an opaque one.
+QColor compositeOver(const QColor& top, const QColor& below);
+// The WCAG contrast ratio of two opaque colours, 1 to 21 (text should reach 4.5).
+double contrastRatio(const QColor& a, const QColor& b);
+// Black or white, whichever has the higher contrast ratio to the background.
 QColor contrastTextColor(const QColor& background);
-// Black on a background of Rec. 601 luma above 0.55, else white.
-QColor readableTextColor(const QColor& background);
 
 // The grid swatch of a column (0–23, the hue) and row (0–3), as "#RRGGBB".
 QString hueVariantHex(int column, int row);

@@ -114,7 +114,7 @@ void TALVENTermsGate::applyTheme() {
   const QColor accent = themeColor(theme, "accent");
   accept_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1;"
                                         " border-radius: 5px; padding: 4px 14px; }")
-                             .arg(colorCss(accent), colorCss(readableTextColor(accent))));
+                             .arg(colorCss(accent), colorCss(contrastTextColor(accent))));
 }
 
 void TALVENTermsGate::presentIfNeeded(TALVENPrefs& prefs, const std::function<void()>& quit) {

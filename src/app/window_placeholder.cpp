@@ -15,7 +15,6 @@ QLabel* centredLabel(int points, QWidget* parent) {
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setFont(pointFont(points));
-  label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 

@@ -203,7 +203,7 @@ void FormatBridgeView::refresh() {
   setTextColour(output_, dim);
   const QColor accent = themeColor(QStringLiteral("accent"));
   convert_->setText(lookup("fb_convert"));
-  convert_->setIcon(QIcon(controlSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 14, readableTextColor(accent), ratio)));
+  convert_->setIcon(QIcon(controlSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 14, contrastTextColor(accent), ratio)));
   styleProminentButton(*convert_, accent);
   convert_->setEnabled(m.canConvert());
   status_->setText(m.status());

@@ -16,7 +16,7 @@ QColor red() { return QColor::fromRgb(255, 59, 48); }
 }  // namespace transformstyle
 
 void styleProminentButton(QPushButton& button, const QColor& tint) {
-  const QColor text = readableTextColor(tint);
+  const QColor text = contrastTextColor(tint);
   button.setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 14px; }"
                                       "QPushButton:disabled { background: %3; color: %4; }")
                            .arg(tint.name(QColor::HexArgb), text.name(QColor::HexArgb),

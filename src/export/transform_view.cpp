@@ -207,7 +207,7 @@ void TransformView::refresh() {
   const QString symbol = dry ? QStringLiteral("magnifyingglass") : QStringLiteral("wand.and.rays");
   run_->setText(lookup(dry ? "tf_analyze" : "tf_run"));
   run_->setProperty("symbol", symbol);
-  run_->setIcon(QIcon(controlSymbol(symbol, 14, readableTextColor(themeColor(QStringLiteral("accent"))), devicePixelRatioF())));
+  run_->setIcon(QIcon(controlSymbol(symbol, 14, contrastTextColor(themeColor(QStringLiteral("accent"))), devicePixelRatioF())));
   run_->setEnabled(m_->canRun());
   progress_->setVisible(m_->running());
   progress_->setValue(static_cast<int>(m_->progress() * 1000.0f));

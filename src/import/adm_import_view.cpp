@@ -205,7 +205,7 @@ QWidget* ADMImportView::buildEmptyPage() {
     symbol->setPixmap(importSymbol(QStringLiteral("waveform.and.magnifyingglass"), 44, withOpacity(secondary, 0.5),
                                    page->devicePixelRatioF()));
     setTextColour(title, secondary);
-    setTextColour(hint, withOpacity(secondary, 0.7));
+    setTextColour(hint, secondary);
     setPickLook(pick, 18);
   });
   return page;

@@ -1,5 +1,6 @@
 #include "inspector/inspector_rows.h"
 
+#include "app/colors.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -137,5 +138,7 @@ void InspectorSegments::applyTheme() {
                                "QPushButton:checked { background: %4; color: %5; }")
                     .arg(hex(QStringLiteral("surface")), hex(QStringLiteral("textPrimary"), 0.8),
                          hex(QStringLiteral("textDim"), 0.3), hex(QStringLiteral("accent"), 0.85),
-                         hex(QStringLiteral("base"))));
+                         contrastTextColor(compositeOver(withOpacity(themeColor(QStringLiteral("accent")), 0.85),
+                                                         themeColor(QStringLiteral("surface"))))
+                             .name()));
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/create_start_page.h"
 
+#include "app/colors.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -87,7 +88,6 @@ EditWorkspaceCaption::EditWorkspaceCaption(EditProject& edit, QWidget* parent) :
   lines_[1]->setFont(pointFont(13, QFont::DemiBold));
   lines_[1]->setStyleSheet(whiteText(0.9));
   lines_[2]->setFont(pointFont(11));
-  lines_[2]->setStyleSheet(whiteText(0.4));
   connect(&edit_, &EditProject::titleChanged, this, &EditWorkspaceCaption::applyTexts);
   keepStyled(*this, [this] { applyTexts(); });
 }
@@ -95,6 +95,7 @@ EditWorkspaceCaption::EditWorkspaceCaption(EditProject& edit, QWidget* parent) :
 void EditWorkspaceCaption::applyTexts() {
   lines_[0]->setText(localized(QStringLiteral("space")).toUpper());
   setTextColour(lines_[0], themeColor(QStringLiteral("accent")));
+  setTextColour(lines_[2], themeColor(QStringLiteral("textDim")));
   lines_[1]->setText(captionTitle(edit_));
   lines_[2]->setText(localized(QStringLiteral("edit_drag_hint")));
   adjustSize();
@@ -152,9 +153,9 @@ void EditEmptyState::applyTexts() {
     button->setText(localized(button->objectName()));
     const bool prominent = button == buttons_.front();
     button->setStyleSheet(
-        prominent ? QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 }"
+        prominent ? QStringLiteral("QPushButton { background: %1; color: %4; border: none; %2 }"
                                    "QPushButton:pressed { background: %3; }")
-                        .arg(rgb(accent2), padding, rgb(accent2.darker(130)))
+                        .arg(rgb(accent2), padding, rgb(accent2.darker(130)), rgb(contrastTextColor(accent2)))
                   : QStringLiteral("QPushButton { background: rgba(255,255,255,20); color: white; "
                                    "border: 1px solid rgba(255,255,255,46); %1 }"
                                    "QPushButton:pressed { background: rgba(255,255,255,46); }")

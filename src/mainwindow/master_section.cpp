@@ -26,7 +26,7 @@ QFont nameFont(QFont::Weight weight) {
 }
 
 // A column centred on the meter above its one-line label.
-QWidget* column(QWidget* meter, const QString& label, const QColor& labelColour, QFont::Weight weight) {
+QWidget* column(QWidget* meter, const QString& label, QFont::Weight weight) {
   auto* strip = new QWidget;
   auto* lines = new QVBoxLayout(strip);
   lines->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +35,6 @@ QWidget* column(QWidget* meter, const QString& label, const QColor& labelColour,
   lines->addWidget(meter, 0, Qt::AlignHCenter);
   auto* name = new QLabel(label, strip);
   name->setFont(nameFont(weight));
-  setTextColour(name, labelColour);
   name->setAlignment(Qt::AlignHCenter);
   lines->addWidget(name, 0, Qt::AlignHCenter);
   return strip;
@@ -79,6 +78,8 @@ MasterSection::MasterSection(SpeakerRig& rig, QWidget* parent) : QWidget(parent)
 void MasterSection::applyTexts() {
   caption_->setText(localized(QStringLiteral("master")).toUpper());
   setTextColour(caption_, themeColor(QStringLiteral("glow")));
+  for (QWidget* strip : strips_)
+    for (QLabel* name : strip->findChildren<QLabel*>()) setTextColour(name, themeColor(QStringLiteral("textDim")));
 }
 
 void MasterSection::rebuildStrips() {
@@ -89,16 +90,15 @@ void MasterSection::rebuildStrips() {
   builtFrom_ = rig_.speakers();
   speakers_ = masterSpeakers(builtMode_, builtFrom_);
   // One blank under each scale keeps it level with the strips' names.
-  strips_.push_back(column(new MeterScale(ScaleSide::left, true, white(0.35f)), QStringLiteral(" "),
-                           Qt::transparent, QFont::Normal));
+  strips_.push_back(column(new MeterScale(ScaleSide::left, true, white(0.35f)), QStringLiteral(" "), QFont::Normal));
   for (const TALVENRigSpeaker& speaker : speakers_) {
     auto* meter = new MeterBar(0.0f, 0.0f, false, 6, 0.9f);
     meters_.push_back(meter);
-    strips_.push_back(column(meter, QString::fromStdString(speaker.name), white(0.45f), QFont::Medium));
+    strips_.push_back(column(meter, QString::fromStdString(speaker.name), QFont::Medium));
   }
-  strips_.push_back(column(new MeterScale(ScaleSide::right, true, white(0.35f)), QStringLiteral(" "),
-                           Qt::transparent, QFont::Normal));
+  strips_.push_back(column(new MeterScale(ScaleSide::right, true, white(0.35f)), QStringLiteral(" "), QFont::Normal));
   for (QWidget* strip : strips_) row_->addWidget(strip, 0, Qt::AlignBottom);
+  applyTexts();
 }
 
 void MasterSection::refresh() {

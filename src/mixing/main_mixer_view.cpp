@@ -213,6 +213,7 @@ void MainMixerView::applyTexts() {
   unmuteAll_->setText(localized(QStringLiteral("unmute_all")));
   for (const StripWidgets& s : strips_) s.mute->setToolTip(localized(QStringLiteral("mute_speaker")));
   restyleMasterToggles();
+  restyleMutes();
   refreshLevels();
 }
 
@@ -228,7 +229,7 @@ void MainMixerView::rebuildStrips() {
     auto* meter = new MeterBar(0.0f, 0.0f, false, 18, 0.9f, box);
     meter->setFixedSize(20, kMeterHeight);
     stack->addWidget(meter, 0, Qt::AlignHCenter);
-    QLabel* name = monoLabel(strip.name, kNamePoints, QFont::Medium, withOpacity(Qt::white, 0.45), box);
+    QLabel* name = monoLabel(strip.name, kNamePoints, QFont::Medium, themeColor(QStringLiteral("textDim")), box);
     stack->addWidget(name);
     auto* mute = new QPushButton(QStringLiteral("M"), box);
     mute->setFont(monospacedFont(8, QFont::Bold));
@@ -249,12 +250,15 @@ void MainMixerView::rebuildStrips() {
 
 void MainMixerView::restyleMutes() {
   const std::set<int64_t>& muted = hub_.speakerMuted();
-  for (const StripWidgets& s : strips_)
-    styleLetter(s.mute, muted.count(s.strip.ch) > 0, Qt::red, 0.85, Qt::white, withOpacity(Qt::white, 0.4));
+  const QColor dim = themeColor(QStringLiteral("textDim"));
+  for (const StripWidgets& s : strips_) {
+    setTextColour(s.name, dim);
+    styleLetter(s.mute, muted.count(s.strip.ch) > 0, Qt::red, 0.85, Qt::white, dim);
+  }
 }
 
 void MainMixerView::restyleMasterToggles() {
-  const QColor off = withOpacity(themeColor(QStringLiteral("textPrimary")), 0.5);
+  const QColor off = themeColor(QStringLiteral("textDim"));
   styleLetter(masterMute_, hub_.masterMuted(), Qt::red, 0.9, Qt::white, off);
   styleLetter(masterDim_, hub_.masterDimmed(), kDimOn, 0.9, Qt::black, off);
 }

@@ -52,7 +52,7 @@ TALVENRowChip* toggle(const QString& glyph, const char* tip, std::function<void(
 void light(TALVENRowChip* chip, bool lit, const QString& role) {
   const QColor on = themeColor(role);
   chip->setColors(lit ? withOpacity(on, 0.25) : withOpacity(themeColor(QStringLiteral("line")), 0.5),
-                  lit ? on : themeColor(QStringLiteral("textDim")));
+                  lit ? on : withOpacity(themeColor(QStringLiteral("textPrimary")), 0.75));
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/iso_number_field.h"
 #include "app/lang.h"
+#include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "mixing/rig_fx_bands.h"
@@ -19,10 +20,9 @@ RigFXBandRow::RigFXBandRow(int band, RigFXBandEdits edits, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 3, 6, 3);
   row->setSpacing(8);
-  auto* number = new QLabel(QString::number(band + 1), this);
-  number->setFont(monospacedFont(9));
-  number->setFixedWidth(12);
-  setTextColour(number, withOpacity(Qt::white, 0.3));
+  number_ = new QLabel(QString::number(band + 1), this);
+  number_->setFont(monospacedFont(9));
+  number_->setFixedWidth(12);
   kind_ = new QComboBox(this);
   kind_->setFixedWidth(108);
   for (const std::string_view kind : rigFXKinds) kind_->addItem(QString(), QString::fromLatin1(kind.data(), int(kind.size())));
@@ -35,7 +35,7 @@ RigFXBandRow::RigFXBandRow(int band, RigFXBandEdits edits, QWidget* parent)
   gain_ = new IsoNumberField(QStringLiteral("dB"), start.gainDB, edits_.gain, this);
   gainOpacity_ = new QGraphicsOpacityEffect(gain_);
   gain_->setGraphicsEffect(gainOpacity_);
-  row->addWidget(number);
+  row->addWidget(number_);
   row->addWidget(kind_);
   row->addWidget(freq_);
   row->addWidget(q_);
@@ -46,6 +46,7 @@ RigFXBandRow::RigFXBandRow(int band, RigFXBandEdits edits, QWidget* parent)
 }
 
 void RigFXBandRow::applyTexts() {
+  setTextColour(number_, themeColor(QStringLiteral("textDim")));
   for (int i = 0; i < kind_->count(); ++i) {
     const QString key = QStringLiteral("fx_") + kind_->itemData(i).toString();
     kind_->setItemText(i, localized(key));

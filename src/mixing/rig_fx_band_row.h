@@ -9,6 +9,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QGraphicsOpacityEffect;
 class IsoNumberField;
 
@@ -40,6 +41,7 @@ class RigFXBandRow : public QWidget {
   void applyTexts();
 
   RigFXBandEdits edits_;
+  QLabel* number_;
   QComboBox* kind_;
   IsoNumberField* freq_;
   IsoNumberField* q_;

@@ -20,18 +20,17 @@ RigFXSpeakerRow::RigFXSpeakerRow(const TALVENRigSpeaker& speaker, std::function<
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 7, 12, 7);
   row->setSpacing(8);
-  auto* number = new QLabel(QString::number(speaker.channel), this);
-  number->setFont(monospacedFont(10));
-  number->setFixedWidth(18);
-  number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  setTextColour(number, withOpacity(Qt::white, 0.35));
+  number_ = new QLabel(QString::number(speaker.channel), this);
+  number_->setFont(monospacedFont(10));
+  number_->setFixedWidth(18);
+  number_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   name_ = new QLabel(QString::fromStdString(speaker.name), this);
   name_->setFont(pointFont(12));
   badge_ = new QLabel(this);
   badge_->setObjectName(QStringLiteral("badge"));
   badge_->setFont(monospacedFont(9, QFont::Bold));
   badge_->setContentsMargins(5, 1, 5, 1);
-  row->addWidget(number);
+  row->addWidget(number_);
   row->addWidget(name_);
   row->addStretch(1);
   row->addWidget(badge_);
@@ -41,12 +40,15 @@ RigFXSpeakerRow::RigFXSpeakerRow(const TALVENRigSpeaker& speaker, std::function<
 void RigFXSpeakerRow::mark(bool selected, int activeBands) {
   selected_ = selected;
   setTextColour(name_, selected ? QColor(Qt::white) : withOpacity(Qt::white, 0.65));
+  applyTheme();
   badge_->setVisible(activeBands > 0);
   badge_->setText(QString::number(activeBands));
   update();
 }
 
 void RigFXSpeakerRow::applyTheme() {
+  // On the selected row's accent tint the dim colour would not read.
+  setTextColour(number_, themeColor(selected_ ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));
   const int radius = badge_->sizeHint().height() / 2;
   badge_->setStyleSheet(QStringLiteral("QLabel#badge { color: black; background: %1; border-radius: %2px; }")
                             .arg(themeColor(QStringLiteral("glow")).name(), QString::number(radius)));
@@ -71,7 +73,6 @@ RigFXSpeakerList::RigFXSpeakerList(std::function<void(int64_t)> onSelect, QWidge
   title_ = new QLabel(this);
   title_->setFont(letterSpaced(monospacedFont(10, QFont::Medium), 1.5));
   title_->setContentsMargins(12, 10, 12, 10);
-  setTextColour(title_, withOpacity(Qt::white, 0.4));
   column->addWidget(title_);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -87,7 +88,10 @@ RigFXSpeakerList::RigFXSpeakerList(std::function<void(int64_t)> onSelect, QWidge
   content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
-  keepStyled(*this, [this] { title_->setText(localized(QStringLiteral("fx_speakers")).toUpper()); });
+  keepStyled(*this, [this] {
+    title_->setText(localized(QStringLiteral("fx_speakers")).toUpper());
+    setTextColour(title_, themeColor(QStringLiteral("textDim")));
+  });
 }
 
 void RigFXSpeakerList::showRig(const TALVENRigSpeakerList& speakers, const TALVENRigFilters& filters,

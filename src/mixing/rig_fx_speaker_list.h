@@ -31,6 +31,7 @@ class RigFXSpeakerRow : public QWidget {
 
   int64_t channel_;
   std::function<void(int64_t)> onSelect_;
+  QLabel* number_;
   QLabel* name_;
   QLabel* badge_;
   bool selected_ = false;

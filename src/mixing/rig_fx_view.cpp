@@ -1,5 +1,6 @@
 #include "mixing/rig_fx_view.h"
 
+#include "app/colors.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
@@ -101,7 +102,7 @@ void RigFXView::applyTexts() {
   apply_->setText(localized(QStringLiteral("apply")));
   const QColor accent = themeColor(QStringLiteral("accent"));
   apply_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: 4px 14px; }")
-                            .arg(accent.name(), accent.lightnessF() > 0.6 ? QStringLiteral("black") : QStringLiteral("white")));
+                            .arg(accent.name(), contrastTextColor(accent).name()));
 }
 
 void RigFXView::setSel(int64_t channel) {

@@ -181,10 +181,8 @@ QWidget* EditProfileView::roomMetricsSection() {
     }
     const std::vector<MetricRow> metrics = roomMetricRows(edit_, prefs_.lengthUnit().toStdString());
     if (metrics.empty()) {
-      QLabel* needed = new QLabel(localized(QStringLiteral("world_needed")));
+      QLabel* needed = hintText(localized(QStringLiteral("world_needed")), 11);
       needed->setObjectName(QStringLiteral("world_needed"));
-      needed->setWordWrap(true);
-      needed->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.4); font-size: 11pt;"));
       rowsLayout->addWidget(needed);
       return;
     }

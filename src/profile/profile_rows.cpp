@@ -47,10 +47,10 @@ QWidget* labeledRow(const QString& label, QWidget* control) {
   return row;
 }
 
-QLabel* hintText(const QString& text) {
+QLabel* hintText(const QString& text, int points) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.4); font-size: 10pt;"));
+  label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.5); font-size: %1pt;").arg(points));
   return label;
 }
 

@@ -29,8 +29,9 @@ QLabel* sectionHeader(const QString& text);
 QLabel* secondaryLabel(const QString& text);
 // The label above its control, 3 pt apart.
 QWidget* labeledRow(const QString& label, QWidget* control);
-// A 10 pt text in white at 0.4 that wraps onto as many lines as it needs.
-QLabel* hintText(const QString& text);
+// A text in white at 0.5 (the dimmest that reads at 4.5:1 on the sheet) that
+// wraps onto as many lines as it needs.
+QLabel* hintText(const QString& text, int points = 10);
 // A thin line at opacity 0.3 with the vertical inset.
 QWidget* sheetDivider(int inset = 0);
 

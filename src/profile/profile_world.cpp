@@ -136,9 +136,8 @@ QWidget* EditProfileView::floorSection() {
   auto* section = new QWidget;
   QVBoxLayout* layout = sectionColumn(section);
   layout->addWidget(sectionHeader(localized(QStringLiteral("prof_floor"))));
-  QLabel* needed = hintText(localized(QStringLiteral("world_needed")));
+  QLabel* needed = hintText(localized(QStringLiteral("world_needed")), 11);
   needed->setObjectName(QStringLiteral("world_needed"));
-  needed->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.4); font-size: 11pt;"));
   layout->addWidget(needed);
 
   auto* withWorld = new QWidget;

@@ -1,6 +1,7 @@
 #include "scene3d/physics_monitor_view.h"
 
 #include "app/lang.h"
+#include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/prefs.h"
@@ -97,7 +98,9 @@ PhysicsMonitorView::PhysicsMonitorView(EditProject& edit, TALVENPrefs& prefs, QW
   layout->addWidget(makeHeader());
   layout->addWidget(divider(this));
   layout->addWidget(makeBanner());
-  emptyText_ = label({}, pointFont(11), white(0.4f), this);
+  emptyText_ = new QLabel(this);
+  emptyText_->setFont(pointFont(11));
+  captions_.push_back(emptyText_);
   emptyText_->setContentsMargins(22, 22, 22, 22);
   emptyText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(emptyText_);
@@ -106,6 +109,10 @@ PhysicsMonitorView::PhysicsMonitorView(EditProject& edit, TALVENPrefs& prefs, QW
   layout->addStretch(0);
   layout->addWidget(divider(this));
   layout->addWidget(makeMetrics());
+
+  keepStyled(*this, [this] {
+    for (QLabel* caption : captions_) setTextColour(caption, themeColor(QStringLiteral("textDim")));
+  });
 
   tick_ = new QTimer(this);
   tick_->setInterval(100);
@@ -159,8 +166,10 @@ QWidget* PhysicsMonitorView::metric(const QString& key, QLabel*& value) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  QLabel* name = label({}, pointFont(10), white(0.45f), box);
+  auto* name = new QLabel(box);
+  name->setFont(pointFont(10));
   localizeText(*name, key);
+  captions_.push_back(name);
   row->addWidget(name);
   value = label({}, monospacedFont(10, QFont::Medium), white(0.85f), box);
   row->addWidget(value);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class EditProject;
 class PhysicsTable;
@@ -51,6 +52,7 @@ class PhysicsMonitorView : public QWidget {
   QAbstractButton* bypassButton_ = nullptr;
   QWidget* banner_ = nullptr;
   QLabel* emptyText_ = nullptr;
+  std::vector<QLabel*> captions_;  // the dim texts, in the theme's dim colour
   PhysicsTable* table_ = nullptr;
   QLabel* rt60_ = nullptr;
   QLabel* volume_ = nullptr;

@@ -118,9 +118,6 @@ TransportStatusControls::TransportStatusControls(TALVENPrefs& prefs, const Trans
   deviceMenu = new QToolButton(parent);
   deviceMenu->setAutoRaise(true);
   deviceMenu->setPopupMode(QToolButton::InstantPopup);
-  deviceMenu->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }"
-                                           "QToolButton::menu-indicator { image: none; width: 0; }")
-                                .arg(white(0.4).name(QColor::HexArgb)));
   deviceMenu->setFont(monospacedFont(9));
   deviceMenu->setMaximumWidth(150);
   localizeToolTip(*deviceMenu, QStringLiteral("prefs_output_device"));
@@ -197,6 +194,12 @@ void TransportStatusControls::chooseDevice(const QString& name) {
   // The settings store the name, save unless they are being loaded, and pass
   // the choice on to the output engine.
   prefs_.setOutputDevice(name);
+}
+
+void TransportStatusControls::applyDimColour(const QColor& dim) {
+  deviceMenu->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }"
+                                           "QToolButton::menu-indicator { image: none; width: 0; }")
+                                .arg(dim.name(QColor::HexArgb)));
 }
 
 void TransportStatusControls::refreshDevices() {

@@ -51,6 +51,8 @@ class TransportStatusControls : public QObject {
   // Brings the menu label, mute symbol, fader and level text up to date.
   void refresh(const QColor& accent);
   void refreshDevices();
+  // The device menu's text in the theme's dim colour.
+  void applyDimColour(const QColor& dim);
 
   TransportLoudnessGroup* loudness;
   QToolButton* deviceMenu;

@@ -31,10 +31,14 @@ constexpr int kRedrawMs = 1000 / 30;
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
+void colourText(QLabel* label, const QColor& color) {
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+}
+
 QLabel* statusText(const QColor& color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFont(monospacedFont(10));
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+  colourText(label, color);
   return label;
 }
 
@@ -93,7 +97,7 @@ TransportWindow::TransportWindow(ThemeManager& themes, TALVENPrefs& prefs, Trans
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
   current_ = statusText(white(0.5), this);
-  end_ = statusText(white(0.35), this);
+  end_ = statusText(themeColor(themes_.theme(), QStringLiteral("textDim")), this);
   row->addWidget(current_);
   row->addWidget(status_->loudness);
   row->addStretch(1);
@@ -232,6 +236,9 @@ void TransportWindow::refresh() {
 
 void TransportWindow::applyTheme() {
   static_cast<TitleStrip*>(strip_)->surface = themeColor(themes_.theme(), QStringLiteral("surface"));
+  const QColor dim = themeColor(themes_.theme(), QStringLiteral("textDim"));
+  colourText(end_, dim);
+  status_->applyDimColour(dim);
   strip_->update();
   refresh();
   update();

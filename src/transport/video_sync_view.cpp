@@ -112,7 +112,6 @@ QWidget* VideoSyncView::buildPictureArea() {
   column->addWidget(hint, 0, Qt::AlignHCenter);
   emptyOpen_ = new QPushButton(empty_);
   localizeText(*emptyOpen_, QStringLiteral("vid_open"));
-  emptyOpen_->setDefault(true);
   connect(emptyOpen_, &QPushButton::clicked, this, &VideoSyncView::chooseVideo);
   column->addWidget(emptyOpen_, 0, Qt::AlignHCenter);
   column->addStretch(1);

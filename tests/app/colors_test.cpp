@@ -45,30 +45,38 @@ TEST(Colors, LanesTakeTheirPaletteEntryAndOthersTheLast) {
   prefs.setLanePalette(saved);
 }
 
-TEST(Colors, TextOnABackgroundIsBlackOnlyAboveEachRulesThreshold) {
+TEST(Colors, TextOnABackgroundIsTheBlackOrWhiteOfHigherContrast) {
   const QColor black(Qt::black);
   const QColor white(Qt::white);
-  // A colour holds 16 bits per component, so no grey sits exactly on a
-  // threshold: the nearest greys on either side must fall on either side of it.
+  // A colour holds 16 bits per component, so no grey sits exactly on the
+  // threshold: black and white read alike (4.58:1) on the grey of WCAG
+  // luminance 0.179, between 30166 and 30167 of 65535.
   const auto grey = [](quint16 v) { return QColor::fromRgba64(v, v, v); };
   const struct {
     const char* name;
     QColor background;
-    QColor contrast;
-    QColor readable;
+    QColor text;
   } cases[] = {
-      {"yellow", QColor(255, 255, 0), black, black},
-      {"blue", QColor(0, 0, 255), white, white},
-      {"just below 0.5", grey(32767), white, white},
-      {"just above 0.5", grey(32768), black, white},
-      {"just below 0.55", grey(36044), black, white},
-      {"just above 0.55", grey(36045), black, black},
+      {"yellow", QColor(255, 255, 0), black},
+      {"blue", QColor(0, 0, 255), white},
+      {"pink, white only 3.98:1", QColor(0xdc, 0x45, 0x8b), black},
+      {"violet, black only 3.8:1", QColor(0x6d, 0x4f, 0xdd), white},
+      {"just below equal contrast", grey(30166), white},
+      {"just above equal contrast", grey(30167), black},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(contrastTextColor(c.background), c.contrast);
-    EXPECT_EQ(readableTextColor(c.background), c.readable);
+    EXPECT_EQ(contrastTextColor(c.background), c.text);
+    EXPECT_GE(contrastRatio(contrastTextColor(c.background), c.background), 4.5);
   }
+  // The ratio's ends and the grey that just misses 4.5 on white.
+  EXPECT_DOUBLE_EQ(contrastRatio(black, white), 21.0);
+  EXPECT_DOUBLE_EQ(contrastRatio(white, white), 1.0);
+  EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), white), 4.48, 0.005);
+  // A translucent colour shows between itself and what lies below.
+  EXPECT_EQ(compositeOver(QColor(255, 255, 255, 0), QColor(10, 20, 30)), QColor(10, 20, 30));
+  EXPECT_EQ(compositeOver(QColor(200, 100, 0), QColor(10, 20, 30)), QColor(200, 100, 0));
+  EXPECT_NEAR(compositeOver(QColor::fromRgbF(1, 1, 1, 0.5f), QColor(0, 0, 0)).red(), 128, 1);
 }
 
 TEST(Colors, HueVariantsMatchAStandardHsvConversion) {

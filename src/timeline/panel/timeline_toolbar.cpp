@@ -243,9 +243,9 @@ void TimelineToolbar::restyle() {
   const QColor accent = themeColor(QStringLiteral("accent2"));
   setSymbol(markerSymbol_, "arrowtriangle.down.fill", 8, accent);
   setTextColour(markerTime_, accent);
-  setTextColour(markerFps_, withOpacity(Qt::white, 0.35));
+  setTextColour(markerFps_, themeColor(QStringLiteral("textDim")));
   setSymbol(laneIcon_, "arrow.up.and.down", 11, withOpacity(Qt::white, 0.4));
-  setTextColour(loopDash_, withOpacity(Qt::white, 0.4));
+  setTextColour(loopDash_, themeColor(QStringLiteral("textDim")));
 
   const bool snapOff = model_.snapMode() == "off";
   setSymbol(snapButton_, "ruler", 12, snapOff ? withOpacity(Qt::white, 0.4) : accent);
