@@ -47,12 +47,13 @@ TALVENBytes pcmElement(uint32_t id, std::span<const float> samples) {
   return out;
 }
 
-// An IAFrame header at any sample-rate and frame-rate code, 24 bits.
-TALVENBytes frameHeader(uint32_t sampleRateCode, uint32_t frameRateCode, uint32_t count) {
+// An IAFrame header at any sample-rate and frame-rate code, 24 bits unless
+// bit-depth code 0 (16 bits) is asked for.
+TALVENBytes frameHeader(uint32_t sampleRateCode, uint32_t frameRateCode, uint32_t count, uint32_t bitDepthCode = 1) {
   TALVENBitWriter h;
   h.write(1, 8);
   h.write(sampleRateCode, 2);
-  h.write(1, 2);
+  h.write(bitDepthCode, 2);
   h.write(frameRateCode, 4);
   h.writePlex(1, 8);
   h.writePlex(count, 8);
@@ -186,6 +187,30 @@ TEST(IABExtract, ElementsAsLongAsTheirFrame) {
                                                   ",\n  \"frames\": 3,"),
               std::string::npos);
   }
+}
+
+TEST(IABExtract, SixteenBitAudioIsWidenedToTwentyFourBits) {
+  TALVENBitWriter payload;
+  payload.writePlex(3, 8);
+  const int16_t samples[] = {0, 1, -1, 32767, -32768, 0x1234};
+  for (const int16_t v : samples) {
+    payload.write(static_cast<uint16_t>(v) & 0xFFu, 8);
+    payload.write(static_cast<uint16_t>(v) >> 8, 8);
+  }
+  TALVENBytes file;
+  for (int f = 0; f < 2; ++f)
+    appendBytes(file, frameUnit(frameHeader(0, 0, 1, 0), {iabElement(kIABAudioDataPCMID, payload.data())}));
+  const std::string folder = outFolder("sixteen");
+  ASSERT_EQ(talven_iab_extract(writeFile("sixteen.iab", file).c_str(), folder.c_str()), 0);
+  std::string expected;
+  for (const int16_t v : samples) {
+    const auto u = static_cast<uint16_t>(v);
+    expected += {'\0', static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  }
+  const std::string wav = readFile(folder + "/obj_3.wav");
+  ASSERT_EQ(wav.size(), 44u + 2 * expected.size());
+  EXPECT_EQ(le32At(wav, 40), 2 * expected.size());
+  EXPECT_EQ(wav.substr(44), expected + expected);
 }
 
 TEST(IABExtract, WavRoomEndsAtTheRIFFSizeLimit) {

@@ -131,10 +131,10 @@ TEST(IABReader, WriterFramesReadBack) {
       }
       ASSERT_EQ(frame.pcm.size(), 3u);
       EXPECT_EQ(frame.pcm[2].audioDataID, 300u);
-      ASSERT_EQ(frame.pcm[2].samples.size(), static_cast<size_t>(samples));
-      EXPECT_EQ(frame.pcm[2].samples[0], int32_t{-4194304} * 256);
-      EXPECT_EQ(frame.pcm[2].samples[1], (-999 + static_cast<int32_t>(f)) * 256);
-      EXPECT_EQ(frame.pcm[2].samples[700], (-300 + static_cast<int32_t>(f)) * 256);
+      ASSERT_EQ(frame.pcm[2].sampleCount(), static_cast<size_t>(samples));
+      EXPECT_EQ(frame.pcm[2].sample(0), int32_t{-4194304} * 256);
+      EXPECT_EQ(frame.pcm[2].sample(1), (-999 + static_cast<int32_t>(f)) * 256);
+      EXPECT_EQ(frame.pcm[2].sample(700), (-300 + static_cast<int32_t>(f)) * 256);
     }
   }
 }
@@ -298,6 +298,6 @@ TEST(IABReader, BrokenAndHostileInput) {
     back = framesOf(mutated);
     EXPECT_LE(back.frames.size(), 2u);
     for (const TALVENIABFrame& frame : back.frames)
-      for (const TALVENIABAudioPCM& a : frame.pcm) EXPECT_LE(a.samples.size() * 3, mutated.size());
+      for (const TALVENIABAudioPCM& a : frame.pcm) EXPECT_LE(a.sampleCount() * 3, mutated.size());
   }
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +24,9 @@ struct Key {
   double time = 0;
   float x = 0, y = 0, z = 0, gain = 0;
 };
+// A long programme gathers millions of keys per object: kept in chunks, so
+// that a list never moves what it holds as it grows.
+using KeyList = std::deque<Key>;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -76,24 +80,29 @@ void writePending(Writer& writer) {
   writer.pending.clear();
 }
 
-// Appends samples as 24-bit little-endian values, up to the file's size limit.
-void append(Writer& writer, int32_t id, const std::vector<int32_t>& samples) {
+// Appends the element's samples as 24-bit little-endian values, up to the
+// file's size limit: 24-bit audio as it came, 16-bit audio widened.
+void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio) {
   if (writer.full) return;
   const size_t room = iabWavRoom(writer.samples);
-  size_t count = samples.size();
+  size_t count = audio.sampleCount();
   if (count > room) {
     count = room;
     writer.full = true;
     talvenLog(TALVENLogLevel::warning, "IAB: " + wavName(id) + " erreicht die Größengrenze, weitere Samples verworfen");
   }
   const size_t at = writer.pending.size();
-  writer.pending.resize(at + count * 3);
-  uint8_t* bytes = writer.pending.data() + at;
-  for (size_t i = 0; i < count; ++i) {
-    const auto s = static_cast<uint32_t>(samples[i]);
-    bytes[3 * i] = static_cast<uint8_t>(s >> 8);
-    bytes[3 * i + 1] = static_cast<uint8_t>(s >> 16);
-    bytes[3 * i + 2] = static_cast<uint8_t>(s >> 24);
+  if (audio.bytesPerSample == 3) {
+    writer.pending.insert(writer.pending.end(), audio.data.begin(),
+                          audio.data.begin() + static_cast<std::ptrdiff_t>(count * 3));
+  } else {
+    writer.pending.resize(at + count * 3);
+    uint8_t* bytes = writer.pending.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+      bytes[3 * i] = 0;
+      bytes[3 * i + 1] = audio.data[2 * i];
+      bytes[3 * i + 2] = audio.data[2 * i + 1];
+    }
   }
   if (writer.pending.size() >= kWavPieceBytes) writePending(writer);
   writer.samples += static_cast<uint32_t>(count);
@@ -150,7 +159,7 @@ class JSONFile {
 };
 
 bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
-               const std::map<int32_t, std::vector<Key>>& keys) {
+               const std::map<int32_t, KeyList>& keys) {
   JSONFile out(file);
   out.text("{\n  \"sampleRate\": ");
   out.number(static_cast<long long>(sampleRate));
@@ -196,7 +205,7 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   uint64_t frames = 0;
   uint32_t sampleRate = 48000;
   int fps = 24;
-  std::map<int32_t, std::vector<Key>> keys;
+  std::map<int32_t, KeyList> keys;
   std::map<int32_t, Writer> writers;
   std::set<int32_t> known;  // identifiers of objects and PCM audio
   std::set<int32_t> dlcIDs;
@@ -217,7 +226,7 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
       if (!known.contains(static_cast<int32_t>(object.audioDataID))) fresh.insert(static_cast<int32_t>(object.audioDataID));
     for (const auto& audio : frame.pcm) {
       if (!known.contains(static_cast<int32_t>(audio.audioDataID))) fresh.insert(static_cast<int32_t>(audio.audioDataID));
-      tooLong = tooLong || audio.samples.size() > frameSamples;
+      tooLong = tooLong || audio.sampleCount() > frameSamples;
     }
     if (tooLong || known.size() + fresh.size() > kIABMaxAudioDataIDs) break;
     known.insert(fresh.begin(), fresh.end());
@@ -227,7 +236,7 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
     const double d = 1.0 / fps;
     const double start = d * static_cast<double>(frames);
     for (const TALVENIABObjectDefinition& object : frame.objects) {
-      std::vector<Key>& list = keys[static_cast<int32_t>(object.audioDataID)];
+      KeyList& list = keys[static_cast<int32_t>(object.audioDataID)];
       const double step = d / static_cast<double>(object.blocks.size());
       for (size_t j = 0; j < object.blocks.size(); ++j) {
         const TALVENIABPanBlock& block = object.blocks[j];
@@ -250,7 +259,7 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
         const TALVENBytes header = wavHeader(sampleRate);
         std::fwrite(header.data(), 1, header.size(), writer.file.get());
       }
-      append(writer, id, audio.samples);
+      append(writer, id, audio);
     }
     ++frames;
   }

@@ -91,20 +91,9 @@ bool parsePCM(std::span<const uint8_t> payload, uint32_t bitDepthCode, size_t ma
   const size_t bytesPerSample = bitDepthCode == 1 ? 3 : 2;
   const size_t bytes = bits.bytesLeft();
   if (bytes % bytesPerSample != 0 || bytes / bytesPerSample > maxSamples) return false;
-  audio.samples.resize(bytes / bytesPerSample);
+  audio.bytesPerSample = static_cast<uint32_t>(bytesPerSample);
   const uint8_t* p = payload.data() + bits.bytePosition();
-  // One loop per depth, so that each is a fixed pattern of byte moves.
-  if (bytesPerSample == 3) {
-    for (int32_t& sample : audio.samples) {
-      sample = static_cast<int32_t>(uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24);
-      p += 3;
-    }
-  } else {
-    for (int32_t& sample : audio.samples) {
-      sample = static_cast<int32_t>(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 24);
-      p += 2;
-    }
-  }
+  audio.data.assign(p, p + bytes);
   return true;
 }
 

@@ -57,11 +57,22 @@ struct TALVENIABObjectDefinition {
   std::vector<TALVENIABPanBlock> blocks;
 };
 
-// PCM audio of one element: 32-bit samples holding the coded value in their
-// upper bits (a 24-bit sample s is s << 8).
+// PCM audio of one element as coded: samples of bytesPerSample bytes (2 or 3),
+// least significant byte first, which is also how a WAV file stores them.
 struct TALVENIABAudioPCM {
   uint32_t audioDataID = 0;
-  std::vector<int32_t> samples;
+  uint32_t bytesPerSample = 3;
+  std::vector<uint8_t> data;
+
+  size_t sampleCount() const { return data.size() / bytesPerSample; }
+  // Sample i as a 32-bit value holding the coded value in its upper bits (a
+  // 24-bit sample s is s << 8).
+  int32_t sample(size_t i) const {
+    const uint8_t* p = data.data() + i * bytesPerSample;
+    uint32_t value = 0;
+    for (uint32_t b = 0; b < bytesPerSample; ++b) value |= uint32_t{p[b]} << (8 * (b + 4 - bytesPerSample));
+    return static_cast<int32_t>(value);
+  }
 };
 
 struct TALVENIABFrame {
