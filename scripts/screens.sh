@@ -283,9 +283,18 @@ shot_import() {
     "$build/tests/studio/test_studio" --gtest_filter='ImportScreens.Pictures' >/dev/null
 }
 
+# The export hub: export-hub.png (idle, three columns), export-hub-busy.png (a
+# job at 42 %), export-hub-narrow.png (540 wide, two columns) and
+# export-hub-alert.png (the object-limit alert), each with its -de twin.
+shot_export_hub() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='ExportScreens.Pictures' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform shot_adm_import
-       shot_import)
+       shot_import shot_export_hub)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

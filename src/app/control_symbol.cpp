@@ -32,6 +32,11 @@ constexpr SymbolSource controlSymbols[] = {
     {"film", "", ":/control_symbols/hub/film.svg"},
     {"pianokeys", "", ":/control_symbols/settings/pianokeys.svg"},
     {"bubble.left.and.text.bubble.right", "", ":/control_symbols/hub/bubble-left-and-text-bubble-right.svg"},
+    {"shippingbox.fill", "", ":/control_symbols/hub/shippingbox-fill.svg"},
+    {"antenna.radiowaves.left.and.right", "", ":/control_symbols/hub/antenna-radiowaves-left-and-right.svg"},
+    {"waveform.badge.plus", "", ":/control_symbols/path/waveform-badge-plus.svg"},
+    {"headphones", "", ":/control_symbols/hub/headphones.svg"},
+    {"dot.radiowaves.left.and.right", "", ":/control_symbols/react/dot-radiowaves-left-and-right.svg"},
     // The format bridge.
     {"arrow.right", "", ":/control_symbols/hub/arrow-right.svg"},
     {"exclamationmark.triangle.fill", "", ":/control_symbols/settings/exclamationmark-triangle-fill.svg"},

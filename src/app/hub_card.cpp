@@ -7,6 +7,7 @@
 #include "core/localized_text.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -131,6 +132,16 @@ void HubCard::focusInEvent(QFocusEvent* event) {
 void HubCard::focusOutEvent(QFocusEvent* event) {
   QAbstractButton::focusOutEvent(event);
   Q_EMIT focusChanged(false);
+}
+
+void HubCard::keyPressEvent(QKeyEvent* event) {
+  // Return and Enter press the card as Space does (a disabled card gets no keys).
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 QWidget* hubHeader(const QString& titleKey, const QString& subtitleKey, const QString& titleRole, int spacing,

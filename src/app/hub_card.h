@@ -1,7 +1,8 @@
 #pragma once
 // The cards and the header of the hub pages (import, export, lift): a card is
 // a plain, focusable button with a symbol, a title, an optional badge and a
-// wrapping description on a rounded surface; an unavailable card is disabled,
+// wrapping description on a rounded surface, pressed by a click anywhere on it
+// or by Space or Return while it has the focus; an unavailable card is disabled,
 // dim, badged and hinted. The page's header is its title upper-cased over a
 // subtitle. Colours follow the shared theme, texts the language. Main thread.
 #include <QAbstractButton>
@@ -47,6 +48,7 @@ class HubCard : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applyStyle();

@@ -1,5 +1,7 @@
 #include "app/hub_card_grid.h"
 
+#include "app/hub_card.h"
+
 #include <QGridLayout>
 #include <QResizeEvent>
 
@@ -35,4 +37,20 @@ void HubCardGrid::arrange(int columns) {
   columns_ = columns;
   for (size_t i = 0; i < items_.size(); ++i)
     grid_->addWidget(items_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+}
+
+std::vector<HubCard*> addHubCards(HubCardGrid& grid, const std::vector<HubCardEntry>& entries,
+                                  const std::function<void(const QString& action)>& pressed,
+                                  const std::function<void(const QString& titleKey, bool focused)>& focusChanged) {
+  std::vector<HubCard*> cards;
+  for (const HubCardEntry& entry : entries) {
+    auto* card = new HubCard({entry.symbol, entry.titleKey, entry.descriptionKey, entry.available(),
+                              QStringLiteral("imp_soon"), QStringLiteral("imp_soon_hint")});
+    QObject::connect(card, &QAbstractButton::clicked, &grid, [pressed, action = entry.action] { pressed(action); });
+    QObject::connect(card, &HubCard::focusChanged, &grid,
+                     [focusChanged, key = entry.titleKey](bool focused) { focusChanged(key, focused); });
+    grid.addItem(card);
+    cards.push_back(card);
+  }
+  return cards;
 }

@@ -1,38 +1,22 @@
 #include "core/dialogs.h"
 
+#include "core/alert_box.h"
 #include "core/localized_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
 class QtDialogs final : public TALVENDialogs {
  public:
   int runAlert(const TALVENAlert& alert) override {
-    QMessageBox box(QApplication::activeWindow());
-    using Style = TALVENAlert::Style;
-    box.setIcon(alert.style == Style::critical  ? QMessageBox::Critical
-                : alert.style == Style::warning ? QMessageBox::Warning
-                                                : QMessageBox::Information);
-    box.setText(alert.message);
-    // The window list shows the question, not the program's file name.
-    box.setWindowTitle(alert.message);
-    box.setInformativeText(alert.informativeText);
     QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
-      const auto role = i == alert.destructiveButton ? QMessageBox::DestructiveRole
-                        : i == 0                     ? QMessageBox::AcceptRole
-                                                     : QMessageBox::RejectRole;
-      buttons << box.addButton(alert.buttons[i], role);
-    }
-    if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    if (alert.escapeButton >= 0 && alert.escapeButton < buttons.size()) box.setEscapeButton(buttons[alert.escapeButton]);
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    const std::unique_ptr<QMessageBox> box = makeAlertBox(alert, QApplication::activeWindow(), buttons);
+    box->exec();
+    return static_cast<int>(buttons.indexOf(box->clickedButton()));
   }
 
   std::optional<QString> chooseFolder(const TALVENFolderPanel& panel) override {

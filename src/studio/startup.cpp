@@ -59,6 +59,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerShortcutsWindow(windows);
   registerTransportWindows(windows);
   registerImportHubWindow(windows);
+  registerExportHubWindow(windows);
 }
 
 bool displayAvailable() {

@@ -137,6 +137,9 @@ void wireConvertTab();
 // The import hub window over the application's project, its cards opening the
 // registry's windows.
 void registerImportHubWindow(TALVENWindowRegistry& windows);
+// The export hub window over the application's project, with the export
+// settings sheet its cards open.
+void registerExportHubWindow(TALVENWindowRegistry& windows);
 // The desktop's side of the program: web and mail addresses open in the
 // desktop's programs; a file is revealed selected in the file manager.
 void wireDesktop();

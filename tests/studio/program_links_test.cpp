@@ -2,9 +2,10 @@
 // after a new SMPTE start, a scrub ended by closing the floating transport,
 // the main window shown again (restored from minimised) keeping the slots of
 // its first showing, files for a player this version has not, and the import
-// hub and the format bridge where the user finds them.
+// hub, the export hub and the format bridge where the user finds them.
 #include "app/window_placeholder.h"
 #include "export/convert_tab_host.h"
+#include "export/hub/export_hub_view.h"
 #include "export/format_bridge_view.h"
 #include "import/hub/import_hub_view.h"
 #include "inspector/inspector_rows.h"
@@ -102,6 +103,18 @@ TEST(ProgramLinks, CtrlIOpensTheImportHubAndTheConvertTabShowsTheFormatBridge) {
   ASSERT_TRUE(bar);
   QTest::mouseClick(bar->segment(QStringLiteral("formats")), Qt::LeftButton);
   EXPECT_TRUE(qobject_cast<FormatBridgeView*>(host->paneWidget()));
+}
+
+TEST(ProgramLinks, CtrlEOpensTheExportHub) {
+  RunningStudio program;
+  QWidget& main = program.mainWindow();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  QTest::keyClick(&main, Qt::Key_E, Qt::ControlModifier);
+  TALVENSceneWindow* hub = program.app().windows().window(QStringLiteral("exportHub"));
+  ASSERT_TRUE(hub);
+  EXPECT_TRUE(qobject_cast<ExportHubView*>(hub->content()));
+  EXPECT_EQ(hub->windowTitle(), talvenLocalized(QStringLiteral("export_title")));
 }
 
 }  // namespace

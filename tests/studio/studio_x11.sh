@@ -4,6 +4,7 @@
 #   studio_x11.sh <talven-studio> <studio-probe>
 # - the real studio starts, its main window is found by its title, and it runs
 #   with the soft open-file limit raised to the hard one (prlimit 256:4096);
+# - Ctrl+E shows the export hub, a window titled "Export";
 # - closing it with no quit guard (no main view yet) ends it with status 0;
 # - the probe (the same start-up, answering the guard from a file): the main
 #   view opens a.tlv as the package, c.wav goes to the player, b.TLV is
@@ -39,6 +40,12 @@ until_ok 60 xdotool search --name "$title" || fail "no main window titled 'talve
 soft=$(awk '/^Max open files/ { print $4 }' "/proc/$pid/limits")
 [[ $soft == 4096 ]] || fail "soft open-file limit is $soft, not 4096"
 [[ -f $XDG_DATA_HOME/applications/talven-studio.desktop ]] || fail "no desktop entry installed"
+# The key is pressed again until the window shows: the main window may map before its menus take keys.
+export_hub_shown() {
+  xdotool windowactivate --sync "$(xdotool search --name "$title" | head -1)" key ctrl+e
+  until_ok 2 bash -c "wmctrl -l | grep -q ' Export\$'"
+}
+until_ok 60 export_hub_shown || fail "Ctrl+E showed no window titled 'Export': $(wmctrl -l)"
 wmctrl -c 'talven Studio · Spatial Workstation'
 ends_within $pid 30 || fail "the studio was still running 30 s after its main window was closed"
 [[ $status == 0 ]] || fail "closing the studio without a guard ended with '$status'"

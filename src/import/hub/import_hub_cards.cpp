@@ -1,8 +1,8 @@
 #include "import/hub/import_hub_cards.h"
 
-const std::vector<TALVENImportHubCard>& importHubCards() {
+const std::vector<HubCardEntry>& importHubCards() {
   // Ambisonics and multichannel files both go through the multichannel import.
-  static const std::vector<TALVENImportHubCard> cards{
+  static const std::vector<HubCardEntry> cards{
       {"square.stack.3d.up", "imp_stems", "imp_stems_d", "stemImport"},
       {"waveform.badge.magnifyingglass", "imp_adm", "imp_adm_d", "admImport"},
       {"shippingbox", "imp_iamf", "imp_iamf_d", "iamfImport"},

@@ -4,19 +4,13 @@
 // opens (a window id, "IAB" for the bitstream import the hub runs itself,
 // "MAIL" for the import-wish mail, or nothing for an importer not there yet).
 // The title key is the card's identity.
+#include "app/hub_card_entry.h"
+
 #include <QString>
 
 #include <vector>
 
-struct TALVENImportHubCard {
-  QString symbol;
-  QString titleKey;
-  QString descriptionKey;
-  QString target;  // empty: not available yet
-  bool available() const { return !target.isEmpty(); }
-};
-
 inline const QString kImportHubIABTarget = QStringLiteral("IAB");
 inline const QString kImportHubMailTarget = QStringLiteral("MAIL");
 
-const std::vector<TALVENImportHubCard>& importHubCards();
+const std::vector<HubCardEntry>& importHubCards();
