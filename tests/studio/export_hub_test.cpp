@@ -97,25 +97,38 @@ TEST(ExportHub, ElevenCardsInOrderWithTheirSymbolsAndTexts) {
   EXPECT_EQ(view->widget()->findChild<QLabel*>(QStringLiteral("hubSubtitle"))->text(), hub.en["export_sub"]);
 }
 
-TEST(ExportHub, ColumnsFollowTheWidth) {
-  Hub hub;
-  ExportHubView* view = hub.open();
-  ASSERT_TRUE(view);
-  TALVENSceneWindow* window = hub.window();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  const std::pair<int, int> widths[] = {{540, 2}, {783, 2}, {784, 3}, {1035, 3}, {1036, 4}};
-  for (const auto& [width, columns] : widths) {
-    SCOPED_TRACE(width);
-    window->resize(width + window->width() - view->width(), 700);
-    ASSERT_TRUE(testenv::processEventsUntil([&] { return view->width() == width; }));
-    // The grid stands between the insets of 20.
-    ASSERT_TRUE(testenv::processEventsUntil([&] { return view->grid().width() == width - 40; }));
-    EXPECT_EQ(view->grid().columnCount(), columns);
-    const auto& cards = view->cards();
-    EXPECT_EQ(cards[0]->y(), cards[static_cast<size_t>(columns) - 1]->y());
-    EXPECT_GT(cards[static_cast<size_t>(columns)]->y(), cards[0]->y());
-    EXPECT_GE(cards[0]->width(), 240);
-    EXPECT_GE(cards[0]->height(), 84);
+TEST(ExportHub, ColumnsFollowTheWidthInBothLanguages) {
+  ExportHubFixture hub;
+  for (const char* code : {"en", "de"}) {
+    SCOPED_TRACE(code);
+    testenv::BundleLanguage language{QLatin1String(code)};
+    ExportHubView* view = hub.open();
+    ASSERT_TRUE(view);
+    TALVENSceneWindow* window = hub.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::pair<int, int> widths[] = {{540, 2}, {783, 2}, {784, 3}, {1035, 3}, {1036, 4}};
+    for (const auto& [width, columns] : widths) {
+      SCOPED_TRACE(width);
+      window->resize(width + window->width() - view->width(), 700);
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return view->width() == width; }));
+      // The grid stands between the insets of 20.
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return view->grid().width() == width - 40; }));
+      EXPECT_EQ(view->grid().columnCount(), columns);
+      // The first row holds that many cards once the grid's layout has placed
+      // them, each at least 240 wide: no title asks for more.
+      const auto& cards = view->cards();
+      const auto count = static_cast<size_t>(columns);
+      EXPECT_TRUE(testenv::processEventsUntil([&] {
+        return cards[0]->y() == cards[count - 1]->y() && cards[count]->y() > cards[0]->y() &&
+               cards[count - 1]->x() > cards[0]->x();
+      }));
+      for (size_t i = 0; i < count; ++i) {
+        EXPECT_GE(cards[i]->width(), 240) << i;
+        EXPECT_GE(cards[i]->height(), 84) << i;
+      }
+    }
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

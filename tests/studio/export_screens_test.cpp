@@ -3,6 +3,7 @@
 // multichannel job at 42 %), export-hub-narrow.png (540 wide, two columns) and
 // export-hub-alert.png (the object-limit alert of 119 objects for ADM, drawn
 // over the hub).
+#include "app/hub_card.h"
 #include "app/hub_card_grid.h"
 #include "core/alert_box.h"
 #include "export_hub_fixture.h"
@@ -23,7 +24,10 @@ namespace {
 // The hub's page resized to the width; true once its grid has the columns.
 bool resizePage(TALVENSceneWindow& window, ExportHubView& view, int width, int columns) {
   window.resize(width + window.width() - view.width(), 620);
-  return testenv::processEventsUntil([&] { return view.width() == width && view.grid().columnCount() == columns; });
+  // The page settles when the grid is as high as its cards need at its width.
+  return testenv::processEventsUntil([&] { return view.width() == width && view.grid().columnCount() == columns; }) &&
+         testenv::processEventsUntil(
+             [&] { return view.grid().height() == view.grid().heightForWidth(view.grid().width()); });
 }
 
 // The alert as the desktop draws it, over the hub's window darkened.
