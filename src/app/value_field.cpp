@@ -76,11 +76,10 @@ void ValueField::keyPressEvent(QKeyEvent* event) {
 }
 
 void ValueField::applyTheme() {
-  QPalette colours = palette();
-  colours.setColor(QPalette::Base, Qt::transparent);
-  colours.setColor(QPalette::Text, themeColor(QStringLiteral("textPrimary")));
-  setPalette(colours);
-  update();
+  // A style sheet, not the palette: a style sheet anywhere above the field
+  // would put the palette's colours back to the application's.
+  setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+                    .arg(themeColor(QStringLiteral("textPrimary")).name(QColor::HexArgb)));
 }
 
 void ValueField::paintEvent(QPaintEvent* event) {

@@ -116,16 +116,19 @@ InspectorSection::InspectorSection(EditInspectorView& view, const InspectorSecti
   }
   divider_ = new SectionDivider(this);
   column->addWidget(divider_);
-  showOpenState();
+  keepStyled(*this, [this] { showOpenState(); });
 }
 
 void InspectorSection::showOpenState() {
   const bool open = view_.isSectionOpen(entry_.id);
   if (content_) content_->setVisible(open);
-  const QColor colour = withOpacity(themeColor(QStringLiteral("textPrimary")), open ? 0.85 : 0.5);
+  const QColor colour = open ? withOpacity(themeColor(QStringLiteral("textPrimary")), 0.85)
+                             : themeColor(QStringLiteral("textDim"));
   chevron_->setPixmap(inspectorSymbol(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9,
                                       colour, devicePixelRatioF()));
-  setTextColour(titleText_, colour);
+  // A style sheet, not the palette: the title's button has a style sheet, which
+  // puts the palette of the label inside it back to the application's.
+  titleText_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
   title_->setProperty("open", open);
 }
 

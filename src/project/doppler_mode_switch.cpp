@@ -57,6 +57,9 @@ void DopplerModeSwitch::showTrack() {
   for (const std::string& mode : modes_) {
     auto* chip = findChild<TALVENRowChip*>(chipName(mode), Qt::FindDirectChildrenOnly);
     const bool lit = index && current == mode;
-    chip->setColors(lit ? modeColor(mode) : white(0.06f), lit ? QColor(Qt::black) : white(0.5f));
+    // Black reads on the coloured fills; the grey of "off" is a veil of white
+    // over the dark panel, on which white reads.
+    const QColor litLabel = modeColor(mode).alphaF() < 1 ? QColor(Qt::white) : QColor(Qt::black);
+    chip->setColors(lit ? modeColor(mode) : white(0.06f), lit ? litLabel : white(0.5f));
   }
 }

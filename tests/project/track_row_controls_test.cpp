@@ -170,12 +170,13 @@ TEST(TrackRowControls, DopplerChips) {
     }
   };
 
-  // A new track is in mode "off": that chip is white 25 % with a black label.
+  // A new track is in mode "off": that chip is white 25 % with a white label
+  // (black on that grey would read at 2.8:1 only).
   expectLit("off");
   QAbstractButton* off = chip(modes, "doppler_off");
   EXPECT_EQ(off->text(), "OFF");
   expectColour(fillOf(off), QColor(64, 64, 64));
-  EXPECT_LT(labelRange(off).first, 25);
+  EXPECT_GT(labelRange(off).second, 230);
   EXPECT_EQ(chip(modes, "doppler_real")->x() - (off->x() + off->width()), 3);
 
   QSignalSpy announced(&f.p(), &EditProject::tracksChanged);

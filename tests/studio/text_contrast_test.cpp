@@ -1,8 +1,8 @@
 // Every text of the running studio reads: in every theme, the main window in
 // each of its tabs (the create tab with a selected track, so that the
-// inspector shows) and every window the program opens by id are shown, and for
-// each text-bearing widget the colour of its text is held against the colour
-// drawn behind it (the most common colour of the window's own picture under
+// inspector shows) and every window the program opens by id are shown, each
+// scrolling pane paged from top to bottom, and for each text-bearing widget
+// the colour of its text is held against the colour drawn behind it (the most common colour of the window's own picture under
 // the widget). A widget drawn by the style from its palette is judged by the
 // palette's text colour, laid over that background where it is translucent; a
 // widget that paints its text itself, and a checked button whose style sheet
@@ -23,11 +23,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,13 +109,11 @@ bool fadedAsUnused(const QWidget& widget, const QWidget& window) {
   return false;
 }
 
-struct Finding {
-  std::string where;
-  double ratio;
-};
+// The texts below 4.5:1, each told once however often it was seen.
+using Findings = std::map<std::string, double>;
 
-// The texts of one shown window below 4.5:1.
-void lookAt(QWidget& window, const std::string& name, std::vector<Finding>& low, int& looked) {
+// The texts of one shown window as it is scrolled now.
+void lookAt(QWidget& window, const std::string& name, Findings& low, int& looked) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   const QImage picture = pictureOf(window);
   for (QWidget* widget : window.findChildren<QWidget*>()) {
@@ -131,10 +132,26 @@ void lookAt(QWidget& window, const std::string& name, std::vector<Finding>& low,
     const double ratio = contrastRatio(textColour, background);
     ++looked;
     if (ratio < 4.5)
-      low.push_back({name + " " + widget->metaObject()->className() + " '" + widget->objectName().toStdString() + "' \"" +
-                         text.left(40).toStdString() + "\" " + textColour.name().toStdString() + " on " +
-                         background.name().toStdString(),
-                     ratio});
+      low.emplace(name + " " + widget->metaObject()->className() + " '" + widget->objectName().toStdString() + "' \"" +
+                      text.left(40).toStdString() + "\" " + textColour.name().toStdString() + " on " +
+                      background.name().toStdString(),
+                  ratio);
+  }
+}
+
+// The texts of one shown window, every scrolling pane paged through from top to bottom.
+void lookThrough(QWidget& window, const std::string& name, Findings& low, int& looked) {
+  lookAt(window, name, low, looked);
+  for (QScrollArea* pane : window.findChildren<QScrollArea*>()) {
+    QScrollBar* bar = pane->verticalScrollBar();
+    if (!pane->isVisible() || bar->maximum() == bar->minimum()) continue;
+    const int start = bar->value();
+    for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
+      bar->setValue(std::min(value, bar->maximum()));
+      lookAt(window, name, low, looked);
+      if (value >= bar->maximum()) break;
+    }
+    bar->setValue(start);
   }
 }
 
@@ -146,7 +163,7 @@ TEST(TextContrast, EveryTextOfEveryWindowInEveryThemeReadsAtFourAndAHalfToOne) {
   auto* content = program.mainWindow().findChild<StudioContentView*>();
   ASSERT_TRUE(content);
 
-  std::vector<Finding> low;
+  Findings low;
   int looked = 0;
   for (const TLVTheme& theme : TLVThemeCatalog::shared().themes()) {
     TALVENPrefs::shared().setThemeID(theme.id);
@@ -154,20 +171,20 @@ TEST(TextContrast, EveryTextOfEveryWindowInEveryThemeReadsAtFourAndAHalfToOne) {
     for (const auto& [tab, key] : StudioTabBar::kTabs) {
       selectTab(content->state(), tab);
       if (tab == TALVENMainTab::create) program.edit().setSelectedID(program.edit().tracks().front().id);
-      lookAt(program.mainWindow(), themeName + " main/" + key, low, looked);
+      lookThrough(program.mainWindow(), themeName + " main/" + key, low, looked);
     }
     for (const TALVENWindowScene& scene : windowScenes()) {
       // The space monitor is an OpenGL view, which the offscreen platform cannot show.
       if (scene.id == mainWindowId || scene.id == QLatin1String("spaceMonitor")) continue;
       QWidget* window = program.app().openWindow(scene.id);
       if (!window) continue;
-      lookAt(*window, themeName + " " + scene.id.toStdString(), low, looked);
+      lookThrough(*window, themeName + " " + scene.id.toStdString(), low, looked);
       window->close();
     }
   }
   EXPECT_GT(looked, 1000);  // the texts were found
   std::string report;
-  for (const Finding& finding : low) report += finding.where + " " + std::to_string(finding.ratio) + "\n";
+  for (const auto& [where, ratio] : low) report += where + " " + std::to_string(ratio) + "\n";
   EXPECT_TRUE(low.empty()) << low.size() << " texts below 4.5:1\n" << report;
 }
 
