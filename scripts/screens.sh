@@ -265,6 +265,16 @@ shot_transform() {
     "$build/tests/export/test_export" --gtest_filter='Pane.Screens' >/dev/null
 }
 
+# The export hub's settings sheet of every format: export-sheet-<kind>.png
+# (tlvd, adm, iab, iamf, mch, bin, ambi, video), export-sheet-bin-stereo.png
+# (peak-safe off: its warning) and export-sheet-video-black.png, each with its
+# -de twin.
+shot_export_sheet() {
+  cmake --build "$build" --target test_export
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/export/test_export" --gtest_filter='SheetTest.Screens' >/dev/null
+}
+
 # The ADM import window: admImport.png (empty), admImport-loading.png (the job
 # bar while the tracks are cut) and admImport-list.png (a bed, moving, static and
 # excluded rows with measured features, the AIW files written), each with its -de twin.
@@ -293,7 +303,7 @@ shot_export_hub() {
 }
 
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform shot_adm_import
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform shot_export_sheet shot_adm_import
        shot_import shot_export_hub)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

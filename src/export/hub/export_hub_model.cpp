@@ -72,6 +72,12 @@ void ExportHubModel::setSettings(const TALVENExportSettings& settings) {
   Q_EMIT settingsChanged();
 }
 
+void ExportHubModel::confirmSheet() {
+  const QString kind = sheetKind_;
+  setSheetKind(QString());
+  runCommand(kind + QStringLiteral("_GO"));
+}
+
 void ExportHubModel::setBusy(const QString& busy) {
   if (busy_ == busy) return;
   busy_ = busy;

@@ -69,6 +69,11 @@ class ExportHubModel : public QObject {
   void setTlvdCodec(const QString& codec);
   void setFocusedCard(const std::optional<QString>& card);
 
+  // The settings sheet's two ends: cancel clears the kind; export reads the
+  // kind, clears it and runs the kind's job command ("IAB" → "IAB_GO").
+  void closeSheet() { setSheetKind(QString()); }
+  void confirmSheet();
+
   // The export settings as stored; a change is written to the user defaults.
   TALVENExportSettings settings() const { return TALVENExportSettings::stored(); }
   void setSettings(const TALVENExportSettings& settings);
