@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
@@ -89,7 +90,18 @@ class SheetTest : public HubTest {
     ASSERT_NE(group, nullptr);
     QRadioButton* button = group->button(tag);
     ASSERT_NE(button, nullptr) << tag.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center());
+  }
+  // A click on the box itself, where a user clicks it.
+  static void clickBox(QCheckBox* box) {
+    ASSERT_NE(box, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
   }
   bool shown(QWidget* widget) const { return widget && widget->isVisibleTo(sheet()); }
   // A key as the user presses it in the sheet; then the sheet is gone.
@@ -191,7 +203,7 @@ TEST_F(SheetTest, PickersOfferTheirRowsInOrder) {
                                             "YouTube / IAMF (Eclipsa) \u00B7 -14 LUFS",
                                             "Broadcast (EBU R128) \u00B7 -23 LUFS"}));
   EXPECT_EQ(menu("iamfLoud")->currentText(), "YouTube / IAMF (Eclipsa) \u00B7 -14 LUFS");
-  EXPECT_EQ(find<SheetPicker>("iamfLoud")->width(), 260);
+  EXPECT_EQ(menu("iamfLoud")->width(), 260);
   press(Qt::Key_Escape);
 
   open("MCH");
@@ -216,7 +228,7 @@ TEST_F(SheetTest, PickersOfferTheirRowsInOrder) {
 
   open("VIDEO");
   EXPECT_EQ(items("vidAudio"), QStringList({"Binaural (headphones)", "Stereo (downmix)", "IAMF (MP4Box)"}));
-  EXPECT_EQ(find<SheetPicker>("vidAudio")->width(), 280);
+  EXPECT_EQ(menu("vidAudio")->width(), 280);
   press(Qt::Key_Escape);
 }
 
@@ -325,11 +337,13 @@ TEST_F(SheetTest, TheAmbisonicsNoteCountsTheChannels) {
     std::optional<int> stored;
     const char* shownOrder;
     int channels;
-  } cases[] = {{std::nullopt, "HOA3", 16}, {2, "HOA2", 9}, {1, "FOA", 4}, {0, "", 4}, {-3, "", 4}};
+  } cases[] = {{std::nullopt, "HOA3", 16}, {2, "HOA2", 9}, {1, "FOA", 4}, {0, "", 4}, {-3, "", 4}, {7, "", 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channels);
     QFile::remove(userDefaultsFile());
-    if (c.stored) ASSERT_TRUE(setUserDefaultInt("ambiOrder", *c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(setUserDefaultInt("ambiOrder", *c.stored));
+    }
     open("AMBI");
     EXPECT_EQ(menu("ambiOrder")->currentText(), QLatin1String(c.shownOrder));
     EXPECT_EQ(find<SheetNoteRow>("ambiNote")->text(),
@@ -355,12 +369,12 @@ TEST_F(SheetTest, ChoicesFollowAtOnceAndTheWarningAppearsOnEveryKind) {
     auto* warning = find<SheetNoteRow>("peakSafeWarning");
     EXPECT_TRUE(peakSafe->isChecked());
     EXPECT_FALSE(shown(warning));
-    QTest::mouseClick(peakSafe, Qt::LeftButton);
+    clickBox(peakSafe);
     EXPECT_FALSE(TALVENExportSettings::stored().peakSafe);
     EXPECT_TRUE(shown(warning));
     EXPECT_EQ(warning->symbol(), "exclamationmark.triangle");
     EXPECT_EQ(warning->text(), talvenLocalized("exp_peaksafe_warn"));
-    QTest::mouseClick(peakSafe, Qt::LeftButton);
+    clickBox(peakSafe);
     EXPECT_TRUE(TALVENExportSettings::stored().peakSafe);
     EXPECT_FALSE(shown(warning));
     press(Qt::Key_Escape);
@@ -371,7 +385,7 @@ TEST_F(SheetTest, ChoicesFollowAtOnceAndTheWarningAppearsOnEveryKind) {
   auto* note = find<SheetNoteRow>("dolbyNote");
   EXPECT_TRUE(dolby->isChecked());
   EXPECT_EQ(note->symbol(), "checkmark.circle");
-  QTest::mouseClick(dolby, Qt::LeftButton);
+  clickBox(dolby);
   EXPECT_FALSE(TALVENExportSettings::stored().dolbyProfile);
   EXPECT_EQ(note->symbol(), "info.circle");
   EXPECT_LE(note->width(), 320);
@@ -437,7 +451,7 @@ TEST_F(SheetTest, Screens) {
     }
     open("BIN");
     clickRadio("binMode", "stereo");
-    QTest::mouseClick(find<QCheckBox>("peakSafe"), Qt::LeftButton);
+    clickBox(find<QCheckBox>("peakSafe"));
     EXPECT_EQ(bareKeys(), QStringList());
     shot(QStringLiteral("bin-stereo"));
     press(Qt::Key_Escape);

@@ -37,7 +37,6 @@ ExportSettingsSheet::ExportSettingsSheet(ExportHubModel& model, QWidget* hub)
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   stack->setSpacing(kRowGap);
-  stack->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* title = new QLabel(windowTitle(), this);
   title->setObjectName(QStringLiteral("title"));
@@ -51,7 +50,7 @@ ExportSettingsSheet::ExportSettingsSheet(ExportHubModel& model, QWidget* hub)
 
   const ExportSheetSectionView section = makeExportSheetSection(model_, kind_);
   section.widget->setParent(this);
-  stack->addWidget(section.widget, 0, Qt::AlignLeft);
+  stack->addWidget(section.widget);
   refreshers_.push_back(section.refresh);
 
   auto* peakSafe = new QCheckBox(talvenLocalized(QStringLiteral("exp_peaksafe")), this);

@@ -32,17 +32,18 @@ SheetPicker::SheetPicker(const QString& field, const QString& labelKey, int widt
     : QWidget(parent),
       menu_(new InspectorMenuPicker(inspectorChoices(choices), QString(), std::move(onChoose), this)) {
   setObjectName(field);
-  setFixedWidth(width);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kLabelGap);
   auto* label = new QLabel(talvenLocalized(labelKey), this);
   label->setObjectName(QStringLiteral("label"));
-  // The menu takes the room the label leaves and shortens a long row's text.
+  // The menu keeps its width whatever its rows say; a longer row is shortened.
   menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   menu_->setMinimumContentsLength(6);
+  menu_->setFixedWidth(width);
   layout->addWidget(label);
-  layout->addWidget(menu_, 1);
+  layout->addWidget(menu_);
+  layout->addStretch(1);
 }
 
 void SheetPicker::setChoices(const std::vector<SheetChoice>& choices) {

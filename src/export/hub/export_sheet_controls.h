@@ -21,7 +21,7 @@ struct SheetChoice {
   QString tag;
 };
 
-// The label's text and a pop-up menu, together `width` wide.
+// The label's text and, after it, a pop-up menu `width` wide.
 class SheetPicker : public QWidget {
   Q_OBJECT
  public:

@@ -102,11 +102,6 @@ bool videoOffsetRowShown(bool vidBlack) { return !vidBlack; }
 
 bool layoutTravelsAsIAMF(std::string_view layout) { return admPackFormatID(layout).has_value(); }
 
-int64_t ambisonicsChannelCount(int order) {
-  const int64_t n = std::max(order, 1);
-  return (n + 1) * (n + 1);
-}
-
 std::string projectFrameRateText(double fps) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f fps", fps);

@@ -1,11 +1,10 @@
 #pragma once
 // The arithmetic of the export settings sheet: which section a kind shows, its
 // title keys, the rows of its pickers and the rules of its dependent rows
-// (disabled pickers, the profile note, the offset row, the note symbols, the
-// Ambisonics channel count). Plain values; any thread.
+// (disabled pickers, the profile note, the offset row, the note symbols).
+// Plain values; any thread.
 #include "import/picker_rows.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +47,5 @@ bool binauralProfileNoteShown(std::string_view binMode);
 bool videoOffsetRowShown(bool vidBlack);
 // Whether the layout can also travel as IAMF: it has an ADM pack format.
 bool layoutTravelsAsIAMF(std::string_view layout);
-// (n + 1)² channels of order n, an order below 1 counting as 1.
-int64_t ambisonicsChannelCount(int order);
 // The project's frame rate as the sheet shows it: "25 fps", "30 fps" (29.97 too).
 std::string projectFrameRateText(double fps);

@@ -9,6 +9,7 @@
 #include "export/hub/export_sheet_controls.h"
 #include "export/hub/export_sheet_rules.h"
 #include "export/transform_styles.h"
+#include "formats/render/ambisonics.h"
 #include "project/edit_project.h"
 
 #include <QCheckBox>
@@ -63,7 +64,8 @@ QWidget* column(int spacing, std::initializer_list<QWidget*> rows) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
-  for (QWidget* row : rows) layout->addWidget(row, 0, Qt::AlignLeft);
+  // Rows take the column's width (wrapping notes need it); narrower ones keep to the leading edge.
+  for (QWidget* row : rows) layout->addWidget(row);
   return widget;
 }
 
@@ -84,7 +86,13 @@ ExportSheetSectionView dolbySection(ExportHubModel& model) {
                    [&model](bool on) { edit(model, [on](Settings& s) { s.dolbyProfile = on; }); });
   auto* note = new SheetNoteRow(QStringLiteral("dolbyNote"), textDim(), textDim());
   note->setMaximumWidth(kDolbyNoteWidth);
-  return {column(kRowGap, {dolby, note}), [=, &model] {
+  // Beside a flexible space, so that the note wraps at its own width, not the sheet's.
+  auto* noteRow = new QWidget;
+  auto* noteLayout = new QHBoxLayout(noteRow);
+  noteLayout->setContentsMargins(0, 0, 0, 0);
+  noteLayout->addWidget(note, 1);
+  noteLayout->addStretch(0);
+  return {column(kRowGap, {dolby, noteRow}), [=, &model] {
             const bool on = model.settings().dolbyProfile;
             dolby->setChecked(on);
             note->setNote(on ? QStringLiteral("checkmark.circle") : QStringLiteral("info.circle"),
@@ -107,7 +115,7 @@ ExportSheetSectionView iabSection(ExportHubModel& model) {
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kRowGap);
-  layout->addWidget(fps, 0, Qt::AlignLeft);
+  layout->addWidget(fps);
   layout->addWidget(column(kNoteGap, {note, limit}));
   return {section, [fps, &model] { fps->showTag(QString::number(model.settings().iabFPS)); }};
 }
@@ -194,8 +202,8 @@ ExportSheetSectionView ambisonicsSection(ExportHubModel& model) {
   return {column(kRowGap, {order, note}), [=, &model] {
             const int n = model.settings().ambiOrder;
             order->showTag(QString::number(n));
-            const QString channels = talvenLocalizedFormat(
-                QStringLiteral("exp_ambi_ch"), {static_cast<qlonglong>(ambisonicsChannelCount(n))});
+            // The channels of the file the job writes: the order is held in 1 … 3.
+            const QString channels = talvenLocalizedFormat(QStringLiteral("exp_ambi_ch"), {ambisonicsChannelCount(n)});
             note->setNote(QStringLiteral("info.circle"), channels + QStringLiteral(" \u00B7 ") + lookup("exp_ambi_lfe"));
           }};
 }
