@@ -7,6 +7,7 @@
 #include "app/hub_card.h"
 #include "app/hub_card_grid.h"
 #include "app/job_bar.h"
+#include "export/hub/export_settings_sheet.h"
 #include "export_hub_fixture.h"
 #include "support/test_env.h"
 
@@ -148,19 +149,25 @@ TEST(ExportHub, CardsRunTheirCommands) {
   EXPECT_EQ(hub.script.savePanelsShown[0].message, hub.panelMessage("export_tlv_job"));
   EXPECT_TRUE(sheets.isEmpty());
 
-  // A card with a sheet names it; with no sheet registered the export goes
-  // ahead with the stored settings: ADM asks for its file. Space presses it too.
-  const auto panels = [&](size_t count) {
-    return testenv::processEventsUntil([&] { return hub.script.savePanelsShown.size() == count; });
+  // A card with a sheet names it and raises the sheet, whose Return exports:
+  // ADM asks for its file. Space presses the card too.
+  const auto returnInSheet = [&] {
+    ExportSettingsSheet* sheet = nullptr;
+    for (ExportSettingsSheet* up : view->findChildren<ExportSettingsSheet*>())
+      if (up->isVisible()) sheet = up;
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Return);
   };
   hub.script.fileAnswers = {std::nullopt, std::nullopt};
   QTest::mouseClick(cardOf(*view, "exp_adm"), Qt::LeftButton);
   ASSERT_GE(sheets.size(), 1);
   EXPECT_EQ(sheets.first().first().toString(), "ADM");
-  ASSERT_TRUE(panels(3));
+  returnInSheet();
+  ASSERT_EQ(hub.script.savePanelsShown.size(), 3u);
   cardOf(*view, "exp_adm")->setFocus(Qt::TabFocusReason);
   QTest::keyClick(cardOf(*view, "exp_adm"), Qt::Key_Space);
-  ASSERT_TRUE(panels(4));
+  returnInSheet();
+  ASSERT_EQ(hub.script.savePanelsShown.size(), 4u);
   EXPECT_EQ(hub.script.savePanelsShown[2].message, hub.panelMessage("export_adm_job"));
   EXPECT_EQ(hub.script.savePanelsShown[3].message, hub.panelMessage("export_adm_job"));
   EXPECT_EQ(model.sheetKind(), "");

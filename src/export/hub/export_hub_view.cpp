@@ -54,21 +54,7 @@ void ExportHubView::applyFocus() {
 }
 
 void ExportHubView::showSettingsSheet() {
-  if (presentSheet_) {
-    presentSheet_(*model_, *this);
-    return;
-  }
-  // No sheet: the export goes ahead with the settings as they are stored, once
-  // everyone told of the kind has seen it.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        const QString kind = model_->sheetKind();
-        if (kind.isEmpty()) return;
-        model_->setSheetKind(QString());
-        model_->runCommand(kind + QStringLiteral("_GO"));
-      },
-      Qt::QueuedConnection);
+  if (presentSheet_) presentSheet_(*model_, *this);
 }
 
 void ExportHubView::askObjectLimit() {

@@ -25,8 +25,7 @@ class ExportHubView : public QScrollArea {
   Q_OBJECT
 
  public:
-  // The view owns the model. Without a presenter, a sheet's kind is confirmed
-  // with the stored settings (after the events already posted).
+  // The view owns the model; the presenter raises the settings sheets.
   ExportHubView(std::unique_ptr<ExportHubModel> model, ExportSettingsSheetPresenter presentSheet,
                 QWidget* parent = nullptr);
   ~ExportHubView() override;
