@@ -284,6 +284,17 @@ shot_adm_import() {
     "$build/tests/import/test_import" --gtest_filter='ADMImportScreens.*' >/dev/null
 }
 
+# The IAMF import window: iamfImport.png (empty), iamfImport-ready.png (a file
+# chosen, the layout picker) and iamfImport-busy.png (decoding, the job bar);
+# the multichannel import window: mchImport.png (empty), mchImport-16ch.png (two
+# readings and the note), mchImport-ambi.png (FOA with its decode target) and
+# mchImport-nolayout.png (five channels); each with its -de twin.
+shot_bed_import() {
+  cmake --build "$build" --target test_import
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/import/test_import" --gtest_filter='BedImportScreens.*' >/dev/null
+}
+
 # The import hub and the format bridge: importHub.png, importHub-iab-busy.png,
 # main-convert-formats.png and main-convert-formats-status.png, each with its
 # -de twin.
@@ -304,7 +315,7 @@ shot_export_hub() {
 
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform shot_export_sheet shot_adm_import
-       shot_import shot_export_hub)
+       shot_import shot_export_hub shot_bed_import)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -7,6 +7,7 @@
 #include "import/adm_import_list.h"
 #include "import/adm_import_style.h"
 #include "import/import_symbols.h"
+#include "import/import_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,19 +24,6 @@
 namespace {
 
 constexpr int kAnalysisSteps = 1000;  // the analysis bar's resolution
-
-// A one-point line in the separator's colour (a faint shade of the text).
-QWidget* divider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  keepStyled(*line, [line] {
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withOpacity(palette.color(QPalette::WindowText), 0.15));
-    line->setPalette(palette);
-  });
-  return line;
-}
 
 void setPickLook(QPushButton* button, int symbolSize) {
   button->setIconSize({symbolSize, symbolSize});
@@ -58,7 +46,7 @@ ADMImportView::ADMImportView(EditProject& edit, ADMImportModel::Services service
   auto* header = new QWidget(this);
   buildHeader(header);
   column->addWidget(header);
-  column->addWidget(divider(this));
+  column->addWidget(importDivider(this));
   body_ = new QStackedWidget(this);
   loadingPage_ = buildLoadingPage();
   listPage_ = buildListPage();
@@ -172,7 +160,7 @@ QWidget* ADMImportView::buildListPage() {
   column->setSpacing(0);
   list_ = new ADMImportList(model_, page);
   column->addWidget(admColumnHeader(list_->verticalScrollBar()->sizeHint().width(), page));
-  column->addWidget(divider(page));
+  column->addWidget(importDivider(page));
   column->addWidget(list_, 1);
   return page;
 }

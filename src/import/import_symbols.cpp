@@ -16,6 +16,9 @@ constexpr SymbolSource importSymbols[] = {
     {"figure.walk", "", ":/import_symbols/import/figure-walk.svg"},
     {"pin.fill", "", ":/import_symbols/import/pin-fill.svg"},
     {"point.topleft.down.to.point.bottomright.curvepath", "", ":/import_symbols/path/point-curve.svg"},
+    {"waveform", "", ":/import_symbols/main/waveform.svg"},
+    {"questionmark.circle", "", ":/import_symbols/import/questionmark-circle.svg"},
+    {"exclamationmark.triangle", "", ":/import_symbols/import/exclamationmark-triangle.svg"},
 };
 
 }  // namespace

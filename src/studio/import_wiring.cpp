@@ -1,7 +1,11 @@
 #include "app/window_registry.h"
 #include "import/adm_import.h"
 #include "import/adm_import_view.h"
+#include "formats/iamf/iamf_tools.h"
+#include "formats/render/ambisonics_render.h"
 #include "import/hub/import_hub_model.h"
+#include "import/iamf_import_view.h"
+#include "import/mch_import_view.h"
 #include "import/hub/import_hub_view.h"
 #include "import/stem_services.h"
 #include "project/edit_context.h"
@@ -50,18 +54,46 @@ void wireStemServices(TALVENWindowRegistry& windows) {
   // disabled info button.
 }
 
+namespace {
+
+// EditProject::importRows while the project lives; a failure once it is gone,
+// so that the job waiting for the answer still ends.
+decltype(TALVENBedImportServices::importRows) importRowsOf(EditProject& edit) {
+  return [project = QPointer<EditProject>(&edit)](std::vector<TLVADMClass> rows,
+                                                   std::function<void(bool)> completion) {
+    if (project)
+      project->importRows(std::move(rows), std::move(completion));
+    else
+      completion(false);
+  };
+}
+
+}  // namespace
+
 void registerADMImportWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("admImport"), [](const TALVENWindowContext& context) -> QWidget* {
     EditProject& edit = *context.edit;
     ADMImportModel::Services services;
     services.prepareRows = prepareADMImportRows;
-    services.importRows = [project = QPointer<EditProject>(&edit)](std::vector<TLVADMClass> rows,
-                                                                   std::function<void(bool)> completion) {
-      if (project) project->importRows(std::move(rows), std::move(completion));
-    };
+    services.importRows = importRowsOf(edit);
     services.clock = edit.context().clock;
     services.stems = stemServices;
     return new ADMImportView(edit, std::move(services));
+  });
+}
+
+void registerBedImportWindows(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("iamfImport"), [](const TALVENWindowContext& context) -> QWidget* {
+    IAMFImportModel::Services services;
+    services.importRows = importRowsOf(*context.edit);
+    services.decode = decodeIAMF;
+    return new IAMFImportView(*context.edit, std::move(services));
+  });
+  windows.registerContent(QStringLiteral("mchImport"), [](const TALVENWindowContext& context) -> QWidget* {
+    MCHImportModel::Services services;
+    services.importRows = importRowsOf(*context.edit);
+    services.decode = decodeAmbisonics;
+    return new MCHImportView(*context.edit, std::move(services));
   });
 }
 

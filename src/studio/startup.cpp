@@ -50,6 +50,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerADMImportWindow(windows);
+  registerBedImportWindows(windows);
   wireRigSheet(windows);
   registerProfileWindow(windows);
   registerSettingsWindow(windows);

@@ -172,6 +172,10 @@ void wireStemServices(TALVENWindowRegistry& windows);
 // The ADM import window over the application's project, its clock, the ADM
 // import pipeline and the stem services.
 void registerADMImportWindow(TALVENWindowRegistry& windows);
+// The IAMF import window and the multichannel import window over the
+// application's project, decoding with the IAMF decoder and the Ambisonics
+// decoder.
+void registerBedImportWindows(TALVENWindowRegistry& windows);
 // The main mixer over the space monitor's hub, the shared rig and the mixer's
 // channel meters; the object mixer over the application's project and the
 // mixer's object levels; the heat map over the hub's levels.
