@@ -5,7 +5,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "core/speaker_layout.h"
-#include "import/adm_import_style.h"
+#include "app/theme_manager.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -65,7 +65,7 @@ IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services serv
           [this] { model_.setRenderTo(renderTo_->currentData().toString()); });
   renderColumn->addWidget(picker);
   renderColumn->addWidget(symbolNote(QStringLiteral("info.circle"), QStringLiteral("renderNote"), 10,
-                                     [this] { return admstyle::secondary(*this); }, render_));
+                                     [this] { return themeColor(QStringLiteral("textDim")); }, render_));
   localizeText(*render_->findChild<QLabel*>(QStringLiteral("renderNote")), QStringLiteral("imp_iamf_render_note"));
   column->addWidget(render_);
 
@@ -91,7 +91,7 @@ void IAMFImportView::apply() {
   fileName_->setText(model_.fileName());
   fileName_->setVisible(chosen);
   noFile_->setVisible(!chosen);
-  setTextColour(noFile_, admstyle::secondary(*this));
+  setTextColour(noFile_, themeColor(QStringLiteral("textDim")));
   render_->setVisible(chosen);
   renderTo_->setEnabled(!busy);
   if (const int index = renderTo_->findData(model_.renderTo()); index != renderTo_->currentIndex()) {

@@ -5,7 +5,6 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
-#include "import/adm_import_style.h"
 #include "import/import_symbols.h"
 
 #include <QComboBox>
@@ -116,7 +115,7 @@ TALVENImportJobStatus::TALVENImportJobStatus(QWidget& view, QBoxLayout& column)
 void TALVENImportJobStatus::show(const QString& status, bool busy, double prog) const {
   line->setText(status);
   line->setVisible(!status.isEmpty());
-  setTextColour(line, busy ? themeColor(QStringLiteral("glow")) : admstyle::secondary(*line));
+  setTextColour(line, busy ? themeColor(QStringLiteral("glow")) : themeColor(QStringLiteral("textDim")));
   bar->setJob(busy ? status : QString(), prog, {});
 }
 
@@ -125,6 +124,7 @@ void keepOnThemeBase(QWidget& view, std::function<void()> apply) {
   keepStyled(view, [&view, apply = std::move(apply)] {
     QPalette palette = view.palette();
     palette.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
+    palette.setColor(QPalette::WindowText, themeColor(QStringLiteral("textPrimary")));
     view.setPalette(palette);
     apply();
   });

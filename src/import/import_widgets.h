@@ -43,8 +43,8 @@ struct TALVENImportButtons {
 };
 TALVENImportButtons importButtonRow(QWidget& view, const QString& goKey, QBoxLayout& column);
 
-// The status line (11 pt monospaced, "glow" while a job runs, the secondary
-// colour otherwise, hidden while empty) over the job bar, which shows the
+// The status line (11 pt monospaced, "glow" while a job runs, "textDim"
+// otherwise, hidden while empty) over the job bar, which shows the
 // status and progress while a job runs; both added to the column.
 struct TALVENImportJobStatus {
   TALVENImportJobStatus(QWidget& view, QBoxLayout& column);
@@ -54,7 +54,9 @@ struct TALVENImportJobStatus {
   TALVENJobBar* bar;
 };
 
-// Fills the view with the theme's "base" colour and runs apply on every restyle (keepStyled).
+// Fills the view with the theme's "base" colour, writes its labels in
+// "textPrimary" (in a window of the desktop's look as in a dark one), and runs
+// apply on every restyle (keepStyled).
 void keepOnThemeBase(QWidget& view, std::function<void()> apply);
 
 // A row of the symbol and the text label (named objectName, wrapping), both

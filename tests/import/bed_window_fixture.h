@@ -134,9 +134,10 @@ struct Base {
     };
     return s;
   }
-  void show(QWidget* view, BedImportModel& model) {
+  // dark: as the program shows the window (the multichannel one dark, the IAMF one in the desktop's look).
+  void show(QWidget* view, BedImportModel& model, bool dark) {
     window->layout()->addWidget(view);
-    applyDarkAppearance(window);
+    if (dark) applyDarkAppearance(window);
     window->resize(620, 460);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -199,7 +200,7 @@ struct IAMFWindow : Base {
     s.decode = decodeIAMF;
     if (adjust) adjust(s);
     view = new IAMFImportView(edit, std::move(s));
-    show(view, view->model());
+    show(view, view->model(), false);
   }
   IAMFImportModel& model() { return view->model(); }
   // Picks the file through the open panel.
@@ -222,7 +223,7 @@ struct MCHWindow : Base {
     };
     if (adjust) adjust(s);
     view = new MCHImportView(edit, std::move(s));
-    show(view, view->model());
+    show(view, view->model(), true);
   }
   MCHImportModel& model() { return view->model(); }
   void pick(const std::string& file) {
