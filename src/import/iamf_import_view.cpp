@@ -4,7 +4,6 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
-#include "core/speaker_layout.h"
 #include "app/theme_manager.h"
 
 #include <QComboBox>
@@ -14,10 +13,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-TALVENPickerRow IAMFImportView::layoutPickerRow(const QString& key) {
-  return {QString::fromStdString(layoutDisplayName(key.toStdString())), key};
-}
 
 IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services services, QWidget* parent)
     : QWidget(parent), model_(edit, std::move(services)) {
@@ -59,7 +54,7 @@ IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services serv
   QWidget* picker = labelledPicker(QStringLiteral("imp_iamf_render_to"), QStringLiteral("renderTo"), 300, render_);
   renderTo_ = picker->findChild<QComboBox*>(QStringLiteral("renderTo"));
   std::vector<TALVENPickerRow> rows;
-  for (const std::string_view key : iamfRenderLayouts) rows.push_back(layoutPickerRow(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
+  for (const std::string_view key : iamfRenderLayouts) rows.push_back(layoutPickerRow(std::string(key)));
   setPickerRows(*renderTo_, rows, model_.renderTo());
   connect(renderTo_, &QComboBox::currentIndexChanged, this,
           [this] { model_.setRenderTo(renderTo_->currentData().toString()); });

@@ -22,9 +22,6 @@ class IAMFImportView : public QWidget {
 
   IAMFImportModel& model() { return model_; }
 
-  // One row of a speaker-layout picker: the layout's display name, standing for the key.
-  static TALVENPickerRow layoutPickerRow(const QString& key);
-
  private:
   void apply();
 

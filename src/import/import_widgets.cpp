@@ -46,7 +46,7 @@ QWidget* labelledPicker(const QString& labelKey, const QString& objectName, int 
 void setPickerRows(QComboBox& picker, const std::vector<TALVENPickerRow>& rows, const QString& key) {
   const QSignalBlocker quiet(&picker);
   picker.clear();
-  for (const TALVENPickerRow& row : rows) picker.addItem(row.text, row.key);
+  for (const TALVENPickerRow& row : rows) picker.addItem(QString::fromStdString(row.text), QString::fromStdString(row.tag));
   picker.setCurrentIndex(picker.findData(key));
 }
 

@@ -3,6 +3,8 @@
 // its rows (the shown text and the key it stands for), a note of a symbol and
 // a wrapping text, and the close and import buttons at a window's foot. Main
 // thread only.
+#include "import/picker_rows.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,12 +18,6 @@ class QPushButton;
 class QShortcut;
 class QWidget;
 class TALVENJobBar;
-
-// One row of a picker: what it shows and the key choosing it sets.
-struct TALVENPickerRow {
-  QString text;
-  QString key;
-};
 
 // A one-point line in the separator's colour (a faint shade of the text).
 QWidget* importDivider(QWidget* parent);

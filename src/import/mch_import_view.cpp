@@ -39,11 +39,7 @@ QColor textDim() { return themeColor(QStringLiteral("textDim")); }
 
 }  // namespace
 
-TALVENPickerRow MCHImportView::choiceRow(const QString& key) {
-  return {QString::fromStdString(mchChoiceText(key.toStdString())), key};
-}
-
-TALVENPickerRow MCHImportView::pickerRow(const QString& text) { return {text, text}; }
+TALVENPickerRow MCHImportView::choiceRow(const std::string& key) { return {mchChoiceText(key), key}; }
 
 MCHImportView::MCHImportView(EditProject& edit, MCHImportModel::Services services, QWidget* parent)
     : QWidget(parent), model_(edit, std::move(services)) {
@@ -116,7 +112,7 @@ QWidget* MCHImportView::buildCard() {
   decodeTo_ = labelledPicker(QStringLiteral("imp_mch_decode_to"), QStringLiteral("ambiTo"), 300, card_);
   ambiTo_ = decodeTo_->findChild<QComboBox*>(QStringLiteral("ambiTo"));
   std::vector<TALVENPickerRow> targets;
-  for (const std::string_view key : mchDecodeTargets) targets.push_back(pickerRow(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
+  for (const std::string_view key : mchDecodeTargets) targets.push_back(pickerRow(std::string(key)));
   setPickerRows(*ambiTo_, targets, model_.ambiTo());
   connect(ambiTo_, &QComboBox::currentIndexChanged, this,
           [this] { model_.setAmbiTo(ambiTo_->currentData().toString()); });
@@ -144,7 +140,7 @@ void MCHImportView::apply() {
   if (choices != shownChoices_) {
     shownChoices_ = choices;
     std::vector<TALVENPickerRow> rows;
-    for (const std::string& key : choices) rows.push_back(choiceRow(QString::fromStdString(key)));
+    for (const std::string& key : choices) rows.push_back(choiceRow(key));
     setPickerRows(*choice_, rows, model_.choice());
   } else if (const int index = choice_->findData(model_.choice()); index != choice_->currentIndex()) {
     const QSignalBlocker quiet(choice_);

@@ -24,9 +24,7 @@ class MCHImportView : public QWidget {
   MCHImportModel& model() { return model_; }
 
   // A reading's row: "FOA", "HOA2", "HOA3" or the layout's display name, standing for the key.
-  static TALVENPickerRow choiceRow(const QString& key);
-  // A row that shows the text and stands for it.
-  static TALVENPickerRow pickerRow(const QString& text);
+  static TALVENPickerRow choiceRow(const std::string& key);
 
  private:
   QWidget* buildCard();
