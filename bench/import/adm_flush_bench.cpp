@@ -38,6 +38,7 @@ class PickAnswers final : public TALVENDialogs {
   std::optional<QString> chooseFolder(const TALVENFolderPanel&) override { return folder_ + "/project"; }
   std::optional<QString> chooseFileToOpen(const TALVENFilePanel&) override { return folder_ + "/scene.wav"; }
   QStringList chooseFilesToOpen(const TALVENFilePanel&) override { return {}; }
+  QStringList chooseItemsToOpen(const TALVENFilePanel&) override { return {}; }
   std::optional<QString> chooseFileToSave(const TALVENFilePanel&) override { return std::nullopt; }
 
  private:

@@ -1,6 +1,7 @@
 #include "core/dialogs.h"
 
 #include "core/alert_box.h"
+#include "core/items_open_panel.h"
 #include "core/localized_text.h"
 
 #include <QAbstractButton>
@@ -37,6 +38,10 @@ class QtDialogs final : public TALVENDialogs {
 
   QStringList chooseFilesToOpen(const TALVENFilePanel& panel) override {
     return runFilePanel(panel, QFileDialog::ExistingFiles);
+  }
+
+  QStringList chooseItemsToOpen(const TALVENFilePanel& panel) override {
+    return runItemsOpenPanel(panel, QApplication::activeWindow());
   }
 
   std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {

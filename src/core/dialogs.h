@@ -44,6 +44,10 @@ class TALVENDialogs {
   virtual std::optional<QString> chooseFileToOpen(const TALVENFilePanel& panel) = 0;
   // The chosen existing files (several may be chosen); empty when cancelled.
   virtual QStringList chooseFilesToOpen(const TALVENFilePanel& panel) = 0;
+  // The chosen existing files and folders together (several may be chosen), in
+  // the order of the selection; empty when cancelled. The name filters are not
+  // used: every item is offered.
+  virtual QStringList chooseItemsToOpen(const TALVENFilePanel& panel) = 0;
   // The file to write (the panel asks before an existing one is replaced), or none.
   virtual std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) = 0;
 };

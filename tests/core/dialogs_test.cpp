@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -156,4 +158,43 @@ TEST(Dialogs, QtPanelsStartInTheFolderWithTheNameSuffixAndMessage) {
 
   answerFilePanel([](QFileDialog&) {}, QString());
   EXPECT_EQ(talvenDialogs().chooseFileToSave(panel), std::nullopt);
+}
+
+// The panel of files and folders: a file and a folder chosen together with
+// Ctrl, in the order they were selected; Escape cancels.
+TEST(Dialogs, QtItemsPanelChoosesFilesAndFoldersTogether) {
+  setTalvenDialogs(nullptr);
+  const QString folder = QString::fromStdString(testenv::scratchFolder("dialogs-items"));
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder + "/Drums");
+  for (const QString& file : {folder + "/Bass.wav", folder + "/Drums/Kick.wav"}) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  TALVENFilePanel panel;
+  panel.title = "Stems";
+  panel.folder = folder;
+  QTimer::singleShot(0, [folder] {
+    QWidget* shown = QApplication::activeModalWidget();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowTitle(), "Stems");
+    auto* view = shown->findChild<QTreeView*>(QStringLiteral("items"));
+    ASSERT_TRUE(view);
+    auto* files = qobject_cast<QFileSystemModel*>(view->model());
+    ASSERT_TRUE(files);
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return files->rowCount(view->rootIndex()) == 2; }));
+    const QRect bass = view->visualRect(files->index(folder + "/Bass.wav"));
+    const QRect drums = view->visualRect(files->index(folder + "/Drums"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bass.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, drums.center());
+    QTest::mouseClick(shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open), Qt::LeftButton);
+  });
+  EXPECT_EQ(talvenDialogs().chooseItemsToOpen(panel), (QStringList{folder + "/Bass.wav", folder + "/Drums"}));
+
+  QTimer::singleShot(0, [] {
+    QWidget* shown = QApplication::activeModalWidget();
+    ASSERT_TRUE(shown);
+    QTest::keyClick(shown, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(talvenDialogs().chooseItemsToOpen(panel).isEmpty());
 }

@@ -232,6 +232,7 @@ TEST_F(ProfileFixture, FloorImageCopiesKeepsAndShows) {
       return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
     }
     QStringList chooseFilesToOpen(const TALVENFilePanel&) override { return {}; }
+    QStringList chooseItemsToOpen(const TALVENFilePanel&) override { return {}; }
     std::optional<QString> chooseFileToSave(const TALVENFilePanel&) override { return std::nullopt; }
   };
   auto owned = std::make_unique<Answer>();

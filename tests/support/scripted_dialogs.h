@@ -20,6 +20,8 @@ class ScriptedDialogs final : public TALVENDialogs {
     // Runs while an alert is up, as other events would in its modal loop.
     std::function<void()> onAlert{};
     std::deque<QStringList> multiFileAnswers{};  // panels choosing several files, before fileAnswers
+    std::deque<QStringList> itemAnswers{};       // panels choosing files and folders; empty: cancelled
+    std::vector<TALVENFilePanel> itemPanelsShown{};
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
@@ -57,6 +59,17 @@ class ScriptedDialogs final : public TALVENDialogs {
     }
     const std::optional<QString> file = next(script_.fileAnswers, "open panel");
     return file ? QStringList{*file} : QStringList{};
+  }
+
+  QStringList chooseItemsToOpen(const TALVENFilePanel& panel) override {
+    script_.itemPanelsShown.push_back(panel);
+    if (script_.itemAnswers.empty()) {
+      ADD_FAILURE() << "unexpected panel of files and folders";
+      return {};
+    }
+    const QStringList items = script_.itemAnswers.front();
+    script_.itemAnswers.pop_front();
+    return items;
   }
 
   std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
