@@ -256,6 +256,17 @@ shot_stem_player() {
     "$build/tests/stems/test_stems" --gtest_filter='StemPlayerScreens.*' >/dev/null
 }
 
+# The stem import window: stem-import-empty.png, stem-import-rows.png (an
+# excluded, a stage, a silent row, measured bars and a row still measured) and
+# stem-import-apply.png (the apply question); the stem information window:
+# stem-info.png (a 44.1 kHz stem with its warning) and stem-info-empty.png;
+# each with its -de twin.
+shot_stem_import() {
+  cmake --build "$build" --target test_stems
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/stems/test_stems" --gtest_filter='StemImportScreens.*:StemInfoScreens.*' >/dev/null
+}
+
 # The batch transform pane: transform-pane.png (fresh), transform-pane-options.png
 # (fold, custom target, FLAC warning) and transform-pane-results.png (ok, failed
 # and split rows), each with its -de twin.
@@ -314,7 +325,7 @@ shot_export_hub() {
 }
 
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_transform shot_export_sheet shot_adm_import
+       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
        shot_import shot_export_hub shot_bed_import)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

@@ -1,5 +1,5 @@
 #pragma once
-// The colours and text sizes of the ADM import window: the desktop's named
+// The colours and text sizes of the import windows: the desktop's named
 // colours (as a dark window shows them) and the secondary text colour. Main
 // thread only.
 #include "import/adm_import_rules.h"

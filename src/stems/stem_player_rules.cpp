@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <charconv>
 
+QString stemRateText(double sampleRate) {
+  if (!(sampleRate > 0)) return QStringLiteral("—");
+  char text[32];
+  // "%g" without the process locale's decimal mark.
+  const auto end = std::to_chars(text, text + sizeof text, sampleRate / 1000, std::chars_format::general, 6).ptr;
+  return QString::fromLatin1(text, int(end - text)) + QStringLiteral(" kHz");
+}
+
 QString stemFactsLine(double sampleRate, int bitDepth, int channels, const QString& mono, const QString& stereo) {
-  QString rate = QStringLiteral("—");
-  if (sampleRate > 0) {
-    char text[32];
-    // "%g" without the process locale's decimal mark.
-    const auto end = std::to_chars(text, text + sizeof text, sampleRate / 1000, std::chars_format::general, 6).ptr;
-    rate = QString::fromLatin1(text, int(end - text)) + QStringLiteral(" kHz");
-  }
+  const QString rate = stemRateText(sampleRate);
   const QString bits = bitDepth < 1 ? QStringLiteral("float") : QString::number(bitDepth) + QStringLiteral(" bit");
   return rate + QStringLiteral(" · ") + bits + QStringLiteral(" · ") + (channels < 2 ? mono : stereo);
 }

@@ -10,6 +10,9 @@
 // channel text is `mono` below two channels, else `stereo`.
 QString stemFactsLine(double sampleRate, int bitDepth, int channels, const QString& mono, const QString& stereo);
 
+// The rate of the facts line alone: "44.1 kHz", "48 kHz"; "—" when not above 0.
+QString stemRateText(double sampleRate);
+
 // The time's share of the duration, 0 … 1; 0 without a duration.
 double stemPlayProgress(double time, double duration);
 

@@ -11,6 +11,8 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "stems/stem_analyzer.h"
+#include "stems/stem_info.h"
+#include "stems/stem_mini_bars.h"
 #include "stems/stem_player.h"
 #include "studio/wiring.h"
 
@@ -44,14 +46,18 @@ class StemAnalyzerSeam final : public TALVENImportAnalyzer {
 }  // namespace
 
 void wireStemServices(TALVENWindowRegistry& windows) {
+  const QPointer<TALVENWindowRegistry> registry(&windows);
   stemServices.makeAnalyzer = [] { return std::make_unique<StemAnalyzerSeam>(); };
-  stemServices.previewStem = [registry = QPointer<TALVENWindowRegistry>(&windows)](const std::string& path) {
-    TALVENStemPlayer::shared().load(path);
-    if (registry) registry->open(QStringLiteral("stemPlayer"));
+  stemServices.makeCell = [](QWidget* parent) -> TALVENStemCell* { return new StemMiniBars(parent); };
+  stemServices.showStemInfo = [registry](const TLVStemClass& stem) {
+    TALVENStemInfo::shared().setStem(stem);
+    if (registry) registry->open(QStringLiteral("stemInfo"));
   };
-  // The feature bars and the stem information window do not exist yet: their
-  // parts of the seam stay empty, and the windows show a plain cell and a
-  // disabled info button.
+  // The window first: it shows the file as the player loads it.
+  stemServices.previewStem = [registry](const std::string& path) {
+    if (registry) registry->open(QStringLiteral("stemPlayer"));
+    TALVENStemPlayer::shared().load(path);
+  };
 }
 
 namespace {

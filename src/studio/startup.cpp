@@ -49,6 +49,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireMixerWindows(windows);
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
+  registerStemWindows(windows);
   registerADMImportWindow(windows);
   registerBedImportWindows(windows);
   wireRigSheet(windows);

@@ -1,8 +1,26 @@
 #include "app/window_registry.h"
 #include "react/react_audition.h"
+#include "stems/stem_import_view.h"
+#include "stems/stem_info.h"
+#include "stems/stem_info_view.h"
 #include "stems/stem_player.h"
 #include "stems/stem_player_view.h"
 #include "studio/wiring.h"
+
+#include <QPointer>
+
+namespace {
+
+// Opens a window of the registry while it lives.
+std::function<void(const QString&)> opener(TALVENWindowRegistry& windows) {
+  return [registry = QPointer<TALVENWindowRegistry>(&windows)](const QString& id) {
+    if (registry) registry->open(id);
+  };
+}
+
+void loadPreview(const std::string& path) { TALVENStemPlayer::shared().load(path); }
+
+}  // namespace
 
 void registerStemPlayerWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("stemPlayer"), [](const TALVENWindowContext&) -> QWidget* {
@@ -13,4 +31,13 @@ void registerStemPlayerWindow(TALVENWindowRegistry& windows) {
 void wireStemPreview() {
   // One preview player serves the stem windows and the reaction rehearsal.
   TALVENReactAudition::shared().player = &TALVENStemPlayer::shared();
+}
+
+void registerStemWindows(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("stemImport"), [&windows](const TALVENWindowContext& context) -> QWidget* {
+    return new StemImportView(*context.edit, {opener(windows), loadPreview});
+  });
+  windows.registerContent(QStringLiteral("stemInfo"), [&windows](const TALVENWindowContext&) -> QWidget* {
+    return new StemInfoView(TALVENStemInfo::shared(), {opener(windows), loadPreview});
+  });
 }

@@ -166,9 +166,14 @@ void wireRigFX(TALVENWindowRegistry& windows);
 void registerStemPlayerWindow(TALVENWindowRegistry& windows);
 // The shared preview player as the reaction rehearsal's player.
 void wireStemPreview();
-// The import windows' stem services: the stem analyzer, and the preview player
-// with its window opened through the registry.
+// The import windows' stem services: the stem analyzer, the feature bars, the
+// stem information window, and the preview player with its window opened
+// through the registry.
 void wireStemServices(TALVENWindowRegistry& windows);
+// The stem import window over the application's project and the stem
+// information window over the shared holder; both play through the shared
+// preview player and its window.
+void registerStemWindows(TALVENWindowRegistry& windows);
 // The ADM import window over the application's project, its clock, the ADM
 // import pipeline and the stem services.
 void registerADMImportWindow(TALVENWindowRegistry& windows);

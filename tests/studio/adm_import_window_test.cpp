@@ -1,8 +1,8 @@
 // The ADM import window as the program registers it: opened by its id over the
 // application's project, the program's stem analyzer measuring every row before
 // the AIW files are written, the play button loading the shared preview player
-// and opening its window, the info button waiting for the stem information
-// window, the import that fills the project and closes the window, and the
+// and opening its window, the info button showing the row in the stem
+// information window, the feature bars in the rows, the import that fills the project and closes the window, and the
 // import hub's card that opens the window in the running studio.
 #include "app/hub_card.h"
 #include "app/window_registry.h"
@@ -16,6 +16,8 @@
 #include "project/edit_context.h"
 #include "program_fixture.h"
 #include "project/edit_project.h"
+#include "stems/stem_info.h"
+#include "stems/stem_mini_bars.h"
 #include "stems/stem_player.h"
 #include "studio/wiring.h"
 #include "support/strings_bundle.h"
@@ -42,6 +44,7 @@ TEST(ADMImportWiring, OpensByItsIdAndImportsThroughTheProgramsServices) {
   TALVENWindowRegistry windows{{[&edit] { return &edit; }, {}}};
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
+  registerStemWindows(windows);
   registerADMImportWindow(windows);
 
   const auto folder = [](const std::string& name) {
@@ -86,9 +89,14 @@ TEST(ADMImportWiring, OpensByItsIdAndImportsThroughTheProgramsServices) {
   EXPECT_NE(windows.window(QStringLiteral("stemPlayer")), nullptr);
   EXPECT_EQ(TALVENStemPlayer::shared().stemName(), "Vox.wav");
   TALVENStemPlayer::shared().pause();
-  auto* info = first->findChild<QToolButton*>(QStringLiteral("info"));
-  EXPECT_FALSE(info->isEnabled());
-  EXPECT_EQ(info->toolTip(), "Not available in this version");
+  // The info button shows the row in the stem information window.
+  QTest::mouseClick(first->findChild<QToolButton*>(QStringLiteral("info")), Qt::LeftButton);
+  EXPECT_NE(windows.window(QStringLiteral("stemInfo")), nullptr);
+  ASSERT_TRUE(TALVENStemInfo::shared().stem());
+  EXPECT_EQ(TALVENStemInfo::shared().stem()->name, model.rows()[0].name);
+  EXPECT_EQ(TALVENStemInfo::shared().stem()->features, model.rows()[0].features);
+  // The row's cell is the feature bars.
+  EXPECT_NE(qobject_cast<StemMiniBars*>(first->findChild<QWidget*>(QStringLiteral("analysis"))), nullptr);
 
   QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("import")), Qt::LeftButton);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !window || !window->isVisible(); }));
