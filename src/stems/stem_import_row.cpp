@@ -208,13 +208,14 @@ void StemImportRow::bind(int index, const TLVStemClass& row) {
   descriptor_->setText(row.descriptor.empty() ? QStringLiteral("—") : QString::fromStdString(row.descriptor));
   setTextColour(descriptor_, secondary);
   reason_->setText(QString::fromStdString(row.reason));
-  setTextColour(reason_, withOpacity(secondary, 0.7));
+  // The secondary colour itself: fainter, the line would not read on the row.
+  setTextColour(reason_, secondary);
   metrics_->setVisible(row.features.has_value());
   if (row.features) {
     metrics_->setText(metricsLine(*row.features));
     setTextColour(metrics_, hasMetricsMarker(*row.features)
                                 ? withOpacity(admstyle::colour(ADMColour::orange, *this), 0.9)
-                                : withOpacity(secondary, 0.75));
+                                : secondary);
   }
   for (QLabel* label : {name_, descriptor_, reason_, metrics_}) label->setToolTip(label->text());
 

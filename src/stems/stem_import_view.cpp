@@ -27,6 +27,7 @@
 namespace {
 
 const QColor kBackground(28, 28, 28);  // white 0.11
+const QColor kText(230, 230, 232);
 constexpr int kAnalysisSteps = 1000;   // the analysis bar's resolution
 
 void setButtonSymbol(QAbstractButton* button, const char* symbol) {
@@ -41,8 +42,10 @@ StemImportView::StemImportView(EditProject& edit, StemImportModel::Services serv
     : QWidget(parent), model_(edit, std::move(services)) {
   setObjectName(QStringLiteral("stemImport"));
   setMinimumSize(1030, 480);
+  // The window is dark in every theme: its own grey with light text.
   QPalette background = palette();
   background.setColor(QPalette::Window, kBackground);
+  background.setColor(QPalette::WindowText, kText);
   setPalette(background);
   setAutoFillBackground(true);
 
