@@ -7,6 +7,7 @@
 #include "import/adm_import_rules.h"
 #include "import/adm_import_style.h"
 #include "import/import_symbols.h"
+#include "import/import_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -301,39 +302,14 @@ void ADMImportList::paintEvent(QPaintEvent*) {
 }
 
 QWidget* admColumnHeader(int rightInset, QWidget* parent) {
-  auto* header = new QWidget(parent);
-  header->setObjectName(QStringLiteral("columns"));
-  auto* layout = new QHBoxLayout(header);
-  layout->setContentsMargins(kSide, 6, kSide + rightInset, 6);
-  layout->setSpacing(kSpacing);
-  const auto column = [&](const char* key, int width, Qt::Alignment alignment) {
-    auto* label = new QLabel(header);
-    label->setFont(pointFont(admstyle::kColumnHeader, QFont::DemiBold));
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    if (key) {
-      label->setObjectName(QString::fromLatin1(key));
-      localizeText(*label, QString::fromLatin1(key));
-    }
-    if (width > 0) {
-      label->setFixedWidth(width);
-      layout->addWidget(label);
-    } else {
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      layout->addWidget(label, 1);
-    }
-  };
-  column(nullptr, kInfo, Qt::AlignLeft);
-  column(nullptr, kPlay, Qt::AlignLeft);
-  column(nullptr, kKind, Qt::AlignLeft);
-  column("adm.col.name", 0, Qt::AlignLeft);
-  column("adm.col.cat", kCategory, Qt::AlignLeft);
-  column("adm.col.pos", kPosition, Qt::AlignLeft);
-  column("adm.col.motion", kMotion, Qt::AlignHCenter);
-  column("adm.col.analyze", kAnalysis, Qt::AlignLeft);
-  column("adm.col.excl", kInclude, Qt::AlignHCenter);
-  // The window's own palette reaches the header once it is shown.
-  keepStyled(*header, [header] {
-    for (QLabel* label : header->findChildren<QLabel*>()) setTextColour(label, admstyle::secondary(*header));
-  });
-  return header;
+  return columnHeader({{nullptr, kInfo},
+                       {nullptr, kPlay},
+                       {nullptr, kKind},
+                       {"adm.col.name", 0},
+                       {"adm.col.cat", kCategory},
+                       {"adm.col.pos", kPosition},
+                       {"adm.col.motion", kMotion, Qt::AlignHCenter},
+                       {"adm.col.analyze", kAnalysis},
+                       {"adm.col.excl", kInclude, Qt::AlignHCenter}},
+                      kSide, kSpacing, rightInset, parent);
 }

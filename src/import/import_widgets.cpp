@@ -5,6 +5,7 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
+#include "import/adm_import_style.h"
 #include "import/import_symbols.h"
 
 #include <QComboBox>
@@ -25,6 +26,36 @@ QWidget* importDivider(QWidget* parent) {
     line->setPalette(palette);
   });
   return line;
+}
+
+QWidget* columnHeader(const std::vector<TALVENColumnTitle>& titles, int side, int spacing, int rightInset,
+                      QWidget* parent) {
+  auto* header = new QWidget(parent);
+  header->setObjectName(QStringLiteral("columns"));
+  auto* layout = new QHBoxLayout(header);
+  layout->setContentsMargins(side, 6, side + rightInset, 6);
+  layout->setSpacing(spacing);
+  for (const TALVENColumnTitle& title : titles) {
+    auto* label = new QLabel(header);
+    label->setFont(pointFont(admstyle::kColumnHeader, QFont::DemiBold));
+    label->setAlignment(title.alignment | Qt::AlignVCenter);
+    if (title.key) {
+      label->setObjectName(QString::fromLatin1(title.key));
+      localizeText(*label, QString::fromLatin1(title.key));
+    }
+    if (title.width > 0) {
+      label->setFixedWidth(title.width);
+      layout->addWidget(label);
+    } else {
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      layout->addWidget(label, 1);
+    }
+  }
+  // The window's own palette reaches the header once it is shown.
+  keepStyled(*header, [header] {
+    for (QLabel* label : header->findChildren<QLabel*>()) setTextColour(label, admstyle::secondary(*header));
+  });
+  return header;
 }
 
 QWidget* labelledPicker(const QString& labelKey, const QString& objectName, int width, QWidget* parent) {

@@ -6,6 +6,7 @@
 #include "import/picker_rows.h"
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <vector>
@@ -21,6 +22,20 @@ class TALVENJobBar;
 
 // A one-point line in the separator's colour (a faint shade of the text).
 QWidget* importDivider(QWidget* parent);
+
+// One title over a column of list rows: its key (none for an untitled
+// column), the rows' width there (0 for the column that stretches) and its
+// alignment.
+struct TALVENColumnTitle {
+  const char* key;
+  int width;
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
+// The header named "columns" over a list: the titles laid out with the rows'
+// side margin and spacing (rightInset more on the right, for the list's
+// scroll bar), in the secondary text colour of the window it is shown in.
+QWidget* columnHeader(const std::vector<TALVENColumnTitle>& titles, int side, int spacing, int rightInset,
+                      QWidget* parent);
 
 // A picker of `width` points with the label key's text before it; the combo
 // box is the row's child named objectName.

@@ -5,6 +5,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "import/adm_import_style.h"
+#include "import/import_widgets.h"
 #include "stems/stem_import_model.h"
 #include "stems/stem_import_rules.h"
 #include "stems/stem_mini_bars.h"
@@ -269,39 +270,16 @@ void StemImportRow::paintEvent(QPaintEvent*) {
 
 QWidget* stemColumnHeader(int rightInset, QWidget* parent) {
   using Row = StemImportRow;
-  auto* header = new QWidget(parent);
-  header->setObjectName(QStringLiteral("columns"));
-  auto* layout = new QHBoxLayout(header);
-  layout->setContentsMargins(16, 6, 16 + rightInset, 6);
-  layout->setSpacing(Row::kSpacing);
-  const auto column = [&](const char* key, int width) {
-    auto* label = new QLabel(header);
-    label->setFont(pointFont(10, QFont::DemiBold));
-    if (key) {
-      label->setObjectName(QString::fromLatin1(key));
-      localizeText(*label, QString::fromLatin1(key));
-    }
-    if (width > 0) {
-      label->setFixedWidth(width);
-      layout->addWidget(label);
-    } else {
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      layout->addWidget(label, 1);
-    }
-  };
-  column(nullptr, Row::kInfo);
-  column(nullptr, Row::kPlay);
-  column(nullptr, Row::kDot);
-  column("stem.col.stem", 0);
-  column(nullptr, Row::kLearn);
-  column("stem.col.analyze", Row::kAnalyze);
-  column("stem.col.role", Row::kRole);
-  column("stem.col.type", Row::kType);
-  column("stem.col.zone", Row::kZone);
-  column("stem.col.motion", Row::kMotion);
-  column("stem.col.excl", Row::kExcl);
-  keepStyled(*header, [header] {
-    for (QLabel* label : header->findChildren<QLabel*>()) setTextColour(label, admstyle::secondary(*header));
-  });
-  return header;
+  return columnHeader({{nullptr, Row::kInfo},
+                       {nullptr, Row::kPlay},
+                       {nullptr, Row::kDot},
+                       {"stem.col.stem", 0},
+                       {nullptr, Row::kLearn},
+                       {"stem.col.analyze", Row::kAnalyze},
+                       {"stem.col.role", Row::kRole},
+                       {"stem.col.type", Row::kType},
+                       {"stem.col.zone", Row::kZone},
+                       {"stem.col.motion", Row::kMotion},
+                       {"stem.col.excl", Row::kExcl}},
+                      16, Row::kSpacing, rightInset, parent);
 }

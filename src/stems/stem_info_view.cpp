@@ -5,6 +5,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "import/adm_import_style.h"
+#include "import/import_widgets.h"
 #include "stems/stem_import_rules.h"
 #include "stems/stem_info.h"
 #include "stems/stem_symbols.h"
@@ -64,16 +65,6 @@ QLabel* label(const char* name, const QFont& font, QWidget* parent) {
   text->setObjectName(QString::fromLatin1(name));
   text->setFont(font);
   return text;
-}
-
-QWidget* divider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, QColor(255, 255, 255, 38));
-  line->setPalette(palette);
-  return line;
 }
 
 QString orDash(const std::string& text) { return text.empty() ? QStringLiteral("—") : QString::fromStdString(text); }
@@ -159,7 +150,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   connect(play_, &QToolButton::clicked, this, &StemInfoView::play);
   header->addWidget(play_, 0, Qt::AlignTop);
   column->addLayout(header);
-  column->addWidget(divider(stemPage_));
+  column->addWidget(importDivider(stemPage_));
 
   for (int i = 0; i < 4; ++i) {
     auto* row = new QHBoxLayout;
@@ -173,7 +164,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
     row->addWidget(values_[i], 1, Qt::AlignTop);
     column->addLayout(row);
   }
-  column->addWidget(divider(stemPage_));
+  column->addWidget(importDivider(stemPage_));
 
   loading_ = label("loading", pointFont(12), stemPage_);
   localizeText(*loading_, QStringLiteral("stem.wave.loading"));
@@ -194,7 +185,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   formatBlock->addWidget(format_);
   formatBlock->addWidget(rateWarning_);
   features->addLayout(formatBlock);
-  features->addWidget(divider(featuresBlock_));
+  features->addWidget(importDivider(featuresBlock_));
   auto* metrics = new QVBoxLayout;
   metrics->setSpacing(12);
   for (int i = 0; i < 6; ++i) {
