@@ -8,7 +8,9 @@
 // is below 0.05). Moving: the same 3D view while a box in its scene moves every
 // 10 ms, as a playing object does, frames drawn per second (`fps`) against the
 // view's own rate (`fps_target`): drawing on demand must not slow a moving
-// scene. Like with like: one process, one window, one view, one run. The
+// scene. `cpu_ms_per_frame` is the process's CPU time (all threads, the
+// software renderer's included) per frame drawn: what a frame costs, which a
+// loaded machine does not change as it changes `fps`. Like with like: one process, one window, one view, one run. The
 // studio goes before the application at the end.
 #include "app/studio_app.h"
 #include "core/prefs.h"
@@ -124,12 +126,14 @@ void Moving(benchmark::State& state) {
   mover.start(10);
   for (auto _ : state) {
     frames = 0;
+    const double before = processCPUSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(5000);
     const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
     state.SetIterationTime(elapsed);
     state.counters["fps"] = double(frames) / elapsed;
+    state.counters["cpu_ms_per_frame"] = frames ? (processCPUSeconds() - before) * 1000 / frames : 0;
     state.counters["fps_target"] = scene3d::SceneView::preferredFramesPerSecond();
   }
   mover.stop();
