@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ void PathTimingStrip::paintEvent(QPaintEvent*) {
   const TALVENPath& path = model_.path();
   const auto& selected = model_.selected();
   p.setFont(monospacedFont(9));
+  const QFontMetricsF metrics(p.font());
   for (const PathStripBlock& block : pathStripBlocks(path.loop, path.nodes, model_.edit().stageBPM(), width())) {
     const PathStripRect r = pathStripRect(block);
     const QRectF box(r.x, r.y, r.width, r.height);
@@ -48,6 +50,9 @@ void PathTimingStrip::paintEvent(QPaintEvent*) {
     outline.setJoinStyle(Qt::MiterJoin);
     outline.setMiterLimit(10);
     p.strokePath(shape, outline);
+    // A number shows only inside its block: on a long path the blocks are
+    // slivers, and their numbers would pile up into a smear.
+    if (metrics.horizontalAdvance(block.label) + 3 > box.width()) continue;
     p.setPen(themeColor(block.travel ? QStringLiteral("base") : QStringLiteral("textDim")));
     p.drawText(box.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, block.label);
   }

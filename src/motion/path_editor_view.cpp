@@ -8,17 +8,15 @@
 #include "motion/path_editor_library_column.h"
 #include "motion/path_editor_look.h"
 #include "motion/path_editor_summary.h"
-#include "motion/path_node_card.h"
+#include "motion/path_node_list.h"
 #include "project/edit_project.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QShowEvent>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -102,11 +100,7 @@ PathEditorView::PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TA
   // The node cards take their texts when they are made: a change of language
   // makes them again (showTrack shows the path too).
   followLanguage(*this, [this] {
-    for (PathNodeCard* card : cards_) {
-      card->hide();
-      card->deleteLater();
-    }
-    cards_.clear();
+    list_->remakeCards();
     showTrack();
   });
 }
@@ -148,20 +142,8 @@ QWidget* PathEditorView::buildHeaderRow() {
 }
 
 QWidget* PathEditorView::buildNodeList() {
-  list_ = new QScrollArea;
-  list_->setWidgetResizable(true);
-  list_->setFrameShape(QFrame::NoFrame);
+  list_ = new PathNodeList(*model_);
   list_->setMinimumHeight(240);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget;
-  cardStack_ = new QVBoxLayout(content);
-  cardStack_->setContentsMargins(12, 8, 12, 8);
-  cardStack_->setSpacing(4);
-  cardStack_->addStretch(1);
-  list_->setWidget(content);
-  // The list lies on the window's own ground (setWidget turns filling on).
-  content->setAutoFillBackground(false);
-  list_->viewport()->setAutoFillBackground(false);
   return list_;
 }
 
@@ -175,32 +157,7 @@ void PathEditorView::showPath() {
   }
   unsaved_->setVisible(model_->dirty());
 
-  // One card per node, reused in order; a card leaving the list may be the
-  // one whose button removed its node, so it goes once that click is over.
-  const int count = int(path.nodes.size());
-  while (int(cards_.size()) > count) {
-    cards_.back()->hide();
-    cards_.back()->deleteLater();
-    cards_.pop_back();
-  }
-  while (int(cards_.size()) < count) {
-    auto* card = new PathNodeCard(*model_);
-    cardStack_->insertWidget(int(cards_.size()), card);
-    // A window style (the dark appearance) is set widget by widget, so a card
-    // made later takes the view's.
-    if (style() != QApplication::style()) {
-      card->setStyle(style());
-      const QList<QWidget*> parts = card->findChildren<QWidget*>();
-      for (QWidget* part : parts) part->setStyle(style());
-    }
-    card->show();  // the layout would show it only on the next turn of the event loop
-    cards_.push_back(card);
-  }
-  const bool hasTrack = model_->selectedTrack() != nullptr;
-  for (int i = 0; i < count; ++i) {
-    const TALVENPathNode& node = path.nodes[size_t(i)];
-    cards_[size_t(i)]->present({node, i, count, path.loop, model_->selected() == node.id, hasTrack});
-  }
+  list_->present(model_->selectedTrack() != nullptr);
 }
 
 void PathEditorView::showTrack() {

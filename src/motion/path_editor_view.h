@@ -9,16 +9,13 @@
 
 #include <QWidget>
 
-#include <vector>
-
 class PathActionBar;
 class PathLibraryColumn;
-class PathNodeCard;
+class PathNodeList;
 class PathSummaryView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 class PathEditorView : public QWidget {
@@ -44,8 +41,7 @@ class PathEditorView : public QWidget {
   QWidget* unsavedMarker() const { return unsaved_; }
   QCheckBox* loopBox() const { return loop_; }
   QLabel* trackLabel() const { return trackName_; }
-  QScrollArea* nodeList() const { return list_; }
-  const std::vector<PathNodeCard*>& cards() const { return cards_; }
+  PathNodeList* nodeList() const { return list_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -72,7 +68,5 @@ class PathEditorView : public QWidget {
   QCheckBox* loop_;
   QWidget* trackDot_;
   QLabel* trackName_;
-  QScrollArea* list_;
-  QVBoxLayout* cardStack_;
-  std::vector<PathNodeCard*> cards_;
+  PathNodeList* list_;
 };

@@ -9,6 +9,7 @@
 #include "motion/path_editor_view.h"
 #include "motion/path_glyph_button.h"
 #include "motion/path_node_card.h"
+#include "motion/path_node_list.h"
 #include "motion/path_number_field.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
@@ -22,12 +23,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -50,7 +54,11 @@ class PathEditorViewTest : public ::testing::Test {
   ~PathEditorViewTest() override { QLocale::setDefault(savedLocale); }
 
   PathEditorModel& model() { return view->model(); }
-  PathNodeCard& card(int i) { return *view->cards().at(size_t(i)); }
+  PathNodeCard& card(int i) {
+    PathNodeCard* shown = view->nodeList()->cardOfNode(i);
+    if (!shown) throw std::out_of_range("no card shows node " + std::to_string(i));
+    return *shown;
+  }
   // Three nodes along x, the path named Orbit.
   void orbit() {
     model().setName(QStringLiteral("Orbit"));
@@ -77,7 +85,8 @@ class PathEditorViewTest : public ::testing::Test {
 };
 
 TEST_F(PathEditorViewTest, OpensWithOneNodeAtTheTrackAndTheHeaderRow) {
-  ASSERT_EQ(view->cards().size(), 1u);
+  ASSERT_NE(view->nodeList()->cardOfNode(0), nullptr);
+  EXPECT_EQ(view->nodeList()->cardOfNode(1), nullptr);
   EXPECT_EQ(card(0).positionField(0)->field()->text(), QStringLiteral("1.5"));
   EXPECT_EQ(card(0).positionField(2)->field()->text(), QStringLiteral("-2"));
   EXPECT_TRUE(card(0).state().selected);
@@ -123,7 +132,8 @@ TEST_F(PathEditorViewTest, ButtonsFollowThePlaceOfTheCard) {
   EXPECT_FALSE(card(1).state().selected);
   click(card(2).removeButton());
   EXPECT_EQ(model().path().nodes.size(), 2u);
-  EXPECT_EQ(view->cards().size(), 2u);
+  EXPECT_NE(view->nodeList()->cardOfNode(1), nullptr);
+  EXPECT_EQ(view->nodeList()->cardOfNode(2), nullptr);
 }
 
 TEST_F(PathEditorViewTest, RowsShowByPlaceHoldLoopWayAndCorner) {
@@ -286,6 +296,51 @@ TEST_F(PathEditorViewTest, SetInSpaceOpensTheSpaceMonitorAndTheAcceptedPlaceShow
 
   click(card(2).fromObjectButton());
   EXPECT_EQ(card(2).positionField(0)->field()->text(), QStringLiteral("1.5"));
+}
+
+// A long path has cards only near the view; scrolling hands them on, each card
+// sits at its node's place and edits its own node.
+TEST_F(PathEditorViewTest, ALongPathMakesCardsOnlyForTheNodesInView) {
+  TALVENPath path = model().path();
+  path.nodes.resize(4000, path.nodes.front());
+  for (size_t i = 0; i < path.nodes.size(); ++i) {
+    path.nodes[i].id = "n" + std::to_string(i);
+    path.nodes[i].x = float(i);
+    path.nodes[i].hold = i % 3 == 0 ? 0.0 : 1.0;  // corner rows on some cards, so the heights differ
+  }
+  model().replacePath(path, QStringLiteral("Long"), false);
+  PathNodeList& list = *view->nodeList();
+  EXPECT_LT(list.cardsMade(), 100);
+  EXPECT_EQ(list.cardOfNode(3999), nullptr);
+
+  const auto shownInOrder = [&] {
+    int previousBottom = -1, shown = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const PathNodeCard* c = list.cardOfNode(i);
+      if (!c) continue;
+      ++shown;
+      EXPECT_EQ(c->state().index, i);
+      EXPECT_EQ(c->positionField(0)->field()->text(), QString::number(i));
+      if (previousBottom >= 0) {
+        EXPECT_GT(c->y(), previousBottom) << "node " << i;
+      }
+      previousBottom = c->geometry().bottom();
+    }
+    return shown;
+  };
+  EXPECT_GT(shownInOrder(), 0);
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+  ASSERT_NE(list.cardOfNode(3999), nullptr);
+  EXPECT_EQ(list.cardOfNode(0), nullptr);
+  EXPECT_GT(shownInOrder(), 0);
+  EXPECT_LT(list.cardsMade(), 100);
+  // The last card lies at the end of the list, inside the view.
+  const PathNodeCard& last = card(3999);
+  const QPoint lastInView = last.mapTo(list.viewport(), QPoint(0, last.height() - 1));
+  EXPECT_LE(lastInView.y(), list.viewport()->height());
+  type(card(3998).positionField(1)->field(), QStringLiteral("7"));
+  EXPECT_FLOAT_EQ(model().path().nodes[3998].y, 7);
+  EXPECT_FLOAT_EQ(model().path().nodes[3997].y, path.nodes[3997].y);
 }
 
 TEST_F(PathEditorViewTest, ClosingStopsThePreview) {
