@@ -38,6 +38,18 @@ InProgress& inProgress(PlayerCacheKind kind) {
   return sets[static_cast<size_t>(kind)];
 }
 
+// Takes the key out of its set when the build ends, however it ends (an
+// exception included), so that no later request waits for a build that no
+// longer runs.
+struct BuildMark {
+  InProgress& set;
+  const QString& key;
+  ~BuildMark() {
+    std::lock_guard hold(set.lock);
+    set.keys.erase(key);
+  }
+};
+
 bool isBuilding(InProgress& set, const QString& key) {
   std::lock_guard hold(set.lock);
   return set.keys.contains(key);
@@ -139,15 +151,10 @@ std::optional<QString> importToPlayerCache(PlayerCacheKind kind, const QString& 
     set.keys.insert(key);
   }
 
-  std::optional<QString> result;
-  if (build(source, entry, progress))
-    result = entry;
-  else
-    removeFileItem(entry);  // a half-built entry must not be taken up by the next request
-
-  std::lock_guard hold(set.lock);
-  set.keys.erase(key);
-  return result;
+  const BuildMark mark{set, key};
+  if (build(source, entry, progress)) return entry;
+  removeFileItem(entry);  // a half-built entry must not be taken up by the next request
+  return std::nullopt;
 }
 
 bool buildADMEntry(const QString& source, const QString& entry, const PlayerCacheProgress& progress) {

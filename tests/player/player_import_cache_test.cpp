@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -230,6 +231,16 @@ TEST_F(PlayerImportCache, FailedBuildsLeaveNoFolder) {
     EXPECT_FALSE(QFileInfo::exists(playerCacheEntryFolder(c.source, c.prefix)));
   }
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "SceneProject write FAIL: manifest.json"));
+
+  // A build that throws leaves its key free: the next request builds at once
+  // rather than waiting for a build that no longer runs.
+  const QString thrown = admCopy("thrown.wav");
+  const PlayerCacheBuild throwing = [](const QString&, const QString&, const PlayerCacheProgress&) -> bool {
+    throw std::runtime_error("disk gone");
+  };
+  EXPECT_THROW(importToPlayerCache(PlayerCacheKind::adm, thrown, throwing, {}, {}), std::runtime_error);
+  EXPECT_TRUE(importADMToPlayerCache(thrown, {}, TALVENCacheWait{1, nullptr}));
+  EXPECT_TRUE(log.startingWith("PlayerCache: wartet auf").empty());
 }
 
 TEST_F(PlayerImportCache, EachKindBuildsItsEntryAndClearingTakesOnlyItsPrefix) {
