@@ -40,6 +40,7 @@ class PickAnswers final : public TALVENDialogs {
   QStringList chooseFilesToOpen(const TALVENFilePanel&) override { return {}; }
   QStringList chooseItemsToOpen(const TALVENFilePanel&) override { return {}; }
   std::optional<QString> chooseFileToSave(const TALVENFilePanel&) override { return std::nullopt; }
+  std::optional<QString> runTextPrompt(const TALVENTextPrompt&) override { return std::nullopt; }
 
  private:
   QString folder_;

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -50,6 +52,20 @@ class QtDialogs final : public TALVENDialogs {
     return files.first();
   }
 
+  std::optional<QString> runTextPrompt(const TALVENTextPrompt& prompt) override {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(prompt.title);
+    dialog.setLabelText(prompt.title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(prompt.text);
+    dialog.setOkButtonText(prompt.okButton);
+    dialog.setCancelButtonText(prompt.cancelButton);
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setFixedSize(240, 24);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
+  }
+
  private:
   // AnyFile is the save panel; the others open existing files.
   static QStringList runFilePanel(const TALVENFilePanel& panel, QFileDialog::FileMode mode) {
@@ -87,4 +103,21 @@ bool confirmAlert(const QString& title, const QString& message, const QString& c
   alert.buttons = {confirmButton, talvenLocalized(QStringLiteral("cancel"))};
   alert.escapeButton = 1;
   return talvenDialogs().runAlert(alert) == 0;
+}
+
+std::optional<QString> promptText(const QString& title, const QString& initial) {
+  TALVENTextPrompt prompt;
+  prompt.title = title;
+  prompt.text = initial;
+  prompt.okButton = talvenLocalized(QStringLiteral("OK"));
+  prompt.cancelButton = talvenLocalized(QStringLiteral("cancel"));
+  const std::optional<QString> answer = talvenDialogs().runTextPrompt(prompt);
+  if (!answer) return std::nullopt;
+  // Spaces and tabs only: a line break the user put in stays.
+  const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+  qsizetype from = 0;
+  qsizetype to = answer->size();
+  while (from < to && blank(answer->at(from))) ++from;
+  while (to > from && blank(answer->at(to - 1))) --to;
+  return answer->mid(from, to - from);
 }

@@ -33,6 +33,15 @@ struct TALVENFilePanel {
   QString defaultSuffix;    // save panels: added to a name typed without one, as "tlv"
 };
 
+// A one-line text prompt: the title above a field holding the text, the
+// confirming button first (the default) and the cancelling one second.
+struct TALVENTextPrompt {
+  QString title;
+  QString text;  // the field's text when the prompt opens
+  QString okButton;
+  QString cancelButton;
+};
+
 class TALVENDialogs {
  public:
   virtual ~TALVENDialogs() = default;
@@ -50,6 +59,9 @@ class TALVENDialogs {
   virtual QStringList chooseItemsToOpen(const TALVENFilePanel& panel) = 0;
   // The file to write (the panel asks before an existing one is replaced), or none.
   virtual std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) = 0;
+  // The field's text as it stands when the confirming button is pressed; none
+  // for the other button, Escape or a closed window.
+  virtual std::optional<QString> runTextPrompt(const TALVENTextPrompt& prompt) = 0;
 };
 
 // The dialogs in use; the Qt ones until another set is installed.
@@ -60,3 +72,9 @@ void setTalvenDialogs(std::unique_ptr<TALVENDialogs> dialogs);
 // A warning alert with the title, the message, the confirm button first and the
 // localised "cancel" second; true only when the confirm button was pressed.
 bool confirmAlert(const QString& title, const QString& message, const QString& confirmButton);
+
+// Asks for one line of text under the title, the field holding initial, with
+// the localised buttons "OK" and "cancel": OK gives the text with spaces and
+// tabs trimmed at both ends (line breaks stay; it may be empty); anything else
+// gives none.
+std::optional<QString> promptText(const QString& title, const QString& initial);

@@ -86,7 +86,8 @@ void saveDJPrefs() {
 }
 
 std::optional<QString> djCrateFolder() {
-  return resolveTracksFolder(djCrate, djCrateBookmark.isEmpty() ? std::nullopt : std::optional(djCrateBookmark));
+  return resolveTracksFolder(djCrate, djCrateBookmark.isEmpty() ? std::nullopt : std::optional(djCrateBookmark),
+                             QStringLiteral("prefs/crate"));
 }
 
 QString djCrateDisplayText() {
@@ -101,6 +102,8 @@ bool chooseDJCrate() {
   if (!chosen) return false;
   djCrate = *chosen;
   djCrateBookmark = makeBookmark(*chosen).value_or(QString());
+  // The old folder's access ends, so that readers resolve the new bookmark.
+  releaseScopedAccess(QStringLiteral("prefs"));
   saveDJPrefs();
   return true;
 }
@@ -108,6 +111,7 @@ bool chooseDJCrate() {
 void resetDJCrate() {
   djCrate = QStringLiteral("library");
   djCrateBookmark.clear();
+  releaseScopedAccess(QStringLiteral("prefs"));
   saveDJPrefs();
 }
 

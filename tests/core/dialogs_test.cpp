@@ -1,4 +1,6 @@
 #include "core/dialogs.h"
+#include "core/scripted_dialogs.h"
+#include "support/strings_bundle.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -197,4 +200,101 @@ TEST(Dialogs, QtItemsPanelChoosesFilesAndFoldersTogether) {
     QTest::keyClick(shown, Qt::Key_Escape);
   });
   EXPECT_TRUE(talvenDialogs().chooseItemsToOpen(panel).isEmpty());
+}
+
+// The prompt gives the field's text with spaces and tabs trimmed at both ends,
+// keeping line breaks; a cancel gives none. Its buttons are the language's.
+TEST(Dialogs, PromptTextTrimsBlanksAndKeepsLineBreaks) {
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  const struct {
+    const char* name;
+    std::optional<QString> field;
+    std::optional<QString> expected;
+  } cases[] = {
+      {"OK at once", QString("  Set 1\t"), QString("Set 1")},
+      {"blanks only", QString(" \t "), QString("")},
+      {"a line break stays", QString(" a\n"), QString("a\n")},
+      {"inner blanks stay", QString("\tb  c "), QString("b  c")},
+      {"cancelled", std::nullopt, std::nullopt},
+  };
+  const testenv::BundleLanguage german("de");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script.promptAnswers = {c.field};
+    EXPECT_EQ(promptText("Name", "  Set 1\t"), c.expected);
+  }
+  ASSERT_EQ(script.promptsShown.size(), std::size(cases));
+  const TALVENTextPrompt& shown = script.promptsShown.back();
+  EXPECT_EQ(shown.title, "Name");
+  EXPECT_EQ(shown.text, "  Set 1\t");
+  EXPECT_EQ(shown.okButton, "OK");
+  EXPECT_EQ(shown.cancelButton, "Abbrechen");
+  setTalvenDialogs(nullptr);
+}
+
+namespace {
+
+// Once the prompt is up: checks it, then acts on it with keys and the mouse.
+void answerPrompt(std::function<void(QInputDialog&, QLineEdit&)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    auto* field = prompt ? prompt->findChild<QLineEdit*>() : nullptr;
+    if (!field) {
+      ADD_FAILURE() << "no prompt shown";
+      if (prompt) prompt->reject();
+      return;
+    }
+    EXPECT_EQ(prompt->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(field->size(), QSize(240, 24));
+    EXPECT_EQ(prompt->focusWidget(), field);  // typing goes to the field at once
+    act(*prompt, *field);
+  });
+}
+
+QAbstractButton* buttonCalled(QWidget& dialog, const QString& text) {
+  for (auto* button : dialog.findChildren<QAbstractButton*>())
+    if (button->text() == text) return button;
+  ADD_FAILURE() << "no button " << text.toStdString();
+  return nullptr;
+}
+
+}  // namespace
+
+// The Qt prompt driven by keys: Return at once, typing then Return, Escape, and the cancel button.
+TEST(Dialogs, QtPromptAnswersWithTheFieldsTextOrNone) {
+  setTalvenDialogs(nullptr);
+  const testenv::BundleLanguage english("en");
+  answerPrompt([](QInputDialog& prompt, QLineEdit& field) {
+    EXPECT_EQ(field.text(), " Warm-up  ");
+    EXPECT_EQ(prompt.labelText(), "Rename");
+    EXPECT_TRUE(buttonCalled(prompt, "OK"));
+    QTest::keyClick(&field, Qt::Key_Return);
+  });
+  EXPECT_EQ(promptText("Rename", " Warm-up  "), "Warm-up");
+
+  answerPrompt([](QInputDialog&, QLineEdit& field) {
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&field, "  Peak time ");
+    QTest::keyClick(&field, Qt::Key_Enter);
+  });
+  EXPECT_EQ(promptText("Rename", "Warm-up"), "Peak time");
+
+  answerPrompt([](QInputDialog&, QLineEdit& field) {
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    QTest::keyClick(&field, Qt::Key_Return);
+  });
+  EXPECT_EQ(promptText("Rename", "Warm-up"), "");
+
+  answerPrompt([](QInputDialog&, QLineEdit& field) {
+    QTest::keyClicks(&field, "changed");
+    QTest::keyClick(&field, Qt::Key_Escape);
+  });
+  EXPECT_EQ(promptText("Rename", "Warm-up"), std::nullopt);
+
+  answerPrompt([](QInputDialog& prompt, QLineEdit&) {
+    if (QAbstractButton* cancel = buttonCalled(prompt, "Cancel")) QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  EXPECT_EQ(promptText("Rename", "Warm-up"), std::nullopt);
 }

@@ -108,6 +108,12 @@ TEST_F(DJTabTest, AChosenCrateIsStoredWithItsBookmarkAndResetBringsTheLibraryBac
   EXPECT_TRUE(shown("dj_crate_reset"));
   click("dj_crate_reveal");
   EXPECT_EQ(revealed, QStringList{crate});
+  // Another folder chosen replaces the first one's access: readers see the new one.
+  const QString other = QString::fromStdString(testenv::scratchFolder("dj-crate-2"));
+  dialogs.folderAnswers = {other};
+  click("dj_crate_choose");
+  EXPECT_EQ(pane->crate(), other);
+  EXPECT_EQ(djCrateFolder(), other);
 
   click("dj_crate_reset");
   EXPECT_EQ(jq("[.crate, .crate_bm]"), R"(["library",""])");

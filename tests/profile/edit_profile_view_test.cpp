@@ -234,6 +234,7 @@ TEST_F(ProfileFixture, FloorImageCopiesKeepsAndShows) {
     QStringList chooseFilesToOpen(const TALVENFilePanel&) override { return {}; }
     QStringList chooseItemsToOpen(const TALVENFilePanel&) override { return {}; }
     std::optional<QString> chooseFileToSave(const TALVENFilePanel&) override { return std::nullopt; }
+    std::optional<QString> runTextPrompt(const TALVENTextPrompt&) override { return std::nullopt; }
   };
   auto owned = std::make_unique<Answer>();
   Answer& answer = *owned;

@@ -22,6 +22,9 @@ class ScriptedDialogs final : public TALVENDialogs {
     std::deque<QStringList> multiFileAnswers{};  // panels choosing several files, before fileAnswers
     std::deque<QStringList> itemAnswers{};       // panels choosing files and folders; empty: cancelled
     std::vector<TALVENFilePanel> itemPanelsShown{};
+    // Text prompts: the field's text when OK is pressed, none for cancel.
+    std::deque<std::optional<QString>> promptAnswers{};
+    std::vector<TALVENTextPrompt> promptsShown{};
   };
 
   explicit ScriptedDialogs(Script& script) : script_(script) {}
@@ -75,6 +78,11 @@ class ScriptedDialogs final : public TALVENDialogs {
   std::optional<QString> chooseFileToSave(const TALVENFilePanel& panel) override {
     script_.savePanelsShown.push_back(panel);
     return next(script_.fileAnswers, "save panel");
+  }
+
+  std::optional<QString> runTextPrompt(const TALVENTextPrompt& prompt) override {
+    script_.promptsShown.push_back(prompt);
+    return next(script_.promptAnswers, "text prompt");
   }
 
  private:

@@ -1,0 +1,51 @@
+#pragma once
+// A setlist as the player reads it: a named, ordered list of files, each item
+// pointing to its file through a named root folder of the setlist and a path
+// relative to it, or through a bookmark of the file itself. The setlist store
+// keeps and writes setlists; these records carry what the player needs of them.
+// Main thread.
+#include "player/music_library.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+struct TLVSetlist;
+
+struct TLVSetItem {
+  // Root name, ":" and a path relative to that root; a bare relative path for
+  // the default root (the empty name); the file's absolute path for a
+  // bookmarked item.
+  QString ref;
+  QString bm;  // Base64 bookmark of the file itself; empty when it lives under a root
+
+  // The item's file: under the root its ref names, when that root is online
+  // and the path stays inside it; else through the item's bookmark; else none.
+  std::optional<QString> resolvedURL(const TLVSetlist& setlist) const;
+
+  bool operator==(const TLVSetItem&) const = default;
+};
+
+struct TLVSetlist {
+  QString id;
+  QString name;
+  // Root name → "library" (the library's tracks folder) or a folder path
+  // (absolute, or beginning with "~"). The empty name is the default root.
+  QMap<QString, QString> roots;
+  QMap<QString, QString> books;  // root name → Base64 bookmark of its folder
+  QList<TLVSetItem> items;       // in playing order
+  std::optional<QString> file;   // the setlist's file; none until first saved
+
+  // The folder of a root (its bookmark first, access key id + "/" + root name),
+  // or none when the setlist has no such root or it is offline.
+  std::optional<QString> rootFolder(const QString& rootName) const;
+
+  bool operator==(const TLVSetlist&) const = default;
+};
+
+// Files of bookmarked items by their ref, with access started; shared by every
+// view of setlists and never released while the program runs.
+TALVENScopedAccess& itemBookmarkCache();
+// resolveScopedBookmark on itemBookmarkCache with the ref as key.
+std::optional<QString> resolveItemBookmark(const QString& ref, const QString& bookmark);
