@@ -44,6 +44,23 @@ inline EditTracks hubTracks(int objects, int beds = 0) {
   return tracks;
 }
 
+// The hub's busy and progress changes, in order, the progress with `decimals` digits.
+struct Events {
+  std::vector<std::string> seen;
+  explicit Events(ExportHubModel& hub, int decimals = 2) {
+    QObject::connect(&hub, &ExportHubModel::busyChanged,
+                     [this](const QString& busy) { seen.push_back("busy:" + busy.toStdString()); });
+    QObject::connect(&hub, &ExportHubModel::progChanged, [this, decimals](double prog) {
+      seen.push_back("prog:" + testenv::fixedText(prog, decimals));
+    });
+  }
+};
+
+// A writer's progress: 0, 0.5 and 1.
+inline void reportThrough(const TALVENProgress& progress) {
+  for (const double fraction : {0.0, 0.5, 1.0}) progress(fraction);
+}
+
 class HubTest : public ::testing::Test {
  public:
   ScriptedDialogs::Script script;

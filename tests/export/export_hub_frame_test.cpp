@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -155,11 +156,28 @@ TEST_F(HubTest, EveryStartProposesItsName) {
 
 TEST_F(HubTest, TheVideoStartAsksForThePictureUnlessBlack) {
   project->setFps(25);
-  std::vector<TALVENVideoExport> requests;
+  project->setTracks(hubTracks(1));
+  std::vector<std::string> calls;
   ExportHubModel hub(*project);
   ExportHubWriters writers;
-  writers.video = [&requests](const TALVENVideoExport& request, const QString&) {
-    requests.push_back(request);
+  writers.downfold = [&](const TALVENNeutralScene&, std::string_view layout, const std::string&,
+                         const TALVENProgress&, const std::optional<TALVENPanSnapshot>&) {
+    calls.push_back("downfold " + std::string(layout));
+    return true;
+  };
+  writers.binaural = [&](const TALVENNeutralScene&, std::string_view via, const std::string&,
+                         const TALVENBinauralHead&, const TALVENProgress&) {
+    calls.push_back("binaural " + std::string(via));
+    return true;
+  };
+  writers.blackVideo = [&](const std::string&, int, int, const TALVENProgress&, double) {
+    calls.push_back("black");
+    return true;
+  };
+  writers.videoMux = [&](const std::string& movie, const std::string&, const std::string&, const TALVENProgress&,
+                         double offset) {
+    const bool black = QFileInfo(QString::fromStdString(movie)).fileName().startsWith("talven_vb_");
+    calls.push_back("mux " + (black ? std::string("black") : movie) + " " + testenv::fixedText(offset, 2));
     return false;
   };
   hub.setWriters(writers);
@@ -179,21 +197,16 @@ TEST_F(HubTest, TheVideoStartAsksForThePictureUnlessBlack) {
   script.fileAnswers = {QStringLiteral("/movies/picture.mov"), destination("film.mp4")};
   hub.runCommand("VIDEO_GO");
   waitIdle(hub);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].audio, "5.1");
-  EXPECT_EQ(requests[0].picture, "/movies/picture.mov");
-  EXPECT_FALSE(requests[0].black);
-  EXPECT_DOUBLE_EQ(requests[0].offsetSeconds, -1.48);  // 1 s and 12 frames at 25 fps, earlier
-  EXPECT_EQ(requests[0].via, "5.1.4");
+  // 1 s and 12 frames at 25 fps, earlier.
+  EXPECT_EQ(calls, (std::vector<std::string>{"downfold 5.1", "mux /movies/picture.mov -1.48"}));
 
   settings.vidBlack = true;
+  settings.vidAudio = "binaural";
   hub.setSettings(settings);
   runToEnd(hub, "VIDEO_GO", destination("black.mp4"));
-  ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(script.openPanelsShown.size(), 2u);  // no picture panel with a black picture
-  EXPECT_FALSE(requests[1].picture);
-  EXPECT_TRUE(requests[1].black);
-  EXPECT_EQ(requests[1].offsetSeconds, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"downfold 5.1", "mux /movies/picture.mov -1.48", "binaural 5.1.4",
+                                             "black", "mux black 0.00"}));
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Export fehlgeschlagen: black.mp4"));
   EXPECT_TRUE(revealed.isEmpty());
 }

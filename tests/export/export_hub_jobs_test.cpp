@@ -16,22 +16,6 @@ namespace {
 
 using namespace export_test;
 
-// The hub's busy and progress changes, in order.
-struct Events {
-  std::vector<std::string> seen;
-  explicit Events(ExportHubModel& hub) {
-    QObject::connect(&hub, &ExportHubModel::busyChanged,
-                     [this](const QString& busy) { seen.push_back("busy:" + busy.toStdString()); });
-    QObject::connect(&hub, &ExportHubModel::progChanged,
-                     [this](double prog) { seen.push_back("prog:" + testenv::fixedText(prog, 2)); });
-  }
-};
-
-// Reports 0, 0.5 and 1.
-void reportThrough(const TALVENProgress& progress) {
-  for (const double fraction : {0.0, 0.5, 1.0}) progress(fraction);
-}
-
 // A reduction that keeps the first `limit` objects and adds one bed.
 struct FakeReduction {
   int calls = 0;

@@ -1,6 +1,7 @@
 #include "export/hub/export_hub_jobs.h"
 
 #include "analysis/loudness_target.h"
+#include "core/folders.h"
 #include "core/player_queries.h"
 #include "export/hub/export_hub_model.h"
 #include "export/hub/main_thread_wait.h"
@@ -9,8 +10,13 @@
 #include "formats/bridge/project_scene.h"
 #include "formats/iab/iab_writer.h"
 #include "formats/iamf/iamf_export.h"
+#include "formats/iamf/mp4_mux.h"
 #include "formats/iamf/work_folder.h"
 #include "formats/render/ambisonics_render.h"
+#include "formats/render/channel_map.h"
+#include "formats/video/black_video.h"
+#include "formats/video/mux_video_audio.h"
+#include "platform/audio_file.h"
 #include "project/edit_project.h"
 
 #include <QFileInfo>
@@ -64,6 +70,96 @@ bool writeReduced(const QPointer<ExportHubModel>& hub, const ExportHubWriters& w
   return write(exported.scene, reporting(hub, Mapping::writingAfterReduction));
 }
 
+// The head of a binaural render, looked up on the main thread that owns the profile store.
+TALVENBinauralHead headOnMainThread(const QString& profileId) {
+  TALVENBinauralHead head;
+  waitForMainThread([&] { head = binauralHead(profileId.toStdString()); });
+  return head;
+}
+
+// The video job's sound and black picture, named when the job starts.
+struct VideoTemporaries {
+  std::string wav, black;
+  VideoTemporaries() {
+    const std::string base = talvenTempFolder().toStdString();
+    wav = base + "talven_va_" + freshUUIDText() + ".wav";
+    black = base + "talven_vb_" + freshUUIDText() + ".mp4";
+  }
+};
+
+void removeVideoTemporaries(const VideoTemporaries& files) {
+  removeFileItem(QString::fromStdString(files.wav));
+  removeFileItem(QString::fromStdString(files.black));
+}
+
+std::optional<std::string> pictureOf(const TALVENVideoExport& request) {
+  if (!request.picture) return std::nullopt;
+  return request.picture->toStdString();
+}
+
+// Seconds of a written sound file; 0 when it does not open.
+double soundSeconds(const std::string& path) {
+  const auto reader = AudioFileReader::open(path);
+  if (!reader || reader->sampleRate() <= 0) return 0;
+  return static_cast<double>(reader->length()) / reader->sampleRate();
+}
+
+// The sound as IAMF in its own temporary file (gone on every path), a black
+// picture as long as the scene when asked for, then the MPEG-4 mux.
+bool videoWithIAMF(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, const JobStart& start,
+                   const TALVENVideoExport& request, const VideoTemporaries& files, const std::string& destination) {
+  const std::string iamf = talvenTempFolder().toStdString() + "mx_" + freshUUIDText().substr(0, 8) + ".iamf";
+  const auto done = [&iamf](bool ok) {
+    removeFileItem(QString::fromStdString(iamf));
+    return ok;
+  };
+  const TALVENNeutralScene& scene = start.scene->scene;
+  if (!writers.iamf || !writers.iamf(scene, iamf, kVideoIAMFLayout, start.iamfLoud.toStdString(),
+                                     reporting(hub, Mapping::videoIAMF)))
+    return done(false);
+  std::optional<std::string> picture = pictureOf(request);
+  if (request.black) {
+    ExportHubModel::postProgress(hub, Mapping::videoIAMFBlackStart);
+    if (!writers.blackVideo || !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight,
+                                                   reporting(hub, Mapping::videoIAMFBlack), renderLength(scene)))
+      return done(false);
+    picture = files.black;
+  }
+  ExportHubModel::postProgress(hub, Mapping::videoIAMFMux);
+  return done(writers.mp4Mux && writers.mp4Mux(iamf, picture, destination, request.offsetSeconds));
+}
+
+// The sound rendered binaurally or downfolded into the temporary WAV, a black
+// picture as long as that file when asked for, then the sound under the picture.
+bool videoWithWAV(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, const JobStart& start,
+                  const TALVENVideoExport& request, const VideoTemporaries& files, const std::string& destination) {
+  const TALVENExportScene& exported = *start.scene;
+  bool rendered = false;
+  if (request.audio == QLatin1String("binaural")) {
+    rendered = writers.binaural &&
+               writers.binaural(exported.scene, request.via.toStdString(), files.wav,
+                                headOnMainThread(start.settings.binProfile), reporting(hub, Mapping::videoSound));
+  } else {
+    const std::string layout = request.audio == QLatin1String("stereo") ? "2.0" : request.audio.toStdString();
+    rendered = writers.downfold && writers.downfold(exported.scene, layout, files.wav,
+                                                    reporting(hub, Mapping::videoSound), exported.snapshot);
+  }
+  if (!rendered) return false;
+  std::optional<std::string> picture = pictureOf(request);
+  if (request.black) {
+    // A sound that does not open gives a length of 0, which the black writer refuses.
+    const double seconds = soundSeconds(files.wav);
+    ExportHubModel::postProgress(hub, Mapping::videoBlackStart);
+    if (!writers.blackVideo || !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight,
+                                                   reporting(hub, Mapping::videoBlack), seconds))
+      return false;
+    picture = files.black;
+  }
+  if (!picture) return false;
+  return writers.videoMux &&
+         writers.videoMux(*picture, files.wav, destination, reporting(hub, Mapping::videoMux), request.offsetSeconds);
+}
+
 }  // namespace
 
 ExportHubWriters ExportHubWriters::program() {
@@ -93,6 +189,14 @@ ExportHubWriters ExportHubWriters::program() {
   };
   w.ambisonics = [](const TALVENNeutralScene& scene, int order, const std::string& destination,
                     const TALVENProgress& progress) { return renderAmbisonics(scene, order, destination, progress); };
+  w.blackVideo = [](const std::string& destination, int width, int height, const TALVENProgress& progress,
+                    double seconds) { return writeBlackVideo(destination, width, height, progress, seconds); };
+  w.videoMux = [](const std::string& movie, const std::string& audio, const std::string& destination,
+                  const TALVENProgress& progress, double offset) {
+    return muxVideoAudio(movie, audio, destination, progress, offset);
+  };
+  w.mp4Mux = [](const std::string& audio, const std::optional<std::string>& movie, const std::string& destination,
+                double offset) { return muxMP4(audio, movie, destination, offset); };
   return w;
 }
 
@@ -175,10 +279,8 @@ ExportJob binauralJob(ExportHubModel& hub, const QString& via) {
     if (start.settings.binMode == QLatin1String("stereo"))
       return writers.downfold && writers.downfold(start.scene->scene, "2.0", destination.toStdString(),
                                                   reporting(hub, Mapping::plain), start.scene->snapshot);
-    // The profile store is the main thread's: the head is looked up there.
-    TALVENBinauralHead head;
-    waitForMainThread([&] { head = binauralHead(start.settings.binProfile.toStdString()); });
-    return writers.binaural && writers.binaural(start.scene->scene, via, destination.toStdString(), head,
+    return writers.binaural && writers.binaural(start.scene->scene, via, destination.toStdString(),
+                                                headOnMainThread(start.settings.binProfile),
                                                 reporting(hub, Mapping::plain));
   };
 }
@@ -203,7 +305,16 @@ ExportJob multichannelJob(ExportHubModel& hub, const QString& layout) {
 }
 
 ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request) {
-  return [writers = hub.writers(), request = std::move(request)](const QString& destination) {
-    return writers.video && writers.video(request, destination);
+  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
+          request = std::move(request)](const QString& destination) {
+    const VideoTemporaries files;
+    const JobStart start = takeJobStart(hub, edit, destination, true);
+    bool ok = false;
+    if (start.scene)
+      ok = request.audio == QLatin1String("iamf")
+               ? videoWithIAMF(hub, writers, start, request, files, destination.toStdString())
+               : videoWithWAV(hub, writers, start, request, files, destination.toStdString());
+    removeVideoTemporaries(files);
+    return ok;
   };
 }

@@ -54,8 +54,16 @@ struct ExportHubWriters {
                      const std::optional<TALVENPanSnapshot>&)>
       downfold;
   std::function<bool(const TALVENNeutralScene&, int order, const std::string&, const TALVENProgress&)> ambisonics;
-  // The movie of the video card; none until a video writer is given, and the job then fails.
-  std::function<bool(const TALVENVideoExport&, const QString& destination)> video;
+  // The video card's picture and its two muxes: the sound as WAV under a
+  // movie, the sound as IAMF with or without one.
+  std::function<bool(const std::string& destination, int width, int height, const TALVENProgress&, double seconds)>
+      blackVideo;
+  std::function<bool(const std::string& movie, const std::string& audio, const std::string& destination,
+                     const TALVENProgress&, double offset_s)>
+      videoMux;
+  std::function<bool(const std::string& audio, const std::optional<std::string>& movie, const std::string& destination,
+                     double offset_s)>
+      mp4Mux;
 
   // The program's writers.
   static ExportHubWriters program();
@@ -87,4 +95,14 @@ ExportJob iamfJob(ExportHubModel& hub, const QString& layout);
 ExportJob binauralJob(ExportHubModel& hub, const QString& via);
 ExportJob ambisonicsJob(ExportHubModel& hub, int order);
 ExportJob multichannelJob(ExportHubModel& hub, const QString& layout);
+
+// The size of the video card's black picture.
+inline constexpr int kBlackVideoWidth = 1920;
+inline constexpr int kBlackVideoHeight = 1080;
+// The layout an IAMF sound under a picture is always encoded in.
+inline constexpr const char* kVideoIAMFLayout = "7.1.4";
+
+// The scene's sound under the request's picture (or a black one as long as the
+// sound) as an MPEG-4 movie. Its temporary files lie in the temporary base and
+// go on every path, a failure or a cancel included.
 ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request);

@@ -27,6 +27,13 @@ namespace {
 
 // The share of an ADM or IAB job's progress that the object reduction takes.
 constexpr double kReductionShare = 0.3;
+// Where the video job's steps end: the sound as WAV, its black picture; the
+// sound as IAMF, its black picture, the start of its mux.
+constexpr double kVideoSoundEnd = 0.5;
+constexpr double kVideoBlackEnd = 0.65;
+constexpr double kVideoIAMFEnd = 0.6;
+constexpr double kVideoIAMFBlackEnd = 0.75;
+constexpr double kVideoIAMFMux = 0.8;
 
 const QString kMailSubject = QStringLiteral("TALVEN Studio: export format wish");
 
@@ -275,6 +282,34 @@ void ExportHubModel::applyProgress(Mapping mapping, double value) {
     case Mapping::writingAfterReduction:
       setProg(kReductionShare + (1.0 - kReductionShare) * value);
       setEta(etaText(t0_, prog_));
+      break;
+    case Mapping::videoSound:
+      setProg(kVideoSoundEnd * value);
+      setEta(etaText(t0_, prog_));
+      break;
+    case Mapping::videoBlackStart:
+      setBusy(talvenLocalized(QStringLiteral("export_video_black")));
+      break;
+    case Mapping::videoBlack:
+      setProg(kVideoSoundEnd + (kVideoBlackEnd - kVideoSoundEnd) * value);
+      break;
+    case Mapping::videoMux:
+      setProg(kVideoBlackEnd + (1.0 - kVideoBlackEnd) * value);
+      setEta(etaText(t0_, prog_));
+      break;
+    case Mapping::videoIAMF:
+      setProg(kVideoIAMFEnd * value);
+      setEta(etaText(t0_, prog_));
+      break;
+    case Mapping::videoIAMFBlackStart:
+      setBusy(talvenLocalized(QStringLiteral("export_video_black")));
+      setProg(kVideoIAMFEnd);
+      break;
+    case Mapping::videoIAMFBlack:
+      setProg(kVideoIAMFEnd + (kVideoIAMFBlackEnd - kVideoIAMFEnd) * value);
+      break;
+    case Mapping::videoIAMFMux:
+      setProg(kVideoIAMFMux);
       break;
   }
 }

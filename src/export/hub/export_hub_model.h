@@ -47,6 +47,16 @@ class ExportHubModel : public QObject {
     reduction,              // prog = 0.3 × value, busy shows "red_working"
     title,                  // busy shows the job's title again
     writingAfterReduction,  // prog = 0.3 + 0.7 × value, with the remaining time
+    // The video job with a WAV sound: the render, the black picture, the mux.
+    videoSound,       // prog = 0.5 × value, with the remaining time
+    videoBlackStart,  // busy shows "export_video_black"
+    videoBlack,       // prog = 0.5 + 0.15 × value
+    videoMux,         // prog = 0.65 + 0.35 × value, with the remaining time
+    // The video job with an IAMF sound: the IAMF file, the black picture, the mux.
+    videoIAMF,            // prog = 0.6 × value, with the remaining time
+    videoIAMFBlackStart,  // busy shows "export_video_black", prog = 0.6
+    videoIAMFBlack,       // prog = 0.6 + 0.15 × value
+    videoIAMFMux,         // prog = 0.8
   };
 
   explicit ExportHubModel(EditProject& edit, QObject* parent = nullptr);
