@@ -4,12 +4,16 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -80,6 +84,47 @@ TEST(TrackStack, BothColumnsStayLevelAndKeepTheirRows) {
   EXPECT_EQ(panel.lanes()->mainRow("s"), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(row.isNull());
+}
+
+// A long project has rows only near the view: scrolling makes the rows coming
+// near and drops those going far, both columns level, and a row being dragged
+// stays while it scrolls away.
+TEST(TrackStack, RowsExistOnlyNearTheView) {
+  EditProject edit(makeDetachedEditContext());
+  EditTracks tracks;
+  for (int i = 0; i < 300; ++i) tracks.push_back(makeTrack("t" + std::to_string(i), "spatial_object"));
+  edit.setTracks(std::move(tracks));
+  TimelinePanel panel(edit, 0.0, nullptr, true, {});
+  panel.resize(1000, 500);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const auto made = [&](TimelineTrackStack* stack) {
+    int count = 0;
+    for (int i = 0; i < 300; ++i) count += stack->mainRow("t" + std::to_string(i)) != nullptr;
+    return count;
+  };
+  EXPECT_GT(made(panel.lanes()), 0);
+  EXPECT_LT(made(panel.lanes()), 100);
+  ASSERT_NE(panel.lanes()->mainRow("t0"), nullptr);
+  EXPECT_EQ(panel.lanes()->mainRow("t299"), nullptr);
+
+  QPointer<QWidget> dragged = panel.lanes()->mainRow("t0");
+  QTest::mousePress(dragged, Qt::LeftButton, {}, QPoint(40, 10));
+  QScrollBar* bar = panel.lanesArea()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  for (TimelineTrackStack* stack : {panel.lanes(), panel.headers()}) {
+    QWidget* last = stack->mainRow("t299");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->y(), 299 * 31);  // laneH 44: rows of 31
+    EXPECT_LT(made(stack), 100);
+    EXPECT_EQ(stack->mainRow("t100"), nullptr);
+  }
+  EXPECT_EQ(panel.lanes()->mainRow("t0"), dragged.data());
+  QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(40, 10));
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();  // the click may have given it the focus
+  bar->setValue(bar->maximum() - 1);
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(panel.lanes()->mainRow("t0"), nullptr);
 }
 
 }  // namespace

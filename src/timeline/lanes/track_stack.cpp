@@ -5,6 +5,8 @@
 #include "timeline/panel/timeline_geometry.h"
 #include "timeline/panel/timeline_panel_model.h"
 
+#include <QApplication>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QSet>
 #include <cmath>
@@ -26,57 +28,95 @@ void dropRow(QWidget* row) {
 }  // namespace
 
 void TimelineTrackStack::sync() {
-  const EditTracks& tracks = model_.edit().tracks();
-  QHash<QString, Block> kept;
-  kept.reserve(static_cast<qsizetype>(tracks.size()));
-  for (const EditTrack& track : tracks) {
-    const QString key = QString::fromStdString(track.id);
-    if (kept.contains(key)) continue;  // a repeated id shows once
-    Block block = blocks_.take(key);
-    if (!block.main) {
-      block.main = rows_.mainRow(track.id, this);
-      block.main->show();
+  // Blocks of tracks that went are dropped; a block whose lanes changed makes
+  // its lane rows again when it is next in view.
+  QSet<QString> present;
+  for (const EditTrack& track : model_.edit().tracks()) present.insert(QString::fromStdString(track.id));
+  for (auto block = blocks_.begin(); block != blocks_.end();) {
+    if (present.contains(block.key())) {
+      ++block;
+      continue;
     }
-    const std::vector<std::string> lanes =
-        timeline::trackBlockRows(track, model_.laneH(), model_.expanded().contains(track.id)).lanes;
-    if (lanes != block.lanes) {
-      for (QPointer<QWidget>& row : block.laneRows) dropRow(row);
-      block.laneRows.clear();
-      for (const std::string& lane : lanes) {
-        QWidget* row = rows_.laneRow ? rows_.laneRow(track.id, lane, this) : new QWidget(this);
-        row->show();
-        block.laneRows.emplace_back(row);
-      }
-      block.lanes = lanes;
-    }
-    kept.insert(key, std::move(block));
+    dropBlock(*block);
+    block = blocks_.erase(block);
   }
-  for (Block& gone : blocks_) {
-    dropRow(gone.main);
-    for (QPointer<QWidget>& row : gone.laneRows) dropRow(row);
-  }
-  blocks_ = std::move(kept);
   place();
+  for (const Block& block : blocks_) {
+    if (block.main) block.main->update();
+    for (const QPointer<QWidget>& row : block.laneRows)
+      if (row) row->update();
+  }
+}
+
+void TimelineTrackStack::dropBlock(Block& block) {
+  dropRow(block.main);
+  for (QPointer<QWidget>& row : block.laneRows) dropRow(row);
+  block = Block{};
+}
+
+bool TimelineTrackStack::inUse(const Block& block) const {
+  const auto busy = [this](const QWidget* row) {
+    if (!row) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return row == pressed_ || focus == row || (focus && row->isAncestorOf(focus));
+  };
+  if (busy(block.main)) return true;
+  for (const QPointer<QWidget>& row : block.laneRows)
+    if (busy(row)) return true;
+  return false;
 }
 
 void TimelineTrackStack::place() {
   const double laneH = model_.laneH();
   const double mainH = timeline::trackRowHeight(laneH);
+  // The part of the stack its scroll area shows, widened by a view each way.
+  const QWidget* view = parentWidget();
+  const double seen = view ? view->height() : height();
+  const double top = -pos().y() - seen, bottom = -pos().y() + 2 * seen;
   double y = 0;
   const auto put = [&](QWidget* row, double height) {
-    const int top = static_cast<int>(std::lround(y));
-    row->setGeometry(0, top, width(), static_cast<int>(std::lround(y + height)) - top);
-    row->update();
+    const int rowTop = static_cast<int>(std::lround(y));
+    const QRect place(0, rowTop, width(), static_cast<int>(std::lround(y + height)) - rowTop);
+    if (row->geometry() != place) row->setGeometry(place);
     y += height;
   };
   QSet<QString> placed;
   for (const EditTrack& track : model_.edit().tracks()) {
     const QString key = QString::fromStdString(track.id);
-    auto found = blocks_.find(key);
-    if (found == blocks_.end() || !found->main || placed.contains(key)) continue;
+    if (placed.contains(key)) continue;  // a repeated id shows once
     placed.insert(key);
-    put(found->main, mainH);
-    for (QPointer<QWidget>& row : found->laneRows)
+    const std::vector<std::string> lanes =
+        timeline::trackBlockRows(track, laneH, model_.expanded().contains(track.id)).lanes;
+    const double blockH = mainH + static_cast<double>(lanes.size()) * laneH;
+    auto found = blocks_.find(key);
+    const bool inView = y + blockH > top && y < bottom;
+    if (!inView && (found == blocks_.end() || !inUse(*found))) {
+      if (found != blocks_.end()) {
+        dropBlock(*found);
+        blocks_.erase(found);
+      }
+      y += blockH;
+      continue;
+    }
+    Block& block = found != blocks_.end() ? *found : blocks_[key];
+    if (!block.main) {
+      block.main = rows_.mainRow(track.id, this);
+      block.main->installEventFilter(this);
+      block.main->show();
+    }
+    if (lanes != block.lanes) {
+      for (QPointer<QWidget>& row : block.laneRows) dropRow(row);
+      block.laneRows.clear();
+      for (const std::string& lane : lanes) {
+        QWidget* row = rows_.laneRow ? rows_.laneRow(track.id, lane, this) : new QWidget(this);
+        row->installEventFilter(this);
+        row->show();
+        block.laneRows.emplace_back(row);
+      }
+      block.lanes = lanes;
+    }
+    put(block.main, mainH);
+    for (QPointer<QWidget>& row : block.laneRows)
       if (row) put(row, laneH);
   }
 }
@@ -101,4 +141,16 @@ std::vector<QWidget*> TimelineTrackStack::laneRows(const std::string& trackId) c
 void TimelineTrackStack::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
+}
+
+bool TimelineTrackStack::eventFilter(QObject* watched, QEvent* event) {
+  // The row a button went down on is being dragged until it comes up.
+  if (event->type() == QEvent::MouseButtonPress) pressed_ = qobject_cast<QWidget*>(watched);
+  if (event->type() == QEvent::MouseButtonRelease && watched == pressed_) pressed_ = nullptr;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TimelineTrackStack::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (event->pos().y() != event->oldPos().y()) place();  // scrolled up or down
 }
