@@ -460,10 +460,12 @@ class EditProject : public QObject {
   void setTrackTrigger(const std::string& trackId, const std::string& name, TlvTriggerDef definition);
   // Renames a trigger and its action sequence: "." and blanks become "_", outer
   // white space goes, an empty name becomes the trigger's source; a name an
-  // action sequence holds already is refused with an error line.
+  // action sequence holds already is refused with an error line. A stored
+  // definition moves with it, back under the source too.
   void renameTrackTrigger(const std::string& trackId, const std::string& oldName, const std::string& wanted);
   // Moves an action sequence and its trigger to the name as given; a name with
-  // a "." becomes the trigger's source.
+  // a "." becomes the trigger's source. A name another sequence holds is
+  // refused with an error line.
   void renameTrackAction(const std::string& trackId, const std::string& oldName, const std::string& newName);
   std::vector<TrackActionStep> trackActionSteps(const std::string& trackId, const std::string& name) const;
   // The label of the sequence's first step; empty when there is none.

@@ -19,6 +19,13 @@ std::string cleanedTriggerName(std::string name) {
   return QString::fromStdString(name).trimmed().toStdString();
 }
 
+// A name another sequence of the track holds is refused with a line in the log.
+bool refusesTakenName(const EditTrack& track, const std::string& name) {
+  if (!track.actions.contains(name)) return false;
+  talvenLog(TALVENLogLevel::error, "Trigger-Name schon belegt: " + name);
+  return true;
+}
+
 template <typename List>
 bool holdsIndex(const List& list, int64_t index) {
   return index >= 0 && static_cast<uint64_t>(index) < list.size();
@@ -49,18 +56,14 @@ void EditProject::renameTrackTrigger(const std::string& trackId, const std::stri
   std::string name = cleanedTriggerName(wanted);
   if (name.empty()) name = base;
   if (name == oldName) return;
-  if (tracks_[*index].actions.contains(name)) {
-    talvenLog(TALVENLogLevel::error, "Trigger-Name schon belegt: " + name);
-    return;
-  }
+  if (refusesTakenName(tracks_[*index], name)) return;
   editTrack(trackId, [&](EditTrack& t) {
     t.triggers.erase(oldName);
-    // Named after its own source, the trigger is left to its defaults.
-    if (name != base) {
-      TlvTriggerDef moved = definition;
-      moved.src = base;
-      t.triggers[name] = std::move(moved);
-    }
+    // The definition moves along, also back under its own source, so that the
+    // window, cooldown and release set for the trigger survive a cleared name.
+    TlvTriggerDef moved = definition;
+    moved.src = base;
+    t.triggers[name] = std::move(moved);
     if (auto sequence = t.actions.extract(oldName)) {
       sequence.key() = name;
       t.actions.insert(std::move(sequence));
@@ -73,6 +76,8 @@ void EditProject::renameTrackAction(const std::string& trackId, const std::strin
                                     const std::string& newName) {
   const std::optional<size_t> index = trackIndex(trackId);
   if (!index || oldName == newName || !tracks_[*index].actions.contains(oldName)) return;
+  // Another row's sequence and definition are never overwritten by a move.
+  if (refusesTakenName(tracks_[*index], newName)) return;
   editTrack(trackId, [&](EditTrack& t) {
     t.actions.insert_or_assign(newName, std::move(t.actions.extract(oldName).mapped()));
     if (auto trigger = t.triggers.extract(oldName)) {

@@ -83,9 +83,9 @@ TEST(TrackReactions, Renames) {
        {"hit"}, {"hit", "spin"}, "hit", "kick", false},
       {"the same name changes nothing", [](EditProject& p) { p.renameTrackTrigger("a", "hit", "hit"); }, {"hit"},
        {"hit", "spin"}, "hit", "kick", false},
-      // An empty name becomes the source; named after its own source the trigger reads as the default.
-      {"empty name: the source", [](EditProject& p) { p.renameTrackTrigger("a", "hit", "\t"); }, {},
-       {"kick", "spin"}, nullptr, nullptr, true},
+      // An empty name becomes the source; the definition comes along, its cooldown kept.
+      {"empty name: the source", [](EditProject& p) { p.renameTrackTrigger("a", "hit", "\t"); }, {"kick"},
+       {"kick", "spin"}, "kick", "kick", true},
       {"empty name of a trigger without a definition keeps it",
        [](EditProject& p) { p.renameTrackTrigger("a", "spin", ""); }, {"hit"}, {"hit", "spin"}, nullptr, nullptr,
        false},
@@ -98,8 +98,9 @@ TEST(TrackReactions, Renames) {
        {"pad.1", "spin"}, "pad.1", "pad.1", true},
       {"action to a plain name", [](EditProject& p) { p.renameTrackAction("a", "hit", "pad"); }, {"pad"},
        {"pad", "spin"}, "pad", "kick", true},
-      {"action replaces a sequence of the new name", [](EditProject& p) { p.renameTrackAction("a", "spin", "hit"); },
-       {"hit"}, {"hit"}, "hit", "kick", true},
+      {"action onto a name a sequence holds is refused",
+       [](EditProject& p) { p.renameTrackAction("a", "spin", "hit"); }, {"hit"}, {"hit", "spin"}, "hit", "kick",
+       false},
       {"action without a sequence", [](EditProject& p) { p.renameTrackAction("a", "nope", "x.y"); }, {"hit"},
        {"hit", "spin"}, "hit", "kick", false},
   };
@@ -113,6 +114,7 @@ TEST(TrackReactions, Renames) {
       EXPECT_EQ(f.a().triggers.at(c.movedName).src, c.movedSrc);
       if (std::string(c.movedSrc) == "kick") {
         EXPECT_EQ(f.a().triggers.at(c.movedName).cooldown, 100);
+        EXPECT_EQ(f.a().triggers.at(c.movedName).min, 0.5f);
       }
     }
     EXPECT_EQ(f.p().dirty(), c.dirty);
@@ -123,11 +125,15 @@ TEST(TrackReactions, Renames) {
   EXPECT_EQ(f.a().actions.at("x"), reactingTrack().actions.at("hit"));
 }
 
-TEST(TrackReactions, RefusedNameIsLogged) {
+TEST(TrackReactions, RefusedNamesAreLogged) {
   Fixture f;
   LogCapture log;
   f.p().renameTrackTrigger("a", "hit", "spin");
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Trigger-Name schon belegt: spin"));
+  f.p().renameTrackAction("a", "spin", "hit");
+  EXPECT_TRUE(log.has(TALVENLogLevel::error, "Trigger-Name schon belegt: hit"));
+  EXPECT_EQ(f.a().actions.at("spin"), reactingTrack().actions.at("spin")) << "neither sequence overwritten";
+  EXPECT_EQ(f.a().actions.at("hit"), reactingTrack().actions.at("hit"));
 }
 
 TEST(TrackReactions, StepsAndLabels) {
