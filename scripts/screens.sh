@@ -241,7 +241,9 @@ shot_space_monitor() {
 # playhead (react-timeline.png), and the reaction editor tab with badges, a
 # rehearsal, a held pad and presets (react-tab.png), without objects
 # (react-tab-empty.png) and on an object whose reactions are off
-# (react-tab-disabled.png); each with its -de twin.
+# (react-tab-disabled.png), and its trigger and rule lists with three
+# triggers, one custom-named, two rules and the timelines (react-lists.png);
+# each with its -de twin.
 shot_react() {
   cmake --build "$build" --target test_react
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

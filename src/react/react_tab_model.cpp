@@ -6,7 +6,9 @@
 #include "react/main_later.h"
 #include "react/preset_library.h"
 #include "react/react_audition.h"
+#include "react/react_lists_rules.h"
 #include "react/react_tab_rules.h"
+#include "react/reaction_evaluation.h"
 #include "react/scene_state.h"
 #include "react/trigger_bus.h"
 #include "react/trigger_keys.h"
@@ -97,6 +99,95 @@ void ReactTabModel::setReactive(const std::string& id, bool on) {
   editObject(id, [on](EditTrack& t) { t.reactive = on; });
 }
 
+std::vector<std::string> ReactTabModel::triggerKeys() const {
+  std::vector<std::string> keys;
+  if (const EditTrack* current = currentObject())
+    for (const auto& [key, seq] : current->actions) keys.push_back(key);  // a map: ordered already
+  return keys;
+}
+
+void ReactTabModel::toggleExpanded(const std::string& key) {
+  if (expandedThresh_ == key)
+    expandedThresh_.reset();
+  else
+    expandedThresh_ = key;
+  Q_EMIT changed();
+}
+
+void ReactTabModel::moveSelectedRow(int step) {
+  const auto count = static_cast<int64_t>(triggerKeys().size());
+  if (count == 0) return;
+  setSelectedRow(step < 0 ? std::max<int64_t>(selectedRow_ - 1, 0) : std::min<int64_t>(selectedRow_ + 1, count - 1));
+}
+
+void ReactTabModel::deleteSelectedTrigger() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const std::vector<std::string> keys = triggerKeys();
+  if (selectedRow_ < 0 || selectedRow_ >= static_cast<int64_t>(keys.size())) return;
+  const std::string& key = keys[static_cast<size_t>(selectedRow_)];
+  selectedRow_ = std::max<int64_t>(selectedRow_ - 1, 0);
+  editObject(currentObject()->id, [&key](EditTrack& t) { t.actions.erase(key); });
+  Q_EMIT changed();
+}
+
+bool ReactTabModel::canAddTrigger() const {
+  const EditTrack* current = currentObject();
+  return current != nullptr && nextFreeTriggerKey(*current).has_value();
+}
+
+void ReactTabModel::addTrigger() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const EditTrack* current = currentObject();
+  if (current == nullptr) return;
+  // With every catalogue key in use there is none to take: adding nothing
+  // keeps the trigger that a used key would overwrite.
+  const std::optional<std::string> key = nextFreeTriggerKey(*current);
+  if (!key) return;
+  ActionSequence seq;
+  if (!presets_.presets().empty()) seq = labelledPresetSequence(presets_.presets().front());
+  const std::string id = current->id;  // the edit replaces the track the pointer shows
+  editObject(id, [&](EditTrack& t) { t.actions[*key] = std::move(seq); });
+  const std::vector<std::string> keys = triggerKeys();
+  selectedRow_ = std::ranges::find(keys, *key) - keys.begin();
+  Q_EMIT changed();
+}
+
+void ReactTabModel::applyRowPreset(const std::string& key, const std::string& presetID) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const EditTrack* current = currentObject();
+  const std::optional<TlvPreset> preset = presets_.preset(presetID);
+  if (current == nullptr || !preset) return;
+  const std::string id = current->id;
+  editObject(id, [&](EditTrack& t) { t.actions[key] = labelledPresetSequence(*preset); });
+}
+
+void ReactTabModel::toggleRehearsal() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const EditTrack* current = currentObject();
+  if (current == nullptr) return;
+  if (audition_.isActive(current->id))
+    audition_.stop();
+  else
+    audition_.start(*current, edit_.projectDir(), edit_);
+}
+
+double ReactTabModel::rehearsedSequenceElapsed() const {
+  const EditTrack* current = currentObject();
+  if (current == nullptr || !audition_.isActive(current->id)) return -1;
+  const double rate = TALVENReactAudition::clockRate;
+  return sequenceElapsed(current->id, static_cast<int64_t>(audition_.clipTick() * rate), rate);
+}
+
+void ReactTabModel::addRule() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const EditTrack* current = currentObject();
+  if (current == nullptr) return;
+  const std::string id = current->id;
+  editObject(id, [](EditTrack& t) {
+    t.react.push_back(TlvReactRule{.src = "sensor.tilt", .target = "radius", .amount = 1.0f, .curve = "lin"});
+  });
+}
+
 void ReactTabModel::requestDelete(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
   const EditTrack* current = currentObject();
@@ -126,6 +217,7 @@ void ReactTabModel::shown() {
   pulseKey_.clear();
   appKey_.clear();
   confirmDelete_.reset();
+  expandedThresh_.reset();
   const std::vector<const EditTrack*> objects = reactObjects();
   if (!objects.empty()) selectedTrack_ = objects.front()->id;
   Q_EMIT changed();

@@ -65,6 +65,34 @@ class ReactTabModel : public QObject {
   // nothing when its track is gone.
   void setReactive(const std::string& id, bool on);
 
+  // ---- The trigger and rule lists of the current object ----
+  // Its trigger keys (the keys of its sequences) in ascending order.
+  std::vector<std::string> triggerKeys() const;
+  // The key whose condition and steps are open; at most one.
+  const std::optional<std::string>& expandedThresh() const { return expandedThresh_; }
+  // The gear of a row: opens its key, or closes it when it is open.
+  void toggleExpanded(const std::string& key);
+  // The up (−1) or down (+1) arrow within the keys, held at the ends; nothing without keys.
+  void moveSelectedRow(int step);
+  // Removes the selected key's steps at once (a definition under the key
+  // stays) and selects the row above; nothing when no row is selected.
+  void deleteSelectedTrigger();
+  // A catalogue key is still free for a new trigger.
+  bool canAddTrigger() const;
+  // The next free catalogue key with the first preset's steps (an empty
+  // sequence without presets), selected.
+  void addTrigger();
+  // The preset's steps, labelled with its id, under the key; an id no preset
+  // has changes nothing.
+  void applyRowPreset(const std::string& key, const std::string& presetID);
+  // Stops the rehearsal of the current object, or starts one.
+  void toggleRehearsal();
+  // Seconds since the current object's sequence started on the rehearsal's
+  // clock; −1 while it is not rehearsed or runs no sequence.
+  double rehearsedSequenceElapsed() const;
+  // Appends the rule "sensor.tilt" → "radius", 1, "lin".
+  void addRule();
+
   // ---- Delete confirmation ----
   const std::optional<std::string>& confirmDelete() const { return confirmDelete_; }
   // Asks to delete the current object's sequence of the key.
@@ -137,6 +165,7 @@ class ReactTabModel : public QObject {
   std::string pulseKey_;
   std::string appKey_;
   std::optional<std::string> confirmDelete_;
+  std::optional<std::string> expandedThresh_;
   std::string confirmDeleteObject_;  // the object the question is about
   int64_t presetsVersion_ = 0;
 };

@@ -13,8 +13,10 @@
 #include "react/react_presets_bar.h"
 #include "react/react_rehearsal_row.h"
 #include "react/react_symbols.h"
+#include "react/react_trigger_lists.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -163,8 +165,7 @@ QWidget* ReactTabView::buildEditorPane() {
   listsScroll_->setFrameShape(QFrame::NoFrame);
   listsScroll_->setWidgetResizable(true);
   listsScroll_->viewport()->setAutoFillBackground(false);
-  lists_ = new QWidget;
-  lists_->setObjectName(QStringLiteral("reactionLists"));
+  lists_ = new ReactTriggerLists(*model_);
   listsScroll_->setWidget(lists_);
   body_->addWidget(listsScroll_);
   disabled_ = new ReactEmptyHint(QStringLiteral("bolt.slash"), QStringLiteral("react_disabled"), body);
@@ -231,6 +232,32 @@ void ReactTabView::askDelete() {
   alert.escapeButton = 0;
   alert.destructiveButton = 1;
   model_->answerDelete(talvenDialogs().runAlert(alert) == 1);
+}
+
+namespace {
+
+bool isAddTriggerKey(const QKeyEvent& key) {
+  return key.key() == Qt::Key_N && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+}  // namespace
+
+bool ReactTabView::event(QEvent* event) {
+  // While the focus is inside the tab, Ctrl+N adds a trigger: the tab claims
+  // the key before the menu's New Project sees it.
+  if (event->type() == QEvent::ShortcutOverride && isAddTriggerKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ReactTabView::keyPressEvent(QKeyEvent* event) {
+  if (isAddTriggerKey(*event)) {
+    if (model_->currentObject() != nullptr && model_->currentObject()->reactive) model_->addTrigger();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ReactTabView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeColor(QStringLiteral("base"))); }

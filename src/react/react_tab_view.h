@@ -5,7 +5,8 @@
 // pads and the presets bar. Each time it is shown its state starts afresh;
 // when it goes away the rehearsal stops and the bus and the scene's claims
 // are emptied. The delete confirmation is an alert of the program's dialogs.
-// Main thread only.
+// While the focus is inside the tab, Ctrl+N adds a trigger rather than a new
+// project. Main thread only.
 #include "react/react_tab_model.h"
 
 #include <QWidget>
@@ -18,6 +19,7 @@ class ReactMonitorBar;
 class ReactObjectColumn;
 class ReactPresetsBar;
 class ReactRehearsalRow;
+class ReactTriggerLists;
 
 // An empty state: a symbol over a text, centred in the space it gets.
 class ReactEmptyHint : public QWidget {
@@ -52,13 +54,15 @@ class ReactTabView : public QWidget {
   QString headerName() const;
   QLabel* playbackOffLabel() const { return playbackOff_; }
   QCheckBox* reactiveSwitch() const { return switch_; }
-  // Where the current object's trigger and rule lists go.
-  QWidget* listsHost() const { return lists_; }
+  // The current object's trigger and rule lists.
+  ReactTriggerLists* lists() const { return lists_; }
 
   // Looks every text up again (a change of language).
   void applyTexts();
 
  protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -83,7 +87,7 @@ class ReactTabView : public QWidget {
   QCheckBox* switch_;
   QStackedLayout* body_;
   QScrollArea* listsScroll_;
-  QWidget* lists_;
+  ReactTriggerLists* lists_;
   ReactEmptyHint* disabled_;
   ReactMonitorBar* monitor_;
   ReactPresetsBar* presets_;

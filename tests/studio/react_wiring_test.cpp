@@ -22,12 +22,16 @@
 #include "react/reaction_evaluation.h"
 #include "scene3d/space_monitor_hub.h"
 #include "studio/wiring.h"
+#include "core/scripted_dialogs.h"
+#include "program_fixture.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -121,4 +125,41 @@ TEST(ReactWiring, TheCreateTabInModeReactShowsTheReactionEditor) {
   EXPECT_NE(view.content(), tab);
   studioTabViews.react = nullptr;
   currentTab = TALVENMainTab::welcome;
+}
+
+// Ctrl+N belongs to the reaction editor while it holds the focus (a new
+// trigger) and is the menu's New Project everywhere else.
+TEST(ReactWiring, CtrlNAddsATriggerInTheReactionEditorAndStartsANewProjectElsewhere) {
+  RunningStudio program;
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  EditTrack track;
+  track.id = "a";
+  track.name = "Kick";
+  track.type = "spatial_object";
+  track.reactive = true;
+  program.edit().setTracks({track});
+  auto* view = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(view);
+  view->state().setTab(TALVENMainTab::create);
+  view->state().setMode(StudioContentState::Mode::react);
+  auto* tab = qobject_cast<ReactTabView*>(view->content());
+  ASSERT_TRUE(tab);
+  QWidget& main = program.mainWindow();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ASSERT_TRUE(tab->isAncestorOf(QApplication::focusWidget()));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(program.edit().tracks()[0].actions.contains("session.beat"));
+  EXPECT_TRUE(script.alertsShown.empty()) << "no new project asked for";
+  EXPECT_FALSE(program.app().windows().window(QStringLiteral("editProfile")));
+
+  view->state().setMode(StudioContentState::Mode::edit);
+  script.alertAnswers = {2};  // the changed project stays: cancel
+  QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(script.alertsShown.size(), 1u);
+  EXPECT_EQ(script.alertsShown[0].message, talvenLocalized(QStringLiteral("new_confirm_title")));
+  EXPECT_EQ(program.edit().tracks().size(), 1u);
+  setTalvenDialogs(nullptr);
 }
