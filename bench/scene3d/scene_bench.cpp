@@ -5,8 +5,11 @@
 // the same run and context, each frame is followed by one bare instanced draw
 // of the same spheres (every ball and halo: same mesh, places and sizes) with
 // a trivial shader and no blending; `ratio` is frame time over bare time, so
-// it shows what lighting, blending, sorting, labels and the scene walk add. Transaction: one animated transaction moving
+// it shows what lighting, blending, sorting, labels and the scene walk add.
+// The second argument 1 draws through the main view's lens (HDR with bloom,
+// as the studio does up to 256 objects) against the same bare draw. Transaction: one animated transaction moving
 // and scaling every ball, as a share of a 60 Hz frame (16.7 ms).
+#include "scene3d/main_scene.h"
 #include "scene3d/scene_view.h"
 #include "scene3d/shape_mesh.h"
 #include "scene3d/vec_math.h"
@@ -35,10 +38,10 @@ struct Stage {
 };
 
 // `count` objects spread evenly over a sphere of radius 3 round the listener.
-Stage makeStage(int count) {
+Stage makeStage(int count, bool hdr = false) {
   Stage s;
   s.scene->background = {0.027, 0.023, 0.059, 1};
-  s.camera->camera() = scene3d::Camera{.zNear = 0.05, .zFar = 500};
+  s.camera->camera() = hdr ? scene3d::TALVENScene::lens() : scene3d::Camera{.zNear = 0.05, .zFar = 500};
   s.camera->setPosition({3.6, 2.8, 6.2});
   s.camera->lookAt({0, 0, 0});
   s.scene->root()->addChild(s.camera);
@@ -182,7 +185,7 @@ void main() { fragColour = vec4(1.0, 0.5, 0.2, 1.0); })");
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void Frame(benchmark::State& state) {
-  const Stage stage = makeStage(int(state.range(0)));
+  const Stage stage = makeStage(int(state.range(0)), state.range(1) != 0);
   BenchView view(stage);
   view.frame();  // meshes and label textures are made once, before the clock runs
   view.bareFrame();
@@ -202,7 +205,10 @@ void Frame(benchmark::State& state) {
   state.counters["bare_ms"] = 1e3 * bareTotal / n;
   state.counters["ratio"] = frameTotal / bareTotal;
 }
-BENCHMARK(Frame)->Arg(256)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Frame)
+    ->ArgNames({"balls", "hdr"})
+    ->ArgsProduct({{256, 1024}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void Transaction(benchmark::State& state) {
   Stage stage = makeStage(int(state.range(0)));

@@ -23,13 +23,17 @@ TALVENScene::TALVENScene() { setupScene(); }
 
 TALVENScene::~TALVENScene() = default;
 
+Camera TALVENScene::lens() {
+  return Camera{.zNear = 0.05, .zFar = 500, .wantsHDR = true, .bloomIntensity = 1.1, .bloomThreshold = 0.25,
+                .bloomBlurRadius = 14, .wantsExposureAdaptation = false};
+}
+
 void TALVENScene::setupScene() {
   scene->background = kNightBackground;
   const auto& top = scene->root();
 
   cameraNode = Node::make();
-  cameraNode->camera() = Camera{.zNear = 0.05, .zFar = 500, .wantsHDR = true, .bloomIntensity = 1.1,
-                                .bloomThreshold = 0.25, .bloomBlurRadius = 14, .wantsExposureAdaptation = false};
+  cameraNode->camera() = lens();
   cameraNode->setPosition(cameraEye);
   cameraNode->lookAt(cameraTarget);
   top->addChild(cameraNode);

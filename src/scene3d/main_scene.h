@@ -28,6 +28,8 @@ class TALVENScene : public ShellScene {
   using ObjectNode = TALVENSceneObjectNode;
   // Above this many objects: no HDR and bloom, no halos.
   static constexpr int64_t kRichObjectLimit = 256;
+  // The main view's lens while the scene is rich: HDR with bloom.
+  static Camera lens();
 
   TALVENScene();
   ~TALVENScene() override;
