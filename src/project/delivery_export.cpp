@@ -232,7 +232,7 @@ bool exportDelivery(EditProject& project, const QString& destination, const TLVD
   clearTrackFades(folder);
   const std::string manifest = updateDeliveryManifest(
       readWholeFile((folder / "manifest.json").string()).value_or("{}"), config.codec, config.opusKbps,
-      config.sliceSec);
+      config.sliceSec, deliveryLoudness);
   const std::string target = destination.toStdString();
   const bool packed = packDelivery((folder / "slices").string(), manifest, target);
   if (packed)

@@ -31,7 +31,7 @@ bool hasTrackObjects(const json& document) {
 }  // namespace
 
 std::string updateDeliveryManifest(const std::string& manifest, const std::string& codec, int64_t opusKbps,
-                                   double sliceSec) {
+                                   double sliceSec, const json& loudness) {
   std::optional<json> document = parseJsonInput(manifest);
   if (!document || !document->is_object()) return manifest;
   json audio = json::object();
@@ -41,7 +41,7 @@ std::string updateDeliveryManifest(const std::string& manifest, const std::strin
   (*document)["audio"] = std::move(audio);
   (*document)["delivery"] = {{"mode", "packed"}, {"slice_sec", sliceSec}};
   (*document)["envelope"] = {{"columns", envelopeColumns}, {"fields", envelopeFields}};
-  if (!deliveryLoudness.empty()) (*document)["loudness"] = deliveryLoudness;
+  if (!loudness.empty()) (*document)["loudness"] = loudness;
   return sortedPrettyJSON(*document).value_or(manifest);
 }
 

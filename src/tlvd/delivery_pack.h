@@ -13,11 +13,12 @@
 inline nlohmann::json deliveryLoudness = nlohmann::json::object();
 
 // The manifest with "audio" (its "codec", and "bitrate_kbps" for "opus"),
-// "delivery" (packed, the slice length), "envelope" and, when measured,
-// "loudness"; pretty-printed with sorted keys. Bytes that are no JSON object
-// come back unchanged.
+// "delivery" (packed, the slice length), "envelope" and, when the loudness
+// object is not empty, "loudness"; pretty-printed with sorted keys. Bytes that
+// are no JSON object come back unchanged. The loudness is handed in, so that
+// exports running side by side never read one another's measurement.
 std::string updateDeliveryManifest(const std::string& manifest, const std::string& codec, int64_t opusKbps,
-                                   double sliceSec);
+                                   double sliceSec, const nlohmann::json& loudness);
 
 // spatial.json without the tracks' audio file names ("filename",
 // "original_name"), compact with sorted keys; unchanged when it holds no array

@@ -35,8 +35,7 @@ TEST(DeliveryManifest, SetsCodecDeliveryEnvelopeAndLoudness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    deliveryLoudness = c.loudness;
-    const std::string out = updateDeliveryManifest(c.input, c.codec, 96, 4.0);
+    const std::string out = updateDeliveryManifest(c.input, c.codec, 96, 4.0, c.loudness);
     if (c.expected == c.input) {
       EXPECT_EQ(out, c.input);
     } else {
@@ -44,7 +43,6 @@ TEST(DeliveryManifest, SetsCodecDeliveryEnvelopeAndLoudness) {
       EXPECT_EQ(out, json::parse(c.expected).dump(2));  // pretty, sorted keys
     }
   }
-  deliveryLoudness = json::object();
 }
 
 TEST(DeliverySpatial, DropsFileNamesAndWritesCompactSortedJSON) {
