@@ -32,6 +32,19 @@ inline std::string ffprobe(const std::string& path, const std::string& fields) {
                                 path + "'");
 }
 
+// The true peak ffmpeg's EBU R 128 meter reports, dBTP.
+inline double ffmpegTruePeak(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(testenv::run("ffmpeg -nostats -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1", &out), 0);
+  const size_t block = out.rfind("True peak:");
+  const size_t peak = out.find("Peak:", block);
+  if (block == std::string::npos || peak == std::string::npos) {
+    ADD_FAILURE() << out;
+    return 0;
+  }
+  return testenv::numberIn(out.substr(peak + 5));
+}
+
 // The 602 bytes of a bext description with this description and originator,
 // followed by the coding history, as Python's struct module lays them out.
 inline std::string bextPayloadScript(const std::string& description, const std::string& originator,

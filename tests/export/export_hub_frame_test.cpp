@@ -45,19 +45,6 @@ ExportJob copying(const std::string& source) {
   };
 }
 
-// The true peak ffmpeg's EBU R 128 meter reports, dBTP.
-double ffmpegTruePeak(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(testenv::run("ffmpeg -nostats -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1", &out), 0);
-  const size_t block = out.rfind("True peak:");
-  const size_t peak = out.find("Peak:", block);
-  if (block == std::string::npos || peak == std::string::npos) {
-    ADD_FAILURE() << out;
-    return 0;
-  }
-  return testenv::numberIn(out.substr(peak + 5));
-}
-
 // Six channels of a 997 Hz sine at the given peak, 32-bit float.
 void writeSurroundSine(const std::string& path, double peakDB) {
   const float amplitude = static_cast<float>(std::pow(10.0, peakDB / 20.0));
