@@ -1,6 +1,10 @@
 // The thirteen genre presets. A role a preset leaves out resolves through the
 // role catalogue (its zone at 0 dB).
-#include "project/dist_preset.h"
+#include "project/dist_preset_library.h"
+
+// Each cell names only what differs from a placement's defaults (no routes
+// among them), the way the table reads.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -149,7 +153,7 @@ std::vector<TALVENDistPreset> makeBuiltIns() {
 
 }  // namespace
 
-const std::vector<TALVENDistPreset>& TALVENDistPreset::builtIns() {
+const std::vector<TALVENDistPreset>& builtInDistPresets() {
   static const std::vector<TALVENDistPreset> presets = makeBuiltIns();
   return presets;
 }

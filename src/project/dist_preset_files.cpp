@@ -2,7 +2,7 @@
 // whenever the presets are listed.
 #include "core/folders.h"
 #include "core/json_strict.h"
-#include "project/dist_preset.h"
+#include "project/dist_preset_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,16 +59,16 @@ std::optional<TALVENDistPreset> decodeDistPreset(std::string_view bytes) {
   }
 }
 
-QString TALVENDistPreset::presetsFolder() {
+QString distPresetsFolder() {
   const QString folder = talvenStudioFolder() + QStringLiteral("/presets");
   QDir().mkpath(folder);
   return folder;
 }
 
-std::vector<TALVENDistPreset> TALVENDistPreset::all() {
-  std::vector<TALVENDistPreset> presets = builtIns();
+std::vector<TALVENDistPreset> allDistPresets() {
+  std::vector<TALVENDistPreset> presets = builtInDistPresets();
   const size_t builtInCount = presets.size();
-  const QDir folder(presetsFolder());
+  const QDir folder(distPresetsFolder());
   for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     if (!entry.endsWith(QStringLiteral(".json"), Qt::CaseSensitive)) continue;
     QFile file(folder.filePath(entry));

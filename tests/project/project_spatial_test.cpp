@@ -86,6 +86,12 @@ TEST(ProjectSpatial, ConditionalKeys) {
       EXPECT_EQ(o[c.key], c.value);
     }
   }
+  // Without routes the rate is not kept: neither key is written, and it reads back at 0.2 Hz.
+  EditTrack still = spatialObject();
+  still.modLFOHz = 1.5f;
+  const json stillObject = spatialTrackObject(still, false, nullptr);
+  EXPECT_FALSE(stillObject.contains("mod_routes") || stillObject.contains("mod_lfo_hz"));
+  EXPECT_EQ(readTrack(stillObject)->modLFOHz, 0.2f);
   EditTrack t = spatialObject();
   t.loopSeconds = 2.345;
   EXPECT_EQ(spatialTrackObject(t, false, nullptr)["motion"]["loop_seconds"].dump(), "2.35");
