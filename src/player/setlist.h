@@ -19,6 +19,16 @@ struct TLVSetItem {
   // bookmarked item.
   QString ref;
   QString bm;  // Base64 bookmark of the file itself; empty when it lives under a root
+  QString title;  // the file name without extension when added
+  // Carried through reading and writing as they stand; the store never computes them.
+  QString artist;
+  double dur = 0;
+  double bpm = 0;
+  double downbeat = 0;
+  double gainDB = 0;
+  QString key;
+  QList<double> cues;
+  qint64 energy = 0;
 
   // The item's file: under the root its ref names, when that root is online
   // and the path stays inside it; else through the item's bookmark; else none.

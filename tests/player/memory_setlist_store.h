@@ -27,7 +27,9 @@ class MemorySetlistStore final : public TALVENSetlistStore {
       if (!path) continue;
       const QString ref = root.key().isEmpty() ? *path : root.key() + ":" + *path;
       TLVSetlist edited = *setlist;
-      if (!edited.items.contains(TLVSetItem{ref, {}})) edited.items << TLVSetItem{ref, {}};
+      TLVSetItem item;
+      item.ref = ref;
+      if (!edited.items.contains(item)) edited.items << item;
       return save(edited);
     }
     error = QStringLiteral("outside every root");
@@ -38,7 +40,10 @@ class MemorySetlistStore final : public TALVENSetlistStore {
     TLVSetlist* setlist = find(setlistID);
     if (!setlist) return false;
     TLVSetlist edited = *setlist;
-    edited.items << TLVSetItem{QFileInfo(file).absoluteFilePath(), makeBookmark(file).value_or(QString())};
+    TLVSetItem item;
+    item.ref = QFileInfo(file).absoluteFilePath();
+    item.bm = makeBookmark(file).value_or(QString());
+    edited.items << item;
     return save(edited);
   }
 
