@@ -200,6 +200,8 @@ void wireProgram() {
   wireDeliveryStream(TALVENDeliveryStream::shared());
   // 7. Language and theme before the settings, which choose both.
   wireLanguageAndTheme();
+  //    The setlist store, whose failure texts need the language.
+  wireSetlists();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
   //    The reactive runtime's resets, on the transport and mixer above, and

@@ -148,6 +148,9 @@ void wireDesktop();
 // the folder that holds it.
 void revealInFileManager(const QString& path, QDBusConnection& bus);
 
+// The player's playlists mirror the setlist store (made and scanned here).
+void wireSetlists();
+
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.
 void wireProgram();

@@ -13,6 +13,8 @@
 #include "core/rig_state.h"
 #include "core/scan_track.h"
 #include "core/session_report.h"
+#include "dj/setlist_codec.h"
+#include "dj/setlists.h"
 #include "engine/engine.h"
 #include "engine/speaker_rig.h"
 #include "mixer/output_engine.h"
@@ -20,10 +22,14 @@
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "player/player_library.h"
 #include "support/test_signals.h"
 #include "tlvd/delivery_stream.h"
 #include "studio/wiring.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -167,6 +173,25 @@ TEST(Wiring, LanguageAndThemeChoicesReachTheSharedLookupAndManager) {
   languageLookup.clear();
   selectLanguageHook.clear();
   selectThemeHook.clear();
+}
+
+TEST(Wiring, ASavedSetlistShowsInThePlayersPlaylistsAfterOneEventLoopTurn) {
+  wireSetlists();
+  const QString tracks = musicLibraryRoot() + QStringLiteral("/tracks");
+  QDir().mkpath(tracks);
+  QFile track(tracks + QStringLiteral("/wired.wav"));
+  ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+  track.close();
+  TLVSetlist setlist{newSetlistID(), QStringLiteral("Wired"), defaultSetlistRoots(), {}, {}, {}};
+  TLVSetItem item;
+  item.ref = QStringLiteral("wired.wav");
+  setlist.items << item;
+  ASSERT_TRUE(TALVENSetlists::shared().save(setlist));
+  QCoreApplication::processEvents();
+  const QList<PlayerPlaylist>& playlists = PlayerLibrary::shared().playlists();
+  ASSERT_FALSE(playlists.isEmpty());
+  EXPECT_EQ(playlists.first().id, QStringLiteral("library"));
+  EXPECT_EQ(playlists.last(), (PlayerPlaylist{setlist.id, setlist.name, {track.fileName()}}));
 }
 
 }  // namespace
