@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "dj/setlist_codec.h"
 #include "dj/setlists.h"
+#include "support/set_item.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testenv::setItem;
 
 using json = nlohmann::json;
 
@@ -46,16 +49,9 @@ QStringList refs(const TLVSetlist& setlist) {
   return out;
 }
 
-TLVSetItem item(const QString& ref, const QString& bookmark = {}) {
-  TLVSetItem made;
-  made.ref = ref;
-  made.bm = bookmark;
-  return made;
-}
-
 TLVSetlist newSetlist(const QString& name, const QStringList& itemRefs = {}) {
   TLVSetlist setlist{newSetlistID(), name, defaultSetlistRoots(), {}, {}, {}};
-  for (const QString& ref : itemRefs) setlist.items << item(ref);
+  for (const QString& ref : itemRefs) setlist.items << setItem(ref);
   return setlist;
 }
 
@@ -179,7 +175,7 @@ TEST(SetlistCodec, ReadsWhatItCanAndWritesOnlyWhatItemsCarry) {
         {"key", "1B"}, {"cues", {0.0, 4.0}}}},
   };
   for (const Write& write : writes) {
-    TLVSetItem written = item("a");
+    TLVSetItem written = setItem("a");
     write.edit(written);
     EXPECT_EQ(setItemJSONObject(written), write.expected) << write.expected.dump();
   }
@@ -306,18 +302,18 @@ TEST_F(Setlists, ItemsResolveOnlyInsideTheirRootsOrThroughTheirBookmark) {
   TLVSetlist setlist = newSetlist("Resolve");
   setlist.roots.insert("gone", "/nowhere/at/all");
   ASSERT_TRUE(store.save(setlist));
-  const auto bookmarked = [&](const QString& path) { return item(path, makeBookmark(path).value_or(QString())); };
+  const auto bookmarked = [&](const QString& path) { return setItem(path, makeBookmark(path).value_or(QString())); };
   const struct {
     const char* name;
     TLVSetItem item;
     std::optional<QString> file;
   } cases[] = {
-      {"under the default root", item("in.wav"), tracks + "/in.wav"},
-      {"offline root, no bookmark", item("gone:in.wav"), std::nullopt},
+      {"under the default root", setItem("in.wav"), tracks + "/in.wav"},
+      {"offline root, no bookmark", setItem("gone:in.wav"), std::nullopt},
       {"bookmarked path with a colon", bookmarked(outside + "/odd:name.wav"), outside + "/odd:name.wav"},
-      {"leaves the root", item("../tracks/in.wav"), std::nullopt},
-      {"absolute ref", item("/etc/passwd"), std::nullopt},
-      {"backslash", item("a\\b"), std::nullopt},
+      {"leaves the root", setItem("../tracks/in.wav"), std::nullopt},
+      {"absolute ref", setItem("/etc/passwd"), std::nullopt},
+      {"backslash", setItem("a\\b"), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(c.item.resolvedURL(stored(setlist.id)), c.file) << c.name;
   EXPECT_FALSE(TALVENSetlists::isRootOnline(stored(setlist.id), "gone"));

@@ -3,6 +3,7 @@
 #include "core/bookmark.h"
 #include "player/memory_setlist_store.h"
 #include "player/player_library.h"
+#include "support/set_item.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testenv::setItem;
 
 void touch(const QString& path) {
   QDir().mkpath(QFileInfo(path).path());
@@ -28,14 +31,6 @@ QString scratchOfTest() {
 
 // Two setlists over a scratch folder: S1 with its default root at "Home" and a
 // root "Crate" (reached through a bookmark), S2 with its default root at the crate.
-// An item of a ref and its bookmark; the rest as a new item has it.
-TLVSetItem item(const QString& ref, const QString& bm = {}) {
-  TLVSetItem made;
-  made.ref = ref;
-  made.bm = bm;
-  return made;
-}
-
 class PlayerLibraryTest : public ::testing::Test {
  protected:
   PlayerLibraryTest() {
@@ -47,7 +42,7 @@ class PlayerLibraryTest : public ::testing::Test {
     };
   }
 
-  TLVSetItem bookmarked(const QString& file) const { return item(file, makeBookmark(file).value_or(QString())); }
+  TLVSetItem bookmarked(const QString& file) const { return setItem(file, makeBookmark(file).value_or(QString())); }
   QList<TLVSetItem> itemsOf(int setlist) const { return store.lists[setlist].items; }
 
   const QString top = scratchOfTest();
@@ -65,14 +60,14 @@ TEST_F(PlayerLibraryTest, ItemsResolveUnderTheirRootsOrBookmarksInItemOrder) {
   const TLVSetItem lost = bookmarked(vanished);
   QFile::remove(vanished);
   store.lists[0].items = {
-      item("Crate:Beats/a.wav"),        // under a named root
-      item("Gone:x.wav"),               // a root the setlist does not have
-      item("b.wav"),                    // no colon: the default root
-      item("Crate:../Home/b.wav"),      // leaves its root
+      setItem("Crate:Beats/a.wav"),        // under a named root
+      setItem("Gone:x.wav"),               // a root the setlist does not have
+      setItem("b.wav"),                    // no colon: the default root
+      setItem("Crate:../Home/b.wav"),      // leaves its root
       bookmarked(elsewhere + "/c.wav"),  // outside every root
       lost,                             // its file is gone
   };
-  store.lists[1].items = {item("Beats/a.wav")};
+  store.lists[1].items = {setItem("Beats/a.wav")};
   store.active = "S1";
   PlayerLibrary library(&store);
 
@@ -107,19 +102,19 @@ TEST_F(PlayerLibraryTest, AddingAndRemovingEditTheActiveSetlistOnly) {
 
   store.active = "S1";
   library.addPaths({inside, outside});
-  EXPECT_EQ(itemsOf(0), (QList<TLVSetItem>{item("new.wav"), bookmarked(outside)}));
+  EXPECT_EQ(itemsOf(0), (QList<TLVSetItem>{setItem("new.wav"), bookmarked(outside)}));
   EXPECT_EQ(library.playlists()[0].paths, (QStringList{inside, outside}));
   EXPECT_TRUE(itemsOf(1).isEmpty());
 
   // A file held twice goes with both items; a file the setlist does not hold changes nothing.
-  store.lists[0].items = {item("b.wav"), item("Crate:Beats/a.wav"), item("b.wav")};
-  store.lists[1].items = {item("Beats/a.wav")};
+  store.lists[0].items = {setItem("b.wav"), setItem("Crate:Beats/a.wav"), setItem("b.wav")};
+  store.lists[1].items = {setItem("Beats/a.wav")};
   library.rebuild();
   const int saves = store.saves;
   library.removePath(top + "/nowhere.wav");
   EXPECT_EQ(store.saves, saves);
   library.removePath(home + "/b.wav");
-  EXPECT_EQ(itemsOf(0), (QList<TLVSetItem>{item("Crate:Beats/a.wav")}));
+  EXPECT_EQ(itemsOf(0), (QList<TLVSetItem>{setItem("Crate:Beats/a.wav")}));
   EXPECT_EQ(library.playlists()[0].paths, QStringList{crate + "/Beats/a.wav"});
 
   // The file is also in the later setlist S2 under another ref: the active one's own item goes.
