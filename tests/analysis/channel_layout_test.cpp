@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analysis/weighted_loudness.h"
 #include "support/test_signals.h"
 
@@ -59,6 +61,20 @@ TEST(WeightedLoudness, WeightsAndShortBuffers) {
   EXPECT_EQ(weightedLoudnessLUFS(std::vector<float>(tone.begin(), tone.begin() + 16800), 1, 48000), -70.0f);
   EXPECT_EQ(weightedLoudnessLUFS(tone, 0, 48000), -70.0f);
   EXPECT_EQ(weightedLoudnessLUFS(tone, -1, 48000), -70.0f);
+}
+
+TEST(WeightedLoudness, MeanBlockLoudnessIsTheEnergyMeanOfTheMeasuredBlocks) {
+  struct Case {
+    std::vector<float> blocks;
+    float expected;
+  };
+  const Case cases[] = {
+      {{}, -70},
+      {{-200, -250}, -70},  // no block measured
+      {{-23}, -23},
+      {{-20, -200, -30}, static_cast<float>(10 * std::log10((std::pow(10, -1.9309) + std::pow(10, -2.9309)) / 2) - 0.691)},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(meanBlockLoudness(c.blocks), c.expected, 1e-4) << c.blocks.size();
 }
 
 }  // namespace

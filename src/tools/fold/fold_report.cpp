@@ -1,0 +1,62 @@
+#include "tools/fold/fold_report.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "analysis/tool_report.h"
+#include "core/number_text.h"
+
+namespace {
+
+// The value as the text of `format` shows it, read back as a number; 0 when the
+// text is no finite number (JSON holds none other).
+double asShown(float value, const char* format) {
+  const std::string text = formatC(format, static_cast<double>(value));
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(number) ? number : 0.0;
+}
+
+double measure(float value) { return asShown(value, "%.2f"); }
+
+}  // namespace
+
+nlohmann::json foldReport(const TLVFoldResult& result, const TLVFoldSetup& setup, const std::string& fileName) {
+  const auto widened = [](float v) { return static_cast<double>(v); };
+  nlohmann::json settings{
+      {"bass_mono_hz", setup.bassMonoHz},
+      {"ceiling_db", widened(setup.ceilingDB)},
+      {"head_radius_cm", widened(setup.headRadiusCm)},
+      {"height_lift_db", widened(setup.heightLiftDB)},
+      {"itd_scale", widened(setup.itdScale)},
+      {"limit_ceilings",
+       nlohmann::json::array({widened(setup.limitLowCeil), widened(setup.limitMidCeil), widened(setup.limitHighCeil)})},
+      {"limit_high_hz", setup.limitHighHz},
+      {"limit_low_hz", setup.limitLowHz},
+      {"lowmid_tame_db", widened(setup.lowMidTameDB)},
+      {"multiband", setup.limitBands},
+      {"shadow_scale", widened(setup.shadowScale)},
+      {"target_lufs", widened(setup.targetLUFS)},
+  };
+  return {
+      {"tool", toolReportTitle("Fold Optimizer")},
+      {"created", toolReportCreated()},
+      {"file", fileName},
+      {"layout", result.layout},
+      {"target", setup.target},
+      {"profile", setup.profileID},
+      {"settings", std::move(settings)},
+      {"before", {{"crest", measure(result.inCrest)}, {"lufs", measure(result.inLUFS)}, {"peak", measure(result.inPeak)}}},
+      {"after",
+       {{"correlation", asShown(result.correlation, "%.3f")},
+        {"crest", measure(result.outCrest)},
+        {"lufs", measure(result.outLUFS)},
+        {"peak", measure(result.outPeak)},
+        {"true_peak", measure(result.outTruePeak)}}},
+      {"bass_gain_raw_db", measure(result.bassGainRaw)},
+      {"bass_gain_after_db", measure(result.bassGainDone)},
+      {"limiter_avg_db", measure(result.limitedDB)},
+      {"iterations", result.iterationsUsed},
+      {"error", result.err},
+  };
+}
