@@ -83,12 +83,20 @@ std::vector<float> extractChannel(std::span<const float> interleaved, int channe
 
 std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, double lowHz, double highHz) {
   std::vector<float> out(mono.begin(), mono.end());
-  const auto run = [&out](TALVENLR4 filter) {
-    for (float& x : out) x = filter.process(x);
-  };
-  if (lowHz > 0) run(TALVENLR4::highpass(float(lowHz), float(sampleRate)));
-  if (highHz > 0 && highHz < sampleRate / 2) run(TALVENLR4::lowpass(float(highHz), float(sampleRate)));
+  TALVENBandPassLR4(sampleRate, lowHz, highHz).process(out);
   return out;
+}
+
+TALVENBandPassLR4::TALVENBandPassLR4(double sampleRate, double lowHz, double highHz) {
+  if (lowHz > 0) highPass_ = TALVENLR4::highpass(float(lowHz), float(sampleRate));
+  if (highHz > 0 && highHz < sampleRate / 2) lowPass_ = TALVENLR4::lowpass(float(highHz), float(sampleRate));
+}
+
+void TALVENBandPassLR4::process(std::span<float> samples) noexcept {
+  if (highPass_)
+    for (float& x : samples) x = highPass_->process(x);
+  if (lowPass_)
+    for (float& x : samples) x = lowPass_->process(x);
 }
 
 float normalizedCorrelation(std::span<const float> a, std::span<const float> b) {

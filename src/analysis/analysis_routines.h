@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/crossover.h"
+
 struct InterleavedPCM {
   std::vector<float> samples;  // frame after frame, channel after channel
   int channels = 0;
@@ -27,6 +29,18 @@ std::vector<float> extractChannel(std::span<const float> interleaved, int channe
 // Linkwitz-Riley 4th-order high-pass at lowHz, then low-pass at highHz; an edge at
 // or below 0 (or a high edge at or above half the rate) leaves that side open.
 std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, double lowHz, double highHz);
+
+// The filters of bandPassLR4 as a stream, in place: each call goes on where the
+// last one ended, so a signal filtered in pieces equals the same signal filtered
+// whole. For long signals that should not be copied.
+class TALVENBandPassLR4 {
+ public:
+  TALVENBandPassLR4(double sampleRate, double lowHz, double highHz);
+  void process(std::span<float> samples) noexcept;
+
+ private:
+  std::optional<TALVENLR4> highPass_, lowPass_;
+};
 
 // Correlation of the common length, -1..1; 0 when either side is silent.
 float normalizedCorrelation(std::span<const float> a, std::span<const float> b);

@@ -39,8 +39,10 @@ std::vector<float> midSignal(std::span<const float> stereo) {
   return mid;
 }
 
-float bassLevelDB(std::span<const float> mono, double sampleRate) {
-  return rmsDB(bandPassLR4(mono, sampleRate, 20, 180));
+// Level of the 20-180 Hz band of a mono signal, filtered in place.
+float bassLevelDB(std::vector<float> mono, double sampleRate) {
+  TALVENBandPassLR4(sampleRate, 20, 180).process(mono);
+  return rmsDB(mono);
 }
 
 std::vector<float> dualMono(std::span<const float> mono) {

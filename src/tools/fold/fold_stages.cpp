@@ -11,24 +11,42 @@
 namespace {
 
 constexpr int64_t kBinauralBlockFrames = 4096;
+// Frames the band stages filter at a time: the filters run on in place from
+// block to block, so no channel is ever copied whole.
+constexpr int64_t kBlockFrames = 4096;
 
 size_t at(int64_t frame, int64_t channels, int64_t channel) {
   return static_cast<size_t>(frame * channels + channel);
 }
 
-std::vector<float> column(std::span<const float> buffer, int64_t channels, int64_t channel, int64_t frames) {
-  std::vector<float> out(static_cast<size_t>(frames));
-  for (int64_t t = 0; t < frames; ++t) out[static_cast<size_t>(t)] = buffer[at(t, channels, channel)];
-  return out;
+// Frames [first, first + n) of one channel into `to`, and back.
+void readBlock(std::span<const float> buffer, int64_t channels, int64_t channel, int64_t first, int64_t n,
+               float* to) {
+  for (int64_t t = 0; t < n; ++t) to[t] = buffer[at(first + t, channels, channel)];
+}
+void writeBlock(std::span<float> buffer, int64_t channels, int64_t channel, int64_t first, int64_t n,
+                const float* from) {
+  for (int64_t t = 0; t < n; ++t) buffer[at(first + t, channels, channel)] = from[t];
 }
 
-void putColumn(std::span<float> buffer, int64_t channels, int64_t channel, const std::vector<float>& values) {
-  for (size_t t = 0; t < values.size(); ++t) buffer[at(static_cast<int64_t>(t), channels, channel)] = values[t];
+// Σ a·b in double precision, over four running sums so the additions overlap.
+double dot(const float* a, const float* b, int64_t n) {
+  double s[4] = {0, 0, 0, 0};
+  int64_t t = 0;
+  for (; t + 4 <= n; t += 4)
+    for (int64_t k = 0; k < 4; ++k) s[k] += static_cast<double>(a[t + k]) * b[t + k];
+  for (; t < n; ++t) s[0] += static_cast<double>(a[t]) * b[t];
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 bool isHeightName(const std::string& name) { return name.size() >= 3 && name[1] == 't'; }
 
 float dbToGain(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+
+// limitPeaks with the per-frame gains kept in `gain`, so that a caller limiting
+// several buffers of one length allocates them once.
+float limitInPlace(std::span<float> buffer, int64_t channels, double sampleRate, float ceiling,
+                   std::vector<float>& gain);
 
 }  // namespace
 
@@ -39,19 +57,31 @@ std::vector<float> bassMono(std::vector<float> buffer, int64_t channels, double 
   if (fullRange == 0) return buffer;
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
 
-  // Each full-range channel keeps its high band in place; the low bands add up.
-  std::vector<float> bassSum(static_cast<size_t>(frames), 0.0f);
+  // Each full-range channel keeps its high band in place; the low bands add up
+  // and come back to every full-range channel divided by their count.
+  std::vector<TALVENBandPassLR4> lows, highs;
   for (int64_t i = 0; i < channels; ++i) {
-    if (names[static_cast<size_t>(i)] == "LFE") continue;
-    const std::vector<float> x = column(buffer, channels, i, frames);
-    const std::vector<float> low = bandPassLR4(x, sampleRate, 0, crossoverHz);
-    for (size_t t = 0; t < low.size(); ++t) bassSum[t] += low[t];
-    putColumn(buffer, channels, i, bandPassLR4(x, sampleRate, crossoverHz, 0));
+    lows.emplace_back(sampleRate, 0, crossoverHz);
+    highs.emplace_back(sampleRate, crossoverHz, 0);
   }
   const auto k = static_cast<float>(fullRange);
-  for (int64_t i = 0; i < channels; ++i) {
-    if (names[static_cast<size_t>(i)] == "LFE") continue;
-    for (int64_t t = 0; t < frames; ++t) buffer[at(t, channels, i)] += bassSum[static_cast<size_t>(t)] / k;
+  std::vector<float> low(kBlockFrames), high(kBlockFrames), bassSum(kBlockFrames);
+  for (int64_t first = 0; first < frames; first += kBlockFrames) {
+    const int64_t n = std::min(kBlockFrames, frames - first);
+    std::fill(bassSum.begin(), bassSum.end(), 0.0f);
+    for (int64_t i = 0; i < channels; ++i) {
+      if (names[static_cast<size_t>(i)] == "LFE") continue;
+      readBlock(buffer, channels, i, first, n, low.data());
+      std::copy_n(low.begin(), n, high.begin());
+      lows[static_cast<size_t>(i)].process(std::span(low).first(static_cast<size_t>(n)));
+      highs[static_cast<size_t>(i)].process(std::span(high).first(static_cast<size_t>(n)));
+      for (int64_t t = 0; t < n; ++t) bassSum[static_cast<size_t>(t)] += low[static_cast<size_t>(t)];
+      writeBlock(buffer, channels, i, first, n, high.data());
+    }
+    for (int64_t i = 0; i < channels; ++i) {
+      if (names[static_cast<size_t>(i)] == "LFE") continue;
+      for (int64_t t = 0; t < n; ++t) buffer[at(first + t, channels, i)] += bassSum[static_cast<size_t>(t)] / k;
+    }
   }
   std::fill(buffer.begin() + frames * channels, buffer.end(), 0.0f);
   return buffer;
@@ -72,40 +102,51 @@ std::vector<float> heightLift(std::vector<float> buffer, int64_t channels, float
 std::vector<float> lowMidTame(std::vector<float> buffer, int64_t channels, double sampleRate, float largestCutDB) {
   if (channels < 3 || !(largestCutDB > 0.05f)) return buffer;
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
-  std::vector<std::vector<float>> bands;
-  for (int64_t i = 0; i < channels; ++i)
-    bands.push_back(bandPassLR4(column(buffer, channels, i, frames), sampleRate, 150, 400));
+  const auto width = static_cast<size_t>(channels);
+  std::vector<std::vector<float>> bands(width, std::vector<float>(kBlockFrames));
+  // Runs every channel's 150-400 Hz band block by block from the start and hands
+  // each block to `use`.
+  const auto eachBandBlock = [&](const auto& use) {
+    std::vector<TALVENBandPassLR4> filters(width, TALVENBandPassLR4(sampleRate, 150, 400));
+    for (int64_t first = 0; first < frames; first += kBlockFrames) {
+      const int64_t n = std::min(kBlockFrames, frames - first);
+      for (size_t i = 0; i < width; ++i) {
+        readBlock(buffer, channels, static_cast<int64_t>(i), first, n, bands[i].data());
+        filters[i].process(std::span(bands[i]).first(static_cast<size_t>(n)));
+      }
+      use(first, n);
+    }
+  };
 
-  std::vector<double> energy;
-  for (const auto& band : bands) {
-    double e = 0;
-    for (const float v : band) e += static_cast<double>(v) * v;
-    energy.push_back(e);
-  }
+  // Σ band_i·band_j for every pair (the diagonal: each band's energy).
+  std::vector<double> products(width * width, 0.0);
+  eachBandBlock([&](int64_t, int64_t n) {
+    for (size_t i = 0; i < width; ++i)
+      for (size_t j = i; j < width; ++j) products[i * width + j] += dot(bands[i].data(), bands[j].data(), n);
+  });
   double sum = 0;
   int64_t pairs = 0;
-  for (size_t i = 0; i < bands.size(); ++i) {
-    for (size_t j = i + 1; j < bands.size(); ++j, ++pairs) {
-      const double root = std::sqrt(energy[i] * energy[j]);
-      if (!(root > 1e-12)) continue;
-      double cross = 0;
-      for (size_t t = 0; t < bands[i].size(); ++t) cross += static_cast<double>(bands[i][t]) * bands[j][t];
-      sum += std::fabs(cross / root);
+  for (size_t i = 0; i < width; ++i) {
+    for (size_t j = i + 1; j < width; ++j, ++pairs) {
+      const double root = std::sqrt(products[i * width + i] * products[j * width + j]);
+      if (root > 1e-12) sum += std::fabs(products[i * width + j] / root);
     }
   }
   const auto share = static_cast<float>((sum / static_cast<double>(pairs) - 0.3) * 2);
   const float cut = share >= 1 ? largestCutDB : share > 0 ? largestCutDB * share : 0.0f;
   if (!(cut > 0.1f)) return buffer;
 
+  // The bands once more from the start, each lowered by the cut in place.
   const float u = dbToGain(-cut);
-  for (int64_t i = 0; i < channels; ++i) {
-    const std::vector<float>& band = bands[static_cast<size_t>(i)];
-    for (int64_t t = 0; t < frames; ++t) {
-      float& x = buffer[at(t, channels, i)];
-      const float b = band[static_cast<size_t>(t)];
-      x = x - b + u * b;
+  eachBandBlock([&](int64_t first, int64_t n) {
+    for (size_t i = 0; i < width; ++i) {
+      for (int64_t t = 0; t < n; ++t) {
+        float& x = buffer[at(first + t, channels, static_cast<int64_t>(i))];
+        const float b = bands[i][static_cast<size_t>(t)];
+        x = x - b + u * b;
+      }
     }
-  }
+  });
   return buffer;
 }
 
@@ -146,6 +187,14 @@ std::vector<float> binauralFold(std::vector<float> buffer, int64_t channels, std
 }
 
 float limitPeaks(std::span<float> buffer, int64_t channels, double sampleRate, float ceiling) {
+  std::vector<float> gain;
+  return limitInPlace(buffer, channels, sampleRate, ceiling, gain);
+}
+
+namespace {
+
+float limitInPlace(std::span<float> buffer, int64_t channels, double sampleRate, float ceiling,
+                   std::vector<float>& gain) {
   if (channels < 1) return 0;
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
   if (frames == 0) return 0;
@@ -157,7 +206,7 @@ float limitPeaks(std::span<float> buffer, int64_t channels, double sampleRate, f
 
   // Raw gain per frame, then (in place: a frame's raw gain is read only by the
   // frames before it) the smallest raw gain of the sampled look-ahead window.
-  std::vector<float> gain(static_cast<size_t>(frames));
+  gain.resize(static_cast<size_t>(frames));
   for (int64_t t = 0; t < frames; ++t) {
     float p = 0;
     for (int64_t c = 0; c < channels; ++c) p = std::max(p, std::fabs(buffer[at(t, channels, c)]));
@@ -192,22 +241,38 @@ float limitPeaks(std::span<float> buffer, int64_t channels, double sampleRate, f
   return reduced > 0 ? static_cast<float>(reduction / static_cast<double>(reduced)) : 0.0f;
 }
 
+}  // namespace
+
 TLVLimitedBuffer limitThreeBand(std::vector<float> buffer, int64_t channels, double sampleRate, float ceiling,
                                 double lowHz, double highHz, float lowFactor, float midFactor, float highFactor) {
   if (channels < 1 || static_cast<int64_t>(buffer.size()) < channels) return {std::move(buffer), 0};
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
-  std::vector<float> low(buffer.size(), 0.0f), mid(buffer.size(), 0.0f), high(buffer.size(), 0.0f);
+  // The low band takes the input's place; the mid and high bands get their own.
+  std::vector<float> mid(buffer.size(), 0.0f), high(buffer.size(), 0.0f);
+  std::vector<float> block(kBlockFrames), midBlock(kBlockFrames), highBlock(kBlockFrames);
   for (int64_t i = 0; i < channels; ++i) {
-    const std::vector<float> x = column(buffer, channels, i, frames);
-    putColumn(low, channels, i, bandPassLR4(x, sampleRate, 0, lowHz));
-    putColumn(mid, channels, i, bandPassLR4(x, sampleRate, lowHz, highHz));
-    putColumn(high, channels, i, bandPassLR4(x, sampleRate, highHz, 0));
+    TALVENBandPassLR4 lowPass(sampleRate, 0, lowHz), bandPass(sampleRate, lowHz, highHz),
+        highPass(sampleRate, highHz, 0);
+    for (int64_t first = 0; first < frames; first += kBlockFrames) {
+      const auto n = static_cast<size_t>(std::min(kBlockFrames, frames - first));
+      readBlock(buffer, channels, i, first, static_cast<int64_t>(n), block.data());
+      std::copy_n(block.begin(), n, midBlock.begin());
+      std::copy_n(block.begin(), n, highBlock.begin());
+      lowPass.process(std::span(block).first(n));
+      bandPass.process(std::span(midBlock).first(n));
+      highPass.process(std::span(highBlock).first(n));
+      writeBlock(buffer, channels, i, first, static_cast<int64_t>(n), block.data());
+      writeBlock(mid, channels, i, first, static_cast<int64_t>(n), midBlock.data());
+      writeBlock(high, channels, i, first, static_cast<int64_t>(n), highBlock.data());
+    }
   }
-  buffer = {};
-  const float bands = limitPeaks(low, channels, sampleRate, ceiling * lowFactor) +
-                      limitPeaks(mid, channels, sampleRate, ceiling * midFactor) +
-                      limitPeaks(high, channels, sampleRate, ceiling * highFactor);
-  for (size_t s = 0; s < low.size(); ++s) low[s] = low[s] + mid[s] + high[s];
-  const float sum = limitPeaks(low, channels, sampleRate, ceiling);
-  return {std::move(low), bands / 3 + sum};
+  std::fill(buffer.begin() + frames * channels, buffer.end(), 0.0f);
+
+  std::vector<float> gain;
+  const float bands = limitInPlace(buffer, channels, sampleRate, ceiling * lowFactor, gain) +
+                      limitInPlace(mid, channels, sampleRate, ceiling * midFactor, gain) +
+                      limitInPlace(high, channels, sampleRate, ceiling * highFactor, gain);
+  for (size_t s = 0; s < buffer.size(); ++s) buffer[s] = buffer[s] + mid[s] + high[s];
+  const float sum = limitInPlace(buffer, channels, sampleRate, ceiling, gain);
+  return {std::move(buffer), bands / 3 + sum};
 }
