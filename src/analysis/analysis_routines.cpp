@@ -93,10 +93,7 @@ TALVENBandPassLR4::TALVENBandPassLR4(double sampleRate, double lowHz, double hig
 }
 
 void TALVENBandPassLR4::process(std::span<float> samples) noexcept {
-  if (highPass_)
-    for (float& x : samples) x = highPass_->process(x);
-  if (lowPass_)
-    for (float& x : samples) x = lowPass_->process(x);
+  for (float& x : samples) x = process(x);
 }
 
 float normalizedCorrelation(std::span<const float> a, std::span<const float> b) {

@@ -36,6 +36,11 @@ std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, d
 class TALVENBandPassLR4 {
  public:
   TALVENBandPassLR4(double sampleRate, double lowHz, double highHz);
+  float process(float x) noexcept {
+    if (highPass_) x = highPass_->process(x);
+    if (lowPass_) x = lowPass_->process(x);
+    return x;
+  }
   void process(std::span<float> samples) noexcept;
 
  private:

@@ -81,6 +81,7 @@ void loudnessPasses(std::vector<float>& stereo, double rate, const TLVFoldSetup&
   const auto ceiling = static_cast<float>(std::pow(10.0, setup.ceilingDB / 20.0));
   const int passes = std::max(setup.iterations, 1);
   float figure = 0, gainSum = 0;
+  TLVThreeBandScratch scratch;
   int pass = 0;
   for (;; ++pass) {
     if (progress)
@@ -93,7 +94,7 @@ void loudnessPasses(std::vector<float>& stereo, double rate, const TLVFoldSetup&
     if (setup.limitBands) {
       TLVLimitedBuffer limited = limitThreeBand(std::move(stereo), 2, rate, ceiling, setup.limitLowHz,
                                                 setup.limitHighHz, setup.limitLowCeil, setup.limitMidCeil,
-                                                setup.limitHighCeil);
+                                                setup.limitHighCeil, &scratch);
       stereo = std::move(limited.samples);
       figure = std::max(figure, limited.figureDB);
     } else {

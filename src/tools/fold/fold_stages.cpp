@@ -58,30 +58,37 @@ std::vector<float> bassMono(std::vector<float> buffer, int64_t channels, double 
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
 
   // Each full-range channel keeps its high band in place; the low bands add up
-  // and come back to every full-range channel divided by their count.
-  std::vector<TALVENBandPassLR4> lows, highs;
-  for (int64_t i = 0; i < channels; ++i) {
-    lows.emplace_back(sampleRate, 0, crossoverHz);
-    highs.emplace_back(sampleRate, crossoverHz, 0);
-  }
+  // (in channel order) and come back to every full-range channel divided by
+  // their count. All channels' filters run side by side, so their recurrences
+  // overlap.
+  std::vector<size_t> full;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] != "LFE") full.push_back(i);
+  const auto width = static_cast<size_t>(channels);
+  std::vector<TALVENBandPassLR4> lows(width, TALVENBandPassLR4(sampleRate, 0, crossoverHz));
+  std::vector<TALVENBandPassLR4> highs(width, TALVENBandPassLR4(sampleRate, crossoverHz, 0));
+  std::vector<std::vector<float>> low(width, std::vector<float>(kBlockFrames)), high = low;
+  std::vector<float> bassSum(kBlockFrames);
   const auto k = static_cast<float>(fullRange);
-  std::vector<float> low(kBlockFrames), high(kBlockFrames), bassSum(kBlockFrames);
   for (int64_t first = 0; first < frames; first += kBlockFrames) {
     const int64_t n = std::min(kBlockFrames, frames - first);
-    std::fill(bassSum.begin(), bassSum.end(), 0.0f);
-    for (int64_t i = 0; i < channels; ++i) {
-      if (names[static_cast<size_t>(i)] == "LFE") continue;
-      readBlock(buffer, channels, i, first, n, low.data());
-      std::copy_n(low.begin(), n, high.begin());
-      lows[static_cast<size_t>(i)].process(std::span(low).first(static_cast<size_t>(n)));
-      highs[static_cast<size_t>(i)].process(std::span(high).first(static_cast<size_t>(n)));
-      for (int64_t t = 0; t < n; ++t) bassSum[static_cast<size_t>(t)] += low[static_cast<size_t>(t)];
-      writeBlock(buffer, channels, i, first, n, high.data());
+    for (const size_t i : full) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, low[i].data());
+    for (size_t t = 0; t < static_cast<size_t>(n); ++t) {
+      for (const size_t i : full) {
+        const float x = low[i][t];
+        low[i][t] = lows[i].process(x);
+        high[i][t] = highs[i].process(x);
+      }
     }
-    for (int64_t i = 0; i < channels; ++i) {
-      if (names[static_cast<size_t>(i)] == "LFE") continue;
-      for (int64_t t = 0; t < n; ++t) buffer[at(first + t, channels, i)] += bassSum[static_cast<size_t>(t)] / k;
+    for (size_t t = 0; t < static_cast<size_t>(n); ++t) {
+      float sum = 0;
+      for (const size_t i : full) sum += low[i][t];
+      bassSum[t] = sum;
     }
+    for (const size_t i : full)
+      for (int64_t t = 0; t < n; ++t)
+        buffer[at(first + t, channels, static_cast<int64_t>(i))] =
+            high[i][static_cast<size_t>(t)] + bassSum[static_cast<size_t>(t)] / k;
   }
   std::fill(buffer.begin() + frames * channels, buffer.end(), 0.0f);
   return buffer;
@@ -110,10 +117,9 @@ std::vector<float> lowMidTame(std::vector<float> buffer, int64_t channels, doubl
     std::vector<TALVENBandPassLR4> filters(width, TALVENBandPassLR4(sampleRate, 150, 400));
     for (int64_t first = 0; first < frames; first += kBlockFrames) {
       const int64_t n = std::min(kBlockFrames, frames - first);
-      for (size_t i = 0; i < width; ++i) {
-        readBlock(buffer, channels, static_cast<int64_t>(i), first, n, bands[i].data());
-        filters[i].process(std::span(bands[i]).first(static_cast<size_t>(n)));
-      }
+      for (size_t i = 0; i < width; ++i) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, bands[i].data());
+      for (size_t t = 0; t < static_cast<size_t>(n); ++t)
+        for (size_t i = 0; i < width; ++i) bands[i][t] = filters[i].process(bands[i][t]);
       use(first, n);
     }
   };
@@ -244,35 +250,46 @@ float limitInPlace(std::span<float> buffer, int64_t channels, double sampleRate,
 }  // namespace
 
 TLVLimitedBuffer limitThreeBand(std::vector<float> buffer, int64_t channels, double sampleRate, float ceiling,
-                                double lowHz, double highHz, float lowFactor, float midFactor, float highFactor) {
+                                double lowHz, double highHz, float lowFactor, float midFactor, float highFactor,
+                                TLVThreeBandScratch* scratch) {
   if (channels < 1 || static_cast<int64_t>(buffer.size()) < channels) return {std::move(buffer), 0};
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
+  const auto width = static_cast<size_t>(channels);
+  TLVThreeBandScratch own;
+  TLVThreeBandScratch& use = scratch ? *scratch : own;
   // The low band takes the input's place; the mid and high bands get their own.
-  std::vector<float> mid(buffer.size(), 0.0f), high(buffer.size(), 0.0f);
-  std::vector<float> block(kBlockFrames), midBlock(kBlockFrames), highBlock(kBlockFrames);
-  for (int64_t i = 0; i < channels; ++i) {
-    TALVENBandPassLR4 lowPass(sampleRate, 0, lowHz), bandPass(sampleRate, lowHz, highHz),
-        highPass(sampleRate, highHz, 0);
-    for (int64_t first = 0; first < frames; first += kBlockFrames) {
-      const auto n = static_cast<size_t>(std::min(kBlockFrames, frames - first));
-      readBlock(buffer, channels, i, first, static_cast<int64_t>(n), block.data());
-      std::copy_n(block.begin(), n, midBlock.begin());
-      std::copy_n(block.begin(), n, highBlock.begin());
-      lowPass.process(std::span(block).first(n));
-      bandPass.process(std::span(midBlock).first(n));
-      highPass.process(std::span(highBlock).first(n));
-      writeBlock(buffer, channels, i, first, static_cast<int64_t>(n), block.data());
-      writeBlock(mid, channels, i, first, static_cast<int64_t>(n), midBlock.data());
-      writeBlock(high, channels, i, first, static_cast<int64_t>(n), highBlock.data());
+  std::vector<float>& mid = use.mid;
+  std::vector<float>& high = use.high;
+  mid.resize(buffer.size());
+  high.resize(buffer.size());
+  std::vector<TALVENBandPassLR4> lowPass(width, TALVENBandPassLR4(sampleRate, 0, lowHz));
+  std::vector<TALVENBandPassLR4> bandPass(width, TALVENBandPassLR4(sampleRate, lowHz, highHz));
+  std::vector<TALVENBandPassLR4> highPass(width, TALVENBandPassLR4(sampleRate, highHz, 0));
+  std::vector<std::vector<float>> block(width, std::vector<float>(kBlockFrames)), midBlock = block,
+                                                                                 highBlock = block;
+  for (int64_t first = 0; first < frames; first += kBlockFrames) {
+    const int64_t n = std::min(kBlockFrames, frames - first);
+    for (size_t i = 0; i < width; ++i) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, block[i].data());
+    for (size_t t = 0; t < static_cast<size_t>(n); ++t) {
+      for (size_t i = 0; i < width; ++i) {
+        const float x = block[i][t];
+        block[i][t] = lowPass[i].process(x);
+        midBlock[i][t] = bandPass[i].process(x);
+        highBlock[i][t] = highPass[i].process(x);
+      }
+    }
+    for (size_t i = 0; i < width; ++i) {
+      writeBlock(buffer, channels, static_cast<int64_t>(i), first, n, block[i].data());
+      writeBlock(mid, channels, static_cast<int64_t>(i), first, n, midBlock[i].data());
+      writeBlock(high, channels, static_cast<int64_t>(i), first, n, highBlock[i].data());
     }
   }
-  std::fill(buffer.begin() + frames * channels, buffer.end(), 0.0f);
+  for (std::vector<float>* band : {&buffer, &mid, &high}) std::fill(band->begin() + frames * channels, band->end(), 0.0f);
 
-  std::vector<float> gain;
-  const float bands = limitInPlace(buffer, channels, sampleRate, ceiling * lowFactor, gain) +
-                      limitInPlace(mid, channels, sampleRate, ceiling * midFactor, gain) +
-                      limitInPlace(high, channels, sampleRate, ceiling * highFactor, gain);
+  const float bands = limitInPlace(buffer, channels, sampleRate, ceiling * lowFactor, use.gain) +
+                      limitInPlace(mid, channels, sampleRate, ceiling * midFactor, use.gain) +
+                      limitInPlace(high, channels, sampleRate, ceiling * highFactor, use.gain);
   for (size_t s = 0; s < buffer.size(); ++s) buffer[s] = buffer[s] + mid[s] + high[s];
-  const float sum = limitInPlace(buffer, channels, sampleRate, ceiling, gain);
+  const float sum = limitInPlace(buffer, channels, sampleRate, ceiling, use.gain);
   return {std::move(buffer), bands / 3 + sum};
 }

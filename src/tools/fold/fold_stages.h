@@ -48,7 +48,13 @@ struct TLVLimitedBuffer {
   std::vector<float> samples;
   float figureDB = 0;  // mean of the three band figures plus the figure of the sum
 };
+// Working buffers of limitThreeBand that a caller limiting the same buffer again
+// and again keeps between calls, so they are allocated once.
+struct TLVThreeBandScratch {
+  std::vector<float> mid, high, gain;
+};
 // Splits into bands below lowHz, between, and above highHz, limits each at the
 // ceiling times its factor, sums them and limits the sum at the ceiling.
 TLVLimitedBuffer limitThreeBand(std::vector<float> buffer, int64_t channels, double sampleRate, float ceiling,
-                                double lowHz, double highHz, float lowFactor, float midFactor, float highFactor);
+                                double lowHz, double highHz, float lowFactor, float midFactor, float highFactor,
+                                TLVThreeBandScratch* scratch = nullptr);
