@@ -322,3 +322,12 @@ bool stripWavChunks(const std::string& path) {
   talvenLog(TALVENLogLevel::info, "WavStrip: " + name + " auf fmt+data reduziert");
   return true;
 }
+
+bool wavDataCutShort(const std::string& path) {
+  std::optional<TALVENWavLayout> layout;
+  if (UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); file.valid()) layout = readWavLayout(file.get());
+  if (!layout) return false;
+  for (const TALVENWavChunk& chunk : layout->chunks)
+    if (chunk.id == "data") return chunk.size != 0xFFFFFFFFu && chunk.body + chunk.size > layout->fileSize;
+  return false;
+}

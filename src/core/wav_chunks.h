@@ -53,6 +53,13 @@ struct TALVENWavLayout {
 // or holds RF64 audio whose length no ds64 chunk stated before it.
 std::optional<TALVENWavLayout> readWavLayout(int fd);
 
+// Whether a WAVE file's data chunk states more audio than the file holds. A
+// reader then delivers only what is there, as if the source were shorter, and
+// whatever is cut from it silently misses its end. A stated size of 0xFFFFFFFF
+// marks a stream written without knowing its length (not cut short); a file
+// that is no WAVE file is not cut short either.
+bool wavDataCutShort(const std::string& path);
+
 // Changes the audio bytes of a data chunk in place: `count` bytes, always whole
 // frames; false stops the rewrite as failed.
 using TALVENWavDataTransform = std::function<bool(uint8_t* bytes, size_t count)>;

@@ -10,7 +10,6 @@
 #include "export/bext_pass_through.h"
 #include "export/transform_output_format.h"
 #include "platform/audio_file.h"
-#include "platform/posix_io.h"
 
 #include <QUuid>
 
@@ -87,20 +86,6 @@ std::string claimOutputName(const std::string& wanted) {
     if (errno != EEXIST) return {};
   }
   return {};
-}
-
-// A WAVE file whose data chunk states more audio than the file holds. The
-// readers take such a file up to its real end, as recovered recordings need;
-// a transform would then report success with a shorter output. The size
-// 0xFFFFFFFF is the placeholder of a stream whose length was never written.
-bool wavDataCutShort(const std::string& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  const std::optional<TALVENWavLayout> layout = readWavLayout(fd.get());
-  if (!layout) return false;
-  for (const TALVENWavChunk& chunk : layout->chunks)
-    if (chunk.id == "data") return chunk.size != 0xFFFFFFFFull && chunk.body + chunk.size > layout->fileSize;
-  return false;
 }
 
 uint64_t ditherSeed() {

@@ -65,22 +65,6 @@ class Outputs {
   bool committed_ = false;
 };
 
-// Whether a WAVE file's data chunk states more audio than the file holds.
-// The reader then delivers only what is there, as if the source were shorter;
-// tracks cut from it would silently miss their end. A stated size of
-// 0xFFFFFFFF marks a stream written without knowing its length.
-bool wavDataCutShort(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const std::optional<TALVENWavLayout> layout = readWavLayout(fd);
-  ::close(fd);
-  if (!layout) return false;
-  for (const TALVENWavChunk& chunk : layout->chunks)
-    if (chunk.id == "data")
-      return chunk.size != 0xFFFFFFFFu && chunk.body + chunk.size > layout->fileSize;
-  return false;
-}
-
 // Sets aside the disk space of a whole output at once: files that grow side by
 // side would otherwise interleave their blocks on the disk. Only a hint; a file
 // system without it lets the file grow as it is written.

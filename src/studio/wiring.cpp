@@ -202,6 +202,8 @@ void wireProgram() {
   wireLanguageAndTheme();
   //    The setlist store, whose failure texts need the language.
   wireSetlists();
+  //    The player's stereo lift, before any import can run.
+  wireLiftScene();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
   //    The reactive runtime's resets, on the transport and mixer above, and

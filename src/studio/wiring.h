@@ -151,6 +151,10 @@ void revealInFileManager(const QString& path, QDBusConnection& bus);
 // The player's playlists mirror the setlist store (made and scanned here).
 void wireSetlists();
 
+// The player's stereo-to-3D lift renders its stems and scene with the lift's
+// L/R/M/S renderers.
+void wireLiftScene();
+
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.
 void wireProgram();
