@@ -29,8 +29,8 @@ TEST(LiftWiring, TheStereoLiftCachesASceneOfTheFiveStems) {
   EXPECT_EQ(readPlayerInfo(*entry), (TALVENPlayerInfo{5, 0, 0}));
   EXPECT_FALSE(QFileInfo::exists(*entry + QStringLiteral("/_stems")));
   const QStringList tracks = QDir(*entry + QStringLiteral("/tracks")).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(tracks, (QStringList{"lrms_src48_L.wav", "lrms_src48_M.wav", "lrms_src48_R.wav",
-                                 "lrms_src48_Side_L.wav", "lrms_src48_Side_R.wav"}));
+  // The player names each track after its object, which the lift names by its role.
+  EXPECT_EQ(tracks, (QStringList{"lrms.l.wav", "lrms.mid.wav", "lrms.r.wav", "lrms.side.l.wav", "lrms.side.r.wav"}));
   for (const QString& track : tracks)
     EXPECT_EQ(testenv::commandOutput("soxi -r '" + (*entry + "/tracks/" + track).toStdString() + "'"), "48000\n");
   removeLiftFromPlayerCache(source);
