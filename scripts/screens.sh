@@ -326,6 +326,15 @@ shot_export_hub() {
     "$build/tests/studio/test_studio" --gtest_filter='ExportScreens.Pictures' >/dev/null
 }
 
+# The batch export window: batch-export.png (both folders chosen, three
+# packages found), batch-export-running.png (two of six jobs done) and
+# batch-export-done.png (one failed row), each with its -de twin.
+shot_batch_export() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='BatchExportScreens.Pictures' >/dev/null
+}
+
 # The modal questions: prompt-text.png (a one-line text prompt) and
 # confirm-alert.png (a confirmation), each with its -de twin.
 shot_dialogs() {
@@ -336,7 +345,7 @@ shot_dialogs() {
 
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
-       shot_import shot_export_hub shot_bed_import shot_dialogs)
+       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -25,6 +25,8 @@ void HubCardGrid::addItem(QWidget* item) {
   grid_->addWidget(item, at / columns_, at % columns_);
 }
 
+void HubCardGrid::setRowSpacing(int spacing) { grid_->setVerticalSpacing(spacing); }
+
 void HubCardGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int columns = hubGridColumns(event->size().width(), minimumColumnWidth_, spacing_);

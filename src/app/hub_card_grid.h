@@ -20,6 +20,8 @@ class HubCardGrid : public QWidget {
 
   // Takes the widget, after the ones added before.
   void addItem(QWidget* item);
+  // Rows stand this far apart instead of `spacing`.
+  void setRowSpacing(int spacing);
   int columnCount() const { return columns_; }
 
  protected:

@@ -21,7 +21,7 @@ constexpr Row rows[] = {
     {"physicsMonitor", "phys_monitor", false, 640, 460, false, false, true, false, false, false},
     {"systemCheck", "check_title", false, 0, 0, false, true, false, false, false, false},
     {"loudnessCheck", "lc_title", false, 0, 0, false, true, false, false, false, false},
-    {"batchExport", "batch_title", false, 0, 0, false, false, false, false, false, false},
+    {"batchExport", "batch_title", false, 0, 0, false, false, false, false, true, false},
     {"pathEditor", "path_title", false, 980, 680, false, false, true, false, true, false},
     {"spaceMonitor", "space_monitor", false, 0, 0, false, false, true, false, true, false},
     {"stemSplitTools", "stemsplit_tools_title", false, 0, 0, false, false, true, false, false, false},

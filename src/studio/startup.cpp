@@ -62,6 +62,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerTransportWindows(windows);
   registerImportHubWindow(windows);
   registerExportHubWindow(windows);
+  registerBatchExportWindow(windows);
 }
 
 bool displayAvailable() {

@@ -140,6 +140,8 @@ void registerImportHubWindow(TALVENWindowRegistry& windows);
 // The export hub window over the application's project, with the export
 // settings sheet its cards open.
 void registerExportHubWindow(TALVENWindowRegistry& windows);
+// The batch export window: a folder of packages written in several formats.
+void registerBatchExportWindow(TALVENWindowRegistry& windows);
 // The desktop's side of the program: web and mail addresses open in the
 // desktop's programs; a file is revealed selected in the file manager.
 void wireDesktop();

@@ -4,7 +4,8 @@
 #   studio_x11.sh <talven-studio> <studio-probe>
 # - the real studio starts, its main window is found by its title, and it runs
 #   with the soft open-file limit raised to the hard one (prlimit 256:4096);
-# - Ctrl+E shows the export hub, a window titled "Export";
+# - Ctrl+E shows the export hub, a window titled "Export", and Ctrl+Shift+B
+#   the batch export, a window titled "Batch Export";
 # - closing it with no quit guard (no main view yet) ends it with status 0;
 # - the probe (the same start-up, answering the guard from a file): the main
 #   view opens a.tlv as the package, c.wav goes to the player, b.TLV is
@@ -46,6 +47,11 @@ export_hub_shown() {
   until_ok 2 bash -c "wmctrl -l | grep -q ' Export\$'"
 }
 until_ok 60 export_hub_shown || fail "Ctrl+E showed no window titled 'Export': $(wmctrl -l)"
+batch_export_shown() {
+  xdotool windowactivate --sync "$(xdotool search --name "$title" | head -1)" key ctrl+shift+b
+  until_ok 2 bash -c "wmctrl -l | grep -q ' Batch Export\$'"
+}
+until_ok 30 batch_export_shown || fail "Ctrl+Shift+B showed no window titled 'Batch Export': $(wmctrl -l)"
 wmctrl -c 'talven Studio · Spatial Workstation'
 ends_within $pid 30 || fail "the studio was still running 30 s after its main window was closed"
 [[ $status == 0 ]] || fail "closing the studio without a guard ended with '$status'"
