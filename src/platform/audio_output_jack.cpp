@@ -1,110 +1,16 @@
 #include "platform/audio_output_jack.h"
 
+#include "platform/jack_ports.h"
+
 #include <jack/jack.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-// libjack reports an absent server on standard error; enumerating a machine
-// without JACK once a second would flood it.
-void silentJackErrors(const char*) {}
-
-// Port names in reading order: runs of digits compare as numbers, so "in_2"
-// comes before "in_10" whatever order the server registered them in.
-bool naturalLess(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-      size_t ei = i, ej = j;
-      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
-      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
-      const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
-      const size_t za = na.find_first_not_of('0'), zb = nb.find_first_not_of('0');
-      const std::string ta = za == std::string::npos ? "" : na.substr(za);
-      const std::string tb = zb == std::string::npos ? "" : nb.substr(zb);
-      if (ta.size() != tb.size()) return ta.size() < tb.size();
-      if (ta != tb) return ta < tb;
-      i = ei;
-      j = ej;
-    } else {
-      if (a[i] != b[j]) return a[i] < b[j];
-      ++i;
-      ++j;
-    }
-  }
-  return a.size() - i < b.size() - j;
-}
-
-struct JackClientPorts {
-  std::string name;
-  std::vector<std::string> inputs;  // full port names, in reading order
-  bool physical = false;            // the hardware's own client
-};
-
-// Every client with audio ports, in the order the server lists them, read in one pass.
-std::vector<JackClientPorts> readClients(jack_client_t* client) {
-  std::vector<JackClientPorts> clients;
-  const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0);
-  if (!ports) return clients;
-  for (size_t i = 0; ports[i]; ++i) {
-    const std::string full = ports[i];
-    const size_t colon = full.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string owner = full.substr(0, colon);
-    auto found = std::find_if(clients.begin(), clients.end(), [&](const auto& c) { return c.name == owner; });
-    if (found == clients.end()) found = clients.insert(clients.end(), JackClientPorts{owner, {}, false});
-    const jack_port_t* port = jack_port_by_name(client, ports[i]);
-    const int flags = port ? jack_port_flags(port) : 0;
-    if (flags & JackPortIsInput) found->inputs.push_back(full);
-    if (flags & JackPortIsPhysical) found->physical = true;
-  }
-  jack_free(ports);
-  for (auto& c : clients) std::sort(c.inputs.begin(), c.inputs.end(), naturalLess);
-  return clients;
-}
-
-jack_client_t* openClient(const std::string& name) {
-  jack_status_t status{};
-  return jack_client_open(name.c_str(), JackNoStartServer, &status);
-}
-
-// The client that reads the server's port list while no stream runs: one per
-// process and server, opened at the first look and never closed. Closing a
-// client makes libjack cancel its notification thread asynchronously; a cancel
-// that lands while that thread holds libjack's process-wide client table lock
-// (it takes it for every client that comes or goes on the server, which on a
-// busy server is often) leaves the lock held, and the next close in the
-// process, the stream's included, waits forever. The server drops the client
-// when the process ends; one the server dropped is replaced, and left as it is.
-struct JackLister {
-  std::string server;  // JACK_DEFAULT_SERVER when it was opened
-  jack_client_t* client = nullptr;
-  std::atomic<bool> alive{true};  // writer: JACK's shutdown; reader: any lister caller
-};
-
-jack_client_t* listingClient(const std::string& name) {
-  static std::mutex guard;
-  static JackLister* lister = nullptr;  // never freed: libjack's threads may still hold it
-  const std::lock_guard lock(guard);
-  const char* env = std::getenv("JACK_DEFAULT_SERVER");
-  const std::string server = env ? env : "";
-  if (lister && lister->alive.load(std::memory_order_acquire) && lister->server == server) return lister->client;
-  jack_client_t* client = openClient(name);
-  if (!client) return nullptr;
-  lister = new JackLister{server, client};
-  jack_on_shutdown(
-      client, [](void* self) { static_cast<JackLister*>(self)->alive.store(false, std::memory_order_release); },
-      lister);
-  return client;
-}
 
 // What the backend learns through the client of a running stream: the client
 // itself, usable for the server's port list while the stream lives, and a
@@ -130,6 +36,7 @@ class JackStream final : public AudioBackendStream {
     watch_->client = nullptr;
     // A client the server dropped is left as it is: libjack 1.9.21 crashes
     // closing it once the server is gone, and there is nothing left to release.
+    forgetOwnJackClient(client_);
     if (watch_->alive.load(std::memory_order_acquire)) jack_client_close(client_);
   }
 
@@ -210,9 +117,11 @@ class JackStream final : public AudioBackendStream {
 };
 
 // The devices of a port list: every client with audio input ports, all at the
-// server's rate. The hardware's playback client is the default, else the first
-// one that takes audio.
-std::vector<AudioBackendDevice> devicesOf(const std::vector<JackClientPorts>& clients, uint32_t serverRate) {
+// server's rate, but our own capture clients, which take what other programs
+// play. The hardware's playback client is the default, else the first one that
+// takes audio.
+std::vector<AudioBackendDevice> devicesOf(std::vector<JackClientPorts> clients, uint32_t serverRate) {
+  std::erase_if(clients, [](const auto& c) { return isOwnJackClient(c.name); });
   auto preferred = std::find_if(clients.begin(), clients.end(),
                                 [](const auto& c) { return c.physical && !c.inputs.empty(); });
   if (preferred == clients.end())
@@ -237,21 +146,21 @@ class JackBackend final : public AudioBackend {
     if (jack_client_t* live = liveClient()) {
       const uint64_t changes = watch_->changes.load(std::memory_order_acquire);
       if (!cached_ || changes != cachedChanges_) {
-        cached_ = devicesOf(readClients(live), jack_get_sample_rate(live));
+        cached_ = devicesOf(readJackClients(live), jack_get_sample_rate(live));
         cachedChanges_ = changes;
       }
       return *cached_;
     }
     cached_.reset();
-    jack_client_t* client = listingClient(clientName_ + "-list");
+    jack_client_t* client = listingJackClient(clientName_ + "-list");
     if (!client) return std::vector<AudioBackendDevice>{};  // no server: no devices
-    return devicesOf(readClients(client), jack_get_sample_rate(client));
+    return devicesOf(readJackClients(client), jack_get_sample_rate(client));
   }
 
   std::optional<AudioBufferRange> bufferFrameRange(const std::string&) override {
     // Every JACK client runs at the server's period.
     jack_client_t* live = liveClient();
-    jack_client_t* client = live ? live : listingClient(clientName_ + "-list");
+    jack_client_t* client = live ? live : listingJackClient(clientName_ + "-list");
     if (!client) return std::nullopt;
     const uint32_t period = jack_get_buffer_size(client);
     if (period == 0) return std::nullopt;
@@ -260,7 +169,7 @@ class JackBackend final : public AudioBackend {
 
   std::unique_ptr<AudioBackendStream> openStream(const std::string& device, uint32_t channels, uint32_t sampleRate,
                                                  uint32_t, AudioRenderCallback& render, std::string& error) override {
-    jack_client_t* client = openClient(clientName_);
+    jack_client_t* client = openOwnJackClient(clientName_);
     if (!client) {
       error = "no JACK server";
       return nullptr;
@@ -268,14 +177,16 @@ class JackBackend final : public AudioBackend {
     if (jack_get_sample_rate(client) != sampleRate) {
       error = "JACK runs at " + std::to_string(jack_get_sample_rate(client)) + " Hz, not " +
               std::to_string(sampleRate) + " Hz";
+      forgetOwnJackClient(client);
       jack_client_close(client);
       return nullptr;
     }
     std::vector<std::string> targets;
-    for (const auto& c : readClients(client))
+    for (const auto& c : readJackClients(client))
       if (c.name == device) targets = c.inputs;
     if (targets.empty()) {
       error = "no device named " + device;
+      forgetOwnJackClient(client);
       jack_client_close(client);
       return nullptr;
     }

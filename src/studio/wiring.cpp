@@ -154,8 +154,10 @@ void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> req
     services.openWindow = [&windows](const QString& id) { windows.open(id); };
     services.requestQuit = requestQuit;
     services.lookThroughSceneCamera = [model = context.model] { lookThroughSceneCamera(model->talven()); };
-    return new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
-                                 std::move(services));
+    auto* view = new StudioContentView(*context.edit, *context.model, TALVENPrefs::shared(), SpeakerRig::shared(),
+                                       std::move(services));
+    giveOutputDeviceModel(*view);
+    return view;
   });
 }
 
@@ -218,6 +220,8 @@ void wireProgram() {
   // 11. The interchange formats' writers, and the desktop's programs.
   wireFormats();
   wireDesktop();
+  //     The live input, on the output engine above.
+  wireLiveInput(output);
   // 12. The settings last: loading them calls the hooks filled above.
   TALVENPrefs::shared();
 }

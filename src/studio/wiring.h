@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDBusConnection;
+class QObject;
 class QString;
 class TALVENVoiceMixer;
 class EditProject;
@@ -124,6 +125,10 @@ void registerSlots(StudioContentView& view);
 // The main window's root view, built with the application's project and studio
 // model; requestQuit is the application's termination request.
 void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit);
+// The live input's hooks on the output engine.
+void wireLiveInput(TALVENOutputEngine& output);
+// The model of the output devices, kept up to date while the root lives.
+void giveOutputDeviceModel(QObject& root);
 // The keyboard shortcuts card.
 void registerShortcutsWindow(TALVENWindowRegistry& windows);
 // The floating transport over the shared mixer, and the video sync window.

@@ -1,0 +1,83 @@
+#pragma once
+// An independent JACK client that plays given planes through its output ports
+// "out_1" …, the counterpart of JackRecorder: a stand-in for another program or
+// a microphone in capture tests. Silent until told to play; plays the planes
+// once, then silence. Players told to start at one frame time start on the
+// same cycle, so their sound is aligned to the sample. Header only; the
+// including test links libjack.
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+class JackTonePlayer {
+ public:
+  using Planes = std::vector<std::vector<float>>;  // channel c in element c
+
+  JackTonePlayer(const std::string& name, int channels) {
+    jack_status_t status{};
+    client_ = jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName), &status);
+    if (!client_) return;
+    for (int c = 0; c < channels; ++c) {
+      const std::string port = "out_" + std::to_string(c + 1);
+      ports_.push_back(jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    }
+    jack_set_process_callback(client_, &JackTonePlayer::process, this);
+    if (jack_activate(client_) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~JackTonePlayer() {
+    if (client_) jack_client_close(client_);
+  }
+  JackTonePlayer(const JackTonePlayer&) = delete;
+  JackTonePlayer& operator=(const JackTonePlayer&) = delete;
+
+  bool ok() const { return client_ != nullptr; }
+  std::string port(int c) const { return std::string(jack_get_client_name(client_)) + ":out_" + std::to_string(c + 1); }
+  // The frame time at the start of the latest cycle.
+  jack_nframes_t lastFrameTime() const { return jack_last_frame_time(client_); }
+  bool connect(int c, const std::string& to) { return jack_connect(client_, port(c).c_str(), to.c_str()) == 0; }
+  // Runs the server's cycles back to back (every client finishes each one) or in real time again.
+  bool freewheel(bool on) { return jack_set_freewheel(client_, on ? 1 : 0) == 0; }
+
+  // Plays the planes from the first cycle whose frame time reaches `at` (0: the
+  // next cycle). Not while the player still plays.
+  void play(Planes planes, jack_nframes_t at = 0) {
+    planes_ = std::move(planes);
+    startAt_ = at;
+    position_ = 0;
+    playing_.store(true);
+  }
+  bool finished() const { return !playing_.load(); }
+
+ private:
+  static int process(jack_nframes_t frames, void* user) {
+    auto* self = static_cast<JackTonePlayer*>(user);
+    const bool playing = self->playing_.load() &&
+                         (self->startAt_ == 0 || int32_t(jack_last_frame_time(self->client_) - self->startAt_) >= 0);
+    for (size_t c = 0; c < self->ports_.size(); ++c) {
+      auto* out = static_cast<float*>(jack_port_get_buffer(self->ports_[c], frames));
+      std::fill(out, out + frames, 0.0f);
+      if (!playing || c >= self->planes_.size()) continue;
+      const auto& plane = self->planes_[c];
+      const size_t n = std::min<size_t>(frames, plane.size() - std::min(plane.size(), self->position_));
+      std::copy_n(plane.begin() + long(self->position_), n, out);
+    }
+    if (playing) {
+      self->position_ += frames;
+      if (self->planes_.empty() || self->position_ >= self->planes_[0].size()) self->playing_.store(false);
+    }
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  std::vector<jack_port_t*> ports_;
+  Planes planes_;
+  jack_nframes_t startAt_ = 0;
+  size_t position_ = 0;
+  std::atomic<bool> playing_{false};
+};
