@@ -27,7 +27,12 @@ class JackStream final : public AudioBackendStream {
  public:
   JackStream(jack_client_t* client, std::vector<std::string> targets, uint32_t channels, AudioRenderCallback& render,
              std::shared_ptr<JackWatch> watch)
-      : client_(client), targets_(std::move(targets)), render_(render), planes_(channels), watch_(std::move(watch)) {
+      : client_(client),
+        name_(jack_get_client_name(client)),
+        targets_(std::move(targets)),
+        render_(render),
+        planes_(channels),
+        watch_(std::move(watch)) {
     watch_->client = client_;
   }
 
@@ -36,7 +41,7 @@ class JackStream final : public AudioBackendStream {
     watch_->client = nullptr;
     // A client the server dropped is left as it is: libjack 1.9.21 crashes
     // closing it once the server is gone, and there is nothing left to release.
-    forgetOwnJackClient(client_);
+    forgetOwnJackClient(name_);
     if (watch_->alive.load(std::memory_order_acquire)) jack_client_close(client_);
   }
 
@@ -107,6 +112,7 @@ class JackStream final : public AudioBackendStream {
   static void shutdown(void* watch) { static_cast<JackWatch*>(watch)->alive.store(false, std::memory_order_release); }
 
   jack_client_t* client_;
+  const std::string name_;  // the server's name for our client, read while it answers
   const std::vector<std::string> targets_;
   AudioRenderCallback& render_;
   std::vector<jack_port_t*> ports_;
@@ -177,7 +183,7 @@ class JackBackend final : public AudioBackend {
     if (jack_get_sample_rate(client) != sampleRate) {
       error = "JACK runs at " + std::to_string(jack_get_sample_rate(client)) + " Hz, not " +
               std::to_string(sampleRate) + " Hz";
-      forgetOwnJackClient(client);
+      forgetOwnJackClient(jack_get_client_name(client));
       jack_client_close(client);
       return nullptr;
     }
@@ -186,7 +192,7 @@ class JackBackend final : public AudioBackend {
       if (c.name == device) targets = c.inputs;
     if (targets.empty()) {
       error = "no device named " + device;
-      forgetOwnJackClient(client);
+      forgetOwnJackClient(jack_get_client_name(client));
       jack_client_close(client);
       return nullptr;
     }

@@ -42,7 +42,7 @@ JackCapture::JackCapture(jack_client_t* client, JackCaptureConsumer& consumer)
 
 JackCapture::~JackCapture() {
   stop();
-  forgetOwnJackClient(client_);
+  forgetOwnJackClient(name_);
   // A client the server dropped is left as it is: libjack crashes closing it
   // once the server is gone, and there is nothing left to release.
   if (!dead()) jack_client_close(client_);

@@ -84,9 +84,9 @@ jack_client_t* openOwnJackClient(const std::string& name, jack_status_t* status)
   return client;
 }
 
-void forgetOwnJackClient(jack_client_t* client) {
+void forgetOwnJackClient(const std::string& name) {
   const std::lock_guard lock(ownGuard());
-  ownNames().erase(jack_get_client_name(client));
+  ownNames().erase(name);
 }
 
 bool isOwnJackClient(const std::string& name) {

@@ -31,8 +31,9 @@ std::vector<JackClientPorts> readJackClients(jack_client_t* client);
 // Opens a client of ours (the server may make the name unique) and notes its
 // name; nullptr and *status when the server refuses. Any thread.
 jack_client_t* openOwnJackClient(const std::string& name, jack_status_t* status = nullptr);
-// Forgets a client of ours before it is closed (or left to a server that is gone).
-void forgetOwnJackClient(jack_client_t* client);
+// Forgets a client of ours by the name the server gave it, before it is closed
+// (or left to a server that is gone: such a client cannot even tell its name).
+void forgetOwnJackClient(const std::string& name);
 // Whether a client name is one this process opened. Any thread.
 bool isOwnJackClient(const std::string& name);
 

@@ -82,7 +82,7 @@ TEST(DeviceLists, TheHardwareComesFirstThenProgramsButNeverOurOwnClients) {
     for (const auto& name : list) EXPECT_EQ(name.rfind("talven", 0), std::string::npos) << name;
   EXPECT_EQ(livetest::portsStartingWith("talven own player:"), 1u);
   TALVENLiveIn::shared().stop();
-  forgetOwnJackClient(ownPlayer);
+  forgetOwnJackClient(jack_get_client_name(ownPlayer));
   jack_client_close(ownPlayer);
 }
 
