@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
     return made;
   });
   writeMaps(TALVENMIDI::mapsFolder());
-  QFile::remove(TALVENMIDI::mapsFolder() + "/generic_two_deck.json");
+  // The ready-made map, emptied as a user may: only the bench's rows act.
+  QFile ready(TALVENMIDI::mapsFolder() + "/generic_two_deck.json");
+  if (!ready.open(QIODevice::WriteOnly) || ready.write(R"({"rows": []})") < 0) return 1;
+  ready.close();
   service.start();
-  service.loadMaps();  // without the ready-made map the start brought back
-  if (!service.running() || service.maps().size() != kMaps) return 1;
+  if (!service.running() || service.maps().size() != kMaps + 1) return 1;
 
   std::vector<std::atomic<int64_t>> arrived(static_cast<size_t>(messages));  // ns, writer: receive thread
   std::vector<double> delays_us;
