@@ -1,0 +1,227 @@
+#include "player/player_tab_model.h"
+
+#include "core/localized_text.h"
+#include "core/package_cache.h"
+#include "core/player_state.h"
+#include "core/play_queue.h"
+#include "core/user_defaults.h"
+#include "player/audio_peek.h"
+#include "player/player_import_cache.h"
+#include "player/player_work.h"
+#include "platform/dispatch.h"
+
+#include <cassert>
+#include <utility>
+
+namespace {
+
+template <typename T, typename Signal>
+void assign(PlayerTabModel& model, T& field, const T& value, Signal changed) {
+  if (field == value) return;
+  field = value;
+  Q_EMIT(model.*changed)();
+}
+
+// A width stored above 0, else the fallback.
+double storedWidth(const char* key, double fallback) {
+  const auto width = userDefaultDouble(QString::fromLatin1(key));
+  return width && *width > 0 ? *width : fallback;
+}
+
+QSet<QString> storedFlatSet() {
+  const QStringList paths = userDefaultTextList(QStringLiteral("talven_player_flat")).value_or(QStringList{});
+  return QSet<QString>(paths.begin(), paths.end());
+}
+
+}  // namespace
+
+PlayerTabModel::PlayerTabModel(PlayerTabServices services, PlayerItemJobs jobs, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      jobs_(std::make_shared<const PlayerItemJobs>(std::move(jobs))),
+      flatSet_(storedFlatSet()),
+      sideW_(storedWidth("talven_player_sideW", 180)),
+      infoW_(storedWidth("talven_player_infoW", 260)),
+      // A value stored as anything but a Bool counts as missing: the pane shows.
+      showSide_(userDefaultBool(QStringLiteral("talven_player_showSide")).value_or(true)),
+      showInfo_(userDefaultBool(QStringLiteral("talven_player_showInfo")).value_or(true)) {
+  ticker_.setInterval(kTickMs);
+  ticker_.setTimerType(Qt::PreciseTimer);
+  connect(&ticker_, &QTimer::timeout, this, &PlayerTabModel::tick);
+  ticker_.start();
+}
+
+void PlayerTabModel::setActiveIndex(qint64 index) { assign(*this, activeIndex_, index, &PlayerTabModel::activeIndexChanged); }
+void PlayerTabModel::setPlaying(bool playing) { assign(*this, playing_, playing, &PlayerTabModel::playingChanged); }
+void PlayerTabModel::setScrubProgress(double progress) {
+  assign(*this, scrubProgress_, progress, &PlayerTabModel::scrubProgressChanged);
+}
+void PlayerTabModel::setIsScrubbing(bool scrubbing) {
+  assign(*this, isScrubbing_, scrubbing, &PlayerTabModel::isScrubbingChanged);
+}
+void PlayerTabModel::setRepeatMode(const QString& mode) { assign(*this, repeatMode_, mode, &PlayerTabModel::repeatModeChanged); }
+void PlayerTabModel::setShuffleOn(bool on) { assign(*this, shuffleOn_, on, &PlayerTabModel::shuffleOnChanged); }
+void PlayerTabModel::setCrossfadeSec(int seconds) {
+  assign(*this, crossfadeSec_, seconds, &PlayerTabModel::crossfadeSecChanged);
+}
+void PlayerTabModel::setHint(const QString& hint) { assign(*this, hint_, hint, &PlayerTabModel::hintChanged); }
+void PlayerTabModel::setVolume(double volume) { assign(*this, volume_, volume, &PlayerTabModel::volumeChanged); }
+void PlayerTabModel::setMuted(bool muted) { assign(*this, muted_, muted, &PlayerTabModel::mutedChanged); }
+void PlayerTabModel::setLoading(bool loading) { assign(*this, loading_, loading, &PlayerTabModel::loadingChanged); }
+void PlayerTabModel::setEngine(const QString& engine) { assign(*this, engine_, engine, &PlayerTabModel::engineChanged); }
+void PlayerTabModel::setNowInfo(const QStringList& lines) { assign(*this, nowInfo_, lines, &PlayerTabModel::nowInfoChanged); }
+void PlayerTabModel::setSideW(double width) { assign(*this, sideW_, width, &PlayerTabModel::sideWChanged); }
+void PlayerTabModel::setInfoW(double width) { assign(*this, infoW_, width, &PlayerTabModel::infoWChanged); }
+void PlayerTabModel::setShowSide(bool shown) { assign(*this, showSide_, shown, &PlayerTabModel::showSideChanged); }
+void PlayerTabModel::setShowInfo(bool shown) { assign(*this, showInfo_, shown, &PlayerTabModel::showInfoChanged); }
+
+void PlayerTabModel::bumpRev() {
+  ++rev_;
+  Q_EMIT revChanged();
+}
+
+void PlayerTabModel::onMain(const Tab& tab, std::function<void(PlayerTabModel&)> fn) {
+  dispatchMain([tab, fn = std::move(fn)] {
+    if (tab) fn(*tab);
+  });
+}
+
+void PlayerTabModel::resetItemState() {
+  playerSceneObjects.clear();
+  setNowInfo({});
+  nowEnvelope_.reset();
+  overlapTried_ = false;
+  nextDeck_.reset();
+  nextIdx_ = -1;
+  deckKeys_.clear();
+  deckBalls_.clear();
+  deckStart_ = 0;
+  deckDuration_ = 0;
+  fadeGain_ = 0.0f;  // every path fades in from silence
+}
+
+void PlayerTabModel::playItem(int64_t index) {
+  assert(index >= 0 && index < playQueue.size());
+  if (index < 0 || index >= playQueue.size()) return;
+  const QString path = playQueue[static_cast<qsizetype>(index)];
+  if (services_.stopMixer) services_.stopMixer();
+  if (services_.stopMediaPlayer) services_.stopMediaPlayer();
+  if (services_.closeVideoSync) services_.closeVideoSync();
+  // A new start: what an earlier start still prepares is dropped when it
+  // finishes, and its loading overlay goes with it.
+  ++startToken_;
+  setLoading(false);
+  resetItemState();
+
+  const auto openFolder = [this](const std::optional<QString>& folder, const QString& item, int64_t at) {
+    if (services_.openPlayerFolder) services_.openPlayerFolder(folder, item, at);
+  };
+  const QString videoWindow = QStringLiteral("playerVideo");
+  switch (kindOf(path)) {
+    case PlayerItemKind::tlvd:
+      if (services_.playStreamable) services_.playStreamable(path, index);
+      break;
+    case PlayerItemKind::av:
+      if (services_.closeWindow) services_.closeWindow(videoWindow);
+      if (services_.playPlain) services_.playPlain(path, index);
+      break;
+    case PlayerItemKind::video:
+      if (services_.playPlain) services_.playPlain(path, index);
+      if (services_.openWindow) services_.openWindow(videoWindow);
+      break;
+    case PlayerItemKind::tlv:
+      startCachedItem(path, index, isInPlayerCache, jobs_->unpack, openFolder);
+      break;
+    case PlayerItemKind::adm:
+      startCachedItem(path, index, isADMInPlayerCache, jobs_->importADM, openFolder);
+      break;
+    case PlayerItemKind::mc:
+      startCachedItem(path, index, isMCInPlayerCache, jobs_->importMC, openFolder);
+      break;
+    case PlayerItemKind::lift:
+      startCachedItem(path, index, isLiftInPlayerCache, jobs_->liftStereo, openFolder);
+      break;
+    case PlayerItemKind::mcvideo:
+      startCachedItem(path, index, isVideoInPlayerCache, jobs_->importVideo,
+                      [this](const std::optional<QString>& folder, const QString& item, int64_t at) {
+                        finishVideoItem(folder, item, at);
+                      });
+      break;
+    case PlayerItemKind::unknown:
+      setHint(talvenLocalized(QStringLiteral("player_only_tlv")));
+      break;
+  }
+}
+
+void PlayerTabModel::startCachedItem(const QString& path, int64_t index,
+                                     const std::function<bool(const QString&)>& isReady, PlayerItemJobs::Build build,
+                                     Complete complete) {
+  setEngine(QStringLiteral("tlv"));
+  if (!isReady(path)) setLoading(true);
+  const Tab tab(this);
+  const uint64_t token = startToken_;
+  dispatchGlobal([tab, token, path, index, build = std::move(build), complete = std::move(complete)] {
+    const std::optional<QString> folder = build ? build(path) : std::nullopt;
+    onMain(tab, [token, folder, path, index, complete](PlayerTabModel& model) {
+      // A later start owns the tab now; the folder stays in the cache for it.
+      if (model.startToken_ != token) return;
+      complete(folder, path, index);
+    });
+  });
+}
+
+void PlayerTabModel::finishVideoItem(const std::optional<QString>& folder, const QString& path, int64_t index) {
+  if (services_.openPlayerFolder) services_.openPlayerFolder(folder, path, index);
+  if (!services_.studioPrepared || !services_.studioPrepared()) return;
+  if (services_.openVideoSync) services_.openVideoSync(path);
+  if (services_.openWindow) services_.openWindow(QStringLiteral("playerVideo"));
+}
+
+void PlayerTabModel::warmAhead(int64_t index) {
+  const int64_t n = playQueue.size();
+  if (n == 0) return;
+  const Tab tab(this);
+  for (int64_t i = 1; i <= n; ++i) {
+    const int64_t j = ((index + i) % n + n) % n;
+    const QString path = playQueue[static_cast<qsizetype>(j)];
+    const QString extension = playerItemExtension(path);
+    const bool ready = isItemReady(path, extension);
+    const bool fresh = insertWarmingPath(path);
+    if (ready || !fresh) continue;
+    playerWarmQueue().async([tab, jobs = jobs_, path, extension] { warmItem(tab, jobs, path, extension); });
+  }
+}
+
+void PlayerTabModel::scanQueue() {
+  if (playQueue.isEmpty()) return;
+  const Tab tab(this);
+  // Lifts made in an earlier run.
+  for (const QString& path : playQueue)
+    if (!lifted_.contains(path) && playerItemExtension(path) != QLatin1String("tlv"))
+      dispatchGlobal([tab, path] { restoreLift(tab, path); });
+  // Peeks, which may change an item's kind.
+  for (const QString& path : playQueue)
+    if (isPlayerPeekExtension(playerItemExtension(path)) && !cachedAudioPeek(path.toStdString()))
+      dispatchGlobal([tab, path] { checkChannels(tab, path); });
+  // Lengths: a package's from its cached manifest at once, the others read
+  // once per path at a time.
+  bool stored = false;
+  for (const QString& path : playQueue) {
+    if (durMap_.contains(path)) continue;
+    const QString extension = playerItemExtension(path);
+    if (extension == QLatin1String("tlv")) {
+      if (const auto seconds = cachedPackageDuration(path)) {
+        durMap_.insert(path, *seconds);
+        stored = true;
+      }
+      continue;
+    }
+    if (durPending_.contains(path)) continue;
+    durPending_.insert(path);
+    if (extension == QLatin1String("tlvd"))
+      dispatchGlobal([tab, jobs = jobs_, path] { probeDeliveryDuration(tab, jobs, path); });
+    else
+      dispatchGlobal([tab, jobs = jobs_, path] { probeMediaDuration(tab, jobs, path); });
+  }
+  if (stored) bumpRev();
+}

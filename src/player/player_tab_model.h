@@ -1,0 +1,268 @@
+#pragma once
+// The state of the play tab and the operations that start its items and learn
+// about them in the background: which kind each queue item is, starting an
+// item on its engine, warming the upcoming items, the queue scan (lifts, peeks,
+// lengths) and the preparation jobs. The tab's views bind to it. Main thread;
+// background jobs hold the model weakly and change it on the main thread only.
+#include "player/deck.h"
+#include "player/player_item_jobs.h"
+#include "player/player_item_kind.h"
+#include "tlvd/envelope.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the tab reaches outside its folder; the program's wiring fills it.
+// An empty function does nothing (and a missing studioPrepared counts as false).
+struct PlayerTabServices {
+  std::function<void()> stopMixer;        // the object mixer stops
+  std::function<void()> stopMediaPlayer;  // the media player pauses and lets go of its item
+  std::function<void(const QString& path)> openVideoSync;  // the video sync follows the movie
+  std::function<void()> closeVideoSync;
+  std::function<void(const QString& id)> openWindow;   // auxiliary windows by id
+  std::function<void(const QString& id)> closeWindow;
+  std::function<bool()> studioPrepared;  // the studio model holds a prepared package
+  // The play paths: a streamable package, a file on the media player, and a
+  // cache folder on the object mixer (none: its build failed).
+  std::function<void(const QString& path, int64_t index)> playStreamable;
+  std::function<void(const QString& path, int64_t index)> playPlain;
+  std::function<void(const std::optional<QString>& folder, const QString& path, int64_t index)> openPlayerFolder;
+};
+
+class PlayerTabModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(qint64 activeIndex READ activeIndex WRITE setActiveIndex NOTIFY activeIndexChanged)
+  Q_PROPERTY(qint64 rev READ rev NOTIFY revChanged)
+  Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY playingChanged)
+  Q_PROPERTY(double scrubProgress READ scrubProgress WRITE setScrubProgress NOTIFY scrubProgressChanged)
+  Q_PROPERTY(bool isScrubbing READ isScrubbing WRITE setIsScrubbing NOTIFY isScrubbingChanged)
+  Q_PROPERTY(QString repeatMode READ repeatMode WRITE setRepeatMode NOTIFY repeatModeChanged)
+  Q_PROPERTY(bool shuffleOn READ shuffleOn WRITE setShuffleOn NOTIFY shuffleOnChanged)
+  Q_PROPERTY(int crossfadeSec READ crossfadeSec WRITE setCrossfadeSec NOTIFY crossfadeSecChanged)
+  Q_PROPERTY(QString hint READ hint WRITE setHint NOTIFY hintChanged)
+  Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+  Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+  Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
+  Q_PROPERTY(QString engine READ engine WRITE setEngine NOTIFY engineChanged)
+  Q_PROPERTY(QStringList nowInfo READ nowInfo WRITE setNowInfo NOTIFY nowInfoChanged)
+  Q_PROPERTY(double sideW READ sideW WRITE setSideW NOTIFY sideWChanged)
+  Q_PROPERTY(double infoW READ infoW WRITE setInfoW NOTIFY infoWChanged)
+  Q_PROPERTY(bool showSide READ showSide WRITE setShowSide NOTIFY showSideChanged)
+  Q_PROPERTY(bool showInfo READ showInfo WRITE setShowInfo NOTIFY showInfoChanged)
+
+ public:
+  // Object mixer frames per second.
+  static constexpr double SR = 48000.0;
+  // The tick's period, milliseconds.
+  static constexpr int kTickMs = 66;
+
+  // Layout values from the user defaults; the ticker runs from here on.
+  explicit PlayerTabModel(PlayerTabServices services, PlayerItemJobs jobs = playerItemJobs(),
+                          QObject* parent = nullptr);
+
+  // ---- Observed values.
+  qint64 activeIndex() const { return activeIndex_; }  // -1: none
+  qint64 rev() const { return rev_; }                  // only grows
+  bool playing() const { return playing_; }
+  double scrubProgress() const { return scrubProgress_; }  // 0 … 1
+  bool isScrubbing() const { return isScrubbing_; }
+  QString repeatMode() const { return repeatMode_; }  // "off", "one", "all"
+  bool shuffleOn() const { return shuffleOn_; }
+  int crossfadeSec() const { return crossfadeSec_; }  // 0 or less: no crossfade
+  QString hint() const { return hint_; }              // empty: none
+  double volume() const { return volume_; }            // 0 … 1
+  bool muted() const { return muted_; }
+  bool loading() const { return loading_; }
+  QString engine() const { return engine_; }  // "av": the media player; "tlv": the object mixer
+  QStringList nowInfo() const { return nowInfo_; }
+  double sideW() const { return sideW_; }  // points
+  double infoW() const { return infoW_; }  // points
+  bool showSide() const { return showSide_; }
+  bool showInfo() const { return showInfo_; }
+
+  void setActiveIndex(qint64 index);
+  void setPlaying(bool playing);
+  void setScrubProgress(double progress);
+  void setIsScrubbing(bool scrubbing);
+  void setRepeatMode(const QString& mode);
+  void setShuffleOn(bool on);
+  void setCrossfadeSec(int seconds);
+  void setHint(const QString& hint);
+  void setVolume(double volume);
+  void setMuted(bool muted);
+  void setLoading(bool loading);
+  void setEngine(const QString& engine);
+  void setNowInfo(const QStringList& lines);
+  void setSideW(double width);
+  void setInfoW(double width);
+  void setShowSide(bool shown);
+  void setShowInfo(bool shown);
+  // Adds 1 to rev: the track list shows the change.
+  void bumpRev();
+
+  // ---- Per-item knowledge, keyed by item path; rev tells of changes.
+  const QHash<QString, double>& durMap() const { return durMap_; }  // seconds, once known
+  const QSet<QString>& durPending() const { return durPending_; }    // lengths being read
+  const QSet<QString>& prefetching() const { return prefetching_; }  // being prepared
+  const QSet<QString>& lifted() const { return lifted_; }            // a lift is in the cache
+  const QSet<QString>& flatSet() const { return flatSet_; }          // played flat although lifted
+  const QHash<QString, QString>& coverMap() const { return coverMap_; }
+  const QHash<QString, QImage>& tlvdCovers() const { return tlvdCovers_; }
+  const QSet<QString>& tlvdNoCover() const { return tlvdNoCover_; }
+
+  // ---- The current item and the deck of the object mixer.
+  const std::optional<TLVEnvelope>& nowEnvelope() const { return nowEnvelope_; }
+  double deckStart() const { return deckStart_; }        // seconds on the mixer's timeline
+  double deckDuration() const { return deckDuration_; }  // seconds
+  const std::vector<std::string>& deckKeys() const { return deckKeys_; }
+  const std::vector<TALVENDeckBall>& deckBalls() const { return deckBalls_; }
+  const std::optional<TALVENDeck>& nextDeck() const { return nextDeck_; }
+  int64_t nextIdx() const { return nextIdx_; }
+  int64_t deckSerial() const { return deckSerial_; }
+  bool overlapTried() const { return overlapTried_; }
+  bool wasPlaying() const { return wasPlaying_; }
+  float fadeGain() const { return fadeGain_; }
+  float avLoudGain() const { return avLoudGain_; }
+  double preMuteVol() const { return preMuteVol_; }
+  std::optional<int64_t> hoverIdx() const { return hoverIdx_; }
+  std::optional<int64_t> selectedIdx() const { return selectedIdx_; }
+  std::optional<int64_t> dragIdx() const { return dragIdx_; }
+  std::optional<int64_t> dropIdx() const { return dropIdx_; }
+  QTimer& ticker() { return ticker_; }
+
+  // ---- Items.
+  // The kind of a queue item with this tab's lifts and flat choices.
+  PlayerItemKind kindOf(const QString& path) const { return playerItemKind(path, lifted_, flatSet_); }
+  // Plays queue entry index (0 ≤ index < queue length): silences the mixer,
+  // the media player and the video sync, resets the item's state and hands
+  // the item to the path of its kind. Every start takes a new start token, so
+  // a preparation finishing for an earlier start is dropped.
+  void playItem(int64_t index);
+  // Queues the preparation of every queue entry after index (wrapping round to
+  // it) that is not ready and not queued before. index -1 starts at entry 0.
+  void warmAhead(int64_t index);
+  // Starts the background work that finds lifts, peeks at files and reads
+  // lengths for the queue; results arrive later on the main thread.
+  void scanQueue();
+  // The completion of a multichannel movie: the folder plays and, when the
+  // studio prepared it, the movie opens in the video sync and its window.
+  void finishVideoItem(const std::optional<QString>& folder, const QString& path, int64_t index);
+
+  // ---- Lifts, covers.
+  // Lifts a stereo file to 3D on the lift queue (the user confirmed); nothing
+  // while the item is being prepared already.
+  void startLift(const QString& path);
+  // Plays a lifted file flat (isFlat false) or lifted again (isFlat true).
+  void toggleFlat(const QString& path, bool isFlat);
+  // Removes the file's lift from the cache; its flat choice stays.
+  void deleteLift(const QString& path);
+  // Reads the package's cover off the main thread and hands it to done on the
+  // main thread (nothing once the model is gone).
+  void loadCoverTask(const QString& path, std::function<void(std::optional<QImage>)> done);
+
+ Q_SIGNALS:
+  void activeIndexChanged();
+  void revChanged();
+  void playingChanged();
+  void scrubProgressChanged();
+  void isScrubbingChanged();
+  void repeatModeChanged();
+  void shuffleOnChanged();
+  void crossfadeSecChanged();
+  void hintChanged();
+  void volumeChanged();
+  void mutedChanged();
+  void loadingChanged();
+  void engineChanged();
+  void nowInfoChanged();
+  void sideWChanged();
+  void infoWChanged();
+  void showSideChanged();
+  void showInfoChanged();
+  // Every 66 ms while the model lives.
+  void tick();
+
+ private:
+  using Complete = std::function<void(const std::optional<QString>& folder, const QString& path, int64_t index)>;
+  void startCachedItem(const QString& path, int64_t index, const std::function<bool(const QString&)>& isReady,
+                       PlayerItemJobs::Build build, Complete complete);
+  void resetItemState();
+
+  // The jobs. Those off the main thread hold the model weakly and are handed
+  // the jobs they call; every change of the model goes through onMain.
+  using Tab = QPointer<PlayerTabModel>;
+  using Jobs = std::shared_ptr<const PlayerItemJobs>;
+  static void warmItem(const Tab& tab, const Jobs& jobs, const QString& path, const QString& extension);  // warm queue
+  void warmFinished(const QString& path, std::optional<double> duration);
+  static void liftItem(const Tab& tab, const Jobs& jobs, const QString& path);  // lift queue
+  void liftFinished(const QString& path, bool success);
+  static void restoreLift(const Tab& tab, const QString& path);                    // pool
+  static void checkChannels(const Tab& tab, const QString& path);                  // pool
+  static void probeDeliveryDuration(const Tab& tab, const Jobs& jobs, const QString& path);  // pool
+  static void probeMediaDuration(const Tab& tab, const Jobs& jobs, const QString& path);     // pool
+  void storeProbedDuration(const QString& path, double seconds);
+  // Runs fn on the main thread, later, while the model lives.
+  static void onMain(const Tab& tab, std::function<void(PlayerTabModel&)> fn);
+
+  PlayerTabServices services_;
+  Jobs jobs_;
+  uint64_t startToken_ = 0;  // the start the next completion must belong to
+
+  qint64 activeIndex_ = -1;
+  qint64 rev_ = 0;
+  bool playing_ = false;
+  bool wasPlaying_ = false;
+  double scrubProgress_ = 0;
+  bool isScrubbing_ = false;
+  QString repeatMode_ = QStringLiteral("off");
+  bool shuffleOn_ = false;
+  int crossfadeSec_ = 4;
+  QHash<QString, QString> coverMap_;
+  QHash<QString, QImage> tlvdCovers_;
+  QSet<QString> tlvdNoCover_;
+  std::optional<TLVEnvelope> nowEnvelope_;
+  QString hint_;
+  std::optional<int64_t> hoverIdx_;
+  double volume_ = 1.0;
+  bool muted_ = false;
+  double preMuteVol_ = 1.0;
+  bool loading_ = false;
+  QHash<QString, double> durMap_;
+  QSet<QString> durPending_;
+  QSet<QString> prefetching_;
+  QString engine_ = QStringLiteral("tlv");
+  float fadeGain_ = 1.0f;
+  std::optional<int64_t> dragIdx_;
+  float avLoudGain_ = 1.0f;
+  std::optional<int64_t> dropIdx_;
+  QSet<QString> lifted_;
+  QSet<QString> flatSet_;
+  QStringList nowInfo_;
+  double deckStart_ = 0;
+  double deckDuration_ = 0;
+  std::vector<std::string> deckKeys_;
+  std::vector<TALVENDeckBall> deckBalls_;
+  std::optional<TALVENDeck> nextDeck_;
+  int64_t nextIdx_ = -1;
+  int64_t deckSerial_ = 0;
+  bool overlapTried_ = false;
+  double sideW_ = 180;
+  double infoW_ = 260;
+  bool showSide_ = true;
+  bool showInfo_ = true;
+  std::optional<int64_t> selectedIdx_;
+  QTimer ticker_;
+};
