@@ -4,7 +4,6 @@
 #include "player/audio_peek.h"
 #include "player/player_import_cache.h"
 
-#include <QFileInfo>
 #include <array>
 
 namespace {
@@ -37,7 +36,14 @@ QString playerItemKindText(PlayerItemKind kind) {
   return QStringLiteral("?");
 }
 
-QString playerItemExtension(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+QString playerItemExtension(const QString& path) {
+  // The text after the last dot of the last path component; a name that only
+  // starts with a dot (".wav") has no extension.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot <= slash + 1) return {};
+  return path.sliced(dot + 1).toLower();
+}
 
 bool isPlayerAudioExtension(const QString& extension) { return listed(kAudioExtensions, extension); }
 bool isPlayerVideoExtension(const QString& extension) { return listed(kVideoExtensions, extension); }

@@ -195,10 +195,15 @@ void PlayerTabModel::warmAhead(int64_t index) {
 void PlayerTabModel::scanQueue() {
   if (playQueue.isEmpty()) return;
   const Tab tab(this);
-  // Lifts made in an earlier run.
+  // Lifts made in an earlier run, tested in one job: each test is one look
+  // for a file, and a long queue would otherwise cost the main thread a job each.
+  QStringList unlifted;
   for (const QString& path : playQueue)
-    if (!lifted_.contains(path) && playerItemExtension(path) != QLatin1String("tlv"))
-      dispatchGlobal([tab, path] { restoreLift(tab, path); });
+    if (!lifted_.contains(path) && playerItemExtension(path) != QLatin1String("tlv")) unlifted << path;
+  if (!unlifted.isEmpty())
+    dispatchGlobal([tab, unlifted] {
+      for (const QString& path : unlifted) restoreLift(tab, path);
+    });
   // Peeks, which may change an item's kind.
   for (const QString& path : playQueue)
     if (isPlayerPeekExtension(playerItemExtension(path)) && !cachedAudioPeek(path.toStdString()))
