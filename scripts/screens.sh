@@ -243,6 +243,9 @@ shot_space_monitor() {
 # (react-tab-empty.png) and on an object whose reactions are off
 # (react-tab-disabled.png), and its trigger and rule lists with three
 # triggers, one custom-named, two rules and the timelines (react-lists.png);
+# an open trigger's condition and steps: a value window with a glide release
+# (react-condition-value.png), every four beats without steps
+# (react-condition-beat.png) and step rows of eight commands (react-steps.png);
 # each with its -de twin.
 shot_react() {
   cmake --build "$build" --target test_react

@@ -37,6 +37,7 @@ PathNumberField::PathNumberField(const QString& label, int width, Commit commit,
   row->setSpacing(3);
   row->addWidget(label_);
   row->addWidget(field_);
+  label_->setVisible(!label.isEmpty());
   label_->setFont(pointFont(9));
   field_->setFont(monospacedFont(10));
   field_->setFixedWidth(width);
@@ -62,10 +63,19 @@ void PathNumberField::showValue(double value, const QString& shortest) {
                            .marginsRemoved(field_->textMargins());
     return QFontMetrics(field_->font()).horizontalAdvance(text) + 1 <= room.width() - 4;
   });
-  field_->setText(valueText_);
+  // Text being typed stays until its edit ends; the end shows this value.
+  if (!field_->isModified()) field_->setText(valueText_);
 }
 
-void PathNumberField::setLabel(const QString& label) { label_->setText(label); }
+void PathNumberField::setLabel(const QString& label) {
+  label_->setText(label);
+  label_->setVisible(!label.isEmpty());
+}
+
+void PathNumberField::setLabelColour(const QColor& colour) {
+  labelColour_ = colour;
+  applyTheme();
+}
 
 void PathNumberField::commit() {
   // The text as shown may be the value rounded to fit: left untouched, it
@@ -87,7 +97,7 @@ void PathNumberField::commit() {
 
 void PathNumberField::applyTheme() {
   QPalette dim = label_->palette();
-  dim.setColor(QPalette::WindowText, themeColor(QStringLiteral("textDim")));
+  dim.setColor(QPalette::WindowText, labelColour_.value_or(themeColor(QStringLiteral("textDim"))));
   label_->setPalette(dim);
 }
 

@@ -5,10 +5,13 @@
 // text; left as shown, the rounded text commits nothing), and hands every committed (Return or leaving the field)
 // typed number (readTypedDouble in the locale) to the commit action. Text that
 // does not read (infinite, not a number and beyond the float range included) is
-// not committed; the field then shows the value again. Main thread only.
+// not committed; the field then shows the value again. The reaction editor's
+// step rows use it too. Main thread only.
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -22,10 +25,14 @@ class PathNumberField : public QWidget {
   PathNumberField(const QString& label, int width, Commit commit, QWidget* parent = nullptr);
 
   // The value shown: a number held as a double, or one held as a float (shown
-  // by its own shortest digits, not the double's).
+  // by its own shortest digits, not the double's). While the user types, the
+  // typed text stays and the end of the edit shows the value.
   void setValue(double value);
   void setValue(float value);
+  // An empty label hides it.
   void setLabel(const QString& label);
+  // The label's colour in place of the theme's dim text colour.
+  void setLabelColour(const QColor& colour);
   QLineEdit* field() const { return field_; }
 
  private:
@@ -34,6 +41,7 @@ class PathNumberField : public QWidget {
   void applyTheme();
 
   QString valueText_;  // as shown
+  std::optional<QColor> labelColour_;
   Commit commit_;
   QLabel* label_;
   QLineEdit* field_;

@@ -58,6 +58,7 @@ constexpr SymbolSource reactSymbols[] = {
     {"plus.circle", "", ":/react_symbols/plus-circle.svg"},
     {"repeat", "", ":/react_symbols/repeat.svg"},
     {"safari", "", ":/react_symbols/safari.svg"},
+    {"scope", "", ":/react_symbols/scope.svg"},
     {"slider.horizontal.3", "", ":/react_symbols/slider-horizontal-3.svg"},
     {"snowflake", "", ":/react_symbols/snowflake.svg"},
     {"sparkles", "", ":/react_symbols/sparkles.svg"},

@@ -1,9 +1,11 @@
 #include "react/react_tab_model.h"
 
 #include "core/log.h"
+#include "motion/move_target.h"
 #include "platform/thread_checks.h"
 #include "project/edit_project.h"
 #include "react/main_later.h"
+#include "react/condition_rules.h"
 #include "react/preset_library.h"
 #include "react/react_audition.h"
 #include "react/react_lists_rules.h"
@@ -314,6 +316,17 @@ void ReactTabModel::panic() {
 
 void ReactTabModel::openMonitor() {
   if (services_.openWindow) services_.openWindow(QStringLiteral("spaceMonitor"));
+}
+
+void ReactTabModel::pickStepTargetInSpace(const TlvStepAddress& at, const std::string& cmd, TALVENPosition to) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  const std::string title = stepPickTitle(edit_.trackActionLabel(at.trackId, at.key), at.key, at.group, at.step);
+  // The pick may outlive this tab (and a test's project): it holds the project weakly.
+  QPointer<EditProject> edit(&edit_);
+  TALVENMoveTarget::shared().begin(QString::fromStdString(title), to, [edit, at, cmd](TALVENPosition picked) {
+    if (edit) applyPickedTarget(*edit, at, cmd, picked);
+  });
+  openMonitor();
 }
 
 void ReactTabModel::reloadPresets() {

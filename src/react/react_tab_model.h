@@ -8,6 +8,7 @@
 // straight into it, marked dirty and pushed live. The state starts afresh
 // each time the tab is shown. Main thread only.
 #include "project/edit_track.h"
+#include "react/step_writers.h"
 
 #include <QObject>
 #include <QString>
@@ -128,6 +129,11 @@ class ReactTabModel : public QObject {
   // running sequences, the rehearsal and a flashing pad stay.
   void panic();
   void openMonitor();
+  // Starts the pick of a move step's target on the shared move target, titled
+  // after the sequence and the step's place, from the step's target, and opens
+  // the space monitor; the accepted position goes to the step at the address
+  // while it still has the command (applyPickedTarget).
+  void pickStepTargetInSpace(const TlvStepAddress& at, const std::string& cmd, TALVENPosition to);
 
   // ---- Presets ----
   int64_t presetsVersion() const { return presetsVersion_; }

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "project/edit_project.h"
 #include "react/preset_library.h"
+#include "react/react_condition_editor.h"
 #include "react/react_audition.h"
 #include "react/react_symbols.h"
 #include "react/reaction_timeline_view.h"
@@ -227,11 +228,31 @@ void ReactTriggerRow::showKey(const std::string& key, int64_t index) {
   if ((renamed || !name_->hasFocus()) && name_->text() != name) name_->setText(name);
   fillPresetPicker(*object);
 
+  showConditionEditor(object->id);
+
   const auto seq = object->actions.find(key);
   if (seq != object->actions.end() && timeline_->seq() != seq->second) timeline_->setSequence(seq->second);
   if (timeline_->bpm() != model_.edit().stageBPM()) timeline_->setBPM(model_.edit().stageBPM());
   const double elapsed = model_.rehearsedSequenceElapsed();
   if (timeline_->elapsedSec() != elapsed) timeline_->setElapsedSec(elapsed);
+}
+
+void ReactTriggerRow::showConditionEditor(const std::string& objectID) {
+  if (!expanded_) {
+    if (editor_ != nullptr) {
+      editor_->hide();
+      editor_->deleteLater();
+      editor_ = nullptr;
+    }
+    return;
+  }
+  if (editor_ == nullptr) {
+    editor_ = new ReactConditionEditor(model_, this);
+    // Between the stretch controls and the timeline.
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, editor_);
+    editor_->show();  // now, not after the events already queued
+  }
+  editor_->showTrigger(objectID, key_);
 }
 
 void ReactTriggerRow::fillKeyPicker(const EditTrack& object) {

@@ -2,7 +2,8 @@
 // The body of the reaction editor's pane for a reactive object: the discrete
 // list, one row block per trigger key of the object's sequences (key picker,
 // name field, preset picker, gear, rehearse, remove; the stretch controls; the
-// timeline of its sequence), and the continuous list, one row per rule
+// timeline of its sequence; while the row is open, its condition and its
+// steps between them), and the continuous list, one row per rule
 // (source, target, amount, remove). The rows keep no copy of the reactions:
 // every control writes through the editing project, and the lists follow the
 // project at every change, reusing their rows so that a control in use keeps
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QVBoxLayout;
+class ReactConditionEditor;
 class TALVENReactTimelineView;
 
 // The selected row's background, drawn behind the row's controls; a click
@@ -66,6 +68,8 @@ class ReactTriggerRow : public QWidget {
   QToolButton* halfButton() const { return half_; }
   QToolButton* doubleButton() const { return double_; }
   TALVENReactTimelineView* timeline() const { return timeline_; }
+  // The condition and step editor while the row is open; none otherwise.
+  ReactConditionEditor* conditionEditor() const { return editor_; }
   // The symbols the row's state shows.
   QString chevronSymbol() const;
   QString gearSymbol() const;
@@ -76,6 +80,8 @@ class ReactTriggerRow : public QWidget {
   void nameEdited(const std::string& key, const QString& text);
 
  private:
+  // Opens, shows or closes the condition editor as the row's key is open or not.
+  void showConditionEditor(const std::string& objectID);
   void fillKeyPicker(const EditTrack& object);
   void fillPresetPicker(const EditTrack& object);
   void applySymbols();
@@ -100,6 +106,7 @@ class ReactTriggerRow : public QWidget {
   QLabel* stretch_;
   QToolButton* half_;
   QToolButton* double_;
+  ReactConditionEditor* editor_ = nullptr;
   TALVENReactTimelineView* timeline_;
 };
 

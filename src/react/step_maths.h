@@ -11,6 +11,7 @@
 #include "project/reaction_records.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@
 // time (ms) when above 0, else its beats at its own tempo (when above 0) or the
 // given one; fade, dur, fadeIn and fadeOut do not count. 0 for an empty group.
 int64_t groupLengthSamples(const std::vector<ActionStep>& group, double bpm, double sampleRate);
+
+// The ease curve names, in the order the step editor offers them.
+inline constexpr std::array<std::string_view, 7> easeNames{"lin", "in", "out", "inout", "snap", "bounce", "elastic"};
+// The pattern parameter names a step reads and writes, in the step editor's order.
+inline constexpr std::array<std::string_view, 7> patternParamNames{"radius", "height", "dir", "offX",
+                                                                   "offZ",   "a",      "b"};
 
 // The curve at progress t, clamped to 0 … 1 first: "lin", "in", "out",
 // "inout", "snap", "bounce", "elastic"; any other name is linear.

@@ -64,21 +64,6 @@ class ListsFixture : public TabFixture {
     for (const auto& [key, seq] : objectAt(at).actions) result.push_back(key);
     return result;
   }
-  // Types as a keyboard does: each key goes to whichever widget has the focus now.
-  static void type(const char* typed) {
-    for (const char* c = typed; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
-  }
-  static void pressKey(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
-  // Opens the picker's list and clicks the item.
-  static void choose(QComboBox* picker, int item) {
-    picker->showPopup();
-    QAbstractItemView* list = picker->view();
-    ASSERT_TRUE(list->isVisible());
-    const QModelIndex index = list->model()->index(item, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-  }
-  static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
   // A click on the row beside its controls.
   void clickRowBeside(const std::string& key) {
     ReactRowFrame* frame = row(key).frame();

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -66,6 +70,39 @@ class TabFixture : public AuditionFixture {
   void clickRow(int row) { QTest::mouseClick(&list(), Qt::LeftButton, {}, list().rowRect(row).center()); }
   void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.get(), k, modifiers); }
   bool lit(int pad) { return monitor().pad(pad)->isLit(); }
+
+  // Types as a keyboard does: each key goes to whichever widget has the focus now.
+  static void type(const char* typed) {
+    for (const char* c = typed; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+  }
+  static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+  // Scrolls the widget into view, as a user scrolls to what they click.
+  static void reveal(QWidget* widget) {
+    QApplication::processEvents();  // rows just opened are laid out, as before any click a user makes
+    for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(widget, 4, 4);
+  }
+  // Opens the picker's list and clicks the item.
+  static void choose(QComboBox* picker, int item) {
+    reveal(picker);
+    picker->showPopup();
+    QAbstractItemView* list = picker->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex index = list->model()->index(item, 0);
+    list->scrollTo(index);
+    // An item may be wider than a narrow picker's list: aim inside the list.
+    const QRect spot = list->visualRect(index).intersected(list->viewport()->rect());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot.center());
+    // The closed list hands the keyboard back to the window, as on a desktop.
+    picker->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker->window()));
+  }
+  static void click(QWidget* widget) {
+    reveal(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+  }
 
   const testenv::BundleLanguage language_;
   ScriptedDialogs::Script script;

@@ -1,8 +1,10 @@
 // The reactive runtime in the program's wiring: the transport's stop and the
 // studio model leaving "playing" each end every reaction once, the program's
 // motion driver runs the reactions of the objects it moves, and a change of
-// the main tab ends a rehearsal.
+// the main tab ends a rehearsal; the reaction editor's pick of a move step's
+// target goes through the program's space monitor.
 #include "app/headless_scene.h"
+#include "app/window_registry.h"
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
 #include "core/player_state.h"
@@ -16,7 +18,11 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "react/action_runtime.h"
+#include "motion/move_target.h"
 #include "react/react_audition.h"
+#include "react/react_condition_editor.h"
+#include "react/react_step_row.h"
+#include "react/react_trigger_lists.h"
 #include "react/react_receiver.h"
 #include "react/react_tab_view.h"
 #include "react/reaction_evaluation.h"
@@ -162,4 +168,48 @@ TEST(ReactWiring, CtrlNAddsATriggerInTheReactionEditorAndStartsANewProjectElsewh
   EXPECT_EQ(script.alertsShown[0].message, talvenLocalized(QStringLiteral("new_confirm_title")));
   EXPECT_EQ(program.edit().tracks().size(), 1u);
   setTalvenDialogs(nullptr);
+}
+
+// In the program, a move step's set-in-space opens the space monitor through
+// the program's windows with the handle in its scene, and the accepted
+// position lands in the step.
+TEST(ReactWiring, ASetInSpaceOfAMoveStepPicksInTheSpaceMonitor) {
+  RunningStudio program;
+  // The real space monitor draws with OpenGL, which the offscreen platform cannot show.
+  program.app().windows().registerContent(QStringLiteral("spaceMonitor"),
+                                          [](const TALVENWindowContext&) { return new QWidget; });
+  EditTrack track;
+  track.id = "a";
+  track.name = "Kick";
+  track.type = "spatial_object";
+  track.reactive = true;
+  ActionStep move;
+  move.cmd = "move";
+  move.mode = "rel";
+  move.to = {1, 0, 0};
+  track.actions["sensor.shake"] = {{move}};
+  program.edit().setTracks({track});
+  auto* view = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(view);
+  view->state().setTab(TALVENMainTab::create);
+  view->state().setMode(StudioContentState::Mode::react);
+  auto* tab = qobject_cast<ReactTabView*>(view->content());
+  ASSERT_TRUE(tab);
+  ReactTriggerRow* row = tab->lists()->triggerRow("sensor.shake");
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row->gearButton(), Qt::LeftButton);
+  ASSERT_TRUE(row->conditionEditor());
+  QTest::mouseClick(row->conditionEditor()->stepRows().at(0)->setInSpaceButton(), Qt::LeftButton);
+
+  TALVENMoveTarget& target = TALVENMoveTarget::shared();
+  EXPECT_NE(program.app().windows().window(QStringLiteral("spaceMonitor")), nullptr);
+  EXPECT_TRUE(target.active());
+  EXPECT_EQ(target.title(), QStringLiteral("sensor.shake · 1.1"));
+  ASSERT_TRUE(SpaceMonitorHub::shared().space().moveHandle);
+  target.moveTo({0.5f, 1, -1});
+  target.accept();
+  const ActionStep& picked = program.edit().tracks()[0].actions.at("sensor.shake")[0][0];
+  EXPECT_EQ(picked.mode, "abs");
+  EXPECT_EQ(picked.to, (TALVENPosition{0.5f, 1, -1}));
+  currentTab = TALVENMainTab::welcome;
 }
