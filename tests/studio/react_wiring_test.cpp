@@ -37,7 +37,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -199,7 +201,12 @@ TEST(ReactWiring, ASetInSpaceOfAMoveStepPicksInTheSpaceMonitor) {
   ASSERT_TRUE(row);
   QTest::mouseClick(row->gearButton(), Qt::LeftButton);
   ASSERT_TRUE(row->conditionEditor());
-  QTest::mouseClick(row->conditionEditor()->stepRows().at(0)->setInSpaceButton(), Qt::LeftButton);
+  // The opened editor is laid out and scrolled to, as before a user's click.
+  QApplication::processEvents();
+  QToolButton* setInSpace = row->conditionEditor()->stepRows().at(0)->setInSpaceButton();
+  for (QWidget* w = setInSpace->parentWidget(); w != nullptr; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(setInSpace);
+  QTest::mouseClick(setInSpace, Qt::LeftButton);
 
   TALVENMoveTarget& target = TALVENMoveTarget::shared();
   EXPECT_NE(program.app().windows().window(QStringLiteral("spaceMonitor")), nullptr);
