@@ -38,8 +38,9 @@ TEST_F(WindowRegistryTest, OpeningAnOpenIdRaisesTheSameWindowAtTheSizeItHas) {
 TEST_F(WindowRegistryTest, EveryRowHasItsTitleBarSizeRuleAppearanceAndLevel) {
   const QSet<QString> floating = {"objectMixer", "mainMixer", "talvenTransport"};
   const QSet<QString> hidden = {"talvenTransport", "stemPlayer", "stemInfo"};
-  const QSet<QString> systemLook = {"profileEditor", "editProfile",    "physicsMonitor", "systemCheck", "loudnessCheck",
-                                    "batchExport",   "stemSplitTools", "iamfImport",     "settings"};
+  // The batch export window's content is drawn on the theme's dark base, so it asks for the dark look.
+  const QSet<QString> systemLook = {"profileEditor", "editProfile", "physicsMonitor", "systemCheck",
+                                    "loudnessCheck", "stemSplitTools", "iamfImport",  "settings"};
   const QColor dark = darkPalette().color(QPalette::Window);
   const QColor system = QApplication::palette().color(QPalette::Window);
   ASSERT_NE(dark, system);

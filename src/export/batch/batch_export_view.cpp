@@ -11,6 +11,7 @@
 #include "export/batch/batch_format.h"
 #include "export/batch/batch_result_row.h"
 #include "export/hub/export_sheet_controls.h"
+#include "export/hub/export_sheet_rules.h"
 #include "export/transform_styles.h"
 
 #include <QCheckBox>
@@ -139,7 +140,7 @@ BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidge
     pickIn_->setText(lookup("batch_pick_in"));
     pickOut_->setText(lookup("batch_pick_out"));
     for (const auto& [key, toggle] : toggles_) {
-      toggle->setText(talvenLocalized(QStringLiteral("exp_") + key));
+      toggle->setText(talvenLocalized(QString::fromStdString(exportSheetTitleKey(key.toStdString()))));
       // The box of an unpicked format stands out from the page.
       QPalette palette = toggle->palette();
       palette.setColor(QPalette::Base, themeColor(QStringLiteral("surface2")));
