@@ -28,7 +28,7 @@
 #include "analysis/loudness.h"
 #include "analysis/render_loudness.h"
 #include "platform/audio_file.h"
-#include "support/test_signals.h"
+#include "support/programme_file.h"
 
 namespace {
 
@@ -39,39 +39,18 @@ constexpr int64_t kBlock = 65536;
 using Clock = std::chrono::steady_clock;
 
 // Programme-like material: per channel, noise through a 16 kHz low-pass whose level
-// swells and falls over tens of seconds (a new level every 100 ms), written once
-// as 24-bit PCM.
+// swells and falls over tens of seconds (a new level every 100 ms).
 std::string writeBenchFile(const char* name, int rate) {
-  const auto file = std::filesystem::temp_directory_path() / name;
-  const int64_t frames = int64_t{rate} * 600;
-  AudioFileWriteSettings settings;
-  settings.sampleRate = rate;
-  settings.channelCount = kChannels;
-  settings.bitsPerChannel = 24;
-  auto writer = AudioFileWriter::create(file.string(), settings);
-  if (!writer) std::abort();
-  std::vector<std::vector<float>> block(kChannels, std::vector<float>(kBlock));
-  std::vector<const float*> at;
-  for (auto& b : block) at.push_back(b.data());
-  testsignals::UniformSource source(0x243F6A8885A308D3ull);
-  std::vector<testsignals::ProgrammeLowPass> lowPass(kChannels, testsignals::ProgrammeLowPass(rate));
   const int64_t step = rate / 10;
-  for (int64_t start = 0; start < frames; start += kBlock) {
-    const int64_t n = std::min(kBlock, frames - start);
-    for (int c = 0; c < kChannels; ++c) {
-      double level = 0;
-      for (int64_t i = 0; i < n; ++i) {
-        if ((start + i) % step == 0) {
-          const double t = static_cast<double>(start + i) / rate;
-          level = 0.25 * std::pow(10.0, (-9 + 9 * std::sin(2 * std::numbers::pi * t / (37.0 + c))) / 20);
-        }
-        block[c][i] = static_cast<float>(level * lowPass[c].process(source.next()));
-      }
-    }
-    if (!writer->write(const_cast<float* const*>(at.data()), n)) std::abort();
-  }
-  if (!writer->close()) std::abort();
-  return file.string();
+  std::vector<double> level(kChannels);
+  return writeProgrammeFile(name, rate, kChannels, int64_t{rate} * 600, 0x243F6A8885A308D3ull,
+                            [&](int c, int64_t frame, double noise) {
+                              if (frame % step == 0) {
+                                const double t = static_cast<double>(frame) / rate;
+                                level[c] = 0.25 * std::pow(10.0, (-9 + 9 * std::sin(2 * std::numbers::pi * t / (37.0 + c))) / 20);
+                              }
+                              return level[c] * noise;
+                            });
 }
 
 const std::string& benchFile() {

@@ -20,8 +20,7 @@
 #include <string>
 
 #include "analysis/weighted_loudness.h"
-#include "platform/audio_file.h"
-#include "support/test_signals.h"
+#include "support/programme_file.h"
 #include "tools/fold/fold_run.h"
 
 namespace {
@@ -29,7 +28,6 @@ namespace {
 constexpr int kChannels = 12;
 constexpr int kRate = 48000;
 constexpr int64_t kSeconds = 300;
-constexpr int64_t kBlock = 65536;
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,33 +36,14 @@ double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>
 // Programme-like material: per channel, noise through a 16 kHz low-pass whose
 // level swells over tens of seconds, plus a bass line shared by the fronts.
 std::string writeMix() {
-  const auto file = std::filesystem::temp_directory_path() / "talven_fold_bench_714.wav";
-  AudioFileWriteSettings settings;
-  settings.sampleRate = kRate;
-  settings.channelCount = kChannels;
-  settings.bitsPerChannel = 24;
-  auto writer = AudioFileWriter::create(file.string(), settings);
-  if (!writer) std::abort();
-  std::vector<std::vector<float>> block(kChannels, std::vector<float>(kBlock));
-  std::vector<const float*> at;
-  for (auto& b : block) at.push_back(b.data());
-  testsignals::UniformSource source(0x13198A2E03707344ull);
-  std::vector<testsignals::ProgrammeLowPass> lowPass(kChannels, testsignals::ProgrammeLowPass(kRate));
-  const int64_t frames = kRate * kSeconds;
-  for (int64_t start = 0; start < frames; start += kBlock) {
-    const int64_t n = std::min(kBlock, frames - start);
-    for (int c = 0; c < kChannels; ++c) {
-      for (int64_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(start + i) / kRate;
-        const double level = 0.15 * std::pow(10.0, (-6 + 6 * std::sin(2 * std::numbers::pi * t / (31.0 + c))) / 20);
-        const double bass = c < 3 ? 0.2 * std::sin(2 * std::numbers::pi * 55 * t) : 0.0;
-        block[c][i] = static_cast<float>(level * lowPass[c].process(source.next()) + bass);
-      }
-    }
-    if (!writer->write(const_cast<float* const*>(at.data()), n)) std::abort();
-  }
-  if (!writer->close()) std::abort();
-  return file.string();
+  return writeProgrammeFile("talven_fold_bench_714.wav", kRate, kChannels, kRate * kSeconds, 0x13198A2E03707344ull,
+                            [](int c, int64_t frame, double noise) {
+                              const double t = static_cast<double>(frame) / kRate;
+                              const double level =
+                                  0.15 * std::pow(10.0, (-6 + 6 * std::sin(2 * std::numbers::pi * t / (31.0 + c))) / 20);
+                              const double bass = c < 3 ? 0.2 * std::sin(2 * std::numbers::pi * 55 * t) : 0.0;
+                              return level * noise + bass;
+                            });
 }
 
 const std::string& mixFile() {
