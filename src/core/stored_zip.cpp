@@ -1,6 +1,7 @@
 #include "core/stored_zip.h"
 
 #include "platform/dispatch.h"
+#include "platform/posix_io.h"
 
 #include <zlib.h>
 
@@ -91,15 +92,9 @@ void commonFields(LittleEndian& out, const Planned& planned) {
   out.u16(0);  // no extra field
 }
 
-void writeAll(int fd, const char* data, size_t length, uint64_t offset, const std::string& what) {
-  while (length > 0) {
-    const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error(errorText(what));
-    data += n;
-    length -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
+// Writes bytes at their place in the archive, or throws the reason.
+void placeBytes(int fd, const char* data, size_t length, uint64_t offset, const std::string& what) {
+  if (!writeAllAt(fd, data, length, offset)) throw std::runtime_error(errorText(what));
 }
 
 // Copies one file's bytes to their place in the archive, checksumming them on
@@ -123,7 +118,7 @@ std::string copyChecked(Planned& planned, int archive) {
     if (n == 0) return path + ": shorter than when it was listed";
     crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.get()), static_cast<z_size_t>(n));
     try {
-      writeAll(archive, piece.get(), static_cast<size_t>(n), at, "archive");
+      placeBytes(archive, piece.get(), static_cast<size_t>(n), at, "archive");
     } catch (const std::exception& error) {
       return error.what();
     }
@@ -168,7 +163,7 @@ void writeArchive(std::vector<Planned>& plan, int fd, uint64_t centralOffset, ui
     local.u32(kLocalSignature);
     commonFields(local, planned);
     local.text(planned.entry->name);
-    writeAll(fd, local.bytes().data(), local.bytes().size(), planned.offset, target.string());
+    placeBytes(fd, local.bytes().data(), local.bytes().size(), planned.offset, target.string());
 
     central.u32(kCentralSignature);
     central.u16(kMadeByUnix);
@@ -188,7 +183,7 @@ void writeArchive(std::vector<Planned>& plan, int fd, uint64_t centralOffset, ui
   central.u32(centralSize);
   central.u32(centralOffset);
   central.u16(0);  // no archive comment
-  writeAll(fd, central.bytes().data(), central.bytes().size(), centralOffset, target.string());
+  placeBytes(fd, central.bytes().data(), central.bytes().size(), centralOffset, target.string());
 }
 
 }  // namespace

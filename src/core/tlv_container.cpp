@@ -2,6 +2,7 @@
 
 #include "core/package_types.h"
 #include "core/stored_zip.h"
+#include "core/zip_closers.h"
 
 #include <zip.h>
 
@@ -61,10 +62,6 @@ std::string requireDocument(std::string_view name, bool present, Reader read) {
   if (!present) throw TALVENError::invalidFormat(std::string(name) + " not found");
   return read();
 }
-
-struct ArchiveCloser {
-  void operator()(zip* z) const { zip_discard(z); }
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/package_types.h"
 #include "core/tlv_container.h"
+#include "core/zip_closers.h"
 #include "core/zip_entries.h"
 #include "platform/posix_io.h"
 
@@ -44,13 +45,6 @@ constexpr uint64_t kFreeSpaceReserve = uint64_t{1} << 30;
 void throwIfCancelled() {
   if (jobCancelRequested.load()) throw TALVENError::unzipFailed("abgebrochen");
 }
-
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 std::vector<TALVENZipEntry> entriesOrFail(zip_t* archive) {
   try {

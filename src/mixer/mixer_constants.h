@@ -9,6 +9,9 @@ inline constexpr int32_t mixerSlotCount = 65'536;    // object slots and voice s
 inline constexpr int mixerChannelCount = 16;         // output channels
 inline constexpr int64_t mixerInitialMaxFrames = 8'092;
 
+// An object or voice slot inside the mixer's tables.
+inline constexpr bool validMixerSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
+
 // Seconds to frames at the mixer's rate: truncated toward zero; negative (and
 // NaN) times become 0, times beyond the range the largest frame count.
 inline int64_t mixerFramesOf(double seconds) {

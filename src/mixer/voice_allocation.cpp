@@ -10,10 +10,6 @@
 #include <chrono>
 #include <cmath>
 
-namespace {
-bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
-}  // namespace
-
 void TALVENVoiceMixer::updateAudibility() {
   const int32_t limit = std::min(nextObjectId, mixerSlotCount);
   bool anySolo = false;
@@ -69,14 +65,14 @@ void TALVENVoiceMixer::reallocVoices() {
   int64_t parked = 0;
   for (int32_t i = 0; i < limit; ++i) {
     const SoundObject& o = objects_[i];
-    if (o.used && validSlot(o.voice) && !kept[static_cast<size_t>(i)]) {
+    if (o.used && validMixerSlot(o.voice) && !kept[static_cast<size_t>(i)]) {
       parkVoice(i);
       ++parked;
     }
   }
   int64_t assigned = 0;
   for (size_t i = 0; i < keptCount; ++i) {
-    if (validSlot(objects_[candidates[i].slot].voice)) continue;
+    if (validMixerSlot(objects_[candidates[i].slot].voice)) continue;
     assignVoice(candidates[i].slot);
     ++assigned;
   }
@@ -104,9 +100,9 @@ void TALVENVoiceMixer::requestRealloc() {
 }
 
 void TALVENVoiceMixer::parkVoice(int64_t objectSlot) {
-  if (!validSlot(objectSlot)) return;
+  if (!validMixerSlot(objectSlot)) return;
   SoundObject& o = objects_[objectSlot];
-  if (!validSlot(o.voice)) return;
+  if (!validMixerSlot(o.voice)) return;
   o.savedPlayhead = voices_[o.voice].playhead.load(std::memory_order_relaxed);
   stopVoice(o.voice);
   voiceOwner_[o.voice] = -1;
@@ -115,9 +111,9 @@ void TALVENVoiceMixer::parkVoice(int64_t objectSlot) {
 }
 
 void TALVENVoiceMixer::assignVoice(int64_t objectSlot) {
-  if (!validSlot(objectSlot)) return;
+  if (!validMixerSlot(objectSlot)) return;
   SoundObject& o = objects_[objectSlot];
-  if (validSlot(o.voice) && voiceOwner_[o.voice] == objectSlot) return;
+  if (validMixerSlot(o.voice) && voiceOwner_[o.voice] == objectSlot) return;
   // The lowest free voice; every slot below the hint is known to be owned.
   int32_t voice = freeVoiceHint_;
   while (voice < mixerSlotCount && voiceOwner_[voice] != -1) ++voice;

@@ -13,12 +13,6 @@
 #include <limits>
 #include <thread>
 
-namespace {
-
-bool validSlot(int64_t slot) { return slot >= 0 && slot < mixerSlotCount; }
-
-}  // namespace
-
 TALVENVoiceMixer::TALVENVoiceMixer()
     : voices_(new Voice[mixerSlotCount]),
       objects_(new SoundObject[mixerSlotCount]),
@@ -72,7 +66,7 @@ void TALVENVoiceMixer::append(Command command) {
 
 void TALVENVoiceMixer::applyCommand(const Command& cmd) noexcept {
   appliedSeq_ = cmd.seq;
-  if (!validSlot(cmd.slot)) return;
+  if (!validMixerSlot(cmd.slot)) return;
   Voice& v = voices_[cmd.slot];
   switch (cmd.kind) {
     case startVoice: {
@@ -163,12 +157,12 @@ std::optional<int32_t> TALVENVoiceMixer::allocateObject() {
 }
 
 void TALVENVoiceMixer::setWantAudible(int64_t slot, bool flag) {
-  if (validSlot(slot) && objects_[slot].used) objects_[slot].wantAudible = flag;
+  if (validMixerSlot(slot) && objects_[slot].used) objects_[slot].wantAudible = flag;
 }
 
 std::optional<int32_t> TALVENVoiceMixer::slotOfKey(const std::string& key) const {
   const auto it = keyToObject.find(key);
-  if (it == keyToObject.end() || !validSlot(it->second)) return std::nullopt;
+  if (it == keyToObject.end() || !validMixerSlot(it->second)) return std::nullopt;
   return it->second;
 }
 
@@ -187,9 +181,9 @@ void TALVENVoiceMixer::dropKey(const std::string& key) {
   const auto it = keyToObject.find(key);
   if (it == keyToObject.end()) return;
   const int32_t slot = it->second;
-  if (validSlot(slot)) {
+  if (validMixerSlot(slot)) {
     const int32_t voice = objects_[slot].voice;
-    if (validSlot(voice)) {
+    if (validMixerSlot(voice)) {
       stopVoice(voice);
       voiceOwner_[voice] = -1;
       freeVoiceHint_ = std::min(freeVoiceHint_, voice);
@@ -227,7 +221,7 @@ void TALVENVoiceMixer::detachStreams(std::vector<const float*> rings) {
   for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) {
     SoundObject& o = objects_[i];
     if (!o.used || !std::binary_search(rings.begin(), rings.end(), o.playback.streamRing)) continue;
-    if (validSlot(o.voice)) {
+    if (validMixerSlot(o.voice)) {
       stopVoice(o.voice);
       voiceOwner_[o.voice] = -1;
       freeVoiceHint_ = std::min(freeVoiceHint_, o.voice);
@@ -265,10 +259,10 @@ void TALVENVoiceMixer::setGain(const std::string& key, float gain) {
 }
 
 void TALVENVoiceMixer::setObjectGain(int64_t slot, float gain) {
-  if (!validSlot(slot) || !objects_[slot].used) return;
+  if (!validMixerSlot(slot) || !objects_[slot].used) return;
   SoundObject& o = objects_[slot];
   o.gain = gain;
-  if (validSlot(o.voice)) computeVoiceGains(o.voice, false, o.x, o.y, o.z);
+  if (validMixerSlot(o.voice)) computeVoiceGains(o.voice, false, o.x, o.y, o.z);
 }
 
 void TALVENVoiceMixer::setOffset(const std::string& key, double seconds) {
@@ -302,9 +296,9 @@ void TALVENVoiceMixer::setFades(const std::string& key, double fadeInSeconds,
 }
 
 void TALVENVoiceMixer::pushFades(int64_t slot) {
-  if (!validSlot(slot)) return;
+  if (!validMixerSlot(slot)) return;
   const SoundObject& o = objects_[slot];
-  if (!validSlot(o.voice)) return;
+  if (!validMixerSlot(o.voice)) return;
   Command c;
   c.kind = setFadesKind;
   c.slot = o.voice;
@@ -314,10 +308,10 @@ void TALVENVoiceMixer::pushFades(int64_t slot) {
 
 void TALVENVoiceMixer::setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames,
                                           int64_t fadeInFrames) {
-  if (!validSlot(slot)) return;
+  if (!validMixerSlot(slot)) return;
   SoundObject& o = objects_[slot];
   o.playback.offsetFrames = offsetFrames;
-  if (!validSlot(o.voice)) return;
+  if (!validMixerSlot(o.voice)) return;
   Command c;
   c.kind = offsetAndFadeInKind;
   c.slot = o.voice;
@@ -345,7 +339,7 @@ void TALVENVoiceMixer::setPositionOfSlot(int32_t slot, float x, float y, float z
   o.x = x;
   o.y = y;
   o.z = z;
-  if (validSlot(o.voice)) computeVoiceGains(o.voice, false, x, y, z);
+  if (validMixerSlot(o.voice)) computeVoiceGains(o.voice, false, x, y, z);
 }
 
 void TALVENVoiceMixer::setPosition(const std::string& key, float x, float y, float z) {
@@ -375,7 +369,7 @@ float TALVENVoiceMixer::level(const std::string& key) const {
   const auto slot = slotOfKey(key);
   if (!slot) return 0.0f;
   const int32_t voice = objects_[*slot].voice;
-  return validSlot(voice) ? voiceMeters_[voice].load(std::memory_order_relaxed) : 0.0f;
+  return validMixerSlot(voice) ? voiceMeters_[voice].load(std::memory_order_relaxed) : 0.0f;
 }
 
 // ---- Transport values ----

@@ -15,6 +15,19 @@ bool writeAll(int fd, const void* data, size_t count) noexcept {
   return true;
 }
 
+bool writeAllAt(int fd, const void* data, size_t count, uint64_t offset) noexcept {
+  const auto* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 int64_t readAt(int fd, void* buffer, size_t count, uint64_t offset) noexcept {
   auto* bytes = static_cast<char*>(buffer);
   size_t done = 0;

@@ -9,6 +9,10 @@
 // Writes all `count` bytes at the descriptor's position; false on an error.
 bool writeAll(int fd, const void* data, size_t count) noexcept;
 
+// Writes all `count` bytes at `offset` without moving the descriptor's
+// position; false on an error.
+bool writeAllAt(int fd, const void* data, size_t count, uint64_t offset) noexcept;
+
 // Reads up to `count` bytes at `offset` without moving the descriptor's
 // position; the bytes read (fewer only where the file ends), or -1 on an error.
 int64_t readAt(int fd, void* buffer, size_t count, uint64_t offset) noexcept;
