@@ -1,6 +1,9 @@
 #include "analysis/analysis_routines.h"
 
+#include "core/audio_convert.h"
+#include "core/jobs.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "engine/crossover.h"
 #include "platform/audio_file.h"
 
@@ -57,6 +60,18 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
   }
   if (pcm.samples.empty()) return std::nullopt;
   return pcm;
+}
+
+bool wholeFileFitsInMemory(const std::string& path, int copies, const std::string& tool) {
+  const std::optional<AudioFileInfo> info = audioFileInfo(path);
+  const std::optional<uint64_t> available = availableMemoryBytes();
+  if (!info || !available || info->frames <= 0 || info->channels <= 0) return true;
+  const double bytes = double(info->frames) * info->channels * double(sizeof(float)) * copies;
+  if (bytes <= 0.8 * double(*available)) return true;
+  talvenLog(TALVENLogLevel::error, formatC("%s: %s braucht %.1f GB Speicher, verfuegbar sind %.1f GB", tool.c_str(),
+                                           std::filesystem::path(path).filename().string().c_str(), bytes / 1e9,
+                                           double(*available) / 1e9));
+  return false;
 }
 
 std::vector<float> monoAverage(std::span<const float> interleaved, int channels) {

@@ -66,6 +66,13 @@ double roundToDecimals(double value, int decimals) {
   return std::round(value * scale) / scale;
 }
 
+double numberAsShown(double value, const char* format) {
+  const std::string text = formatC(format, value);
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(number) ? number : 0.0;
+}
+
 double shortestWidened(float value) {
   if (!std::isfinite(value)) return value;
   char text[32];

@@ -19,6 +19,11 @@ std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)
 // nearest to that decimal, so JSON shows 6.3 rather than 6.300000000000001.
 double roundToDecimals(double value, int decimals);
 
+// The value as the printf-style `format` shows it ("%.2f": 187.46 → "187.46"),
+// read back as a number; 0 when the text is no finite number (JSON holds none
+// other). Reports that carry their numbers at a fixed count of decimals.
+double numberAsShown(double value, const char* format);
+
 // The float widened to the double that its shortest decimal text names: 0.3
 // rather than 0.30000001192092896, so that JSON shows what the float holds.
 double shortestWidened(float value);

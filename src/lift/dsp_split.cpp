@@ -1,5 +1,7 @@
 #include "lift/dsp_split.h"
 
+#include "platform/fftw_planner.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -33,12 +35,6 @@ constexpr float kBassFull_hz = 100, kBassNone_hz = 140;
 constexpr float kVocalLow_hz = 150, kVocalHigh_hz = 8000;
 
 using Complex = std::complex<float>;
-
-// FFTW's planner is not reentrant; plans are made and destroyed under this.
-std::mutex& plannerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 template <typename T>
 struct FFTWFree {
@@ -81,7 +77,7 @@ class Worker {
   Worker(int index, int64_t firstFrame, int64_t endFrame)
       : index_(index), first_(firstFrame), end_(endFrame), time_(fftwAlloc<float>(kN)),
         spectrum_(fftwAlloc<fftwf_complex>(kBins)), ring_(kMedianFrames), spill_(size_t(kLead) * 2 * S) {
-    const std::lock_guard lock(plannerMutex());
+    const std::lock_guard lock(fftwPlannerMutex());
     forward_ = fftwf_plan_dft_r2c_1d(kN, time_.get(), spectrum_.get(), FFTW_ESTIMATE);
     inverse_ = fftwf_plan_dft_c2r_1d(kN, spectrum_.get(), time_.get(), FFTW_ESTIMATE);
     if (!forward_ || !inverse_) {
@@ -90,7 +86,7 @@ class Worker {
     }
   }
   ~Worker() {
-    const std::lock_guard lock(plannerMutex());
+    const std::lock_guard lock(fftwPlannerMutex());
     destroyPlans();
   }
   Worker(const Worker&) = delete;

@@ -15,7 +15,7 @@
 #include "core/speaker_layout.h"
 #include "engine/binaural.h"
 #include "support/test_signals.h"
-#include "tools/fold_fixtures.h"
+#include "tools/python_fixtures.h"
 
 using namespace testsignals;
 
@@ -158,8 +158,8 @@ TEST(FoldStages, BandSplitsMatchTwoButterworthSectionsOfSciPy) {
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     const std::vector<float> x = noise(0.5, 1, c.rate, 11 + k);
-    const std::string in = foldtest::rawFloats("band_in_" + std::to_string(k), x);
-    const std::string out = foldtest::rawFloats("band_out_" + std::to_string(k), bandPassLR4(x, c.rate, c.low, c.high));
+    const std::string in = toolstest::rawFloats("band_in_" + std::to_string(k), x);
+    const std::string out = toolstest::rawFloats("band_out_" + std::to_string(k), bandPassLR4(x, c.rate, c.low, c.high));
     const std::string rate = testenv::fixedText(c.rate, 0);
     script += "x = np.fromfile('" + in + "', '<f4').astype(np.float64)\n"
               "y = np.fromfile('" + out + "', '<f4').astype(np.float64)\n"
@@ -170,7 +170,7 @@ TEST(FoldStages, BandSplitsMatchTwoButterworthSectionsOfSciPy) {
               "rms = lambda v: np.sqrt(np.mean(v * v))\n"
               "print('%.6f %.6f' % (20 * np.log10(rms(y) / rms(r)), 20 * np.log10(rms(y - r) / rms(r))))\n";
   }
-  const std::vector<double> numbers = foldtest::pythonNumbers(script);
+  const std::vector<double> numbers = toolstest::pythonNumbers(script);
   ASSERT_EQ(numbers.size(), 2 * std::size(cases));
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(testing::Message() << cases[k].low << " .. " << cases[k].high << " Hz at " << cases[k].rate);
@@ -224,9 +224,9 @@ TEST(FoldStages, LimitPeaksFollowsItsRulesSampleForSample) {
     for (float& x : in) x = static_cast<float>(c.amplitude * random.next());
     std::vector<float> out = in;
     const float figure = limitPeaks(out, c.channels, c.rate, c.ceiling);
-    const std::string inPath = foldtest::rawFloats("limit_in", in);
-    const std::string outPath = foldtest::rawFloats("limit_out", out);
-    const std::vector<double> numbers = foldtest::pythonNumbers(
+    const std::string inPath = toolstest::rawFloats("limit_in", in);
+    const std::string outPath = toolstest::rawFloats("limit_out", out);
+    const std::vector<double> numbers = toolstest::pythonNumbers(
         std::string(kNumpyLimiter) + "x = np.fromfile('" + inPath + "', '<f4').reshape(-1, " +
         std::to_string(c.channels) + ")\n"
         "y = np.fromfile('" + outPath + "', '<f4').reshape(-1, " + std::to_string(c.channels) + ")\n"

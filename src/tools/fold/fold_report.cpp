@@ -1,21 +1,11 @@
 #include "tools/fold/fold_report.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "analysis/tool_report.h"
 #include "core/number_text.h"
 
 namespace {
 
-// The value as the text of `format` shows it, read back as a number; 0 when the
-// text is no finite number (JSON holds none other).
-double asShown(float value, const char* format) {
-  const std::string text = formatC(format, static_cast<double>(value));
-  double number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(number) ? number : 0.0;
-}
+double asShown(float value, const char* format) { return numberAsShown(static_cast<double>(value), format); }
 
 double measure(float value) { return asShown(value, "%.2f"); }
 

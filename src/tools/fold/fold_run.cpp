@@ -1,6 +1,5 @@
 #include "tools/fold/fold_run.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -11,8 +10,6 @@
 #include "analysis/channel_layout.h"
 #include "analysis/true_peak.h"
 #include "analysis/weighted_loudness.h"
-#include "core/audio_convert.h"
-#include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -22,7 +19,7 @@ namespace {
 
 // Buffers of the input's size the run holds at once at most (input, stage copies,
 // bands), for the memory check before reading.
-constexpr uint64_t kBuffersHeld = 5;
+constexpr int kBuffersHeld = 5;
 
 float levelDB(double linear) { return linear > 1e-7 ? static_cast<float>(20.0 * std::log10(linear)) : -120.0f; }
 
@@ -57,21 +54,6 @@ TLVFoldRun failedRun(const TLVFoldSetup& setup) {
   run.result.ceilingBreach = setup.ceilingDB;
   run.result.wantedLUFS = setup.targetLUFS;
   return run;
-}
-
-// False (with an error line) when the file's samples, held as floats as often as
-// the run holds them, would take more than 80 % of the available memory.
-bool fitsInMemory(const std::string& path) {
-  const std::optional<AudioFileInfo> info = audioFileInfo(path);
-  const std::optional<uint64_t> available = availableMemoryBytes();
-  if (!info || !available || info->frames <= 0 || info->channels <= 0) return true;
-  const double bytes = static_cast<double>(info->frames) * info->channels * static_cast<double>(sizeof(float) * kBuffersHeld);
-  if (bytes <= 0.8 * static_cast<double>(*available)) return true;
-  talvenLog(TALVENLogLevel::error,
-            formatC("Fold: %s braucht %.1f GB Speicher, verfuegbar sind %.1f GB",
-                    QFileInfo(QString::fromStdString(path)).fileName().toStdString().c_str(), bytes / 1e9,
-                    static_cast<double>(*available) / 1e9));
-  return false;
 }
 
 // The loudness passes: gain to the target and limiting, until the loudness is
@@ -113,7 +95,7 @@ TLVFoldRun foldFile(const std::string& path, const TLVFoldSetup& setup, const TL
     if (progress) progress(text, fraction);
   };
   report(talvenLocalized(QStringLiteral("fo_p_read")), 0.05);
-  if (!fitsInMemory(path)) return failedRun(setup);
+  if (!wholeFileFitsInMemory(path, kBuffersHeld, "Fold")) return failedRun(setup);
   std::optional<InterleavedPCM> pcm = readInterleavedPCM(path, 0);
   if (!pcm || pcm->samples.empty()) return failedRun(setup);
   std::vector<float> samples = std::move(pcm->samples);

@@ -1,5 +1,5 @@
 #pragma once
-// Fixtures of the fold tests: planes of float samples handed to NumPy and SciPy
+// Fixtures of the tools' tests: float samples handed to NumPy and SciPy
 // as raw little-endian files, and the numbers those scripts print. Header only.
 #include "support/test_env.h"
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace foldtest {
+namespace toolstest {
 
 // Writes the samples as raw 32-bit floats and gives the file's path.
 inline std::string rawFloats(const std::string& name, const std::vector<float>& samples) {
-  const std::string path = testenv::scratchFolder("fold_raw") + "/" + name + ".f32";
+  const std::string path = testenv::scratchFolder("tools_raw") + "/" + name + ".f32";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
   return path;
@@ -28,4 +28,4 @@ inline std::vector<double> pythonNumbers(const std::string& script) {
   return numbers;
 }
 
-}  // namespace foldtest
+}  // namespace toolstest

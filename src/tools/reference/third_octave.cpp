@@ -1,0 +1,112 @@
+#include "tools/reference/third_octave.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <numbers>
+
+#include "analysis/analysis_routines.h"
+#include "platform/fftw_planner.h"
+
+namespace {
+
+constexpr int kBlock = 4096;
+constexpr int kHop = kBlock / 2;
+// Bins 1 … 2047 carry the spectrum; bin 0 (DC, packed with Nyquist in the
+// classic real FFT layout the levels are scaled after) is never used.
+constexpr int kLastBin = kBlock / 2 - 1;
+// The levels keep the scale of the classic packed real FFT the chart was drawn
+// for: its normalised Hann window is 0.8165·(1 − cos(2πn/N)) (periodic), its
+// forward transform gives twice the DFT, and the average magnitude of a bin is
+// divided by the block length.
+constexpr double kHannScale = 0.8165;
+constexpr double kTransformScale = 2.0;
+// A sixth of an octave, 2^(1/6): a band reaches from fc / it to fc · it.
+constexpr double kSixthOctave = 1.122462048309373;
+constexpr double kFloorLinear = 1e-7;
+constexpr float kFloorDB = -120;
+
+template <typename T>
+struct FFTWFree {
+  void operator()(T* p) const { fftwf_free(p); }
+};
+template <typename T>
+using FFTWBuffer = std::unique_ptr<T, FFTWFree<T>>;
+
+template <typename T>
+FFTWBuffer<T> fftwAlloc(size_t count) {
+  FFTWBuffer<T> buffer(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
+  if (!buffer) throw std::bad_alloc();
+  return buffer;
+}
+
+// The one forward plan, made on first use under the planner lock and run with
+// each call's own (FFTW-aligned) buffers: executing a plan is thread-safe.
+fftwf_plan forwardPlan() {
+  static const fftwf_plan plan = [] {
+    const std::lock_guard lock(fftwPlannerMutex());
+    const FFTWBuffer<float> in = fftwAlloc<float>(kBlock);
+    const FFTWBuffer<fftwf_complex> out = fftwAlloc<fftwf_complex>(kBlock / 2 + 1);
+    return fftwf_plan_dft_r2c_1d(kBlock, in.get(), out.get(), FFTW_ESTIMATE);
+  }();
+  return plan;
+}
+
+std::array<float, kBlock> hannWindow() {
+  std::array<float, kBlock> window{};
+  for (int n = 0; n < kBlock; ++n)
+    window[size_t(n)] = float(kHannScale * (1.0 - std::cos(2.0 * std::numbers::pi * n / kBlock)));
+  return window;
+}
+
+// Average magnitude of bins 0 … kLastBin over the blocks of the mono signal.
+std::vector<double> averageMagnitudes(std::span<const float> mono, fftwf_plan plan) {
+  static const std::array<float, kBlock> window = hannWindow();
+  const FFTWBuffer<float> in = fftwAlloc<float>(kBlock);
+  const FFTWBuffer<fftwf_complex> out = fftwAlloc<fftwf_complex>(kBlock / 2 + 1);
+  const size_t blocks = (mono.size() - kBlock) / kHop + 1;
+  std::vector<double> sum(kLastBin + 1, 0.0);
+  for (size_t b = 0; b < blocks; ++b) {
+    const float* block = mono.data() + b * kHop;
+    for (size_t n = 0; n < kBlock; ++n) in.get()[n] = block[n] * window[n];
+    fftwf_execute_dft_r2c(plan, in.get(), out.get());
+    for (size_t k = 1; k <= kLastBin; ++k)
+      sum[k] += kTransformScale * std::hypot(double(out.get()[k][0]), double(out.get()[k][1]));
+  }
+  for (double& s : sum) s /= double(blocks) * kBlock;
+  return sum;
+}
+
+}  // namespace
+
+std::vector<float> thirdOctaveLevels(std::span<const float> interleaved, int channels, double sampleRate) {
+  std::vector<float> levels(referenceBandCentres.size(), kBandNotComputedDB);
+  if (channels < 1 || !(sampleRate > 0) || interleaved.size() / size_t(channels) <= kBlock) return levels;
+  const fftwf_plan plan = forwardPlan();
+  if (!plan) return levels;
+  const std::vector<float> mono = monoAverage(interleaved, channels);
+  const std::vector<double> magnitude = averageMagnitudes(mono, plan);
+
+  const double binWidth = sampleRate / kBlock;
+  for (size_t i = 0; i < referenceBandCentres.size(); ++i) {
+    const double fc = referenceBandCentres[i];
+    const auto edgeLow = int64_t(fc / kSixthOctave / binWidth);
+    auto hi = int64_t(fc * kSixthOctave / binWidth);
+    const int64_t lo = std::max<int64_t>(edgeLow, 1);
+    if (hi >= kLastBin) {
+      if (edgeLow > kLastBin) continue;  // the whole band lies above the spectrum
+      hi = kLastBin;
+    } else if (lo > hi) {
+      continue;  // the band falls between two bins (or below bin 1)
+    }
+    double energy = 0;
+    for (int64_t k = lo; k <= hi; ++k) energy += magnitude[size_t(k)] * magnitude[size_t(k)];
+    const double rms = std::sqrt(energy / double(hi - lo + 1));
+    levels[i] = rms > kFloorLinear ? float(20.0 * std::log10(rms)) : kFloorDB;
+  }
+  return levels;
+}
