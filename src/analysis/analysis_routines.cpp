@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "engine/crossover.h"
 #include "platform/audio_file.h"
+#include "platform/memory_reuse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,7 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
   pcm.channels = channels;
   pcm.sampleRate = rate;
   pcm.samples.reserve(std::min(size_t(target) * width, kMaxReservedSamples));
+  adviseHugePages(pcm.samples.data(), pcm.samples.capacity() * sizeof(float));
   int64_t total = 0;
   while (total < target) {
     const int64_t wanted = std::min(target - total, kReadBlockFrames);
@@ -54,8 +56,11 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
     // A read error part-way is a failure, never a shorter buffer.
     if (got < 0) return unreadable();
     if (got == 0) break;
-    for (int64_t i = 0; i < got; ++i)
-      for (size_t c = 0; c < width; ++c) pcm.samples.push_back(planes[c][size_t(i)]);
+    const size_t at = pcm.samples.size();
+    pcm.samples.resize(at + size_t(got) * width);
+    float* out = pcm.samples.data() + at;
+    for (size_t i = 0; i < size_t(got); ++i)
+      for (size_t c = 0; c < width; ++c) *out++ = planes[c][i];
     total += got;  // a short read is not the end: compressed formats decode in pieces
   }
   if (pcm.samples.empty()) return std::nullopt;
@@ -78,7 +83,7 @@ std::vector<float> monoAverage(std::span<const float> interleaved, int channels)
   if (channels < 2) return {interleaved.begin(), interleaved.end()};
   const auto width = size_t(channels);
   const size_t frames = interleaved.size() / width;
-  std::vector<float> mono(frames);
+  std::vector<float> mono = largeFloatBuffer(frames);
   for (size_t i = 0; i < frames; ++i) {
     float sum = 0;
     for (size_t c = 0; c < width; ++c) sum += interleaved[i * width + c];
@@ -91,7 +96,7 @@ std::vector<float> extractChannel(std::span<const float> interleaved, int channe
   if (channels <= 0 || index < 0 || index >= channels) return {};
   const auto width = size_t(channels);
   const size_t frames = interleaved.size() / width;
-  std::vector<float> channel(frames);
+  std::vector<float> channel = largeFloatBuffer(frames);
   for (size_t i = 0; i < frames; ++i) channel[i] = interleaved[size_t(index) + i * width];
   return channel;
 }

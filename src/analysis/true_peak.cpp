@@ -1,5 +1,7 @@
 #include "analysis/true_peak.h"
 
+#include "platform/memory_reuse.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -125,7 +127,7 @@ float bufferTruePeakDB(const float* interleaved, int64_t samples, int64_t channe
   if (samples <= 0 || channels <= 0) return -120.0f;
   const TALVENTruePeakKernel kernel = truePeakKernel();
   const int64_t frames = samples / channels;
-  std::vector<float> channel(static_cast<size_t>(frames));
+  std::vector<float> channel = largeFloatBuffer(static_cast<size_t>(frames));
   float best = 0;
   for (int64_t c = 0; c < channels; ++c) {
     for (int64_t i = 0; i < frames; ++i) channel[i] = interleaved[i * channels + c];

@@ -10,6 +10,7 @@
 #include "mixer/mixer_constants.h"
 #include "platform/audio_file.h"
 #include "platform/dispatch.h"
+#include "platform/memory_reuse.h"
 #include "platform/sample_rate_converter.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include <span>
 #include <stdexcept>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -68,16 +68,6 @@ bool bufferFits(const AudioFileReader& reader) {
 // A file that does not open as audio: its path and the decoder's reason.
 TALVENError openFailure(const std::string& path, const std::string& why) {
   return TALVENError::audioLoadFailed("Could not open " + path + (why.empty() ? "" : ": " + why));
-}
-
-// Asks the kernel to back a large buffer with huge pages before it is first
-// touched: filling a buffer of a minute of audio page by page costs more than
-// reading the file into it. Only whole huge pages inside the buffer are named.
-void adviseHugePages(void* data, size_t bytes) {
-  constexpr uintptr_t kHugePage = 2u << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/memory_reuse.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -15,4 +18,19 @@ constexpr int ownMappingBytes = 32 << 20;
 void keepFreedMemoryForReuse() {
   mallopt(M_TRIM_THRESHOLD, keptBytes);
   mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+}
+
+void adviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHugePage = 2u << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::vector<float> largeFloatBuffer(size_t n) {
+  std::vector<float> buffer;
+  buffer.reserve(n);
+  adviseHugePages(buffer.data(), n * sizeof(float));
+  buffer.resize(n);
+  return buffer;
 }

@@ -9,7 +9,6 @@
 #include <new>
 #include <numbers>
 
-#include "analysis/analysis_routines.h"
 #include "platform/fftw_planner.h"
 
 namespace {
@@ -63,19 +62,27 @@ std::array<float, kBlock> hannWindow() {
   return window;
 }
 
-// Average magnitude of bins 0 … kLastBin over the blocks of the mono signal.
-std::vector<double> averageMagnitudes(std::span<const float> mono, fftwf_plan plan) {
+// Average magnitude of bins 0 … kLastBin over the blocks of the mono mix (the
+// mean of the channels, made block by block rather than copied whole).
+std::vector<double> averageMagnitudes(std::span<const float> interleaved, size_t channels, fftwf_plan plan) {
   static const std::array<float, kBlock> window = hannWindow();
   const FFTWBuffer<float> in = fftwAlloc<float>(kBlock);
   const FFTWBuffer<fftwf_complex> out = fftwAlloc<fftwf_complex>(kBlock / 2 + 1);
-  const size_t blocks = (mono.size() - kBlock) / kHop + 1;
+  const size_t blocks = (interleaved.size() / channels - kBlock) / kHop + 1;
+  const auto count = float(channels);
   std::vector<double> sum(kLastBin + 1, 0.0);
   for (size_t b = 0; b < blocks; ++b) {
-    const float* block = mono.data() + b * kHop;
-    for (size_t n = 0; n < kBlock; ++n) in.get()[n] = block[n] * window[n];
+    const float* frame = interleaved.data() + b * kHop * channels;
+    for (size_t n = 0; n < kBlock; ++n, frame += channels) {
+      float mono = 0;
+      for (size_t c = 0; c < channels; ++c) mono += frame[c];
+      in.get()[n] = mono / count * window[n];
+    }
     fftwf_execute_dft_r2c(plan, in.get(), out.get());
-    for (size_t k = 1; k <= kLastBin; ++k)
-      sum[k] += kTransformScale * std::hypot(double(out.get()[k][0]), double(out.get()[k][1]));
+    for (size_t k = 1; k <= kLastBin; ++k) {
+      const double re = out.get()[k][0], im = out.get()[k][1];
+      sum[k] += kTransformScale * std::sqrt(re * re + im * im);
+    }
   }
   for (double& s : sum) s /= double(blocks) * kBlock;
   return sum;
@@ -88,8 +95,7 @@ std::vector<float> thirdOctaveLevels(std::span<const float> interleaved, int cha
   if (channels < 1 || !(sampleRate > 0) || interleaved.size() / size_t(channels) <= kBlock) return levels;
   const fftwf_plan plan = forwardPlan();
   if (!plan) return levels;
-  const std::vector<float> mono = monoAverage(interleaved, channels);
-  const std::vector<double> magnitude = averageMagnitudes(mono, plan);
+  const std::vector<double> magnitude = averageMagnitudes(interleaved, size_t(channels), plan);
 
   const double binWidth = sampleRate / kBlock;
   for (size_t i = 0; i < referenceBandCentres.size(); ++i) {
