@@ -70,4 +70,3 @@ void plainInterleaveOf16Buffers(benchmark::State& state) {
 
 BENCHMARK(handleIOOf16SeparateBuffers);
 BENCHMARK(plainInterleaveOf16Buffers);
-BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "core/jobs.h"
 #include "core/wav_chunks.h"
 #include "import/split_target.h"
+#include "lift/mid_side.h"
 #include "lift/staged_files.h"
 #include "platform/audio_file.h"
 
@@ -34,16 +35,6 @@ std::unique_ptr<AudioFileWriter> createMonoFloat(const std::string& path, double
   const int64_t limit = audioFrameLimit(settings);
   if (limit > 0 && frames > limit) settings.container = AudioContainer::rf64;
   return AudioFileWriter::create(path, settings);
-}
-
-// The mid and side samples of one block; every step in 32-bit float.
-void midSide(const float* l, const float* r, int64_t frames, float* mid, float* sideL, float* sideR) noexcept {
-  for (int64_t i = 0; i < frames; ++i) {
-    const float d = l[i] - r[i];
-    mid[i] = (l[i] + r[i]) * 0.5f;
-    sideL[i] = d * 0.5f;
-    sideR[i] = -(d * 0.5f);
-  }
 }
 
 }  // namespace

@@ -170,8 +170,7 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
-//   media, dj, live lift: the hand-over's stopMediaPlayer, ejectDJDeck,
-//              clearDJDecks, stopLiveLift
+//   media, dj: the hand-over's stopMediaPlayer, ejectDJDeck, clearDJDecks
 //   react      sidePaneViews.reactor
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main

@@ -125,7 +125,7 @@ void registerSlots(StudioContentView& view);
 // The main window's root view, built with the application's project and studio
 // model; requestQuit is the application's termination request.
 void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit);
-// The live input's hooks on the output engine.
+// The live input's hooks on the output engine, and the tab hand-over's stop of the live lift.
 void wireLiveInput(TALVENOutputEngine& output);
 // The model of the output devices, kept up to date while the root lives.
 void giveOutputDeviceModel(QObject& root);
