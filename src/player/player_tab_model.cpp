@@ -114,12 +114,12 @@ void PlayerTabModel::playItem(int64_t index) {
   resetItemState();
 
   const auto openFolder = [this](const std::optional<QString>& folder, const QString& item, int64_t at) {
-    if (services_.openPlayerFolder) services_.openPlayerFolder(folder, item, at);
+    openPlayerFolder(folder, item, at);
   };
   const QString videoWindow = QStringLiteral("playerVideo");
   switch (kindOf(path)) {
     case PlayerItemKind::tlvd:
-      if (services_.playStreamable) services_.playStreamable(path, index);
+      playStreamable(path, index);
       break;
     case PlayerItemKind::av:
       if (services_.closeWindow) services_.closeWindow(videoWindow);
@@ -171,7 +171,7 @@ void PlayerTabModel::startCachedItem(const QString& path, int64_t index,
 }
 
 void PlayerTabModel::finishVideoItem(const std::optional<QString>& folder, const QString& path, int64_t index) {
-  if (services_.openPlayerFolder) services_.openPlayerFolder(folder, path, index);
+  openPlayerFolder(folder, path, index);
   if (!services_.studioPrepared || !services_.studioPrepared()) return;
   if (services_.openVideoSync) services_.openVideoSync(path);
   if (services_.openWindow) services_.openWindow(QStringLiteral("playerVideo"));

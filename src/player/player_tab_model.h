@@ -4,6 +4,7 @@
 // item on its engine, warming the upcoming items, the queue scan (lifts, peeks,
 // lengths) and the preparation jobs. The tab's views bind to it. Main thread;
 // background jobs hold the model weakly and change it on the main thread only.
+#include "app/studio_track.h"
 #include "player/deck.h"
 #include "player/player_item_jobs.h"
 #include "player/player_item_kind.h"
@@ -35,11 +36,26 @@ struct PlayerTabServices {
   std::function<void(const QString& id)> openWindow;   // auxiliary windows by id
   std::function<void(const QString& id)> closeWindow;
   std::function<bool()> studioPrepared;  // the studio model holds a prepared package
-  // The play paths: a streamable package, a file on the media player, and a
-  // cache folder on the object mixer (none: its build failed).
-  std::function<void(const QString& path, int64_t index)> playStreamable;
+  // The play path of plain files and movies on the media player.
   std::function<void(const QString& path, int64_t index)> playPlain;
-  std::function<void(const std::optional<QString>& folder, const QString& path, int64_t index)> openPlayerFolder;
+  // The media player's volume, the product the fade gain is part of.
+  std::function<void(float volume)> setMediaVolume;
+  // A package folder in the studio model and the shared engine (whether it
+  // prepared: studioPrepared), the studio model's track rows, the engine's
+  // tracks handed to the object mixer, and the mixer's transport.
+  std::function<void(const QString& folder)> loadStudioFolder;
+  std::function<std::vector<StudioTrack>()> studioTracks;
+  std::function<void()> feedVoiceMixer;
+  std::function<void()> playMixer;
+  // Every object and voice of the object mixer freed.
+  std::function<void()> resetMixerObjects;
+  // The package streamer plays a streamable package from its start; the keys
+  // of its objects (none when it refused).
+  std::function<void(const QString& path)> startPackageStream;
+  std::function<std::vector<std::string>()> packageStreamKeys;
+  // The space monitor's balls become these keys, each numbered 0; a key with a
+  // stored position (trackPositions) moves there; size and style re-applied.
+  std::function<void(const std::vector<std::string>& keys)> showSpaceBalls;
 };
 
 class PlayerTabModel : public QObject {
@@ -160,6 +176,24 @@ class PlayerTabModel : public QObject {
   // The completion of a multichannel movie: the folder plays and, when the
   // studio prepared it, the movie opens in the video sync and its window.
   void finishVideoItem(const std::optional<QString>& folder, const QString& path, int64_t index);
+  // The completion of every cached kind: the folder plays on the shared engine
+  // through the object mixer as the current deck, with the item's lines, its
+  // balls, its loudness factor and a fade-in over half the crossfade. Without
+  // a folder, or when the studio cannot prepare it, the hint says so.
+  void openPlayerFolder(const std::optional<QString>& folder, const QString& path, int64_t index);
+  // A streamable package on the package streamer, with its length, lines and
+  // balls; its envelope follows from a later turn of the main thread, kept only
+  // while the item is still current.
+  void playStreamable(const QString& path, int64_t index);
+
+  // ---- Fades of fadeGain, on a 1/30 s timer.
+  // Fades fadeGain to target in ⌊seconds × 30⌋ beats (at least 1); a running
+  // fade is replaced from where it stands and its completion never runs.
+  void startFade(float target, double seconds, std::function<void()> completion = {});
+  // Pushes fadeGain where it acts: the media player's volume on "av", else
+  // the object mixer's fade gain.
+  void applyFadeGain();
+  bool fadeRunning() const { return fadeTimer_ != nullptr; }
 
   // ---- Lifts, covers.
   // Lifts a stereo file to 3D on the lift queue (the user confirmed); nothing
@@ -192,6 +226,7 @@ class PlayerTabModel : public QObject {
   void infoWChanged();
   void showSideChanged();
   void showInfoChanged();
+  void nowEnvelopeChanged();
   // Every 66 ms while the model lives.
   void tick();
 
@@ -200,6 +235,8 @@ class PlayerTabModel : public QObject {
   void startCachedItem(const QString& path, int64_t index, const std::function<bool(const QString&)>& isReady,
                        PlayerItemJobs::Build build, Complete complete);
   void resetItemState();
+  void loadEnvelope(const QString& path, int64_t index);
+  void fadeStep();
 
   // The jobs. Those off the main thread hold the model weakly and are handed
   // the jobs they call; every change of the model goes through onMain.
@@ -265,4 +302,12 @@ class PlayerTabModel : public QObject {
   bool showInfo_ = true;
   std::optional<int64_t> selectedIdx_;
   QTimer ticker_;
+  // The running fade; none at rest.
+  struct Fade {
+    float start = 0, target = 0;
+    int steps = 1, counter = 0;
+    std::function<void()> completion;
+  };
+  Fade fade_;
+  std::unique_ptr<QTimer> fadeTimer_;
 };

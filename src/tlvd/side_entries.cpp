@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -71,12 +72,29 @@ std::optional<QImage> loadDeliveryCover(const std::string& url) {
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<json> readDeliveryManifest(const std::string& url) {
+  const auto bytes = readDeliveryEntry(url, std::string(tlvd::manifestEntry), kPackageDocumentMaxBytes);
+  if (!bytes) return std::nullopt;
+  return parseLenientObject(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+}  // namespace
+
+std::optional<double> deliveryLoudnessLUFS(const std::string& url) {
+  const std::optional<json> manifest = readDeliveryManifest(url);
+  if (!manifest) return std::nullopt;
+  const json empty = json::object();
+  const json* lufs = tlvd::member(objectOr(*manifest, "loudness", empty), "lufs");
+  if (!lufs || !lufs->is_number()) return std::nullopt;
+  const double value = lufs->get<double>();
+  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 std::vector<std::string> deliveryPlayerInfo(const std::string& url, double length_s) {
   std::vector<std::string> lines;
-  const auto bytes = readDeliveryEntry(url, std::string(tlvd::manifestEntry), kPackageDocumentMaxBytes);
-  if (!bytes) return lines;
-  const std::optional<json> parsed =
-      parseLenientObject(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const std::optional<json> parsed = readDeliveryManifest(url);
   if (!parsed) return lines;
   const json& manifest = *parsed;
   const json empty = json::object();

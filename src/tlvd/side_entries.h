@@ -28,5 +28,9 @@ std::optional<QImage> loadDeliveryCover(const std::string& url);
 // Empty without a manifest that is a JSON object.
 std::vector<std::string> deliveryPlayerInfo(const std::string& url, double length_s);
 
+// The integrated loudness the manifest carries ("loudness" → "lufs"), when it
+// is a finite number; none otherwise.
+std::optional<double> deliveryLoudnessLUFS(const std::string& url);
+
 // The archive's spatial.json, decoded; nothing on any failure (also for a folder).
 std::optional<TALVENSpatial> talvenLoadSpatialFromTlvd(const std::string& archive);

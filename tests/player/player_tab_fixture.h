@@ -7,6 +7,7 @@
 #include "core/package_cache.h"
 #include "core/play_queue.h"
 #include "core/player_cache_size.h"
+#include "player/player_import_cache.h"
 #include "player/player_tab_model.h"
 #include "player/player_work.h"
 #include "support/float_wav.h"
@@ -127,16 +128,22 @@ class PlayerTabTest : public ::testing::Test {
     s.openWindow = [note](const QString& id) { note("openWindow " + id.toStdString()); };
     s.closeWindow = [note](const QString& id) { note("closeWindow " + id.toStdString()); };
     s.studioPrepared = [this] { return studioPrepared_; };
-    s.playStreamable = [note](const QString& path, int64_t i) {
-      note("playStreamable " + fileName(path) + " " + std::to_string(i));
-    };
     s.playPlain = [note](const QString& path, int64_t i) {
       note("playPlain " + fileName(path) + " " + std::to_string(i));
     };
-    // The folder path of the model as it opens, like the package path will.
-    s.openPlayerFolder = [note, this](const std::optional<QString>& folder, const QString& path, int64_t i) {
-      note(std::string("openPlayerFolder ") + (folder ? "folder " : "none ") + fileName(path) + " " +
-           std::to_string(i) + (model_->loading() ? " loading" : ""));
+    s.setMediaVolume = [this](float volume) { mediaVolumes.push_back(volume); };
+    // The studio prepares the folder when the test says so (studioPrepared_).
+    s.loadStudioFolder = [note](const QString& folder) { note("loadStudioFolder " + fileName(folder)); };
+    s.studioTracks = [this] { return studioTracks_; };
+    s.feedVoiceMixer = [note] { note("feedVoiceMixer"); };
+    s.playMixer = [note] { note("playMixer"); };
+    s.resetMixerObjects = [note] { note("resetMixerObjects"); };
+    s.startPackageStream = [note](const QString& path) { note("startPackageStream " + fileName(path)); };
+    s.packageStreamKeys = [this] { return streamKeys_; };
+    s.showSpaceBalls = [this, note](const std::vector<std::string>& keys) {
+      std::string text = "showSpaceBalls";
+      for (const std::string& key : keys) text += " " + key;
+      note(text);
     };
     return s;
   }
@@ -202,5 +209,8 @@ class PlayerTabTest : public ::testing::Test {
   std::shared_ptr<QSet<QString>> failing_ = std::make_shared<QSet<QString>>();
   std::map<QString, double> lengths_;
   bool studioPrepared_ = false;
+  std::vector<StudioTrack> studioTracks_;   // the studio model's rows after a load
+  std::vector<std::string> streamKeys_;     // the package streamer's keys after a start
+  std::vector<float> mediaVolumes;          // the media player's volumes, in order
   std::unique_ptr<PlayerTabModel> model_;
 };

@@ -135,7 +135,7 @@ TEST_F(PlayerTabTest, EveryStartSilencesAllThenTakesItsKindsPath) {
   const std::vector<Case> cases = {
       {1, with({"playPlain " + fileName(film) + " 1", "openWindow playerVideo"})},
       {0, with({"closeWindow playerVideo", "playPlain " + fileName(plain) + " 0"})},
-      {2, with({"playStreamable " + fileName(stream) + " 2"})},
+      {2, with({"resetMixerObjects", "startPackageStream " + fileName(stream), "showSpaceBalls"})},
       {3, silence},
   };
   for (const Case& c : cases) {
@@ -163,15 +163,15 @@ TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
   struct Case {
     int index;
     bool loading;   // while the folder is made
-    Calls opened;   // what completes
     const char* built;
   };
+  // The studio model prepares nothing here: the folder is handed to it, and
+  // the movie gets no window.
   const std::vector<Case> cases = {
-      {0, false, {"openPlayerFolder folder " + fileName(ready) + " 0"}, "unpack"},
-      {1, true, {"openPlayerFolder folder " + fileName(fresher) + " 1 loading"}, "unpack"},
-      {2, true, {"openPlayerFolder folder " + fileName(adm) + " 2 loading"}, "adm"},
-      // The studio model holds nothing prepared: the movie gets no window.
-      {3, true, {"openPlayerFolder folder " + fileName(six) + " 3 loading"}, "vid"},
+      {0, false, "unpack"},
+      {1, true, "unpack"},
+      {2, true, "adm"},
+      {3, true, "vid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
@@ -181,10 +181,14 @@ TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
     EXPECT_EQ(model.engine(), "tlv");
     EXPECT_EQ(model.loading(), c.loading);
     settle();
-    EXPECT_EQ(calls_->taken(calls_->calls), c.opened);
+    EXPECT_FALSE(model.loading());
     const Calls builds = calls_->taken(calls_->builds);
     ASSERT_FALSE(builds.empty());
     EXPECT_EQ(builds.front(), std::string(c.built) + " " + fileName(playQueue[c.index]));
+    const Calls opened = calls_->taken(calls_->calls);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("loadStudioFolder ", 0), 0u) << opened[0];
+    EXPECT_EQ(model.hint(), talvenLocalized("player_open_failed"));
   }
 }
 
@@ -196,8 +200,10 @@ TEST_F(PlayerTabTest, AMultichannelMovieOpensItsWindowOnlyOverAPreparedStudio) {
     SCOPED_TRACE(prepared);
     studioPrepared_ = prepared;
     model.finishVideoItem(folder, six, 7);
-    Calls expected = {"openPlayerFolder folder " + fileName(six) + " 7"};
-    if (prepared) expected.insert(expected.end(), {"openVideoSync " + fileName(six), "openWindow playerVideo"});
+    Calls expected = {"loadStudioFolder " + fileName(folder)};
+    if (prepared)
+      expected.insert(expected.end(), {"showSpaceBalls", "feedVoiceMixer", "playMixer", "openVideoSync " + fileName(six),
+                                       "openWindow playerVideo"});
     EXPECT_EQ(calls_->taken(calls_->calls), expected);
   }
 }
@@ -218,7 +224,7 @@ TEST_F(PlayerTabTest, ALateCompletionOfAnEarlierStartIsDropped) {
   held_->store(false);
   settle();
   const Calls calls = calls_->taken(calls_->calls);
-  for (const std::string& call : calls) EXPECT_EQ(call.find("openPlayerFolder"), std::string::npos) << call;
+  for (const std::string& call : calls) EXPECT_EQ(call.find("loadStudioFolder"), std::string::npos) << call;
   EXPECT_TRUE(isInPlayerCache(slow));  // the folder stays for the next start
   EXPECT_FALSE(model.loading());
 }
@@ -230,9 +236,10 @@ TEST_F(PlayerTabTest, APackageWhoseEntriesLeaveTheirFolderPlaysNothing) {
   talvenQueueAdd(evil);
   model.playItem(0);
   settle();
-  const Calls calls = calls_->taken(calls_->calls);
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "openPlayerFolder none " + fileName(evil) + " 0 loading");
+  for (const std::string& call : calls_->taken(calls_->calls))
+    EXPECT_EQ(call.find("loadStudioFolder"), std::string::npos) << call;
+  EXPECT_EQ(model.hint(), talvenLocalized("player_open_failed"));
+  EXPECT_FALSE(model.loading());
   EXPECT_FALSE(isInPlayerCache(evil));
   for (QDirIterator it(testenv::scratchRoot(), QDir::AllEntries | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
