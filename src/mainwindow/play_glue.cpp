@@ -31,9 +31,13 @@ StudioPlayGlue::StudioPlayGlue(EditProject& edit, StudioModel& model, StudioCont
 
 void StudioPlayGlue::prefeedHook() {
   TALVEN_ASSERT_MAIN_THREAD();
+  // The play tab loads its own packages into the engine and feeds them.
+  if (state_.tab() == TALVENMainTab::play) return;
   const EditTracks& tracks = edit_.tracks();
   const auto count = static_cast<int64_t>(tracks.size());
-  if (model_.isPrepared() && lastFedTrackCount == count) return;
+  // The engine holds this project only when the package it holds is the one
+  // loaded here: the player loads packages of its own into the same engine.
+  if (model_.isPrepared() && model_.lastURL == fedURL_ && lastFedTrackCount == count) return;
   if (model_.isPrepared()) model_.reset();
   if (streamingOn.load(std::memory_order_relaxed)) {
     const std::optional<QString> folder = edit_.preparedProjectFolder();
@@ -45,6 +49,7 @@ void StudioPlayGlue::prefeedHook() {
     if (!package) return;
     model_.loadPackage(QUrl::fromLocalFile(*package));
   }
+  if (model_.isPrepared()) fedURL_ = model_.lastURL;
 
   for (const EditTrack& track : tracks) {
     if (track.muted) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 class StudioPlayGlue : public QObject {
   Q_OBJECT
@@ -16,9 +17,10 @@ class StudioPlayGlue : public QObject {
   StudioPlayGlue(EditProject& edit, StudioModel& model, StudioContentState& state,
                  const StudioContentServices& services, QObject* parent = nullptr);
 
-  // Makes the engine hold the current project: nothing when it holds a
-  // package of as many tracks as the project has; otherwise the project is
-  // loaded (its folder while streaming, else a preview package), the tracks'
+  // Makes the engine hold the current project: nothing in the play tab (which
+  // feeds packages of its own), nothing when the engine holds the package this
+  // hook loaded last and the project has as many tracks; otherwise the project
+  // is loaded (its folder while streaming, else a preview package), the tracks'
   // flags copied into the player tables and the playhead restored.
   void prefeedHook();
   // Stops and empties the mixer, the disk streamer and the engine, and resets
@@ -45,4 +47,5 @@ class StudioPlayGlue : public QObject {
   StudioModel& model_;
   StudioContentState& state_;
   const StudioContentServices& services_;
+  QUrl fedURL_;  // the package or folder the last pre-feed loaded
 };

@@ -1,8 +1,13 @@
 #include "app/studio_model.h"
 #include "app/window_registry.h"
+#include "core/player_state.h"
+#include "core/prefs.h"
+#include "engine/engine.h"
 #include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
 #include "player/player_tab_model.h"
 #include "studio/wiring.h"
+#include "tlvd/delivery_stream.h"
 #include "transport/video_sync.h"
 
 #include <QPointer>
@@ -23,5 +28,29 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
   };
   QPointer<StudioModel> studio(&model);
   services.studioPrepared = [studio] { return studio && studio->isPrepared(); };
+  services.loadStudioFolder = [studio](const QString& folder) {
+    if (studio) studio->loadDirectory(QUrl::fromLocalFile(folder));
+  };
+  services.studioTracks = [studio] {
+    if (!studio) return std::vector<StudioTrack>{};
+    const QList<StudioTrack> rows = studio->tracks();
+    return std::vector<StudioTrack>(rows.begin(), rows.end());
+  };
+  services.feedVoiceMixer = [] { _TALVENEngine::shared().feedVoiceMixer(); };
+  services.playMixer = [] { TALVENMixerTransport::shared().play(); };
+  services.resetMixerObjects = [] { TALVENVoiceMixer::shared().resetObjects(); };
+  services.startPackageStream = [](const QString& path) { TALVENDeliveryStream::shared().start(path.toStdString(), 0); };
+  services.packageStreamKeys = [] { return TALVENDeliveryStream::shared().ringKeys(); };
+  services.showSpaceBalls = [](const std::vector<std::string>& keys) {
+    ShellSpaceScene& space = spaceMonitorHub().space();
+    std::vector<std::pair<std::string, int64_t>> balls;
+    for (const std::string& key : keys) balls.emplace_back(key, 0);
+    space.rebuildObjects(balls);
+    for (const std::string& key : keys)
+      if (const auto stored = trackPositions.find(key); stored != trackPositions.end())
+        space.moveObject(key, stored->second.x, stored->second.y, stored->second.z);
+    applySpaceBallSizeHook();
+    space.refreshBallStyle();
+  };
   return services;
 }

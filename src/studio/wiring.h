@@ -158,9 +158,11 @@ void revealInFileManager(const QString& path, QDBusConnection& bus);
 // The player's playlists mirror the setlist store (made and scanned here).
 void wireSetlists();
 struct PlayerTabServices;
-// What the play tab's model reaches: the mixer's transport, the shared video
-// sync, the registry's windows and whether the studio model is prepared. The
-// media player and the play paths are not part of the program yet.
+// What the play tab's model reaches: the mixer's transport and objects, the
+// shared video sync, the registry's windows, the studio model (which loads
+// package folders into the shared engine), the engine's feed, the package
+// streamer and the space monitor's balls. The media player is not part of the
+// program yet.
 PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model);
 
 // The player's stereo-to-3D lift renders its stems and scene with the lift's

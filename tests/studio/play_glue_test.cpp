@@ -149,6 +149,39 @@ TEST_F(PlayGlue, PlayLoadsAPreviewFeedsAgainWithoutReloadAndReloadsForANewTrack)
   EXPECT_TRUE(model->isPrepared());
 }
 
+// The player loads a package of as many tracks into the same engine and feeds
+// it without the project coming back; back in the create tab, play loads the
+// project again and the mixer sounds the project's tone, not the package's.
+TEST_F(PlayGlue, BackFromThePlayerTheCreateTabPlaysItsOwnProject) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  playFor(512);
+  ASSERT_EQ(lastFedTrackCount, 2);
+  const fs::path folder = packageFolder("player_pair");
+  writeWav(folder / "tracks" / "a.wav", {{1000, 0.25f}}, 96000);
+  writeWav(folder / "tracks" / "b.wav", {{1000, 0.25f}}, 96000);
+  writeJsonFiles(folder, manifestJson("Pair", 2.0, 2),
+                 spatialJson(json::array({track("pa", "spatial_object", "tracks/a.wav"),
+                                          track("pb", "spatial_object", "tracks/b.wav")})));
+  view->state().setTab(TALVENMainTab::play);
+  mixer().resetObjects();
+  model->loadDirectory(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+  engine().feedVoiceMixer();
+  EXPECT_EQ(model->lastURL.toLocalFile().toStdString(), folder.string());
+  EXPECT_TRUE(mixerHolds({"pa", "pb"}));
+
+  view->state().setTab(TALVENMainTab::create);
+  mixer().resetObjects();  // as the tab hand-over does
+  mixer().seek(0);
+  onTransportPlay();
+  EXPECT_TRUE(model->lastURL.fileName().startsWith(QStringLiteral("talven_preview_")));
+  EXPECT_TRUE(mixerHolds(trackIds()));
+  EXPECT_FALSE(mixerHolds({"pa"}));
+  const RenderPlanes out = renderOffline(mixer(), 24'000, 512, 2);
+  onTransportPlay();
+  EXPECT_GT(toneAmplitude(out[0], 440, 12'000, 12'000), 0.01);
+  EXPECT_LT(toneAmplitude(out[0], 1000, 12'000, 12'000), 0.002);
+}
+
 TEST_F(PlayGlue, ASplitDuringPlaybackResumesWhereThePlayheadWas) {
   const int64_t before = playFor(24'000);
   onTransportPlay();  // playing again when the split comes
