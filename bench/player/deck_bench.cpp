@@ -101,8 +101,14 @@ int main(int argc, char** argv) {
   // Both once, so every file is in the page cache.
   TALVENDeck::loadIntoMixer(*opened, 0, 0, 1.0f, mixer, streams);
   double sink = readOnce(files, lookahead);
-  std::vector<double> load, read;
+  std::vector<double> load, read, rings;
   for (int round = 0; round < rounds; ++round) {
+    // The share of the rings alone: every stem's source made (file opened,
+    // ring mapped, populated and locked) and dropped.
+    rings.push_back(secondsOf([&] {
+      for (const TALVENDeckStem& stem : opened->stems)
+        sink += static_cast<double>(TALVENStreamSource::create(stem.url, stem.mode, 48000, 4.0)->ringFrames);
+    }));
     load.push_back(secondsOf([&] { TALVENDeck::loadIntoMixer(*opened, 0, 0, 1.0f, mixer, streams); }));
     read.push_back(secondsOf([&] { sink += readOnce(files, lookahead); }));
     streams.removeAllSources();
@@ -112,8 +118,9 @@ int main(int argc, char** argv) {
   streams.stop();
   const double load_s = median(load), read_s = median(read);
   std::printf("%d stereo stems (%zu streams), %.1f s of look-ahead each, median of %d rounds (%g):\n", stems,
-              opened->stems.size(), static_cast<double>(lookahead) / 48000.0, rounds, sink > 1e30 ? sink : 0.0);
-  std::printf("  loadIntoMixer with prefill: %.1f ms\n", load_s * 1e3);
+              opened->stems.size(), static_cast<double>(lookahead) / 48000.0, rounds, sink > 1e300 ? sink : 0.0);
+  std::printf("  loadIntoMixer with prefill: %.1f ms, of which making the %zu rings alone takes %.1f ms\n", load_s * 1e3,
+              opened->stems.size(), median(rings) * 1e3);
   std::printf("  libsndfile, the same frames once: %.1f ms\n", read_s * 1e3);
   std::printf("  ratio %.2f (target at most 2)\n", load_s / read_s);
   std::filesystem::remove_all(folder);
