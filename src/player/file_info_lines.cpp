@@ -6,18 +6,25 @@
 
 #include <QFileInfo>
 
-QStringList fileInfoLines(const QString& path, double duration) {
-  const QString separator = QStringLiteral(" \u00B7 ");
+namespace {
+
+const QString kJoin = QStringLiteral(" \u00B7 ");
+
+}  // namespace
+
+QStringList fileInfoLines(const QString& path, double duration_s) {
   QStringList parts;
-  if (duration > 0) parts << QString::fromStdString(formatPaddedMinutesSeconds(duration));
-  if (const QFileInfo file(path); file.exists()) parts << playerCacheSizeText(file.size());
+  if (duration_s > 0) parts << QString::fromStdString(formatPaddedMinutesSeconds(duration_s));
+  const QFileInfo file(path);
+  if (file.exists()) parts << playerCacheSizeText(file.size());
   QStringList lines;
-  if (!parts.isEmpty()) lines << parts.join(separator);
-  if (const std::optional<TALVENAudioPeek> peek = cachedAudioPeek(path.toStdString())) {
+  if (!parts.isEmpty()) lines << parts.join(kJoin);
+  if (const auto peek = cachedAudioPeek(path.toStdString())) {
     QStringList sub;
-    if (peek->sampleRate >= 1) sub << QString::number(peek->sampleRate / 1000) + QStringLiteral(" kHz");
-    if (peek->bitDepth > 0) sub << QString::number(peek->bitDepth) + QStringLiteral(" bit");
-    if (!sub.isEmpty()) lines << sub.join(separator);
+    // Whole kilohertz: 44100 shows as 44.
+    if (peek->sampleRate >= 1) sub << QStringLiteral("%1 kHz").arg(peek->sampleRate / 1000);
+    if (peek->bitDepth > 0) sub << QStringLiteral("%1 bit").arg(peek->bitDepth);
+    if (!sub.isEmpty()) lines << sub.join(kJoin);
     if (!peek->originator.empty())
       lines << QString::fromStdString(peek->originator);
     else if (!peek->descr.empty())

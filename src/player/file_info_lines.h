@@ -1,11 +1,9 @@
 #pragma once
-// The info lines of a player item's file: its length and size, and from a
-// cached peek its sample rate and bit depth, then its originator or
-// description. Main thread (reads the file's size and the peek cache).
+// The info lines the play tab shows for a file on the media player: length
+// and size, then rate and depth from the cached peek, then the BWF originator
+// (else its description). Main thread.
 #include <QString>
 #include <QStringList>
 
-// "mm:ss · 12 MB"-style first line (the length only when above 0, the size
-// when readable), "48 kHz · 24 bit" from the peek (rate in whole kHz), then the
-// peek's originator, else its description, when not empty.
-QStringList fileInfoLines(const QString& path, double duration);
+// duration_s above 0 shows as minutes and seconds; 0 leaves it out.
+QStringList fileInfoLines(const QString& path, double duration_s);

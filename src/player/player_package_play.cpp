@@ -116,7 +116,7 @@ void PlayerTabModel::openPlayerFolder(const std::optional<QString>& folder, cons
   if (services_.feedVoiceMixer) services_.feedVoiceMixer();
   if (services_.playMixer) services_.playMixer();
   setActiveIndex(index);
-  startFade(1.0f, crossfadeSec_ * 0.5);
+  startFade({}, 1.0f, crossfadeSec_ * 0.5);
   warmAhead(index);
   // Measured a little later (the scan runs in the background), so the next
   // play of the item is normalised.
@@ -150,7 +150,7 @@ void PlayerTabModel::playStreamable(const QString& path, int64_t index) {
       services_.packageStreamKeys ? services_.packageStreamKeys() : std::vector<std::string>{};
   if (services_.showSpaceBalls) services_.showSpaceBalls(keys);
   playerSceneObjects = keys;
-  startFade(1.0f, crossfadeSec_ * 0.5);
+  startFade({}, 1.0f, crossfadeSec_ * 0.5);
 }
 
 void PlayerTabModel::loadEnvelope(const QString& path, int64_t index) {

@@ -187,9 +187,10 @@ class PlayerTabModel : public QObject {
   void playStreamable(const QString& path, int64_t index);
 
   // ---- Fades of fadeGain, on a 1/30 s timer.
-  // Fades fadeGain to target in ⌊seconds × 30⌋ beats (at least 1); a running
-  // fade is replaced from where it stands and its completion never runs.
-  void startFade(float target, double seconds, std::function<void()> completion = {});
+  // Fades fadeGain to target in ⌊seconds × 30⌋ beats (at least 1), then runs
+  // completion; a running fade is replaced from where it stands and its
+  // completion never runs.
+  void startFade(std::function<void()> completion, float target, double seconds);
   // Pushes fadeGain where it acts: the media player's volume on "av", else
   // the object mixer's fade gain.
   void applyFadeGain();

@@ -293,18 +293,18 @@ TEST_F(PlayerPackagePlayTest, FadesStepOnTheirTimerAndAnewFadeTakesOver) {
   model.setVolume(0.8);
   int completions = 0;
   // A fade of 0.02 s is one beat.
-  model.startFade(0.5f, 0.02, [&] { ++completions; });
+  model.startFade([&] { ++completions; }, 0.5f, 0.02);
   EXPECT_TRUE(mediaVolumes.empty());
   finishFade(model);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(mediaVolumes, (std::vector<float>{0.4f, 0.4f}));
   // 2 s: 60 beats, the first at start − 1/60 of the way; a new fade half-way on goes on from there.
   mediaVolumes.clear();
-  model.startFade(0.0f, 2.0, [&] { completions += 10; });
+  model.startFade([&] { completions += 10; }, 0.0f, 2.0);
   EXPECT_TRUE(testenv::processEventsUntil([&] { return mediaVolumes.size() >= 3; }));
   EXPECT_FLOAT_EQ(mediaVolumes.front(), 0.8f * (0.5f - 0.5f / 60.0f));
   const float reached = model.fadeGain();
-  model.startFade(1.0f, 0.05, [&] { ++completions; });
+  model.startFade([&] { ++completions; }, 1.0f, 0.05);
   finishFade(model);
   EXPECT_EQ(completions, 2);  // the replaced fade's completion never ran
   EXPECT_EQ(model.fadeGain(), 1.0f);

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-void PlayerTabModel::startFade(float target, double seconds, std::function<void()> completion) {
+void PlayerTabModel::startFade(std::function<void()> completion, float target, double seconds) {
   // Dropping the running timer drops its completion with it.
   fadeTimer_.reset();
   const double beats = std::floor(seconds * 30.0);
