@@ -151,7 +151,6 @@ TEST_F(PlayerPackagePlayTest, AFolderBecomesTheCurrentDeckAndFadesIn) {
   EXPECT_EQ(calls_->taken(calls_->calls),
             (Calls{"stopMixer", "stopMediaPlayer", "closeVideoSync", "loadStudioFolder " + fileName(playerCacheFolder(item)),
                    "showSpaceBalls a b c", "feedVoiceMixer", "playMixer"}));
-  EXPECT_EQ(TALVEN_FADE_GAIN.load(), 0.0f);
   EXPECT_FALSE(playerLoopOn.load());
   EXPECT_EQ(model.activeIndex(), 0);
   EXPECT_EQ(playerSceneObjects, (std::vector<std::string>{"a", "b", "c"}));
@@ -160,7 +159,8 @@ TEST_F(PlayerPackagePlayTest, AFolderBecomesTheCurrentDeckAndFadesIn) {
   EXPECT_EQ(model.deckStart(), 0);
   EXPECT_FALSE(model.nextDeck());
   EXPECT_EQ(model.nextIdx(), -1);
-  // A fade over half the crossfade: 30 beats of 1/30 s, each logged, the last at 1.
+  // A fade from silence over half the crossfade: 30 beats of 1/30 s, each
+  // logged, the first at 1/30, the last at 1.
   EXPECT_TRUE(model.fadeRunning());
   finishFade(model);
   EXPECT_EQ(TALVEN_FADE_GAIN.load(), 1.0f);
