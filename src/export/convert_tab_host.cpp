@@ -7,13 +7,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-ConvertTabHost::ConvertTabHost(std::function<QWidget*()> makeFormats, QWidget* parent)
-    : QWidget(parent), makeFormats_(std::move(makeFormats)), scroll_(new QScrollArea(this)) {
+ConvertTabHost::ConvertTabHost(std::function<QWidget*()> makeFormats, std::function<QWidget*()> makeInfo,
+                               QWidget* parent)
+    : QWidget(parent), makeFormats_(std::move(makeFormats)), makeInfo_(std::move(makeInfo)), scroll_(new QScrollArea(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 0);
   layout->setSpacing(8);
   bar_ = new InspectorSegments({{talvenLocalized(QStringLiteral("convh_pane_transform")), QStringLiteral("transform")},
-                                {talvenLocalized(QStringLiteral("convh_pane_formats")), QStringLiteral("formats")}},
+                                {talvenLocalized(QStringLiteral("convh_pane_formats")), QStringLiteral("formats")},
+                                {talvenLocalized(QStringLiteral("convh_pane_info")), QStringLiteral("info")}},
                                QString(), [this](const QString& pane) { showPane(pane); });
   bar_->setObjectName(QStringLiteral("paneBar"));
   layout->addWidget(bar_, 0, Qt::AlignLeft);
@@ -29,13 +31,16 @@ void ConvertTabHost::showPane(const QString& pane) {
   bar_->showTag(pane);
   if (pane == pane_) return;
   pane_ = pane;
-  // The pane inset 16 in the scroll area's content.
+  // The pane inset 16 in the scroll area's content; the overview page, with
+  // its own scrolling and padding, fills it.
+  const bool info = pane == QLatin1String("info");
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setContentsMargins(info ? 0 : 16, info ? 0 : 16, info ? 0 : 16, info ? 0 : 16);
   layout->setSpacing(12);
-  layout->setAlignment(Qt::AlignTop);
-  QWidget* shown = pane == QLatin1String("transform") ? new TransformView : (makeFormats_ ? makeFormats_() : new QWidget);
+  if (!info) layout->setAlignment(Qt::AlignTop);
+  const std::function<QWidget*()>& make = info ? makeInfo_ : makeFormats_;
+  QWidget* shown = pane == QLatin1String("transform") ? new TransformView : (make ? make() : new QWidget);
   shown->setObjectName(pane + QStringLiteral("Pane"));
   layout->addWidget(shown);
   delete scroll_->takeWidget();  // the pane before, with its model

@@ -1,7 +1,8 @@
 #pragma once
 // The Convert tab's host until the tab of its own is built: a pane bar
-// ("transform" first, then "formats") over a vertical scroll area, inset 16,
-// that holds the chosen pane. The tab opens on "transform". Showing a pane
+// ("transform" first, then "formats" and "info") over a vertical scroll area,
+// inset 16, that holds the chosen pane; the overview page "info" scrolls by
+// itself and fills the area. The tab opens on "transform". Showing a pane
 // makes it anew and deletes the one shown before, so the transform pane and
 // its model start fresh each time. Main thread only.
 #include <QWidget>
@@ -15,10 +16,10 @@ class ConvertTabHost : public QWidget {
   Q_OBJECT
 
  public:
-  // makeFormats builds the format pane each time it is shown.
-  explicit ConvertTabHost(std::function<QWidget*()> makeFormats, QWidget* parent = nullptr);
+  // makeFormats and makeInfo build the format pane and the overview page each time they are shown.
+  ConvertTabHost(std::function<QWidget*()> makeFormats, std::function<QWidget*()> makeInfo, QWidget* parent = nullptr);
 
-  // "transform" or "formats".
+  // "transform", "formats" or "info".
   void showPane(const QString& pane);
   const QString& pane() const { return pane_; }
   // The pane shown now.
@@ -26,6 +27,7 @@ class ConvertTabHost : public QWidget {
 
  private:
   std::function<QWidget*()> makeFormats_;
+  std::function<QWidget*()> makeInfo_;
   InspectorSegments* bar_;
   QScrollArea* scroll_;
   QString pane_;

@@ -95,7 +95,6 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   const StudioTabViews& views = studioTabViews;
   convert_ = viewOrPlaceholder(views.convert, "tab_convert");
   dj_ = viewOrPlaceholder(views.dj, "tab_dj");
-  tools_ = viewOrPlaceholder(views.tools, "tab_tools");
   perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
   play_ = viewOrPlaceholder(views.play, "tab_play");
   react_ = views.react ? views.react(edit_, model_, services_.openWindow)
@@ -118,7 +117,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   });
   auto* scenePanel = new MainScenePanel(*this, MainScenePanel::programViewFactory());
   workspace_ = new CreateWorkspace(state_, edit_, scenePanel, timeline, sidePane_);
-  for (QWidget* page : {welcome_, convert_, dj_, tools_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
+  for (QWidget* page : {welcome_, convert_, dj_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
     host_->addWidget(page);
   stack->addWidget(host_, 1);
 
@@ -162,7 +161,14 @@ void StudioContentView::showContent() {
     case TALVENMainTab::welcome: page = welcome_; break;
     case TALVENMainTab::convert: page = convert_; break;
     case TALVENMainTab::dj: page = dj_; break;
-    case TALVENMainTab::tools: page = tools_; break;
+    case TALVENMainTab::tools:
+      // Built anew on every entry, so the tab starts on its first pane.
+      if (!tools_) {
+        tools_ = viewOrPlaceholder(studioTabViews.tools, "tab_tools");
+        host_->addWidget(tools_);
+      }
+      page = tools_;
+      break;
     case TALVENMainTab::perform: page = perform_; break;
     case TALVENMainTab::play: page = play_; break;
     case TALVENMainTab::create:
@@ -170,6 +176,12 @@ void StudioContentView::showContent() {
       break;
   }
   host_->setCurrentWidget(page);
+  // Leaving the tools tab ends it: hidden first (which stops its listening), then gone.
+  if (tools_ && page != tools_) {
+    host_->removeWidget(tools_);
+    tools_->deleteLater();
+    tools_ = nullptr;
+  }
 }
 
 void StudioContentView::seek(double time_s) {

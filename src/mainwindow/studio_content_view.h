@@ -129,7 +129,7 @@ class StudioContentView : public QWidget {
   QWidget* welcome_;
   QWidget* convert_;
   QWidget* dj_;
-  QWidget* tools_;
+  QWidget* tools_ = nullptr;  // only while the tab is shown
   QWidget* perform_;
   QWidget* play_;
   QWidget* react_;

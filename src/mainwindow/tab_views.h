@@ -3,7 +3,8 @@
 // the reaction editor, the timeline and the speaker-rig sheet. Each folder's
 // builder is set by the composition root; one left empty shows a placeholder
 // with the tab's name. Builders run on the main thread when the main window is
-// built (the sheet: each time it opens); the caller takes ownership.
+// built (the sheet each time it opens, the tools tab each time it is entered);
+// the caller takes ownership.
 #include <functional>
 #include <vector>
 
@@ -17,7 +18,7 @@ class StudioModel;
 struct StudioTabViews {
   std::function<QWidget*()> convert;  // opens on its pane "transform"
   std::function<QWidget*()> dj;       // with the shared MIDI controller and the theme
-  std::function<QWidget*()> tools;    // opens on its pane "stemdoc"
+  std::function<QWidget*()> tools;    // opens on its pane "stemdoc"; deleted when the tab is left
   std::function<QWidget*()> play;
   // The reaction editor of the create tab, over the project, with the
   // model's playing state and the application's window opener.

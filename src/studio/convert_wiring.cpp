@@ -3,9 +3,11 @@
 #include "export/format_bridge_view.h"
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
+#include "tools/filetools/convert_info_view.h"
 
 void wireConvertTab() {
   studioTabViews.convert = [] {
-    return new ConvertTabHost([] { return new FormatBridgeView(std::make_unique<FormatBridgeModel>()); });
+    return new ConvertTabHost([] { return new FormatBridgeView(std::make_unique<FormatBridgeModel>()); },
+                              [] { return new ConvertInfoView; });
   };
 }

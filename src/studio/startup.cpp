@@ -44,6 +44,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireTimeline();
   wireReactTab();
   wireConvertTab();
+  wireToolsTab();
   wireInspector();
   wireRigFX(windows);
   wireMixerWindows(windows);

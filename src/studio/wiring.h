@@ -137,8 +137,10 @@ void registerTransportWindows(TALVENWindowRegistry& windows);
 // The interchange formats' writers behind the hooks of earlier folders: the
 // path editor's ADM export.
 void wireFormats();
-// The Convert tab: its host with the transform pane and the format bridge.
+// The Convert tab: its host with the transform pane, the format bridge and the overview page.
 void wireConvertTab();
+// The Tools tab, built anew each time it is entered, and its tool panes by id.
+void wireToolsTab();
 // The import hub window over the application's project, its cards opening the
 // registry's windows.
 void registerImportHubWindow(TALVENWindowRegistry& windows);

@@ -1,0 +1,8 @@
+#include "mainwindow/tab_views.h"
+#include "studio/wiring.h"
+#include "tools/filetools/tools_tab_view.h"
+
+void wireToolsTab() {
+  // The panes register here as they come; the bar lists them all already.
+  studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
+}

@@ -1,0 +1,42 @@
+#include "tools/common/tool_bottom_bar.h"
+
+#include "app/theme_manager.h"
+#include "app/tool_pane_keys.h"
+#include "app/view_fonts.h"
+#include "app/view_styling.h"
+#include "export/transform_styles.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+ToolBottomBar::ToolBottomBar(QWidget& pane, QWidget* parent)
+    : QWidget(parent), keys_(new ToolPaneKeys(pane, ToolPaneKeys::Reach::focusInside)) {
+  setObjectName(QStringLiteral("bottomBar"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  leading_ = new QHBoxLayout;
+  leading_->setSpacing(10);
+  row->addLayout(leading_);
+  row->addStretch(1);
+  buttons_ = new QHBoxLayout;
+  buttons_->setSpacing(10);
+  row->addLayout(buttons_);
+}
+
+QPushButton* ToolBottomBar::addButton(const QString& labelKey, const QKeySequence& key, bool mainAction) {
+  auto* button = new QPushButton(this);
+  button->setObjectName(labelKey);
+  button->setFont(pointFont(11));
+  localizeText(*button, labelKey);
+  if (!key.isEmpty()) {
+    button->setToolTip(key.toString(QKeySequence::NativeText));
+    const QPointer<QPushButton> target(button);
+    keys_->add(key, [target] { target->click(); },
+               [target] { return target && target->isEnabled() && target->isVisible(); });
+  }
+  if (mainAction) keepStyled(*button, [button] { styleProminentButton(*button, themeColor(QStringLiteral("accent"))); });
+  buttons_->addWidget(button);
+  return button;
+}

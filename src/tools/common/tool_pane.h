@@ -1,0 +1,41 @@
+#pragma once
+// The frame of a tool pane: its parts stacked 12 apart, padded 16, on the
+// theme's "base", filling the Tools tab's pane area. A pane that takes files
+// anywhere on itself gives its extension list and its intake: dropped files
+// and folders are expanded off the main thread and reach the intake in one
+// file-name order. pickAudioItems is the pick buttons' panel (files and
+// folders, several). Main thread only.
+#include <QWidget>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QVBoxLayout;
+
+using ToolIntake = std::function<void(std::vector<std::string> files)>;
+
+class ToolPane : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolPane(QWidget* parent = nullptr);
+  QVBoxLayout* parts() const { return parts_; }
+  // Drops of files anywhere on the pane go to intake; extensions lives as long as the program.
+  void acceptDrops(std::span<const std::string_view> extensions, ToolIntake intake);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QVBoxLayout* parts_;
+  std::span<const std::string_view> extensions_;
+  ToolIntake intake_;
+};
+
+// The open panel for files and folders; the chosen items, expanded, reach intake
+// in the order chosen while receiver lives. Cancel changes nothing.
+void pickAudioItems(std::span<const std::string_view> extensions, QObject& receiver, ToolIntake intake);

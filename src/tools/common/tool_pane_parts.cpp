@@ -1,0 +1,158 @@
+#include "tools/common/tool_pane_parts.h"
+
+#include "analysis/tool_table_cell.h"
+#include "app/hub_card.h"
+#include "app/theme_manager.h"
+#include "app/view_fonts.h"
+#include "app/view_styling.h"
+#include "core/localized_text.h"
+#include "tools/common/tool_symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void paintPlate(QWidget& widget, const QColor& fill, const QColor& outline) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(shape, fill);
+  if (outline.alpha() == 0) return;
+  painter.setPen(QPen(outline, 1));
+  painter.drawPath(shape);
+}
+
+}  // namespace
+
+ToolPaneHeader::ToolPaneHeader(const QString& titleKey, const QString& subtitleKey, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(hubHeader(titleKey, subtitleKey, QStringLiteral("textPrimary"), 2, this), 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  trailing_ = new QHBoxLayout;
+  trailing_->setSpacing(10);
+  row->addLayout(trailing_);
+}
+
+ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const QString& hintKey,
+                           const QString& pickKey, std::function<void()> pick, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("dropZone"));
+  setProperty("symbol", symbol);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(10);
+  column->addStretch(1);
+  auto* icon = new QLabel(this);
+  icon->setFixedSize(34, 34);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* drop = new QLabel(this);
+  drop->setObjectName(QStringLiteral("dropText"));
+  drop->setFont(pointFont(12));
+  column->addWidget(drop, 0, Qt::AlignHCenter);
+  auto* hint = new QLabel(this);
+  hint->setObjectName(QStringLiteral("dropHint"));
+  hint->setFont(pointFont(10));
+  column->addWidget(hint, 0, Qt::AlignHCenter);
+  pick_ = new QPushButton(this);
+  pick_->setObjectName(QStringLiteral("pick"));
+  pick_->setFont(pointFont(11));
+  connect(pick_, &QPushButton::clicked, this, [pick = std::move(pick)] { pick(); });
+  column->addWidget(pick_, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  keepStyled(*this, [=, this] {
+    const QColor dim = themeColor(QStringLiteral("textDim"));
+    icon->setPixmap(toolSymbol(symbol, 34, dim, devicePixelRatioF()));
+    drop->setText(talvenLocalized(dropKey));
+    setTextColour(drop, dim);
+    hint->setText(talvenLocalized(hintKey));
+    setTextColour(hint, withOpacity(dim, 0.7));
+    pick_->setText(talvenLocalized(pickKey));
+    update();
+  });
+}
+
+void ToolDropZone::paintEvent(QPaintEvent*) { paintPlate(*this, themeColor(QStringLiteral("surface")), Qt::transparent); }
+
+ToolSettingsCard::ToolSettingsCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("settingsCard"));
+  rows_ = new QVBoxLayout(this);
+  rows_->setContentsMargins(12, 12, 12, 12);
+  rows_->setSpacing(8);
+  rows_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  keepStyled(*this, [this] { update(); });
+}
+
+void ToolSettingsCard::paintEvent(QPaintEvent*) {
+  paintPlate(*this, themeColor(QStringLiteral("surface")), themeColor(QStringLiteral("line")));
+}
+
+ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, QWidget* parent)
+    : QWidget(parent), columns_(std::move(columns)) {
+  setObjectName(QStringLiteral("tableHeader"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 4, 0, 4 + 1);  // the divider below the padding
+  row->setSpacing(0);
+  // The cells show their text as given, so a change of language builds them anew.
+  followLanguage(*this, [this] { build(); });
+  keepStyled(*this, [this] {
+    for (QLabel* label : findChildren<QLabel*>()) setTextColour(label, themeColor(QStringLiteral("textDim")));
+    update();
+  });
+}
+
+void ToolTableHeader::paintEvent(QPaintEvent*) {
+  // The divider under the titles.
+  QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
+}
+
+void ToolTableHeader::build() {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  while (QLayoutItem* item = row->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const ToolTableColumn& each : columns_) {
+    QWidget* cell = toolTableCell(talvenLocalized(each.key), each.width, each.alignment, this);
+    cell->setFont(monospacedFont(10, QFont::DemiBold));
+    setTextColour(cell, themeColor(QStringLiteral("textDim")));
+    row->addWidget(cell, each.width > 0 ? 0 : 1);
+  }
+}
+
+ToolStatusLine::ToolStatusLine(bool withProgress, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("statusLine"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  text_ = new QLabel(this);
+  text_->setObjectName(QStringLiteral("statusText"));
+  text_->setFont(monospacedFont(11));
+  column->addWidget(text_);
+  if (withProgress) {
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(4);
+    column->addWidget(bar_);
+  }
+  keepStyled(*this, [this] { setTextColour(text_, themeColor(QStringLiteral("textDim"))); });
+  setVisible(false);
+}
+
+void ToolStatusLine::show(const QString& text, double fraction) {
+  text_->setText(text);
+  if (bar_) bar_->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000.0)));
+  setVisible(!text.isEmpty());
+}
+
+QString ToolStatusLine::text() const { return text_->text(); }
+
+int ToolStatusLine::progress() const { return bar_ ? bar_->value() : -1; }

@@ -1,0 +1,100 @@
+#pragma once
+// The parts every tool pane is made of, each keeping the sizes, fonts and
+// theme roles the panes share: the header (title and subtitle, with a place
+// for the pane's counters or verdict badge), the drop zone shown while the
+// pane has no inputs, the settings card, a results table's header row, and
+// the status line with its progress while a job runs. Texts are localisation
+// keys and follow the language; colours follow the theme. Main thread only.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+// The title key upper-cased (12 pt medium monospaced, letter spacing 2,
+// "textPrimary") over the subtitle (11 pt, "textDim"), then room, then the
+// pane's trailing items (11 pt monospaced), 10 apart.
+class ToolPaneHeader : public QWidget {
+  Q_OBJECT
+ public:
+  ToolPaneHeader(const QString& titleKey, const QString& subtitleKey, QWidget* parent = nullptr);
+  // Where the pane puts its counters or its verdict badge.
+  QHBoxLayout* trailing() const { return trailing_; }
+
+ private:
+  QHBoxLayout* trailing_;
+};
+
+// The pane's symbol at 34, the drop text at 12, the hint at 10 (0.7 opacity),
+// all "textDim", and the pick button, centred on a "surface" plate that
+// takes the free space.
+class ToolDropZone : public QWidget {
+  Q_OBJECT
+ public:
+  ToolDropZone(const QString& symbol, const QString& dropKey, const QString& hintKey, const QString& pickKey,
+               std::function<void()> pick, QWidget* parent = nullptr);
+  QPushButton& pickButton() const { return *pick_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPushButton* pick_;
+};
+
+// The settings, 8 apart, padded 12, on a "surface" plate outlined in "line".
+class ToolSettingsCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolSettingsCard(QWidget* parent = nullptr);
+  QVBoxLayout* rows() const { return rows_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QVBoxLayout* rows_;
+};
+
+// A results table's column titles (10 pt semibold monospaced, "textDim",
+// padded 4 above and below) over a divider.
+struct ToolTableColumn {
+  QString key;      // "<prefix>_col_<name>"
+  double width = 0;  // 0: takes the free width
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
+class ToolTableHeader : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolTableHeader(std::vector<ToolTableColumn> columns, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void build();
+
+  std::vector<ToolTableColumn> columns_;
+};
+
+// The running job's text (11 pt monospaced, "textDim") over its progress out
+// of 1 (the bar left out where the pane shows none); hidden while the text is empty.
+class ToolStatusLine : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolStatusLine(bool withProgress, QWidget* parent = nullptr);
+  void show(const QString& text, double fraction);
+  QString text() const;
+  // The bar's value in thousandths; -1 without a bar.
+  int progress() const;
+
+ private:
+  QLabel* text_;
+  QProgressBar* bar_ = nullptr;
+};

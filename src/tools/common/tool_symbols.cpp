@@ -1,0 +1,43 @@
+#include "tools/common/tool_symbols.h"
+
+#include "app/control_symbol.h"
+#include "project/tinted_symbol.h"
+
+namespace {
+
+// Drawn by the program itself, so that the bar and the pages look alike on every desktop.
+constexpr SymbolSource toolSymbols[] = {
+    {"stethoscope", "", ":/tool_symbols/tools/stethoscope.svg"},
+    {"checkmark.seal", "", ":/tool_symbols/tools/checkmark-seal.svg"},
+    {"plusminus.circle", "", ":/tool_symbols/tools/plusminus-circle.svg"},
+    {"chart.bar.xaxis", "", ":/tool_symbols/tools/chart-bar-xaxis.svg"},
+    {"text.magnifyingglass", "", ":/tool_symbols/tools/text-magnifyingglass.svg"},
+    {"waveform.path.ecg", "", ":/tool_symbols/react/waveform-path-ecg.svg"},
+    {"hifispeaker.2.fill", "", ":/tool_symbols/tools/hifispeaker-2-fill.svg"},
+    {"arrow.up.left.and.arrow.down.right", "", ":/tool_symbols/react/arrow-up-left-and-arrow-down-right.svg"},
+    {"arrow.down.right.and.arrow.up.left", "", ":/tool_symbols/react/arrow-down-right-and-arrow-up-left.svg"},
+    {"scissors", "", ":/tool_symbols/scissors.svg"},
+    {"textformat.abc", "", ":/tool_symbols/tools/textformat-abc.svg"},
+    {"shippingbox", "", ":/tool_symbols/hub/shippingbox.svg"},
+    {"doc.on.doc", "", ":/tool_symbols/tools/doc-on-doc.svg"},
+    {"link", "", ":/tool_symbols/tools/link.svg"},
+    {"ruler", "", ":/tool_symbols/ruler.svg"},
+    {"info.circle", "", ":/tool_symbols/main/info-circle.svg"},
+    {"speaker.wave.3", "", ":/tool_symbols/tools/speaker-wave-3.svg"},
+    {"sparkle", "", ":/tool_symbols/tools/sparkle.svg"},
+    {"lock.shield", "", ":/tool_symbols/tools/lock-shield.svg"},
+    {"chevron.right", "", ":/tool_symbols/react/chevron-right.svg"},
+    {"record.circle", "", ":/tool_symbols/tools/record-circle.svg"},
+    {"wand.and.rays", "", ":/tool_symbols/main/wand-and-rays.svg"},
+    {"arrow.2.squarepath", "", ":/tool_symbols/tools/arrow-2-squarepath.svg"},
+    {"arrow.left.arrow.right", "", ":/tool_symbols/tools/arrow-left-arrow-right.svg"},
+    {"exclamationmark.triangle.fill", "", ":/tool_symbols/exclamationmark-triangle-fill.svg"},
+};
+
+}  // namespace
+
+QPixmap toolSymbol(const QString& symbol, int size, const QColor& color, qreal pixelRatio) {
+  for (const SymbolSource& source : toolSymbols)
+    if (symbol == QLatin1String(source.symbol)) return tintedSymbol(toolSymbols, symbol, size, color, pixelRatio);
+  return controlSymbol(symbol, size, color, pixelRatio);
+}

@@ -1,0 +1,127 @@
+// The running studio's Tools tab, reached through the main window's tab bar:
+// it opens on "stemdoc" every time it is entered, its Ctrl keys select panes
+// before the menu's keys of the same name (only while the tab is shown), its
+// panes come from the builder table, and leaving it stops the A/B player.
+#include "analysis/ab_player.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_bar.h"
+#include "program_fixture.h"
+#include "tools/filetools/rig_preview_page.h"
+#include "tools/filetools/tools_info_view.h"
+#include "tools/filetools/tools_pane_button.h"
+#include "tools/filetools/tools_tab_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+ToolsTabView* enterTools(StudioContentView& view) {
+  QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
+  return qobject_cast<ToolsTabView*>(view.content());
+}
+
+void leaveFor(StudioContentView& view, TALVENMainTab tab) {
+  QTest::mouseClick(view.tabBar().tabButton(tab), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+TEST(ToolsTab, KeysSelectPanesWhileShownAndTheMenuKeepsThemElsewhere) {
+  RunningStudio studio;
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(view);
+  ToolsTabView* tab = enterTools(*view);
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(tab->pane(), "stemdoc");
+  EXPECT_TRUE(tab->button(QStringLiteral("stemdoc"))->selected());
+  // No pane is built yet for the stem doctor: its line says so.
+  auto* missing = qobject_cast<QLabel*>(tab->paneView());
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->text().contains(talvenLocalized(QStringLiteral("tools_pane_stemdoc"))));
+
+  QWidget& window = studio.mainWindow();
+  const struct {
+    int key;
+    const char* pane;
+  } keys[] = {{Qt::Key_0, "slicer"}, {Qt::Key_1, "stemdoc"}, {Qt::Key_4, "ref"}, {Qt::Key_5, "refplus"},
+              {Qt::Key_9, "fold"},   {Qt::Key_I, "info"}};
+  for (const auto& each : keys) {
+    SCOPED_TRACE(each.pane);
+    QTest::keyClick(&window, static_cast<Qt::Key>(each.key), Qt::ControlModifier);
+    EXPECT_EQ(tab->pane(), each.pane);
+    EXPECT_TRUE(tab->button(QString::fromLatin1(each.pane))->selected());
+  }
+  EXPECT_TRUE(qobject_cast<ToolsInfoView*>(tab->paneView()));
+  // The menu's windows of the same keys stayed shut.
+  for (const char* id : {"importHub", "spaceMonitor", "mainMixer", "objectMixer"})
+    EXPECT_FALSE(studio.app().windows().window(QString::fromLatin1(id))) << id;
+
+  // On the create tab Ctrl+I is the menu's again: the import hub opens.
+  leaveFor(*view, TALVENMainTab::create);
+  QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+  EXPECT_TRUE(studio.app().windows().window(QStringLiteral("importHub")));
+}
+
+TEST(ToolsTab, BarButtonsPanesAndTheRigPreview) {
+  RunningStudio studio;
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  QPointer<QWidget> built;
+  toolsPaneBuilders["codec"] = [&built] { return (built = new QLabel(QStringLiteral("codec pane"))).data(); };
+  ToolsTabView* tab = enterTools(*view);
+  ASSERT_TRUE(tab);
+
+  // The ten digits reach the first ten panes; buttons 11 to 15 have no key.
+  QStringList reached;
+  for (int key = Qt::Key_0; key <= Qt::Key_9; ++key) {
+    QTest::keyClick(&studio.mainWindow(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+    reached << tab->pane();
+  }
+  EXPECT_EQ(reached, QStringList({"slicer", "stemdoc", "qc", "null", "ref", "refplus", "codec", "club", "upmix",
+                                  "fold"}));
+  QTest::mouseClick(tab->button(QStringLiteral("dupes")), Qt::LeftButton);
+  EXPECT_EQ(tab->pane(), "dupes");
+  EXPECT_EQ(tab->button(QStringLiteral("dupes"))->toolTip(), talvenLocalized(QStringLiteral("tools_pane_dupes_help")));
+
+  QTest::mouseClick(tab->button(QStringLiteral("codec")), Qt::LeftButton);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(tab->paneView(), built.data());
+  // Another pane deletes the one left.
+  QTest::mouseClick(tab->button(QStringLiteral("rig")), Qt::LeftButton);
+  EXPECT_FALSE(built);
+  EXPECT_TRUE(qobject_cast<RigPreviewPage*>(tab->paneView()));
+  ToolsPaneButton* rig = tab->button(QStringLiteral("rig"));
+  EXPECT_TRUE(rig->selected());
+  EXPECT_EQ(rig->badgeText(), talvenLocalized(QStringLiteral("tools_soon")).toUpper());
+  EXPECT_DOUBLE_EQ(rig->labelOpacity(), 1.0);
+  EXPECT_DOUBLE_EQ(tab->button(QStringLiteral("stemdoc"))->labelOpacity(), 0.55);
+  tab->setPane(QString());
+  EXPECT_TRUE(qobject_cast<RigPreviewPage*>(tab->paneView()));
+  toolsPaneBuilders.erase("codec");
+}
+
+TEST(ToolsTab, LeavingEndsTheTabAndItsListeningAndReturningStartsFresh) {
+  RunningStudio studio;
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  QPointer<ToolsTabView> first = enterTools(*view);
+  ASSERT_TRUE(first);
+  QTest::keyClick(&studio.mainWindow(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(first->pane(), "slicer");
+
+  TALVENABPlayer& player = TALVENABPlayer::shared();
+  player.load({{QStringLiteral("A"), std::vector<float>(96000, 0.1f), 0}}, 1, 48000);
+  player.start();
+  ASSERT_TRUE(player.playing());
+  leaveFor(*view, TALVENMainTab::play);
+  EXPECT_FALSE(player.playing());
+  EXPECT_FALSE(first);
+
+  ToolsTabView* second = enterTools(*view);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->pane(), "stemdoc");
+}
