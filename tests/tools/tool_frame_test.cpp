@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "support/permission_checks.h"
 #include "support/scripted_dialogs.h"
+#include "support/strings_bundle.h"
 #include "support/test_env.h"
 #include "tools/common/expand_audio_urls.h"
 #include "tools/common/severity.h"
@@ -14,6 +15,7 @@
 #include "tools/common/tool_jobs.h"
 #include "tools/common/tool_output_file.h"
 #include "tools/common/tool_pane.h"
+#include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_report_save.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -323,4 +326,36 @@ TEST(ToolBottomBar, APanesCtrlSWinsOverTheMenusWhileTheFocusIsInThePane) {
   QTest::keyClick(outside, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(menuSaves, 1);
+}
+
+TEST(ToolPaneParts, ShowTheirTextsAndTheStatusOnlyWhileAJobRuns) {
+  testenv::BundleLanguage language{QStringLiteral("de")};
+  ToolPane pane;
+  auto* header = new ToolPaneHeader(QStringLiteral("tools_pane_slicer"), QStringLiteral("tools_pane_slicer_help"));
+  int picks = 0;
+  auto* zone = new ToolDropZone(QStringLiteral("scissors"), QStringLiteral("tools_pane_slicer"),
+                                QStringLiteral("tools_pick_audio"), QStringLiteral("tools_pick_audio"), [&picks] { ++picks; });
+  auto* table = new ToolTableHeader({{QStringLiteral("tools_pane_null"), 130, Qt::AlignLeft},
+                                     {QStringLiteral("tools_pane_ref"), 0, Qt::AlignRight}});
+  auto* status = new ToolStatusLine(true);
+  for (QWidget* part : {static_cast<QWidget*>(header), static_cast<QWidget*>(zone), static_cast<QWidget*>(table),
+                        static_cast<QWidget*>(status)})
+    pane.parts()->addWidget(part);
+  pane.resize(600, 500);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  QStringList shown;
+  for (QLabel* label : pane.findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.contains(talvenLocalized(QStringLiteral("tools_pane_slicer")).toUpper()));
+  EXPECT_TRUE(shown.contains(talvenLocalized(QStringLiteral("tools_pane_ref"))));
+  QTest::mouseClick(&zone->pickButton(), Qt::LeftButton);
+  EXPECT_EQ(picks, 1);
+  EXPECT_EQ(zone->pickButton().text(), talvenLocalized(QStringLiteral("tools_pick_audio")));
+
+  EXPECT_FALSE(status->isVisible());
+  status->showJob(QStringLiteral("Scanning"), 0.25);
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->progress(), 250);
+  status->showJob(QString(), 0);
+  EXPECT_FALSE(status->isVisible());
 }

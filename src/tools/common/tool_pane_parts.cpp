@@ -147,7 +147,7 @@ ToolStatusLine::ToolStatusLine(bool withProgress, QWidget* parent) : QWidget(par
   setVisible(false);
 }
 
-void ToolStatusLine::show(const QString& text, double fraction) {
+void ToolStatusLine::showJob(const QString& text, double fraction) {
   text_->setText(text);
   if (bar_) bar_->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000.0)));
   setVisible(!text.isEmpty());

@@ -89,7 +89,7 @@ class ToolStatusLine : public QWidget {
   Q_OBJECT
  public:
   explicit ToolStatusLine(bool withProgress, QWidget* parent = nullptr);
-  void show(const QString& text, double fraction);
+  void showJob(const QString& text, double fraction);
   QString text() const;
   // The bar's value in thousandths; -1 without a bar.
   int progress() const;
