@@ -246,7 +246,10 @@ shot_space_monitor() {
 # an open trigger's condition and steps: a value window with a glide release
 # (react-condition-value.png), every four beats without steps
 # (react-condition-beat.png) and step rows of eight commands (react-steps.png);
-# each with its -de twin.
+# the side panel's reactor with a held value pad and a pulsing pad
+# (reactor-pads.png), without used triggers (reactor-empty.png), and its user
+# controls editor with an open control and its findings
+# (controls-editor-open.png); each with its -de twin.
 shot_react() {
   cmake --build "$build" --target test_react
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

@@ -108,6 +108,9 @@ struct TlvControl {
   friend bool operator==(const TlvControl&, const TlvControl&) = default;
 
   static constexpr std::array<std::string_view, 4> kinds{"button", "toggle", "pad", "slider"};
+  // The language codes the editor offers translations for, in its order.
+  static constexpr std::array<std::string_view, 10> languages{"en", "de", "es", "fr", "it",
+                                                              "pt", "nl", "pl", "ja", "ko"};
 
   // One object per control in order; controls with an empty id are left out.
   static nlohmann::json encodeList(const std::vector<TlvControl>& controls);

@@ -1,4 +1,5 @@
 #include "app/tab_handover.h"
+#include "mainwindow/side_pane_views.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "project/edit_project.h"
@@ -10,6 +11,7 @@
 #include "react/react_tab_view.h"
 #include "react/react_receiver.h"
 #include "react/reaction_evaluation.h"
+#include "react/reactor_space.h"
 #include "react/scene_state.h"
 #include "react/trigger_bus.h"
 #include "scene3d/space_monitor_hub.h"
@@ -56,4 +58,8 @@ void wireReactTab() {
     services.openWindow = std::move(openWindow);
     return new ReactTabView(edit, std::move(services), TALVENPresetLibrary::shared());
   };
+}
+
+void wireReactorPads() {
+  sidePaneViews.reactor = [](EditProject& edit) -> QWidget* { return new TALVENReactorSpace(edit); };
 }

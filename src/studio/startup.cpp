@@ -43,6 +43,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireTrackSheet(windows);
   wireTimeline();
   wireReactTab();
+  wireReactorPads();
   wireConvertTab();
   wireToolsTab();
   wireInspector();

@@ -171,7 +171,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
 //   media, dj: the hand-over's stopMediaPlayer, ejectDJDeck, clearDJDecks
-//   react      sidePaneViews.reactor
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main
 // view's commands and events (registerSlots, when the view shows).

@@ -81,6 +81,8 @@ void wireReactReceiver(EditProject& edit);
 void wireReactAudition(SpaceMonitorHub& hub);
 // The create tab's reaction editor, on the studio model's playing state.
 void wireReactTab();
+// The side pane's reactor: the pads of the used triggers and the user controls editor.
+void wireReactorPads();
 // The main 3D view, while it lives, looks through the scene's own camera again,
 // put back where the scene last placed it; nothing over a headless scene.
 void lookThroughSceneCamera(ShellScene& scene);

@@ -7,6 +7,7 @@
 #include "app/window_registry.h"
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
+#include "app/theme_manager.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
 #include "core/slots.h"
@@ -24,8 +25,13 @@
 #include "react/react_step_row.h"
 #include "react/react_trigger_lists.h"
 #include "react/react_receiver.h"
+#include "react/react_pad.h"
 #include "react/react_tab_view.h"
+#include "react/reactor_space.h"
 #include "react/reaction_evaluation.h"
+#include "mainwindow/side_pane.h"
+#include "mainwindow/side_pane_views.h"
+#include "react/trigger_bus.h"
 #include "scene3d/space_monitor_hub.h"
 #include "studio/wiring.h"
 #include "core/scripted_dialogs.h"
@@ -39,11 +45,70 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QTest>
+#include <QSlider>
 #include <QToolButton>
 
 namespace {
 
 size_t resets(const LogCapture& log) { return log.startingWith("🔄 Reaktions-Laufzeit zurueckgesetzt").size(); }
+
+std::optional<float> onBus(const std::string& key) {
+  const TALVENReactSnapshot& values = TALVENTriggerBus::shared().snapshot();
+  const auto it = values.find(key);
+  return it == values.end() ? std::nullopt : std::optional(it->second);
+}
+
+// The create tab's side pane in mode "reactor" as the program builds it, over
+// a project whose objects listen to an impulse and a value key; the panel's
+// pulse ends on a stepped clock.
+class ReactorPane {
+ public:
+  ReactorPane() {
+    wireReactorPads();
+    EditTrack kick;
+    kick.id = "a";
+    kick.name = "Kick";
+    kick.type = "spatial_object";
+    kick.reactive = true;
+    kick.actions["session.beat"] = {};
+    kick.actions["sensor.tilt"] = {};
+    edit.setTracks({kick});
+    TALVENTriggerBus::shared().removeAll();
+    view.resize(1200, 800);
+    view.show();
+    view.state().setTab(TALVENMainTab::create);
+    QTest::mouseClick(view.sidePane().modeButton(QStringLiteral("reactor")), Qt::LeftButton);
+    space = view.sidePane().panelWidget()->findChild<TALVENReactorSpace*>();
+    if (!space) return;
+    space->runLater = [this](double delay_ms, std::function<void()> work) {
+      pending.emplace_back(now_ms + delay_ms, std::move(work));
+    };
+  }
+  ~ReactorPane() {
+    sidePaneViews.reactor = nullptr;
+    TALVENTriggerBus::shared().removeAll();
+    currentTab = TALVENMainTab::welcome;
+  }
+  void advance(double ms) {
+    now_ms += ms;
+    std::ranges::stable_sort(pending, {}, &std::pair<double, std::function<void()>>::first);
+    while (!pending.empty() && pending.front().first <= now_ms + 1e-9) {
+      auto work = std::move(pending.front().second);
+      pending.erase(pending.begin());
+      work();
+    }
+  }
+  void click(const std::string& key) { QTest::mouseClick(space->pad(key), Qt::LeftButton); }
+  bool lit(const std::string& key) { return space->pad(key)->record().active; }
+
+  EditProject edit{makeDetachedEditContext()};
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  StudioContentView view{edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub)};
+  TALVENReactorSpace* space = nullptr;
+  double now_ms = 0;
+  std::vector<std::pair<double, std::function<void()>>> pending;
+};
 
 }  // namespace
 
@@ -219,4 +284,63 @@ TEST(ReactWiring, ASetInSpaceOfAMoveStepPicksInTheSpaceMonitor) {
   EXPECT_EQ(picked.mode, "abs");
   EXPECT_EQ(picked.to, (TALVENPosition{0.5f, 1, -1}));
   currentTab = TALVENMainTab::welcome;
+}
+
+// Two fires within the pulse: the first one's end, 0.35 s after it, takes the
+// value off the bus and the light off the pad.
+TEST(ReactWiring, TheReactorsSecondFireWithinThePulseEndsWithTheFirst) {
+  ReactorPane pane;
+  ASSERT_TRUE(pane.space);
+  pane.click("session.beat");
+  EXPECT_EQ(onBus("session.beat"), 0.9f);
+  EXPECT_TRUE(pane.lit("session.beat"));
+  pane.advance(200);
+  pane.click("session.beat");
+  pane.advance(149);
+  EXPECT_TRUE(pane.lit("session.beat"));
+  pane.advance(1);
+  EXPECT_EQ(onBus("session.beat"), std::nullopt);
+  EXPECT_FALSE(pane.lit("session.beat"));
+  pane.advance(200);  // the second one's end changes nothing more
+  EXPECT_EQ(onBus("session.beat"), std::nullopt);
+}
+
+TEST(ReactWiring, TheReactorsReleaseAllEmptiesTheBusAndDimsItself) {
+  ReactorPane pane;
+  ASSERT_TRUE(pane.space);
+  QToolButton* releaseAll = pane.space->releaseAllButton();
+  EXPECT_FALSE(releaseAll->isEnabled());
+  pane.click("sensor.tilt");
+  EXPECT_EQ(onBus("sensor.tilt"), 0.9f);
+  EXPECT_TRUE(releaseAll->isEnabled());
+  EXPECT_EQ(releaseAll->palette().color(QPalette::ButtonText), themeColor(QStringLiteral("warn")));
+  QTest::mouseClick(releaseAll, Qt::LeftButton);
+  EXPECT_TRUE(TALVENTriggerBus::shared().snapshot().empty());
+  EXPECT_FALSE(pane.lit("sensor.tilt"));
+  EXPECT_FALSE(releaseAll->isEnabled());
+  EXPECT_EQ(releaseAll->palette().color(QPalette::ButtonText), themeColor(QStringLiteral("textDim")));
+}
+
+TEST(ReactWiring, SwitchingTheSidePaneAwayReleasesTheHeldValue) {
+  ReactorPane pane;
+  ASSERT_TRUE(pane.space);
+  pane.click("sensor.tilt");
+  ASSERT_EQ(onBus("sensor.tilt"), 0.9f);
+  QTest::mouseClick(pane.view.sidePane().modeButton(QStringLiteral("inspector2")), Qt::LeftButton);
+  EXPECT_NE(pane.view.sidePane().panel(), EditSidePane::Panel::reactor);
+  EXPECT_EQ(onBus("sensor.tilt"), std::nullopt);
+}
+
+// At amount 0 a fire still puts the key on the bus, at 0, for the pulse.
+TEST(ReactWiring, TheReactorFiresAtAmountZero) {
+  ReactorPane pane;
+  ASSERT_TRUE(pane.space);
+  QSlider* amount = pane.space->amountSlider();
+  QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(1, amount->height() / 2));
+  QTest::keyClick(amount, Qt::Key_Home);
+  EXPECT_EQ(pane.space->amount(), 0.0);
+  pane.click("session.beat");
+  EXPECT_EQ(onBus("session.beat"), 0.0f);
+  pane.advance(350);
+  EXPECT_EQ(onBus("session.beat"), std::nullopt);
 }
