@@ -40,7 +40,6 @@ void TALVENReactPad::applyToolTip() {
 }
 
 void TALVENReactPad::setRecord(Record record) {
-  record.active = record_.active;
   record_ = std::move(record);
   applyToolTip();
   updateGeometry();

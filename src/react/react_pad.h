@@ -28,7 +28,7 @@ class TALVENReactPad : public QAbstractButton {
   TALVENReactPad(Record record, Actions actions, QWidget* parent = nullptr);
 
   const Record& record() const { return record_; }
-  // The pad's source changed around it (its number, subtitle); the key stays.
+  // The pad's source changed around it (its number, subtitle, light); the key stays.
   void setRecord(Record record);
   void setActive(bool active);
   QSize sizeHint() const override;

@@ -189,6 +189,17 @@ void TALVENReactorSpace::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+TALVENReactPad::Record TALVENReactorSpace::makePad(size_t position, const TlvUsedTrigger& source) const {
+  return {
+      .key = source.key,
+      .icon = QString::fromLatin1(triggerIcon(source.key)),
+      .number = position < numberedPads ? static_cast<int>(position) + 1 : 0,
+      .isImpulse = source.isImpulse,
+      .active = held_.contains(source.key) || pulse_ == source.key,
+      .subtitle = QString::fromStdString(source.subtitle()),
+  };
+}
+
 void TALVENReactorSpace::showTriggers() {
   std::vector<TlvUsedTrigger> used = collectUsedTriggers(edit_.tracks());
   if (used != shown_) {
@@ -197,14 +208,7 @@ void TALVENReactorSpace::showTriggers() {
     std::vector<TALVENReactPad*> pads;
     for (size_t i = 0; i < shown_.size(); ++i) {
       const TlvUsedTrigger& source = shown_[i];
-      TALVENReactPad::Record record{
-          .key = source.key,
-          .icon = QString::fromLatin1(triggerIcon(source.key)),
-          .number = i < numberedPads ? static_cast<int>(i) + 1 : 0,
-          .isImpulse = source.isImpulse,
-          .active = false,
-          .subtitle = QString::fromStdString(source.subtitle()),
-      };
+      TALVENReactPad::Record record = makePad(i, source);
       TALVENReactPad* p = pad(source.key);
       if (p) {
         padList_->removeWidget(p);

@@ -5,10 +5,12 @@
 // The pads follow the project's tracks at every change. Held values and the
 // pulse live with the panel: when it hides or goes, every held value leaves
 // the bus. Each bus write holds the bus's lock for one change. Main thread only.
+#include "react/react_pad.h"
 #include "react/used_triggers.h"
 
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,7 +23,6 @@ class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class TALVENControlsEditor;
-class TALVENReactPad;
 
 class TALVENReactorSpace : public QWidget {
   Q_OBJECT
@@ -64,6 +65,8 @@ class TALVENReactorSpace : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The pad of the source at the list's position (from 0): numbered 1 to 9, lit while held or pulsing.
+  TALVENReactPad::Record makePad(size_t position, const TlvUsedTrigger& source) const;
   void showTriggers();
   void showState();
   void applyTexts();
