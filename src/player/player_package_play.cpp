@@ -121,7 +121,7 @@ void PlayerTabModel::openPlayerFolder(const std::optional<QString>& folder, cons
   // Measured a little later (the scan runs in the background), so the next
   // play of the item is normalised.
   if (lufsNormalizeOn.load(std::memory_order_relaxed) && !loudness)
-    QTimer::singleShot(4000, this, [folder = *folder] { measureFolderLoudnessQuietly(folder); });
+    QTimer::singleShot(4000, Qt::PreciseTimer, this, [folder = *folder] { measureFolderLoudnessQuietly(folder); });
 }
 
 void PlayerTabModel::playStreamable(const QString& path, int64_t index) {
