@@ -54,6 +54,10 @@ class JackRecorder {
   JackRecorder& operator=(const JackRecorder&) = delete;
 
   bool ok() const { return client_ != nullptr; }
+  // How long record() waits for its frames before it gives up: a safety net
+  // for a wedged server, not a measurement. Long recordings on a busy machine
+  // raise it.
+  std::chrono::seconds safetyLimit{60};
   uint32_t period() const { return client_ ? jack_get_buffer_size(client_) : 0; }
 
   // Records `frames` frames, starting with the first block in which any input
@@ -87,7 +91,7 @@ class JackRecorder {
   static constexpr size_t kNever = std::numeric_limits<size_t>::max();
 
   bool waitFor(size_t frames) const {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = std::chrono::steady_clock::now() + safetyLimit;
     while (frames_.load(std::memory_order_acquire) < frames && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return frames_.load(std::memory_order_acquire) >= frames;
