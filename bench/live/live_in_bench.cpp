@@ -8,6 +8,7 @@
 // Counters: us_per_block, and the share of the block's duration
 // (512 / 48 kHz = 10.67 ms) it took, in percent; the target is below 0.5 %.
 #include "live/live_in_io.h"
+#include "support/block_cost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,15 +32,6 @@ std::vector<std::vector<float>> planes() {
   return result;
 }
 
-void report(benchmark::State& state) {
-  state.counters["us_per_block"] = benchmark::Counter(1e-6,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
-  state.counters["period_pct"] = benchmark::Counter(periodSeconds / 100.0,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-}
-
 void handleIOOf16SeparateBuffers(benchmark::State& state) {
   const auto input = planes();
   std::vector<TALVENInputBuffer> buffers;
@@ -51,7 +43,7 @@ void handleIOOf16SeparateBuffers(benchmark::State& state) {
     io.handleIO(buffers.data(), buffers.size());
     benchmark::DoNotOptimize(sink.last);
   }
-  report(state);
+  reportBlockCost(state, periodSeconds);
 }
 
 void plainInterleaveOf16Buffers(benchmark::State& state) {
@@ -63,7 +55,7 @@ void plainInterleaveOf16Buffers(benchmark::State& state) {
     benchmark::DoNotOptimize(interleaved.data());
     benchmark::ClobberMemory();
   }
-  report(state);
+  reportBlockCost(state, periodSeconds);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "live/live_lift.h"
 #include "live/live_ring.h"
 #include "mixer/voice_mixer.h"
+#include "support/block_cost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,15 +30,6 @@ std::vector<float> stereoBlock() {
     block[size_t(2 * k + 1)] = 0.3f * std::sin(0.0861f * float(k));
   }
   return block;
-}
-
-void report(benchmark::State& state) {
-  state.counters["us_per_block"] = benchmark::Counter(1e-6,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
-  state.counters["period_pct"] = benchmark::Counter(periodSeconds / 100.0,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
 }
 
 void ingestBlockInLiftMode(benchmark::State& state) {
@@ -67,7 +59,7 @@ void ingestBlockInLiftMode(benchmark::State& state) {
     // The reader in step, one prefill behind, as the render thread keeps it.
     mixer->masterPlayhead.store(lift.writePos() - TALVENLiveLift::kPrefill, std::memory_order_relaxed);
   }
-  report(state);
+  reportBlockCost(state, periodSeconds);
   lift.stop();
 }
 
@@ -85,7 +77,7 @@ void plainCopyInto12Rings(benchmark::State& state) {
     pos += frames;
     benchmark::ClobberMemory();
   }
-  report(state);
+  reportBlockCost(state, periodSeconds);
 }
 
 }  // namespace

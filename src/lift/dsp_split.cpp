@@ -36,20 +36,6 @@ constexpr float kVocalLow_hz = 150, kVocalHigh_hz = 8000;
 
 using Complex = std::complex<float>;
 
-template <typename T>
-struct FFTWFree {
-  void operator()(T* p) const { fftwf_free(p); }
-};
-template <typename T>
-using FFTWBuffer = std::unique_ptr<T, FFTWFree<T>>;
-
-template <typename T>
-FFTWBuffer<T> fftwAlloc(size_t count) {
-  FFTWBuffer<T> buffer(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
-  if (!buffer) throw std::bad_alloc();
-  return buffer;
-}
-
 float bassWeight(float f_hz) {
   if (f_hz <= kBassFull_hz) return 1;
   if (f_hz >= kBassNone_hz) return 0;

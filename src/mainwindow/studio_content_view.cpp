@@ -1,6 +1,7 @@
 #include "mainwindow/studio_content_view.h"
 
 #include "app/lang.h"
+#include "app/ruled_bar.h"
 #include "app/studio_model.h"
 #include "app/theme_manager.h"
 #include "app/view_styling.h"
@@ -33,7 +34,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,19 +44,6 @@ QWidget* viewOrPlaceholder(const std::function<QWidget*()>& make, const char* ti
   if (make) return make();
   return new TALVENWindowPlaceholder([titleKey] { return localized(QString::fromLatin1(titleKey)); }, {});
 }
-
-// The bar's row: the theme's surface with a 1-point line along its bottom edge.
-class TabRow : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), themeColor(QStringLiteral("surface")));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
-  }
-};
 
 }  // namespace
 
@@ -82,7 +69,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   toolbarLine->addWidget(toolbar_);
   stack->addLayout(toolbarLine);
 
-  tabRow_ = new TabRow(this);
+  tabRow_ = new RuledBar(this);
   auto* row = new QHBoxLayout(tabRow_);
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(4);

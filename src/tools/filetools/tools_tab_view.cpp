@@ -1,6 +1,7 @@
 #include "tools/filetools/tools_tab_view.h"
 
 #include "analysis/ab_player.h"
+#include "app/ruled_bar.h"
 #include "app/theme_manager.h"
 #include "app/tool_pane_keys.h"
 #include "app/view_fonts.h"
@@ -48,19 +49,6 @@ class PaneBar : public QScrollArea {
   }
 };
 
-// The bar's strip: on "surface", with a 1-point "line" rule along its bottom edge.
-class BarStrip : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), themeColor(QStringLiteral("surface")));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), themeColor(QStringLiteral("line")));
-  }
-};
-
 // The page of a listed pane that this version does not have.
 QWidget* missingPanePage(const ToolsPane& pane) {
   auto* page = new QLabel;
@@ -83,7 +71,7 @@ ToolsTabView::ToolsTabView(const QString& pane, QWidget* parent) : QWidget(paren
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->setSpacing(0);
 
-  auto* strip = new BarStrip(this);
+  auto* strip = new RuledBar(this);
   auto* stripLayout = new QVBoxLayout(strip);
   stripLayout->setContentsMargins(0, 12, 0, 8 + 1);  // the rule lies below the bar's 8 of padding
   bar_ = new PaneBar(strip);

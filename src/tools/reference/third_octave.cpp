@@ -29,20 +29,6 @@ constexpr double kSixthOctave = 1.122462048309373;
 constexpr double kFloorLinear = 1e-7;
 constexpr float kFloorDB = -120;
 
-template <typename T>
-struct FFTWFree {
-  void operator()(T* p) const { fftwf_free(p); }
-};
-template <typename T>
-using FFTWBuffer = std::unique_ptr<T, FFTWFree<T>>;
-
-template <typename T>
-FFTWBuffer<T> fftwAlloc(size_t count) {
-  FFTWBuffer<T> buffer(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
-  if (!buffer) throw std::bad_alloc();
-  return buffer;
-}
-
 // The one forward plan, made on first use under the planner lock and run with
 // each call's own (FFTW-aligned) buffers: executing a plan is thread-safe.
 fftwf_plan forwardPlan() {
