@@ -25,6 +25,8 @@ packages=(
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units flac
   python3-numpy python3-scipy
+  # first-order Ambisonics encoder: judges the direction convention of the array positions
+  libspatialaudio-dev
   # a local HTTPS feed for the update check's tests (certificates, server, raw responder)
   openssl socat
   # the desktop Trash's listing, read from the trash folder itself (gio needs a

@@ -357,9 +357,17 @@ shot_tools() {
     "$build/tests/studio/test_studio" --gtest_filter='ToolsScreens.Pictures' >/dev/null
 }
 
+# The array stage view of a turned ZM-1 with channel levels and a highlighted
+# capsule: array-stage-zm1.png and its -de twin.
+shot_arrays() {
+  cmake --build "$build" --target test_arrays
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayStageScreens.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
-       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools)
+       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools shot_arrays)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"
