@@ -365,9 +365,20 @@ shot_arrays() {
     "$build/tests/arrays/test_arrays" --gtest_filter='ArrayStageScreens.*' >/dev/null
 }
 
+# The lift windows: dist-editor.png (Stage 1, the mid/side items),
+# dist-editor-generic.png (the eight-item ring), lift-split-empty.png,
+# lift-split-form.png (a source at 44.1 kHz with its error), lift-split-running.png
+# (the mid/side pass under way) and lift-hub.png, each with its -de twin.
+shot_lift() {
+  cmake --build "$build" --target test_lift
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/lift/test_lift" --gtest_filter='LiftScreens.*' >/dev/null
+}
+
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
-       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools shot_arrays)
+       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools shot_arrays
+       shot_lift)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

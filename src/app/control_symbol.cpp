@@ -37,6 +37,11 @@ constexpr SymbolSource controlSymbols[] = {
     {"waveform.badge.plus", "", ":/control_symbols/path/waveform-badge-plus.svg"},
     {"headphones", "", ":/control_symbols/hub/headphones.svg"},
     {"dot.radiowaves.left.and.right", "", ":/control_symbols/react/dot-radiowaves-left-and-right.svg"},
+    {"square.split.2x1", "", ":/control_symbols/hub/square-split-2x1.svg"},
+    {"square.split.1x2", "", ":/control_symbols/hub/square-split-1x2.svg"},
+    {"square.split.2x2", "", ":/control_symbols/hub/square-split-2x2.svg"},
+    {"point.3.connected.trianglepath.dotted", "", ":/control_symbols/main/point-3-connected-trianglepath-dotted.svg"},
+    {"questionmark.bubble", "", ":/control_symbols/hub/questionmark-bubble.svg"},
     // The format bridge.
     {"arrow.right", "", ":/control_symbols/hub/arrow-right.svg"},
     {"exclamationmark.triangle.fill", "", ":/control_symbols/settings/exclamationmark-triangle-fill.svg"},

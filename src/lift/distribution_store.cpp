@@ -39,7 +39,8 @@ void TALVENDistributionStore::setCurrent(TLVDistributionPreset preset) {
 
 bool TALVENDistributionStore::isStorableName(const QString& name) {
   const QByteArray bytes = (name + extension).toUtf8();
-  return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
+  // An empty name would make the hidden file ".json".
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
          !name.startsWith(QLatin1Char('.')) && bytes.size() < maxFileNameBytes;
 }
 

@@ -34,9 +34,9 @@ class TALVENDistributionStore : public QObject {
   // missing, lies outside the folder or does not decode.
   void loadPreset(const QString& name);
   // Writes the current preset to the file of its name and lists the folder
-  // again. A name that cannot be a file name of its own here (a "/", "\" or
-  // NUL, a leading ".", 255 bytes or more with ".json") writes nothing: false,
-  // as for a failed write.
+  // again. A name that cannot be a file name of its own here (empty, a "/",
+  // "\" or NUL, a leading ".", 255 bytes or more with ".json") writes
+  // nothing: false, as for a failed write.
   bool savePreset();
   // A fresh unsaved preset "Untitled" (or the next free "Untitled N").
   void newPreset();

@@ -1,6 +1,14 @@
+#include "app/window_registry.h"
+#include "lift/dist_editor_view.h"
+#include "lift/distribution_store.h"
+#include "lift/lift_hub_view.h"
 #include "lift/lift_scene.h"
+#include "lift/lift_split_config.h"
+#include "lift/lift_split_view.h"
 #include "player/player_import_cache.h"
 #include "studio/wiring.h"
+
+#include <QPointer>
 
 void wireLiftScene() {
   playerLiftSceneHook = [](const std::string& source, const std::string& stemsFolder,
@@ -9,4 +17,19 @@ void wireLiftScene() {
     if (stems.empty()) return std::nullopt;
     return makeLiftStemScene(stems, title);
   };
+}
+
+void registerLiftWindows(TALVENWindowRegistry& windows) {
+  const auto opener = [registry = QPointer<TALVENWindowRegistry>(&windows)](const QString& id) {
+    if (registry) registry->open(id);
+  };
+  windows.registerContent(QStringLiteral("liftHub"), [opener](const TALVENWindowContext&) -> QWidget* {
+    return new LiftHubView(opener);
+  });
+  windows.registerContent(QStringLiteral("liftSplit"), [opener](const TALVENWindowContext& context) -> QWidget* {
+    return new LiftSplitView(*context.edit, TALVENDistributionStore::shared(), LiftSplitConfig::shared(), {opener});
+  });
+  windows.registerContent(QStringLiteral("distEditor"), [](const TALVENWindowContext&) -> QWidget* {
+    return new DistributionEditorView(TALVENDistributionStore::shared());
+  });
 }

@@ -65,6 +65,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerImportHubWindow(windows);
   registerExportHubWindow(windows);
   registerBatchExportWindow(windows);
+  registerLiftWindows(windows);
 }
 
 bool displayAvailable() {

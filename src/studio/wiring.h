@@ -172,6 +172,9 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
 // The player's stereo-to-3D lift renders its stems and scene with the lift's
 // L/R/M/S renderers.
 void wireLiftScene();
+// The lift hub, the lift split window over the application's project, and the
+// distribution editor, over the shared distribution store and split mode.
+void registerLiftWindows(TALVENWindowRegistry& windows);
 
 // Creates the shared objects and fills every hook, in the order start-up
 // needs, then loads the settings. Once, before any window or background job.

@@ -176,6 +176,12 @@ TEST(DistributionStore, UnsafeNames) {
     EXPECT_FALSE(store.savePreset());
     EXPECT_FALSE(store.duplicatePreset());
   }
+  // An empty name would write the hidden file ".json".
+  TLVDistributionPreset unnamed = store.current();
+  unnamed.name.clear();
+  store.setCurrent(unnamed);
+  EXPECT_FALSE(store.savePreset());
+  EXPECT_FALSE(TALVENDistributionStore::isStorableName(QString()));
   EXPECT_EQ(scratchScan(), before);
   // 250 bytes with ".json" are still a file name.
   TLVDistributionPreset longest = store.current();
