@@ -51,8 +51,16 @@ constexpr std::array<ZoneRow, 5> kZoneRows{{
     {DistZoneField::span, "span", "dist.span", true, {0, 360}},
 }};
 
-const char* const kTestModes[] = {"lr", "ms", "lrms", "msbass", "generic"};
-const char* const kFans[] = {"radial", "linear", "stack"};
+struct Segment {
+  const char* tag;
+  const char* key;
+};
+constexpr Segment kTestModes[] = {{"lr", "dist.test.lr"},
+                                  {"ms", "dist.test.ms"},
+                                  {"lrms", "dist.test.lrms"},
+                                  {"msbass", "dist.test.msbass"},
+                                  {"generic", "dist.test.generic"}};
+constexpr Segment kFans[] = {{"radial", "dist.fan.radial"}, {"linear", "dist.fan.linear"}, {"stack", "dist.fan.stack"}};
 
 float zoneValue(const TLVDistZone& zone, DistZoneField field) {
   switch (field) {
@@ -65,11 +73,12 @@ float zoneValue(const TLVDistZone& zone, DistZoneField field) {
   return 0;
 }
 
-QLabel* title(const QString& key, QWidget* parent) {
+// A section title in the secondary colour of the view's text.
+QLabel* title(const QString& key, QWidget* parent, const QWidget& view) {
   auto* label = new QLabel(parent);
   label->setFont(pointFont(10, QFont::DemiBold));
   localizeText(*label, key);
-  keepStyled(*label, [label] { setTextColour(label, admstyle::secondary(*label)); });
+  keepStyled(*label, [label, &view] { setTextColour(label, admstyle::secondary(view)); });
   return label;
 }
 
@@ -101,6 +110,7 @@ DistributionEditorView::DistributionEditorView(TALVENDistributionStore& store, Q
   colours.setColor(QPalette::Window, kBackground);
   colours.setColor(QPalette::WindowText, kText);
   colours.setColor(QPalette::ButtonText, kText);
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(kText, 0.35));
   setPalette(colours);
   setAutoFillBackground(true);
 
@@ -165,7 +175,7 @@ QWidget* DistributionEditorView::buildToolbar() {
   keepStyled(*testLabel, [testLabel] { setTextColour(testLabel, admstyle::secondary(*testLabel)); });
   row->addWidget(testLabel);
   std::vector<InspectorChoice> modes;
-  for (const char* mode : kTestModes) modes.push_back({QString(), QLatin1String(mode)});
+  for (const Segment& mode : kTestModes) modes.push_back({QString(), QLatin1String(mode.tag)});
   testModes_ = new InspectorSegments(std::move(modes), QString::fromStdString(testMode_),
                                      [this](const QString& mode) { setTestMode(mode); }, bar);
   testModes_->setObjectName(QStringLiteral("testMode"));
@@ -180,7 +190,7 @@ QWidget* DistributionEditorView::buildInspector() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* page = new QWidget;
+  auto* page = new QWidget(scroll);
   page->setAutoFillBackground(true);
   QPalette shade = page->palette();
   shade.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.02f));
@@ -190,7 +200,7 @@ QWidget* DistributionEditorView::buildInspector() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(14);
-  column->addWidget(title(QStringLiteral("dist.preset"), page));
+  column->addWidget(title(QStringLiteral("dist.preset"), page, *this));
 
   name_ = new QLineEdit(page);
   name_->setObjectName(QStringLiteral("name"));
@@ -212,7 +222,7 @@ QWidget* DistributionEditorView::buildInspector() {
   });
   column->addWidget(bassLock_);
   column->addWidget(importDivider(page));
-  column->addWidget(title(QStringLiteral("dist.zone"), page));
+  column->addWidget(title(QStringLiteral("dist.zone"), page, *this));
 
   zonePicker_ = new QComboBox(page);
   zonePicker_->setObjectName(QStringLiteral("zonePicker"));
@@ -226,6 +236,7 @@ QWidget* DistributionEditorView::buildInspector() {
     button->setObjectName(QLatin1String(name));
     button->setFont(pointFont(admstyle::kCaption));
     button->setAutoDefault(false);
+    button->setFlat(true);
     localizeText(*button, QLatin1String(key));
     setTextColour(button, colour);
     setSymbol(*button, symbol, 12);
@@ -286,9 +297,9 @@ QWidget* DistributionEditorView::buildZoneEditor() {
     row->addWidget(values_[i], 0, Qt::AlignVCenter);
     column->addLayout(row);
   }
-  column->addWidget(title(QStringLiteral("dist.fan"), zoneEditor_));
+  column->addWidget(title(QStringLiteral("dist.fan"), zoneEditor_, *this));
   std::vector<InspectorChoice> fans;
-  for (const char* fan : kFans) fans.push_back({QString(), QLatin1String(fan)});
+  for (const Segment& fan : kFans) fans.push_back({QString(), QLatin1String(fan.tag)});
   fan_ = new InspectorSegments(std::move(fans), QString(), [this](const QString& fan) {
     TLVDistributionPreset preset = store_.current();
     if (setDistZoneFan(preset, selectedZone_, fan.toStdString())) store_.setCurrent(std::move(preset));
@@ -299,10 +310,9 @@ QWidget* DistributionEditorView::buildZoneEditor() {
 }
 
 void DistributionEditorView::applyTexts() {
-  for (const char* mode : kTestModes)
-    testModes_->segment(QLatin1String(mode))->setText(talvenLocalized(QStringLiteral("dist.test.") + QLatin1String(mode)));
-  for (const char* fan : kFans)
-    fan_->segment(QLatin1String(fan))->setText(talvenLocalized(QStringLiteral("dist.fan.") + QLatin1String(fan)));
+  for (const Segment& mode : kTestModes)
+    testModes_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
+  for (const Segment& fan : kFans) fan_->segment(QLatin1String(fan.tag))->setText(talvenLocalized(QLatin1String(fan.key)));
 }
 
 void DistributionEditorView::setTestMode(const QString& mode) {

@@ -30,7 +30,11 @@ const QColor kText(230, 230, 232);
 constexpr int kCaption2 = 10;
 constexpr int kCallout = 12;
 constexpr int kJobBarWidth = 360;
-const char* const kModes[] = {"lr", "ms", "lrms"};
+struct Segment {
+  const char* tag;
+  const char* key;
+};
+constexpr Segment kModes[] = {{"lr", "lsplit.mode.lr"}, {"ms", "lsplit.mode.ms"}, {"lrms", "lsplit.mode.lrms"}};
 
 QPixmap symbolFor(const QWidget& widget, const char* symbol, int size, const QColor& colour) {
   return liftSymbol(QString::fromLatin1(symbol), size, colour, widget.devicePixelRatioF());
@@ -55,6 +59,7 @@ LiftSplitView::LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, L
   colours.setColor(QPalette::Window, kBackground);
   colours.setColor(QPalette::WindowText, kText);
   colours.setColor(QPalette::ButtonText, kText);
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(kText, 0.35));
   setPalette(colours);
   setAutoFillBackground(true);
 
@@ -103,8 +108,9 @@ QWidget* LiftSplitView::buildHeader() {
   jobBar_ = new TALVENJobBar(header);
   jobBar_->setObjectName(QStringLiteral("jobBar"));
   jobBar_->setMaximumWidth(kJobBarWidth);
+  // The bar takes the free width up to its limit; the space takes the rest.
   row->addWidget(jobBar_, 1);
-  row->addStretch(1);
+  row->addStretch(0);
 
   apply_ = new QToolButton(header);
   apply_->setObjectName(QStringLiteral("apply"));
@@ -188,7 +194,7 @@ QWidget* LiftSplitView::buildForm() {
 
   column->addWidget(heading(QStringLiteral("lsplit.mode"), page));
   std::vector<InspectorChoice> modes;
-  for (const char* mode : kModes) modes.push_back({QString(), QLatin1String(mode)});
+  for (const Segment& mode : kModes) modes.push_back({QString(), QLatin1String(mode.tag)});
   mode_ = new InspectorSegments(std::move(modes), model_.config().mode(),
                                 [this](const QString& mode) { model_.setMode(mode); }, page);
   mode_->setObjectName(QStringLiteral("mode"));
@@ -246,8 +252,7 @@ void LiftSplitView::applyModel() {
   setTextColour(error_, orange);
   errorSymbol_->setPixmap(symbolFor(*errorSymbol_, "exclamationmark.triangle.fill", 12, orange));
 
-  for (const char* mode : kModes)
-    mode_->segment(QLatin1String(mode))->setText(talvenLocalized(QStringLiteral("lsplit.mode.") + QLatin1String(mode)));
+  for (const Segment& mode : kModes) mode_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
   mode_->showTag(model_.config().mode());
   hint_->setText(talvenLocalized(model_.modeHint()));
   setTextColour(hint_, secondary);

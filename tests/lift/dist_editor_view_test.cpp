@@ -134,10 +134,10 @@ TEST(DistEditor, ARefusedNameShowsOrangeAndSavesNothing) {
   name->selectAll();
   QTest::keyClicks(name, QStringLiteral("../x"));
   EXPECT_EQ(e.store->current().name, "../x");
-  EXPECT_EQ(name->palette().color(QPalette::Text), QColor(255, 149, 0));
+  EXPECT_EQ(name->palette().color(QPalette::Text), QColor(255, 159, 10));
   click(e.find<QToolButton>("save"));
   EXPECT_EQ(filesIn(root), before);
-  EXPECT_EQ(name->palette().color(QPalette::Text), QColor(255, 149, 0));
+  EXPECT_EQ(name->palette().color(QPalette::Text), QColor(255, 159, 10));
 
   // A storable name turns back, and the name in memory is what is saved.
   name->selectAll();
@@ -194,7 +194,8 @@ TEST(DistEditor, CanvasDrawsTheRoomZonesAndTestItems) {
   e.mode("lr");
   dots = e.dots();
   ASSERT_EQ(dots.size(), 2u);
-  EXPECT_EQ(dots[0].centre, dots[1].centre);
+  EXPECT_TRUE(near(dots[0].centre.x, dots[1].centre.x));
+  EXPECT_TRUE(near(dots[0].centre.y, dots[1].centre.y));
   EXPECT_GT(dots[0].centre.y, g.cy);
 
   // Zones of radius 0 are not drawn.

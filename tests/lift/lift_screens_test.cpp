@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 using namespace liftfixture;
@@ -73,6 +74,8 @@ void pictures(const char* language) {
     const double progress = split->model().progress();
     if (taken || !split->model().busy() || progress < 0.2 || progress > 0.8) return;
     taken = true;
+    // Only the layout catches up; the job's later hops wait.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(window.grab().toImage().save(testenv::screensDir() + QStringLiteral("/lift-split-running") + suffix +
                                              QStringLiteral(".png")));
   });

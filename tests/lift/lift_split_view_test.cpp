@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
@@ -195,7 +196,9 @@ TEST(LiftSplit, TheSourceIsChecked) {
     EXPECT_EQ(s.find<QLabel>("sourceName")->text(), QFileInfo(c.file).fileName());
     EXPECT_EQ(s.find("errorRow")->isVisible(), !c.error.isEmpty());
     EXPECT_EQ(s.model().srcErr().value_or(QString()), c.error);
-    if (!c.error.isEmpty()) EXPECT_EQ(s.find<QLabel>("error")->text(), c.error);
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(s.find<QLabel>("error")->text(), c.error);
+    }
     EXPECT_EQ(s.apply()->isEnabled(), c.error.isEmpty());
   }
   EXPECT_EQ(talvenLocalizedFormat(QStringLiteral("lsplit.err.samplerate"), {44.1}),
