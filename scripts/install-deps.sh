@@ -32,6 +32,8 @@ packages=(
   # the desktop Trash's listing, read from the trash folder itself (gio needs a
   # running gvfs for it), judging what the studio moved to the Trash
   trash-cli
+  # byte-identical copies, whose groups the duplicate finder's must contain
+  jdupes
   # 3D views: a private X server with Mesa's software OpenGL for their tests,
   # benchmarks and screens; glm judges the 3D maths
   xvfb xauth libgl1-mesa-dri libglm-dev

@@ -14,7 +14,8 @@ QStringList cachesFolders();
 QString temporaryFolder();
 // The user's music folder (XDG music directory, ~/Music).
 QString musicFolder();
-// Moves a file or folder to the freedesktop Trash; true on success.
-bool moveToTrash(const QString& path);
+// Moves a file or folder to the freedesktop Trash; true on success, else *error
+// (when given) says why.
+bool moveToTrash(const QString& path, QString* error = nullptr);
 
 }  // namespace platformfolders

@@ -1,8 +1,10 @@
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
+#include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_tab_view.h"
 
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
+  toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -1,7 +1,9 @@
 // The pictures of scripts/screens.sh for the Tools tab and the overview
 // pages, in English and German: main-tools.png (the tab as it is entered),
 // tools-info.png (its overview page), tools-rig-preview.png (the rig's page,
-// its button selected) and convert-info.png (the Convert tab's overview).
+// its button selected), tools-dupes.png (the duplicate finder with two groups
+// found), tools-dupes-clean.png (a scan that found none) and convert-info.png
+// (the Convert tab's overview).
 #include "app/headless_scene.h"
 #include "app/lang.h"
 #include "app/studio_model.h"
@@ -17,13 +19,61 @@
 #include "studio/wiring.h"
 #include "support/screens.h"
 #include "support/strings_bundle.h"
+#include "platform/audio_file.h"
+#include "support/test_env.h"
+#include "tools/filetools/dupe_finder_model.h"
+#include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
+
+namespace {
+
+void writeTone(const std::string& path, double seconds, double hz) {
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  AudioFileWriteSettings settings;
+  auto writer = AudioFileWriter::create(path, settings);
+  ASSERT_TRUE(writer);
+  std::vector<float> samples(size_t(seconds * 48000));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * float(std::sin(2 * M_PI * hz * double(i) / 48000));
+  const float* planes[] = {samples.data(), samples.data()};
+  ASSERT_TRUE(writer->write(planes, int64_t(samples.size())));
+  ASSERT_TRUE(writer->close());
+}
+
+// A music folder with two sets of copies, and one without any.
+std::pair<QString, QString> dupeFolders() {
+  const std::string root = testenv::scratchFolder("dupe_screens");
+  QDir(QString::fromStdString(root)).removeRecursively();
+  for (const char* name : {"Music/Album/01 Intro.wav", "Music/Backup 2024/01 Intro.wav", "Music/Exports/Intro (final).wav"})
+    writeTone(root + "/" + name, 6, 220);
+  for (const char* name : {"Music/Album/02 Night Drive.wav", "Music/Downloads/02 Night Drive copy.wav"})
+    writeTone(root + "/" + name, 4, 330);
+  writeTone(root + "/Clean/Take 1.wav", 2, 440);
+  writeTone(root + "/Clean/Take 2.wav", 2, 550);
+  return {QString::fromStdString(root + "/Music"), QString::fromStdString(root + "/Clean")};
+}
+
+// The duplicate finder, chosen anew, after a scan of the folder.
+void scanInPane(ToolsTabView& tab, const QString& folder) {
+  QTest::mouseClick(tab.button(QStringLiteral("info")), Qt::LeftButton);
+  QTest::mouseClick(tab.button(QStringLiteral("dupes")), Qt::LeftButton);
+  auto* pane = qobject_cast<DupeFinderView*>(tab.paneView());
+  ASSERT_TRUE(pane);
+  pane->model().addRoot(folder);
+  QTest::mouseClick(pane->findChild<QPushButton*>(QStringLiteral("du_scan")), Qt::LeftButton);
+  ASSERT_TRUE(testenv::processEventsUntil([pane] { return pane->model().scanned() && pane->model().busy().isEmpty(); }));
+}
+
+}  // namespace
 
 TEST(ToolsScreens, Pictures) {
   TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
@@ -32,6 +82,7 @@ TEST(ToolsScreens, Pictures) {
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  const auto [music, clean] = dupeFolders();
   for (const char* code : {"en", "de"}) {
     testenv::BundleLanguage language{QLatin1String(code)};
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
@@ -47,6 +98,10 @@ TEST(ToolsScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-info") + suffix);
     QTest::mouseClick(tab->button(QStringLiteral("rig")), Qt::LeftButton);
     testenv::saveScreen(view, QStringLiteral("tools-rig-preview") + suffix);
+    scanInPane(*tab, music);
+    testenv::saveScreen(view, QStringLiteral("tools-dupes") + suffix);
+    scanInPane(*tab, clean);
+    testenv::saveScreen(view, QStringLiteral("tools-dupes-clean") + suffix);
 
     QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
     auto* host = qobject_cast<ConvertTabHost*>(view.content());

@@ -6,6 +6,8 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "tools/filetools/dupe_finder_model.h"
+#include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/rig_preview_page.h"
 #include "tools/filetools/tools_info_view.h"
 #include "tools/filetools/tools_pane_button.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -87,6 +90,16 @@ TEST(ToolsTab, BarButtonsPanesAndTheRigPreview) {
   QTest::mouseClick(tab->button(QStringLiteral("dupes")), Qt::LeftButton);
   EXPECT_EQ(tab->pane(), "dupes");
   EXPECT_EQ(tab->button(QStringLiteral("dupes"))->toolTip(), talvenLocalized(QStringLiteral("tools_pane_dupes_help")));
+  // The duplicate finder is the studio's own pane, built anew each time it is chosen.
+  auto* dupes = qobject_cast<DupeFinderView*>(tab->paneView());
+  ASSERT_TRUE(dupes);
+  dupes->model().addRoot(QDir::tempPath());
+  ASSERT_EQ(dupes->model().roots().size(), 1u);
+  QTest::mouseClick(tab->button(QStringLiteral("null")), Qt::LeftButton);
+  QTest::mouseClick(tab->button(QStringLiteral("dupes")), Qt::LeftButton);
+  dupes = qobject_cast<DupeFinderView*>(tab->paneView());
+  ASSERT_TRUE(dupes);
+  EXPECT_TRUE(dupes->model().roots().empty());
 
   QTest::mouseClick(tab->button(QStringLiteral("codec")), Qt::LeftButton);
   ASSERT_TRUE(built);

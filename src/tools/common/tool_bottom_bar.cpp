@@ -29,14 +29,18 @@ QPushButton* ToolBottomBar::addButton(const QString& labelKey, const QKeySequenc
   auto* button = new QPushButton(this);
   button->setObjectName(labelKey);
   button->setFont(pointFont(11));
-  localizeText(*button, labelKey);
+  if (!labelKey.isEmpty()) localizeText(*button, labelKey);
   if (!key.isEmpty()) {
     button->setToolTip(key.toString(QKeySequence::NativeText));
-    const QPointer<QPushButton> target(button);
-    keys_->add(key, [target] { target->click(); },
-               [target] { return target && target->isEnabled() && target->isVisible(); });
+    addKey(*button, key);
   }
   if (mainAction) keepStyled(*button, [button] { styleProminentButton(*button, themeColor(QStringLiteral("accent"))); });
   buttons_->addWidget(button);
   return button;
+}
+
+void ToolBottomBar::addKey(QPushButton& button, const QKeySequence& key) {
+  const QPointer<QPushButton> target(&button);
+  keys_->add(key, [target] { target->click(); },
+             [target] { return target && target->isEnabled() && target->isVisible(); });
 }

@@ -19,8 +19,10 @@ class ToolBottomBar : public QWidget {
   // pane: the pane whose focus the keys need.
   explicit ToolBottomBar(QWidget& pane, QWidget* parent = nullptr);
   QHBoxLayout* leading() const { return leading_; }
-  // Appends a button labelled with the key's text.
+  // Appends a button labelled with the key's text (an empty key: the pane labels it).
   QPushButton* addButton(const QString& labelKey, const QKeySequence& key = {}, bool mainAction = false);
+  // One more key for a button of this bar.
+  void addKey(QPushButton& button, const QKeySequence& key);
 
  private:
   QHBoxLayout* leading_;

@@ -32,6 +32,9 @@ constexpr SymbolSource toolSymbols[] = {
     {"arrow.2.squarepath", "", ":/tool_symbols/tools/arrow-2-squarepath.svg"},
     {"arrow.left.arrow.right", "", ":/tool_symbols/tools/arrow-left-arrow-right.svg"},
     {"exclamationmark.triangle.fill", "", ":/tool_symbols/exclamationmark-triangle-fill.svg"},
+    {"externaldrive", "", ":/tool_symbols/settings/externaldrive.svg"},
+    {"circle", "", ":/tool_symbols/react/circle.svg"},
+    {"largecircle.fill.circle", "", ":/tool_symbols/tools/largecircle-fill-circle.svg"},
 };
 
 }  // namespace

@@ -1,0 +1,206 @@
+#include "tools/filetools/dupe_scan.h"
+
+#include "analysis/fnv1a.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "platform/audio_file.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kHashBlockFrames = 65'536;
+constexpr int64_t kCollectReportEvery = 200;
+
+bool isDupeAudioName(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return false;  // none, or a bare dot
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return std::ranges::find(dupeAudioExtensions, extension) != std::end(dupeAudioExtensions);
+}
+
+void report(const ToolProgress& progress, const QString& text, double fraction) {
+  if (progress) progress(text, fraction);
+}
+
+std::string newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+}  // namespace
+
+int64_t wastedBytes(const TLVDupeGroup& group) {
+  if (group.files.size() < 2) return 0;
+  int64_t sum = 0, largest = group.files.front().bytes;
+  for (const TLVDupeFile& file : group.files) {
+    sum += file.bytes;
+    largest = std::max(largest, file.bytes);
+  }
+  return sum - largest;
+}
+
+std::vector<std::string> collectAudioFiles(const std::string& root, const std::function<void(int64_t)>& counted) {
+  std::vector<std::string> files;
+  // Depth first, each folder's entries in name order, so a scan sees its files
+  // in the same order every time. Folders behind links are never entered.
+  std::vector<fs::path> folders{fs::path(root)};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      if (!it->path().filename().string().starts_with('.')) entries.push_back(*it);
+    std::ranges::sort(entries, [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::vector<fs::path> below;
+    for (const fs::directory_entry& entry : entries) {
+      const fs::file_status status = entry.symlink_status(error);
+      if (error) continue;
+      if (fs::is_directory(status)) {
+        below.push_back(entry.path());
+        continue;
+      }
+      if (!fs::is_regular_file(status) || !isDupeAudioName(entry.path())) continue;
+      files.push_back(entry.path().string());
+      if (counted && int64_t(files.size()) % kCollectReportEvery == 0) counted(int64_t(files.size()));
+    }
+    // Popped from the back: the first subfolder is walked next.
+    folders.insert(folders.end(), below.rbegin(), below.rend());
+  }
+  return files;
+}
+
+std::optional<TLVAudioHash> audioContentHash(const std::string& path) {
+  const auto reader = AudioFileReader::open(path);
+  if (!reader || !(reader->sampleRate() > 0) || reader->channelCount() < 1 || reader->length() < 1) return std::nullopt;
+  const auto channels = size_t(reader->channelCount());
+  std::vector<float> buffer(channels * size_t(kHashBlockFrames));
+  std::vector<float*> planes(channels);
+  for (size_t c = 0; c < channels; ++c) planes[c] = buffer.data() + c * size_t(kHashBlockFrames);
+
+  FNV1a64 hash;
+  int64_t total = 0;
+  for (;;) {
+    const int64_t got = reader->read(planes.data(), kHashBlockFrames);
+    // A file that cannot be read to its stated length has no hash: a partial one
+    // would group every same-size file cut short at the same place.
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    for (int64_t f = 0; f < got; ++f)
+      for (size_t c = 0; c < channels; ++c) {
+        const auto pattern = std::bit_cast<uint32_t>(planes[c][size_t(f)]);
+        for (int shift = 0; shift < 32; shift += 8) hash.add(uint8_t(pattern >> shift));
+      }
+    total += got;
+    if (got < kHashBlockFrames) break;
+  }
+  if (total != reader->length()) return std::nullopt;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.value));
+  return TLVAudioHash{text, double(reader->length()) / reader->sampleRate(), reader->sampleRate(),
+                      int64_t(reader->channelCount())};
+}
+
+std::optional<TLVFileStamp> dupeFileStamp(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return TLVFileStamp{int64_t(info.st_size),
+                      std::chrono::system_clock::time_point(
+                          std::chrono::duration_cast<std::chrono::system_clock::duration>(since))};
+}
+
+std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, double minSeconds,
+                                         const ToolProgress& progress) {
+  report(progress, talvenLocalized(QStringLiteral("du_p_collect")), 0.02);
+  std::vector<std::string> files;
+  {
+    std::unordered_set<std::string> seen;
+    for (const std::string& root : roots) {
+      const auto counted = [&progress](int64_t count) {
+        report(progress, talvenLocalizedFormat(QStringLiteral("du_p_collect_n"), {qint64(count)}), 0.02);
+      };
+      for (std::string& file : collectAudioFiles(root, progress ? counted : std::function<void(int64_t)>{}))
+        if (seen.insert(file).second) files.push_back(std::move(file));
+    }
+  }
+  talvenLog(TALVENLogLevel::info,
+            "Dupes: " + std::to_string(files.size()) + " Audiodateien in " + std::to_string(roots.size()) + " Wurzeln");
+  if (files.size() < 2) return {};
+
+  report(progress, talvenLocalized(QStringLiteral("du_p_size")), 0.1);
+  // Only files that share their exact size with another can hold the same audio
+  // in the same container: nothing else is decoded.
+  std::map<int64_t, std::vector<std::string>> bySize;
+  for (const std::string& file : files) {
+    const auto stamp = dupeFileStamp(file);
+    if (stamp && stamp->bytes >= 1) bySize[stamp->bytes].push_back(file);
+  }
+  std::vector<std::string> candidates;
+  for (auto& [size, bucket] : bySize)
+    if (bucket.size() >= 2) candidates.insert(candidates.end(), bucket.begin(), bucket.end());
+  talvenLog(TALVENLogLevel::info, "Dupes: " + std::to_string(candidates.size()) + " Kandidaten nach Groessenvergleich");
+  if (candidates.empty()) return {};
+
+  // Equal samples with another channel count are other audio (mono 2N frames
+  // against stereo N frames of the same floats): the count is part of the key.
+  std::map<std::pair<std::string, int64_t>, std::vector<TLVDupeFile>> byAudio;
+  std::vector<std::pair<std::string, int64_t>> keysInOrder;
+  const size_t n = candidates.size();
+  for (size_t i = 0; i < n; ++i) {
+    report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
+           0.1 + 0.85 * double(i) / double(n));
+    const std::string& path = candidates[i];
+    const auto audio = audioContentHash(path);
+    if (!audio) continue;
+    if (minSeconds > 0 && audio->seconds < minSeconds) continue;
+    TLVDupeFile file;
+    file.id = newID();
+    file.url = path;
+    file.name = fs::path(path).filename().string();
+    file.seconds = audio->seconds;
+    file.rate = audio->rate;
+    file.channels = audio->channels;
+    const auto stamp = dupeFileStamp(path);
+    file.bytes = stamp ? stamp->bytes : 0;
+    file.modified = stamp ? stamp->modified : std::chrono::system_clock::now();
+    file.keep = true;
+    auto key = std::make_pair(audio->hash, audio->channels);
+    auto& list = byAudio[key];
+    if (list.empty()) keysInOrder.push_back(std::move(key));
+    list.push_back(std::move(file));
+  }
+
+  std::vector<TLVDupeGroup> groups;
+  for (const auto& key : keysInOrder) {
+    std::vector<TLVDupeFile>& list = byAudio[key];
+    if (list.size() < 2) continue;
+    TLVDupeGroup group;
+    group.id = newID();
+    group.audioHash = key.first;
+    group.seconds = list.front().seconds;
+    std::ranges::stable_sort(list, {}, &TLVDupeFile::modified);
+    for (size_t f = 0; f < list.size(); ++f) list[f].keep = f == 0;
+    group.files = std::move(list);
+    groups.push_back(std::move(group));
+  }
+  std::ranges::stable_sort(groups, std::greater<>{}, [](const TLVDupeGroup& g) { return wastedBytes(g); });
+
+  int64_t wasted = 0;
+  for (const TLVDupeGroup& group : groups) wasted += wastedBytes(group);
+  talvenLog(TALVENLogLevel::info, "Dupes: " + std::to_string(groups.size()) + " Gruppen · " +
+                                      std::to_string(wasted / 1'048'576) + " MB doppelt");
+  report(progress, QString(), 1.0);
+  return groups;
+}
