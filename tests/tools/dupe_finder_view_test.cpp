@@ -36,6 +36,12 @@ std::string folderFor(const std::string& name) {
   return folder;
 }
 
+// Rows made anew show after the current event; those left are deleted then.
+void settle() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void writeTone(const std::string& path, size_t frames, double cycles) {
   QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
   AudioFileWriteSettings settings;
@@ -73,12 +79,14 @@ void drop(QWidget& pane, const QStringList& paths) {
 QPushButton* button(QWidget& pane, const char* name) { return pane.findChild<QPushButton*>(QLatin1String(name)); }
 
 QString shown(QWidget& pane, const char* name) {
+  settle();
   auto* label = pane.findChild<QLabel*>(QLatin1String(name));
   return label && label->isVisibleTo(&pane) ? label->text() : QString();
 }
 
 // The pane's group cards, as shown.
 QList<QWidget*> cards(QWidget& pane) {
+  settle();
   QList<QWidget*> out;
   for (QWidget* card : pane.findChildren<QWidget*>(QStringLiteral("group")))
     if (card->isVisibleTo(&pane)) out.push_back(card);
@@ -156,6 +164,7 @@ TEST_F(DupePane, FoldersComeByDropAndPanelOnceEachAndTheButtonsFollow) {
   EXPECT_EQ(view.model().roots()[2], root + "/three");
 
   // Each row removes its own folder.
+  settle();
   QList<QToolButton*> removes = view.findChildren<QToolButton*>(QStringLiteral("removeRoot"));
   ASSERT_EQ(removes.size(), 3);
   std::ranges::sort(removes, {}, [](QToolButton* b) { return b->mapTo(b->window(), QPoint()).y(); });

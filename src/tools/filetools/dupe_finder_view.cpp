@@ -117,6 +117,12 @@ void emptyLayout(QLayout& layout) {
   }
 }
 
+// The key's text through the tools' lookup, now and after every change of language.
+template <class Widget>
+void showKey(Widget& widget, const QString& key) {
+  followLanguage(widget, [&widget, key] { widget.setText(talvenLocalized(key)); });
+}
+
 QString folderOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).path(); }
 
 }  // namespace
@@ -145,7 +151,7 @@ DupeFinderView::DupeFinderView(QWidget* parent) : ToolPane(parent), model_(new D
   auto* cleanText = new QLabel(clean_);
   cleanText->setObjectName(QStringLiteral("cleanText"));
   cleanText->setFont(pointFont(11));
-  localizeText(*cleanText, QStringLiteral("du_clean"));
+  showKey(*cleanText, QStringLiteral("du_clean"));
   cleanRow->addWidget(cleanText);
   cleanRow->addStretch(1);
   keepStyled(*clean_, [cleanMark, cleanText, this] {
@@ -215,7 +221,7 @@ QWidget* DupeFinderView::buildRootsCard() {
   auto* add = new QPushButton(card);
   add->setObjectName(QStringLiteral("addRoot"));
   add->setFont(pointFont(10));
-  localizeText(*add, QStringLiteral("du_add_root"));
+  showKey(*add, QStringLiteral("du_add_root"));
   connect(add, &QPushButton::clicked, model_, &DupeFinderModel::addRootsFromPanel);
   titleRow->addWidget(add);
   card->rows()->addLayout(titleRow);
@@ -229,14 +235,14 @@ QWidget* DupeFinderView::buildRootsCard() {
   dropHint_->setFont(pointFont(11));
   dropHint_->setAlignment(Qt::AlignCenter);
   dropHint_->setContentsMargins(0, 18, 0, 18);
-  localizeText(*dropHint_, QStringLiteral("du_drop"));
+  showKey(*dropHint_, QStringLiteral("du_drop"));
   card->rows()->addWidget(dropHint_);
 
   auto* minRow = new QHBoxLayout;
   minRow->setSpacing(8);
   auto* minLabel = new QLabel(card);
   minLabel->setFont(pointFont(10));
-  localizeText(*minLabel, QStringLiteral("du_min_len"));
+  showKey(*minLabel, QStringLiteral("du_min_len"));
   minRow->addWidget(minLabel);
   minimum_ = new QLineEdit(card);
   minimum_->setObjectName(QStringLiteral("minSeconds"));
@@ -249,7 +255,7 @@ QWidget* DupeFinderView::buildRootsCard() {
   minRow->addWidget(unit);
   auto* hint = new QLabel(card);
   hint->setFont(pointFont(10));
-  localizeText(*hint, QStringLiteral("du_min_hint"));
+  showKey(*hint, QStringLiteral("du_min_hint"));
   minRow->addWidget(hint);
   minRow->addStretch(1);
   card->rows()->addLayout(minRow);
