@@ -4,6 +4,7 @@
 #include "app/tool_pane_keys.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
+#include "core/localized_text.h"
 #include "export/transform_styles.h"
 
 #include <QHBoxLayout>
@@ -29,7 +30,8 @@ QPushButton* ToolBottomBar::addButton(const QString& labelKey, const QKeySequenc
   auto* button = new QPushButton(this);
   button->setObjectName(labelKey);
   button->setFont(pointFont(11));
-  if (!labelKey.isEmpty()) localizeText(*button, labelKey);
+  if (!labelKey.isEmpty())
+    followLanguage(*button, [button, labelKey] { button->setText(talvenLocalized(labelKey)); });
   if (!key.isEmpty()) {
     button->setToolTip(key.toString(QKeySequence::NativeText));
     addKey(*button, key);

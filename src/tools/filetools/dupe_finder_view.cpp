@@ -201,6 +201,8 @@ DupeFinderView::DupeFinderView(QWidget* parent) : ToolPane(parent), model_(new D
   scan_ = bar->addButton(QStringLiteral("du_scan"), QKeySequence(Qt::CTRL | Qt::Key_R), true);
   connect(scan_, &QPushButton::clicked, model_, &DupeFinderModel::startScan);
   parts()->addWidget(bar);
+  // Without results the parts keep to the top; the results area, when shown, takes the room.
+  parts()->addStretch(0);
 
   connect(model_, &DupeFinderModel::changed, this, &DupeFinderView::refresh);
   keepStyled(*this, [this] { refresh(); });
