@@ -30,7 +30,7 @@ std::string deckObjectColorKey(const std::string& id, float level) {
   if (ofDeck(id)) return deckBallRules.colorKey(id, level).value_or(std::string{});
   if (ballColorModeDefault == "level") {
     const double x = std::isnan(level) ? 1.0 : std::clamp(double(level), 0.0, 1.0);
-    return "L" + std::to_string(int64_t(std::floor(20 * x)));
+    return "l" + std::to_string(int64_t(std::floor(20 * x)));
   }
   return ballColorModeDefault + ballColorHexDefault;
 }

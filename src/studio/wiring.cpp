@@ -170,7 +170,7 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
-//   media, dj: the hand-over's stopMediaPlayer, ejectDJDeck, clearDJDecks
+//   media:     the hand-over's stopMediaPlayer
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main
 // view's commands and events (registerSlots, when the view shows).
@@ -206,6 +206,8 @@ void wireProgram() {
   wireLiftScene();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
+  //    The DJ decks: their balls in the space monitor and their hand-over steps.
+  wireDJ(spaceMonitorHub());
   //    The reactive runtime's resets, on the transport and mixer above, and
   //    the rehearsal, which the hand-over stops.
   wireReactRuntime(mixer);

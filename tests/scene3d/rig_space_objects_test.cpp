@@ -247,7 +247,7 @@ TEST_F(RigSpaceObjects, BallColourRules) {
   } cases[] = {
       {"palette", 0.3f, base, "paletteFF8000"},
       {"single", 0.3f, {1, 128.0 / 255, 0, 1}, "singleFF8000"},
-      {"level", 0.25f, {0.5, 0.85, 0.15, 1}, "L5"},
+      {"level", 0.25f, {0.5, 0.85, 0.15, 1}, "l5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

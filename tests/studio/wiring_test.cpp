@@ -2,6 +2,7 @@
 // program's wiring is the same whatever order they come up in.
 #include "analysis/loudness.h"
 #include "analysis/loudness_hooks.h"
+#include "app/tab_handover.h"
 #include "app/lang.h"
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
@@ -22,6 +23,7 @@
 #include "mixer/time_driver.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "scene3d/ball_colors.h"
 #include "player/player_library.h"
 #include "support/test_signals.h"
 #include "tlvd/delivery_stream.h"
@@ -74,6 +76,9 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"revealInFinder", [] { return revealInFinder.isFilled(); }},
       {"openURLHook", [] { return openURLHook.isFilled(); }},
       {"engine services", [] { return static_cast<bool>(_TALVENEngine::shared().services.routeBeds); }},
+      {"deckBallRules", [] { return deckBallRules.owns.isFilled() && deckBallRules.colorKey.isFilled(); }},
+      {"ejectDJDeck", [] { return tabHandoverSteps.ejectDJDeck.isFilled(); }},
+      {"clearDJDecks", [] { return tabHandoverSteps.clearDJDecks.isFilled(); }},
   };
 }
 

@@ -1,0 +1,21 @@
+#include "app/shell_scene.h"
+#include "app/tab_handover.h"
+#include "dj/deck_viz.h"
+#include "dj/dj_engine.h"
+#include "scene3d/ball_colors.h"
+#include "studio/wiring.h"
+
+#include <QColor>
+
+void wireDJ(ShellSpaceMonitor& hub) {
+  deckSpaceScene = &hub.space();
+  deckBallRules.owns.fill(deckBallOwns);
+  deckBallRules.color.fill([](const std::string& id, TALVENColor base, float level) {
+    const QColor palette = QColor::fromRgbF(float(base.r), float(base.g), float(base.b), float(base.a));
+    return sceneColor(deckBallColor(id, palette, level));
+  });
+  deckBallRules.colorKey.fill(deckBallColorKey);
+  deckBallRules.pumps.fill(deckBallPumps);
+  tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { TALVENDJEngine::shared().eject(slot); });
+  tabHandoverSteps.clearDJDecks.fill([] { TALVENDJEngine::shared().clearDJDecks(); });
+}

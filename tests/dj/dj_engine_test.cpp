@@ -1,0 +1,240 @@
+// The DJ deck engine on its own mixer and disk streamer: loads with their
+// prefixes, groups and failures, the decks' balls, start, stop and gains, the
+// slot suggestion, normalisation, eject, and a load that returns after the
+// tab hand-over cleared the decks.
+#include "core/loudness_cache.h"
+#include "core/settings_mirrors.h"
+#include "dj/deck_viz.h"
+#include "dj/dj_engine.h"
+#include "dj/dj_fixture.h"
+#include "mixer/stream_engine.h"
+#include "mixer/voice_mixer.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+using djtest::Track;
+
+class DJEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mixer.setDefaultSpeakers(); }
+  void TearDown() override {
+    engine.eject("a");
+    engine.eject("b");
+    streams.stop();
+    lufsNormalizeOn = false;
+    lufsTargetLUFS = -14.0f;
+    playerLoudnessGain = 1.0f;
+  }
+
+  // Loads and waits for the completion; its error key.
+  std::string loadAndWait(const QString& package, const std::string& slot) {
+    std::optional<std::string> result;
+    engine.load(package, slot, [&result](const std::string& key) { result = key; });
+    EXPECT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
+    return result.value_or("timeout");
+  }
+
+  float gainOf(const std::string& key) {
+    return mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))].gain;
+  }
+
+  TALVENVoiceMixer mixer;
+  TALVENStreamEngine streams{mixer};
+  int plays = 0;
+  TALVENDJEngine engine{{&mixer, &streams, [this] { ++plays; }, {}}};
+};
+
+TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
+  const QString first = djtest::makePackage("Set One.tlv", {{"t1", "Tomato"},
+                                                            {"t2", "Pad"},
+                                                            {"trk_a8080c1d", "Pad"},
+                                                            {"s", "Vocal lead", "stem.sub"},
+                                                            {"u", "kick", "stem.unknown", 2}});
+  LogCapture log;
+  EXPECT_EQ(loadAndWait(first, "a"), "");
+  ASSERT_TRUE(engine.isLoaded("a"));
+  const TLVDJDeck& a = engine.decks.at("a");
+  EXPECT_EQ(a.deck->prefix, "DJA0/");
+  EXPECT_EQ(a.title, "Set One");
+  const std::map<std::string, std::string> groups = {
+      {"DJA0/t1", "drums"}, {"DJA0/t2", "atmo"}, {"DJA0/trk_a8080c1d", "bass"}, {"DJA0/s", "bass"}, {"DJA0/u", "atmo"}};
+  for (const auto& [key, group] : groups) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(a.groups.at(key), group);
+    EXPECT_EQ(a.groups.at(key + "#R"), group);
+  }
+  // Stopped after the load: every object silent in the mixer.
+  EXPECT_TRUE(a.muted);
+  EXPECT_EQ(a.gain, 0.0f);
+  EXPECT_EQ(a.userGain, 0.8f);
+  ASSERT_EQ(a.deck->keys.size(), 6u);  // the stereo track's "#R" too
+  for (const std::string& key : a.deck->keys) EXPECT_EQ(gainOf(key), 0.0f) << key;
+  EXPECT_EQ(engine.loading.size(), 0u);
+  EXPECT_EQ(log.startingWith("DJ a: "), std::vector<std::string>{"DJ a: 6 Objekte aus Set One.tlv"});
+
+  // Its balls: numbered from 1, indexed from 0, pumped by the motion driver.
+  ASSERT_EQ(djDeckObjects["a"].size(), 5u);
+  EXPECT_EQ(djDeckObjects["a"][2], (TLVDeckObject{"DJA0/trk_a8080c1d", 3, {0, 0, 1}}));
+  EXPECT_EQ(deckObjectIndex.at("DJA0/trk_a8080c1d"), 2);
+  EXPECT_EQ(deckOfObjectKey.at("DJA0/u"), "a");
+  EXPECT_EQ(playerSceneObjects.size(), 5u);
+
+  // The next accepted load, into the other slot, takes the next serial.
+  const QString drums = djtest::makePackage("Drums.TLV", {{"k1", "kick", {}, 2}, {"k2", "snare"}, {"k3", "hat"}});
+  EXPECT_EQ(loadAndWait(drums, "b"), "");
+  EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB1/");
+  EXPECT_EQ(engine.groupObjectCount("drums", "b"), 6);
+  EXPECT_EQ(engine.groupObjectCount("drums", "a"), 2);
+  EXPECT_EQ(engine.groupObjectCount("drums", "c"), 0);
+  EXPECT_EQ(playerSceneObjects.size(), 8u);
+
+  // Eject: objects, stream sources and balls go.
+  const size_t sources = streams.sourceCount();
+  engine.eject("a");
+  EXPECT_FALSE(engine.isLoaded("a"));
+  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/t1"));
+  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/u#R"));
+  EXPECT_EQ(streams.sourceCount(), sources - 6);
+  EXPECT_TRUE(djDeckObjects["a"].empty());
+  EXPECT_FALSE(deckOfObjectKey.contains("DJA0/t1"));
+  EXPECT_EQ(playerSceneObjects.size(), 3u);
+}
+
+TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
+  const QString good = djtest::makePackage("good.tlv", {{"k", "kick"}});
+  EXPECT_EQ(loadAndWait(good, "a"), "");
+  EXPECT_EQ(engine.serial, 1);
+
+  // The extension first: nothing changes, not even the serial; even while busy.
+  const QString zip = djtest::makePackage("other.zip", {{"k", "kick"}});
+  engine.loading.insert("a");
+  std::string key;
+  engine.load(zip, "a", [&key](const std::string& k) { key = k; });
+  EXPECT_EQ(key, "dj_err_not_tlv");
+  engine.load(good, "a", [&key](const std::string& k) { key = k; });
+  EXPECT_EQ(key, "dj_err_busy");
+  EXPECT_EQ(engine.serial, 1);
+  engine.loading.clear();
+
+  // A file that does not unpack, and a package without a playable stem.
+  const QString broken = QString::fromStdString(testenv::scratchFolder("dj_packages") + "/broken.tlv");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip archive");
+  }
+  EXPECT_EQ(loadAndWait(broken, "a"), "dj_err_unpack");
+  const QString silent = djtest::makePackage("silent.tlv", {{"k", "kick", {}, 1, 1.0f, 0, 0, 1, false}});
+  EXPECT_EQ(loadAndWait(silent, "a"), "dj_err_load");
+  EXPECT_EQ(engine.serial, 3);
+  EXPECT_TRUE(engine.loading.empty());
+  ASSERT_TRUE(engine.isLoaded("a"));
+  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
+  EXPECT_TRUE(mixer.keyToObject.contains("DJA0/k"));
+
+  // A second load onto a slot being loaded is busy; the other slot proceeds.
+  std::optional<std::string> first, second, other;
+  engine.load(good, "a", [&first](const std::string& k) { first = k; });
+  engine.load(good, "a", [&second](const std::string& k) { second = k; });
+  engine.load(good, "b", [&other](const std::string& k) { other = k; });
+  EXPECT_EQ(second, "dj_err_busy");
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return first && other; }));
+  EXPECT_EQ(*first, "");
+  EXPECT_EQ(*other, "");
+  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA3/");
+  EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB4/");
+  // The replaced deck left the mixer.
+  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/k"));
+}
+
+TEST_F(DJEngineTest, StartStopGainsAndSlotSuggestion) {
+  const QString package = djtest::makePackage("play.tlv", {{"k", "kick", {}, 1, 0.5f}});
+  EXPECT_EQ(engine.suggestSlot(), "a");
+  ASSERT_EQ(loadAndWait(package, "a"), "");
+  engine.setGain("a", 1.7f);
+  EXPECT_EQ(engine.decks.at("a").userGain, 1.0f);
+  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);  // stopped
+  EXPECT_FALSE(engine.isPlaying("a"));
+  EXPECT_EQ(engine.suggestSlot(), "a");
+  engine.setPlaying("a", true);
+  EXPECT_TRUE(engine.isPlaying("a"));
+  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(engine.decks.at("a").gain, 1.0f);
+  EXPECT_EQ(engine.suggestSlot(), "b");
+  engine.setGain("a", -0.2f);
+  EXPECT_EQ(engine.decks.at("a").userGain, 0.0f);
+  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);
+  engine.setGain("a", 0.6f);
+  engine.applyMix();  // past the throttle of the gain changes above
+  EXPECT_FLOAT_EQ(gainOf("DJA0/k"), 0.6f * 0.5f);
+
+  ASSERT_EQ(loadAndWait(package, "b"), "");
+  mixer.isPlaying = true;
+  engine.setPlaying("b", true);
+  EXPECT_EQ(plays, 1);  // the mixer plays already
+  EXPECT_EQ(engine.suggestSlot(), "a");  // both play
+  engine.setPlaying("a", false);
+  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);
+  EXPECT_EQ(engine.suggestSlot(), "a");
+  mixer.isPlaying = false;
+  // A slot without a deck ignores all of it.
+  engine.setPlaying("c", true);
+  engine.setGain("c", 0.5f);
+  EXPECT_FALSE(engine.isLoaded("c"));
+}
+
+TEST_F(DJEngineTest, NormalisationGain) {
+  const struct {
+    std::optional<float> lufs;
+    float outputGain;
+    float want;
+  } cases[] = {
+      {-20.0f, 1.0f, std::pow(10.0f, 6.0f / 20.0f)},
+      {-20.0f, 2.0f, std::pow(10.0f, 6.0f / 20.0f) / 2.0f},
+      {-75.0f, 2.0f, 0.5f},
+      {30.0f, 1.0f, 0.05f},
+      {-40.0f, 0.0f, 8.0f / 0.001f},
+      {std::nullopt, 2.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lufs.value_or(999));
+    EXPECT_NEAR(deckNormalizationGain(c.lufs, -14.0f, c.outputGain), c.want, c.want * 1e-5);
+  }
+  // Through a load: the base gains carry the package's own normalisation.
+  lufsNormalizeOn = true;
+  playerLoudnessGain = 2.0f;
+  const QString package = djtest::makePackage("loud.tlv", {{"k", "kick", {}, 1, 0.5f}}, {}, std::string(" -20\n"));
+  ASSERT_EQ(loadAndWait(package, "a"), "");
+  EXPECT_NEAR(engine.decks.at("a").base.at("DJA0/k"), 0.5f * std::pow(10.0f, 0.3f) / 2.0f, 1e-5);
+  lufsNormalizeOn = false;
+  ASSERT_EQ(loadAndWait(package, "b"), "");
+  EXPECT_EQ(engine.decks.at("b").base.at("DJB1/k"), 0.5f);
+}
+
+TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
+  const QString package = djtest::makePackage("late.tlv", {{"k", "kick", {}, 2}});
+  const size_t keys = mixer.keyToObject.size();
+  std::optional<std::string> result;
+  engine.load(package, "a", [&result](const std::string& k) { result = k; });
+  // The hand-over runs before the load's background part returns.
+  engine.eject("a");
+  engine.eject("b");
+  engine.clearDJDecks();
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
+  EXPECT_EQ(*result, "");
+  EXPECT_EQ(mixer.keyToObject.size(), keys);
+  EXPECT_TRUE(engine.decks.empty());
+  EXPECT_TRUE(engine.loading.empty());
+  // The slot takes a new load at once.
+  EXPECT_EQ(loadAndWait(package, "a"), "");
+  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA1/");
+}
+
+}  // namespace
