@@ -113,18 +113,9 @@ inline float appliedRolloffFactor = 1.0f;
 inline float foldLawDB = -3.0f;
 inline std::string rigOutputMode = "binaural";
 inline std::vector<std::string> playerSceneObjects;  // object keys
-// One ball of a DJ deck: the object key of its track (never the "#R" partner),
-// its number in the deck counted from 1, and its position as loaded (the base
-// every morph starts from).
-struct TLVDeckObject {
-  std::string key;
-  int64_t number = 0;
-  TALVENPosition base;
-  friend bool operator==(const TLVDeckObject&, const TLVDeckObject&) = default;
-};
-// The DJ decks' balls (deck slot → balls in order), whether the DJ view shows,
-// and the media player's two peak levels (linear).
-inline std::map<std::string, std::vector<TLVDeckObject>> djDeckObjects;
+// The DJ decks' visualisation objects (deck id → object keys), whether the DJ
+// view shows, and the media player's two peak levels (linear).
+inline std::map<std::string, std::vector<std::string>> djDeckObjects;
 inline bool djViewActive = false;
 inline float avPeakLevels[2] = {0.0f, 0.0f};
 inline std::set<std::string> ballMutedTracks;

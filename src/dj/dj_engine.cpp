@@ -211,7 +211,7 @@ void TALVENDJEngine::eject(const std::string& slot) {
   // so nothing else would ever take these sources away).
   for (const std::string& key : keys) services_.streams->setSource(key, nullptr);
   decks.erase(it);
-  djDeckObjects[slot] = {};
+  deckObjectRegistry[slot] = {};
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   publishDeckObjects(*this);

@@ -1,9 +1,10 @@
+#include "studio/dj_wiring.h"
+
 #include "app/shell_scene.h"
 #include "app/tab_handover.h"
 #include "dj/deck_viz.h"
 #include "dj/dj_engine.h"
 #include "scene3d/ball_colors.h"
-#include "studio/wiring.h"
 
 #include <QColor>
 

@@ -26,6 +26,7 @@
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "project/motion_driver.h"
+#include "studio/dj_wiring.h"
 #include "studio/scene_transactions.h"
 #include "platform/thread_checks.h"
 #include "motion/move_target.h"

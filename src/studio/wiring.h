@@ -161,9 +161,6 @@ void revealInFileManager(const QString& path, QDBusConnection& bus);
 
 // The player's playlists mirror the setlist store (made and scanned here).
 void wireSetlists();
-// The DJ decks' balls reach the space monitor, whose colour rules ask the
-// decks' settings; the tab hand-over ejects and clears the DJ engine's decks.
-void wireDJ(ShellSpaceMonitor& hub);
 struct PlayerTabServices;
 // What the play tab's model reaches: the mixer's transport and objects, the
 // shared video sync, the registry's windows, the studio model (which loads

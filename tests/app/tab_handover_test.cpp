@@ -94,7 +94,7 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
   transportTime.store(12.0);
   avPeakLevels[0] = avPeakLevels[1] = 0.7f;
   playerSceneObjects = {"STR/x"};
-  djDeckObjects["a"] = {{"DJ/a", 1, {}}};
+  djDeckObjects["a"] = {"DJ/a"};
   LogCapture log;
   currentTab = TALVENMainTab::dj;
   tabHandover(TALVENMainTab::dj, TALVENMainTab::welcome);

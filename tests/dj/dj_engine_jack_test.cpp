@@ -83,6 +83,11 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   dj.setPlaying("a", true);
   ASSERT_TRUE(live->isPlaying);
 
+  {
+    // Deck a sounds (the recording starts at its first block).
+    const TALVENVoiceMixer::SoundObject& kick = live->objects()[size_t(live->keyToObject.at("DJA0/kick"))];
+    ASSERT_TRUE(recorder.record(4800)) << "deck a silent: gain " << kick.gain << ", voice " << kick.voice;
+  }
   // Deck b arrives while deck a plays: installed between two blocks of the
   // recording, it must not sound until it starts.
   std::string loadedB;

@@ -20,7 +20,7 @@ namespace djtest {
 struct Track {
   std::string id;
   std::string name;
-  std::optional<std::string> role;  // genre_role
+  std::optional<std::string> role = std::nullopt;  // genre_role
   int channels = 1;
   float volume = 1.0f;
   float x = 0, y = 0, z = 1;

@@ -10,7 +10,7 @@
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "scene3d/ball_colors.h"
-#include "studio/wiring.h"
+#include "studio/dj_wiring.h"
 
 #include <gtest/gtest.h>
 
