@@ -2,6 +2,7 @@
 // an independent JACK client: each deck's sine, measured by NumPy's FFT against
 // the deck alone at full lane gain, follows the crossfade law; a stopped deck,
 // and a deck installed into the playing mixer, stay silent until they start.
+#include "core/settings_mirrors.h"
 #include "dj/dj_engine.h"
 #include "dj/dj_fixture.h"
 #include "mixer/output_engine.h"
@@ -49,6 +50,17 @@ std::pair<double, double> toneAmplitudes(const JackRecorder::Planes& planes, siz
 
 double dB(double ratio) { return 20 * std::log10(std::max(ratio, 1e-300)); }
 
+// What the mixer holds of a deck's track, for a recording that never heard it.
+std::string stateOf(TALVENVoiceMixer& mixer, const std::string& key) {
+  const auto it = mixer.keyToObject.find(key);
+  if (it == mixer.keyToObject.end()) return key + ": no object";
+  const TALVENVoiceMixer::SoundObject& o = mixer.objects()[static_cast<size_t>(it->second)];
+  const TALVENVoicePlayback& p = o.playback;
+  return key + ": gain " + std::to_string(o.gain) + ", voice " + std::to_string(o.voice) + ", ring " +
+         std::to_string(p.streamVF ? p.streamVF->load() : -1) + " … " + std::to_string(p.streamVT ? p.streamVT->load() : -1) +
+         ", playhead " + std::to_string(mixer.masterPlayhead.load());
+}
+
 TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
@@ -56,8 +68,13 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   JackRecorder recorder(recorderName, 16);
   ASSERT_TRUE(recorder.ok());
 
-  const QString packageA = djtest::makePackage("deck_a.tlv", {{"kick", "kick"}}, {kHzA, 0.05f, 30});
-  const QString packageB = djtest::makePackage("deck_b.tlv", {{"kick", "kick"}}, {kHzB, 0.05f, 30});
+  const QString packageA = djtest::makePackage("deck_a.tlv", {{"kick", "kick"}}, {kHzA, 0.05f, 20});
+  const QString packageB = djtest::makePackage("deck_b.tlv", {{"kick", "kick"}}, {kHzB, 0.05f, 20});
+  // Freewheel runs the server far faster than the disk thread tops the rings
+  // up: rings that hold each deck whole (filled at the load) keep the
+  // recordings free of underruns, which would end the tones early and spread
+  // clicks over every bin.
+  streamRingSeconds = 28.0;
 
   auto live = std::make_unique<TALVENVoiceMixer>();
   TALVENStreamEngine streams(*live);
@@ -77,22 +94,30 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
     dj.load(package, slot, [&result](const std::string& key) { result = key; });
     return testenv::processEventsUntil([&] { return result.has_value(); }) ? *result : std::string("timeout");
   };
+  // The transport runs only while a recording listens, so the decks' time
+  // is spent in the recordings alone.
+  const auto recordPlaying = [&](size_t frames, const JackRecorder::Cue& cue = {}) {
+    auto planes = recorder.record(frames, [&live] { live->isPlaying = true; }, cue);
+    live->isPlaying = false;
+    return planes;
+  };
   const std::vector<DJGroupLane> lanes = {{"drums", 0.5f, 0.3f, false, false}};
   ASSERT_EQ(load(packageA, "a"), "");
   dj.setMix("power", lanes, 0.0f);
   dj.setPlaying("a", true);
-  ASSERT_TRUE(live->isPlaying);
+  ASSERT_TRUE(live->isPlaying);  // the deck's start started the transport
+  live->isPlaying = false;
 
   {
     // Deck a sounds (the recording starts at its first block).
     const TALVENVoiceMixer::SoundObject& kick = live->objects()[size_t(live->keyToObject.at("DJA0/kick"))];
-    ASSERT_TRUE(recorder.record(4800)) << "deck a silent: gain " << kick.gain << ", voice " << kick.voice;
+    ASSERT_TRUE(recordPlaying(4800, {})) << stateOf(*live, "DJA0/kick") << " (voice " << kick.voice << ")";
   }
   // Deck b arrives while deck a plays: installed between two blocks of the
   // recording, it must not sound until it starts.
   std::string loadedB;
-  const auto arrival = recorder.record(48000, {}, {4800, [&] { loadedB = load(packageB, "b"); }});
-  ASSERT_TRUE(arrival);
+  const auto arrival = recordPlaying(48000, {4800, [&] { loadedB = load(packageB, "b"); }});
+  ASSERT_TRUE(arrival) << stateOf(*live, "DJA0/kick") << "; " << stateOf(*live, "DJB1/kick");
   ASSERT_EQ(loadedB, "");
   const auto [aAlone, bStopped] = toneAmplitudes(*arrival, 24000, 24000);
   EXPECT_LT(dB(toneAmplitudes(*arrival, 0, 48000).second), -90.0);
@@ -101,17 +126,18 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
 
   // Deck b at full lane gain, deck a's lane closed.
   dj.setPlaying("b", true);
+  live->isPlaying = false;
   dj.setMix("power", lanes, 1.0f);
-  const auto full = recorder.record(36000);
-  ASSERT_TRUE(full);
+  const auto full = recordPlaying(36000, {});
+  ASSERT_TRUE(full) << stateOf(*live, "DJA0/kick") << "; " << stateOf(*live, "DJB1/kick");
   const double bAlone = toneAmplitudes(*full, 12000, 24000).second;
   EXPECT_GT(dB(bAlone), -60.0);
 
   for (const float xfade : {0.0f, 0.35f, 0.5f, 0.575f, 1.0f}) {
     SCOPED_TRACE(xfade);
     dj.setMix("power", lanes, xfade);
-    const auto recorded = recorder.record(36000);
-    ASSERT_TRUE(recorded);
+    const auto recorded = recordPlaying(36000, {});
+    ASSERT_TRUE(recorded) << stateOf(*live, "DJA0/kick") << "; " << stateOf(*live, "DJB1/kick");
     // After the glide (1/30 s) the gains hold.
     const auto [a, b] = toneAmplitudes(*recorded, 12000, 24000);
     const float t = djLanePosition(xfade, 0.5f, 0.3f);
@@ -129,17 +155,17 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   // A stopped deck is silent again.
   dj.setPlaying("b", false);
   dj.setMix("power", lanes, 0.5f);
-  const auto stopped = recorder.record(36000);
+  const auto stopped = recordPlaying(36000, {});
   ASSERT_TRUE(stopped);
   const auto [aHalf, bOff] = toneAmplitudes(*stopped, 12000, 24000);
   EXPECT_NEAR(dB(aHalf / aAlone), dB(djDeckAGain("power", 0.5f)), 0.3);
   EXPECT_LT(dB(bOff), -90.0);
 
-  live->isPlaying = false;
   output.stopEngine();
   dj.eject("a");
   dj.eject("b");
   streams.stop();
+  streamRingSeconds = 4.0;
 }
 
 }  // namespace
