@@ -45,7 +45,7 @@ void tabHandover(TALVENMainTab from, TALVENMainTab to) {
   djDeckObjects.clear();
   steps.clearSpaceMonitorBalls();
   steps.resetLiveLoudness();
-  avPeakLevels[0] = avPeakLevels[1] = 0.0f;
+  for (auto& peak : avPeakLevels) peak.store(0.0f, std::memory_order_relaxed);
   playerGain.store(1.0f, std::memory_order_relaxed);
   playerLoudnessGain.store(1.0f, std::memory_order_relaxed);
   transportTime.store(0.0, std::memory_order_relaxed);

@@ -117,7 +117,9 @@ inline std::vector<std::string> playerSceneObjects;  // object keys
 // view shows, and the media player's two peak levels (linear).
 inline std::map<std::string, std::vector<std::string>> djDeckObjects;
 inline bool djViewActive = false;
-inline float avPeakLevels[2] = {0.0f, 0.0f};
+// Writer of avPeakLevels: the media player's render thread (and resets on the
+// main thread); reader: the player tick.
+inline std::atomic<float> avPeakLevels[2] = {0.0f, 0.0f};
 inline std::set<std::string> ballMutedTracks;
 inline std::set<std::string> ballSoloTracks;
 inline int64_t sceneObjectCount = 0;

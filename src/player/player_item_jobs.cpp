@@ -1,5 +1,6 @@
 #include "player/player_item_jobs.h"
 
+#include "core/loudness_cache.h"
 #include "core/package_cache.h"
 #include "player/media_duration.h"
 #include "player/player_import_cache.h"
@@ -23,5 +24,6 @@ PlayerItemJobs playerItemJobs() {
   jobs.deliveryDuration = deliveryDurationSeconds;
   jobs.mediaDuration = [](const QString& path) { return mediaDurationSeconds(path.toStdString()); };
   jobs.loadCover = [](const QString& path) { return loadDeliveryCover(path.toStdString()); };
+  jobs.measureLoudness = [](const QString& path) { measurePlayerItemLoudness(path, nullptr); };
   return jobs;
 }

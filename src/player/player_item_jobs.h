@@ -23,6 +23,8 @@ struct PlayerItemJobs {
   std::function<double(const QString& path)> mediaDuration;
   // The cover stored in a package, or none.
   std::function<std::optional<QImage>(const QString& path)> loadCover;
+  // Measures a file's loudness into the loudness cache.
+  std::function<void(const QString& path)> measureLoudness;
 };
 
 PlayerItemJobs playerItemJobs();

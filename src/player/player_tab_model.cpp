@@ -65,8 +65,15 @@ void PlayerTabModel::setCrossfadeSec(int seconds) {
   assign(*this, crossfadeSec_, seconds, &PlayerTabModel::crossfadeSecChanged);
 }
 void PlayerTabModel::setHint(const QString& hint) { assign(*this, hint_, hint, &PlayerTabModel::hintChanged); }
-void PlayerTabModel::setVolume(double volume) { assign(*this, volume_, volume, &PlayerTabModel::volumeChanged); }
-void PlayerTabModel::setMuted(bool muted) { assign(*this, muted_, muted, &PlayerTabModel::mutedChanged); }
+// On the media player the volume and mute are part of its gain.
+void PlayerTabModel::setVolume(double volume) {
+  assign(*this, volume_, volume, &PlayerTabModel::volumeChanged);
+  if (engine_ == QLatin1String("av")) applyFadeGain();
+}
+void PlayerTabModel::setMuted(bool muted) {
+  assign(*this, muted_, muted, &PlayerTabModel::mutedChanged);
+  if (engine_ == QLatin1String("av")) applyFadeGain();
+}
 void PlayerTabModel::setLoading(bool loading) { assign(*this, loading_, loading, &PlayerTabModel::loadingChanged); }
 void PlayerTabModel::setEngine(const QString& engine) { assign(*this, engine_, engine, &PlayerTabModel::engineChanged); }
 void PlayerTabModel::setNowInfo(const QStringList& lines) { assign(*this, nowInfo_, lines, &PlayerTabModel::nowInfoChanged); }
@@ -123,10 +130,10 @@ void PlayerTabModel::playItem(int64_t index) {
       break;
     case PlayerItemKind::av:
       if (services_.closeWindow) services_.closeWindow(videoWindow);
-      if (services_.playPlain) services_.playPlain(path, index);
+      playPlain(path, index);
       break;
     case PlayerItemKind::video:
-      if (services_.playPlain) services_.playPlain(path, index);
+      playPlain(path, index);
       if (services_.openWindow) services_.openWindow(videoWindow);
       break;
     case PlayerItemKind::tlv:

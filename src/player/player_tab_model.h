@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class PlayerAVEngine;
+
 // What the tab reaches outside its folder; the program's wiring fills it.
 // An empty function does nothing (and a missing studioPrepared counts as false).
 struct PlayerTabServices {
@@ -36,8 +38,8 @@ struct PlayerTabServices {
   std::function<void(const QString& id)> openWindow;   // auxiliary windows by id
   std::function<void(const QString& id)> closeWindow;
   std::function<bool()> studioPrepared;  // the studio model holds a prepared package
-  // The play path of plain files and movies on the media player.
-  std::function<void(const QString& path, int64_t index)> playPlain;
+  // The media player of plain files and movies; none: they stay silent.
+  PlayerAVEngine* av = nullptr;
   // The media player's volume, the product the fade gain is part of.
   std::function<void(float volume)> setMediaVolume;
   // A package folder in the studio model and the shared engine (whether it
@@ -194,7 +196,19 @@ class PlayerTabModel : public QObject {
   // Pushes fadeGain where it acts: the media player's volume on "av", else
   // the object mixer's fade gain.
   void applyFadeGain();
-  bool fadeRunning() const { return fadeTimer_ != nullptr; }
+  // One beat of the running fade; its timer calls it.
+  void fadeStep();
+  // The running fade's timer; null at rest.
+  const QTimer* fadeTimer() const { return fadeTimer_.get(); }
+  // Plays a plain audio file or a movie (kinds "av" and "video") on the media
+  // player, silent at first and faded in over half the crossfade length.
+  void playPlain(const QString& path, int64_t index);
+  // The media player told the channel count of the item: the info lines and
+  // the balls of the 3D view follow.
+  void applyChannelInfo(int channels, const QString& path);
+  // The end of an item: repeat "one" plays it again, otherwise the next item
+  // plays (after the last only with repeat "all", from the first).
+  void endOfItem();
 
   // ---- Lifts, covers.
   // Lifts a stereo file to 3D on the lift queue (the user confirmed); nothing
@@ -237,7 +251,6 @@ class PlayerTabModel : public QObject {
                        PlayerItemJobs::Build build, Complete complete);
   void resetItemState();
   void loadEnvelope(const QString& path, int64_t index);
-  void fadeStep();
 
   // The jobs. Those off the main thread hold the model weakly and are handed
   // the jobs they call; every change of the model goes through onMain.

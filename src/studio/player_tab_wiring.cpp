@@ -1,11 +1,14 @@
 #include "app/studio_model.h"
+#include "app/tab_handover.h"
 #include "app/window_registry.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
 #include "engine/engine.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "player/player_av_engine.h"
 #include "player/player_tab_model.h"
+#include "player/player_video_window.h"
 #include "studio/wiring.h"
 #include "tlvd/delivery_stream.h"
 #include "transport/video_sync.h"
@@ -16,7 +19,18 @@
 PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model) {
   PlayerTabServices services;
   services.stopMixer = [] { TALVENMixerTransport::shared().stop(); };
-  services.openVideoSync = [](const QString& path) { TALVENVideoSync::shared().open(QUrl::fromLocalFile(path)); };
+  services.stopMediaPlayer = [] { PlayerAVEngine::shared().stop(); };
+  services.av = &PlayerAVEngine::shared();
+  services.setMediaVolume = [](float volume) { PlayerAVEngine::shared().setVolume(volume); };
+  services.openVideoSync = [](const QString& path) {
+    // The picture of a multichannel movie follows the object mixer that plays its sound.
+    TALVENVideoSync& sync = TALVENVideoSync::shared();
+    sync.timeSource = [] {
+      return double(TALVENVoiceMixer::shared().masterPlayhead.load(std::memory_order_relaxed)) / PlayerTabModel::SR;
+    };
+    sync.playingSource = [] { return TALVENVoiceMixer::shared().isPlaying.load(std::memory_order_relaxed); };
+    sync.open(QUrl::fromLocalFile(path));
+  };
   services.closeVideoSync = [] { TALVENVideoSync::shared().close(); };
   QPointer<TALVENWindowRegistry> registry(&windows);
   services.openWindow = [registry](const QString& id) {
@@ -53,4 +67,11 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
     space.refreshBallStyle();
   };
   return services;
+}
+
+void wirePlayerMedia(TALVENWindowRegistry& windows) {
+  tabHandoverSteps.stopMediaPlayer.fill([] { PlayerAVEngine::shared().stop(); });
+  windows.registerContent(QStringLiteral("playerVideo"), [](const TALVENWindowContext&) -> QWidget* {
+    return new PlayerVideoWindow(TALVENVideoSync::shared(), PlayerAVEngine::shared());
+  });
 }

@@ -58,6 +58,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerProfileWindow(windows);
   registerSettingsWindow(windows);
   registerSpaceMonitorWindows(windows);
+  wirePlayerMedia(windows);
   registerPathEditorWindow(windows);
   registerMainWindow(windows, [&studio] { studio.appDelegate().requestTermination(); });
   registerShortcutsWindow(windows);

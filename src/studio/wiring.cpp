@@ -171,7 +171,6 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 //   player     onPlayerOpenFiles, onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
-//   media:     the hand-over's stopMediaPlayer
 // Filled when start-up makes the objects they serve: the edit context's calls
 // (wireEditContext), the engine's five reports (wireStudioModel) and the main
 // view's commands and events (registerSlots, when the view shows).

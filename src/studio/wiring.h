@@ -163,11 +163,12 @@ void revealInFileManager(const QString& path, QDBusConnection& bus);
 void wireSetlists();
 struct PlayerTabServices;
 // What the play tab's model reaches: the mixer's transport and objects, the
-// shared video sync, the registry's windows, the studio model (which loads
-// package folders into the shared engine), the engine's feed, the package
-// streamer and the space monitor's balls. The media player is not part of the
-// program yet.
+// shared media player, the shared video sync, the registry's windows, the
+// studio model (which loads package folders into the shared engine), the
+// engine's feed, the package streamer and the space monitor's balls.
 PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model);
+// The media player stops at a main-tab hand-over; the window "playerVideo".
+void wirePlayerMedia(TALVENWindowRegistry& windows);
 
 // The player's stereo-to-3D lift renders its stems and scene with the lift's
 // L/R/M/S renderers.

@@ -92,7 +92,7 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
   playerGain.store(0.5f);
   playerLoudnessGain.store(2.0f);
   transportTime.store(12.0);
-  avPeakLevels[0] = avPeakLevels[1] = 0.7f;
+  for (auto& peak : avPeakLevels) peak.store(0.7f);
   playerSceneObjects = {"STR/x"};
   djDeckObjects["a"] = {"DJ/a"};
   LogCapture log;
@@ -103,7 +103,7 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
   EXPECT_EQ(playerGain.load(), 1.0f);
   EXPECT_EQ(playerLoudnessGain.load(), 1.0f);
   EXPECT_EQ(transportTime.load(), 0.0);
-  EXPECT_EQ(avPeakLevels[0] + avPeakLevels[1], 0.0f);
+  EXPECT_EQ(avPeakLevels[0].load() + avPeakLevels[1].load(), 0.0f);
   EXPECT_TRUE(playerSceneObjects.empty());
   EXPECT_TRUE(djDeckObjects.empty());
   std::vector<std::string> kept;

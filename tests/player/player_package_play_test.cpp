@@ -30,7 +30,7 @@ StudioTrack row(const std::string& id, const std::string& type) { return StudioT
 
 // Runs the main thread until the fade has ended.
 void finishFade(PlayerTabModel& model) {
-  EXPECT_TRUE(testenv::processEventsUntil([&] { return !model.fadeRunning(); }, 10'000));
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return !model.fadeTimer(); }, 10'000));
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ TEST_F(PlayerPackagePlayTest, AFolderBecomesTheCurrentDeckAndFadesIn) {
   EXPECT_EQ(model.nextIdx(), -1);
   // A fade from silence over half the crossfade: 30 beats of 1/30 s, each
   // logged, the first at 1/30, the last at 1.
-  EXPECT_TRUE(model.fadeRunning());
+  EXPECT_TRUE(model.fadeTimer());
   finishFade(model);
   EXPECT_EQ(TALVEN_FADE_GAIN.load(), 1.0f);
   std::vector<std::string> fades;
@@ -185,7 +185,7 @@ TEST_F(PlayerPackagePlayTest, NoFolderOrAFailedPrepareShowsTheHintAndPlaysNothin
     EXPECT_EQ(model.hint(), talvenLocalized("player_open_failed"));
     EXPECT_FALSE(model.loading());
     EXPECT_EQ(model.activeIndex(), -1);
-    EXPECT_FALSE(model.fadeRunning());
+    EXPECT_FALSE(model.fadeTimer());
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(PlayerPackagePlayTest, AStreamableItemStreamsWithItsLengthLinesAndEnvelop
   for (const std::string& text : deliveryPlayerInfo(stream.toStdString(), 120.0)) info << QString::fromStdString(text);
   EXPECT_EQ(model.nowInfo(), info);
   EXPECT_EQ(TALVEN_FADE_GAIN.load(), 0.0f);  // silent until the fade's first beat
-  EXPECT_TRUE(model.fadeRunning());
+  EXPECT_TRUE(model.fadeTimer());
   EXPECT_FALSE(model.nowEnvelope());
   settle();
   ASSERT_TRUE(model.nowEnvelope());

@@ -7,6 +7,7 @@
 #include "core/package_cache.h"
 #include "core/play_queue.h"
 #include "core/player_cache_size.h"
+#include "player/player_av_engine.h"
 #include "player/player_import_cache.h"
 #include "player/player_tab_model.h"
 #include "player/player_work.h"
@@ -128,10 +129,12 @@ class PlayerTabTest : public ::testing::Test {
     s.openWindow = [note](const QString& id) { note("openWindow " + id.toStdString()); };
     s.closeWindow = [note](const QString& id) { note("closeWindow " + id.toStdString()); };
     s.studioPrepared = [this] { return studioPrepared_; };
-    s.playPlain = [note](const QString& path, int64_t i) {
-      note("playPlain " + fileName(path) + " " + std::to_string(i));
+    s.av = av_;
+    // As the program's wiring: the volume goes to the media player the model has.
+    s.setMediaVolume = [this](float volume) {
+      mediaVolumes.push_back(volume);
+      if (av_) av_->setVolume(volume);
     };
-    s.setMediaVolume = [this](float volume) { mediaVolumes.push_back(volume); };
     // The studio prepares the folder when the test says so (studioPrepared_).
     s.loadStudioFolder = [note](const QString& folder) { note("loadStudioFolder " + fileName(folder)); };
     s.studioTracks = [this] { return studioTracks_; };
@@ -179,6 +182,7 @@ class PlayerTabTest : public ::testing::Test {
       calls->add(calls->reads, "media length " + fileName(path));
       return lengthOf(path);
     };
+    jobs.measureLoudness = [calls](const QString& path) { calls->add(calls->reads, "loudness " + fileName(path)); };
     return jobs;
   }
   double lengthOf(const QString& path) {
@@ -212,5 +216,6 @@ class PlayerTabTest : public ::testing::Test {
   std::vector<StudioTrack> studioTracks_;   // the studio model's rows after a load
   std::vector<std::string> streamKeys_;     // the package streamer's keys after a start
   std::vector<float> mediaVolumes;          // the media player's volumes, in order
+  PlayerAVEngine* av_ = nullptr;  // the media player the model gets; none: plain files stay silent
   std::unique_ptr<PlayerTabModel> model_;
 };
