@@ -264,6 +264,14 @@ shot_stem_player() {
     "$build/tests/stems/test_stems" --gtest_filter='StemPlayerScreens.*' >/dev/null
 }
 
+# The player's video window with a plain movie paused half way, and with its
+# floating controls under the pointer: player-video.png, player-video-controls.png.
+shot_player_video() {
+  cmake --build "$build" --target test_player
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/player/test_player" --gtest_filter='PlayerTabMediaTest.Screens' >/dev/null
+}
+
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an
 # excluded, a stage, a silent row, measured bars and a row still measured) and
 # stem-import-apply.png (the apply question); the stem information window:
@@ -379,7 +387,7 @@ shot_lift() {
 shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
        shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
        shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools shot_arrays
-       shot_lift)
+       shot_lift shot_player_video)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"

@@ -97,6 +97,7 @@ void PlayerAVEngine::load(const QString& path) {
   pendingTime_ = 0.0;
   endReported_ = false;
   for (auto& peak : avPeakLevels) peak.store(0.0f, std::memory_order_relaxed);
+  wanted_.store(serial_, std::memory_order_relaxed);
   request({serial_, true, path.toStdString(), 0.0});
   const bool picture = !path.isEmpty() && isPlayerVideoExtension(playerItemExtension(path));
   if (picture || movieOpen_) movie_->replaceItem(picture ? path : QString());
@@ -139,6 +140,7 @@ void PlayerAVEngine::seek(double fraction) {
   serial_ += 1;
   pendingTime_ = d * fraction;
   endReported_ = false;
+  wanted_.store(serial_, std::memory_order_relaxed);
   request({serial_, false, {}, pendingTime_});
   if (movieOpen_) movie_->seek(pendingTime_);
 }
@@ -209,7 +211,8 @@ void PlayerAVEngine::renderAudio(float* const* planes, uint32_t planeCount, uint
   for (uint32_t c = 0; c < planeCount; ++c) std::memset(planes[c], 0, sizeof(float) * frames);
   takeEpoch();
   const float target = volume_.load(std::memory_order_relaxed);
-  if (!playing_.load(std::memory_order_relaxed) || planeCount < 2) {
+  if (!playing_.load(std::memory_order_relaxed) || planeCount < 2 ||
+      seenEpoch_ != wanted_.load(std::memory_order_relaxed)) {
     gainNow_ = target;
     return;
   }

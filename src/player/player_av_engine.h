@@ -120,8 +120,10 @@ class PlayerAVEngine final : public QObject, private AudioRenderCallback {
   std::atomic<double> duration_{0.0};
   std::atomic<uint64_t> durationSerial_{0};
 
-  // Writer: main; reader: render.
+  // Writer: main; reader: render. The stream plays only the epoch of the last
+  // load or seek asked for (silence until the decoder has started it).
   std::atomic<bool> playing_{false};
+  std::atomic<uint64_t> wanted_{0};
   std::atomic<float> volume_{1.0f};
   // Render thread only.
   uint64_t seenEpoch_ = 0;

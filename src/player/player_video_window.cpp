@@ -39,7 +39,8 @@ PlayerVideoView::PlayerVideoView(PlayerAVEngine& engine, QWidget* parent)
   picture_->setMouseTracking(true);
   controls_ = new QWidget(this);
   controls_->setObjectName(QStringLiteral("playerVideoControls"));
-  controls_->setStyleSheet(QStringLiteral("#playerVideoControls { background: rgba(30, 30, 30, 200); border-radius: 8px; }"));
+  controls_->setStyleSheet(QStringLiteral("#playerVideoControls { background: rgba(30, 30, 30, 200); border-radius: 8px; }"
+                                            "#playerVideoControls QToolButton { color: white; }"));
   auto* row = new QHBoxLayout(controls_);
   row->setContentsMargins(8, 4, 8, 4);
   playPause_ = new QToolButton(controls_);

@@ -14,6 +14,7 @@
 #include "player/player_tab_fixture.h"
 #include "player/player_video_window.h"
 #include "support/log_capture.h"
+#include "support/screens.h"
 #include "transport/player_layer_view.h"
 #include "transport/video_sync.h"
 
@@ -259,5 +260,32 @@ TEST_F(PlayerTabMediaTest, TheVideoWindowShowsTheMediaPlayersPictureOrTheSyncsAn
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !window.syncPicture().picture().isNull(); }));
   sync.close();
   EXPECT_EQ(window.shownView(), &window.playerView());
+  av.stop();
+}
+
+// The window "playerVideo" at its default size with a plain movie paused half
+// way: player-video.png, and with the pointer over the picture:
+// player-video-controls.png.
+TEST_F(PlayerTabMediaTest, Screens) {
+  PlayerAVEngine& av = engine();
+  TALVENVideoSync sync;
+  const QString film =
+      made("screen.mp4", "-f lavfi -i testsrc=d=4:s=640x360:r=25 -f lavfi -i 'sine=d=4' -c:v mpeg4 -q:v 2 -c:a aac");
+  av.load(film);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return av.duration() > 0; }));
+  av.seek(0.5);
+  PlayerVideoWindow window(sync, av);
+  window.resize(960, 540);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !window.playerView().picture().picture().isNull(); }));
+  QTest::qWait(300);  // the picture at the seek's time
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&window.playerView(), &leave);
+  testenv::saveScreen(window, QStringLiteral("player-video"));
+  QTest::mouseMove(&window.playerView(), QPoint(480, 270));
+  QTest::mouseMove(&window.playerView(), QPoint(490, 280));
+  ASSERT_TRUE(window.playerView().controls().isVisible());
+  testenv::saveScreen(window, QStringLiteral("player-video-controls"));
   av.stop();
 }

@@ -1,8 +1,13 @@
+#include "app/tab_handover.h"
 #include "core/localized_text.h"
 #include "core/play_queue.h"
+#include "mixer/voice_mixer.h"
+#include "player/player_av_engine.h"
 #include "player/player_tab_model.h"
+#include "player/player_video_window.h"
 #include "program_fixture.h"
 #include "support/jack_test_server.h"
+#include "transport/player_layer_view.h"
 #include "transport/video_sync.h"
 
 #include <fstream>
@@ -39,5 +44,53 @@ TEST(PlayerTabWiring, StartsSilenceTheStudioAndMoviesWaitForAPreparedModel) {
   EXPECT_FALSE(program.model().isPlaying());
   EXPECT_TRUE(sync.url().isEmpty());
   EXPECT_EQ(tab.hint(), talvenLocalized(QStringLiteral("player_only_tlv")));
+  talvenQueueClear();
+}
+
+// A plain file plays on the program's media player, which stops the studio's
+// transport; the hand-over to another tab lets go of it; the window
+// "playerVideo" shows it; a multichannel movie's picture follows the object mixer.
+TEST(PlayerTabWiring, PlainFilesPlayOnTheSharedMediaPlayerUntilTheTabHandover) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  RunningStudio program;
+  PlayerTabModel tab(playerTabServices(program.app().windows(), program.model()));
+  PlayerAVEngine& av = PlayerAVEngine::shared();
+
+  program.edit().importAudioFile(RunningStudio::toneFile("tone", 4.0, 440));
+  QAction* play = program.menuItem("tr_play_menu");
+  ASSERT_TRUE(play);
+  play->trigger();
+  ASSERT_TRUE(program.model().isPlaying());
+
+  talvenQueueClear();
+  talvenQueueAdd(RunningStudio::toneFile("song", 3.0, 330));
+  tab.playItem(0);
+  EXPECT_EQ(tab.engine(), "av");
+  EXPECT_FALSE(program.model().isPlaying());
+  EXPECT_EQ(av.rate(), 1.0);
+  ASSERT_NE(av.output(), nullptr);
+  EXPECT_FALSE(av.output()->isOnNullDevice());
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !tab.nowInfo().isEmpty(); }));
+  EXPECT_EQ(tab.nowInfo().front(), talvenLocalizedFormat("player_info_channels", {1}));
+
+  QWidget* window = program.app().windows().open(QStringLiteral("playerVideo"));
+  ASSERT_TRUE(window);
+  PlayerVideoWindow* video = window->findChild<PlayerVideoWindow*>();
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->shownView(), &video->playerView());
+
+  ASSERT_TRUE(program.model().isPrepared());
+  const QString movie = RunningStudio::toneFile("movie", 1.0, 220);
+  TALVENVoiceMixer::shared().masterPlayhead.store(96000);
+  tab.finishVideoItem(std::nullopt, movie, 0);
+  EXPECT_EQ(TALVENVideoSync::shared().url(), QUrl::fromLocalFile(movie));
+  EXPECT_EQ(TALVENVideoSync::shared().timeSource(), 2.0);
+  EXPECT_EQ(video->shownView(), static_cast<QWidget*>(&video->syncPicture()));
+  TALVENVideoSync::shared().close();
+
+  tabHandover(TALVENMainTab::play, TALVENMainTab::create);
+  EXPECT_EQ(av.rate(), 0.0);
+  EXPECT_FALSE(av.hasItem());
   talvenQueueClear();
 }
