@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
   const std::string frame = std::to_string(1.0 / fps);
   // Black pictures, white for the first picture of every second; a 5 ms click
   // at every whole second.
-  if (!run("ffmpeg -v error -y -f lavfi -i 'color=c=black:s=160x90:r=" + std::to_string(fps) + ":d=" + seconds +
-           ",geq=lum='if(lt(mod(T\\,1)\\," + frame + ")\\,235\\,16)':cb=128:cr=128' -f lavfi -i "
-           "'aevalsrc=if(lt(mod(t\\,1)\\,0.005)\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=" + seconds +
-           "' -c:v mpeg4 -q:v 3 -c:a aac '" + movie + "'")) {
+  if (!run("ffmpeg -v error -y -f lavfi -i \"color=c=black:s=160x90:r=" + std::to_string(fps) + ":d=" + seconds +
+           "\" -f lavfi -i \"aevalsrc=if(lt(mod(t\\,1)\\,0.005)\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=" + seconds +
+           "\" -vf \"drawbox=enable='lt(mod(t,1)," + frame + ")':color=white:t=fill\" -c:v mpeg4 -q:v 3 -c:a aac '" +
+           movie + "'")) {
     std::fprintf(stderr, "cannot make the movie\n");
     std::filesystem::remove_all(folder);
     return 1;
