@@ -291,6 +291,8 @@ TEST_F(PlayerPackagePlayTest, FadesStepOnTheirTimerAndAnewFadeTakesOver) {
   PlayerTabModel& model = makeModel();
   model.setEngine("av");
   model.setVolume(0.8);
+  EXPECT_EQ(mediaVolumes, std::vector<float>{0.8f}) << "a volume change reaches the media player at once";
+  mediaVolumes.clear();
   int completions = 0;
   // A fade of 0.02 s is one beat.
   model.startFade([&] { ++completions; }, 0.5f, 0.02);

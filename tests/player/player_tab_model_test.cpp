@@ -148,7 +148,7 @@ TEST_F(PlayerTabTest, EveryStartSilencesAllThenTakesItsKindsPath) {
     EXPECT_EQ(model.nextIdx(), -1);
   }
   EXPECT_EQ(model.hint(), talvenLocalized("player_only_tlv"));
-  EXPECT_EQ(model.activeIndex(), 0);  // the last plain start; the unplayable item leaves it marked
+  EXPECT_EQ(model.activeIndex(), 2);  // the unplayable item leaves the current one marked
 }
 
 TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
