@@ -359,7 +359,8 @@ shot_dialogs() {
 
 # The Tools tab and the overview pages: main-tools.png (the tab as entered),
 # tools-info.png, tools-rig-preview.png, tools-dupes.png (two groups found),
-# tools-dupes-clean.png and convert-info.png, each with its -de twin.
+# tools-dupes-clean.png, the fold pane's tools-fold-empty.png and tools-fold-ready.png
+# (a 5.1 mix, binaural, expert settings open) and convert-info.png, each with its -de twin.
 shot_tools() {
   cmake --build "$build" --target test_studio
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

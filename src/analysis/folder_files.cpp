@@ -29,6 +29,12 @@ bool taken(const fs::path& p) {
 
 }  // namespace
 
+std::string audioNameFilter() {
+  std::string filter;
+  for (const std::string& ext : audioFileExtensions) filter += (filter.empty() ? "*." : " *.") + ext;
+  return filter;
+}
+
 std::vector<std::pair<std::string, std::string>> listFolderFiles(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> files;
   const fs::path root = fs::path(folder).lexically_normal();

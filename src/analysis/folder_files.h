@@ -9,6 +9,8 @@
 // Lower-case extensions a folder listing takes as audio (the extension alone decides).
 inline const std::set<std::string> audioFileExtensions{"wav", "aif", "aiff", "caf", "m4a",
                                                        "aac", "mp3", "alac", "flac"};
+// The same types as a file panel's name filter: "*.aac *.aif …" (panels match names whatever their case).
+std::string audioNameFilter();
 
 // (file path, subfolder) of every audio file under the folder, recursively, hidden
 // files and folders left out; the subfolder is the path of the file's folder below

@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The audio types the file panels offer, as a name filter.
-QString audioNameFilter() {
-  QStringList patterns;
-  for (const std::string& ext : audioFileExtensions) patterns << QStringLiteral("*.") + QString::fromStdString(ext);
-  return patterns.join(QLatin1Char(' '));
-}
-
 TfRow rowOf(int id, const std::string& source, const TALVENTransformResult& r) {
   TfRow row;
   row.id = id;
@@ -144,7 +137,7 @@ QString TransformHubModel::sourceSummary() const {
 
 void TransformHubModel::pickFiles() {
   TALVENFilePanel panel;
-  panel.nameFilters = {audioNameFilter()};
+  panel.nameFilters = {QString::fromStdString(audioNameFilter())};
   QStringList chosen;
   if (srcMode_ == QLatin1String("stems")) {
     chosen = talvenDialogs().chooseFilesToOpen(panel);

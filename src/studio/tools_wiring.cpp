@@ -2,9 +2,11 @@
 #include "studio/wiring.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_tab_view.h"
+#include "tools/fold/fold_view.h"
 
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
+  toolsPaneBuilders["fold"] = [] { return new FoldView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

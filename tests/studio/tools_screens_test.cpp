@@ -2,8 +2,10 @@
 // pages, in English and German: main-tools.png (the tab as it is entered),
 // tools-info.png (its overview page), tools-rig-preview.png (the rig's page,
 // its button selected), tools-dupes.png (the duplicate finder with two groups
-// found), tools-dupes-clean.png (a scan that found none) and convert-info.png
-// (the Convert tab's overview).
+// found), tools-dupes-clean.png (a scan that found none), tools-fold-empty.png
+// and tools-fold-ready.png (the fold pane fresh, then with a 5.1 mix dropped,
+// binaural, expert settings open) and convert-info.png (the Convert tab's overview).
+#include "analysis/ref_profile_store.h"
 #include "app/headless_scene.h"
 #include "app/lang.h"
 #include "app/studio_model.h"
@@ -17,6 +19,7 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
+#include "support/float_wav.h"
 #include "support/screens.h"
 #include "support/strings_bundle.h"
 #include "platform/audio_file.h"
@@ -25,11 +28,14 @@
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
+#include "tools/fold/fold_view.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -79,6 +85,11 @@ TEST(ToolsScreens, Pictures) {
   TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
   wireToolsTab();
   wireConvertTab();
+  // Six channels of a quiet tone, as a 5.1 mix.
+  const std::string mix = testenv::scratchFolder("tools_screens") + "/Concert Mix 5.1.wav";
+  std::vector<float> tone(4800);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.1f * std::sin(float(i) * 0.0576f);
+  testenv::writeFloatWav(mix, std::vector<std::vector<float>>(6, tone));
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
@@ -86,6 +97,8 @@ TEST(ToolsScreens, Pictures) {
   for (const char* code : {"en", "de"}) {
     testenv::BundleLanguage language{QLatin1String(code)};
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+    // The store names its built-in profiles in the language it loads them in, as at a start in that language.
+    TALVENRefProfileStore::shared().loadAll();
     StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
     view.resize(1280, 820);
     view.show();
@@ -102,6 +115,18 @@ TEST(ToolsScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-dupes") + suffix);
     scanInPane(*tab, clean);
     testenv::saveScreen(view, QStringLiteral("tools-dupes-clean") + suffix);
+    QTest::mouseClick(tab->button(QStringLiteral("fold")), Qt::LeftButton);
+    auto* fold = qobject_cast<FoldView*>(tab->paneView());
+    ASSERT_TRUE(fold);
+    testenv::saveScreen(view, QStringLiteral("tools-fold-empty") + suffix);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(mix))});
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fold, &drop);
+    QTest::mouseClick(fold->findChild<InspectorSegments*>(QStringLiteral("foldTarget"))->segment(QStringLiteral("binaural")),
+                      Qt::LeftButton);
+    QTest::mouseClick(fold->findChild<QCheckBox*>(QStringLiteral("fo_expert")), Qt::LeftButton);
+    testenv::saveScreen(view, QStringLiteral("tools-fold-ready") + suffix);
 
     QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
     auto* host = qobject_cast<ConvertTabHost*>(view.content());

@@ -3,6 +3,7 @@
 // before the menu's keys of the same name (only while the tab is shown), its
 // panes come from the builder table, and leaving it stops the A/B player.
 #include "analysis/ab_player.h"
+#include "analysis/ref_profile_store.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
@@ -12,6 +13,8 @@
 #include "tools/filetools/tools_info_view.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
+#include "tools/fold/fold_model.h"
+#include "tools/fold/fold_view.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +140,25 @@ TEST(ToolsTab, LeavingEndsTheTabAndItsListeningAndReturningStartsFresh) {
   ToolsTabView* second = enterTools(*view);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->pane(), "stemdoc");
+}
+
+TEST(ToolsTab, TheFoldPaneWorksOnTheStudiosStoreAndPlayerAndStopsItWhenLeft) {
+  RunningStudio studio;
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  ToolsTabView* tab = enterTools(*view);
+  ASSERT_TRUE(tab);
+  QTest::keyClick(&studio.mainWindow(), Qt::Key_9, Qt::ControlModifier);
+  QPointer<FoldView> fold = qobject_cast<FoldView*>(tab->paneView());
+  ASSERT_TRUE(fold);
+  EXPECT_EQ(&fold->model().store(), &TALVENRefProfileStore::shared());
+  EXPECT_EQ(&fold->player(), &TALVENABPlayer::shared());
+
+  // Another pane takes its place: the fold pane goes, and its listening with it.
+  TALVENABPlayer& player = TALVENABPlayer::shared();
+  player.load({{QStringLiteral("A"), std::vector<float>(96000, 0.1f), 0}}, 1, 48000);
+  player.start();
+  ASSERT_TRUE(player.playing());
+  QTest::mouseClick(tab->button(QStringLiteral("ref")), Qt::LeftButton);
+  EXPECT_FALSE(fold);
+  EXPECT_FALSE(player.playing());
 }

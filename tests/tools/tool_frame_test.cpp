@@ -4,6 +4,7 @@
 // Trash refused and leaves nothing after a failure, the report's save panel
 // and failure status, the C-locale report numbers, and the bottom bar's keys
 // winning over the menu's.
+#include "app/theme_manager.h"
 #include "core/number_text.h"
 #include "support/permission_checks.h"
 #include "support/scripted_dialogs.h"
@@ -286,6 +287,14 @@ TEST(ToolSeverity, FailFallsBackToWarnInAThemeWithoutFail) {
   EXPECT_EQ(severityIcon(QStringLiteral("other")), "checkmark.circle.fill");
   EXPECT_EQ(severityColor(QStringLiteral("fail")), severityColor(QStringLiteral("warn")));  // the built-in themes have no "fail"
   EXPECT_NE(severityColor(QStringLiteral("warn")), severityColor(QStringLiteral("ok")));
+  // A theme that has the role shows failures in it.
+  ThemeManager& themes = ThemeManager::shared();
+  const TLVTheme kept = themes.theme();
+  TLVTheme withFail = kept;
+  withFail.roles.insert(QStringLiteral("fail"), QStringLiteral("#D01010"));
+  themes.setTheme(withFail);
+  EXPECT_EQ(severityColor(QStringLiteral("fail")), QColor(QStringLiteral("#D01010")));
+  themes.setTheme(kept);
 }
 
 TEST(ToolBottomBar, APanesCtrlSWinsOverTheMenusWhileTheFocusIsInThePane) {

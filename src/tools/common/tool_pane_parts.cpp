@@ -81,17 +81,53 @@ ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const 
 
 void ToolDropZone::paintEvent(QPaintEvent*) { paintPlate(*this, themeColor(QStringLiteral("surface")), Qt::transparent); }
 
-ToolSettingsCard::ToolSettingsCard(QWidget* parent) : QWidget(parent) {
+ToolColour toolRole(const QString& role) {
+  return [role] { return themeColor(role); };
+}
+
+ToolCard::ToolCard(ToolColour fill, ToolColour outline, QWidget* parent)
+    : QWidget(parent), fill_(std::move(fill)), outline_(std::move(outline)) {
+  keepStyled(*this, [this] { update(); });
+}
+
+void ToolCard::paintEvent(QPaintEvent*) { paintPlate(*this, fill_(), outline_ ? outline_() : QColor(Qt::transparent)); }
+
+ToolSettingsCard::ToolSettingsCard(QWidget* parent)
+    : ToolCard(toolRole(QStringLiteral("surface")), toolRole(QStringLiteral("line")), parent) {
   setObjectName(QStringLiteral("settingsCard"));
   rows_ = new QVBoxLayout(this);
   rows_->setContentsMargins(12, 12, 12, 12);
   rows_->setSpacing(8);
   rows_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  keepStyled(*this, [this] { update(); });
 }
 
-void ToolSettingsCard::paintEvent(QPaintEvent*) {
-  paintPlate(*this, themeColor(QStringLiteral("surface")), themeColor(QStringLiteral("line")));
+QLabel* toolLabel(const QString& key, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(key);
+  label->setFont(letterSpaced(monospacedFont(8, QFont::DemiBold), 1));
+  keepStyled(*label, [label, key] {
+    label->setText(talvenLocalized(key).toUpper());
+    setTextColour(label, themeColor(QStringLiteral("textDim")));
+  });
+  return label;
+}
+
+ToolSymbolLabel::ToolSymbolLabel(const QString& symbol, int points, ToolColour colour, QWidget* parent)
+    : QLabel(parent), points_(points), colour_(std::move(colour)) {
+  setProperty("symbol", symbol);
+  setFixedSize(points, points);
+  setAlignment(Qt::AlignCenter);
+  keepStyled(*this, [this] { draw(); });
+}
+
+void ToolSymbolLabel::setSymbol(const QString& symbol, ToolColour colour) {
+  setProperty("symbol", symbol);
+  colour_ = std::move(colour);
+  draw();
+}
+
+void ToolSymbolLabel::draw() {
+  setPixmap(toolSymbol(property("symbol").toString(), points_, colour_(), devicePixelRatioF()));
 }
 
 ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, QWidget* parent)

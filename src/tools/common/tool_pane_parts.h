@@ -3,15 +3,17 @@
 // theme roles the panes share: the header (title and subtitle, with a place
 // for the pane's counters or verdict badge), the drop zone shown while the
 // pane has no inputs, the settings card, a results table's header row, and
-// the status line with its progress while a job runs. Texts are localisation
+// the status line with its progress while a job runs; and the pieces they are
+// built from: a card, a control's label, a symbol. Texts are localisation
 // keys and follow the language; colours follow the theme. Main thread only.
+#include <QColor>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
-class QLabel;
 class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
@@ -48,18 +50,55 @@ class ToolDropZone : public QWidget {
   QPushButton* pick_;
 };
 
-// The settings, 8 apart, padded 12, on a "surface" plate outlined in "line".
-class ToolSettingsCard : public QWidget {
+// A colour looked up when it is drawn, so that a change of theme or of the
+// pane's state shows at the next paint.
+using ToolColour = std::function<QColor()>;
+// The colour of a theme role, looked up at each paint.
+ToolColour toolRole(const QString& role);
+
+// A rounded plate (radius 8) behind its content: filled, and outlined 1 wide
+// when an outline is given. Its content goes into a layout of the caller's.
+class ToolCard : public QWidget {
   Q_OBJECT
  public:
-  explicit ToolSettingsCard(QWidget* parent = nullptr);
-  QVBoxLayout* rows() const { return rows_; }
+  explicit ToolCard(ToolColour fill, ToolColour outline = {}, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  ToolColour fill_;
+  ToolColour outline_;
+};
+
+// The settings, 8 apart, padded 12, on a "surface" plate outlined in "line".
+class ToolSettingsCard : public ToolCard {
+  Q_OBJECT
+ public:
+  explicit ToolSettingsCard(QWidget* parent = nullptr);
+  QVBoxLayout* rows() const { return rows_; }
+
+ private:
   QVBoxLayout* rows_;
+};
+
+// A control's label: the key's text upper-cased, 8 pt semibold monospaced,
+// letter spacing 1, "textDim".
+QLabel* toolLabel(const QString& key, QWidget* parent = nullptr);
+
+// A symbol drawn at its size in points in one colour, centred in a square of
+// that size; its name stays readable as the property "symbol".
+class ToolSymbolLabel : public QLabel {
+  Q_OBJECT
+ public:
+  ToolSymbolLabel(const QString& symbol, int points, ToolColour colour, QWidget* parent = nullptr);
+  void setSymbol(const QString& symbol, ToolColour colour);
+
+ private:
+  void draw();
+
+  int points_;
+  ToolColour colour_;
 };
 
 // A results table's column titles (10 pt semibold monospaced, "textDim",

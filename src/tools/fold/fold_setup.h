@@ -22,4 +22,6 @@ struct TLVFoldSetup {
   float itdScale = 1.0f;          // binaural renderer: interaural time difference scale
   float shadowScale = 1.0f;       // binaural renderer: head-shadow scale
   float headRadiusCm = 8.75f;     // head radius, cm (the renderer takes metres)
+
+  bool operator==(const TLVFoldSetup&) const = default;
 };
