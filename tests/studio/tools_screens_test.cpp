@@ -21,6 +21,7 @@
 #include "studio/wiring.h"
 #include "support/float_wav.h"
 #include "support/screens.h"
+#include "support/test_env.h"
 #include "support/strings_bundle.h"
 #include "platform/audio_file.h"
 #include "support/test_env.h"
@@ -28,6 +29,7 @@
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
+#include "tools/fold/fold_model.h"
 #include "tools/fold/fold_view.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,8 @@ TEST(ToolsScreens, Pictures) {
   for (const char* code : {"en", "de"}) {
     testenv::BundleLanguage language{QLatin1String(code)};
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+    // The shared controls look their texts up in the language of the application.
+    TALVENLang::shared().setLanguage(QLatin1String(code));
     // The store names its built-in profiles in the language it loads them in, as at a start in that language.
     TALVENRefProfileStore::shared().loadAll();
     StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
@@ -121,8 +125,12 @@ TEST(ToolsScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-fold-empty") + suffix);
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(mix))});
+    // As the window system delivers it: the drag enters, then drops.
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fold, &enter);
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(fold, &drop);
+    ASSERT_EQ(fold->model().url(), QUrl::fromLocalFile(QString::fromStdString(mix)));
     QTest::mouseClick(fold->findChild<InspectorSegments*>(QStringLiteral("foldTarget"))->segment(QStringLiteral("binaural")),
                       Qt::LeftButton);
     QTest::mouseClick(fold->findChild<QCheckBox*>(QStringLiteral("fo_expert")), Qt::LeftButton);
@@ -136,6 +144,7 @@ TEST(ToolsScreens, Pictures) {
     QTest::mouseClick(bar->segment(QStringLiteral("info")), Qt::LeftButton);
     testenv::saveScreen(view, QStringLiteral("convert-info") + suffix);
   }
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
   studioTabViews.tools = nullptr;
   studioTabViews.convert = nullptr;
   currentTab = TALVENMainTab::welcome;

@@ -122,6 +122,8 @@ TEST(FoldPane, FilesComeByDropAnyKindAndByThePanelAudioOnly) {
   for (const char* shown : {"fileBlock", "settingsCard", "readyNote", "bottomBar"})
     EXPECT_TRUE(pane.shows(QLatin1String(shown))) << shown;
   EXPECT_EQ(pane.text(QStringLiteral("foldFile")), QStringLiteral("first.wav"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane.part(QStringLiteral("fileBlock"))->width(), pane.part(QStringLiteral("foldFile"))->width());
   EXPECT_FALSE(pane.shows(QStringLiteral("foldLayout")));  // no run yet
   // No run yet: an em dash stands for the layout.
   EXPECT_EQ(pane.text(QStringLiteral("foldMode")),

@@ -34,8 +34,8 @@ void paintPlate(QWidget& widget, const QColor& fill, const QColor& outline) {
 ToolPaneHeader::ToolPaneHeader(const QString& titleKey, const QString& subtitleKey, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(hubHeader(titleKey, subtitleKey, QStringLiteral("textPrimary"), 2, this), 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  // The titles take the free width, so the subtitle wraps only when the pane is narrow.
+  row->addWidget(hubHeader(titleKey, subtitleKey, QStringLiteral("textPrimary"), 2, this), 1, Qt::AlignVCenter);
   trailing_ = new QHBoxLayout;
   trailing_->setSpacing(10);
   row->addLayout(trailing_);

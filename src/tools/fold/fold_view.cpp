@@ -8,7 +8,6 @@
 #include "app/view_styling.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
-#include "export/transform_styles.h"
 #include "mainwindow/fill.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
@@ -111,7 +110,7 @@ QWidget* FoldView::header() {
   auto* lines = new QVBoxLayout(fileBlock_);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(2);
-  fileName_ = new MiddleElidedLabel(fileBlock_);
+  fileName_ = new QLabel(fileBlock_);
   fileName_->setObjectName(QStringLiteral("foldFile"));
   fileName_->setFont(monospacedFont(11));
   fileName_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -180,15 +179,18 @@ void FoldView::refresh() {
 
   fileBlock_->setVisible(file);
   if (file) {
+    // One line as wide as the name up to 300, shortened in its middle beyond that.
     const QString name = model.url().fileName();
-    if (fileName_->fullText() != name) {
-      fileName_->setFixedWidth(std::min(kFileNameMaximumWidth, fileName_->fontMetrics().horizontalAdvance(name) + 1));
-      fileName_->setFullText(name);
-    }
+    const int width = std::min(kFileNameMaximumWidth, fileName_->fontMetrics().horizontalAdvance(name) + 1);
+    fileName_->setFixedWidth(width);
+    fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, width));
+    fileName_->setToolTip(name);
     setTextColour(fileName_, themeColor(QStringLiteral("accent")));
     layout_->setVisible(!res.layout.empty());
     layout_->setText(QString::fromStdString(res.layout));
     setTextColour(layout_, themeColor(QStringLiteral("textDim")));
+    // The header's row sizes the block from its cached hint; new lines ask it again.
+    fileBlock_->updateGeometry();
   }
   dropZone_->setVisible(!file);
   settings_->setVisible(file);

@@ -14,7 +14,6 @@
 class FoldExpertCard;
 class FoldModel;
 class FoldSettingsCard;
-class MiddleElidedLabel;
 class QLabel;
 class TALVENABPlayer;
 class ToolCard;
@@ -54,7 +53,7 @@ class FoldView : public QWidget {
   TALVENABPlayer& player_;
   ToolPane* column_ = nullptr;
   QWidget* fileBlock_ = nullptr;
-  MiddleElidedLabel* fileName_ = nullptr;
+  QLabel* fileName_ = nullptr;
   QLabel* layout_ = nullptr;
   ToolDropZone* dropZone_ = nullptr;
   FoldSettingsCard* settings_ = nullptr;
