@@ -368,11 +368,12 @@ shot_tools() {
 }
 
 # The array stage view of a turned ZM-1 with channel levels and a highlighted
-# capsule: array-stage-zm1.png and its -de twin.
+# capsule: array-stage-zm1.png; the ZM-1 import window with a loaded recording:
+# zylia-import.png; each with its -de twin.
 shot_arrays() {
   cmake --build "$build" --target test_arrays
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
-    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayStageScreens.*' >/dev/null
+    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayStageScreens.*:ZyliaImportScreens.*' >/dev/null
 }
 
 # The lift windows: dist-editor.png (Stage 1, the mid/side items),

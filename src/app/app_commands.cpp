@@ -167,6 +167,7 @@ void TALVENAppCommands::addToolsMenu() {
       {"object_mixer", "Ctrl+5", "objectMixer"},       {"track_sheet", "Ctrl+Shift+L", "trackSheet"},
       {"rig_fx", nullptr, "rigFX"},                    {"heatmap", nullptr, "heatmap"},
       {"livetap_title", nullptr, "liveTap"},           {"dist_title", nullptr, "distEditor"},
+      {"zyl_window", nullptr, "zyliaImport"},
   };
   for (const WindowItem& item : items) {
     const QString id = QString::fromLatin1(item.id);

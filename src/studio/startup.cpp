@@ -52,6 +52,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerStemWindows(windows);
+  registerArrayWindows(windows);
   registerADMImportWindow(windows);
   registerBedImportWindows(windows);
   wireRigSheet(windows);

@@ -203,6 +203,8 @@ void wireStemServices(TALVENWindowRegistry& windows);
 // information window over the shared holder; both play through the shared
 // preview player and its window.
 void registerStemWindows(TALVENWindowRegistry& windows);
+// The microphone-array windows: "zyliaImport".
+void registerArrayWindows(TALVENWindowRegistry& windows);
 // The ADM import window over the application's project, its clock, the ADM
 // import pipeline and the stem services.
 void registerADMImportWindow(TALVENWindowRegistry& windows);

@@ -138,7 +138,7 @@ const std::vector<std::pair<const char*, std::vector<Item>>>& expectedBar() {
         {"stemsplit_tools_title", "", "window stemSplitTools"}, {"main_mixer", "Ctrl+4", "window mainMixer"},
         {"object_mixer", "Ctrl+5", "window objectMixer"}, {"track_sheet", "Ctrl+Shift+L", "window trackSheet"},
         {"rig_fx", "", "window rigFX"}, {"heatmap", "", "window heatmap"}, {"livetap_title", "", "window liveTap"},
-        {"dist_title", "", "window distEditor"}}},
+        {"dist_title", "", "window distEditor"}, {"zyl_window", "", "window zyliaImport"}}},
       {"menu_window",
        {{"main_window_menu", "Ctrl+0", "main window"}, {"space_monitor", "", "window spaceMonitor"}}},
       {"menu_help",

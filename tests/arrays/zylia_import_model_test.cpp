@@ -5,6 +5,8 @@
 
 #include "arrays/zylia.h"
 #include "arrays/zylia_import_model.h"
+#include "arrays/zylia_import_view.h"
+#include "support/screens.h"
 #include "core/slots.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -155,4 +157,21 @@ TEST(ZyliaImport, AShortfallInStagingImportsNothingAndSaysSo) {
   EXPECT_EQ(f.model.status(), "Not every file could be put into the project's tracks folder; nothing was imported.");
   EXPECT_EQ(finished, 0);
   EXPECT_TRUE(f.edit.tracks().empty());
+}
+
+// zylia-import.png (a loaded recording with a stereo file, turned, in a
+// project without a world) and its -de twin.
+TEST(ZyliaImportScreens, Loaded) {
+  for (const auto& [language, suffix] : {std::pair{"en", ""}, std::pair{"de", "-de"}}) {
+    testenv::BundleLanguage bundle(QString::fromLatin1(language));
+    EditProject edit{makeDetachedEditContext()};
+    ZyliaImportView view(edit);
+    view.resize(900, 600);
+    view.show();
+    view.model().setFolder(recording(std::string("screens") + language, 19, {{4, 2}}));
+    view.model().select(view.model().files()[2]);
+    view.model().setYaw(20);
+    view.model().setPitch(-15);
+    testenv::saveScreen(view, QStringLiteral("zylia-import") + QString::fromLatin1(suffix));
+  }
 }
