@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -180,4 +181,15 @@ std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channel
     levels.push_back(levelDB(std::sqrt(sum / double(windowSamples))));
   }
   return levels;
+}
+
+float levelRangeDB(std::span<const float> levels) {
+  constexpr float kGateDB = -70;
+  constexpr size_t kMinLevels = 5;
+  std::vector<float> counted;
+  std::ranges::copy_if(levels, std::back_inserter(counted), [](float v) { return v > kGateDB; });
+  const size_t n = counted.size();
+  if (n < kMinLevels) return 0;
+  std::ranges::sort(counted);
+  return counted[size_t(0.95 * double(n))] - counted[size_t(0.1 * double(n))];
 }

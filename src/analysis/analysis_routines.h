@@ -70,3 +70,8 @@ float rmsDB(std::span<const float> samples);
 // RMS level per whole window of `windowFrames` frames; the partial last window is
 // dropped, and a buffer no longer than one window gives none.
 std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channels, double windowFrames);
+
+// The loudness range of the tools read from one-second levels (not EBU LRA):
+// of the levels above -70 dB, sorted, v[floor(0.95 n)] - v[floor(0.1 n)]; 0 with
+// fewer than five of them.
+float levelRangeDB(std::span<const float> levels);

@@ -18,28 +18,11 @@ namespace {
 // Copies of the file's samples held at once at most (the samples, the codec's
 // decoded copy, a temporary of the codec or of a channel), for the memory check.
 constexpr int kCopiesHeld = 3;
-// One-second levels at or below this are not counted in the loudness range.
-constexpr float kRangeGateDB = -70;
-constexpr size_t kRangeMinValues = 5;
-constexpr double kRangeHigh = 0.95, kRangeLow = 0.1;
-
 float levelDB(double linear) { return linear > 1e-7 ? float(20.0 * std::log10(linear)) : -120.0f; }
 
 TLVRefTrack failed(TLVRefTrack track) {
   track.err = talvenLocalized(QString::fromLatin1(kReferenceReadFailed)).toStdString();
   return track;
-}
-
-// The 95th minus the 10th percentile of the one-second levels above the gate,
-// once there are at least five of them; 0 otherwise.
-float loudnessRange(const std::vector<float>& overTime) {
-  if (overTime.size() < kRangeMinValues) return 0;
-  std::vector<float> counted;
-  std::ranges::copy_if(overTime, std::back_inserter(counted), [](float v) { return v > kRangeGateDB; });
-  const size_t n = counted.size();
-  if (n < kRangeMinValues) return 0;
-  std::ranges::sort(counted);
-  return counted[size_t(kRangeHigh * double(n))] - counted[size_t(kRangeLow * double(n))];
 }
 
 TLVRefTrack measure(TLVRefTrack track, const std::optional<TLVCodecPreset>& codec, float target) {
@@ -83,7 +66,7 @@ TLVRefTrack measure(TLVRefTrack track, const std::optional<TLVCodecPreset>& code
       channels == 2 ? normalizedCorrelation(extractChannel(samples, 2, 0), extractChannel(samples, 2, 1)) : 1.0f;
   track.bands = thirdOctaveLevels(samples, channels, track.rate);
   track.overTime = windowedRMSDB(samples, channels, double(int64_t(track.rate)));
-  track.lra = loudnessRange(track.overTime);
+  track.lra = levelRangeDB(track.overTime);
   talvenLog(TALVENLogLevel::info,
             formatC("Reference: %s · %.1f LUFS · LRA %.1f · Crest %.1f dB · Breite %.2f", track.name.c_str(),
                     double(track.lufs), double(track.lra), double(track.crest), double(track.width)));
