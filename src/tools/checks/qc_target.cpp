@@ -4,7 +4,8 @@
 
 namespace {
 
-std::string localized(const std::string& key) {
+// The text of a key put together from the target's id.
+std::string textOfKey(const std::string& key) {
   return talvenLocalized(QString::fromStdString(key)).toStdString();
 }
 
@@ -37,8 +38,8 @@ std::vector<TLVQCTarget> TLVQCTarget::builtIn() {
   for (const Row& row : kRows) {
     TLVQCTarget t;
     t.id = row.id;
-    t.name = localized("qc_t_" + t.id);
-    t.note = localized("qc_t_" + t.id + "_note");
+    t.name = textOfKey("qc_t_" + t.id);
+    t.note = textOfKey("qc_t_" + t.id + "_note");
     t.wantRate = row.wantRate;
     t.minRate = row.minRate;
     t.minBits = row.minBits;
