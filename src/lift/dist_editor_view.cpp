@@ -172,7 +172,7 @@ QWidget* DistributionEditorView::buildToolbar() {
   auto* testLabel = new QLabel(bar);
   testLabel->setFont(pointFont(admstyle::kCaption));
   localizeText(*testLabel, QStringLiteral("dist.test"));
-  keepStyled(*testLabel, [testLabel] { setTextColour(testLabel, admstyle::secondary(*testLabel)); });
+  keepStyled(*testLabel, [this, testLabel] { setTextColour(testLabel, admstyle::secondary(*this)); });
   row->addWidget(testLabel);
   std::vector<InspectorChoice> modes;
   for (const Segment& mode : kTestModes) modes.push_back({QString(), QLatin1String(mode.tag)});
@@ -291,7 +291,7 @@ QWidget* DistributionEditorView::buildZoneEditor() {
     values_[i]->setFont(monospacedFont(9));
     values_[i]->setFixedWidth(40);
     values_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    keepStyled(*values_[i], [value = values_[i]] { setTextColour(value, admstyle::secondary(*value)); });
+    keepStyled(*values_[i], [this, value = values_[i]] { setTextColour(value, admstyle::secondary(*this)); });
     row->addWidget(label, 0, Qt::AlignVCenter);
     row->addWidget(sliders_[i], 1, Qt::AlignVCenter);
     row->addWidget(values_[i], 0, Qt::AlignVCenter);

@@ -148,7 +148,7 @@ QWidget* LiftSplitView::buildEmptyState() {
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   localizeText(*text, QStringLiteral("lsplit.empty"));
-  keepStyled(*text, [text] { setTextColour(text, admstyle::secondary(*text)); });
+  keepStyled(*text, [this, text] { setTextColour(text, admstyle::secondary(*this)); });
   column->addWidget(text);
   column->addWidget(pickButton(page, QStringLiteral("pickLarge"), 14), 0, Qt::AlignHCenter);
   column->addStretch(1);
