@@ -268,26 +268,26 @@ QWidget* DistributionEditorView::buildZoneEditor() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   for (size_t i = 0; i < kZoneRows.size(); ++i) {
-    const ZoneRow& spec = kZoneRows[i];
+    const ZoneRow& zone = kZoneRows[i];
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* label = new QLabel(zoneEditor_);
     label->setFont(monospacedFont(10));
     label->setFixedWidth(42);
-    if (spec.lookedUp)
-      localizeText(*label, QLatin1String(spec.label));
+    if (zone.lookedUp)
+      localizeText(*label, QLatin1String(zone.label));
     else
-      label->setText(QLatin1String(spec.label));
+      label->setText(QLatin1String(zone.label));
     setTextColour(label, QColor::fromRgbF(1, 1, 1, 0.5f));
-    const DistZoneField field = spec.field;
+    const DistZoneField field = zone.field;
     // Each value goes into the zone chosen at that moment.
-    sliders_[i] = new IsoSlider(0, spec.range, kSliderTint, [this, field](float value) {
+    sliders_[i] = new IsoSlider(0, zone.range, kSliderTint, [this, field](float value) {
       TLVDistributionPreset preset = store_.current();
       if (setDistZoneField(preset, selectedZone_, field, value)) store_.setCurrent(std::move(preset));
     }, Qt::Horizontal, zoneEditor_);
-    sliders_[i]->setObjectName(QStringLiteral("slider.") + QLatin1String(spec.name));
+    sliders_[i]->setObjectName(QStringLiteral("slider.") + QLatin1String(zone.name));
     values_[i] = new QLabel(zoneEditor_);
-    values_[i]->setObjectName(QStringLiteral("value.") + QLatin1String(spec.name));
+    values_[i]->setObjectName(QStringLiteral("value.") + QLatin1String(zone.name));
     values_[i]->setFont(monospacedFont(9));
     values_[i]->setFixedWidth(40);
     values_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
