@@ -386,10 +386,43 @@ shot_lift() {
     "$build/tests/lift/test_lift" --gtest_filter='LiftScreens.*' >/dev/null
 }
 
-shots=(shot_scene3d shot_scenes shot_preview shot_track_rows shot_inspector shot_studio shot_warning_rig shot_create_3d shot_app shot_controls shot_transport shot_rigfx shot_rig_sheet shot_profile
-       shot_motion shot_inspector_motion shot_settings shot_mixers shot_space_monitor shot_react shot_stem_player shot_stem_import shot_transform shot_export_sheet shot_adm_import
-       shot_import shot_export_hub shot_bed_import shot_dialogs shot_batch_export shot_tools shot_arrays
-       shot_lift shot_player_video)
+# One shot per line, so that windows added side by side do not touch the same line.
+shots=(
+  shot_scene3d
+  shot_scenes
+  shot_preview
+  shot_track_rows
+  shot_inspector
+  shot_studio
+  shot_warning_rig
+  shot_create_3d
+  shot_app
+  shot_controls
+  shot_transport
+  shot_rigfx
+  shot_rig_sheet
+  shot_profile
+  shot_motion
+  shot_inspector_motion
+  shot_settings
+  shot_mixers
+  shot_space_monitor
+  shot_react
+  shot_stem_player
+  shot_stem_import
+  shot_transform
+  shot_export_sheet
+  shot_adm_import
+  shot_import
+  shot_export_hub
+  shot_bed_import
+  shot_dialogs
+  shot_batch_export
+  shot_tools
+  shot_arrays
+  shot_lift
+  shot_player_video
+)
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
 ls "$out"
