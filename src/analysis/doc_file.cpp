@@ -138,6 +138,11 @@ void TLVDocFile::measure() {
     }
     total += got;
   }
+  // A file that breaks off is unusable: its measures stay at their defaults.
+  if (readFailed) {
+    err = localized("sd_err_unreadable");
+    return;
+  }
   if (inWindow >= 1) envelope.push_back(windowPeak);
 
   frames = total;
@@ -162,6 +167,4 @@ void TLVDocFile::measure() {
     tailSilence = double(total - lastLoud - 1) / fileRate;
   }
   if (!isFloat) usedBits = is16 ? 16 : is24 ? 24 : 0;
-  // What was read is described above; a file that breaks off is still unusable.
-  if (readFailed) err = localized("sd_err_unreadable");
 }

@@ -143,7 +143,30 @@ TEST(DocFile, ProbeAndMeasureFilesOfOtherWriters) {
                    concat({repeat(0, 10), {1, 1, 0.5f, 1, 1, 1}, repeat(0, 5), repeat(-1, 4), repeat(0, 10)}), 1,
                    "-b 16"),
        "", "", [](const TLVDocFile& d) { EXPECT_EQ(d.clipRuns, 2); }},
+      {"clips of 2, a quiet frame, 2 again",
+       fromSamples("clips2.wav", concat({repeat(0, 10), {1, -1, 0.5f, 1, 1}, repeat(0, 10)}), 1, "-b 16"), "", "",
+       [](const TLVDocFile& d) { EXPECT_EQ(d.clipRuns, 0); }},
+      {"one run of 10 loud frames",
+       fromSamples("clips10.wav", concat({repeat(0, 10), repeat(1, 10), repeat(0, 10)}), 1, "-b 24"), "", "",
+       [](const TLVDocFile& d) { EXPECT_EQ(d.clipRuns, 1); }},
+      {"one sounding frame in the middle", fromSamples("lone.wav", concat({repeat(0, 24000), {0.5f}, repeat(0, 23999)}),
+                                                        1, "-b 16"),
+       "", "",
+       [](const TLVDocFile& d) {
+         EXPECT_FALSE(d.silent);
+         EXPECT_DOUBLE_EQ(d.leadSilence, 0.5);
+         EXPECT_DOUBLE_EQ(d.tailSilence, 23999.0 / 48000);
+       }},
+      {"44.1 kHz, 200 windows and a part",
+       fromCommand("env441.wav", "sox -D -r 44100 -n -c 1 -b 16 OUT synth 88420s sine 440"), "", "",
+       [](const TLVDocFile& d) {
+         EXPECT_EQ(d.frames, 88420);
+         EXPECT_EQ(d.env.size(), 201u);
+       }},
       {"identical channels", stereoSame, "", "", [](const TLVDocFile& d) { EXPECT_TRUE(d.dualMono); }},
+      {"three identical channels",
+       fromCommand("three.wav", "sox -D -n -r 48000 -c 3 -b 16 OUT synth 0.2 sine 440 sine 440 sine 440"), "", "",
+       [](const TLVDocFile& d) { EXPECT_FALSE(d.dualMono); }},
       {"one differing sample", fromSamples("differ.wav", differing, 2, "-b 24"), "", "",
        [](const TLVDocFile& d) { EXPECT_FALSE(d.dualMono); }},
       {"RF64", rf64, "", "",
@@ -158,7 +181,14 @@ TEST(DocFile, ProbeAndMeasureFilesOfOtherWriters) {
        }},
       {"not audio", text, "sd_err_unreadable", "sd_err_unreadable", {}},
       {"empty", fromCommand("empty.wav", "sox -n -r 48000 -c 1 -b 16 OUT trim 0 0"), "", "sd_err_empty", {}},
-      {"audio breaks off early", truncated, "", "sd_err_unreadable", {}},
+      {"audio breaks off early", truncated, "", "sd_err_unreadable",
+       [](const TLVDocFile& d) {
+         // What was read before the break is not reported as the file's.
+         EXPECT_EQ(d.peakDB, -144.0f);
+         EXPECT_EQ(d.clipRuns + d.usedBits, 0);
+         EXPECT_TRUE(d.env.empty() && d.audioHash.empty());
+         EXPECT_EQ(d.frames, 96000);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +218,24 @@ TEST(DocFile, HashCoversTheDecodedAudioOnly) {
   c.measure();
   EXPECT_EQ(a.audioHash, b.audioHash);
   EXPECT_EQ(a.audioHash, c.audioHash);
+  // One sample a step lower.
+  const QString changed = fromCommand("hash_changed.wav", "sox -D " + quoted(wav) + " OUT");
+  {
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 at = file.size() - 2;  // the last sample of the right channel
+    file.seek(at);
+    const QByteArray sample = file.read(2);
+    int16_t v = 0;
+    std::memcpy(&v, sample.constData(), 2);
+    v = int16_t(v == -32768 ? v + 1 : v - 1);
+    file.seek(at);
+    file.write(reinterpret_cast<const char*>(&v), 2);
+  }
+  TLVDocFile d = TLVDocFile::probe(changed.toStdString());
+  d.measure();
+  EXPECT_EQ(d.err, "");
+  EXPECT_NE(d.audioHash, a.audioHash);
 
   // An independent computation: FNV-1a 64 over the float32 bytes of sample / 32768.
   std::string expected;
@@ -200,6 +248,48 @@ TEST(DocFile, HashCoversTheDecodedAudioOnly) {
       "print('%016x' % h, end='')\n";
   ASSERT_EQ(testenv::runPython(script, &expected), 0);
   EXPECT_EQ(a.audioHash, expected);
+}
+
+// Peak, DC and the bits in use as sox stats reads them; RF64 and ADM as sndfile-info lists the chunks.
+TEST(DocFile, AgreesWithSoxStatsAndSndfileInfo) {
+  for (const char* tool : {"sox", "sndfile-info", "ffmpeg"})
+    ASSERT_TRUE(testenv::toolInstalled(tool));
+  const QString sine16 = fromCommand("judged16.wav", "sox -D -n -r 48000 -c 1 -b 16 OUT synth 1 sine 440 vol 0.5 dcshift 0.01");
+  const QString files[] = {
+      sine16,
+      fromCommand("judged_padded.wav", "sox -D " + quoted(sine16) + " -b 24 OUT"),
+      fromCommand("judged24.wav", "sox -D -n -r 48000 -c 1 -b 24 OUT synth 1 sine 441 vol 0.3 dcshift -0.02"),
+      fromSamples("judged_dc.wav", concat({repeat(0, 2400), repeat(0.25f, 4800), repeat(-0.125f, 2400)}), 1, "-b 16"),
+  };
+  const auto stat = [](const QString& path, const std::string& label) {
+    return testenv::commandOutput("sox " + quoted(path) + " -n stats 2>&1 | grep '^" + label + "' | sed 's/^" +
+                                  label + " *//'");
+  };
+  for (const QString& path : files) {
+    SCOPED_TRACE(path.toStdString());
+    TLVDocFile doc = TLVDocFile::probe(path.toStdString());
+    doc.measure();
+    ASSERT_EQ(doc.err, "");
+    EXPECT_NEAR(doc.peakDB, testenv::numberIn(stat(path, "Pk lev dB")), 0.01);
+    EXPECT_NEAR(doc.dcMax, std::abs(testenv::numberIn(stat(path, "DC offset"))), 1e-5);
+    // sox's "Bit-depth" ends in the bits down to the lowest one in use; the last
+    // file uses only a few, which the record calls 16.
+    if (path != files[3]) {
+      const std::string depth = stat(path, "Bit-depth");
+      EXPECT_EQ(doc.usedBits, int(testenv::numberIn(depth.substr(depth.find('/') + 1))));
+    }
+  }
+
+  const QString rf64 = fromCommand("judged.rf64.wav", "ffmpeg -v error -y -f lavfi -i sine=440:d=0.2 -rf64 always OUT");
+  const QString adm = fromCommand("judged_adm.wav", "sox -D -n -r 48000 -c 1 -b 24 OUT synth 0.2 sine 440");
+  addAxml(adm);
+  for (const QString& path : {rf64, adm, sine16}) {
+    SCOPED_TRACE(path.toStdString());
+    const TLVDocFile doc = TLVDocFile::probe(path.toStdString());
+    const std::string listing = testenv::commandOutput("sndfile-info " + quoted(path));
+    EXPECT_EQ(doc.isRF64, listing.find("RF64") != std::string::npos);
+    EXPECT_EQ(doc.hasADM, listing.find("axml") != std::string::npos);
+  }
 }
 
 }  // namespace
