@@ -360,7 +360,12 @@ shot_dialogs() {
 # The Tools tab and the overview pages: main-tools.png (the tab as entered),
 # tools-info.png, tools-rig-preview.png, tools-dupes.png (two groups found),
 # tools-dupes-clean.png, the fold pane's tools-fold-empty.png and tools-fold-ready.png
-# (a 5.1 mix, binaural, expert settings open) and convert-info.png, each with its -de twin.
+# (a 5.1 mix, binaural, expert settings open),
+# tools-fold-running.png (the run half-way),
+# tools-fold-results.png (the 5.1 run, its slots loaded),
+# tools-fold-results-stereo.png (a stereo mix),
+# tools-fold-error.png (a file that is no audio)
+# and convert-info.png, each with its -de twin.
 shot_tools() {
   cmake --build "$build" --target test_studio
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

@@ -23,34 +23,31 @@ bool editsText(const QWidget* focus) {
 }  // namespace
 
 ToolPaneKeys::ToolPaneKeys(QWidget& owner, Reach reach) : QObject(&owner), owner_(&owner), reach_(reach) {
-  // A pane's keys pass through the pane on their way up from the focus; a
-  // tab's keys are seen wherever in its window they are typed.
-  if (reach_ == Reach::focusInside)
-    owner.installEventFilter(this);
-  else
-    qApp->installEventFilter(this);
+  // Seen before the widget they are typed in: a pane's keys while the focus
+  // lies inside the pane, a tab's wherever in its window they are typed.
+  qApp->installEventFilter(this);
 }
 
-ToolPaneKeys::~ToolPaneKeys() {
-  if (reach_ == Reach::window) qApp->removeEventFilter(this);
-}
+ToolPaneKeys::~ToolPaneKeys() { qApp->removeEventFilter(this); }
 
-void ToolPaneKeys::add(const QKeySequence& key, std::function<void()> action, std::function<bool()> enabled) {
-  bindings_.push_back({key, std::move(action), std::move(enabled)});
+void ToolPaneKeys::add(const QKeySequence& key, std::function<void()> action, std::function<bool()> enabled,
+                       std::function<bool()> claimed) {
+  bindings_.push_back({key, std::move(action), std::move(enabled), std::move(claimed)});
 }
 
 const ToolPaneKeys::Binding* ToolPaneKeys::bindingFor(QObject* receiver, const QKeyEvent& event) const {
   if (!owner_ || !owner_->isVisible() || QApplication::activeModalWidget()) return nullptr;
-  if (reach_ == Reach::window) {
-    auto* widget = qobject_cast<QWidget*>(receiver);
-    if (!widget || widget->window() != owner_->window()) return nullptr;
-  }
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  if (!widget) return nullptr;
+  if (reach_ == Reach::window && widget->window() != owner_->window()) return nullptr;
+  // A key event goes to the widget with the focus (and on up to its parents).
+  if (reach_ == Reach::focusInside && widget != owner_ && !owner_->isAncestorOf(widget)) return nullptr;
   const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
   if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && editsText(QApplication::focusWidget()))
     return nullptr;
   const QKeySequence pressed(QKeyCombination(held, static_cast<Qt::Key>(event.key())));
   for (const Binding& binding : bindings_)
-    if (binding.key == pressed) return &binding;
+    if (binding.key == pressed && (!binding.claimed || binding.claimed())) return &binding;
   return nullptr;
 }
 

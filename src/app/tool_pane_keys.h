@@ -3,9 +3,11 @@
 // owner is shown, and wins over the application menu's shortcut of the same
 // key (Qt fires neither of two equal shortcuts, so the owner claims the key's
 // shortcut override first). A pane's keys act while the keyboard focus is
-// inside the pane; a tab's keys act anywhere in the tab's window. A key
-// without Ctrl, Alt or Meta is handed on while a text field has the focus,
-// and every key is handed on while a modal dialog is open. Main thread only.
+// inside the pane, before the focused control of the pane sees them (Space
+// plays, not presses the button last clicked); a tab's keys act anywhere in
+// the tab's window. A key without Ctrl, Alt or Meta is handed on while a text
+// field has the focus, and every key is handed on while a modal dialog is
+// open. Main thread only.
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -26,8 +28,10 @@ class ToolPaneKeys : public QObject {
   ~ToolPaneKeys() override;
 
   // The key runs action; while enabled says no (when given) the key does
-  // nothing, and still no menu item of the same key fires.
-  void add(const QKeySequence& key, std::function<void()> action, std::function<bool()> enabled = {});
+  // nothing, and still no menu item of the same key fires. While claimed
+  // says no (when given) the key is handed on as if it were not bound.
+  void add(const QKeySequence& key, std::function<void()> action, std::function<bool()> enabled = {},
+           std::function<bool()> claimed = {});
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +41,7 @@ class ToolPaneKeys : public QObject {
     QKeySequence key;
     std::function<void()> action;
     std::function<bool()> enabled;
+    std::function<bool()> claimed;
   };
   const Binding* bindingFor(QObject* receiver, const QKeyEvent& event) const;
 

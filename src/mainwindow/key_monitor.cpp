@@ -31,6 +31,13 @@ QWidget* textEditor() {
   return nullptr;
 }
 
+// A pane that listens on Space itself (an A/B player) while the focus lies in it.
+bool focusOwnsSpace() {
+  for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w->property("talvenOwnsSpace").toBool()) return true;
+  return false;
+}
+
 // Fields whose Escape cancels the edit, and every field of a dialog (where
 // Escape closes the dialog), keep their Escape.
 bool hasCancelPath(QWidget* editor) {
@@ -67,7 +74,7 @@ StudioKeyMonitor::KeyAction StudioKeyMonitor::keyAction(const QKeyEvent& event) 
   const Qt::KeyboardModifiers held = event.modifiers() & countedModifiers;
   switch (event.key()) {
     case Qt::Key_T: return held == Qt::ControlModifier ? KeyAction::splitClip : KeyAction::handOn;
-    case Qt::Key_Space: return held == Qt::NoModifier ? KeyAction::togglePlay : KeyAction::handOn;
+    case Qt::Key_Space: return held == Qt::NoModifier && !focusOwnsSpace() ? KeyAction::togglePlay : KeyAction::handOn;
     case Qt::Key_Left: return held == Qt::ControlModifier ? KeyAction::toStart : KeyAction::handOn;
     case Qt::Key_Right: return held == Qt::ControlModifier ? KeyAction::toEnd : KeyAction::handOn;
     default: return KeyAction::handOn;

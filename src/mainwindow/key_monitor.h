@@ -2,7 +2,9 @@
 // The application's keyboard monitor: Space plays and pauses, Ctrl+T splits
 // the selected clip, Ctrl+Left and Ctrl+Right move the playhead to the start
 // and the end, in every tab and every window of the application, and Escape
-// ends the editing of a text field. Installed once as the application's event
+// ends the editing of a text field. Space is handed on while the focus lies in
+// a widget whose property "talvenOwnsSpace" is true (a pane listening on it).
+// Installed once as the application's event
 // filter, it sees a key before the window handles it and before any menu
 // shortcut, and either consumes it or hands it on unchanged. Main thread.
 #include <QObject>

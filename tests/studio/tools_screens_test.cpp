@@ -4,7 +4,11 @@
 // its button selected), tools-dupes.png (the duplicate finder with two groups
 // found), tools-dupes-clean.png (a scan that found none), tools-fold-empty.png
 // and tools-fold-ready.png (the fold pane fresh, then with a 5.1 mix dropped,
-// binaural, expert settings open) and convert-info.png (the Convert tab's overview).
+// binaural, expert settings open), tools-fold-running.png (its run held
+// half-way), tools-fold-results.png (the 5.1 run's results, its slots loaded),
+// tools-fold-results-stereo.png (a stereo mix's), tools-fold-error.png (a file
+// that is no audio) and convert-info.png (the Convert tab's overview).
+#include "analysis/ab_player.h"
 #include "analysis/ref_profile_store.h"
 #include "app/headless_scene.h"
 #include "app/lang.h"
@@ -36,12 +40,16 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -81,17 +89,89 @@ void scanInPane(ToolsTabView& tab, const QString& folder) {
   ASSERT_TRUE(testenv::processEventsUntil([pane] { return pane->model().scanned() && pane->model().busy().isEmpty(); }));
 }
 
+// A fold run that waits half-way until the picture of it is taken.
+struct HeldFold {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool held = false;
+  void hold() {
+    std::lock_guard guard(lock);
+    held = true;
+  }
+  void release() {
+    {
+      std::lock_guard guard(lock);
+      held = false;
+    }
+    opened.notify_all();
+  }
+};
+
+// The fold as the program runs it, waiting at its first report from half-way on while held.
+TLVFoldRunWork heldWork(const std::shared_ptr<HeldFold>& gate) {
+  return [gate](const std::string& path, const TLVFoldSetup& setup, const TLVFoldProgress& progress) {
+    return foldRunJob(path, setup, [gate, progress](const QString& text, double fraction) {
+      progress(text, fraction);
+      if (fraction < 0.5) return;
+      std::unique_lock guard(gate->lock);
+      gate->opened.wait(guard, [&gate] { return !gate->held; });
+    });
+  };
+}
+
+// Drops the file on the pane as the window system delivers it: the drag enters, then drops.
+void dropOn(QWidget& pane, const std::string& file) {
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&pane, &enter);
+  QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&pane, &drop);
+}
+
+// Loads the fold pane's slots anew (the player keeps an earlier run's until then).
+void listenTo(FoldView& fold) {
+  TALVENABPlayer::shared().load({}, 2, 48000);
+  QTest::mouseClick(fold.findChild<QPushButton*>(QStringLiteral("rf_load_audio")), Qt::LeftButton);
+}
+
+// Runs the fold pane's file to its end and, when it succeeded, loads its slots.
+void runAndListen(FoldView& fold) {
+  QTest::mouseClick(fold.findChild<QPushButton*>(QStringLiteral("cc_run")), Qt::LeftButton);
+  ASSERT_TRUE(testenv::processEventsUntil([&fold] { return fold.model().done() && fold.model().busy().isEmpty(); }));
+  if (fold.model().res().err.empty()) listenTo(fold);
+}
+
 }  // namespace
 
 TEST(ToolsScreens, Pictures) {
   TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
   wireToolsTab();
   wireConvertTab();
-  // Six channels of a quiet tone, as a 5.1 mix.
+  // Three seconds of six channels of a quiet tone, as a 5.1 mix.
   const std::string mix = testenv::scratchFolder("tools_screens") + "/Concert Mix 5.1.wav";
-  std::vector<float> tone(4800);
+  std::vector<float> tone(3 * 48000);
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.1f * std::sin(float(i) * 0.0576f);
   testenv::writeFloatWav(mix, std::vector<std::vector<float>>(6, tone));
+  // Two seconds of a stereo mix, and a file that is no audio.
+  std::vector<float> longer(96000);
+  for (size_t i = 0; i < longer.size(); ++i) longer[i] = 0.1f * std::sin(float(i) * 0.0576f) * (1 + 0.5f * std::sin(float(i) * 0.0003f));
+  const std::string stereo = testenv::scratchFolder("tools_screens") + "/Radio Edit.wav";
+  testenv::writeFloatWav(stereo, {longer, std::vector<float>(longer.rbegin(), longer.rend())});
+  const std::string notes = testenv::scratchFolder("tools_screens") + "/liner notes.txt";
+  {
+    QFile file(QString::fromStdString(notes));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not audio");
+  }
+  // The fold pane of the tab, its run held half-way while the picture is taken.
+  const auto held = std::make_shared<HeldFold>();
+  toolsPaneBuilders["fold"] = [held] {
+    auto* model = new FoldModel(TALVENRefProfileStore::shared(), nullptr, heldWork(held));
+    auto* pane = new FoldView(model);
+    model->setParent(pane);
+    return pane;
+  };
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
@@ -123,18 +203,29 @@ TEST(ToolsScreens, Pictures) {
     auto* fold = qobject_cast<FoldView*>(tab->paneView());
     ASSERT_TRUE(fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-empty") + suffix);
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(mix))});
-    // As the window system delivers it: the drag enters, then drops.
-    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(fold, &enter);
-    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(fold, &drop);
+    dropOn(*fold, mix);
     ASSERT_EQ(fold->model().url(), QUrl::fromLocalFile(QString::fromStdString(mix)));
     QTest::mouseClick(fold->findChild<InspectorSegments*>(QStringLiteral("foldTarget"))->segment(QStringLiteral("binaural")),
                       Qt::LeftButton);
-    QTest::mouseClick(fold->findChild<QCheckBox*>(QStringLiteral("fo_expert")), Qt::LeftButton);
+    auto* expert = fold->findChild<QCheckBox*>(QStringLiteral("fo_expert"));
+    QTest::mouseClick(expert, Qt::LeftButton);
     testenv::saveScreen(view, QStringLiteral("tools-fold-ready") + suffix);
+    QTest::mouseClick(expert, Qt::LeftButton);
+    held->hold();
+    QTest::mouseClick(fold->findChild<QPushButton*>(QStringLiteral("cc_run")), Qt::LeftButton);
+    ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().prog() >= 0.5; }));
+    testenv::saveScreen(view, QStringLiteral("tools-fold-running") + suffix);
+    held->release();
+    ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().busy().isEmpty(); }));
+    listenTo(*fold);
+    testenv::saveScreen(view, QStringLiteral("tools-fold-results") + suffix);
+    dropOn(*fold, stereo);
+    runAndListen(*fold);
+    testenv::saveScreen(view, QStringLiteral("tools-fold-results-stereo") + suffix);
+    dropOn(*fold, notes);
+    runAndListen(*fold);
+    testenv::saveScreen(view, QStringLiteral("tools-fold-error") + suffix);
+    TALVENABPlayer::shared().stop();
 
     QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
     auto* host = qobject_cast<ConvertTabHost*>(view.content());
@@ -145,6 +236,7 @@ TEST(ToolsScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("convert-info") + suffix);
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
+  wireToolsTab();
   studioTabViews.tools = nullptr;
   studioTabViews.convert = nullptr;
   currentTab = TALVENMainTab::welcome;

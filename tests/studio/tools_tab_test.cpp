@@ -1,12 +1,17 @@
 // The running studio's Tools tab, reached through the main window's tab bar:
 // it opens on "stemdoc" every time it is entered, its Ctrl keys select panes
 // before the menu's keys of the same name (only while the tab is shown), its
-// panes come from the builder table, and leaving it stops the A/B player.
+// panes come from the builder table, and leaving it stops the A/B player; in
+// the fold pane Ctrl+S saves the pane's report and Space plays the A/B player,
+// while elsewhere Space stays the transport's.
 #include "analysis/ab_player.h"
 #include "analysis/ref_profile_store.h"
+#include "mainwindow/key_monitor.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "support/float_wav.h"
+#include "support/scripted_dialogs.h"
 #include "tools/filetools/dupe_finder_model.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/rig_preview_page.h"
@@ -19,10 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -161,4 +170,56 @@ TEST(ToolsTab, TheFoldPaneWorksOnTheStudiosStoreAndPlayerAndStopsItWhenLeft) {
   QTest::mouseClick(tab->button(QStringLiteral("ref")), Qt::LeftButton);
   EXPECT_FALSE(fold);
   EXPECT_FALSE(player.playing());
+}
+
+TEST(ToolsTab, InTheFoldPaneCtrlSSavesItsReportAndSpacePlaysItsSlots) {
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  RunningStudio studio;
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  ToolsTabView* tab = enterTools(*view);
+  ASSERT_TRUE(tab);
+  QTest::mouseClick(tab->button(QStringLiteral("fold")), Qt::LeftButton);
+  auto* fold = qobject_cast<FoldView*>(tab->paneView());
+  ASSERT_TRUE(fold);
+  const std::string folder = testenv::scratchFolder("tools_tab_fold");
+  std::vector<float> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.1f * std::sin(float(i) * 0.05f);
+  testenv::writeFloatWav(folder + "/mix51.wav", std::vector<std::vector<float>>(6, tone));
+  fold->model().takeFile(QUrl::fromLocalFile(QString::fromStdString(folder + "/mix51.wav")));
+  QTest::mouseClick(fold->findChild<QPushButton*>(QStringLiteral("cc_run")), Qt::LeftButton);
+  ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().done() && fold->model().busy().isEmpty(); }));
+
+  // Ctrl+S with the focus in the pane: the report's panel, not the package's.
+  const QString report = QString::fromStdString(folder + "/talven_fold.json");
+  QFile::remove(report);
+  script.fileAnswers.push_back(report);
+  studio.mainWindow().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&studio.mainWindow()));
+  auto* inside = fold->findChild<QPushButton*>(QStringLiteral("fo_pick"));
+  inside->setFocus();
+  QTest::keyClick(inside, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(script.savePanelsShown.size(), 1u);
+  EXPECT_EQ(script.savePanelsShown[0].proposedName, QStringLiteral("talven_fold.json"));
+  EXPECT_TRUE(QFile::exists(report));
+
+  // Space in the pane plays the loaded slots; the transport's monitor hands it on.
+  QTest::mouseClick(fold->findChild<QPushButton*>(QStringLiteral("rf_load_audio")), Qt::LeftButton);
+  TALVENABPlayer& player = TALVENABPlayer::shared();
+  ASSERT_EQ(player.names().size(), 2);
+  const QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  inside->setFocus();
+  EXPECT_EQ(StudioKeyMonitor::keyAction(space), StudioKeyMonitor::KeyAction::handOn);
+  QTest::keyClick(inside, Qt::Key_Space);
+  EXPECT_TRUE(player.playing());
+  QTest::keyClick(inside, Qt::Key_Space);
+  EXPECT_FALSE(player.playing());
+  EXPECT_FALSE(studio.model().isPlaying());
+  // Outside the pane Space is the transport's again, and the A/B player stays as it is.
+  inside->clearFocus();
+  EXPECT_EQ(StudioKeyMonitor::keyAction(space), StudioKeyMonitor::KeyAction::togglePlay);
+  QTest::keyClick(&studio.mainWindow(), Qt::Key_Space);
+  EXPECT_FALSE(player.playing());
+  player.stop();
+  setTalvenDialogs(nullptr);
 }

@@ -4,8 +4,11 @@
 // its result hop to the main thread and reach the pane only while the model
 // (the token's owner) lives and the job is the newest one started. Starting a
 // job, or renewing the token (a new file, "clear"), leaves every job started
-// before without a say: its progress and result are dropped. Main thread,
-// except the work and its progress function.
+// before without a say: its progress and result are dropped. A job whose
+// token was renewed while it ran, with no job started after it, hands its
+// result to `superseded` instead (when given), so the pane can end its busy
+// state without showing the result. Main thread, except the work and its
+// progress function.
 #include "platform/dispatch.h"
 
 #include <QObject>
@@ -33,9 +36,11 @@ class ToolJobs : public QObject {
   // thread; progress reports reach onProgress there.
   template <class Result>
   void run(std::function<Result(const ToolProgress& progress)> work, std::function<void(Result result)> done,
-           std::function<void(const QString& text, double fraction)> onProgress = {}) {
+           std::function<void(const QString& text, double fraction)> onProgress = {},
+           std::function<void(Result result)> superseded = {}) {
     renew();
     const uint64_t token = generation_;
+    const uint64_t job = ++started_;
     const QPointer<ToolJobs> self(this);
     ToolProgress progress = [self, token, onProgress](const QString& text, double fraction) {
       if (!onProgress) return;
@@ -43,14 +48,20 @@ class ToolJobs : public QObject {
         if (self && self->generation_ == token) onProgress(text, fraction);
       });
     };
-    dispatchGlobal([self, token, work = std::move(work), done = std::move(done), progress = std::move(progress)] {
+    dispatchGlobal([self, token, job, work = std::move(work), done = std::move(done), progress = std::move(progress),
+                    superseded = std::move(superseded)] {
       auto result = std::make_shared<Result>(work(progress));
-      dispatchMain([self, token, done, result] {
-        if (self && self->generation_ == token) done(std::move(*result));
+      dispatchMain([self, token, job, done, superseded, result] {
+        if (!self) return;
+        if (self->generation_ == token)
+          done(std::move(*result));
+        else if (superseded && self->started_ == job)
+          superseded(std::move(*result));
       });
     });
   }
 
  private:
   uint64_t generation_ = 0;
+  uint64_t started_ = 0;  // jobs started so far
 };

@@ -130,8 +130,8 @@ void ToolSymbolLabel::draw() {
   setPixmap(toolSymbol(property("symbol").toString(), points_, colour_(), devicePixelRatioF()));
 }
 
-ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, QWidget* parent)
-    : QWidget(parent), columns_(std::move(columns)) {
+ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, int points, QWidget* parent)
+    : QWidget(parent), columns_(std::move(columns)), points_(points) {
   setObjectName(QStringLiteral("tableHeader"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4 + 1);  // the divider below the padding
@@ -156,8 +156,9 @@ void ToolTableHeader::build() {
     delete item;
   }
   for (const ToolTableColumn& each : columns_) {
-    QWidget* cell = toolTableCell(talvenLocalized(each.key), each.width, each.alignment, this);
-    cell->setFont(monospacedFont(10, QFont::DemiBold));
+    QWidget* cell = toolTableCell(each.key.isEmpty() ? QString() : talvenLocalized(each.key), each.width,
+                                  each.alignment, this);
+    cell->setFont(monospacedFont(points_, QFont::DemiBold));
     setTextColour(cell, themeColor(QStringLiteral("textDim")));
     row->addWidget(cell, each.width > 0 ? 0 : 1);
   }

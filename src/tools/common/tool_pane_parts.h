@@ -101,8 +101,9 @@ class ToolSymbolLabel : public QLabel {
   ToolColour colour_;
 };
 
-// A results table's column titles (10 pt semibold monospaced, "textDim",
-// padded 4 above and below) over a divider.
+// A results table's column titles (semibold monospaced, 10 pt unless the
+// pane says otherwise, "textDim", padded 4 above and below) over a divider;
+// a column of the empty key has no title.
 struct ToolTableColumn {
   QString key;      // "<prefix>_col_<name>"
   double width = 0;  // 0: takes the free width
@@ -111,7 +112,7 @@ struct ToolTableColumn {
 class ToolTableHeader : public QWidget {
   Q_OBJECT
  public:
-  explicit ToolTableHeader(std::vector<ToolTableColumn> columns, QWidget* parent = nullptr);
+  explicit ToolTableHeader(std::vector<ToolTableColumn> columns, int points = 10, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -120,6 +121,7 @@ class ToolTableHeader : public QWidget {
   void build();
 
   std::vector<ToolTableColumn> columns_;
+  int points_;
 };
 
 // The running job's text (11 pt monospaced, "textDim") over its progress out

@@ -35,6 +35,8 @@ constexpr SymbolSource toolSymbols[] = {
     {"externaldrive", "", ":/tool_symbols/settings/externaldrive.svg"},
     {"circle", "", ":/tool_symbols/react/circle.svg"},
     {"largecircle.fill.circle", "", ":/tool_symbols/tools/largecircle-fill-circle.svg"},
+    {"play.fill", "", ":/tool_symbols/react/play-fill.svg"},
+    {"pause.fill", "", ":/tool_symbols/react/pause-fill.svg"},
 };
 
 }  // namespace

@@ -5,8 +5,15 @@
 // The chosen profile is applied to the settings when a file is taken, when the
 // target changes and when another profile is chosen; the settings a new model
 // starts with hold until then. Every change is published through `changed`.
-// Main thread only.
+//
+// Runs and writes go to the background pool with copies of what they need and
+// hold no pointer to the model. Each carries the model's run token, which a
+// new file and "clear" renew: the progress and the end of a job of an older
+// token change no result, so another file never shows or saves the figures
+// of the file before and a cleared pane stays clear. The end of the newest
+// job started still ends the busy state. Main thread only.
 #include "tools/fold/fold_result.h"
+#include "tools/fold/fold_run_job.h"
 #include "tools/fold/fold_setup.h"
 
 #include <QObject>
@@ -16,7 +23,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 class TALVENRefProfileStore;
+class ToolJobs;
+struct TLVABSlot;
 
 class FoldModel : public QObject {
   Q_OBJECT
@@ -33,8 +44,8 @@ class FoldModel : public QObject {
   Q_PROPERTY(bool done READ done NOTIFY changed)
 
  public:
-  // The profiles come from the store, which outlives the model.
-  explicit FoldModel(TALVENRefProfileStore& store, QObject* parent = nullptr);
+  // The profiles come from the store, which outlives the model; a run does work (the fold and its raw fold-down).
+  explicit FoldModel(TALVENRefProfileStore& store, QObject* parent = nullptr, TLVFoldRunWork work = foldRunJob);
 
   const QUrl& url() const { return url_; }  // empty: no file
   const TLVFoldSetup& setup() const { return setup_; }
@@ -55,19 +66,40 @@ class FoldModel : public QObject {
   void setProfileID(const std::string& id);
   void setExpert(bool expert);
 
-  // The file becomes the source: the profile is applied, the result starts anew
-  // and no run counts as done. The previous run's output stays.
+  // The file becomes the source: the profile is applied, the result and the
+  // previous file's audio start anew and no run counts as done.
   void takeFile(const QUrl& url);
   // Copies the chosen profile (the built-in default when the store lacks it)
   // into the settings, with its loudness for the current target. The target,
   // the ceiling, the multiband switch and the pass count stay.
   void applyProfile();
 
+  // No file, no result, no audio, not busy; the settings stay. A running job goes on unheard.
+  void clear();
+  // Folds the file with a copy of the settings on the pool ("fo_p_read" at 0
+  // until the run reports); nothing without a file or while busy.
+  void run();
+  // Writes the folded stereo as 24-bit WAV on the pool ("fo_writing"); the
+  // file manager then shows the file, or the result carries the error.
+  // Nothing without a file or audio, or while busy.
+  void writeFolded(const QString& path);
+  // The folded file's proposed name: the source's name less its last
+  // extension, "_", the current target, ".wav".
+  QString foldedFileName() const;
+  // The report of the result and the settings as they stand.
+  nlohmann::json report() const;
+  // What the A/B player plays: the plain fold-down (when there is one), then the result.
+  std::vector<TLVABSlot> abSlots() const;
+
  Q_SIGNALS:
   void changed();
 
  private:
+  void endBusy();
+
   TALVENRefProfileStore& store_;
+  TLVFoldRunWork work_;
+  ToolJobs* jobs_;
   QUrl url_;
   TLVFoldSetup setup_;
   TLVFoldResult res_;

@@ -9,16 +9,20 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "mainwindow/fill.h"
+#include "tools/common/ab_listen_panel.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"
+#include "tools/common/tool_report_save.h"
 #include "tools/fold/fold_expert_card.h"
 #include "tools/fold/fold_model.h"
+#include "tools/fold/fold_result_blocks.h"
 #include "tools/fold/fold_settings_card.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -26,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -146,27 +152,49 @@ void FoldView::buildResultFrames() {
                               [this] { return withOpacity(severityColor(QString::fromStdString(model_->res().verdict())), 0.3); },
                               column_);
   verdictCard_->setObjectName(QStringLiteral("verdictCard"));
-  cardLayout<QHBoxLayout>(*verdictCard_, 0, QMargins(14, 14, 14, 14));
+  summary_ = new FoldVerdictSummary(verdictCard_);
+  cardLayout<QHBoxLayout>(*verdictCard_, 0, QMargins(14, 14, 14, 14))->addWidget(summary_);
   parts->addWidget(verdictCard_);
   resultTable_ = new ToolCard(toolRole(QStringLiteral("surface")), toolRole(QStringLiteral("line")), column_);
   resultTable_->setObjectName(QStringLiteral("resultTable"));
-  cardLayout<QVBoxLayout>(*resultTable_, 0, QMargins(12, 0, 12, 8));
+  table_ = new FoldResultTable(resultTable_);
+  cardLayout<QVBoxLayout>(*resultTable_, 0, QMargins(12, 0, 12, 8))->addWidget(table_);
   parts->addWidget(resultTable_);
   listenColumn_ = new QWidget(column_);
   listenColumn_->setObjectName(QStringLiteral("listenColumn"));
   auto* listen = new QVBoxLayout(listenColumn_);
   listen->setContentsMargins(0, 0, 0, 0);
   listen->setSpacing(8);
+  listen_ = new ABListenPanel(player_, *this, {11, 8, QStringLiteral("fo_listen_hint")}, [this] { loadABSlots(); },
+                              listenColumn_);
+  listen->addWidget(listen_);
   parts->addWidget(listenColumn_);
   errorBanner_ = new ToolCard([] { return withOpacity(severityColor(QStringLiteral("fail")), 0.1); }, {}, column_);
   errorBanner_->setObjectName(QStringLiteral("errorBanner"));
-  cardLayout<QHBoxLayout>(*errorBanner_, 8, QMargins(11, 11, 11, 11));
+  auto* banner = cardLayout<QHBoxLayout>(*errorBanner_, 8, QMargins(11, 11, 11, 11));
+  banner->addWidget(
+      new ToolSymbolLabel(QStringLiteral("xmark.octagon.fill"), 12, [] { return severityColor(QStringLiteral("fail")); },
+                          errorBanner_));
+  errorText_ = new QLabel(errorBanner_);
+  errorText_->setObjectName(QStringLiteral("errorText"));
+  errorText_->setTextFormat(Qt::PlainText);
+  errorText_->setWordWrap(true);
+  errorText_->setFont(pointFont(11));
+  banner->addWidget(errorText_, 1);
   parts->addWidget(errorBanner_);
 }
 
 QWidget* FoldView::actionRow() {
   auto* bar = new ToolBottomBar(*this, column_);
   connect(bar->addButton(QStringLiteral("fo_pick")), &QPushButton::clicked, this, [this] { pickFile(); });
+  clear_ = bar->addButton(QStringLiteral("cc_clear"));
+  connect(clear_, &QPushButton::clicked, this, [this] { clear(); });
+  json_ = bar->addButton(QStringLiteral("sd_json"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(json_, &QPushButton::clicked, this, [this] { saveReport(); });
+  write_ = bar->addButton(QStringLiteral("fo_write"), QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(write_, &QPushButton::clicked, this, [this] { writeFolded(); });
+  run_ = bar->addButton(QStringLiteral("cc_run"), QKeySequence(Qt::CTRL | Qt::Key_R), true);
+  connect(run_, &QPushButton::clicked, this, [this] { run(); });
   return bar;
 }
 
@@ -199,9 +227,55 @@ void FoldView::refresh() {
   verdictCard_->setVisible(results);
   resultTable_->setVisible(results);
   listenColumn_->setVisible(results);
-  errorBanner_->setVisible(file && failed && !results);
+  errorBanner_->setVisible(failed);
+  if (results) {
+    summary_->showResult(res, model.setup());
+    table_->showResult(res, model.setup());
+  }
+  errorText_->setText(QString::fromStdString(res.err));
+  setTextColour(errorText_, themeColor(QStringLiteral("textPrimary")));
   verdictCard_->update();
   progress_->showJob(model.busy(), model.prog());
+
+  const bool idle = model.busy().isEmpty();
+  clear_->setEnabled(file);
+  json_->setEnabled(model.done());
+  write_->setEnabled(!model.out().empty() && idle);
+  run_->setEnabled(file && idle);
+}
+
+void FoldView::clear() {
+  player_.stop();
+  model_->clear();
+}
+
+void FoldView::run() {
+  if (model_->url().isEmpty()) return;
+  player_.stop();
+  model_->run();
+}
+
+void FoldView::saveReport() {
+  if (model_->url().isEmpty()) return;
+  // A failed write is logged by the report writer; the pane has no line for it.
+  saveToolReport(QStringLiteral("talven_fold.json"), [this] { return model_->report(); });
+}
+
+void FoldView::writeFolded() {
+  if (model_->url().isEmpty() || model_->out().empty()) return;
+  TALVENFilePanel panel;
+  panel.message = talvenLocalized(QStringLiteral("fo_write"));
+  panel.nameFilters = {QStringLiteral("*.wav")};
+  panel.proposedName = model_->foldedFileName();
+  panel.defaultSuffix = QStringLiteral("wav");
+  panel.folder = QFileInfo(model_->url().toLocalFile()).absolutePath();
+  const std::optional<QString> chosen = talvenDialogs().chooseFileToSave(panel);
+  if (chosen && !chosen->isEmpty()) model_->writeFolded(*chosen);
+}
+
+void FoldView::loadABSlots() {
+  if (model_->out().empty()) return;
+  player_.load(model_->abSlots(), 2, model_->rate());
 }
 
 void FoldView::pickFile() {

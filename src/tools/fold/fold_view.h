@@ -6,15 +6,24 @@
 // run and the result blocks after one (or the error banner), the progress
 // block while a job runs, and the action row. The whole pane takes a dropped
 // file or folder as the source (the first of the items); the pick buttons
-// offer audio files. What it shows follows the model alone. When the pane
-// goes (another pane, another tab) the A/B player stops. Main thread only.
+// offer audio files. After a run the verdict card, the result table and the
+// before/after listening show (the plain fold-down against the result on the
+// A/B player), or the error banner. The action row picks, clears, saves the
+// report (Ctrl+S), writes the folded file (Ctrl+E) and runs (Ctrl+R) while
+// the focus is in the pane. What it shows follows the model and the player
+// alone. When the pane goes (another pane, another tab) the A/B player stops.
+// Main thread only.
 #include <QUrl>
 #include <QWidget>
 
+class ABListenPanel;
 class FoldExpertCard;
 class FoldModel;
+class FoldResultTable;
 class FoldSettingsCard;
+class FoldVerdictSummary;
 class QLabel;
+class QPushButton;
 class TALVENABPlayer;
 class ToolCard;
 class ToolDropZone;
@@ -36,6 +45,14 @@ class FoldView : public QWidget {
   void pickFile();
   // The first item of a drop becomes the source, whatever it is; an empty drop is refused (false).
   bool handleDrop(const QList<QUrl>& urls);
+
+  // The action row's actions.
+  void clear();
+  void run();
+  void saveReport();
+  void writeFolded();
+  // Loads the plain fold-down (when there is one) and the result into the player.
+  void loadABSlots();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,5 +80,13 @@ class FoldView : public QWidget {
   ToolCard* resultTable_ = nullptr;
   QWidget* listenColumn_ = nullptr;
   ToolCard* errorBanner_ = nullptr;
+  FoldVerdictSummary* summary_ = nullptr;
+  FoldResultTable* table_ = nullptr;
+  ABListenPanel* listen_ = nullptr;
+  QLabel* errorText_ = nullptr;
   ToolStatusLine* progress_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QPushButton* json_ = nullptr;
+  QPushButton* write_ = nullptr;
+  QPushButton* run_ = nullptr;
 };

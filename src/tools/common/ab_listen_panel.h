@@ -1,0 +1,85 @@
+#pragma once
+// The tool panes' A/B listening block over an A/B player: a title row (the
+// listen title, the pane's hint, room, the loop switch bound to the player),
+// then the load button while the player holds no slots, else one button per
+// slot (the selected one highlighted) and the transport row: play/pause, the
+// position "%.1f / %.1f s" and the position slider (0 … the longer of the
+// duration and 0.1 s), which moves the player through its own seek. While the
+// block is shown and the keyboard focus is in the pane, the keys 1-9 select
+// the first nine slots and Space plays and pauses; the application's Space
+// (the transport) is then left to the pane. Everything shown follows the
+// player's published fields. Main thread only.
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSlider;
+class TALVENABPlayer;
+
+// The sizes the panes differ in, and the hint beside the title (empty: none).
+struct ABListenLook {
+  int slotPoints = 11;  // the slot names' size
+  int slotInset = 8;    // above and below a slot's name
+  QString hintKey;
+};
+
+// One slot's button: its name centred on a plate (radius 5), "accent" at 0.22
+// outlined 1.5 in "accent" while selected, else "surface" outlined 1 in "line".
+class ABSlotButton : public QAbstractButton {
+  Q_OBJECT
+  Q_PROPERTY(bool selected READ selected)
+ public:
+  ABSlotButton(const QString& name, const ABListenLook& look, QWidget* parent = nullptr);
+  bool selected() const { return selected_; }
+  void setSelected(bool selected);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int inset_;
+  bool selected_ = false;
+};
+
+class ABListenPanel : public QWidget {
+  Q_OBJECT
+ public:
+  // pane: the pane whose focus the keys need; load: the load button's action.
+  ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook look, std::function<void()> load,
+                QWidget* parent = nullptr);
+
+  // Play when stopped, stop when playing.
+  void togglePlay();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void buildSlots();
+  void showPlaying();
+  void showPosition();
+  void showSelection();
+  // The 1-9 and Space keys act while the block is shown with slots.
+  bool listening() const;
+  void claimSpace(bool claim);
+
+  TALVENABPlayer& player_;
+  QWidget& pane_;
+  ABListenLook look_;
+  QCheckBox* loop_;
+  QPushButton* load_;
+  QWidget* slotRow_;
+  QHBoxLayout* slotButtons_;
+  QWidget* transport_;
+  QPushButton* play_;
+  QLabel* position_;
+  QSlider* slider_;
+};
