@@ -216,7 +216,7 @@ TEST(ToolsScreens, Pictures) {
     ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().prog() >= 0.5; }));
     testenv::saveScreen(view, QStringLiteral("tools-fold-running") + suffix);
     held->release();
-    ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().busy().isEmpty(); }));
+    ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().done() && fold->model().busy().isEmpty(); }));
     listenTo(*fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-results") + suffix);
     dropOn(*fold, stereo);

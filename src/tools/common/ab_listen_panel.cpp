@@ -155,6 +155,7 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
     setTextColour(heading, dim);
     if (hint) setTextColour(hint, withOpacity(dim, 0.7));
     setTextColour(position_, dim);
+    setTextColour(loop_, themeColor(QStringLiteral("textPrimary")));
     showPlaying();
   });
 
@@ -233,8 +234,9 @@ void ABListenPanel::showSelection() {
 void ABListenPanel::showPlaying() {
   const bool playing = player_.playing();
   play_->setProperty("symbol", playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+  // Drawn in the button's own text colour, on whatever face the button has.
   play_->setIcon(QIcon(toolSymbol(play_->property("symbol").toString(), kPlaySymbolPoints,
-                                  themeColor(QStringLiteral("textPrimary")), devicePixelRatioF())));
+                                  play_->palette().color(QPalette::ButtonText), devicePixelRatioF())));
 }
 
 void ABListenPanel::showPosition() {

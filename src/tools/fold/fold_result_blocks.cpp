@@ -59,7 +59,9 @@ FoldVerdictSummary::FoldVerdictSummary(QWidget* parent) : QWidget(parent) {
   columns_[1] = column(2);
   row->addWidget(columns_[1].label->parentWidget(), 1);
 
+  // The verdict keeps its width; the two figures share what is left.
   auto* verdictColumn = new QWidget(this);
+  verdictColumn_ = verdictColumn;
   auto* stack = new QVBoxLayout(verdictColumn);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(3);
@@ -79,6 +81,7 @@ FoldVerdictSummary::FoldVerdictSummary(QWidget* parent) : QWidget(parent) {
 
 FoldVerdictSummary::Column FoldVerdictSummary::column(int number) {
   auto* frame = new QWidget(this);
+  frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* stack = new QVBoxLayout(frame);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(3);
@@ -87,6 +90,7 @@ FoldVerdictSummary::Column FoldVerdictSummary::column(int number) {
               label(prefix + QStringLiteral("value"), monospacedFont(22, QFont::Medium), frame),
               label(prefix + QStringLiteral("note"), pointFont(9), frame)};
   for (QLabel* each : {made.label, made.value, made.note}) stack->addWidget(each, 0, Qt::AlignLeft);
+  stack->addStretch(1);  // a column without a third line keeps its figure level with the other's
   return made;
 }
 
@@ -112,6 +116,7 @@ void FoldVerdictSummary::showResult(const TLVFoldResult& res, const TLVFoldSetup
   setTextColour(verdict_, colour);
   passes_->setText(talvenLocalizedFormat(QStringLiteral("fo_passes"), {res.iterationsUsed}));
   setTextColour(passes_, dim);
+  verdictColumn_->setMinimumWidth(verdictColumn_->sizeHint().width());
 }
 
 FoldResultTable::FoldResultTable(QWidget* parent) : QWidget(parent) {

@@ -28,6 +28,7 @@ class FoldVerdictSummary : public QWidget {
   Column column(int number);
 
   Column columns_[2];
+  QWidget* verdictColumn_;
   ToolSymbolLabel* icon_;
   QLabel* verdict_;
   QLabel* passes_;
