@@ -20,10 +20,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -47,6 +49,24 @@ std::string upper(std::string text) {
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The entry of `key` in a map keyed by object keys, tried first right after the
+// entry found for the key before it: a stereo track's "#R" key follows its key
+// in the deck's keys and, sorted, in the map.
+template <typename Map>
+typename Map::const_iterator findAfter(const Map& map, typename Map::const_iterator previous,
+                                       const std::string& key) {
+  if (previous != map.end())
+    if (const auto next = std::next(previous); next != map.end() && next->first == key) return next;
+  return map.find(key);
+}
+
+// Whether `key` is `of` followed by "#R".
+bool isPartnerKeyOf(const std::string& key, const std::string& of) {
+  return key.size() == of.size() + 2 && key.ends_with("#R") && key.starts_with(of);
+}
+
+bool sameGain(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 
@@ -311,15 +331,36 @@ void TALVENDJEngine::applyMix() {
   for (const auto& [slot, deck] : decks) {
     if (!deck.deck) continue;
     const DJLaneGains& laneGains = slot == "a" ? lanes.a : lanes.b;
-    for (const std::string& key : deck.deck->keys) {
-      const auto group = deck.groups.find(key);
-      const auto base = deck.base.find(key);
-      const auto lane = laneGains.find(group == deck.groups.end() ? djDefaultGroup : group->second);
+    const std::vector<std::string>& keys = deck.deck->keys;
+    auto group = deck.groups.end();
+    auto base = deck.base.end();
+    auto lane = laneGains.end();
+    const std::string* lastGroup = nullptr;
+    // The key before sent its gain to this key, its "#R" partner.
+    bool partnerSent = false;
+    float partnerGain = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const std::string& key = keys[i];
+      group = findAfter(deck.groups, group, key);
+      base = findAfter(deck.base, base, key);
+      const std::string& groupId = group == deck.groups.end() ? djDefaultGroup : group->second;
+      if (!lastGroup || *lastGroup != groupId) lane = laneGains.find(groupId);
+      lastGroup = &groupId;
       const float b = base == deck.base.end() ? 1.0f : base->second;
       const float l = lane == laneGains.end() ? 1.0f : lane->second;
       const float v = deck.gain * b * l;
-      sendGain(key, v);
-      sendGain(key + "#R", v);
+      // The same gain sent twice in a row to one object changes nothing the second time.
+      if (!partnerSent || !sameGain(v, partnerGain)) sendGain(key, v);
+      // A stereo track's "#R" key follows its key in the deck's keys.
+      const bool partnerNext = i + 1 < keys.size() && isPartnerKeyOf(keys[i + 1], key);
+      if (partnerNext) {
+        sendGain(keys[i + 1], v);
+      } else {
+        partnerKey_.assign(key).append("#R");
+        sendGain(partnerKey_, v);
+      }
+      partnerSent = partnerNext;
+      partnerGain = v;
     }
   }
 }

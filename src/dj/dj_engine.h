@@ -137,6 +137,8 @@ class TALVENDJEngine {
   void remix() { setMix(lastCurve, lastLanes, lastXfade); }
 
   TALVENDJServices services_;
+  // The "#R" key applyMix sends to, kept so that a mix allocates no key.
+  std::string partnerKey_;
   std::unique_ptr<QTimer> mixTimer_;
   // Bumped by clearDJDecks: a load of an older generation installs nothing.
   uint64_t loadGeneration_ = 0;
