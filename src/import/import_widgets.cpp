@@ -16,9 +16,12 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 
-QWidget* importDivider(QWidget* parent) {
+QWidget* importDivider(QWidget* parent, Qt::Orientation orientation) {
   auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
+  if (orientation == Qt::Horizontal)
+    line->setFixedHeight(1);
+  else
+    line->setFixedWidth(1);
   line->setAutoFillBackground(true);
   keepStyled(*line, [line] {
     QPalette palette = line->palette();

@@ -20,8 +20,9 @@ class QShortcut;
 class QWidget;
 class TALVENJobBar;
 
-// A one-point line in the separator's colour (a faint shade of the text).
-QWidget* importDivider(QWidget* parent);
+// A one-point line in the separator's colour (a faint shade of the text),
+// across a column or, vertical, between two columns.
+QWidget* importDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
 
 // One title over a column of list rows: its key (none for an untitled
 // column), the rows' width there (0 for the column that stretches) and its

@@ -12,6 +12,7 @@
 #include "lift/dist_editor_rules.h"
 #include "lift/distribution_store.h"
 #include "lift/lift_symbols.h"
+#include "lift/lift_window_look.h"
 #include "stems/stem_import_rules.h"
 
 #include <QCheckBox>
@@ -32,7 +33,6 @@ namespace {
 // The window's background (sRGB 0.035, 0.03, 0.08) and the zone sliders' tint (0.36, 0.88, 0.88).
 const QColor kBackground = QColor::fromRgbF(0.035f, 0.03f, 0.08f);
 const QColor kSliderTint = QColor::fromRgbF(0.36f, 0.88f, 0.88f);
-const QColor kText(230, 230, 232);
 constexpr int kPresetPickerWidth = 180;
 constexpr int kInspectorWidth = 300;
 
@@ -82,18 +82,6 @@ QLabel* title(const QString& key, QWidget* parent, const QWidget& view) {
   return label;
 }
 
-QWidget* verticalLine(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedWidth(1);
-  line->setAutoFillBackground(true);
-  keepStyled(*line, [line] {
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withOpacity(palette.color(QPalette::WindowText), 0.15));
-    line->setPalette(palette);
-  });
-  return line;
-}
-
 void setSymbol(QAbstractButton& button, const char* symbol, int size) {
   button.setIconSize({size, size});
   button.setIcon(QIcon(liftSymbol(QString::fromLatin1(symbol), size, button.palette().color(QPalette::ButtonText),
@@ -106,13 +94,7 @@ DistributionEditorView::DistributionEditorView(TALVENDistributionStore& store, Q
     : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("distEditor"));
   setMinimumSize(760, 520);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, kBackground);
-  colours.setColor(QPalette::WindowText, kText);
-  colours.setColor(QPalette::ButtonText, kText);
-  colours.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(kText, 0.35));
-  setPalette(colours);
-  setAutoFillBackground(true);
+  setLiftWindowColours(*this, kBackground);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +107,7 @@ DistributionEditorView::DistributionEditorView(TALVENDistributionStore& store, Q
   canvas_ = new DistCanvas(store_, this);
   canvas_->setTestMode(testMode_);
   main->addWidget(canvas_, 1);
-  main->addWidget(verticalLine(this));
+  main->addWidget(importDivider(this, Qt::Vertical));
   main->addWidget(buildInspector());
   column->addLayout(main, 1);
 
@@ -250,7 +232,7 @@ QWidget* DistributionEditorView::buildInspector() {
     preset.zones.erase(selectedZone_);
     store_.setCurrent(std::move(preset));
   });
-  addZone_ = zoneButton("addZone", "plus.circle", "dist.zone.add", kText);
+  addZone_ = zoneButton("addZone", "plus.circle", "dist.zone.add", kLiftWindowText);
   connect(addZone_, &QPushButton::clicked, this, [this] {
     TLVDistributionPreset preset = store_.current();
     preset.zones[selectedZone_] = newDistZone();
@@ -347,7 +329,7 @@ void DistributionEditorView::refresh() {
   // A name the store would refuse to save under shows orange.
   QPalette field = name_->palette();
   field.setColor(QPalette::Text, TALVENDistributionStore::isStorableName(name_->text())
-                                     ? kText
+                                     ? kLiftWindowText
                                      : admstyle::colour(ADMColour::orange, *this));
   name_->setPalette(field);
   {

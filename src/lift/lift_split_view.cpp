@@ -12,6 +12,7 @@
 #include "lift/distribution_store.h"
 #include "lift/lift_split_config.h"
 #include "lift/lift_symbols.h"
+#include "lift/lift_window_look.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,7 +27,6 @@
 namespace {
 
 const QColor kBackground(28, 28, 28);  // white 0.11
-const QColor kText(230, 230, 232);
 constexpr int kCaption2 = 10;
 constexpr int kCallout = 12;
 constexpr int kJobBarWidth = 360;
@@ -55,13 +55,7 @@ LiftSplitView::LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, L
     : QWidget(parent), model_(edit, dist, cfg, std::move(services)) {
   setObjectName(QStringLiteral("liftSplit"));
   setMinimumSize(500, 380);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, kBackground);
-  colours.setColor(QPalette::WindowText, kText);
-  colours.setColor(QPalette::ButtonText, kText);
-  colours.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(kText, 0.35));
-  setPalette(colours);
-  setAutoFillBackground(true);
+  setLiftWindowColours(*this, kBackground);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
