@@ -123,11 +123,14 @@ endfunction()
 # between them, so ctest runs them one at a time beside the other tests:
 # xvfb-run -a picks the first display without a lock file, which two starting
 # together can both pick, and each starts a whole program with a window manager.
+# Their high cost makes ctest start them first: one after another they take
+# minutes, which at the end of a run would leave the other cores idle.
 function(talven_x11_test name)
   cmake_parse_arguments(ARG "" "LABEL;SCRIPT;TIMEOUT" "ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND xvfb-run -a bash ${ARG_SCRIPT} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK x11-server)
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK x11-server
+                                           COST 1000)
 endfunction()

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Quitting and starting again keep the user's work, with the real studio on a
-# real X server (run under xvfb-run) with openbox, on a scratch home whose
-# settings autosave every 5 s:
+# real X server (run under xvfb-run) with openbox, on a scratch home:
 #   studio_quit_restore_x11.sh <talven-studio>
 # - started with a package, the studio opens it; an import through the File
 #   menu's panel (Ctrl+Shift+A, the path typed into the panel) changes it;
@@ -26,8 +25,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 # No audio server: the studio plays into its null device.
 export JACK_DEFAULT_SERVER=talven-no-server PULSE_SERVER=$scratch/runtime/no-pulse
 mkdir -p "$XDG_DATA_HOME/TALVEN"
-echo '{"update_check": false, "terms": "1.0", "language": "en", "autosave_seconds": 5}' \
-  >"$XDG_DATA_HOME/TALVEN/preferences.json"
+# The first start autosaves rarely: an autosave between the import and Ctrl+Q
+# would leave nothing unsaved to ask about, which a busy machine can make happen.
+prefs="$XDG_DATA_HOME/TALVEN/preferences.json"
+echo '{"update_check": false, "terms": "1.0", "language": "en", "autosave_seconds": 600}' >"$prefs"
 session="$XDG_DATA_HOME/TALVEN Studio/session"
 
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; exit 1; }
@@ -76,8 +77,9 @@ tracks 3 || fail "the answer 'save' did not write the changed project to the ses
 grep -q 'TALVEN\]' "$scratch/studio.out" && fail "the terminal showed more than warnings and errors: $(head -3 "$scratch/studio.out")"
 grep -q 'TALVEN\]' "$HOME/.local/state/TALVEN/talven-studio.log" || fail "the log file kept no line of the run"
 
-# 2. A new start: two autosave periods leave the last session whole; an
-#    untouched project quits without a question.
+# 2. A new start, autosaving every 5 s: two autosave periods leave the last
+#    session whole; an untouched project quits without a question.
+jq '.autosave_seconds = 5' "$prefs" >"$prefs.new" && mv "$prefs.new" "$prefs" || fail "jq could not set the autosave period"
 "$studio" 2>"$scratch/studio2.err" &
 pid=$!
 until_ok 60 xdotool search --name "$title" || fail "no main window after the second start"
