@@ -1,18 +1,20 @@
 // The duplicate finder's scan of a folder whose files all share their size
 // with a twin (so every one is decoded and hashed), beside decoding the same
-// files once with AudioFileReader into one reused buffer (target: the scan at
-// most 1.15 times that) and beside `ffmpeg -f md5` of the decoded float
-// samples of each file in turn (ratio reported). Both sides start from the
-// page cache.
+// files once with AudioFileReader into one reused buffer on one thread (target:
+// the scan's wall time at most 1.15 times that) and beside `ffmpeg -f md5` of
+// the decoded float samples of each file in turn (ratio reported). The scan
+// hashes several files at once, so its process CPU time is printed too. Both
+// sides start from the page cache.
 //   build/test/bench/tools/bench_dupes
 // TALVEN_BENCH_MB sets the candidates' total size (2048 by default): pairs of
-// five-minute 24-bit stereo files at 48 kHz (about 83 MB each) made by sox,
-// removed at the end.
+// five-minute 24-bit stereo files at 48 kHz (about 83 MB each) made by sox
+// once the arguments are read (so --help makes none), removed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,14 +57,37 @@ void ffmpegMD5(benchmark::State& state) {
     }
 }
 
+// Removes the candidates' folder however main ends once it exists.
+struct ScratchFolder {
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("dupes/decode", decodeOnce)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("dupes/scan", scan)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("dupes/ffmpeg", ffmpegMD5)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
   int megabytes = 2048;
   if (const char* mb = std::getenv("TALVEN_BENCH_MB")) megabytes = std::max(100, std::atoi(mb));
   char base[] = "/tmp/talven-bench-dupes-XXXXXX";
   if (!mkdtemp(base)) return 1;
   folder = base;
+  const ScratchFolder removedAtEnd;
   const double fileMB = 300.0 * 48000 * 2 * 3 / 1'048'576;
   const int pairs = std::max(1, int(megabytes / (2 * fileMB)));
   for (int i = 0; i < pairs; ++i) {
@@ -77,17 +102,13 @@ int main(int argc, char** argv) {
   }
   if (std::system(("cat '" + folder + "'/*.wav > /dev/null").c_str()) != 0) return 1;
 
-  benchmark::RegisterBenchmark("dupes/decode", decodeOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("dupes/scan", scan)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("dupes/ffmpeg", ffmpegMD5)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::Initialize(&argc, argv);
   benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("%zu files, %.0f MB: scan %.2f s, decode once %.2f s, ratio %.2f (target at most 1.15); "
-              "ffmpeg md5 %.2f s, scan / ffmpeg %.2f\n",
+              "CPU time scan %.2f s, decode %.2f s; ffmpeg md5 %.2f s, scan / ffmpeg %.2f\n",
               files.size(), double(files.size()) * fileMB, reporter.secondsOf("dupes/scan"),
               reporter.secondsOf("dupes/decode"), reporter.ratio("dupes/scan", "dupes/decode"),
+              reporter.cpuSecondsOf("dupes/scan"), reporter.cpuSecondsOf("dupes/decode"),
               reporter.secondsOf("dupes/ffmpeg"), reporter.ratio("dupes/scan", "dupes/ffmpeg"));
-  std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -249,6 +249,35 @@ TEST(DupeEngine, TheProgressRunsInItsOrderWithItsTextsAndFractions) {
   }
 }
 
+TEST(DupeEngine, ManyCandidatesOfUnequalLengthsKeepTheirOrderAndTheirOwnHashes) {
+  // More candidates than are hashed at once, the short ones first in candidate
+  // order (ascending size) and the long ones last, so they finish out of turn.
+  testenv::BundleLanguage english(QStringLiteral("en"));
+  const std::string root = folderFor("many");
+  const std::vector<std::pair<std::string, std::vector<float>>> audios = {
+      {"long", sine(48000 * 20, 300)}, {"mid", sine(48000 * 5, 70)}, {"short", sine(4800, 9)}};
+  for (int copy = 1; copy <= 3; ++copy)
+    for (const auto& [name, samples] : audios)
+      writeWav(root + "/" + name + std::to_string(copy) + ".wav", {samples}, 48000);
+  sh("touch -d '2020-01-02 10:00' " + root + "/*.wav");
+  std::vector<QString> texts;
+  const auto groups = scanDuplicates({root}, 0, [&texts](const QString& text, double) { texts.push_back(text); });
+  ASSERT_EQ(groups.size(), 3u);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    SCOPED_TRACE(g);
+    const std::string& name = audios[g].first;
+    EXPECT_EQ(names(groups[g].files), (std::vector<std::string>{name + "1.wav", name + "2.wav", name + "3.wav"}));
+    EXPECT_TRUE(groups[g].files[0].keep);
+    EXPECT_DOUBLE_EQ(groups[g].seconds, double(audios[g].second.size()) / 48000);
+  }
+  std::vector<QString> hashing;
+  for (const QString& text : texts)
+    if (text.startsWith(QStringLiteral("Comparing audio"))) hashing.push_back(text);
+  ASSERT_EQ(hashing.size(), 9u);
+  for (size_t i = 0; i < hashing.size(); ++i)
+    EXPECT_EQ(hashing[i], QStringLiteral("Comparing audio %1 of 9…").arg(i + 1));
+}
+
 TEST(DupeEngine, GroupsFollowTheSamplesAcrossRatesWithTheFirstFilesLengthAndKeepTheOldest) {
   const std::string root = folderFor("rates");
   const auto tone = sine(44100, 50);

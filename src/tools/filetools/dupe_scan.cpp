@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/audio_file.h"
+#include "platform/dispatch.h"
 
 #include <QUuid>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -22,6 +24,10 @@ namespace {
 
 constexpr int64_t kHashBlockFrames = 65'536;
 constexpr int64_t kCollectReportEvery = 200;
+// FNV-1a waits for each byte's multiply before the next, so hashing a file takes
+// about two and a half times as long as decoding it: this many candidates are
+// hashed at once, each by one lane from its first frame to its last.
+constexpr size_t kHashLanes = 4;
 
 bool isDupeAudioName(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -153,16 +159,39 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
   talvenLog(TALVENLogLevel::info, "Dupes: " + std::to_string(candidates.size()) + " Kandidaten nach Groessenvergleich");
   if (candidates.empty()) return {};
 
+  const size_t n = candidates.size();
+  struct Hashed {
+    std::optional<TLVAudioHash> audio;
+    std::optional<TLVFileStamp> stamp;
+  };
+  std::vector<Hashed> hashed(n);
+  {
+    // Lanes take the candidates in order, each announced as it is taken.
+    std::mutex taking;
+    size_t next = 0;
+    concurrentPerform(std::min(n, kHashLanes), [&](size_t) {
+      for (;;) {
+        size_t i = 0;
+        {
+          const std::lock_guard lock(taking);
+          if (next == n) return;
+          i = next++;
+          report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
+                 0.1 + 0.85 * double(i) / double(n));
+        }
+        hashed[i].audio = audioContentHash(candidates[i]);
+        if (hashed[i].audio) hashed[i].stamp = dupeFileStamp(candidates[i]);
+      }
+    });
+  }
+
   // Equal samples with another channel count are other audio (mono 2N frames
   // against stereo N frames of the same floats): the count is part of the key.
   std::map<std::pair<std::string, int64_t>, std::vector<TLVDupeFile>> byAudio;
   std::vector<std::pair<std::string, int64_t>> keysInOrder;
-  const size_t n = candidates.size();
   for (size_t i = 0; i < n; ++i) {
-    report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
-           0.1 + 0.85 * double(i) / double(n));
     const std::string& path = candidates[i];
-    const auto audio = audioContentHash(path);
+    const auto& audio = hashed[i].audio;
     if (!audio) continue;
     if (minSeconds > 0 && audio->seconds < minSeconds) continue;
     TLVDupeFile file;
@@ -172,7 +201,7 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
     file.seconds = audio->seconds;
     file.rate = audio->rate;
     file.channels = audio->channels;
-    const auto stamp = dupeFileStamp(path);
+    const auto& stamp = hashed[i].stamp;
     file.bytes = stamp ? stamp->bytes : 0;
     file.modified = stamp ? stamp->modified : std::chrono::system_clock::now();
     file.keep = true;

@@ -3,8 +3,9 @@
 // compared first, then the decoded audio of every file that shares its size
 // with another hashed whole (64-bit FNV-1a over the float samples), and the
 // files of equal hash and channel count gathered into groups. Synchronous and
-// long-running (every candidate is decoded): run it off the main thread; the
-// progress function is called on the scan's own thread. No state.
+// long-running (every candidate is decoded, several at once on the shared
+// pool): run it off the main thread; the progress function is called off the
+// main thread, one call at a time, in the order of the steps. No state.
 #include "tools/common/tool_jobs.h"
 #include "tools/filetools/dupe_records.h"
 
