@@ -249,6 +249,39 @@ TEST(DupeEngine, TheProgressRunsInItsOrderWithItsTextsAndFractions) {
   }
 }
 
+TEST(DupeEngine, FilesHashedSideBySideHashAsFfmpegsFloatBytesDo) {
+  // Unequal lengths and channel counts, several blocks long, beside files with
+  // no hash: each result is FNV-1a over ffmpeg's interleaved float bytes.
+  ASSERT_TRUE(testenv::toolInstalled("ffmpeg"));
+  const std::string root = folderFor("side");
+  writeWav(root + "/stereo.wav", {sine(200'000, 31), sine(200'000, 17)}, 48000);
+  writeWav(root + "/mono.wav", {sine(70'000, 5)}, 44100, 24);
+  writeWav(root + "/one.wav", {{0.25f}, {-0.5f}}, 48000);
+  std::vector<std::vector<float>> five;
+  for (int c = 1; c <= 5; ++c) five.push_back(sine(100'000, c));
+  writeWav(root + "/five.wav", five, 48000);
+  writeWav(root + "/cut.wav", {sine(100'000, 3)}, 48000);
+  sh("truncate -s 44 " + root + "/cut.wav");  // right behind its header
+  const std::vector<std::string> names = {"stereo.wav", "cut.wav", "mono.wav", "missing.wav", "one.wav", "five.wav"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(root + "/" + name);
+  const auto hashes = audioContentHashes(paths);
+  ASSERT_EQ(hashes.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == "cut.wav" || names[i] == "missing.wav") {
+      EXPECT_FALSE(hashes[i]);
+      continue;
+    }
+    ASSERT_TRUE(hashes[i]);
+    const std::string bytes =
+        testenv::commandOutput("ffmpeg -v error -i " + paths[i] + " -map 0:a -c:a pcm_f32le -f f32le -");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(hashes[i]->hash, fnvOfText(bytes));
+    EXPECT_EQ(audioContentHash(paths[i])->hash, hashes[i]->hash);
+  }
+}
+
 TEST(DupeEngine, ManyCandidatesOfUnequalLengthsKeepTheirOrderAndTheirOwnHashes) {
   // More candidates than are hashed at once, the short ones first in candidate
   // order (ascending size) and the long ones last, so they finish out of turn.

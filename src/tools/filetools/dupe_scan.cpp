@@ -24,10 +24,12 @@ namespace {
 
 constexpr int64_t kHashBlockFrames = 65'536;
 constexpr int64_t kCollectReportEvery = 200;
-// FNV-1a waits for each byte's multiply before the next, so hashing a file takes
-// about two and a half times as long as decoding it: this many candidates are
-// hashed at once, each by one lane from its first frame to its last.
+// FNV-1a waits for each byte's multiply before the next, so hashing one file
+// alone takes about two and a half times as long as decoding it: up to four
+// files are hashed side by side (four multiplies in flight), on up to four
+// lanes at once.
 constexpr size_t kHashLanes = 4;
+constexpr size_t kFilesSideBySide = 4;
 
 bool isDupeAudioName(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -87,36 +89,110 @@ std::vector<std::string> collectAudioFiles(const std::string& root, const std::f
   return files;
 }
 
-std::optional<TLVAudioHash> audioContentHash(const std::string& path) {
-  const auto reader = AudioFileReader::open(path);
-  if (!reader || !(reader->sampleRate() > 0) || reader->channelCount() < 1 || reader->length() < 1) return std::nullopt;
-  const auto channels = size_t(reader->channelCount());
-  std::vector<float> buffer(channels * size_t(kHashBlockFrames));
-  std::vector<float*> planes(channels);
-  for (size_t c = 0; c < channels; ++c) planes[c] = buffer.data() + c * size_t(kHashBlockFrames);
+namespace {
 
+// One file being hashed: its reader, the block it last read (planar, then frame
+// by frame as the hash takes it) and its hash so far.
+struct HashStream {
+  std::unique_ptr<AudioFileReader> reader;
+  std::vector<float> buffer;
+  std::vector<float*> planes;
+  std::vector<uint32_t> words;  // the block's samples as bit patterns, frame by frame
   FNV1a64 hash;
   int64_t total = 0;
-  for (;;) {
-    const int64_t got = reader->read(planes.data(), kHashBlockFrames);
-    // A file that cannot be read to its stated length has no hash: a partial one
-    // would group every same-size file cut short at the same place.
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    for (int64_t f = 0; f < got; ++f)
-      for (size_t c = 0; c < channels; ++c) {
-        const auto pattern = std::bit_cast<uint32_t>(planes[c][size_t(f)]);
-        for (int shift = 0; shift < 32; shift += 8) hash.add(uint8_t(pattern >> shift));
-      }
-    total += got;
-    if (got < kHashBlockFrames) break;
-  }
-  if (total != reader->length()) return std::nullopt;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.value));
-  return TLVAudioHash{text, double(reader->length()) / reader->sampleRate(), reader->sampleRate(),
-                      int64_t(reader->channelCount())};
+  bool reading = false;
+  bool failed = false;
+};
+
+void addWord(uint64_t& hash, uint32_t word) {
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xff)) * FNV1a64::kPrime;
 }
+
+// Feeds each stream its words. Every FNV step waits for the multiply before it,
+// so M streams side by side keep M multiplies in flight; the part beyond the
+// shortest block goes on one stream at a time.
+template <size_t M>
+void addSideBySide(HashStream* const* streams) {
+  size_t common = streams[0]->words.size();
+  for (size_t k = 1; k < M; ++k) common = std::min(common, streams[k]->words.size());
+  uint64_t hashes[M];
+  const uint32_t* words[M];
+  for (size_t k = 0; k < M; ++k) {
+    hashes[k] = streams[k]->hash.value;
+    words[k] = streams[k]->words.data();
+  }
+  for (size_t i = 0; i < common; ++i)
+    for (size_t k = 0; k < M; ++k) addWord(hashes[k], words[k][i]);
+  for (size_t k = 0; k < M; ++k) {
+    for (size_t i = common; i < streams[k]->words.size(); ++i) addWord(hashes[k], words[k][i]);
+    streams[k]->hash.value = hashes[k];
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<TLVAudioHash>> audioContentHashes(const std::vector<std::string>& paths) {
+  std::vector<HashStream> streams(paths.size());
+  for (size_t s = 0; s < paths.size(); ++s) {
+    HashStream& stream = streams[s];
+    stream.reader = AudioFileReader::open(paths[s]);
+    const AudioFileReader* reader = stream.reader.get();
+    if (!reader || !(reader->sampleRate() > 0) || reader->channelCount() < 1 || reader->length() < 1) {
+      stream.failed = true;
+      continue;
+    }
+    const auto channels = size_t(reader->channelCount());
+    stream.buffer.resize(channels * size_t(kHashBlockFrames));
+    stream.planes.resize(channels);
+    for (size_t c = 0; c < channels; ++c) stream.planes[c] = stream.buffer.data() + c * size_t(kHashBlockFrames);
+    stream.words.reserve(stream.buffer.size());
+    stream.reading = true;
+  }
+
+  for (;;) {
+    std::vector<HashStream*> fed;
+    for (HashStream& stream : streams) {
+      if (!stream.reading) continue;
+      const int64_t got = stream.reader->read(stream.planes.data(), kHashBlockFrames);
+      // A file that cannot be read to its stated length has no hash: a partial
+      // one would group every same-size file cut short at the same place.
+      if (got < 0) stream.failed = true;
+      if (got <= 0 || got < kHashBlockFrames) stream.reading = false;
+      if (got <= 0) continue;
+      const size_t channels = stream.planes.size();
+      stream.words.resize(size_t(got) * channels);
+      for (size_t c = 0; c < channels; ++c)
+        for (size_t f = 0; f < size_t(got); ++f)
+          stream.words[f * channels + c] = std::bit_cast<uint32_t>(stream.planes[c][f]);
+      stream.total += got;
+      fed.push_back(&stream);
+    }
+    if (fed.empty()) break;
+    for (size_t k = 0; k < fed.size(); k += 4) {
+      HashStream* const* group = fed.data() + k;
+      switch (std::min<size_t>(fed.size() - k, 4)) {
+        case 4: addSideBySide<4>(group); break;
+        case 3: addSideBySide<3>(group); break;
+        case 2: addSideBySide<2>(group); break;
+        default: addSideBySide<1>(group); break;
+      }
+    }
+  }
+
+  std::vector<std::optional<TLVAudioHash>> results(paths.size());
+  for (size_t s = 0; s < paths.size(); ++s) {
+    const HashStream& stream = streams[s];
+    if (stream.failed || stream.total != stream.reader->length()) continue;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(stream.hash.value));
+    const AudioFileReader& reader = *stream.reader;
+    results[s] = TLVAudioHash{text, double(reader.length()) / reader.sampleRate(), reader.sampleRate(),
+                              int64_t(reader.channelCount())};
+  }
+  return results;
+}
+
+std::optional<TLVAudioHash> audioContentHash(const std::string& path) { return audioContentHashes({path}).front(); }
 
 std::optional<TLVFileStamp> dupeFileStamp(const std::string& path) {
   struct stat info{};
@@ -166,21 +242,30 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
   };
   std::vector<Hashed> hashed(n);
   {
-    // Lanes take the candidates in order, each announced as it is taken.
+    // Lanes take the candidates in order, a few at a time to hash side by
+    // side, each announced as it is taken.
+    const size_t perTake = std::clamp<size_t>((n + kHashLanes - 1) / kHashLanes, 1, kFilesSideBySide);
     std::mutex taking;
     size_t next = 0;
     concurrentPerform(std::min(n, kHashLanes), [&](size_t) {
       for (;;) {
-        size_t i = 0;
+        size_t first = 0, count = 0;
         {
           const std::lock_guard lock(taking);
           if (next == n) return;
-          i = next++;
-          report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
-                 0.1 + 0.85 * double(i) / double(n));
+          first = next;
+          count = std::min(perTake, n - next);
+          next += count;
+          for (size_t i = first; i < first + count; ++i)
+            report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
+                   0.1 + 0.85 * double(i) / double(n));
         }
-        hashed[i].audio = audioContentHash(candidates[i]);
-        if (hashed[i].audio) hashed[i].stamp = dupeFileStamp(candidates[i]);
+        auto audio = audioContentHashes(std::vector<std::string>(candidates.begin() + ptrdiff_t(first),
+                                                                 candidates.begin() + ptrdiff_t(first + count)));
+        for (size_t k = 0; k < count; ++k) {
+          hashed[first + k].audio = std::move(audio[k]);
+          if (hashed[first + k].audio) hashed[first + k].stamp = dupeFileStamp(candidates[first + k]);
+        }
       }
     });
   }

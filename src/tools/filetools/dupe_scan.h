@@ -33,6 +33,8 @@ struct TLVAudioHash {
 // significant first. Nothing when the file does not open as audio, holds no
 // frames, or cannot be read to the length it states.
 std::optional<TLVAudioHash> audioContentHash(const std::string& path);
+// The same for several files, hashed side by side; one result per path, in order.
+std::vector<std::optional<TLVAudioHash>> audioContentHashes(const std::vector<std::string>& paths);
 
 // The size and modification time a file has now; nothing when it has none.
 struct TLVFileStamp {
