@@ -272,6 +272,14 @@ shot_player_video() {
     "$build/tests/player/test_player" --gtest_filter='PlayerTabMediaTest.Screens' >/dev/null
 }
 
+# The play tab's transport buttons and options: player-transport.png, and
+# with repeat one and shuffle on: player-transport-options-on.png.
+shot_player_transport() {
+  cmake --build "$build" --target test_player
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/player/test_player" --gtest_filter='PlayerTransportGroupsTest.*' >/dev/null
+}
+
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an
 # excluded, a stage, a silent row, measured bars and a row still measured) and
 # stem-import-apply.png (the apply question); the stem information window:
@@ -427,6 +435,7 @@ shots=(
   shot_arrays
   shot_lift
   shot_player_video
+  shot_player_transport
 )
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

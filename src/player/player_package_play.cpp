@@ -55,14 +55,12 @@ QStringList contentLines(const QString& folder, const std::vector<StudioTrack>& 
   return lines;
 }
 
-// The loudness match of an item of this loudness: 1 without normalisation or
-// without a measurement.
-float loudnessFactor(std::optional<double> lufs) {
+}  // namespace
+
+float PlayerTabModel::loudnessFactor(std::optional<double> lufs) {
   if (!lufsNormalizeOn.load(std::memory_order_relaxed) || !lufs) return 1.0f;
   return loudnessNormGain(static_cast<float>(*lufs), lufsTargetLUFS.load(std::memory_order_relaxed));
 }
-
-}  // namespace
 
 void PlayerTabModel::openPlayerFolder(const std::optional<QString>& folder, const QString& path, int64_t index) {
   setLoading(false);

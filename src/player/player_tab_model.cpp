@@ -65,11 +65,13 @@ void PlayerTabModel::setCrossfadeSec(int seconds) {
   assign(*this, crossfadeSec_, seconds, &PlayerTabModel::crossfadeSecChanged);
 }
 void PlayerTabModel::setHint(const QString& hint) { assign(*this, hint_, hint, &PlayerTabModel::hintChanged); }
-// On the media player the volume and mute are part of its gain.
 void PlayerTabModel::setVolume(double volume) {
-  assign(*this, volume_, volume, &PlayerTabModel::volumeChanged);
-  if (engine_ == QLatin1String("av")) applyFadeGain();
+  if (volume_ == volume) return;
+  volume_ = volume;
+  Q_EMIT volumeUpdated();
+  volumeChanged(volume);
 }
+// On the media player the mute is part of its gain.
 void PlayerTabModel::setMuted(bool muted) {
   assign(*this, muted_, muted, &PlayerTabModel::mutedChanged);
   if (engine_ == QLatin1String("av")) applyFadeGain();
@@ -94,6 +96,13 @@ void PlayerTabModel::onMain(const Tab& tab, std::function<void(PlayerTabModel&)>
 }
 
 void PlayerTabModel::resetItemState() {
+  // What this tab loaded into the mixer goes with the item: the deck crossing
+  // in, a current deck that came by an overlap, and ended decks not freed yet.
+  // The engine's own objects are its feed's business.
+  releaseKeys(std::exchange(pendingRelease_, {}));
+  if (nextDeck_) releaseKeys(nextDeck_->keys);
+  if (overlapDeck_) releaseKeys(deckKeys_);
+  overlapDeck_ = false;
   playerSceneObjects.clear();
   setNowInfo({});
   nowEnvelope_.reset();

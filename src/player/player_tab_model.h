@@ -27,6 +27,8 @@
 #include <vector>
 
 class PlayerAVEngine;
+class TALVENStreamEngine;
+class TALVENVoiceMixer;
 
 // What the tab reaches outside its folder; the program's wiring fills it.
 // An empty function does nothing (and a missing studioPrepared counts as false).
@@ -49,6 +51,11 @@ struct PlayerTabServices {
   std::function<std::vector<StudioTrack>()> studioTracks;
   std::function<void()> feedVoiceMixer;
   std::function<void()> playMixer;
+  std::function<void()> pauseMixer;
+  // The object mixer the decks play in and the disk streamer of their stems;
+  // none: the tick and the mixer's transport actions do nothing.
+  TALVENVoiceMixer* mixer = nullptr;
+  TALVENStreamEngine* streams = nullptr;
   // Every object and voice of the object mixer freed.
   std::function<void()> resetMixerObjects;
   // The package streamer plays a streamable package from its start; the keys
@@ -58,6 +65,12 @@ struct PlayerTabServices {
   // The space monitor's balls become these keys, each numbered 0; a key with a
   // stored position (trackPositions) moves there; size and style re-applied.
   std::function<void(const std::vector<std::string>& keys)> showSpaceBalls;
+  // The space monitor's balls become these, in order, each at its place;
+  // size and style re-applied.
+  std::function<void(const std::vector<TALVENDeckBall>& balls)> showDeckBalls;
+  // While the space monitor shows, its balls "avL" and "avR" take these
+  // linear levels at once.
+  std::function<void(float left, float right)> showMediaPeaks;
 };
 
 class PlayerTabModel : public QObject {
@@ -71,7 +84,7 @@ class PlayerTabModel : public QObject {
   Q_PROPERTY(bool shuffleOn READ shuffleOn WRITE setShuffleOn NOTIFY shuffleOnChanged)
   Q_PROPERTY(int crossfadeSec READ crossfadeSec WRITE setCrossfadeSec NOTIFY crossfadeSecChanged)
   Q_PROPERTY(QString hint READ hint WRITE setHint NOTIFY hintChanged)
-  Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+  Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeUpdated)
   Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
   Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
   Q_PROPERTY(QString engine READ engine WRITE setEngine NOTIFY engineChanged)
@@ -119,6 +132,7 @@ class PlayerTabModel : public QObject {
   void setShuffleOn(bool on);
   void setCrossfadeSec(int seconds);
   void setHint(const QString& hint);
+  // Every change of the volume goes on through volumeChanged.
   void setVolume(double volume);
   void setMuted(bool muted);
   void setLoading(bool loading);
@@ -206,9 +220,58 @@ class PlayerTabModel : public QObject {
   // The media player told the channel count of the item: the info lines and
   // the balls of the 3D view follow.
   void applyChannelInfo(int channels, const QString& path);
-  // The end of an item: repeat "one" plays it again, otherwise the next item
-  // plays (after the last only with repeat "all", from the first).
+  // The end of an item on either engine: repeat "one" starts it again,
+  // otherwise advanceAfterEnd.
   void endOfItem();
+
+  // ---- Items in play order.
+  // Starts queue entry index: nothing outside the queue. Clears the hint; while
+  // playing with a crossfade, fades the item out over half the crossfade first.
+  void startItem(int64_t index);
+  // The entry after the current one (after the last only with repeat "all",
+  // the first); nothing with an empty queue.
+  void advanceAfterEnd();
+  // The queue entry at activeIndex; none when no entry is current.
+  std::optional<QString> currentItemURL() const;
+
+  // ---- The tick, every kTickMs: playing and progress from the engine of the
+  // current item, the overlap of the next package and the end of an item.
+  void tick();
+  // Prepares the next item as a deck that starts 0.2 s after the playhead and
+  // crosses with the current one over the crossfade; silently nothing when
+  // the item or the moment does not allow it (see the tick).
+  void armNextDeck();
+  // Loads the opened next deck into the mixer (main thread), fading the
+  // current deck's keys out over the crossfade; both decks' balls show.
+  void installNextDeck(const TALVENDeckOpening& opened, int64_t index, const QString& path, double crossfade_s,
+                       float gain);
+  // The current deck has ended: its objects fall silent at once and are freed
+  // a second later; the deck becomes the current one.
+  void commitNextDeck(const TALVENDeck& deck);
+  // The space monitor shows these balls; their ids become playerSceneObjects.
+  void showDeckBalls(const std::vector<TALVENDeckBall>& balls);
+  // The mixer back to the start of the current deck.
+  void rewindDeck();
+
+  // ---- Transport.
+  void goToStart();
+  // Restarts the current item after more than 3 s of it, else the one before.
+  void previous();
+  void togglePlay();
+  void stop();
+  void next();
+  // off → all → one → off, process-wide and here.
+  void cycleRepeat();
+  // Reorders the queue when switched on; the current item stays current.
+  void toggleShuffle();
+  void setCrossfade(int seconds);
+  void toggleMute();
+  // A new volume: above 0.01 it unmutes; it reaches the output and the fade gain.
+  void volumeChanged(double value);
+  // The space monitor opens in its player presentation.
+  void openSpaceMonitor();
+  // Seconds of the current item played, as the now-playing bar shows them.
+  double playedSeconds() const;
 
   // ---- Lifts, covers.
   // Lifts a stereo file to 3D on the lift queue (the user confirmed); nothing
@@ -232,7 +295,7 @@ class PlayerTabModel : public QObject {
   void shuffleOnChanged();
   void crossfadeSecChanged();
   void hintChanged();
-  void volumeChanged();
+  void volumeUpdated();
   void mutedChanged();
   void loadingChanged();
   void engineChanged();
@@ -242,14 +305,19 @@ class PlayerTabModel : public QObject {
   void showSideChanged();
   void showInfoChanged();
   void nowEnvelopeChanged();
-  // Every 66 ms while the model lives.
-  void tick();
 
  private:
   using Complete = std::function<void(const std::optional<QString>& folder, const QString& path, int64_t index)>;
   void startCachedItem(const QString& path, int64_t index, const std::function<bool(const QString&)>& isReady,
                        PlayerItemJobs::Build build, Complete complete);
   void resetItemState();
+  void tickMedia();
+  void tickMixer();
+  // The loudness match of an item of this loudness: 1 without normalisation
+  // or without a measurement.
+  static float loudnessFactor(std::optional<double> lufs);
+  // Frees the objects of these keys and the disk streams behind them.
+  void releaseKeys(const std::vector<std::string>& keys);
   void loadEnvelope(const QString& path, int64_t index);
 
   // The jobs. Those off the main thread hold the model weakly and are handed
@@ -264,6 +332,17 @@ class PlayerTabModel : public QObject {
   static void checkChannels(const Tab& tab, const QString& path);                  // pool
   static void probeDeliveryDuration(const Tab& tab, const Jobs& jobs, const QString& path);  // pool
   static void probeMediaDuration(const Tab& tab, const Jobs& jobs, const QString& path);     // pool
+  // Opens the next item's folder as a deck and hands it to installNextDeck,
+  // unless another start owns the tab by then.
+  struct NextDeckRequest {
+    uint64_t token = 0;
+    QString folder, path;
+    std::string prefix;
+    int64_t index = -1;
+    double crossfade_s = 0;
+    float gain = 1.0f;
+  };
+  static void openNextDeck(const Tab& tab, const NextDeckRequest& request);  // pool
   void storeProbedDuration(const QString& path, double seconds);
   // Runs fn on the main thread, later, while the model lives.
   static void onMain(const Tab& tab, std::function<void(PlayerTabModel&)> fn);
@@ -310,6 +389,8 @@ class PlayerTabModel : public QObject {
   int64_t nextIdx_ = -1;
   int64_t deckSerial_ = 0;
   bool overlapTried_ = false;
+  bool overlapDeck_ = false;  // the current deck came in by an overlap: this tab loaded it
+  std::vector<std::string> pendingRelease_;  // keys of ended decks, silent, not freed yet
   double sideW_ = 180;
   double infoW_ = 260;
   bool showSide_ = true;

@@ -70,14 +70,8 @@ void PlayerTabModel::applyChannelInfo(int channels, const QString& path) {
 }
 
 void PlayerTabModel::endOfItem() {
-  if (repeatMode_ == QLatin1String("one") && activeIndex_ >= 0 && activeIndex_ < playQueue.size()) {
-    playItem(activeIndex_);
-    return;
-  }
-  int64_t candidate = activeIndex_ + 1;
-  if (candidate >= playQueue.size()) {
-    if (repeatMode_ != QLatin1String("all") || playQueue.isEmpty()) return;
-    candidate = 0;
-  }
-  playItem(candidate);
+  if (repeatMode_ == QLatin1String("one"))
+    startItem(activeIndex_);
+  else
+    advanceAfterEnd();
 }

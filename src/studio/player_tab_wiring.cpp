@@ -4,17 +4,38 @@
 #include "core/player_state.h"
 #include "core/prefs.h"
 #include "engine/engine.h"
+#include "mixer/stream_engine.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "player/player_av_engine.h"
 #include "player/player_tab_model.h"
 #include "player/player_video_window.h"
+#include "scene3d/transaction.h"
 #include "studio/wiring.h"
 #include "tlvd/delivery_stream.h"
 #include "transport/video_sync.h"
 
 #include <QPointer>
 #include <QUrl>
+
+#include <optional>
+
+namespace {
+
+// The space monitor's balls become these, each numbered 0 and moved to its
+// place when it has one; size and style re-applied.
+void showPlayerBalls(const std::vector<std::pair<std::string, std::optional<TALVENPosition>>>& balls) {
+  ShellSpaceScene& space = spaceMonitorHub().space();
+  std::vector<std::pair<std::string, int64_t>> numbered;
+  for (const auto& [key, at] : balls) numbered.emplace_back(key, 0);
+  space.rebuildObjects(numbered);
+  for (const auto& [key, at] : balls)
+    if (at) space.moveObject(key, at->x, at->y, at->z);
+  applySpaceBallSizeHook();
+  space.refreshBallStyle();
+}
+
+}  // namespace
 
 PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model) {
   PlayerTabServices services;
@@ -52,19 +73,32 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
   };
   services.feedVoiceMixer = [] { _TALVENEngine::shared().feedVoiceMixer(); };
   services.playMixer = [] { TALVENMixerTransport::shared().play(); };
+  services.pauseMixer = [] { TALVENMixerTransport::shared().pause(); };
+  services.mixer = &TALVENVoiceMixer::shared();
+  services.streams = &TALVENStreamEngine::shared();
   services.resetMixerObjects = [] { TALVENVoiceMixer::shared().resetObjects(); };
   services.startPackageStream = [](const QString& path) { TALVENDeliveryStream::shared().start(path.toStdString(), 0); };
   services.packageStreamKeys = [] { return TALVENDeliveryStream::shared().ringKeys(); };
   services.showSpaceBalls = [](const std::vector<std::string>& keys) {
-    ShellSpaceScene& space = spaceMonitorHub().space();
-    std::vector<std::pair<std::string, int64_t>> balls;
-    for (const std::string& key : keys) balls.emplace_back(key, 0);
-    space.rebuildObjects(balls);
-    for (const std::string& key : keys)
-      if (const auto stored = trackPositions.find(key); stored != trackPositions.end())
-        space.moveObject(key, stored->second.x, stored->second.y, stored->second.z);
-    applySpaceBallSizeHook();
-    space.refreshBallStyle();
+    std::vector<std::pair<std::string, std::optional<TALVENPosition>>> balls;
+    for (const std::string& key : keys) {
+      const auto stored = trackPositions.find(key);
+      balls.emplace_back(key, stored == trackPositions.end() ? std::nullopt : std::optional(stored->second));
+    }
+    showPlayerBalls(balls);
+  };
+  services.showDeckBalls = [](const std::vector<TALVENDeckBall>& deck) {
+    std::vector<std::pair<std::string, std::optional<TALVENPosition>>> balls;
+    for (const TALVENDeckBall& ball : deck) balls.emplace_back(ball.id, TALVENPosition{ball.x, ball.y, ball.z});
+    showPlayerBalls(balls);
+  };
+  services.showMediaPeaks = [](float left, float right) {
+    ShellSpaceMonitor& hub = spaceMonitorHub();
+    if (!hub.visible()) return;
+    // At once: the levels must not glide behind the sound.
+    const scene3d::Transaction now(0);
+    hub.setObjectLevel("avL", left);
+    hub.setObjectLevel("avR", right);
   };
   return services;
 }

@@ -64,6 +64,53 @@ const std::map<QString, Drawing>& drawings() {
          p.fillRect(QRectF(3, 4, 3, 16), c);
          p.fillPath(polygon({{21, 4}, {21, 20}, {7, 12}}), c);
        }},
+      {"backward.fill",
+       [](QPainter& p, const QColor& c) {
+         p.fillPath(polygon({{12, 5}, {12, 19}, {2, 12}}), c);
+         p.fillPath(polygon({{22, 5}, {22, 19}, {12, 12}}), c);
+       }},
+      {"forward.fill",
+       [](QPainter& p, const QColor& c) {
+         p.fillPath(polygon({{2, 5}, {12, 12}, {2, 19}}), c);
+         p.fillPath(polygon({{12, 5}, {22, 12}, {12, 19}}), c);
+       }},
+      {"play.circle.fill",
+       [](QPainter& p, const QColor& c) { filledCircleWithCutout(p, c, polygon({{9.5, 7}, {17.5, 12}, {9.5, 17}})); }},
+      {"pause.circle.fill",
+       [](QPainter& p, const QColor& c) {
+         QPainterPath bars;
+         bars.addRect(QRectF(8.5, 7, 2.6, 10));
+         bars.addRect(QRectF(12.9, 7, 2.6, 10));
+         filledCircleWithCutout(p, c, bars);
+       }},
+      {"shuffle",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.0));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({{3, 7}, {7, 7}, {14, 17}, {18, 17}}));
+         p.drawPolyline(QPolygonF({{3, 17}, {7, 17}, {9.5, 13.5}}));
+         p.drawPolyline(QPolygonF({{11.5, 10.5}, {14, 7}, {18, 7}}));
+         p.fillPath(polygon({{17, 3.5}, {22, 7}, {17, 10.5}}), c);
+         p.fillPath(polygon({{17, 13.5}, {22, 17}, {17, 20.5}}), c);
+       }},
+      {"arrow.left.and.right",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.0));
+         p.drawLine(QPointF(6, 12), QPointF(18, 12));
+         p.fillPath(polygon({{2, 12}, {8, 7}, {8, 17}}), c);
+         p.fillPath(polygon({{22, 12}, {16, 7}, {16, 17}}), c);
+       }},
+      {"globe",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 1.6));
+         p.setBrush(Qt::NoBrush);
+         p.drawEllipse(QPointF(12, 12), 10, 10);
+         p.drawEllipse(QPointF(12, 12), 4.5, 10);
+         p.drawLine(QPointF(2, 12), QPointF(22, 12));
+         p.drawLine(QPointF(12, 2), QPointF(12, 22));
+         p.drawArc(QRectF(4, -2, 16, 10), 200 * 16, 140 * 16);
+         p.drawArc(QRectF(4, 16, 16, 10), 20 * 16, 140 * 16);
+       }},
       {"arrow.down.circle.fill",
        [](QPainter& p, const QColor& c) {
          filledCircleWithCutout(p, c, polygon({{10.5, 5}, {13.5, 5}, {13.5, 12}, {17, 12}, {12, 18}, {7, 12},
@@ -77,6 +124,17 @@ const std::map<QString, Drawing>& drawings() {
          p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
          p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
          p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
+       }},
+      {"repeat.1",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.2));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({{4, 13}, {4, 8}, {17, 8}}));
+         p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
+         p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
+         p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
+         p.setPen(stroke(c, 1.6));
+         p.drawPolyline(QPolygonF({{10.5, 11}, {12.5, 9.8}, {12.5, 14.5}}));
        }},
       {"figure.walk", [](QPainter& p, const QColor& c) { figure(p, c, true); }},
       {"figure.stand", [](QPainter& p, const QColor& c) { figure(p, c, false); }},

@@ -65,22 +65,6 @@ class PlayerPackagePlayTest : public PlayerTabTest {
     if (!loudness.empty()) std::ofstream((path + "/loudness.txt").toStdString()) << loudness;
     return path;
   }
-
-  // A streamable package of `slices` slices of 4 s, its manifest's loudness
-  // and, when asked, an envelope of two columns.
-  QString streamable(const QString& name, int slices, std::optional<double> lufs, bool envelope) {
-    nlohmann::json list = nlohmann::json::array();
-    for (int i = 0; i < slices; ++i) list.push_back({{"i", i}, {"t", 4.0 * i}, {"off", 0}, {"len", 0}, {"l0", 0}});
-    nlohmann::json manifest = {{"package", {{"title", "s"}, {"author", "Someone"}}}};
-    if (lufs) manifest["loudness"] = {{"lufs", *lufs}, {"tpeak", -1.0}};
-    std::vector<ZipEntry> entries = {{"manifest.json", manifest.dump()},
-                                     {"index.json", nlohmann::json{{"duration", 4.0}, {"count", slices}, {"list", list}}.dump()},
-                                     {"data.bin", std::string(16, '\0')}};
-    if (envelope) entries.push_back({"envelope.bin", std::string("TLVE\x01\x00\x02\x00\x07\x00\x00\x00", 12) + std::string(14, '\x80')});
-    const QString path = fresh(name);
-    makeZip(path, entries);
-    return path;
-  }
 };
 
 TEST_F(PlayerPackagePlayTest, AFolderShowsItsContentLinesThenTheFileLines) {

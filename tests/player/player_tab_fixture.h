@@ -7,6 +7,7 @@
 #include "core/package_cache.h"
 #include "core/play_queue.h"
 #include "core/player_cache_size.h"
+#include "core/player_state.h"
 #include "player/player_av_engine.h"
 #include "player/player_import_cache.h"
 #include "player/player_tab_model.h"
@@ -14,6 +15,7 @@
 #include "support/float_wav.h"
 #include "support/test_env.h"
 #include "support/wave_bytes.h"
+#include "support/zip_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <fstream>
@@ -81,6 +84,11 @@ class PlayerTabTest : public ::testing::Test {
     talvenQueueClear();
     clearWarmingPaths();
     clearPlayerCache(QString());
+    // What the transport changes process-wide.
+    masterVolume = 1.0f;
+    setRepeatMode(TALVENRepeatMode::off);
+    shuffleOn = false;
+    spaceMonitorFromPlayer = false;
   }
 
   // A fresh name in the fixture folder for a test's file.
@@ -110,6 +118,21 @@ class PlayerTabTest : public ::testing::Test {
                            std::to_string(channels) + "c|c0=c0|c1=c0" +
                            (channels > 2 ? "|c2=c0|c3=c0|c4=c0|c5=c0" : "") +
                            "[a]' -map 0:v -map '[a]' -c:v mpeg4 -c:a aac '" + path.toStdString() + "'");
+    return path;
+  }
+  // A streamable package of `slices` slices of 4 s, its manifest's loudness
+  // and, when asked, an envelope of two columns.
+  QString streamable(const QString& name, int slices, std::optional<double> lufs, bool envelope) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < slices; ++i) list.push_back({{"i", i}, {"t", 4.0 * i}, {"off", 0}, {"len", 0}, {"l0", 0}});
+    nlohmann::json manifest = {{"package", {{"title", "s"}, {"author", "Someone"}}}};
+    if (lufs) manifest["loudness"] = {{"lufs", *lufs}, {"tpeak", -1.0}};
+    std::vector<ZipEntry> entries = {{"manifest.json", manifest.dump()},
+                                     {"index.json", nlohmann::json{{"duration", 4.0}, {"count", slices}, {"list", list}}.dump()},
+                                     {"data.bin", std::string(16, '\0')}};
+    if (envelope) entries.push_back({"envelope.bin", std::string("TLVE\x01\x00\x02\x00\x07\x00\x00\x00", 12) + std::string(14, '\x80')});
+    const QString path = fresh(name);
+    makeZip(path, entries);
     return path;
   }
   QString other(const QString& name) {

@@ -1,4 +1,6 @@
 #include "app/tab_handover.h"
+#include "app/window_registry.h"
+#include "core/player_state.h"
 #include "core/localized_text.h"
 #include "core/play_queue.h"
 #include "mixer/voice_mixer.h"
@@ -6,6 +8,7 @@
 #include "player/player_tab_model.h"
 #include "player/player_video_window.h"
 #include "program_fixture.h"
+#include "scene3d/space_monitor_hub.h"
 #include "support/jack_test_server.h"
 #include "transport/player_layer_view.h"
 #include "transport/video_sync.h"
@@ -93,4 +96,44 @@ TEST(PlayerTabWiring, PlainFilesPlayOnTheSharedMediaPlayerUntilTheTabHandover) {
   EXPECT_EQ(av.rate(), 0.0);
   EXPECT_FALSE(av.hasItem());
   talvenQueueClear();
+}
+
+// The tab's deck balls reach the space monitor and name the keys it pumps;
+// the media player's peaks pump its two balls only while the space monitor,
+// opened from the tab, shows; the tab's volume is the master volume.
+TEST(PlayerTabWiring, DeckBallsPeaksVolumeAndTheSpaceMonitorReachTheProgram) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  RunningStudio program;
+  PlayerTabModel tab(playerTabServices(program.app().windows(), program.model()));
+  tab.ticker().stop();
+  scene3d::RigSpaceScene& space = SpaceMonitorHub::shared().space();
+
+  tab.showDeckBalls({{"D0/a", 1, 0, -2}, {"D0/b", 0, 0, 0}});
+  EXPECT_TRUE(space.objBalls.contains("D0/a") && space.objBalls.contains("D0/b"));
+  EXPECT_EQ(playerSceneObjects, (std::vector<std::string>{"D0/a", "D0/b"}));
+
+  const QString song = RunningStudio::toneFile("peaks", 1.0, 330);
+  tab.setEngine(QStringLiteral("av"));
+  tab.applyChannelInfo(2, song);
+  ASSERT_TRUE(space.objBalls.contains("avL") && space.objBalls.contains("avR"));
+  avPeakLevels[0] = 0.5f;
+  avPeakLevels[1] = 0.25f;
+  tab.tick();
+  EXPECT_FALSE(space.objVN.contains("avL")) << "the space monitor is closed";
+  tab.openSpaceMonitor();
+  QWidget* monitor = program.app().windows().window(QStringLiteral("spaceMonitor"));
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(testenv::processEventsUntil([] { return SpaceMonitorHub::shared().visible(); }, 5000));
+  tab.tick();
+  EXPECT_TRUE(space.objVN.contains("avL"));
+  EXPECT_GT(space.objVN["avL"], space.objVN["avR"]);
+  monitor->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(spaceMonitorFromPlayer);
+
+  tab.setVolume(0.5);
+  EXPECT_EQ(masterVolume.load(), 0.5f);
+  tab.setVolume(1.0);
+  avPeakLevels[0] = avPeakLevels[1] = 0.0f;
 }
