@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   talvenQueueClear();
   for (int i = 0; i < rows; ++i) talvenQueueAdd(QStringLiteral("%1/row%2.tlv").arg(root).arg(i));
 
+  currentTab = TALVENMainTab::play;  // the tab shows: its tick works
   TALVENVoiceMixer mixer;
   mixer.setDefaultSpeakers();
   TALVENStreamEngine streams{mixer};

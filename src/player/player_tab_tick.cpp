@@ -31,6 +31,9 @@ constexpr auto relaxed = std::memory_order_relaxed;
 }  // namespace
 
 void PlayerTabModel::tick() {
+  // Elsewhere the mixer plays other tabs' content: its playhead tells nothing
+  // of this tab's decks, and no item of this tab may start or cross in.
+  if (currentTab.load(relaxed) != TALVENMainTab::play) return;
   if (engine_ == QLatin1String("av"))
     tickMedia();
   else

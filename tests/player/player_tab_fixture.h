@@ -76,6 +76,7 @@ class PlayerTabTest : public ::testing::Test {
     QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                   QStringLiteral("/TALVEN/user_defaults.json"));
     calls_ = std::make_shared<PlayerCalls>();
+    currentTab = TALVENMainTab::play;  // the tab shows: its tick works
   }
   void TearDown() override {
     model_.reset();
@@ -89,6 +90,7 @@ class PlayerTabTest : public ::testing::Test {
     setRepeatMode(TALVENRepeatMode::off);
     shuffleOn = false;
     spaceMonitorFromPlayer = false;
+    currentTab = TALVENMainTab::welcome;
   }
 
   // A fresh name in the fixture folder for a test's file.

@@ -138,6 +138,19 @@ TEST_F(PlayerTickTest, ANextPackageNotUnpackedYetIsArmedOnceItsWarmUpHasMadeIt) 
   EXPECT_EQ(playerSceneObjects, (Calls{"t0", "D0/n"}));
 }
 
+TEST_F(PlayerTickTest, TheTickWaitsWhileAnotherTabShows) {
+  PlayerTabModel& model = queueAndStart(2, 0, "off", 4);
+  currentTab = TALVENMainTab::create;
+  playheadAt(9.95);
+  model.tick();
+  mixer.isPlaying = false;
+  model.tick();
+  settle();
+  EXPECT_FALSE(model.overlapTried());
+  EXPECT_TRUE(started().empty());
+  EXPECT_EQ(model.scrubProgress(), 0.0);
+}
+
 TEST_F(PlayerTickTest, AStopInTheLastInstantCountsAsTheEndAndAnEarlierOneDoesNot) {
   struct Case {
     double elapsed;

@@ -107,6 +107,7 @@ TEST(PlayerTabWiring, DeckBallsPeaksVolumeAndTheSpaceMonitorReachTheProgram) {
   RunningStudio program;
   PlayerTabModel tab(playerTabServices(program.app().windows(), program.model()));
   tab.ticker().stop();
+  tabHandover(currentTab.load(), TALVENMainTab::play);
   scene3d::RigSpaceScene& space = SpaceMonitorHub::shared().space();
 
   tab.showDeckBalls({{"D0/a", 1, 0, -2}, {"D0/b", 0, 0, 0}});
@@ -136,4 +137,5 @@ TEST(PlayerTabWiring, DeckBallsPeaksVolumeAndTheSpaceMonitorReachTheProgram) {
   EXPECT_EQ(masterVolume.load(), 0.5f);
   tab.setVolume(1.0);
   avPeakLevels[0] = avPeakLevels[1] = 0.0f;
+  tabHandover(TALVENMainTab::play, TALVENMainTab::create);
 }
