@@ -5,6 +5,7 @@
 #include "core/loudness_cache.h"
 #include "core/play_queue.h"
 #include "core/player_state.h"
+#include "core/settings_mirrors.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "platform/dispatch.h"

@@ -214,6 +214,15 @@ QPixmap transportSymbol(const QString& name, int size, const QColor& color, qrea
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / 24.0, size / 24.0);
-  drawing->second(painter, color);
+  // Drawn opaque, then made see-through as a whole: parts that overlap must
+  // not show darker than the rest.
+  QColor opaque = color;
+  opaque.setAlpha(255);
+  drawing->second(painter, opaque);
+  if (color.alpha() < 255) {
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(QRectF(0, 0, size, size), QColor(0, 0, 0, color.alpha()));
+  }
   return pixmap;
 }

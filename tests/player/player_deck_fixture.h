@@ -7,6 +7,7 @@
 // queue items are real packages unpacked into the player cache.
 #include "core/loudness_cache.h"
 #include "core/player_state.h"
+#include "core/settings_mirrors.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "player/deck.h"

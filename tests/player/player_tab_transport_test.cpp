@@ -167,8 +167,11 @@ TEST_F(PlayerTransportTest, ShuffleReordersTheQueueAndTheCurrentItemStaysCurrent
     std::sort(sorted.begin(), sorted.end());
     std::sort(sortedBefore.begin(), sortedBefore.end());
     EXPECT_EQ(sorted, sortedBefore);
-    if (items == 1) EXPECT_EQ(playQueue, before);
-    if (items > 2) EXPECT_NE(playQueue, before);
+    if (items == 1) {
+      EXPECT_EQ(playQueue, before);
+    } else {
+      EXPECT_NE(playQueue, before);
+    }
     // Off again: the shuffled order stays.
     const QStringList shuffled = playQueue;
     model.toggleShuffle();

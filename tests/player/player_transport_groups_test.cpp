@@ -2,7 +2,7 @@
 // control shows of the model (glyph, size, colour, help) and what clicks,
 // keys and the crossfade menu do to it.
 #include "app/theme_manager.h"
-#include "core/localized_text.h"
+#include "app/lang.h"
 #include "player/player_tab_fixture.h"
 #include "player/player_transport_groups.h"
 #include "support/screens.h"
@@ -86,11 +86,11 @@ TEST_F(PlayerTransportGroupsTest, EachControlShowsItsGlyphSizeColourAndHelp) {
     EXPECT_EQ(c.button->accessibleName(), c.glyph);
     EXPECT_EQ(c.button->iconSize(), QSize(c.size, c.size));
     EXPECT_TRUE(sameColour(glyphColour(c.button), c.colour)) << glyphColour(c.button).name(QColor::HexArgb).toStdString();
-    EXPECT_EQ(c.button->toolTip(), c.help ? talvenLocalized(QString::fromLatin1(c.help)) : QString());
+    EXPECT_EQ(c.button->toolTip(), c.help ? localized(QString::fromLatin1(c.help)) : QString());
   }
   EXPECT_EQ(buttons_->layout()->spacing(), 12);
   EXPECT_EQ(options_->layout()->spacing(), 10);
-  EXPECT_EQ(options_->crossfadeMenu()->toolTip(), talvenLocalized(QStringLiteral("player_crossfade")));
+  EXPECT_EQ(options_->crossfadeMenu()->toolTip(), localized(QStringLiteral("player_crossfade")));
   EXPECT_EQ(options_->crossfadeMenu()->width(), 54);
   EXPECT_EQ(options_->volumeSlider()->width(), 80);
   EXPECT_EQ(options_->volumeSlider()->palette().color(QPalette::Highlight), accent2);
