@@ -155,7 +155,7 @@ void PlayerTabModel::toggleMute() {
 }
 
 void PlayerTabModel::volumeChanged(double value) {
-  if (value > kAudibleFloor) setMuted(false);
+  if (value > kAudibleFloor && muted_) setMuted(false);
   talvenSetOutputVolume(static_cast<float>(value));
   applyFadeGain();
 }
