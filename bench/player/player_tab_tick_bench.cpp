@@ -41,7 +41,8 @@ void writePackage(const QString& folder) {
   std::vector<float> tone(4800, 0.1f);
   for (int i = 0; i < kTracks; ++i) {
     const std::string id = "t" + std::to_string(i);
-    tracks.push_back({{"id", id}, {"filename", "tracks/" + id + ".wav"}, {"name", id}, {"type", "spatial_object"}});
+    tracks.push_back({{"id", id}, {"filename", "tracks/" + id + ".wav"}, {"name", id}, {"type", "spatial_object"},
+                      {"initial_volume", 1.0}});
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 1;
@@ -51,7 +52,9 @@ void writePackage(const QString& folder) {
     sf_close(file);
   }
   std::ofstream((folder + "/spatial.json").toStdString())
-      << nlohmann::json{{"version", "1.0"}, {"tracks", tracks}, {"movements", nlohmann::json::array()}}.dump();
+      << nlohmann::json{{"version", "1.0"}, {"tracks", tracks}, {"movements", nlohmann::json::array()},
+                        {"environment", {{"reverb_preset", "none"}, {"reverb_mix", 0}}}}
+             .dump();
   std::ofstream((folder + "/manifest.json").toStdString()) << R"({"package": {"title": "b", "duration": 240}})";
 }
 
@@ -77,10 +80,16 @@ std::unique_ptr<PlayerTabModel> currentDeck(TALVENVoiceMixer& mixer, TALVENStrea
   return model;
 }
 
-double tickShare(PlayerTabModel& model, int rounds) {
+// The median tick, seconds.
+double tickTime(PlayerTabModel& model, int rounds) {
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) times.push_back(secondsOf([&] { model.tick(); }));
-  return 100.0 * median(times) / (PlayerTabModel::kTickMs / 1000.0);
+  return median(times);
+}
+
+void report(const char* what, double tick_s) {
+  std::printf("  %s: %.2f us = %.5f %% of a %d ms tick (target < 2 %%)\n", what, tick_s * 1e6,
+              100.0 * tick_s / (PlayerTabModel::kTickMs / 1000.0), PlayerTabModel::kTickMs);
 }
 
 }  // namespace
@@ -114,17 +123,16 @@ int main(int argc, char** argv) {
   model->installNextDeck(*next, 1, playQueue[1], 4.0, 1.0f);
   if (!model->nextDeck()) return 1;
   mixer.masterPlayhead = 238 * 48000;
-  const double twoDecks = tickShare(*model, rounds);
+  const double twoDecks = tickTime(*model, rounds);
 
   // The crossfade window with the next item not unpacked: no deck, a look each tick.
   model = currentDeck(mixer, streams, *current, folder);
-  const double asking = tickShare(*model, rounds);
+  const double asking = tickTime(*model, rounds);
   if (model->overlapTried()) return 1;
 
   std::printf("%d queue items, %d tracks per deck, median of %d ticks:\n", rows, kTracks, rounds);
-  std::printf("  two decks, before the hand-over: %.4f %% of a %d ms tick (target < 2 %%)\n", twoDecks,
-              PlayerTabModel::kTickMs);
-  std::printf("  next item not unpacked, asked every tick: %.4f %% (target < 2 %%)\n", asking);
+  report("two decks, before the hand-over", twoDecks);
+  report("next item not unpacked, asked every tick", asking);
   QThreadPool::globalInstance()->waitForDone();
   streams.stop();
   talvenQueueClear();
