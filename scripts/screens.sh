@@ -389,6 +389,15 @@ shot_arrays() {
     "$build/tests/arrays/test_arrays" --gtest_filter='ArrayStageScreens.*:ZyliaImportScreens.*' >/dev/null
 }
 
+# The array import window: array-import-empty.png and array-import-loaded.png
+# (a measured recording of an estimated array with two idle channels and a
+# stereo file), each with its -de twin.
+shot_array_import() {
+  cmake --build "$build" --target test_arrays
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayImport.Screens' >/dev/null
+}
+
 # The lift windows: dist-editor.png (Stage 1, the mid/side items),
 # dist-editor-generic.png (the eight-item ring), lift-split-empty.png,
 # lift-split-form.png (a source at 44.1 kHz with its error), lift-split-running.png
@@ -433,6 +442,7 @@ shots=(
   shot_batch_export
   shot_tools
   shot_arrays
+  shot_array_import
   shot_lift
   shot_player_video
   shot_player_transport

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "export/batch/batch_projects.h"
+#include "platform/audio_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,11 @@ QStringList TALVENMicArray::audioFiles(const QString& folder) {
   return files;
 }
 
+int TALVENMicArray::channelCount(const QString& file) {
+  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(QFile::encodeName(file).toStdString());
+  return reader ? reader->channelCount() : 0;
+}
+
 std::vector<bool> TALVENMicArray::splitSignalIdle(const std::vector<float>& levelsDB) {
   std::vector<bool> signal(levelsDB.size());
   std::vector<float> signalLevels;
@@ -96,6 +102,16 @@ QColor TALVENMicArray::channelStateColor(const TLVStemFeatures& features, bool s
     case ChannelState::idle: break;
   }
   return themeColor(QStringLiteral("warn"));
+}
+
+QString TALVENMicArray::channelStateSymbol(const TLVStemFeatures& features, bool signal) {
+  switch (channelState(features, signal)) {
+    case ChannelState::dead: return QStringLiteral("speaker.slash");
+    case ChannelState::clip: return QStringLiteral("exclamationmark.octagon");
+    case ChannelState::ok: return QStringLiteral("waveform");
+    case ChannelState::idle: break;
+  }
+  return QStringLiteral("questionmark.circle");
 }
 
 QStringList TALVENMicArray::stageIntoTracks(const QStringList& files, const QString& projectFolder) {

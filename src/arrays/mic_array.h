@@ -99,6 +99,8 @@ struct TALVENMicArray {
   // The folder's "wav", "aif", "aiff" and "caf" files (hidden ones and
   // subfolders left out) in the file manager's name order.
   static QStringList audioFiles(const QString& folder);
+  // The file's channel count (its header only); 0 when it cannot be opened.
+  static int channelCount(const QString& file);
   // One signal flag per channel level (dB): above -90 dB is signal, and among
   // three signal channels or more the ones at or below the first widest gap of
   // 12 dB or more between sorted levels become idle.
@@ -106,6 +108,8 @@ struct TALVENMicArray {
   // The text and colour of a measured channel's state: dead, clipping, ok, idle.
   static QString channelStateKey(const TLVStemFeatures& features, bool signal);
   static QColor channelStateColor(const TLVStemFeatures& features, bool signal);
+  // Its symbol: "speaker.slash", "exclamationmark.octagon", "waveform", "questionmark.circle".
+  static QString channelStateSymbol(const TLVStemFeatures& features, bool signal);
   // Starts, switches or stops the preview of one channel file: none stops it,
   // the file playing stops it, another file plays instead. No exclusive claim.
   static void preview(const std::optional<QString>& file);
@@ -121,9 +125,17 @@ struct TALVENMicArray {
   // -180, -90, 0, 90 or 180 when the angle lies less than 3° from one, else
   // the angle to the nearest tenth (halves away from zero).
   static double snapAngle(double angle);
-  // One object row per file that has a capsule, in channel order.
-  static std::vector<TLVADMClass> placementRows(const TALVENMicArray& array, const QStringList& files, double yaw,
-                                                double pitch, double roll, double radius);
+  // The radius of the capsule sphere (metres): the project's world radius, 5 m
+  // without a world (an empty shape), × sizePct / 100.
+  static double sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct);
+  // The array's name in its import rows: the name as it stands beside a
+  // vendor, else its text. Main thread (it looks the name up).
+  std::string rowLabel() const;
+  // One object row per file that has a capsule, in channel order, named after
+  // the label (rowLabel) and carrying the file's peaks. Any thread.
+  static std::vector<TLVADMClass> placementRows(const TALVENMicArray& array, const std::string& label,
+                                                const QStringList& files, double yaw, double pitch, double roll,
+                                                double radius);
 };
 
 template <>

@@ -13,6 +13,8 @@ namespace {
 
 // Peak values per second of audio, as the timeline draws them.
 constexpr double kPeaksPerSecond = 50;
+// The sphere's radius in a project without a world, at 100 %.
+constexpr double kNoWorldRadiusM = 5;
 
 }  // namespace
 
@@ -30,13 +32,20 @@ TLVADMClass capsuleRow(std::string name, const QString& file, TALVENPosition pos
   return row;
 }
 
-std::vector<TLVADMClass> TALVENMicArray::placementRows(const TALVENMicArray& array, const QStringList& files,
-                                                       double yaw, double pitch, double roll, double radius) {
+double TALVENMicArray::sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct) {
+  return (worldShape.isEmpty() ? kNoWorldRadiusM : worldRadiusM) * sizePct / 100;
+}
+
+std::string TALVENMicArray::rowLabel() const {
+  // A vendor's product name stands as it is; the others are localisation keys or the user's names.
+  return vendor.empty() ? talvenLocalized(QString::fromStdString(name)).toStdString() : name;
+}
+
+std::vector<TLVADMClass> TALVENMicArray::placementRows(const TALVENMicArray& array, const std::string& label,
+                                                       const QStringList& files, double yaw, double pitch,
+                                                       double roll, double radius) {
   const std::vector<TALVENPosition> positions = capsulePositions(array, yaw, pitch, roll, radius);
   const std::vector<TALVENCapsule> directions = array.capsuleDirections();
-  // A vendor's product name stands as it is; the others are localisation keys or the user's names.
-  const std::string label =
-      array.vendor.empty() ? talvenLocalized(QString::fromStdString(array.name)).toStdString() : array.name;
   std::vector<TLVADMClass> rows;
   for (qsizetype i = 0; i < files.size() && size_t(i) < positions.size(); ++i) {
     const TALVENCapsule& capsule = directions[size_t(i)];

@@ -5,28 +5,10 @@
 #include "arrays/preview_slot.h"
 #include "core/log.h"
 #include "core/number_text.h"
-#include "platform/audio_file.h"
 #include "platform/audio_output_rtaudio.h"
 
-#include <QFile>
-
-namespace {
-
-// The sphere's radius in a project without a world, at 100 %.
-constexpr double kNoWorldRadiusM = 5;
-
-}  // namespace
 
 const std::vector<TALVENCapsule>& TALVENZylia::capsules() { return TALVENMicArray::builtIns().front().capsules; }
-
-int TALVENZylia::channelCount(const QString& file) {
-  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(QFile::encodeName(file).toStdString());
-  return reader ? reader->channelCount() : 0;
-}
-
-double TALVENZylia::sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct) {
-  return (worldShape.isEmpty() ? kNoWorldRadiusM : worldRadiusM) * sizePct / 100;
-}
 
 std::vector<TALVENPosition> TALVENZylia::positions(double yaw, double pitch, double roll, double radius) {
   return turnedCapsulePositions(capsules(), yaw, pitch, roll, radius);

@@ -20,11 +20,11 @@ struct TALVENZylia {
   // The 19 capsule directions in capsule order.
   static const std::vector<TALVENCapsule>& capsules();
   static QStringList audioFiles(const QString& folder) { return TALVENMicArray::audioFiles(folder); }
-  // The file's channel count (its header only); 0 when it cannot be opened.
-  static int channelCount(const QString& file);
+  static int channelCount(const QString& file) { return TALVENMicArray::channelCount(file); }
   static double snapAngle(double angle) { return TALVENMicArray::snapAngle(angle); }
-  // The project's world radius (5 m without a world, an empty shape) × sizePct / 100.
-  static double sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct);
+  static double sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct) {
+    return TALVENMicArray::sphereRadius(worldShape, worldRadiusM, sizePct);
+  }
   // The 19 capsule positions after yaw, pitch and roll (degrees) at the radius (metres).
   static std::vector<TALVENPosition> positions(double yaw, double pitch, double roll, double radius);
   // One row per file of the first 19, named by the capsule's table direction;

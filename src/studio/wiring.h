@@ -203,7 +203,8 @@ void wireStemServices(TALVENWindowRegistry& windows);
 // information window over the shared holder; both play through the shared
 // preview player and its window.
 void registerStemWindows(TALVENWindowRegistry& windows);
-// The microphone-array windows: "zyliaImport".
+// The microphone-array windows: "arrayImport" (with the array recorder's presets,
+// opening the array editor through the registry) and "zyliaImport".
 void registerArrayWindows(TALVENWindowRegistry& windows);
 // The ADM import window over the application's project, its clock, the ADM
 // import pipeline and the stem services.

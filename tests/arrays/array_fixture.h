@@ -1,7 +1,10 @@
 #pragma once
 // What the array tests share: an empty custom-array library for each test, a
-// mono WAV fixture and the library file of a JSON text.
+// mono WAV fixture, the library file of a JSON text and a scripted device for
+// a preview slot.
 #include "arrays/mic_array.h"
+#include "arrays/preview_slot.h"
+#include "support/scripted_audio.h"
 #include "support/float_wav.h"
 #include "support/test_env.h"
 
@@ -44,5 +47,26 @@ inline std::string monoWav(const std::string& path, double seconds, float amplit
 }
 
 inline QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A scripted output device for one preview slot while the test runs; the slot
+// is emptied and plays on the silent null device again afterwards.
+struct ScriptedSlotOutput {
+  explicit ScriptedSlotOutput(TALVENPreviewSlot& slot) : slot_(slot) {
+    device.listed = std::vector<AudioBackendDevice>{{"out", 2, true}};
+    slot.setOutput(TLVABOutput{[this] {
+                                 std::vector<std::unique_ptr<AudioBackend>> list;
+                                 list.push_back(std::make_unique<LentAudioBackend>(device));
+                                 return list;
+                               },
+                               NullDevicePace::realTime, {}});
+  }
+  ~ScriptedSlotOutput() {
+    slot_.preview(std::nullopt);
+    slot_.setOutput(TLVABOutput{[] { return std::vector<std::unique_ptr<AudioBackend>>{}; },
+                                NullDevicePace::asFastAsPossible, {}});
+  }
+  TALVENPreviewSlot& slot_;
+  ScriptedAudioBackend device{"JACK"};
+};
 
 }  // namespace arraytest

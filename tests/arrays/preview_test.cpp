@@ -6,37 +6,12 @@
 #include "arrays/preview_slot.h"
 #include "arrays/zylia.h"
 #include "support/log_capture.h"
-#include "support/scripted_audio.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 using arraytest::q;
-
-// A scripted output device for one slot while the test runs; the slot is
-// emptied and plays on the silent null device again afterwards.
-struct ScriptedSlotOutput {
-  explicit ScriptedSlotOutput(TALVENPreviewSlot& slot) : slot_(slot) {
-    device.listed = std::vector<AudioBackendDevice>{{"out", 2, true}};
-    slot.setOutput(TLVABOutput{[this] {
-                                 std::vector<std::unique_ptr<AudioBackend>> list;
-                                 list.push_back(std::make_unique<LentAudioBackend>(device));
-                                 return list;
-                               },
-                               NullDevicePace::realTime, {}});
-  }
-  ~ScriptedSlotOutput() {
-    slot_.preview(std::nullopt);
-    slot_.setOutput(TLVABOutput{[] { return std::vector<std::unique_ptr<AudioBackend>>{}; },
-                                NullDevicePace::asFastAsPossible, {}});
-  }
-  TALVENPreviewSlot& slot_;
-  ScriptedAudioBackend device{"JACK"};
-};
-
-}  // namespace
+using arraytest::ScriptedSlotOutput;
 
 TEST(ArrayPreview, StartsSwitchesAndStopsOneFileAtATime) {
   const std::string folder = testenv::scratchFolder("array_preview");

@@ -38,7 +38,8 @@ TEST(ArrayRows, OneObjectPerCapsuleChannelWithItsPeaks) {
 
   const TALVENMicArray& zm1 = TALVENMicArray::builtIns()[0];
   LogCapture log;
-  const std::vector<TLVADMClass> rows = TALVENMicArray::placementRows(zm1, files.mid(0, 3), 0, 0, 0, 2);
+  const std::vector<TLVADMClass> rows =
+      TALVENMicArray::placementRows(zm1, zm1.rowLabel(), files.mid(0, 3), 0, 0, 0, 2);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].name, "ZM-1 / ZM-1S #2  0° / 48°");
   const std::vector<TALVENPosition> at = TALVENMicArray::capsulePositions(zm1, 0, 0, 0, 2);
@@ -57,14 +58,15 @@ TEST(ArrayRows, OneObjectPerCapsuleChannelWithItsPeaks) {
 
   // A vendor-less array's name is looked up; files beyond its capsules get no row.
   const TALVENMicArray& tetra = TALVENMicArray::builtIns()[1];
-  const std::vector<TLVADMClass> tetraRows = TALVENMicArray::placementRows(tetra, files, 90, -12.5, 0.25, 1.5);
+  const std::vector<TLVADMClass> tetraRows =
+      TALVENMicArray::placementRows(tetra, tetra.rowLabel(), files, 90, -12.5, 0.25, 1.5);
   ASSERT_EQ(tetraRows.size(), 4u);
   EXPECT_EQ(tetraRows[3].name, "Tetrahedral A-format #4  -135° / 35°");
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "TALVENArray: 4 Kapseln positioniert (aformat_tetra, exact), Radius 1.5 m, "
                                             "Drehung 90.0/-12.5/0.25"));
   // An estimated array is named by its spiral directions.
   const std::vector<TLVADMClass> spiralRows =
-      TALVENMicArray::placementRows(TALVENMicArray::builtIns()[2], files.mid(0, 2), 0, 0, 0, 1);
+      TALVENMicArray::placementRows(TALVENMicArray::builtIns()[2], "Spatial Mic", files.mid(0, 2), 0, 0, 0, 1);
   EXPECT_EQ(spiralRows[1].name, "Spatial Mic #2  138° / 46°");
 }
 

@@ -53,20 +53,22 @@ TEST(ArraySignal, ChannelStatesByPeakAndSignal) {
     bool signal;
     const char* key;
     QColor colour;
+    const char* symbol;
   };
   const Row rows[] = {
-      {-90, true, "arr_sig_dead", themeColor(QStringLiteral("textDim"))},
-      {-120, false, "arr_sig_dead", themeColor(QStringLiteral("textDim"))},
-      {-0.1f, true, "arr_sig_clip", kArrayRed},
-      {-0.1f, false, "arr_sig_idle", themeColor(QStringLiteral("warn"))},
-      {-0.2f, true, "arr_sig_ok", themeColor(QStringLiteral("ok"))},
-      {-89.9f, false, "arr_sig_idle", themeColor(QStringLiteral("warn"))},
+      {-90, true, "arr_sig_dead", themeColor(QStringLiteral("textDim")), "speaker.slash"},
+      {-120, false, "arr_sig_dead", themeColor(QStringLiteral("textDim")), "speaker.slash"},
+      {-0.1f, true, "arr_sig_clip", kArrayRed, "exclamationmark.octagon"},
+      {-0.1f, false, "arr_sig_idle", themeColor(QStringLiteral("warn")), "questionmark.circle"},
+      {-0.2f, true, "arr_sig_ok", themeColor(QStringLiteral("ok")), "waveform"},
+      {-89.9f, false, "arr_sig_idle", themeColor(QStringLiteral("warn")), "questionmark.circle"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
     EXPECT_EQ(TALVENMicArray::channelStateKey(features(row.peakDB), row.signal),
               testenv::readStringsBundle(QStringLiteral("en")).value(QString::fromLatin1(row.key)));
     EXPECT_EQ(TALVENMicArray::channelStateColor(features(row.peakDB), row.signal), row.colour);
+    EXPECT_EQ(TALVENMicArray::channelStateSymbol(features(row.peakDB), row.signal), QLatin1String(row.symbol));
   }
 }
 

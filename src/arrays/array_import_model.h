@@ -1,0 +1,159 @@
+#pragma once
+// The state and actions of the array import window: a folder of mono files,
+// one per capsule of the chosen microphone array (the file at list position i
+// feeds capsule i), measured and split into signal and idle channels,
+// reordered or thinned by the user, turned and sized, then staged into a new
+// project's tracks folder and imported as placed objects. The view binds to it
+// and forwards the user's actions. Main thread; the staging and the rows' peak
+// reading run on the pool while `busy` holds.
+#include "arrays/mic_array.h"
+#include "project/stem_features.h"
+#include "stems/stem_analyzer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EditProject;
+
+class ArrayImportModel : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Presets {
+    std::optional<QString> folder;               // loaded when the window appears
+    std::shared_ptr<const TALVENMicArray> array;  // chosen when the window appears
+  };
+  // openWindow opens another window of the application by id.
+  ArrayImportModel(EditProject& edit, Presets presets, std::function<void(const QString& id)> openWindow,
+                   QObject* parent = nullptr);
+  ~ArrayImportModel() override;  // stops the preview
+
+  // --- state ---
+  const std::vector<TALVENMicArray>& arrays() const { return arrays_; }
+  const TALVENMicArray& array() const { return array_; }
+  void setArray(const TALVENMicArray& array);
+  const std::optional<QString>& folder() const { return folder_; }
+  const QStringList& files() const { return files_; }
+  // The file's channel count from the last loading; 0 when unreadable or unknown.
+  int channelCount(const QString& file) const;
+  const std::optional<QString>& selection() const { return sel_; }
+  void select(const std::optional<QString>& file);
+  double yaw() const { return yaw_; }
+  double pitch() const { return pitch_; }
+  double roll() const { return roll_; }
+  double sizePct() const { return sizePct_; }
+  // While a slider is dragged the angle follows it; at the release it snaps.
+  void setYaw(double degrees);
+  void setPitch(double degrees);
+  void setRoll(double degrees);
+  void setSizePct(double percent);
+  void snapYaw() { setYaw(TALVENMicArray::snapAngle(yaw_)); }
+  void snapPitch() { setPitch(TALVENMicArray::snapAngle(pitch_)); }
+  void snapRoll() { setRoll(TALVENMicArray::snapAngle(roll_)); }
+  bool busy() const { return busy_; }
+  const QString& status() const { return status_; }
+  // The file the preview plays, as of the last pulse or preview action.
+  const std::optional<QString>& playing() const { return playing_; }
+
+  // --- measurements ---
+  // The file's features once measured.
+  const TLVStemFeatures* features(const QString& file) const;
+  // The file's RMS level (dB); -120 before it is measured.
+  float levelOf(const QString& file) const;
+  // Marked idle by the last split; a file never split counts as signal.
+  bool isIdle(const QString& file) const;
+  // The listed files marked idle.
+  int idleCount() const;
+  bool analyzing() const { return analyzer_.running(); }
+  // The capsule direction a list position feeds: the array's, none past its capsules (0°, 0°).
+  TALVENCapsule directionAt(qsizetype position) const;
+
+  // --- derived ---
+  // As many listed files as the array has channels, and no import running.
+  bool canImport() const;
+  // The position of the selection in the list.
+  std::optional<int> highlightIndex() const;
+  // The project's world radius (5 m without a world) × the size.
+  double targetRadius() const;
+  bool hasWorld() const;
+
+  // --- actions ---
+  // The window shows: the arrays read, the preset array chosen, the preset folder loaded.
+  void appear();
+  // The window hides: the preview stops.
+  void disappear();
+  // A window of the application became key: while idle the arrays are read
+  // again and the chosen one is replaced by its saved version.
+  void windowBecameKey();
+  void openArrayEditor();
+  // The folder panel; a chosen folder is loaded.
+  void pickFolder();
+  void setFolder(const QString& folder);
+  // The folder's audio files in name order, their channel counts, an array of
+  // that many channels chosen, the count in the status, the measuring started;
+  // also "reset order".
+  void loadFolder();
+  // The list's drag: the files at the offsets go before the one at destination.
+  void moveFiles(const QList<int>& sources, int destination);
+  // Swaps the selected file with its neighbour (-1 up, +1 down).
+  void moveSelection(int delta);
+  void removeFile(const QString& file);
+  void removeSelection();
+  // Removes every listed file marked idle.
+  void dropEmptyChannels();
+  // The Space key: starts, switches or stops the preview of the selection.
+  void previewSelection();
+  // A row's play button: the same for its file.
+  void togglePreview(const QString& file);
+  // Saves the array as a template file through a save panel in the library.
+  void exportTemplate();
+  // Asks for the project folder, resets the project to it, stages the files
+  // into its tracks folder and imports the placed rows.
+  void runImport();
+
+ Q_SIGNALS:
+  // Any state changed.
+  void changed();
+  // What the channel list shows changed (files, order, selection, counts,
+  // measurements, marks, the preview, the measuring).
+  void listChanged();
+  // The import is done: the window closes.
+  void finished();
+
+ private:
+  void pulseTick();
+  void refreshStatus();
+  void analyze();
+  void takeFeatures(const QStringList& run, int index, const TLVStemFeatures& features);
+  void updatePlaying();
+  void setStatus(const QString& status);
+  void finishImport(bool success);
+  void announceList();
+
+  EditProject& edit_;
+  Presets presets_;
+  std::function<void(const QString& id)> openWindow_;
+  std::vector<TALVENMicArray> arrays_;
+  TALVENMicArray array_;
+  std::optional<QString> folder_;
+  QStringList files_;
+  std::map<QString, int> chans_;
+  std::optional<QString> sel_;
+  double yaw_ = 0, pitch_ = 0, roll_ = 0, sizePct_ = 100;
+  bool busy_ = false;
+  QString status_;
+  TALVENStemAnalyzer analyzer_;
+  // Keyed by file: entries of files dropped from the list stay and are ignored.
+  std::map<QString, TLVStemFeatures> feats_;
+  std::map<QString, bool> signal_;
+  std::optional<QString> playing_;
+  QTimer pulse_;
+};
