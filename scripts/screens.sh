@@ -408,6 +408,14 @@ shot_lift() {
     "$build/tests/lift/test_lift" --gtest_filter='LiftScreens.*' >/dev/null
 }
 
+# The Convert tab's recorder pane on a JACK server of its own: convert-rip-hw.png,
+# convert-rip-recording.png and convert-rip-duo.png, each with its -de twin.
+shot_rip() {
+  cmake --build "$build" --target test_live
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen JACK_NO_AUDIO_RESERVATION=1 \
+    "$build/tests/live/test_live" --gtest_filter='RipperScreens.Pictures' >/dev/null
+}
+
 # One shot per line, so that windows added side by side do not touch the same line.
 shots=(
   shot_scene3d
@@ -446,6 +454,7 @@ shots=(
   shot_lift
   shot_player_video
   shot_player_transport
+  shot_rip
 )
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

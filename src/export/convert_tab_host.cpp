@@ -8,12 +8,17 @@
 #include <QVBoxLayout>
 
 ConvertTabHost::ConvertTabHost(std::function<QWidget*()> makeFormats, std::function<QWidget*()> makeInfo,
-                               QWidget* parent)
-    : QWidget(parent), makeFormats_(std::move(makeFormats)), makeInfo_(std::move(makeInfo)), scroll_(new QScrollArea(this)) {
+                               std::function<QWidget*()> makeRip, QWidget* parent)
+    : QWidget(parent),
+      makeFormats_(std::move(makeFormats)),
+      makeInfo_(std::move(makeInfo)),
+      makeRip_(std::move(makeRip)),
+      scroll_(new QScrollArea(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 0);
   layout->setSpacing(8);
   bar_ = new InspectorSegments({{talvenLocalized(QStringLiteral("convh_pane_transform")), QStringLiteral("transform")},
+                                {talvenLocalized(QStringLiteral("convh_pane_rip")), QStringLiteral("rip")},
                                 {talvenLocalized(QStringLiteral("convh_pane_formats")), QStringLiteral("formats")},
                                 {talvenLocalized(QStringLiteral("convh_pane_info")), QStringLiteral("info")}},
                                QString(), [this](const QString& pane) { showPane(pane); });
@@ -39,7 +44,8 @@ void ConvertTabHost::showPane(const QString& pane) {
   layout->setContentsMargins(info ? 0 : 16, info ? 0 : 16, info ? 0 : 16, info ? 0 : 16);
   layout->setSpacing(12);
   if (!info) layout->setAlignment(Qt::AlignTop);
-  const std::function<QWidget*()>& make = info ? makeInfo_ : makeFormats_;
+  const bool rip = pane == QLatin1String("rip");
+  const std::function<QWidget*()>& make = info ? makeInfo_ : rip ? makeRip_ : makeFormats_;
   QWidget* shown = pane == QLatin1String("transform") ? new TransformView : (make ? make() : new QWidget);
   shown->setObjectName(pane + QStringLiteral("Pane"));
   layout->addWidget(shown);

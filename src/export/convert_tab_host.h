@@ -1,10 +1,10 @@
 #pragma once
 // The Convert tab's host until the tab of its own is built: a pane bar
-// ("transform" first, then "formats" and "info") over a vertical scroll area,
+// ("transform" first, then "rip", "formats" and "info") over a vertical scroll area,
 // inset 16, that holds the chosen pane; the overview page "info" scrolls by
 // itself and fills the area. The tab opens on "transform". Showing a pane
 // makes it anew and deletes the one shown before, so the transform pane and
-// its model start fresh each time. Main thread only.
+// its model start fresh each time, and so does the recorder. Main thread only.
 #include <QWidget>
 
 #include <functional>
@@ -16,10 +16,12 @@ class ConvertTabHost : public QWidget {
   Q_OBJECT
 
  public:
-  // makeFormats and makeInfo build the format pane and the overview page each time they are shown.
-  ConvertTabHost(std::function<QWidget*()> makeFormats, std::function<QWidget*()> makeInfo, QWidget* parent = nullptr);
+  // makeFormats, makeInfo and makeRip build the format pane, the overview
+  // page and the recorder each time they are shown.
+  ConvertTabHost(std::function<QWidget*()> makeFormats, std::function<QWidget*()> makeInfo,
+                 std::function<QWidget*()> makeRip, QWidget* parent = nullptr);
 
-  // "transform", "formats" or "info".
+  // "transform", "rip", "info"; any other pane is the format pane.
   void showPane(const QString& pane);
   const QString& pane() const { return pane_; }
   // The pane shown now.
@@ -28,6 +30,7 @@ class ConvertTabHost : public QWidget {
  private:
   std::function<QWidget*()> makeFormats_;
   std::function<QWidget*()> makeInfo_;
+  std::function<QWidget*()> makeRip_;
   InspectorSegments* bar_;
   QScrollArea* scroll_;
   QString pane_;

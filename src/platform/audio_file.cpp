@@ -76,6 +76,8 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames) {
   return true;
 }
 
+bool AudioFileWriter::flush() { return !closed_ && flushFile(); }
+
 bool AudioFileWriter::close(std::string* error) {
   if (closed_) return true;
   closed_ = true;

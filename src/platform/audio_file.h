@@ -93,6 +93,8 @@ struct AudioFileWriteSettings {
   bool isFloat = false;
   AudioByteOrder byteOrder = AudioByteOrder::containerDefault;  // PCM containers only
   uint32_t channelMask = 0;  // WAVE speaker bits; 0 leaves the layout unstated
+  // rf64 only: a file whose audio stays below 4 GiB is written as plain WAV.
+  bool rf64Downgrade = false;
 };
 
 // The writable container a file name extension stands for ("wav", "WAV",
@@ -121,8 +123,13 @@ class AudioFileWriter {
 
   // Appends frames from channelCount() float buffers. Integer formats take
   // round(x · 2^(bits-1)) clipped to the depth's range, so full scale is ±1
-  // as the reader sees it. False when not every frame reached the file.
+  // as the reader sees it. False when not every frame reached the file; the
+  // file then keeps what it held before the call (wav, rf64, aiff, caf).
   bool write(const float* const* channels, int64_t frames);
+  // Rewrites the header for the frames written so far, so that the file reads
+  // whole up to here if the program ends without close(); false when that
+  // failed or the format cannot (wav, rf64, aiff, caf can).
+  bool flush();
   // Completes the header and closes the file; false when that failed. A writer
   // destroyed without close() closes too, without a report.
   bool close(std::string* error = nullptr);
@@ -131,6 +138,7 @@ class AudioFileWriter {
   explicit AudioFileWriter(const AudioFileWriteSettings& settings) : settings_(settings) {}
   virtual bool writeFrames(const float* const* channels, int64_t frames) = 0;
   virtual bool closeFile(std::string* error) = 0;
+  virtual bool flushFile() { return false; }
 
  private:
   AudioFileWriteSettings settings_;

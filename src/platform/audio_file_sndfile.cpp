@@ -273,6 +273,8 @@ class SndfileWriter final : public AudioFileWriter {
       return false;
     }
     frameLimit_ = audioFrameLimit(s);
+    if (s.container == AudioContainer::rf64 && s.rf64Downgrade)
+      sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     if (s.channelMask != 0) {
       std::vector<int> map;
       for (const auto& entry : kSpeakerBits)
@@ -290,6 +292,28 @@ class SndfileWriter final : public AudioFileWriter {
  protected:
   bool writeFrames(const float* const* channels, int64_t frames) override {
     if (frameLimit_ > 0 && framesWritten() + frames > frameLimit_) return false;
+    if (writeAll(channels, frames)) return true;
+    // A write cut short (a full disk, a size limit) leaves part of a frame
+    // run in the file: the file goes back to what it held before this call.
+    sf_count_t before = framesWritten();
+    sf_command(file_, SFC_FILE_TRUNCATE, &before, sizeof before);
+    return false;
+  }
+
+  bool flushFile() override { return sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0) == 0 && sf_error(file_) == 0; }
+
+  bool closeFile(std::string* error) override {
+    // sf_close reports what the final header write met, as well as earlier errors.
+    const int status = sf_error(file_);
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (status == SF_ERR_NO_ERROR && closed == 0) return true;
+    if (error) *error = sf_error_number(status != SF_ERR_NO_ERROR ? status : closed);
+    return false;
+  }
+
+ private:
+  bool writeAll(const float* const* channels, int64_t frames) {
     const AudioFileWriteSettings& s = settings();
     const int count = s.channelCount;
     const int64_t chunk = chunkFramesFor(count);
@@ -321,17 +345,6 @@ class SndfileWriter final : public AudioFileWriter {
     return true;
   }
 
-  bool closeFile(std::string* error) override {
-    // sf_close reports what the final header write met, as well as earlier errors.
-    const int status = sf_error(file_);
-    const int closed = sf_close(file_);
-    file_ = nullptr;
-    if (status == SF_ERR_NO_ERROR && closed == 0) return true;
-    if (error) *error = sf_error_number(status != SF_ERR_NO_ERROR ? status : closed);
-    return false;
-  }
-
- private:
   static int formatFor(const AudioFileWriteSettings& s) {
     int major = 0;
     switch (s.container) {

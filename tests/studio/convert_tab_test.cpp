@@ -1,6 +1,7 @@
 // The running studio's Convert tab, reached through the main window's tab bar:
 // it opens on the transform pane, switches to the format pane and back, and
-// each showing of the transform pane starts with a fresh model.
+// each showing of the transform pane starts with a fresh model; its recorder
+// pane is the recorder, granted capture by the program.
 #include "app/headless_scene.h"
 #include "app/studio_model.h"
 #include "core/player_state.h"
@@ -9,6 +10,8 @@
 #include "export/convert_tab_host.h"
 #include "export/transform_view.h"
 #include "inspector/inspector_rows.h"
+#include "live/ripper_model.h"
+#include "live/ripper_view.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
@@ -51,6 +54,16 @@ TEST(ConvertTab, OpensOnTheTransformPaneAndSwitchesThroughItsBar) {
   pane = qobject_cast<TransformView*>(host->paneWidget());
   ASSERT_TRUE(pane && pane->model());
   EXPECT_EQ(pane->model()->srcMode(), "stems");
+
+  QTest::mouseClick(bar->segment(QStringLiteral("rip")), Qt::LeftButton);
+  EXPECT_EQ(host->pane(), "rip");
+  auto* recorder = qobject_cast<RipperView*>(host->paneWidget());
+  ASSERT_TRUE(recorder);
+  bool granted = false;
+  ripCaptureAccessRequest([&granted](bool answer) { granted = answer; });
+  EXPECT_TRUE(granted);
+  QTest::mouseClick(bar->segment(QStringLiteral("formats")), Qt::LeftButton);
+  ripCaptureAccessRequest.clear();
   studioTabViews.convert = nullptr;
   currentTab = TALVENMainTab::welcome;
 }

@@ -3,10 +3,7 @@
 #include "app/theme_manager.h"
 
 QColor severityColor(const QString& role) {
-  if (role == QLatin1String("fail")) {
-    const bool themeHasFail = ThemeManager::shared().theme().roles.contains(QStringLiteral("fail"));
-    return themeColor(themeHasFail ? QStringLiteral("fail") : QStringLiteral("warn"));
-  }
+  if (role == QLatin1String("fail")) return failColor();
   return themeColor(role == QLatin1String("warn") ? QStringLiteral("warn") : QStringLiteral("ok"));
 }
 

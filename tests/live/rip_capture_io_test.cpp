@@ -1,0 +1,44 @@
+// The recorder's capture thread side, fed directly: a period longer than
+// 4,096 frames goes into the rings whole in pieces, the level is the latest
+// slice's peak, a full ring drops the piece for every channel (counted) so
+// the files stay aligned, and nothing is allocated.
+#include "live/rip_capture_io.h"
+#include "support/allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingAllocates) {
+  constexpr uint32_t frames = 10'000;
+  std::vector<float> a(frames), b(frames), c(frames, 0.25f);
+  std::iota(a.begin(), a.end(), 1.0f);
+  for (uint32_t i = 0; i < frames; ++i) b[i] = -a[i];
+  b[100] = -20'000.0f;  // loud, but not in the last slice
+  const float* planes[] = {a.data(), b.data(), c.data()};
+  auto levels = std::make_unique<std::atomic<float>[]>(3);
+  std::atomic<uint64_t> overruns{0};
+  RipChannelRing ringA(16'384), ringB(16'384);
+  RipCaptureIO io({0, 1}, 3, levels.get(), overruns);
+  io.record(0, &ringA);
+  io.record(1, &ringB);
+
+  const int64_t before = testalloc::allocationsOnThisThread();
+  io.captureBlock(planes, 3, frames);
+  EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
+  ASSERT_EQ(ringA.available(), frames);
+  std::vector<float> taken(frames);
+  ringA.take(taken.data(), frames);
+  EXPECT_EQ(taken, a);
+  EXPECT_EQ(levels[0].load(), 10'000.0f);  // the last slice: frames 8,192 … 9,999
+  EXPECT_EQ(levels[1].load(), 10'000.0f);
+  EXPECT_EQ(levels[2].load(), 0.0f) << "a channel not metered stays 0";
+  EXPECT_EQ(overruns.load(), 0u);
+
+  // Ring B still holds 10,000 of its 16,384: its second piece finds no room,
+  // so both rings leave it out and take the first and the last.
+  io.captureBlock(planes, 3, frames);
+  EXPECT_EQ(ringA.available(), 4'096 + 1'808);
+  EXPECT_EQ(ringB.available(), 10'000 + 4'096 + 1'808);
+  EXPECT_EQ(overruns.load(), 1u);
+}

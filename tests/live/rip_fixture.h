@@ -1,0 +1,71 @@
+#pragma once
+// What the recorder's tests share: ramps whose 24-bit quantisation is exact
+// (channel c's sample k reads k·128 + c as an integer), the samples of a
+// 24-bit mono WAV as NumPy reads them (the independent judge), ffprobe's
+// view of a file, and waiting for a player on the JACK test server.
+#include "support/test_env.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace riptest {
+
+// k from 1 to frames: (k·128 + c) / 2^23, exact in a float and in 24 bits.
+inline std::vector<float> ramp(size_t frames, int channel) {
+  std::vector<float> plane(frames);
+  for (size_t k = 0; k < frames; ++k) plane[k] = float(int32_t((k % 60000 + 1) * 128) + channel) / 8388608.0f;
+  return plane;
+}
+inline int32_t rampValue(size_t k, int channel) { return int32_t((k % 60000 + 1) * 128) + channel; }
+
+// The file's samples as integers, read by Python's wave module and NumPy;
+// empty when the file is no plain 24-bit mono WAV.
+inline std::vector<int32_t> wav24Samples(const std::string& path) {
+  const std::string out = testenv::scratchFolder("rip_samples") + "/samples.i32";
+  const std::string script = "import wave, numpy as np\n"
+                             "w = wave.open('" + path + "')\n"
+                             "assert w.getsampwidth() == 3 and w.getnchannels() == 1\n"
+                             "b = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
+                             "x = b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)\n"
+                             "x = np.where(x >= 1 << 23, x - (1 << 24), x)\n"
+                             "x.astype('<i4').tofile('" + out + "')\n";
+  if (testenv::runPython(script) != 0) return {};
+  std::ifstream in(out, std::ios::binary | std::ios::ate);
+  std::vector<int32_t> samples(size_t(in.tellg()) / sizeof(int32_t));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(int32_t)));
+  return samples;
+}
+
+// Whether the samples hold the ramp of `channel` whole from their first
+// sound on, `frames` long; the first mismatch otherwise.
+inline std::string rampMismatch(const std::vector<int32_t>& samples, int channel, size_t frames) {
+  size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  if (samples.size() - first < frames)
+    return "only " + std::to_string(samples.size() - first) + " of " + std::to_string(frames) + " frames";
+  for (size_t k = 0; k < frames; ++k)
+    if (samples[first + k] != rampValue(k, channel))
+      return "frame " + std::to_string(k) + ": " + std::to_string(samples[first + k]) + " for " +
+             std::to_string(rampValue(k, channel));
+  return {};
+}
+
+// "codec_name sample_rate channels" of the file's stream, by ffprobe.
+inline std::string probed(const std::string& path) {
+  return testenv::commandOutput("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of "
+                                "default=nw=1:nk=1 '" + path + "' | tr '\\n' ' '");
+}
+
+template <typename Done>
+bool waitFor(Done done, int seconds = 60) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+}  // namespace riptest

@@ -1,0 +1,271 @@
+// The recorder on the JACK test server, with a JackTonePlayer as the device:
+// its refusals and failures by their texts; armed channels naming the files;
+// a take equal to the played ramp in 24 bits (NumPy, ffprobe); a 44.1 kHz
+// capture written at 48 kHz (sox); old takes out of the way (trash-list);
+// owners that cannot end each other's takes.
+#include "live/capture_devices.h"
+#include "live/rip_consent.h"
+#include "live/ripper_engine.h"
+#include "live/ripper_model.h"
+#include "rip_fixture.h"
+#include "support/jack_test_server.h"
+#include "support/file_size_limit.h"
+#include "support/jack_tone_player.h"
+#include "support/permission_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QSignalSpy>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t idOf(const std::string& client) { return TALVENCaptureDevices::shared().idForClient(client); }
+
+std::string freshFolder(const std::string& name) {
+  const std::string folder = QDir::homePath().toStdString() + "/Music/" + name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> wavFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct StoppedAfter {
+  RipperEngine& engine;
+  ~StoppedAfter() { engine.stop(engine.owner()); }
+};
+
+}  // namespace
+
+TEST(RipperEngine, RefusalsAndFailuresSayWhatHappened) {
+  RipperEngine engine;
+  const QString folder = q(freshFolder("rip-failures"));
+  // The tests' default server does not exist.
+  EXPECT_EQ(engine.start("a", idOf("ToneA"), 2, {0}, folder, "take", false, 48000, 48000), "no HAL unit");
+  EXPECT_FALSE(engine.recording() || engine.monitoring());
+
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 16);
+  ASSERT_TRUE(tone.ok());
+  const struct {
+    std::vector<int64_t> armed;
+    QString prefix;
+    bool monitor;
+    uint32_t device;
+    int64_t channels;
+    QString text;
+  } cases[] = {
+      {{0}, "a/b", false, idOf("ToneA"), 16, "bad prefix"},
+      {{0}, "a\\b", false, idOf("ToneA"), 16, "bad prefix"},
+      {{0}, QString("a") + QChar(0) + "b", false, idOf("ToneA"), 16, "bad prefix"},
+      {{0}, "..", false, idOf("ToneA"), 16, "bad prefix"},
+      {{0}, ".hidden", false, idOf("ToneA"), 16, "bad prefix"},
+      {{40, -1}, "take", false, idOf("ToneA"), 16, "no channels armed"},
+      {{0}, "take", false, idOf("GoneClient"), 16, "set device failed"},
+      // More ports than the server holds.
+      {{}, "", true, idOf("ToneA"), 5000, "set format failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString() + " " + c.prefix.toStdString());
+    EXPECT_EQ(engine.start("a", c.device, c.channels, c.armed, folder, c.prefix, c.monitor, 48000, 48000), c.text);
+    EXPECT_FALSE(engine.recording() || engine.monitoring());
+  }
+  EXPECT_TRUE(wavFiles(folder.toStdString()).empty()) << "a refused start makes nothing";
+  // "no channels armed" left the new fields; monitoring the same list meters every channel.
+  ASSERT_EQ(engine.start("a", idOf("ToneA"), 16, {40}, folder, "take", false, 0, 48000), "no channels armed");
+  EXPECT_EQ(engine.deviceRate(), 48000.0);
+  EXPECT_EQ(engine.levels().size(), 16u);
+  ASSERT_EQ(engine.start("a", idOf("ToneA"), 16, {40}, QDir::tempPath(), "", true, 0, 48000), "");
+  StoppedAfter stopped{engine};
+  EXPECT_TRUE(engine.monitoring());
+  EXPECT_EQ(engine.meterChannels().size(), 16u);
+  EXPECT_EQ(engine.start("a", idOf("ToneA"), 16, {0}, folder, "take", false, 0, 48000), "already running");
+  EXPECT_TRUE(engine.monitoring());
+  engine.stop("a");
+
+  // A folder that takes no files.
+  const PermissionChecks permissions;
+  const std::string locked = freshFolder("rip-locked");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(engine.start("a", idOf("ToneA"), 16, {0, 1}, q(locked), "take", false, 0, 48000), "writer create failed");
+  EXPECT_FALSE(engine.recording());
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(RipperEngine, ArmedChannelsNameTheFilesAndATakeIsTheRampIn24Bits) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 16);
+  ASSERT_TRUE(tone.ok());
+  RipperEngine engine;
+  const std::string folder = freshFolder("rip-ramp");
+  ASSERT_EQ(engine.start("a", idOf("ToneA"), 16, {5, 1, 40}, q(folder), "take", false, 0, 48000), "");
+  StoppedAfter stopped{engine};
+  EXPECT_EQ(engine.armed(), (std::vector<int64_t>{1, 5}));
+  EXPECT_EQ(engine.deviceRate(), 48000.0);
+  constexpr size_t frames = 96'000;
+  JackTonePlayer::Planes planes(16, std::vector<float>(frames, 0.0f));
+  planes[1] = riptest::ramp(frames, 1);
+  planes[5] = riptest::ramp(frames, 5);
+  planes[7] = std::vector<float>(frames, 0.5f);  // not armed: never measured
+  tone.play(planes);
+  ASSERT_TRUE(riptest::waitFor([&] { return engine.levels()[5] > 0.0f; }));
+  EXPECT_EQ(engine.levels()[7], 0.0f);
+  ASSERT_TRUE(riptest::waitFor([&] { return tone.finished(); }));
+  ASSERT_TRUE(riptest::waitFor([&] { return engine.counters().flushedFrames.load() >= int64_t(frames); }));
+  engine.stop("a");
+  EXPECT_EQ(engine.levels(), std::vector<float>(16, 0.0f));
+  EXPECT_EQ(engine.counters().overruns.load(), 0u);
+  EXPECT_EQ(engine.counters().writeErrors.load(), 0u);
+
+  EXPECT_EQ(wavFiles(folder), (std::vector<std::string>{"take_02.wav", "take_06.wav"}));
+  for (const int channel : {1, 5}) {
+    const std::string path = folder + "/take_0" + std::to_string(channel + 1) + ".wav";
+    SCOPED_TRACE(path);
+    EXPECT_EQ(riptest::probed(path), "pcm_s24le 48000 1 ");
+    EXPECT_EQ(riptest::rampMismatch(riptest::wav24Samples(path), channel, frames), "");
+  }
+}
+
+TEST(RipperEngine, ACaptureAt44100HzIsWrittenAt48000HzWithItsLevelAndPitch) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 1);
+  ASSERT_TRUE(tone.ok());
+  RipperEngine engine;
+  const std::string folder = freshFolder("rip-44k");
+  // The engine takes the capture rate it is given: the samples are a 44.1 kHz stream.
+  ASSERT_EQ(engine.start("a", idOf("ToneA"), 1, {0}, q(folder), "sine", false, 44100, 48000), "");
+  StoppedAfter stopped{engine};
+  std::vector<float> sine(3 * 44'100);
+  const double amplitude = std::pow(10.0, -6.0 / 20.0);
+  for (size_t i = 0; i < sine.size(); ++i)
+    sine[i] = float(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 44100.0));
+  tone.play({sine});
+  ASSERT_TRUE(riptest::waitFor([&] { return tone.finished(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  engine.stop("a");
+
+  const std::string path = folder + "/sine_01.wav";
+  EXPECT_EQ(riptest::probed(path), "pcm_s24le 48000 1 ");
+  // The middle second of the sine, away from its edges.
+  std::string stat;
+  testenv::run("sox '" + path + "' -n silence 1 0.001 0.1% trim 0.5 1 stat 2>&1", &stat);
+  const auto value = [&](const std::string& name) {
+    const size_t at = stat.find(name);
+    return at == std::string::npos ? NAN : testenv::numberIn(stat.substr(stat.find(':', at) + 1));
+  };
+  EXPECT_NEAR(20 * std::log10(value("Maximum amplitude")), 20 * std::log10(0.501), 0.05) << stat;
+  EXPECT_NEAR(20 * std::log10(value("RMS     amplitude")), 20 * std::log10(0.354), 0.05) << stat;
+  EXPECT_NEAR(value("Rough   frequency"), 1000.0, 10.0) << stat;
+}
+
+TEST(RipperEngine, AnOldTakeInAUserFolderGoesToTheTrashAndInOurOwnIsDeleted) {
+  ASSERT_TRUE(testenv::toolInstalled("trash-list"));
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 2);
+  ASSERT_TRUE(tone.ok());
+  const std::string user = freshFolder("rip-trash-" + std::to_string(QDateTime::currentMSecsSinceEpoch()));
+  const std::string own = QDir::tempPath().toStdString() + "/rip-own";
+  fs::create_directories(own);
+  for (const std::string& folder : {user, own}) {
+    std::ofstream(folder + "/take_01.wav") << "old take";
+    RipperEngine engine;
+    ASSERT_EQ(engine.start("a", idOf("ToneA"), 2, {0}, q(folder), "take", false, 0, 48000), "");
+    engine.stop("a");
+    EXPECT_GT(fs::file_size(folder + "/take_01.wav"), 8u);
+  }
+  const std::string trash = testenv::commandOutput("trash-list");
+  EXPECT_NE(trash.find(user + "/take_01.wav\n"), std::string::npos) << trash;
+  EXPECT_EQ(trash.find(own + "/take_01.wav\n"), std::string::npos) << trash;
+}
+
+TEST(RipperEngine, AnotherOwnerCannotEndATakeButMayEndAMonitorRunAndTheOwnerHears) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 2);
+  ASSERT_TRUE(tone.ok());
+  RipperEngine engine;
+  QSignalSpy ended(&engine, &RipperEngine::runEnded);
+  const std::string folder = freshFolder("rip-owners");
+  ASSERT_EQ(engine.start("ripPane", idOf("ToneA"), 2, {0}, q(folder), "take", false, 0, 48000), "");
+  EXPECT_EQ(engine.start("arrayRecorder", idOf("ToneA"), 2, {}, QDir::tempPath(), "", true, 0, 48000),
+            "already running");
+  EXPECT_FALSE(engine.stop("arrayRecorder"));
+  EXPECT_TRUE(engine.recording());
+  EXPECT_TRUE(engine.stop("ripPane"));
+  EXPECT_EQ(ended.count(), 0) << "an owner's own stop tells it nothing";
+
+  ASSERT_EQ(engine.start("ripPane", idOf("ToneA"), 2, {}, QDir::tempPath(), "", true, 0, 48000), "");
+  EXPECT_TRUE(engine.stop("arrayRecorder"));
+  EXPECT_FALSE(engine.monitoring());
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_EQ(ended.front().front().toString(), "ripPane");
+
+  // A device that ends takes the run with it, and its owner hears.
+  const uint32_t built = TALVENCaptureDevices::shared().addBuilt({"ToneA"});
+  ASSERT_EQ(engine.start("ripPane", built, 2, {0, 1}, q(folder), "take", false, 0, 48000), "");
+  TALVENCaptureDevices::shared().removeBuilt(built);
+  EXPECT_FALSE(engine.recording());
+  EXPECT_EQ(ended.count(), 2);
+}
+
+// The disk refuses the take halfway (a file size limit): the pane's status
+// counts the lost blocks, and the file keeps whole periods of the ramp only.
+TEST(RipperEngine, AWriteErrorShowsInThePaneAndTheFileKeepsWholeBlocks) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 1);
+  ASSERT_TRUE(tone.ok());
+  ripCaptureAccessRequest.fill([](const std::function<void(bool)>& answer) { answer(true); });
+  TALVENRipConsent::shared().setAccepted(true);
+  const std::string folder = freshFolder("rip-full");
+  {
+    RipperModel m;
+    m.paneAppeared();
+    m.chooseDevice(idOf("ToneA"));
+    m.toggleArm(false, 0);
+    m.setOutDir(q(folder));
+    m.requestRecording();
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000)) << m.status().toStdString();
+    {
+      // About 1.4 s of 24-bit mono at 48 kHz fits.
+      const testenv::FileSizeLimit limit(200'000);
+      tone.play({riptest::ramp(4 * 48'000, 0)});
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return tone.finished(); }, 30000));
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return m.status().startsWith("rip_write_error"); }, 20000))
+          << m.status().toStdString();
+      m.stopRecording();
+    }
+    EXPECT_TRUE(m.status().contains("rip_write_error")) << "the stopped take still says so";
+  }
+  ripCaptureAccessRequest.clear();
+  TALVENRipConsent::shared().setAccepted(false);
+
+  const std::string path = folder + "/take_01.wav";
+  EXPECT_EQ(riptest::probed(path), "pcm_s24le 48000 1 ");
+  const std::vector<int32_t> samples = riptest::wav24Samples(path);
+  EXPECT_LE(fs::file_size(path), 200'000u);
+  EXPECT_GT(samples.size(), 48'000u);
+  EXPECT_EQ(samples.size() % 512, 0u) << "whole periods of the capture only";
+  size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  EXPECT_EQ(riptest::rampMismatch(samples, 0, samples.size() - first), "");
+}
