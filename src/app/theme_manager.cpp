@@ -23,8 +23,3 @@ QColor themeColor(const TLVTheme& theme, const QString& role) {
 }
 
 QColor themeColor(const QString& role) { return themeColor(ThemeManager::shared().theme(), role); }
-
-QColor failColor() {
-  const bool themeHasFail = ThemeManager::shared().theme().roles.contains(QStringLiteral("fail"));
-  return themeColor(themeHasFail ? QStringLiteral("fail") : QStringLiteral("warn"));
-}

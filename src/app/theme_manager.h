@@ -32,5 +32,3 @@ class ThemeManager : public QObject {
 QColor themeColor(const TLVTheme& theme, const QString& role);
 // The colour of a role in the shared manager's current theme.
 QColor themeColor(const QString& role);
-// The colour of failure: the current theme's "fail" when it has that role, else its "warn".
-QColor failColor();

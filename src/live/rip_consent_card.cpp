@@ -1,5 +1,6 @@
 #include "live/rip_consent_card.h"
 
+#include "app/fail_color.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"

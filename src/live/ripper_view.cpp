@@ -2,6 +2,7 @@
 
 #include "app/colors.h"
 #include "app/hub_card.h"
+#include "app/fail_color.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"

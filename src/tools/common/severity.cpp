@@ -1,5 +1,6 @@
 #include "tools/common/severity.h"
 
+#include "app/fail_color.h"
 #include "app/theme_manager.h"
 
 QColor severityColor(const QString& role) {
