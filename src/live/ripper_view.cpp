@@ -1,8 +1,8 @@
 #include "live/ripper_view.h"
 
 #include "app/colors.h"
-#include "app/hub_card.h"
 #include "app/fail_color.h"
+#include "app/hub_card.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
@@ -21,8 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHideEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>

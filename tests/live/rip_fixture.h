@@ -2,10 +2,11 @@
 // What the recorder's tests share: ramps whose 24-bit quantisation is exact
 // (channel c's sample k reads k·128 + c as an integer), the samples of a
 // 24-bit mono WAV as NumPy reads them (the independent judge), ffprobe's
-// view of a file, and waiting for a player on the JACK test server.
+// view of a file, and waiting for something on the JACK test server.
 #include "support/test_env.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -22,17 +23,31 @@ inline std::vector<float> ramp(size_t frames, int channel) {
 }
 inline int32_t rampValue(size_t k, int channel) { return int32_t((k % 60000 + 1) * 128) + channel; }
 
-// The file's samples as integers, read by Python's wave module and NumPy;
-// empty when the file is no plain 24-bit mono WAV.
+// The samples of a 24-bit mono WAV as integers, read by NumPy from the data
+// chunk the header states (RIFF, or RF64 with its ds64 size); empty when the
+// file is no such WAV or its header says "RF64" although the take is small
+// (files below 4 GiB are plain WAV).
 inline std::vector<int32_t> wav24Samples(const std::string& path) {
   const std::string out = testenv::scratchFolder("rip_samples") + "/samples.i32";
-  const std::string script = "import wave, numpy as np\n"
-                             "w = wave.open('" + path + "')\n"
-                             "assert w.getsampwidth() == 3 and w.getnchannels() == 1\n"
-                             "b = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
-                             "x = b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)\n"
-                             "x = np.where(x >= 1 << 23, x - (1 << 24), x)\n"
-                             "x.astype('<i4').tofile('" + out + "')\n";
+  const std::string script =
+      "import struct, numpy as np\n"
+      "d = open('" + path + "', 'rb').read()\n"
+      "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE', d[:4]\n"
+      "pos, data = 12, None\n"
+      "while pos + 8 <= len(d):\n"
+      "    cid, size = d[pos:pos + 4], struct.unpack('<I', d[pos + 4:pos + 8])[0]\n"
+      "    if cid == b'fmt ':\n"
+      "        assert struct.unpack('<H', d[pos + 10:pos + 12])[0] == 1 and struct.unpack('<H', d[pos + 22:pos + 24])[0] == 24\n"
+      "    if cid == b'data':\n"
+      "        data = d[pos + 8:pos + 8 + size]\n"
+      "        assert len(data) == size\n"
+      "        break\n"
+      "    pos += 8 + size + (size & 1)\n"
+      "b = np.frombuffer(data, dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
+      "x = b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)\n"
+      "x = np.where(x >= 1 << 23, x - (1 << 24), x)\n"
+      "x.astype('<i4').tofile('" + out + "')\n";
+  std::filesystem::remove(out);
   if (testenv::runPython(script) != 0) return {};
   std::ifstream in(out, std::ios::binary | std::ios::ate);
   std::vector<int32_t> samples(size_t(in.tellg()) / sizeof(int32_t));
