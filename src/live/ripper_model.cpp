@@ -147,7 +147,9 @@ void RipperModel::refreshProcesses() {
 }
 
 void RipperModel::stopTap() {
-  if (TALVENProcessTap::shared().deviceID != 0) TALVENProcessTap::shared().stop();
+  // Only the pane's own tap: the live window may hold the shared one.
+  TALVENProcessTap& tap = TALVENProcessTap::shared();
+  if (tap.deviceID != 0 && tapDevice_ && tapDevice_->id == tap.deviceID) tap.stop();
   tapDevice_.reset();
   procID_ = 0;
   Q_EMIT changed();

@@ -213,12 +213,18 @@ TEST(RipperView, TheProgramSourceTapsThePickedProgramAndItsEntryZeroStopsIt) {
   ASSERT_TRUE(tone.connect(0, "system:playback_1"));
   PaneSetup setup;
   LogCapture log;
+  // The live window's tap on the program: the pane leaves another's tap alone.
+  ASSERT_EQ(TALVENProcessTap::shared().start(idOf("ToneA"), "ToneA", "unmuted"), "");
   RipperView view;
   view.resize(900, 900);
   view.show();
   RipperModel& m = view.model();
   clickSegment(view, "srcMode", "app");
   EXPECT_EQ(m.srcMode(), "app");
+  EXPECT_NE(TALVENProcessTap::shared().deviceID, 0u);
+  clickSegment(view, "srcMode", "hw");
+  EXPECT_NE(TALVENProcessTap::shared().deviceID, 0u);
+  clickSegment(view, "srcMode", "app");
   EXPECT_TRUE(part<QWidget>(view, "appPanel")->isVisible());
   EXPECT_FALSE(part<QWidget>(view, "hwPanel")->isVisible());
   EXPECT_FALSE(part<QWidget>(view, "channelCard")->isVisible()) << "no program tapped yet";
