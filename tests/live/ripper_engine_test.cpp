@@ -8,8 +8,8 @@
 #include "live/ripper_engine.h"
 #include "live/ripper_model.h"
 #include "rip_fixture.h"
-#include "support/jack_test_server.h"
 #include "support/file_size_limit.h"
+#include "support/jack_test_server.h"
 #include "support/jack_tone_player.h"
 #include "support/permission_checks.h"
 
@@ -46,7 +46,7 @@ std::vector<std::string> wavFiles(const std::string& folder) {
 
 struct StoppedAfter {
   RipperEngine& engine;
-  ~StoppedAfter() { engine.stop(engine.owner()); }
+  ~StoppedAfter() { engine.stop(QString(engine.owner())); }
 };
 
 }  // namespace
