@@ -56,7 +56,9 @@ void RipChannelTile::paintEvent(QPaintEvent*) {
   const int top = (height() - column) / 2;
   painter.setFont(font());
   painter.setPen(themeColor(armed_ ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));
-  painter.drawText(QRect(0, top, width(), metrics.height()), Qt::AlignCenter, text());
+  // A label longer than the tile (a long word of another language) loses its middle.
+  painter.drawText(QRect(0, top, width(), metrics.height()), Qt::AlignCenter,
+                   metrics.elidedText(text(), Qt::ElideMiddle, width() - 4));
   const QRectF bar(4, top + metrics.height() + 2, width() - 8, 4);
   QPainterPath barShape;
   barShape.addRoundedRect(bar, 2, 2);

@@ -441,6 +441,7 @@ void RipperView::refresh() {
     monitor_->setChecked(m.monitor());
   }
   monitor_->setText(lookup("rip_monitor"));
+  setTextColour(monitor_, themeColor(QStringLiteral("textPrimary")));
   monitor_->setEnabled(!rec);
   refreshPanels();
 

@@ -3,6 +3,7 @@
 // program and a microphone: convert-rip-hw.png (a 12-channel device, two
 // channels armed, the monitor moving), convert-rip-recording.png (a take
 // under way) and convert-rip-duo.png (a microphone with a program).
+#include "app/theme_manager.h"
 #include "inspector/inspector_rows.h"
 #include "live/capture_devices.h"
 #include "live/process_tap.h"
@@ -14,11 +15,13 @@
 #include "support/jack_tone_player.h"
 #include "support/screens.h"
 #include "support/strings_bundle.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
 
@@ -35,10 +38,28 @@ JackTonePlayer::Planes sines(int channels) {
   return planes;
 }
 
-void settle(RipperView& view, int ms = 400) {
+void settle(QWidget& shown, int ms = 400) {
   QTest::qWait(ms);
-  view.repaint();
+  shown.repaint();
 }
+
+// The pane as the Convert tab hosts it: inset 16 on the theme's "base".
+struct Hosted {
+  QWidget frame;
+  RipperView* view = new RipperView;
+  Hosted() {
+    QPalette palette = frame.palette();
+    palette.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
+    frame.setPalette(palette);
+    frame.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    frame.resize(800, 780);
+    frame.show();
+  }
+};
 
 }  // namespace
 
@@ -58,38 +79,36 @@ TEST(RipperScreens, Pictures) {
     TALVENRipConsent::shared().setAccepted(false);
     TALVENRipConsent::shared().setDuoAccepted(false);
     {
-      RipperView view;
-      view.resize(760, 760);
-      view.show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+      Hosted hosted;
+      RipperView& view = *hosted.view;
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.frame));
       RipperModel& m = view.model();
       m.chooseDevice(idOf("Interface"));
       ASSERT_EQ(view.tiles().size(), 12u);
       QTest::mouseClick(view.tiles()[0], Qt::LeftButton);
       QTest::mouseClick(view.tiles()[1], Qt::LeftButton);
       m.setOutDir(QDir::tempPath() + QStringLiteral("/rip-screens"));
-      settle(view);
-      testenv::saveScreen(view, QStringLiteral("convert-rip-hw") + suffix);
+      settle(hosted.frame);
+      testenv::saveScreen(hosted.frame, QStringLiteral("convert-rip-hw") + suffix);
 
       TALVENRipConsent::shared().setAccepted(true);
       m.requestRecording();
       ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000));
-      settle(view, 1300);
-      testenv::saveScreen(view, QStringLiteral("convert-rip-recording") + suffix);
+      settle(hosted.frame, 1300);
+      testenv::saveScreen(hosted.frame, QStringLiteral("convert-rip-recording") + suffix);
       m.stopRecording();
     }
     {
-      RipperView view;
-      view.resize(760, 760);
-      view.show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+      Hosted hosted;
+      RipperView& view = *hosted.view;
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.frame));
       RipperModel& m = view.model();
       m.setSrcMode(QStringLiteral("duo"));
       m.chooseDuoMic(idOf("Microphone"));
       m.chooseDuoProcess(idOf("Player"));
       ASSERT_TRUE(m.duoUsable()) << m.duoRig().err.toStdString();
-      settle(view);
-      testenv::saveScreen(view, QStringLiteral("convert-rip-duo") + suffix);
+      settle(hosted.frame);
+      testenv::saveScreen(hosted.frame, QStringLiteral("convert-rip-duo") + suffix);
     }
   }
   ripCaptureAccessRequest.clear();

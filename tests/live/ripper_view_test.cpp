@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,9 +93,7 @@ QString folderFor(const std::string& name) {
   return QString::fromStdString(folder);
 }
 
-void pressRecordKey(RipperView& view) {
-  QTest::keyClick(view.window(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-}
+void pressRecord(RipperView& view) { QTest::mouseClick(view.findChild<QPushButton*>("record"), Qt::LeftButton); }
 
 }  // namespace
 
@@ -122,6 +121,7 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   choose(picker, idOf("ToneA"));
   EXPECT_EQ(picker->currentText(), "ToneA  ·  12 ch");
   ASSERT_EQ(view.tiles().size(), 12u);
+  QCoreApplication::processEvents();  // the grid's layout places the new tiles
   // Eight tiles a row, then four.
   EXPECT_EQ(view.tiles()[7]->y(), view.tiles()[0]->y());
   EXPECT_GT(view.tiles()[8]->y(), view.tiles()[0]->y());
@@ -131,6 +131,7 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   EXPECT_EQ(view.tiles()[0]->font().pixelSize(), 12);
 
   // The record rule: armed channels, a folder, the consent.
+  EXPECT_EQ(record->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+R")));
   EXPECT_FALSE(record->isEnabled());
   clickTile(view, 2);
   clickTile(view, 0);
@@ -159,7 +160,7 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   QTest::keyClick(prefix, Qt::Key_Backspace);
   EXPECT_EQ(m.prefix(), "");
 
-  pressRecordKey(view);
+  pressRecord(view);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000)) << m.status().toStdString();
   EXPECT_TRUE(RipperEngine::shared().recording());
   EXPECT_EQ(record->text(), "rip_stop");
@@ -179,7 +180,7 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   ASSERT_TRUE(testenv::processEventsUntil([&] { return toneA.finished(); }, 30000));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return m.elapsed() > 1.2; }, 30000));
   EXPECT_FALSE(part<QLabel>(view, "elapsed")->text().isEmpty());
-  pressRecordKey(view);
+  pressRecord(view);
   EXPECT_FALSE(m.isRec());
   EXPECT_EQ(record->text(), "rip_record");
   EXPECT_TRUE(m.status().startsWith("rip_done_time")) << m.status().toStdString();
@@ -275,12 +276,13 @@ TEST(RipperView, TheDuoSourceArmsItsChannelsAndNeedsItsOwnConsent) {
   ASSERT_TRUE(tone.connect(0, "system:playback_1") && bigTone.connect(0, "system:playback_2"));
   clickSegment(view, "srcMode", "duo");
   EXPECT_TRUE(part<QWidget>(view, "duoPanel")->isVisible());
-  EXPECT_TRUE(log.contains("Duo: Geraet abgebaut")) << "nothing built is still taken down";
+  EXPECT_FALSE(log.contains("Duo: Geraet abgebaut")) << "switching to the duo source builds and takes down nothing";
   auto* duoMic = part<QComboBox>(view, "duoMic");
   auto* duoSource = part<QComboBox>(view, "duoSource");
   ASSERT_TRUE(duoMic && duoSource);
   // The device list is still the empty one: the microphone is 0.
   choose(duoSource, idOf("ToneA"));
+  EXPECT_TRUE(log.contains("Duo: Geraet abgebaut")) << "the rebuild takes down a rig that was never built";
   EXPECT_EQ(m.duoRig().err, "duo_err_nomic");
   EXPECT_EQ(part<QLabel>(view, "duoStatus")->text(), "duo_err_nomic");
   EXPECT_FALSE(part<QWidget>(view, "channelCard")->isVisible());
