@@ -171,7 +171,6 @@ RipperView::RipperView(QWidget* parent) : QWidget(parent), model_(std::make_uniq
   record_ = new QPushButton;
   record_->setObjectName(QStringLiteral("record"));
   record_->setFont(pointFont(14, QFont::DemiBold));
-  record_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
   connect(record_, &QPushButton::clicked, this, [this] { model_->toggleRecording(); });
   dot_ = new RecordingDot;
   elapsed_ = new QLabel;
@@ -461,6 +460,7 @@ void RipperView::refresh() {
   prefix_->setEnabled(!rec);
 
   record_->setText(lookup(rec ? "rip_stop" : "rip_record"));
+  record_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));  // a new text resets a button's shortcut
   record_->setIcon(QIcon(ripSymbol(rec ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"), 16,
                                    contrastTextColor(rec ? failColor() : themeColor(QStringLiteral("accent"))),
                                    devicePixelRatioF())));
