@@ -265,7 +265,8 @@ TEST_F(Pane, MissingThemeRoleShowsMagenta) {
 TEST_F(Pane, HostSwitchesPanesAndDropsTheModel) {
   view.reset();
   ConvertTabHost host([]() -> QWidget* { return new QLabel(QStringLiteral("formats")); },
-                      []() -> QWidget* { return new QLabel(QStringLiteral("info")); });
+                      []() -> QWidget* { return new QLabel(QStringLiteral("info")); },
+                      []() -> QWidget* { return new QLabel(QStringLiteral("rip")); });
   host.resize(900, 700);
   host.show();
   auto* pane = qobject_cast<TransformView*>(host.paneWidget());
@@ -278,6 +279,9 @@ TEST_F(Pane, HostSwitchesPanesAndDropsTheModel) {
   EXPECT_EQ(host.pane(), "formats");
   EXPECT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
   EXPECT_TRUE(first.isNull());
+  QTest::mouseClick(bar->segment(QStringLiteral("rip")), Qt::LeftButton);
+  ASSERT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
+  EXPECT_EQ(qobject_cast<QLabel*>(host.paneWidget())->text(), "rip");
   QTest::mouseClick(bar->segment(QStringLiteral("info")), Qt::LeftButton);
   EXPECT_EQ(host.pane(), "info");
   ASSERT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
