@@ -1,8 +1,12 @@
 // A take of 64 armed channels: a 64-channel program plays 10 s into a JACK
 // server of the bench's own (dummy driver, 48 kHz, 1,024-frame periods) that
-// freewheels, and the recorder writes one 24-bit file per channel. Beside it,
-// in the same run, sox splits a 64-channel 24-bit file of the same length into
-// 64 mono files (one sox per channel, as a user would).
+// freewheels, and the recorder writes one 24-bit file per channel. Freewheel
+// waits for every client each cycle, and the program holds a cycle while the
+// last channel's file lags the capture by more than a second (the rings hold
+// two): the capture never outruns the writer, nothing is dropped, and the time
+// is that of the whole take, capture to files, as fast as the writer goes.
+// Beside it, in the same run, sox splits a 64-channel 24-bit file of the same
+// length into 64 mono files (one sox per channel, as a user would).
 //
 //   build/…/bench/live/bench_rip [--seconds S]
 //
@@ -80,14 +84,23 @@ int main(int argc, char** argv) {
     if (!error.isEmpty()) {
       std::fprintf(stderr, "the recorder did not start: %s\n", error.toStdString().c_str());
     } else {
+      const std::string last = folder + "/ours/take_64.wav";
+      const uint64_t before = source->framesRun();
+      source->holdInFreewheel([last, before](uint64_t run) {
+        std::error_code missing;
+        const uintmax_t bytes = fs::file_size(last, missing);
+        const uint64_t written = missing ? 0 : uint64_t(bytes / 3);  // 24-bit mono, a header of a few frames
+        return run - before > written + 48'000;
+      });
       const double ours = benchsupport::secondsOf([&] {
-        source->play(std::move(planes));
         source->freewheel(true);
+        source->play(std::move(planes));
         while (!source->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         source->freewheel(false);
         engine.stop("bench");
       });
-      const uint64_t overruns = engine.counters().overruns.load(), errors = engine.counters().writeErrors.load();
+      const uint64_t overruns = engine.counters().overruns.load(), errors = engine.counters().writeErrors.load(),
+                     late = engine.counters().lateCycles.load();
 
       const std::string wide = folder + "/wide.wav";
       runToEnd({"sox", "-n", "-r", "48000", "-b", "24", "-c", std::to_string(channels), wide,
@@ -100,9 +113,9 @@ int main(int argc, char** argv) {
                                      folder + "/sox.log");
       });
       std::printf("64 armed channels, %d s from a freewheeling capture: %.2f s wall, %.1f x real time "
-                  "(target >= 10), %llu overruns, %llu write errors\n",
+                  "(target >= 10), %llu overruns, %llu write errors, %llu late cycles\n",
                   seconds, ours, double(seconds) / ours, static_cast<unsigned long long>(overruns),
-                  static_cast<unsigned long long>(errors));
+                  static_cast<unsigned long long>(errors), static_cast<unsigned long long>(late));
       std::printf("sox splitting a 64-channel file of %d s into 64 files: %.2f s wall; ours / sox = %.2f "
                   "(target <= 1.5)\n",
                   seconds, sox, ours / sox);

@@ -4,11 +4,12 @@
 #include <cmath>
 
 RipCaptureIO::RipCaptureIO(std::vector<int64_t> meterChannels, int64_t deviceChannels, std::atomic<float>* levels,
-                           std::atomic<uint64_t>& overruns)
+                           std::atomic<uint64_t>& overruns, std::atomic<uint64_t>& lateCycles)
     : meterChannels_(std::move(meterChannels)),
       rings_(size_t(deviceChannels), nullptr),
       levels_(levels),
-      overruns_(overruns) {}
+      overruns_(overruns),
+      lateCycles_(lateCycles) {}
 
 void RipCaptureIO::captureBlock(const float* const* planes, uint32_t channels, uint32_t frames) noexcept {
   for (uint32_t offset = 0; offset < frames; offset += maxFrames) {

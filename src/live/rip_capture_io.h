@@ -3,8 +3,10 @@
 // every metered channel and pushes the recorded channels into their rings, in
 // pieces of at most 4,096 frames (a longer period is split). A piece for which
 // some ring lacks room is dropped for every channel, so the files stay
-// aligned, and counted. Built and freed on the main thread while no cycle
-// runs; captureBlock allocates, locks and logs nothing.
+// aligned, and counted; so are the cycles the server reports late, in which a
+// period may be missing, repeated or torn between channels. Built and freed on
+// the main thread while no cycle runs; captureBlock allocates, locks and logs
+// nothing.
 #include "live/rip_ring.h"
 #include "platform/jack_capture.h"
 
@@ -18,15 +20,17 @@ class RipCaptureIO final : public JackCaptureConsumer {
 
   // `levels` holds one cell per device channel; no channel is recorded yet.
   RipCaptureIO(std::vector<int64_t> meterChannels, int64_t deviceChannels, std::atomic<float>* levels,
-               std::atomic<uint64_t>& overruns);
+               std::atomic<uint64_t>& overruns, std::atomic<uint64_t>& lateCycles);
   // Records a channel into a ring. Main thread, before the capture starts.
   void record(int64_t channel, RipChannelRing* ring) { rings_[size_t(channel)] = ring; }
 
   void captureBlock(const float* const* planes, uint32_t channels, uint32_t frames) noexcept override;
+  void cycleLate() noexcept override { lateCycles_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
   const std::vector<int64_t> meterChannels_;
   std::vector<RipChannelRing*> rings_;  // per device channel; nullptr: not recorded
   std::atomic<float>* const levels_;   // writer: capture; reader: main
   std::atomic<uint64_t>& overruns_;    // writer: capture; reader: main
+  std::atomic<uint64_t>& lateCycles_;  // writer: JACK's notification thread; reader: main
 };

@@ -21,9 +21,11 @@ class AudioFileWriter;
 class SampleRateConverter;
 
 // What a take met, counted for the pane. Writers: the capture thread
-// (overruns) and the take writer (the rest); reader: main.
+// (overruns), JACK's notification thread (late cycles) and the take writer
+// (the rest); reader: main.
 struct RipTakeCounters {
   std::atomic<uint64_t> overruns{0};      // pieces dropped because a ring was full
+  std::atomic<uint64_t> lateCycles{0};    // cycles the server reported late: a period may be lost there
   std::atomic<uint64_t> writeErrors{0};   // blocks, header rewrites or closes that did not reach the disk
   std::atomic<uint64_t> flushes{0};       // header rewrites of the whole take
   std::atomic<int64_t> flushedFrames{0};  // file frames per channel stated by the last rewrite

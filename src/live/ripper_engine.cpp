@@ -54,7 +54,8 @@ QString RipperEngine::start(const QString& owner, uint32_t deviceID, int64_t cha
   const CaptureSourceList list = captureSources();
   if (!list.serverUp) return QStringLiteral("no HAL unit");
   counters_.reset();
-  io_ = std::make_unique<RipCaptureIO>(meterChannels_, deviceChannels_, levels_.get(), counters_.overruns);
+  io_ = std::make_unique<RipCaptureIO>(meterChannels_, deviceChannels_, levels_.get(), counters_.overruns,
+                                       counters_.lateCycles);
   JackCallFailure failure;
   capture_ = JackCapture::open(kClientName, uint32_t(deviceChannels_), *io_, failure);
   if (!capture_) {

@@ -301,6 +301,8 @@ QString RipperModel::takeTrouble() const {
     return talvenLocalizedFormat(QStringLiteral("rip_write_error"), {qulonglong(errors)});
   if (const uint64_t overruns = counters.overruns.load(); overruns > 0)
     return talvenLocalizedFormat(QStringLiteral("rip_overrun"), {qulonglong(overruns)});
+  if (const uint64_t late = counters.lateCycles.load(); late > 0)
+    return talvenLocalizedFormat(QStringLiteral("rip_xrun"), {qulonglong(late)});
   return {};
 }
 

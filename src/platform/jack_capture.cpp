@@ -89,7 +89,9 @@ int JackCapture::process(jack_nframes_t frames, void* user) {
 }
 
 int JackCapture::xrun(void* user) {
-  static_cast<JackCapture*>(user)->xruns_.fetch_add(1, std::memory_order_relaxed);
+  auto* self = static_cast<JackCapture*>(user);
+  self->xruns_.fetch_add(1, std::memory_order_relaxed);
+  self->consumer_.cycleLate();
   return 0;
 }
 

@@ -20,6 +20,10 @@ class JackCaptureConsumer {
  public:
   // `planes` holds `channels` planes of `frames` samples, valid during the call.
   virtual void captureBlock(const float* const* planes, uint32_t channels, uint32_t frames) noexcept = 0;
+  // The server reported a late cycle (an xrun): some client did not finish in
+  // time, so blocks around it may miss or repeat a period, or mix two periods
+  // across channels. Runs on JACK's notification thread.
+  virtual void cycleLate() noexcept {}
 
  protected:
   ~JackCaptureConsumer() = default;

@@ -17,9 +17,9 @@ TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingA
   b[100] = -20'000.0f;  // loud, but not in the last slice
   const float* planes[] = {a.data(), b.data(), c.data()};
   auto levels = std::make_unique<std::atomic<float>[]>(3);
-  std::atomic<uint64_t> overruns{0};
+  std::atomic<uint64_t> overruns{0}, lateCycles{0};
   RipChannelRing ringA(16'384), ringB(16'384);
-  RipCaptureIO io({0, 1}, 3, levels.get(), overruns);
+  RipCaptureIO io({0, 1}, 3, levels.get(), overruns, lateCycles);
   io.record(0, &ringA);
   io.record(1, &ringB);
 

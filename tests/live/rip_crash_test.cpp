@@ -2,7 +2,10 @@
 // running the disabled test below) records a ramp from the JACK test server
 // and is killed with SIGKILL after its third header rewrite; sndfile-info,
 // ffprobe and NumPy then read its file as it lies, at least as long as the
-// rewrite said and equal to the ramp, with no repair step.
+// rewrite said and equal to the ramp, with no repair step. The take runs in
+// real time (a killed client must not leave the server freewheeling): where
+// the server reported late cycles meanwhile, a period may be missing or
+// repeated, and the file must then hold the ramp's own samples only.
 #include "live/capture_devices.h"
 #include "live/ripper_engine.h"
 #include "rip_fixture.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +66,9 @@ TEST(RipCrash, AKilledTakeReadsWholeToItsLastHeaderRewrite) {
   const std::string folder = testenv::scratchFolder("rip-crash");
   std::filesystem::remove(folder + "/crash_01.wav");
   setenv(kFolderVariable, folder.c_str(), 1);
+  // Hears every late cycle of the server while the helper records.
+  const JackTonePlayer lateWatch("LateWatch", 0);
+  ASSERT_TRUE(lateWatch.ok());
 
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
@@ -104,5 +111,12 @@ TEST(RipCrash, AKilledTakeReadsWholeToItsLastHeaderRewrite) {
   size_t first = 0;
   while (first < samples.size() && samples[first] == 0) ++first;
   ASSERT_LT(first, samples.size()) << "the ramp never reached the file";
-  EXPECT_EQ(riptest::rampMismatch(samples, 0, samples.size() - first), "");
+  if (lateWatch.lateCycles() == 0) {
+    EXPECT_EQ(riptest::rampMismatch(samples, 0, samples.size() - first), "");
+  } else {
+    const auto foreign = std::find_if(samples.begin() + long(first), samples.end(), [](int32_t v) {
+      return v % 128 != 0 || v / 128 < 1 || v / 128 > 60'000;
+    });
+    EXPECT_EQ(foreign, samples.end()) << "frame " << (foreign - samples.begin()) << " is no ramp sample";
+  }
 }

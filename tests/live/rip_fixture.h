@@ -1,8 +1,10 @@
 #pragma once
 // What the recorder's tests share: ramps whose 24-bit quantisation is exact
-// (channel c's sample k reads k·128 + c as an integer), the samples of a
-// 24-bit mono WAV as NumPy reads them (the independent judge), ffprobe's
-// view of a file, and waiting for something on the JACK test server.
+// (channel c's sample k reads k·128 + c as an integer), playing them so that
+// every frame reaches the recorder, the samples of a 24-bit mono WAV as NumPy
+// reads them (the independent judge), ffprobe's view of a file, and waiting
+// for something on the JACK test server.
+#include "support/jack_tone_player.h"
 #include "support/test_env.h"
 
 #include <chrono>
@@ -22,6 +24,22 @@ inline std::vector<float> ramp(size_t frames, int channel) {
   return plane;
 }
 inline int32_t rampValue(size_t k, int channel) { return int32_t((k % 60000 + 1) * 128) + channel; }
+
+// Plays the planes while the server freewheels at the pace of real time, and
+// waits with `wait(done)` until they are played. On a loaded machine a server
+// in real time finds cycles late, and a capture then misses, repeats or tears
+// a period (the take counts these); in freewheel every client finishes every
+// cycle, so a take must hold the planes whole, and the recorder's writer still
+// drains at the pace it meets live.
+template <typename Wait>
+bool playWhole(JackTonePlayer& tone, JackTonePlayer::Planes planes, Wait wait) {
+  tone.paceFreewheelAtRealTime();
+  if (!tone.freewheel(true)) return false;
+  tone.play(std::move(planes));
+  const bool played = wait([&] { return tone.finished(); });
+  tone.freewheel(false);
+  return played;
+}
 
 // The samples of a 24-bit mono WAV as integers, read by NumPy from the data
 // chunk the header states (RIFF, or RF64 with its ds64 size); empty when the

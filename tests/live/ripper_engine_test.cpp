@@ -123,10 +123,16 @@ TEST(RipperEngine, ArmedChannelsNameTheFilesAndATakeIsTheRampIn24Bits) {
   planes[1] = riptest::ramp(frames, 1);
   planes[5] = riptest::ramp(frames, 5);
   planes[7] = std::vector<float>(frames, 0.5f);  // not armed: never measured
-  tone.play(planes);
-  ASSERT_TRUE(riptest::waitFor([&] { return engine.levels()[5] > 0.0f; }));
-  EXPECT_EQ(engine.levels()[7], 0.0f);
-  ASSERT_TRUE(riptest::waitFor([&] { return tone.finished(); }));
+  bool metered = false, unarmedMetered = false;
+  ASSERT_TRUE(riptest::playWhole(tone, planes, [&](const auto& done) {
+    return riptest::waitFor([&] {
+      metered = metered || engine.levels()[5] > 0.0f;
+      unarmedMetered = unarmedMetered || engine.levels()[7] > 0.0f;
+      return done();
+    });
+  }));
+  EXPECT_TRUE(metered);
+  EXPECT_FALSE(unarmedMetered);
   ASSERT_TRUE(riptest::waitFor([&] { return engine.counters().flushedFrames.load() >= int64_t(frames); }));
   engine.stop("a");
   EXPECT_EQ(engine.levels(), std::vector<float>(16, 0.0f));
@@ -227,6 +233,25 @@ TEST(RipperEngine, AnotherOwnerCannotEndATakeButMayEndAMonitorRunAndTheOwnerHear
   EXPECT_EQ(ended.count(), 2);
 }
 
+// A take started through the pane, on ToneA's first channel, into `folder`;
+// the program grants capture and the consent is given meanwhile.
+struct PaneTake {
+  explicit PaneTake(const std::string& folder) {
+    ripCaptureAccessRequest.fill([](const std::function<void(bool)>& answer) { answer(true); });
+    TALVENRipConsent::shared().setAccepted(true);
+    model.paneAppeared();
+    model.chooseDevice(idOf("ToneA"));
+    model.toggleArm(false, 0);
+    model.setOutDir(q(folder));
+    model.requestRecording();
+  }
+  ~PaneTake() {
+    ripCaptureAccessRequest.clear();
+    TALVENRipConsent::shared().setAccepted(false);
+  }
+  RipperModel model;
+};
+
 // The disk refuses the take halfway (a file size limit): the pane's status
 // counts the lost blocks, and the file keeps whole periods of the ramp only.
 TEST(RipperEngine, AWriteErrorShowsInThePaneAndTheFileKeepsWholeBlocks) {
@@ -234,30 +259,22 @@ TEST(RipperEngine, AWriteErrorShowsInThePaneAndTheFileKeepsWholeBlocks) {
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   JackTonePlayer tone("ToneA", 1);
   ASSERT_TRUE(tone.ok());
-  ripCaptureAccessRequest.fill([](const std::function<void(bool)>& answer) { answer(true); });
-  TALVENRipConsent::shared().setAccepted(true);
   const std::string folder = freshFolder("rip-full");
   {
-    RipperModel m;
-    m.paneAppeared();
-    m.chooseDevice(idOf("ToneA"));
-    m.toggleArm(false, 0);
-    m.setOutDir(q(folder));
-    m.requestRecording();
+    PaneTake take(folder);
+    RipperModel& m = take.model;
     ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000)) << m.status().toStdString();
     {
       // About 1.4 s of 24-bit mono at 48 kHz fits.
       const testenv::FileSizeLimit limit(200'000);
-      tone.play({riptest::ramp(4 * 48'000, 0)});
-      ASSERT_TRUE(testenv::processEventsUntil([&] { return tone.finished(); }, 30000));
+      ASSERT_TRUE(riptest::playWhole(tone, {riptest::ramp(4 * 48'000, 0)},
+                                     [](const auto& done) { return testenv::processEventsUntil(done, 30000); }));
       ASSERT_TRUE(testenv::processEventsUntil([&] { return m.status().startsWith("rip_write_error"); }, 20000))
           << m.status().toStdString();
       m.stopRecording();
     }
     EXPECT_TRUE(m.status().contains("rip_write_error")) << "the stopped take still says so";
   }
-  ripCaptureAccessRequest.clear();
-  TALVENRipConsent::shared().setAccepted(false);
 
   const std::string path = folder + "/take_01.wav";
   EXPECT_EQ(riptest::probed(path), "pcm_s24le 48000 1 ");
@@ -268,4 +285,24 @@ TEST(RipperEngine, AWriteErrorShowsInThePaneAndTheFileKeepsWholeBlocks) {
   size_t first = 0;
   while (first < samples.size() && samples[first] == 0) ++first;
   EXPECT_EQ(riptest::rampMismatch(samples, 0, samples.size() - first), "");
+}
+
+// A cycle the server finds late may cost the take a period, or repeat or tear
+// one: the pane says so while the take runs and after it ended, so a take that
+// skipped never reads as whole.
+TEST(RipperEngine, ALateCycleShowsInThePane) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 1);
+  ASSERT_TRUE(tone.ok());
+  PaneTake take(freshFolder("rip-late"));
+  RipperModel& m = take.model;
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000)) << m.status().toStdString();
+  tone.play({riptest::ramp(48'000, 0)});
+  tone.stallNextCycle(std::chrono::milliseconds(300));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return m.status().startsWith("rip_xrun"); }, 20000))
+      << m.status().toStdString();
+  m.stopRecording();
+  EXPECT_TRUE(m.status().startsWith("rip_done_time")) << m.status().toStdString();
+  EXPECT_TRUE(m.status().contains("rip_xrun")) << "the stopped take still says so";
 }

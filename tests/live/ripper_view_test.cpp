@@ -176,8 +176,8 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   JackTonePlayer::Planes planes(12, std::vector<float>(frames, 0.0f));
   planes[0] = riptest::ramp(frames, 0);
   planes[2] = riptest::ramp(frames, 2);
-  toneA.play(planes);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return toneA.finished(); }, 30000));
+  ASSERT_TRUE(
+      riptest::playWhole(toneA, planes, [](const auto& done) { return testenv::processEventsUntil(done, 30000); }));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return m.elapsed() > 1.2; }, 30000));
   EXPECT_FALSE(part<QLabel>(view, "elapsed")->text().isEmpty());
   pressRecord(view);

@@ -3,13 +3,22 @@
 // "out_1" …, the counterpart of JackRecorder: a stand-in for another program or
 // a microphone in capture tests. Silent until told to play; plays the planes
 // once, then silence. Players told to start at one frame time start on the
-// same cycle, so their sound is aligned to the sample. Header only; the
-// including test links libjack.
+// same cycle, so their sound is aligned to the sample.
+//
+// Freewheel runs the server's cycles back to back and waits for every client
+// each cycle, so no cycle is late and every frame played reaches a capture,
+// however loaded the machine. A player may hold each freewheeling cycle (its
+// "hold"), which paces the whole server: at real time, so that a recorder's
+// writer drains as it would live, or as fast as a recorder keeps up. Header
+// only; the including test links libjack.
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class JackTonePlayer {
@@ -25,6 +34,8 @@ class JackTonePlayer {
       ports_.push_back(jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
     }
     jack_set_process_callback(client_, &JackTonePlayer::process, this);
+    jack_set_freewheel_callback(client_, &JackTonePlayer::freewheelChanged, this);
+    jack_set_xrun_callback(client_, &JackTonePlayer::xrun, this);
     if (jack_activate(client_) != 0) {
       jack_client_close(client_);
       client_ = nullptr;
@@ -43,6 +54,32 @@ class JackTonePlayer {
   bool connect(int c, const std::string& to) { return jack_connect(client_, port(c).c_str(), to.c_str()) == 0; }
   // Runs the server's cycles back to back (every client finishes each one) or in real time again.
   bool freewheel(bool on) { return jack_set_freewheel(client_, on ? 1 : 0) == 0; }
+  // While the server freewheels, each cycle of the player first waits while
+  // hold(frames of the cycles run so far) says so. Set once, before
+  // freewheel(true); it runs on the process thread.
+  using Hold = std::function<bool(uint64_t framesRun)>;
+  void holdInFreewheel(Hold hold) {
+    hold_ = std::move(hold);
+    holds_.store(true, std::memory_order_release);
+  }
+  // The hold that lets one cycle through per period of real time.
+  void paceFreewheelAtRealTime() {
+    const auto period =
+        std::chrono::nanoseconds(int64_t(1e9 * jack_get_buffer_size(client_) / jack_get_sample_rate(client_)));
+    holdInFreewheel([period, next = std::chrono::steady_clock::time_point{}](uint64_t) mutable {
+      const auto now = std::chrono::steady_clock::now();
+      if (now < next) return true;
+      next = std::max(next, now - period) + period;
+      return false;
+    });
+  }
+  // The player's next cycle lasts this long: in real time the server finds it
+  // late, an xrun every client hears of.
+  void stallNextCycle(std::chrono::milliseconds stall) { stallMs_.store(stall.count()); }
+  // Cycles the server reported late (xruns) since the player started (any thread).
+  uint64_t lateCycles() const { return lateCycles_.load(); }
+  // Frames of the cycles the player has run since it started (any thread).
+  uint64_t framesRun() const { return framesRun_.load(std::memory_order_acquire); }
 
   // Plays the planes from the first cycle whose frame time reaches `at` (0: the
   // next cycle). Not while the player still plays.
@@ -55,8 +92,23 @@ class JackTonePlayer {
   bool finished() const { return !playing_.load(); }
 
  private:
+  static int xrun(void* user) {
+    static_cast<JackTonePlayer*>(user)->lateCycles_.fetch_add(1);
+    return 0;
+  }
+
+  static void freewheelChanged(int starting, void* user) {
+    static_cast<JackTonePlayer*>(user)->freewheeling_.store(starting != 0);
+  }
+
   static int process(jack_nframes_t frames, void* user) {
     auto* self = static_cast<JackTonePlayer*>(user);
+    if (self->holds_.load(std::memory_order_acquire) && self->freewheeling_.load())
+      while (self->hold_(self->framesRun_.load(std::memory_order_relaxed)))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (const int64_t stall = self->stallMs_.exchange(0); stall > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    self->framesRun_.fetch_add(frames, std::memory_order_release);
     const bool playing = self->playing_.load() &&
                          (self->startAt_ == 0 || int32_t(jack_last_frame_time(self->client_) - self->startAt_) >= 0);
     for (size_t c = 0; c < self->ports_.size(); ++c) {
@@ -80,4 +132,10 @@ class JackTonePlayer {
   jack_nframes_t startAt_ = 0;
   size_t position_ = 0;
   std::atomic<bool> playing_{false};
+  Hold hold_;                         // written once by main before holds_
+  std::atomic<bool> holds_{false};    // writer: main; reader: process
+  std::atomic<bool> freewheeling_{false};  // writer: JACK's freewheel callback; reader: process
+  std::atomic<uint64_t> framesRun_{0};
+  std::atomic<int64_t> stallMs_{0};
+  std::atomic<uint64_t> lateCycles_{0};
 };
