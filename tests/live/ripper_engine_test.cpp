@@ -163,8 +163,7 @@ TEST(RipperEngine, ACaptureAt44100HzIsWrittenAt48000HzWithItsLevelAndPitch) {
   const double amplitude = std::pow(10.0, -6.0 / 20.0);
   for (size_t i = 0; i < sine.size(); ++i)
     sine[i] = float(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 44100.0));
-  tone.play({sine});
-  ASSERT_TRUE(riptest::waitFor([&] { return tone.finished(); }));
+  ASSERT_TRUE(riptest::playWhole(tone, {sine}, [](const auto& done) { return riptest::waitFor(done); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   engine.stop("a");
 

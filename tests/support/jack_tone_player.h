@@ -52,8 +52,26 @@ class JackTonePlayer {
   // The frame time at the start of the latest cycle.
   jack_nframes_t lastFrameTime() const { return jack_last_frame_time(client_); }
   bool connect(int c, const std::string& to) { return jack_connect(client_, port(c).c_str(), to.c_str()) == 0; }
-  // Runs the server's cycles back to back (every client finishes each one) or in real time again.
-  bool freewheel(bool on) { return jack_set_freewheel(client_, on ? 1 : 0) == 0; }
+  // Runs the server's cycles back to back (every client finishes each one) or
+  // in real time again. Freewheel that begins while a client is still in a late
+  // real-time cycle may never run one (the server waits for a cycle that does
+  // not finish): freewheel(true) returns once the player's own cycles run in
+  // it, and otherwise tries again from real time.
+  bool freewheel(bool on) {
+    if (!on) return jack_set_freewheel(client_, 0) == 0;
+    const uint64_t twoCycles = 2 * uint64_t(jack_get_buffer_size(client_));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (jack_set_freewheel(client_, 1) != 0) return false;
+      const uint64_t from = framesRun();
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (framesRun() < from + twoCycles && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (framesRun() >= from + twoCycles) return true;
+      jack_set_freewheel(client_, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // While the server freewheels, each cycle of the player first waits while
   // hold(frames of the cycles run so far) says so. Set once, before
   // freewheel(true); it runs on the process thread.
