@@ -55,8 +55,9 @@ class JackTonePlayer {
   // Runs the server's cycles back to back (every client finishes each one) or
   // in real time again. Freewheel that begins while a client is still in a late
   // real-time cycle may never run one (the server waits for a cycle that does
-  // not finish): freewheel(true) returns once the player's own cycles run in
-  // it, and otherwise tries again from real time.
+  // not finish, where real time gives up on it after its client timeout):
+  // freewheel(true) returns once the player's own cycles run in it, and
+  // otherwise tries again after a second of real time.
   bool freewheel(bool on) {
     if (!on) return jack_set_freewheel(client_, 0) == 0;
     const uint64_t twoCycles = 2 * uint64_t(jack_get_buffer_size(client_));
@@ -68,7 +69,7 @@ class JackTonePlayer {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (framesRun() >= from + twoCycles) return true;
       jack_set_freewheel(client_, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     return false;
   }
