@@ -380,6 +380,15 @@ shot_tools() {
     "$build/tests/studio/test_studio" --gtest_filter='ToolsScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's upmix pane: tools-upmix-empty.png, tools-upmix-ready.png (a
+# stereo mix taken), tools-upmix-done.png (rendered for 7.1.4) and
+# tools-upmix-error.png (a mono file refused), each with its -de twin.
+shot_upmix() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='UpmixScreens.Pictures' >/dev/null
+}
+
 # The array stage view of a turned ZM-1 with channel levels and a highlighted
 # capsule: array-stage-zm1.png; the ZM-1 import window with a loaded recording:
 # zylia-import.png; each with its -de twin.
@@ -449,6 +458,7 @@ shots=(
   shot_dialogs
   shot_batch_export
   shot_tools
+  shot_upmix
   shot_arrays
   shot_array_import
   shot_lift

@@ -68,7 +68,7 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
   return pcm;
 }
 
-bool wholeFileFitsInMemory(const std::string& path, int copies, const std::string& tool) {
+bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool) {
   const std::optional<AudioFileInfo> info = audioFileInfo(path);
   const std::optional<uint64_t> available = availableMemoryBytes();
   if (!info || !available || info->frames <= 0 || info->channels <= 0) return true;

@@ -26,7 +26,7 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
 // most 80 % of the memory available; true when the file's length or the memory
 // is unknown (the read then finds out). When not, logs at level 1
 // "<tool>: <file> braucht x GB Speicher, verfuegbar sind y GB".
-bool wholeFileFitsInMemory(const std::string& path, int copies, const std::string& tool);
+bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool);
 
 // Mean of the channels per frame; a mono buffer comes back unchanged.
 std::vector<float> monoAverage(std::span<const float> interleaved, int channels);

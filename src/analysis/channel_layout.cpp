@@ -67,14 +67,14 @@ float loudnessWeightForName(const std::string& name) {
   return 1.0f;
 }
 
-std::vector<float> foldDownToStereo(const std::vector<float>& interleaved, int64_t channels) {
-  if (channels < 3) return interleaved;
+namespace {
+
+std::vector<float> foldWithGains(const std::vector<float>& interleaved,
+                                 const std::vector<std::pair<float, float>>& gains) {
+  const auto channels = static_cast<int64_t>(gains.size());
   const int64_t frames = static_cast<int64_t>(interleaved.size()) / channels;
   std::vector<float> out;
   if (frames == 0) return out;
-  const std::vector<std::string> names = channelNamesForCount(channels);
-  std::vector<std::pair<float, float>> gains;
-  for (const std::string& name : names) gains.push_back(foldDownGains(name));
   out.resize(static_cast<size_t>(frames) * 2);
   for (int64_t f = 0; f < frames; ++f) {
     const float* frame = interleaved.data() + f * channels;
@@ -87,4 +87,30 @@ std::vector<float> foldDownToStereo(const std::vector<float>& interleaved, int64
     out[f * 2 + 1] = right;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<float> foldDownToStereo(const std::vector<float>& interleaved, int64_t channels) {
+  if (channels < 3) return interleaved;
+  std::vector<std::pair<float, float>> gains;
+  for (const std::string& name : channelNamesForCount(channels)) gains.push_back(foldDownGains(name));
+  return foldWithGains(interleaved, gains);
+}
+
+std::pair<float, float> foldDownGainsForLabel(std::string_view label) {
+  constexpr float g = 0.7079458f;  // -3 dB
+  if (label == "L") return {1.0f, 0.0f};
+  if (label == "R") return {0.0f, 1.0f};
+  if (label.starts_with("LFE")) return {0.0f, 0.0f};
+  if (label.starts_with('L')) return {g, 0.0f};
+  if (label.starts_with('R')) return {0.0f, g};
+  return {g, g};
+}
+
+std::vector<float> foldDownToStereo(const std::vector<float>& interleaved, std::span<const TLVLayoutSpeaker> speakers) {
+  if (speakers.size() < 3) return interleaved;
+  std::vector<std::pair<float, float>> gains;
+  for (const TLVLayoutSpeaker& speaker : speakers) gains.push_back(foldDownGainsForLabel(speaker.label));
+  return foldWithGains(interleaved, gains);
 }

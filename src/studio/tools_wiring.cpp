@@ -3,10 +3,12 @@
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
+#include "tools/upmix/upmix_view.h"
 
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   toolsPaneBuilders["fold"] = [] { return new FoldView; };
+  toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -1,0 +1,59 @@
+// The upmix pane in the running program: Ctrl+8 on the Tools tab builds it on
+// the shared A/B player, a stereo file renders through the lift's own engine,
+// and Ctrl+S inside the pane saves its report, never the package.
+#include "analysis/ab_player.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_bar.h"
+#include "program_fixture.h"
+#include "support/scripted_dialogs.h"
+#include "tools/filetools/tools_tab_view.h"
+#include "tools/upmix/upmix_model.h"
+#include "tools/upmix/upmix_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
+  RunningStudio studio;
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  auto* view = studio.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(view);
+  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
+  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ASSERT_TRUE(tab);
+  QTest::keyClick(&studio.mainWindow(), Qt::Key_8, Qt::ControlModifier);
+  EXPECT_EQ(tab->pane(), "upmix");
+  QPointer<UpmixView> pane = qobject_cast<UpmixView*>(tab->paneView());
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(&pane->model().player(), &TALVENABPlayer::shared());
+
+  const std::string folder = testenv::scratchFolder("upmix_wiring");
+  const std::string song = folder + "/song.wav";
+  testenv::commandOutput("sox -n -r 48000 -c 2 -b 24 '" + song + "' synth 0.5 sine 300 sine 500 gain -12");
+  ASSERT_TRUE(pane->handleDrop({QUrl::fromLocalFile(QString::fromStdString(song))}));
+  auto* picker = pane->findChild<QComboBox*>(QStringLiteral("up_layout"));
+  ASSERT_TRUE(picker);
+  picker->setFocus();
+  QTest::keyClick(picker, Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().done(); }));
+  EXPECT_EQ(pane->model().res().err, "");
+  EXPECT_EQ(pane->model().res().channels, 12);
+  EXPECT_EQ(pane->model().out().size(), 12u * 24000);
+
+  const QString report = QString::fromStdString(folder) + QStringLiteral("/talven_upmix.json");
+  script.fileAnswers = {report};
+  QTest::keyClick(picker, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(script.savePanelsShown.size(), 1u);
+  EXPECT_EQ(script.savePanelsShown[0].proposedName, QStringLiteral("talven_upmix.json"));
+  EXPECT_TRUE(QFile::exists(report));
+  EXPECT_EQ(testenv::commandOutput("jq -c '[.model, .layout, .channels, .file]' '" + report.toStdString() + "'"),
+            "[\"natural\",\"7.1.4\",12,\"song.wav\"]\n");
+  setTalvenDialogs(nullptr);
+}

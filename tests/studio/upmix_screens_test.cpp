@@ -1,0 +1,69 @@
+// The pictures of scripts/screens.sh for the upmix pane of the Tools tab, in
+// English and German: tools-upmix-empty.png (no source), tools-upmix-ready.png
+// (a stereo mix taken), tools-upmix-done.png (rendered for 7.1.4: shares,
+// meters and listening) and tools-upmix-error.png (a mono file refused).
+#include "app/headless_scene.h"
+#include "app/lang.h"
+#include "app/studio_model.h"
+#include "core/prefs.h"
+#include "engine/speaker_rig.h"
+#include "mainwindow/studio_content_view.h"
+#include "mainwindow/tab_bar.h"
+#include "mainwindow/tab_views.h"
+#include "project/edit_context.h"
+#include "project/edit_project.h"
+#include "studio/wiring.h"
+#include "support/screens.h"
+#include "support/strings_bundle.h"
+#include "support/test_env.h"
+#include "tools/filetools/tools_pane_button.h"
+#include "tools/filetools/tools_tab_view.h"
+#include "tools/upmix/upmix_model.h"
+#include "tools/upmix/upmix_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+TEST(UpmixScreens, Pictures) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
+  wireToolsTab();
+  const std::string folder = testenv::scratchFolder("upmix_screens");
+  const std::string mix = folder + "/Evening Mix.wav";
+  testenv::commandOutput("sox -n -r 48000 -c 2 -b 24 '" + mix +
+                         "' synth 4 pinknoise brownnoise gain -14");
+  const std::string mono = folder + "/Voice Memo.wav";
+  testenv::commandOutput("sox -n -r 48000 -c 1 -b 16 '" + mono + "' synth 1 sine 220 gain -12");
+  EditProject edit(makeDetachedEditContext());
+  HeadlessSpaceMonitor hub;
+  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
+  for (const char* code : {"en", "de"}) {
+    testenv::BundleLanguage language{QLatin1String(code)};
+    const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+    TALVENLang::shared().setLanguage(QLatin1String(code));
+    StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
+    view.resize(1280, 820);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
+    auto* tab = qobject_cast<ToolsTabView*>(view.content());
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab->button(QStringLiteral("upmix")), Qt::LeftButton);
+    auto* pane = qobject_cast<UpmixView*>(tab->paneView());
+    ASSERT_TRUE(pane);
+    testenv::saveScreen(view, QStringLiteral("tools-upmix-empty") + suffix);
+    ASSERT_TRUE(pane->handleDrop({QUrl::fromLocalFile(QString::fromStdString(mix))}));
+    testenv::saveScreen(view, QStringLiteral("tools-upmix-ready") + suffix);
+    pane->model().run();
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().done(); }));
+    testenv::saveScreen(view, QStringLiteral("tools-upmix-done") + suffix);
+    ASSERT_TRUE(pane->handleDrop({QUrl::fromLocalFile(QString::fromStdString(mono))}));
+    pane->model().run();
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().done(); }));
+    testenv::saveScreen(view, QStringLiteral("tools-upmix-error") + suffix);
+  }
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
+  studioTabViews.tools = nullptr;
+  currentTab = TALVENMainTab::welcome;
+}
