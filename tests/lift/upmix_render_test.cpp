@@ -134,7 +134,7 @@ TEST(UpmixRender, EachChannelStartsAfterItsDelay) {
   const struct {
     size_t index;
     size_t first;  // d_i = 768 + (37 i mod 385), by group
-  } rows[] = {{4, 916}, {5, 953}, {6, 990 + 384}, {7, 1027 + 384}, {8, 1064 / 3}, {11, 1175 / 3}};
+  } rows[] = {{4, 916}, {5, 953}, {6, 990 + 384}, {7, 1027 + 384}, {8, 1064 / 3}, {10, 1138 / 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.index);
     const std::vector<float> x = channel(run, row.index);
@@ -159,8 +159,9 @@ TEST(UpmixRender, SidesCarryTheSideSignalWithOppositeSignsAndVanishForEqualChann
   EXPECT_EQ(channel(mono, 5), std::vector<float>(n, 0.0f));
   EXPECT_EQ(channel(mono, 0), channel(mono, 1));
   EXPECT_EQ(mono.result.sideShare, 0.0f);
-  // The rears carry only the mid's upper band, on both sides alike.
-  EXPECT_EQ(channel(mono, 6), channel(mono, 7));
+  // The rears carry only the mid's upper band, on both sides alike (Rrs 37 samples later).
+  const std::vector<float> lrs = channel(mono, 6), rrs = channel(mono, 7);
+  for (size_t j = 1374; j + 37 < n; ++j) ASSERT_FLOAT_EQ(rrs[j + 37], lrs[j]) << j;
   EXPECT_GT(mono.result.rearShare, 0.0f);
 }
 
@@ -168,7 +169,7 @@ TEST(UpmixRender, AHotInputIsBroughtToTheSafetyPeak) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   const size_t n = 48000;
   const TLVUpmixRun run =
-      upmixStereo(stereoFile("hot", tone(n, 60, 0.99f), tone(n, 60, 0.99f)), "5.1", TLVUpmixModel::byID("club"), {});
+      upmixStereo(stereoFile("hot", tone(n, 60, 1.5f), tone(n, 60, 1.5f)), "5.1", TLVUpmixModel::byID("club"), {});
   ASSERT_EQ(run.result.err, "");
   EXPECT_LT(run.result.trimApplied, 0.0f);
   EXPECT_NEAR(run.result.outPeak, 20 * std::log10(0.99), 1e-4);

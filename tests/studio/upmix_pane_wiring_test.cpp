@@ -1,10 +1,12 @@
 // The upmix pane in the running program: Ctrl+8 on the Tools tab builds it on
 // the shared A/B player, a stereo file renders through the lift's own engine,
-// and Ctrl+S inside the pane saves its report, never the package.
+// Ctrl+S inside the pane saves its report, never the package, and Space plays
+// the pane's listening, not the program's transport.
 #include "analysis/ab_player.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "tools/common/ab_listen_block.h"
 #include "support/scripted_dialogs.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/upmix/upmix_model.h"
@@ -55,5 +57,18 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   EXPECT_TRUE(QFile::exists(report));
   EXPECT_EQ(testenv::commandOutput("jq -c '[.model, .layout, .channels, .file]' '" + report.toStdString() + "'"),
             "[\"natural\",\"7.1.4\",12,\"song.wav\"]\n");
+
+  TALVENABPlayer& player = TALVENABPlayer::shared();
+  auto* listen = pane->findChild<ABListenBlock*>(QStringLiteral("listenBlock"));
+  ASSERT_TRUE(listen);
+  if (!player.names().isEmpty()) player.load({}, 2, 48000);
+  QTest::mouseClick(&listen->loadButton(), Qt::LeftButton);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return player.names().size() == 2; }));
+  picker->setFocus();
+  QTest::keyClick(picker, Qt::Key_Space);
+  EXPECT_TRUE(player.playing());
+  EXPECT_FALSE(studio.model().isPlaying());
+  QTest::keyClick(picker, Qt::Key_Space);
+  EXPECT_FALSE(player.playing());
   setTalvenDialogs(nullptr);
 }
