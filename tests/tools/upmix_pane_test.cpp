@@ -386,10 +386,11 @@ TEST(UpmixPane, KeysInsideThePaneListenRunWriteAndSaveTheReport) {
   EXPECT_EQ(pane.player.names(), (QStringList{QStringLiteral("Original"), QStringLiteral("Fold-down")}));
   ASSERT_EQ(listen->slotButtons().size(), 2u);
   focus.setFocus();
+  // The player publishes its slot on the main thread's next turn.
   QTest::keyClick(&focus, Qt::Key_2);
-  EXPECT_EQ(pane.player.current(), 1);
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return pane.player.current() == 1; }, 5000));
   QTest::keyClick(&focus, Qt::Key_1);
-  EXPECT_EQ(pane.player.current(), 0);
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return pane.player.current() == 0; }, 5000));
   QTest::keyClick(&focus, Qt::Key_Space);
   EXPECT_TRUE(pane.player.playing());
   QTest::keyClick(&focus, Qt::Key_Space);
