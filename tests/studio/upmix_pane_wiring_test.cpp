@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
@@ -35,6 +36,8 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   QPointer<UpmixView> pane = qobject_cast<UpmixView*>(tab->paneView());
   ASSERT_TRUE(pane);
   EXPECT_EQ(&pane->model().player(), &TALVENABPlayer::shared());
+  // The tab shows a new pane on the event loop's next turn.
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->isVisible(); }, 5000));
 
   const std::string folder = testenv::scratchFolder("upmix_wiring");
   const std::string song = folder + "/song.wav";
@@ -42,7 +45,12 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   ASSERT_TRUE(pane->handleDrop({QUrl::fromLocalFile(QString::fromStdString(song))}));
   auto* picker = pane->findChild<QComboBox*>(QStringLiteral("up_layout"));
   ASSERT_TRUE(picker);
+  // The keyboard focus in the pane, as a click into it leaves it: the menu's
+  // shortcuts are asked through the focused widget.
+  studio.mainWindow().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&studio.mainWindow()));
   picker->setFocus();
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return picker->hasFocus(); }, 5000));
   QTest::keyClick(picker, Qt::Key_R, Qt::ControlModifier);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().done(); }));
   EXPECT_EQ(pane->model().res().err, "");

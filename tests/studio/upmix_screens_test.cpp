@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 
 TEST(UpmixScreens, Pictures) {
