@@ -57,6 +57,7 @@ ABListenBlock::ABListenBlock(TALVENABPlayer& player, const QString& hintKey, std
   loop_->setObjectName(QStringLiteral("cc_loop"));
   loop_->setFont(pointFont(11));
   followLanguage(*loop_, [this] { loop_->setText(talvenLocalized(QStringLiteral("cc_loop"))); });
+  keepStyled(*loop_, [this] { setTextColour(loop_, themeColor(QStringLiteral("textPrimary"))); });
   header->addWidget(loop_);
   column->addLayout(header);
 
