@@ -25,9 +25,6 @@ bool editsText(const QWidget* focus) {
 ToolPaneKeys::ToolPaneKeys(QWidget& owner, Reach reach) : QObject(&owner), owner_(&owner), reach_(reach) {
   // Seen before the widget they are typed in: a pane's keys while the focus
   // lies inside the pane, a tab's wherever in its window they are typed.
-  // Seen before the focused widget: a button in the pane would take Space
-  // for itself, and a key it ignores would reach the pane too late for the
-  // menu's shortcut of the same name.
   qApp->installEventFilter(this);
 }
 
@@ -45,9 +42,6 @@ const ToolPaneKeys::Binding* ToolPaneKeys::bindingFor(QObject* receiver, const Q
   if (reach_ == Reach::window && widget->window() != owner_->window()) return nullptr;
   // A key event goes to the widget with the focus (and on up to its parents).
   if (reach_ == Reach::focusInside && widget != owner_ && !owner_->isAncestorOf(widget)) return nullptr;
-  if (reach_ == Reach::window ? widget->window() != owner_->window()
-                              : widget != owner_ && !owner_->isAncestorOf(widget))
-    return nullptr;
   const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
   if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && editsText(QApplication::focusWidget()))
     return nullptr;

@@ -45,14 +45,6 @@ bool hasCancelPath(QWidget* editor) {
   return qobject_cast<QDialog*>(editor->window()) != nullptr;
 }
 
-// A pane that plays with Space itself (a tool pane's listening) marks itself
-// with the property "talvenOwnsSpace"; while the focus is inside it, Space is its own.
-bool focusOwnsSpace() {
-  for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
-    if (widget->property("talvenOwnsSpace").toBool()) return true;
-  return false;
-}
-
 }  // namespace
 
 StudioKeyMonitor::StudioKeyMonitor(EditProject& edit, StudioPlayGlue& glue, const StudioContentServices& services,
@@ -83,8 +75,6 @@ StudioKeyMonitor::KeyAction StudioKeyMonitor::keyAction(const QKeyEvent& event) 
   switch (event.key()) {
     case Qt::Key_T: return held == Qt::ControlModifier ? KeyAction::splitClip : KeyAction::handOn;
     case Qt::Key_Space: return held == Qt::NoModifier && !focusOwnsSpace() ? KeyAction::togglePlay : KeyAction::handOn;
-    case Qt::Key_Space:
-      return held == Qt::NoModifier && !focusOwnsSpace() ? KeyAction::togglePlay : KeyAction::handOn;
     case Qt::Key_Left: return held == Qt::ControlModifier ? KeyAction::toStart : KeyAction::handOn;
     case Qt::Key_Right: return held == Qt::ControlModifier ? KeyAction::toEnd : KeyAction::handOn;
     default: return KeyAction::handOn;
