@@ -103,7 +103,8 @@ void UpmixModel::run() {
       },
       [this](const QString& text, double fraction) {
         prog_ = fraction;
-        busy_ = text;
+        // The engine's last report has no stage: the pane stays busy until the result arrives.
+        if (!text.isEmpty()) busy_ = text;
         Q_EMIT changed();
       });
 }
