@@ -112,10 +112,20 @@ TEST(DuoRig, AClickBothSendOnOneFrameArrivesOnOneFrameThroughAMinuteOfCapture) {
   livetest::BlockRecorder recorder(frames, 3);
   TALVENLiveIn& live = TALVENLiveIn::shared();
   live.setOnBlock(&recorder);
+  // However the test ends, the shared live input stops calling the recorder
+  // before the recorder goes.
+  struct StopLive {
+    TALVENLiveIn& live;
+    ~StopLive() {
+      live.setOnBlock(nullptr);
+      live.stop();
+    }
+  } stopLive{live};
   ASSERT_EQ(live.start({rig.deviceID, "duo", 3, rig.rate}), "");
-  // Both start on the first cycle at or after one frame time, a second ahead in
-  // real time (told before freewheel makes the cycles race).
-  const jack_nframes_t at = app.lastFrameTime() + 48'000;
+  // Both start on the first cycle at or after one frame time, five seconds
+  // ahead in real time, so that a busy machine cannot pass it before both
+  // players know it (freewheel then makes the cycles race to it).
+  const jack_nframes_t at = app.lastFrameTime() + 5 * 48'000;
   mic.play({clicks}, at);
   app.play({clicks, clicks}, at);
   ASSERT_LT(int32_t(app.lastFrameTime() - at), 0) << "the start passed before both players knew it";
