@@ -113,9 +113,19 @@ inline float appliedRolloffFactor = 1.0f;
 inline float foldLawDB = -3.0f;
 inline std::string rigOutputMode = "binaural";
 inline std::vector<std::string> playerSceneObjects;  // object keys
-// The DJ decks' visualisation objects (deck id → object keys), whether the DJ
-// view shows, and the media player's two peak levels (linear).
-inline std::map<std::string, std::vector<std::string>> djDeckObjects;
+// One ball of a DJ deck: the object key of its track (never the "#R" partner),
+// its number in the deck counted from 1, and its position as loaded (the base
+// every morph starts from).
+struct TLVDeckObject {
+  std::string key;
+  int64_t number = 0;
+  TALVENPosition base;
+  friend bool operator==(const TLVDeckObject&, const TLVDeckObject&) = default;
+};
+// The DJ decks' balls (deck slot → balls in order; a slot's list is emptied by
+// its eject), whether the DJ view shows, and the media player's two peak
+// levels (linear).
+inline std::map<std::string, std::vector<TLVDeckObject>> djDeckObjects;
 inline bool djViewActive = false;
 // Writer of avPeakLevels: the media player's render thread (and resets on the
 // main thread); reader: the player tick.

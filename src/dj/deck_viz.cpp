@@ -59,20 +59,20 @@ void publishDeckObjects(const TALVENDJEngine& engine) {
       for (size_t i = 0; i < balls.size(); ++i)
         list.push_back({balls[i].id, static_cast<int64_t>(i) + 1, {balls[i].x, balls[i].y, balls[i].z}});
     }
-    deckObjectRegistry[slot] = std::move(list);
+    djDeckObjects[slot] = std::move(list);
     rebuildDeckKeyMaps();
     pushDeckObjectsToSpace();
   }
   playerSceneObjects.clear();
   for (const char* slot : kSlots)
-    for (const TLVDeckObject& object : deckObjectRegistry[slot]) playerSceneObjects.push_back(object.key);
+    for (const TLVDeckObject& object : djDeckObjects[slot]) playerSceneObjects.push_back(object.key);
 }
 
 void rebuildDeckKeyMaps() {
   TALVEN_ASSERT_MAIN_THREAD();
   deckOfObjectKey.clear();
   deckObjectIndex.clear();
-  for (const auto& [slot, objects] : deckObjectRegistry)
+  for (const auto& [slot, objects] : djDeckObjects)
     for (size_t j = 0; j < objects.size(); ++j) {
       deckOfObjectKey[objects[j].key] = slot;
       deckObjectIndex[objects[j].key] = static_cast<int64_t>(j);
@@ -84,7 +84,7 @@ void pushDeckObjectsToSpace() {
   if (!deckSpaceScene) return;
   std::vector<std::pair<std::string, int64_t>> balls;
   for (const char* slot : kSlots)
-    if (const auto it = deckObjectRegistry.find(slot); it != deckObjectRegistry.end())
+    if (const auto it = djDeckObjects.find(slot); it != djDeckObjects.end())
       for (const TLVDeckObject& object : it->second) balls.emplace_back(object.key, object.number);
   deckSpaceScene->rebuildObjects(balls);
   deckSpaceScene->refreshBallStyle();
@@ -126,8 +126,8 @@ std::string deckBallColorKey(const std::string& key, float level) {
 
 void applyDeckMorph(const std::string& slot, const std::string& shape, float amount, TALVENVoiceMixer& mixer) {
   TALVEN_ASSERT_MAIN_THREAD();
-  const auto it = deckObjectRegistry.find(slot);
-  if (it == deckObjectRegistry.end()) return;
+  const auto it = djDeckObjects.find(slot);
+  if (it == djDeckObjects.end()) return;
   const std::vector<TLVDeckObject>& objects = it->second;
   for (size_t i = 0; i < objects.size(); ++i) {
     const TALVENPosition p = morphShape(shape, i, objects[i].base, amount);

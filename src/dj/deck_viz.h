@@ -1,10 +1,9 @@
 #pragma once
 // What the 3D views know of the DJ decks: each deck's colour mode, colour and
-// pump switch, the balls of each deck (deckObjectRegistry) with the maps derived
-// from them, the colour rules the space monitor asks for every deck ball, and
-// the morph that moves a deck's objects in the mixer and in the monitor.
+// pump switch, its balls (djDeckObjects) with the maps derived from them, the
+// colour rules the space monitor asks for every deck ball, and the morph that
+// moves a deck's objects in the mixer and in the monitor.
 // Main thread only (asserted).
-#include "core/keyframe.h"
 #include "core/player_state.h"
 
 #include <QColor>
@@ -13,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 class ShellSpaceScene;
 class TALVENDJEngine;
@@ -28,24 +26,12 @@ struct TLVDeckViz {
   friend bool operator==(const TLVDeckViz&, const TLVDeckViz&) = default;
 };
 
-// One ball of a deck: the object key of its track (never the "#R" partner),
-// its number in the deck counted from 1, and its position as loaded (the base
-// every morph starts from).
-struct TLVDeckObject {
-  std::string key;
-  int64_t number = 0;
-  TALVENPosition base;
-  friend bool operator==(const TLVDeckObject&, const TLVDeckObject&) = default;
-};
-
 // Slot → setting; "a" and "b" start in mode "deck" with pump on.
 inline std::map<std::string, TLVDeckViz> deckVizRegistry = {
     {"a", {"deck", "16C6D9", true}},
     {"b", {"deck", "7D5CFF", true}},
 };
-// Slot → the deck's balls in order; emptied for a slot by its eject.
-inline std::map<std::string, std::vector<TLVDeckObject>> deckObjectRegistry;
-// Derived from deckObjectRegistry, rebuilt whole by rebuildDeckKeyMaps: object key →
+// Derived from djDeckObjects, rebuilt whole by rebuildDeckKeyMaps: object key →
 // slot, and object key → its position in the deck's list counted from 0.
 inline std::map<std::string, std::string> deckOfObjectKey;
 inline std::map<std::string, int64_t> deckObjectIndex;

@@ -231,7 +231,7 @@ void TALVENDJEngine::eject(const std::string& slot) {
   // so nothing else would ever take these sources away).
   for (const std::string& key : keys) services_.streams->setSource(key, nullptr);
   decks.erase(it);
-  deckObjectRegistry[slot] = {};
+  djDeckObjects[slot] = {};
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   publishDeckObjects(*this);

@@ -94,7 +94,7 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
   transportTime.store(12.0);
   for (auto& peak : avPeakLevels) peak.store(0.7f);
   playerSceneObjects = {"STR/x"};
-  djDeckObjects["a"] = {"DJ/a"};
+  djDeckObjects["a"] = {{"DJ/a", 1, {}}};
   LogCapture log;
   currentTab = TALVENMainTab::dj;
   tabHandover(TALVENMainTab::dj, TALVENMainTab::welcome);

@@ -20,14 +20,14 @@ class DeckVizTest : public ::testing::Test {
  protected:
   void SetUp() override {
     deckSpaceScene = &scene;
-    deckObjectRegistry["a"] = {{"DJA0/t1", 1, {}}, {"DJA0/t2", 2, {}}, {"DJA0/t3", 3, {}}, {"DJA0/t4", 4, {}},
+    djDeckObjects["a"] = {{"DJA0/t1", 1, {}}, {"DJA0/t2", 2, {}}, {"DJA0/t3", 3, {}}, {"DJA0/t4", 4, {}},
                           {"DJA0/t5", 5, {}}, {"DJA0/t6", 6, {}}, {"DJA0/t7", 7, {}}};
-    deckObjectRegistry["b"] = {{"DJB1/x", 1, {}}};
+    djDeckObjects["b"] = {{"DJB1/x", 1, {}}};
     rebuildDeckKeyMaps();
   }
   void TearDown() override {
     deckSpaceScene = nullptr;
-    deckObjectRegistry.clear();
+    djDeckObjects.clear();
     rebuildDeckKeyMaps();
     deckVizRegistry = {{"a", {"deck", "16C6D9", true}}, {"b", {"deck", "7D5CFF", true}}};
     ballColorModeDefault = "palette";
@@ -137,7 +137,7 @@ TEST_F(DeckVizTest, MorphShapes) {
 
 TEST_F(DeckVizTest, MorphMovesTheDecksObjectsInTheMixerAndTheMonitor) {
   TALVENVoiceMixer mixer;
-  deckObjectRegistry["a"] = {{"DJA0/t1", 1, {0.5f, 0.2f, 0}}, {"DJA0/t2", 2, {0, 0, 1}}};
+  djDeckObjects["a"] = {{"DJA0/t1", 1, {0.5f, 0.2f, 0}}, {"DJA0/t2", 2, {0, 0, 1}}};
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   for (const char* key : {"DJA0/t1", "DJA0/t1#R", "DJA0/t2"}) mixertest::addObject(mixer, key, mixertest::sine(440, 480, 0.1f));

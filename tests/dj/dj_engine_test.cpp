@@ -80,8 +80,8 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
   EXPECT_EQ(log.startingWith("DJ a: "), std::vector<std::string>{"DJ a: 6 Objekte aus Set One.tlv"});
 
   // Its balls: numbered from 1, indexed from 0, pumped by the motion driver.
-  ASSERT_EQ(deckObjectRegistry["a"].size(), 5u);
-  EXPECT_EQ(deckObjectRegistry["a"][2], (TLVDeckObject{"DJA0/trk_a8080c1d", 3, {0, 0, 1}}));
+  ASSERT_EQ(djDeckObjects["a"].size(), 5u);
+  EXPECT_EQ(djDeckObjects["a"][2], (TLVDeckObject{"DJA0/trk_a8080c1d", 3, {0, 0, 1}}));
   EXPECT_EQ(deckObjectIndex.at("DJA0/trk_a8080c1d"), 2);
   EXPECT_EQ(deckOfObjectKey.at("DJA0/u"), "a");
   EXPECT_EQ(playerSceneObjects.size(), 5u);
@@ -102,7 +102,7 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
   EXPECT_FALSE(mixer.keyToObject.contains("DJA0/t1"));
   EXPECT_FALSE(mixer.keyToObject.contains("DJA0/u#R"));
   EXPECT_EQ(streams.sourceCount(), sources - 6);
-  EXPECT_TRUE(deckObjectRegistry["a"].empty());
+  EXPECT_TRUE(djDeckObjects["a"].empty());
   EXPECT_FALSE(deckOfObjectKey.contains("DJA0/t1"));
   EXPECT_EQ(playerSceneObjects.size(), 3u);
 }

@@ -28,6 +28,8 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   ASSERT_TRUE(mixer.keyToObject.contains(key));
   ASSERT_EQ(hub.scene.order.size(), 2u);
   EXPECT_EQ(hub.scene.order[0], (std::pair<std::string, int64_t>{key, 1}));
+  ASSERT_EQ(djDeckObjects["a"].size(), 2u);
+  EXPECT_EQ(djDeckObjects["a"][0].key, key);
   const TALVENColor colour = deckObjectColor(key, {1, 1, 1, 1}, 0);
   const TALVENColor deckColour = sceneColor(nsColorFromHex("16C6D9"));
   EXPECT_NEAR(colour.r, deckColour.r, 1e-3);
@@ -42,6 +44,7 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   EXPECT_FALSE(mixer.keyToObject.contains(key));
   EXPECT_FALSE(mixer.keyToObject.contains(key + "#R"));
   EXPECT_TRUE(hub.scene.order.empty());
+  EXPECT_TRUE(djDeckObjects.empty());
   EXPECT_FALSE(deckBallRules.owns(key).value_or(true));
   TALVENStreamEngine::shared().stop();
   currentTab = was;
