@@ -87,9 +87,6 @@ function(talven_test folder)
   talven_moc_follows_sources(test_${folder} ${sources})
   target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} talven_testsupport GTest::gmock GTest::gtest)
-  target_compile_definitions(test_${folder} PRIVATE
-    TALVEN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-    TALVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   talven_warnings(test_${folder})
   if(ARG_SLOW_TESTS)
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

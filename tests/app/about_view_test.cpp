@@ -113,7 +113,7 @@ TEST_F(AboutPanel, OpensTheNoticesDocumentInTheDesktopsViewer) {
 
 TEST_F(AboutPanel, TheNoticesAreInstalledBesideTheProgram) {
   // The document ships in the source tree and lists the libraries the README names.
-  QFile notices(QStringLiteral(TALVEN_SOURCE_DIR "/THIRD_PARTY_NOTICES.txt"));
+  QFile notices(QString::fromStdString(testenv::sourceFile("THIRD_PARTY_NOTICES.txt")));
   ASSERT_TRUE(notices.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(notices.readAll());
   for (const char* library : {"Qt", "libsndfile", "FFmpeg", "libsoxr", "libzip", "FFTW", "Rubber Band", "RtAudio",

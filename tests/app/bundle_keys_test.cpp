@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include "support/test_env.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ QString readAll(const QString& path) {
 
 QMap<QString, QString> shippedBundle(const char* code) {
   const auto table = parseStringsTable(
-      readAll(QStringLiteral(TALVEN_SOURCE_DIR "/resources/") + code + QStringLiteral(".lproj/Localizable.strings")));
+      readAll(QString::fromStdString(testenv::sourceFile("resources/")) + code + QStringLiteral(".lproj/Localizable.strings")));
   EXPECT_TRUE(table) << code;
   return table.value_or(QMap<QString, QString>());
 }
@@ -30,7 +31,7 @@ QSet<QString> literalKeys() {
   static const QRegularExpression call(QStringLiteral(
       R"re(\b(?:talvenLocalized|talvenLocalizedFormat|localized)\(\s*(?:QStringLiteral\(|QLatin1String\()?"([^"]+)")re"));
   QSet<QString> keys;
-  QDirIterator files(QStringLiteral(TALVEN_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+  QDirIterator files(QString::fromStdString(testenv::sourceFile("src")), {"*.cpp", "*.h"}, QDir::Files,
                      QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QString text = readAll(files.next());

@@ -24,6 +24,7 @@
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include "support/test_env.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(SharedControls, ScreenOfEveryControl) {
   EXPECT_EQ(image.size(), QSize(720, 560));
   const QString screens = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR")
                               ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                              : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                              : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(screens);
   EXPECT_TRUE(image.save(screens + QStringLiteral("/controls.png")));
   QTest::mouseRelease(held, Qt::LeftButton, {}, held->thumbCentre(0.75f).toPoint());

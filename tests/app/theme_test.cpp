@@ -82,8 +82,8 @@ TEST(ThemeCatalog, AFileThatIsNotUtf8IsNoUserFile) {
 TEST(ThemeCatalog, TheBuiltInJsonHoldsTenThemesOfElevenRoles) {
   ASSERT_TRUE(testenv::toolInstalled("jq"));
   const std::string counts = testenv::commandOutput(
-      "jq -c '[length, ([.[].roles | keys | length] | unique), ([.[].id] | unique | length)]' " TALVEN_SOURCE_DIR
-      "/resources/themes/builtin_themes.json");
+      "jq -c '[length, ([.[].roles | keys | length] | unique), ([.[].id] | unique | length)]' " +
+      testenv::sourceFile("resources/themes/builtin_themes.json"));
   EXPECT_EQ(counts, "[10,[11],10]\n");
   EXPECT_EQ(idsOf(TLVThemeCatalog::parseThemes(TLVThemeCatalog::builtInThemesJSON())), kBuiltInIds);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include "support/test_env.h"
 
 using namespace fmt_test;
 
@@ -94,7 +95,7 @@ TEST(ADMBWFReader, ReadsOurOwnFilesBack) {
 TEST(ADMBWFReader, ReadsAForeignFile) {
   LogCapture log(TALVENLogLevel::info);
   const std::string path = freshFolder("admread/foreign") + "/foreign.wav";
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/foreign_adm.py", "'" + path + "'"), 0);
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/foreign_adm.py"), "'" + path + "'"), 0);
   const auto scene = readADMBWF(path);
   ASSERT_TRUE(scene);
   EXPECT_EQ(scene->meta.title, "Foreign & Co");
@@ -230,7 +231,7 @@ TEST(ADMBWFReader, MutatedFilesNeverCrash) {
   LogCapture log(TALVENLogLevel::error);
   const std::string dir = freshFolder("admread/mutate");
   const std::string source = dir + "/foreign.wav";
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/foreign_adm.py", "'" + source + "'"), 0);
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/foreign_adm.py"), "'" + source + "'"), 0);
   const std::string original = readFile(source);
   std::mt19937 random(2024);
   const std::string path = dir + "/mutant.wav";

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <nlohmann/json.hpp>
+#include "support/test_env.h"
 
 using namespace fmt_test;
 
@@ -22,7 +23,7 @@ const std::vector<std::string> k51{"L", "R", "C", "LFE", "Ls", "Rs"};
 // The Python checker's verdict: "ok <channels> <chna entries> <bext bytes>".
 std::string checked(const std::string& path) {
   std::string out;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/adm_check.py", "'" + path + "'", &out), 0) << out;
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/adm_check.py"), "'" + path + "'", &out), 0) << out;
   return out;
 }
 

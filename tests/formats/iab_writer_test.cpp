@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include "support/test_env.h"
 
 using namespace fmt_test;
 
@@ -47,7 +48,7 @@ TALVENBytes bitsOf(const std::string& text) {
 // The walker's reading of a file; its argument list compares channels with sources.
 nlohmann::json walk(const std::string& path, const std::string& compare = "") {
   std::string out;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/iab_walk.py", "'" + path + "' " + compare, &out),
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/iab_walk.py"), "'" + path + "' " + compare, &out),
             0)
       << out;
   try {

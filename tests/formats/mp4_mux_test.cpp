@@ -16,6 +16,7 @@
 
 #include <sstream>
 #include <thread>
+#include "support/test_env.h"
 
 using namespace fmt_test;
 
@@ -255,7 +256,7 @@ TEST_F(MP4Mux, InProcessIAMFJudged) {
     EXPECT_NEAR(duration, 3.51 + std::min(c.delay, 0.0), 0.001) << fields;
     EXPECT_EQ(testenv::commandOutput("mediainfo --Output='Audio;%CodecID%' '" + out + "'"), "iamf\n");
     std::string walked;
-    EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/formats/mp4_walk.py",
+    EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/mp4_walk.py"),
                                      "'" + out + "' '" + sound + "' '" + descriptors + "' " +
                                          std::to_string(muxDelayMilliseconds(c.delay)),
                                      &walked),

@@ -270,7 +270,7 @@ TEST(IABExtract, FailuresAndHostileInput) {
 TEST(IABExtract, IndependentlyWrittenStream) {
   const std::string iab = testenv::scratchFolder("iab_extract") + "/python.iab";
   std::string out;
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/import/iab_stream.py", "'" + iab + "'", &out), 0) << out;
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/import/iab_stream.py"), "'" + iab + "'", &out), 0) << out;
   const std::string folder = outFolder("python");
   LogCapture log(TALVENLogLevel::warning);
   ASSERT_EQ(talven_iab_extract(iab.c_str(), folder.c_str()), 0);

@@ -86,7 +86,7 @@ TEST(IABRoundTrip, WriterFilesExtractedAndImported) {
     const std::string sourceOf[] = {sources[0] + ":0", sources[1] + ":0", sources[2] + ":0", sources[2] + ":1"};
     for (size_t i = 0; i < files; ++i)
       arguments += "'" + (folder / ("obj_" + std::to_string(i + 1) + ".wav")).string() + "=" + sourceOf[i] + "' ";
-    ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/import/iab_wav_check.py", arguments, &out), 0) << out;
+    ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/import/iab_wav_check.py"), arguments, &out), 0) << out;
     const nlohmann::json judged = nlohmann::json::parse(out);
     ASSERT_EQ(judged.size(), files);
     for (const nlohmann::json& wav : judged) {

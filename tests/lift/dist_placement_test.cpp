@@ -137,7 +137,7 @@ TEST(DistPlacement, AgreesWithNumPy) {
   const std::string file = testenv::scratchFolder("dist_placement") + "/cases.json";
   std::ofstream(file) << input.dump();
   std::string printed;
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/lift/dist_placement_reference.py", "'" + file + "'",
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/lift/dist_placement_reference.py"), "'" + file + "'",
                                    &printed),
             0);
   const nlohmann::json reference = nlohmann::json::parse(printed);

@@ -59,7 +59,7 @@ void writeInterleaved(const std::string& path, const JackRecorder::Planes& plane
 
 std::map<std::string, double> judge(const std::string& recorded, const std::string& reference, double gain) {
   std::string out;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/player/av_engine_oracle.py",
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/player/av_engine_oracle.py"),
                                    recorded + " " + reference + " " + testenv::numberText(gain), &out),
             0)
       << out;

@@ -9,12 +9,13 @@
 
 #include <QDir>
 #include <QPainter>
+#include "support/test_env.h"
 
 namespace {
 
 QString screensDir() {
   const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                                                                      : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(dir);
   return dir;
 }

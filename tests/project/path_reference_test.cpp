@@ -67,7 +67,7 @@ TEST(PathReference, PositionsAgreeWithNumPy) {
   std::ofstream(file) << input.dump();
 
   std::string printed;
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/project/path_reference.py", "'" + file + "'", &printed), 0);
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/project/path_reference.py"), "'" + file + "'", &printed), 0);
   const nlohmann::json reference = nlohmann::json::parse(printed);
   ASSERT_EQ(reference.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {

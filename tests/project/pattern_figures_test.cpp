@@ -54,7 +54,7 @@ void expectNear(const TALVENPosition& got, const TALVENPosition& want, float tol
 // ulp of the sine inside the hash moves it; the reference measures that.
 TEST(PatternFigures, AgreeWithTheFloat32Reference) {
   std::string printed;
-  ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/project/pattern_reference.py", "figures", &printed), 0);
+  ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/project/pattern_reference.py"), "figures", &printed), 0);
   std::istringstream lines(printed);
   std::set<std::string> seen;
   for (std::string line; std::getline(lines, line);) {

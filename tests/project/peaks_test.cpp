@@ -87,7 +87,7 @@ TEST(Peaks, MatchNumPyOnTheSameFile) {
     ASSERT_EQ(std::stol(testenv::commandOutput("soxi -s '" + path + "'")), c.frames);
 
     std::string printed;
-    ASSERT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/project/peaks_reference.py",
+    ASSERT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/project/peaks_reference.py"),
                                      "'" + path + "' " + std::to_string(c.perSecond), &printed),
               0);
     const std::vector<float> expected = parseValues(printed);

@@ -20,7 +20,7 @@ constexpr float kTick = 0.033333335f;  // the driver's credit per tick
 
 std::string reference(const char* mode) {
   std::string printed;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/project/pattern_reference.py", mode, &printed), 0);
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/project/pattern_reference.py"), mode, &printed), 0);
   return printed;
 }
 

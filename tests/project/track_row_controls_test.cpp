@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
+#include "support/test_env.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST(TrackRowControls, ScreenOfTheRows) {
   EXPECT_GE(image.height(), 5 * 22);
   const QString screens = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR")
                               ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                              : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                              : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(screens);
   EXPECT_TRUE(image.save(screens + QStringLiteral("/track-row-controls.png")));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString shipped = QStringLiteral(TALVEN_SOURCE_DIR "/resources/react/presets.json");
+const QString shipped = QString::fromStdString(testenv::sourceFile("resources/react/presets.json"));
 
 class PresetLibraryTest : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include "support/test_env.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(EditableViewGL, ARateChangeTakesEffectAtTheNextUpdate) {
 
 QString screensDir() {
   const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                                                                       : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                                                                       : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(dir);
   return dir;
 }

@@ -136,7 +136,7 @@ TEST(SceneViewGL, FixtureStageAsDrawn) {
   ASSERT_EQ(frame.size(), QSize(kWidth, kHeight));
   const QString screens = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR")
                               ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                              : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                              : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(screens);
   EXPECT_TRUE(frame.save(screens + QStringLiteral("/scene3d-fixture.png")));
 

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cmath>
+#include "support/test_env.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QImage shoot(SceneView& view, const std::shared_ptr<scene3d::Scene>& scene, cons
   const QImage frame = view.grabFramebuffer();
   const QString screens = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR")
                               ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                              : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                              : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(screens);
   EXPECT_TRUE(frame.save(screens + QLatin1Char('/') + QLatin1String(file)));
   return frame;

@@ -37,7 +37,7 @@ std::map<std::string, double> oracle(const std::string& path, int channels, doub
   const std::string raw = path + ".f32";
   testenv::commandOutput("sox " + quoted(path) + " -t f32 " + quoted(raw));
   std::string out;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/stems/stem_features_oracle.py",
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/stems/stem_features_oracle.py"),
                                    quoted(raw) + " " + std::to_string(channels) + " " + testenv::fixedText(rate, 0) +
                                        " " + std::to_string(step),
                                    &out),

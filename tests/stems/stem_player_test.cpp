@@ -274,7 +274,7 @@ std::map<std::string, double> numpyJudge(const JackRecorder::Planes& planes) {
   std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(interleaved.data()),
                                               std::streamsize(interleaved.size() * sizeof(float)));
   std::string out;
-  EXPECT_EQ(testenv::runPythonFile(TALVEN_SOURCE_DIR "/tests/stems/stem_player_oracle.py", raw + " 48000", &out), 0)
+  EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/stems/stem_player_oracle.py"), raw + " 48000", &out), 0)
       << out;
   std::map<std::string, double> values;
   std::istringstream lines(out);

@@ -8,12 +8,13 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include "support/test_env.h"
 
 namespace testenv {
 
 inline QString screensDir() {
   const QString dir = qEnvironmentVariableIsSet("TALVEN_SCREENS_DIR") ? qEnvironmentVariable("TALVEN_SCREENS_DIR")
-                                                                      : QStringLiteral(TALVEN_SOURCE_DIR "/build/screens");
+                                                                      : QString::fromStdString(testenv::sourceFile("build/screens"));
   QDir().mkpath(dir);
   return dir;
 }

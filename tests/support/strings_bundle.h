@@ -8,13 +8,14 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include "support/test_env.h"
 
 namespace testenv {
 
 // The bundle of a language code ("en", "de") under resources/.
 inline QMap<QString, QString> readStringsBundle(const QString& language) {
   QMap<QString, QString> texts;
-  QFile file(QStringLiteral(TALVEN_SOURCE_DIR "/resources/") + language + QStringLiteral(".lproj/Localizable.strings"));
+  QFile file(QString::fromStdString(testenv::sourceFile("resources/")) + language + QStringLiteral(".lproj/Localizable.strings"));
   if (!file.open(QIODevice::ReadOnly)) return texts;
   static const QRegularExpression entry(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re"));
   const QString content = QString::fromUtf8(file.readAll());

@@ -40,6 +40,10 @@ int runPython(const std::string& script, std::string* output) {
   return runPythonFile(file.fileName().toStdString(), "", output);
 }
 
+std::string sourceFile(std::string_view relative) {
+  return std::string(TALVEN_SOURCE_DIR "/") + std::string(relative);
+}
+
 int runPythonFile(const std::string& path, const std::string& arguments, std::string* output) {
   return run("/usr/bin/python3 '" + path + "' " + arguments, output);
 }

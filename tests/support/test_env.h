@@ -15,6 +15,12 @@ namespace testenv {
 // touches the user's files.
 QString scratchRoot();
 
+// A file or folder of the source tree this build was configured from, by its path
+// below the top ("tests/x.py"). The path is compiled into one file of the harness
+// only, so that the compiler cache serves every other test file to a clone in
+// another folder.
+std::string sourceFile(std::string_view relative);
+
 // Runs a shell command line; returns its exit status and, when asked, its standard output.
 int run(const std::string& commandLine, std::string* output = nullptr);
 

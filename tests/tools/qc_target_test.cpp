@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "support/strings_bundle.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(MasterQCTarget, EveryKeyOfTheChecksHasAnEnglishAndAGermanText) {
   const QMap<QString, QString> de = testenv::readStringsBundle(QStringLiteral("de"));
   static const QRegularExpression literal(QStringLiteral(R"re("(qc_[a-z_]+)")re"));
   QSet<QString> keys;
-  QDirIterator files(QStringLiteral(TALVEN_SOURCE_DIR "/src/tools/checks"), {"*.cpp", "*.h"}, QDir::Files);
+  QDirIterator files(QString::fromStdString(testenv::sourceFile("src/tools/checks")), {"*.cpp", "*.h"}, QDir::Files);
   while (files.hasNext()) {
     QFile file(files.next());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
