@@ -11,14 +11,13 @@
 #include "lift/lrms_render.h"
 #include "platform/audio_file.h"
 #include "support/bench_options.h"
+#include "support/stereo_programme.h"
 #include "support/wall_time.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -31,46 +30,6 @@ using benchsupport::secondsOf;
 
 constexpr double kRate = 48000;
 
-// Programme-like stereo: two tones and independent noise per channel.
-std::vector<float> stereoBlock(int64_t first, int64_t frames, uint32_t& state) {
-  std::vector<float> mix(static_cast<size_t>(frames) * 2);
-  for (int64_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(first + i) / kRate;
-    for (int c = 0; c < 2; ++c) {
-      state = state * 1664525u + 1013904223u;
-      const float noise = (static_cast<float>(state >> 8) * 0x1p-24f - 0.5f) * 0.2f;
-      const double tone = 0.3 * std::sin(2 * std::numbers::pi * (c == 0 ? 220 : 330) * t) + 0.2 * std::sin(2 * std::numbers::pi * 55 * t);
-      mix[static_cast<size_t>(i * 2 + c)] = static_cast<float>(tone) + noise;
-    }
-  }
-  return mix;
-}
-
-bool writeSource(const std::string& path, int64_t frames) {
-  AudioFileWriteSettings settings;
-  settings.sampleRate = kRate;
-  settings.channelCount = 2;
-  settings.bitsPerChannel = 32;
-  settings.isFloat = true;
-  auto writer = AudioFileWriter::create(path, settings);
-  if (!writer) return false;
-  constexpr int64_t block = 65536;
-  uint32_t state = 4242;
-  std::vector<float> left(block), right(block);
-  for (int64_t done = 0; done < frames;) {
-    const int64_t n = std::min(block, frames - done);
-    const std::vector<float> mix = stereoBlock(done, n, state);
-    for (int64_t i = 0; i < n; ++i) {
-      left[size_t(i)] = mix[size_t(2 * i)];
-      right[size_t(i)] = mix[size_t(2 * i + 1)];
-    }
-    const float* planes[2] = {left.data(), right.data()};
-    if (!writer->write(planes, n)) return false;
-    done += n;
-  }
-  return writer->close();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +40,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return 1;
   const std::string folder = pattern;
   const std::string source = folder + "/source.wav";
-  if (!writeSource(source, static_cast<int64_t>(minutes * 60 * kRate))) {
+  if (!benchsupport::writeStereoProgramme(source, static_cast<int64_t>(minutes * 60 * kRate), kRate, 4242)) {
     std::fprintf(stderr, "cannot write the source\n");
     return 1;
   }
@@ -100,7 +59,7 @@ int main(int argc, char** argv) {
   }
   const auto splitFrames = static_cast<int64_t>(splitSeconds * kRate);
   uint32_t state = 777;
-  const std::vector<float> mix = stereoBlock(0, splitFrames, state);
+  const std::vector<float> mix = benchsupport::stereoProgramme(0, splitFrames, kRate, state);
   std::vector<double> split;
   for (int round = 0; round < rounds && ok; ++round)
     split.push_back(secondsOf([&] { ok &= !dspSplit(mix, splitFrames, kRate, 2).empty(); }));

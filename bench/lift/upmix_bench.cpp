@@ -9,15 +9,14 @@
 #include "lift/upmix_render.h"
 #include "platform/audio_file.h"
 #include "support/bench_options.h"
+#include "support/stereo_programme.h"
 #include "support/wall_time.h"
 
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -30,36 +29,6 @@ using benchsupport::secondsOf;
 
 constexpr double kRate = 48000;
 
-// Two tones and independent noise per channel, written in blocks.
-bool writeSource(const std::string& path, int64_t frames) {
-  AudioFileWriteSettings settings;
-  settings.sampleRate = kRate;
-  settings.channelCount = 2;
-  settings.bitsPerChannel = 32;
-  settings.isFloat = true;
-  auto writer = AudioFileWriter::create(path, settings);
-  if (!writer) return false;
-  constexpr int64_t block = 65536;
-  uint32_t state = 99;
-  std::vector<float> planes[2] = {std::vector<float>(block), std::vector<float>(block)};
-  for (int64_t done = 0; done < frames;) {
-    const int64_t n = std::min(block, frames - done);
-    for (int64_t i = 0; i < n; ++i) {
-      const double t = static_cast<double>(done + i) / kRate;
-      for (int c = 0; c < 2; ++c) {
-        state = state * 1664525u + 1013904223u;
-        const float noise = (static_cast<float>(state >> 8) * 0x1p-24f - 0.5f) * 0.2f;
-        planes[c][size_t(i)] =
-            static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (c == 0 ? 220 : 330) * t)) + noise;
-      }
-    }
-    const float* at[2] = {planes[0].data(), planes[1].data()};
-    if (!writer->write(at, n)) return false;
-    done += n;
-  }
-  return writer->close();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +38,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return 1;
   const std::string folder = pattern;
   const std::string source = folder + "/source.wav";
-  if (!writeSource(source, static_cast<int64_t>(minutes * 60 * kRate))) {
+  if (!benchsupport::writeStereoProgramme(source, static_cast<int64_t>(minutes * 60 * kRate), kRate, 99)) {
     std::fprintf(stderr, "cannot write the source\n");
     return 1;
   }

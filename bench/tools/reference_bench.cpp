@@ -9,29 +9,24 @@
 // start from the page cache) and removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/noise_file_set.h"
 #include "support/ratio_reporter.h"
 #include "tools/reference/ref_track.h"
 
 namespace {
 
-int seconds = 300;
-std::string folder;
-constexpr int kFiles = 9;
-
-std::string file(int i) { return folder + "/track" + std::to_string(i) + ".wav"; }
+benchsupport::NoiseFileSet files("track", 9, 300);
 
 void measureSet(benchmark::State& state) {
   std::vector<std::string> references;
-  for (int i = 1; i < kFiles; ++i) references.push_back(file(i));
+  for (int i = 1; i < files.count(); ++i) references.push_back(files.file(i));
   for (auto _ : state) {
-    const std::vector<TLVRefTrack> tracks = measureReferenceSet(file(0), references, std::nullopt, {}, 0);
+    const std::vector<TLVRefTrack> tracks = measureReferenceSet(files.file(0), references, std::nullopt, {}, 0);
     for (const TLVRefTrack& t : tracks)
       if (!t.err.empty()) state.SkipWithError("a file was not measured");
     state.counters["lufs"] = tracks.front().lufs;
@@ -39,36 +34,21 @@ void measureSet(benchmark::State& state) {
   }
 }
 
-void ffmpegEbur128(benchmark::State& state) {
-  for (auto _ : state)
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string command =
-          "ffmpeg -v error -nostats -i '" + file(i) + "' -af ebur128=peak=true -f null - > /dev/null 2>&1";
-      if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* s = std::getenv("TALVEN_BENCH_SECONDS")) seconds = std::max(6, std::atoi(s));
-  char base[] = "/tmp/talven-bench-reference-XXXXXX";
-  if (!mkdtemp(base)) return 1;
-  folder = base;
-  std::string make = "sox -n -r 48000 -c 2 -b 24 '" + file(0) + "' synth " + std::to_string(seconds) +
-                     " pinknoise vol -12dB";
-  for (int i = 1; i < kFiles; ++i) make += " && cp '" + file(0) + "' '" + file(i) + "'";
-  make += " && cat '" + folder + "'/*.wav > /dev/null";
-  if (std::system(make.c_str()) != 0) return 1;
+  if (!files.make("pinknoise vol -12dB")) return 1;
 
-  benchmark::RegisterBenchmark("referenceSet/ffmpeg", ffmpegEbur128)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("referenceSet/ffmpeg", [](benchmark::State& state) { files.ffmpegEbur128(state); })
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(1);
   benchmark::RegisterBenchmark("referenceSet/talven", measureSet)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("%d files of %d s: talven %.2f s, ffmpeg ebur128 %.2f s, ratio %.2f (target at most 1.5)\n", kFiles,
-              seconds, reporter.secondsOf("referenceSet/talven"), reporter.secondsOf("referenceSet/ffmpeg"),
+  std::printf("%d files of %d s: talven %.2f s, ffmpeg ebur128 %.2f s, ratio %.2f (target at most 1.5)\n",
+              files.count(), files.seconds(), reporter.secondsOf("referenceSet/talven"), reporter.secondsOf("referenceSet/ffmpeg"),
               reporter.ratio("referenceSet/talven", "referenceSet/ffmpeg"));
-  std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -17,21 +17,18 @@
 #include <vector>
 
 #include "platform/audio_file.h"
+#include "support/noise_file_set.h"
 #include "support/ratio_reporter.h"
 #include "tools/delivery/stem_doc.h"
 
 namespace {
 
-int seconds = 300;
-std::string folder;
-constexpr int kFiles = 20;
-
-std::string file(int i) { return folder + "/stem" + std::to_string(i) + ".wav"; }
+benchsupport::NoiseFileSet files("stem", 20, 300);
 
 void analyse(benchmark::State& state) {
   for (auto _ : state)
-    for (int i = 0; i < kFiles; ++i) {
-      const TLVDocFile doc = stemDocAnalyzeFile(file(i));
+    for (int i = 0; i < files.count(); ++i) {
+      const TLVDocFile doc = stemDocAnalyzeFile(files.file(i));
       if (!doc.err.empty()) state.SkipWithError("a file was not measured");
       benchmark::DoNotOptimize(doc.lufs);
     }
@@ -42,36 +39,22 @@ void readOnce(benchmark::State& state) {
   std::vector<std::vector<float>> planes(2, std::vector<float>(kBlock));
   float* pointers[2] = {planes[0].data(), planes[1].data()};
   for (auto _ : state)
-    for (int i = 0; i < kFiles; ++i) {
-      const auto reader = AudioFileReader::open(file(i));
+    for (int i = 0; i < files.count(); ++i) {
+      const auto reader = AudioFileReader::open(files.file(i));
       if (!reader || reader->channelCount() != 2) state.SkipWithError("a file was not read");
       while (reader && reader->read(pointers, kBlock) > 0) benchmark::DoNotOptimize(planes[0][0]);
-    }
-}
-
-void ffmpegMeters(benchmark::State& state) {
-  for (auto _ : state)
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string command =
-          "ffmpeg -v error -nostats -i '" + file(i) + "' -af ebur128=peak=true -f null - > /dev/null 2>&1";
-      if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* s = std::getenv("TALVEN_BENCH_SECONDS")) seconds = std::max(6, std::atoi(s));
-  char base[] = "/tmp/talven-bench-stemdoc-XXXXXX";
-  if (!mkdtemp(base)) return 1;
-  folder = base;
-  std::string make = "sox -n -r 48000 -c 2 -b 24 '" + file(0) + "' synth " + std::to_string(seconds) +
-                     " pinknoise pinknoise vol -18dB";
-  for (int i = 1; i < kFiles; ++i) make += " && cp '" + file(0) + "' '" + file(i) + "'";
-  make += " && cat '" + folder + "'/*.wav > /dev/null";
-  if (std::system(make.c_str()) != 0) return 1;
+  if (!files.make("pinknoise pinknoise vol -18dB")) return 1;
 
-  benchmark::RegisterBenchmark("stemDoc/ffmpeg", ffmpegMeters)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("stemDoc/ffmpeg", [](benchmark::State& state) { files.ffmpegEbur128(state); })
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(1);
   benchmark::RegisterBenchmark("stemDoc/readOnce", readOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("stemDoc/talven", analyse)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
@@ -79,9 +62,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("%d files of %d s: talven %.2f s, ffmpeg ebur128 %.2f s, ratio %.2f (target at most 2); "
               "reading once %.2f s, analysis / read %.2f\n",
-              kFiles, seconds, reporter.secondsOf("stemDoc/talven"), reporter.secondsOf("stemDoc/ffmpeg"),
+              files.count(), files.seconds(), reporter.secondsOf("stemDoc/talven"), reporter.secondsOf("stemDoc/ffmpeg"),
               reporter.ratio("stemDoc/talven", "stemDoc/ffmpeg"), reporter.secondsOf("stemDoc/readOnce"),
               reporter.ratio("stemDoc/talven", "stemDoc/readOnce"));
-  std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }
