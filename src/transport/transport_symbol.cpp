@@ -46,6 +46,16 @@ void figure(QPainter& p, const QColor& c, bool walking) {
   }
 }
 
+// Two arrows chasing each other round a loop: "repeat", and under the digit of "repeat.1".
+void repeatArrows(QPainter& p, const QColor& c) {
+  p.setPen(stroke(c, 2.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF({{4, 13}, {4, 8}, {17, 8}}));
+  p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
+  p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
+  p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
+}
+
 void speaker(QPainter& p, const QColor& c) {
   p.fillPath(polygon({{2, 9}, {6, 9}, {11, 4}, {11, 20}, {6, 15}, {2, 15}}), c);
 }
@@ -116,23 +126,10 @@ const std::map<QString, Drawing>& drawings() {
          filledCircleWithCutout(p, c, polygon({{10.5, 5}, {13.5, 5}, {13.5, 12}, {17, 12}, {12, 18}, {7, 12},
                                                 {10.5, 12}}));
        }},
-      {"repeat",
-       [](QPainter& p, const QColor& c) {
-         p.setPen(stroke(c, 2.2));
-         p.setBrush(Qt::NoBrush);
-         p.drawPolyline(QPolygonF({{4, 13}, {4, 8}, {17, 8}}));
-         p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
-         p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
-         p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
-       }},
+      {"repeat", repeatArrows},
       {"repeat.1",
        [](QPainter& p, const QColor& c) {
-         p.setPen(stroke(c, 2.2));
-         p.setBrush(Qt::NoBrush);
-         p.drawPolyline(QPolygonF({{4, 13}, {4, 8}, {17, 8}}));
-         p.drawPolyline(QPolygonF({{20, 11}, {20, 16}, {7, 16}}));
-         p.fillPath(polygon({{16, 4}, {21, 8}, {16, 12}}), c);
-         p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
+         repeatArrows(p, c);
          p.setPen(stroke(c, 1.6));
          p.drawPolyline(QPolygonF({{10.5, 11}, {12.5, 9.8}, {12.5, 14.5}}));
        }},
