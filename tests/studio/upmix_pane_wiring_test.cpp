@@ -6,7 +6,6 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
-#include "tools/common/ab_listen_block.h"
 #include "support/scripted_dialogs.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/upmix/upmix_model.h"
@@ -67,10 +66,10 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
             "[\"natural\",\"7.1.4\",12,\"song.wav\"]\n");
 
   TALVENABPlayer& player = TALVENABPlayer::shared();
-  auto* listen = pane->findChild<ABListenBlock*>(QStringLiteral("listenBlock"));
-  ASSERT_TRUE(listen);
+  auto* load = pane->findChild<QPushButton*>(QStringLiteral("rf_load_audio"));
+  ASSERT_TRUE(load);
   if (!player.names().isEmpty()) player.load({}, 2, 48000);
-  QTest::mouseClick(&listen->loadButton(), Qt::LeftButton);
+  QTest::mouseClick(load, Qt::LeftButton);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return player.names().size() == 2; }));
   picker->setFocus();
   QTest::keyClick(picker, Qt::Key_Space);

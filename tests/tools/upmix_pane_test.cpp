@@ -10,7 +10,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
-#include "tools/common/ab_listen_block.h"
+#include "tools/common/ab_listen_panel.h"
 #include "tools/upmix/upmix_model.h"
 #include "tools/upmix/upmix_pane_rules.h"
 #include "tools/upmix/upmix_result_cards.h"
@@ -141,8 +141,8 @@ struct Pane {
   // The sections between the header and the button row that show.
   std::string sections() const {
     std::string shown;
-    for (const char* name : {"ToolDropZone", "settingsCard", "readyRow", "sharesCard", "meterRow", "listenBlock",
-                             "errorRow", "jobBar"}) {
+    for (const char* name : {"ToolDropZone", "settingsCard", "readyNote", "sharesCard", "meterRow", "abListen",
+                             "errorBanner", "jobBar"}) {
       bool visible = false;
       if (std::string(name) == "ToolDropZone") {
         for (QWidget* child : view->findChildren<QWidget*>())
@@ -176,7 +176,7 @@ TEST(UpmixPane, SectionsAndButtonsFollowTheState) {
   EXPECT_FALSE(pane.drop({}));
   EXPECT_EQ(pane.model->url(), QUrl::fromLocalFile(song));
   EXPECT_EQ(pane.part<QLabel>(QStringLiteral("upmixFile"))->text(), QStringLiteral("song.wav"));
-  EXPECT_EQ(pane.sections(), "settingsCard readyRow");
+  EXPECT_EQ(pane.sections(), "settingsCard readyNote");
   EXPECT_EQ(pane.render.calls, 0);
   EXPECT_TRUE(pane.enabled("cc_run"));
   EXPECT_TRUE(pane.enabled("cc_clear"));
@@ -192,7 +192,7 @@ TEST(UpmixPane, SectionsAndButtonsFollowTheState) {
   pane.render.held = false;
   ASSERT_TRUE(pane.settle());
   EXPECT_EQ(pane.render.lastLayout, "5.1");
-  EXPECT_EQ(pane.sections(), "settingsCard sharesCard meterRow listenBlock");
+  EXPECT_EQ(pane.sections(), "settingsCard sharesCard meterRow abListen");
   EXPECT_TRUE(pane.enabled("sd_json"));
   EXPECT_TRUE(pane.enabled("up_write"));
 
@@ -215,7 +215,7 @@ TEST(UpmixPane, SectionsAndButtonsFollowTheState) {
 
   // A new source hides the results and shows the ready row; the choices stay.
   pane.drop({touched(QStringLiteral("next.wav"))});
-  EXPECT_EQ(pane.sections(), "settingsCard readyRow");
+  EXPECT_EQ(pane.sections(), "settingsCard readyNote");
   EXPECT_EQ(pane.model->layout(), "5.1");
   EXPECT_EQ(pane.model->modelID(), "fastda");
   EXPECT_EQ(pane.model->bits(), 32);
@@ -224,8 +224,8 @@ TEST(UpmixPane, SectionsAndButtonsFollowTheState) {
   pane.drop({touched(QStringLiteral("mono.wav"))});
   pane.click("cc_run");
   ASSERT_TRUE(pane.settle());
-  EXPECT_EQ(pane.sections(), "settingsCard errorRow");
-  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("upmixError"))->text(), QStringLiteral("one channel"));
+  EXPECT_EQ(pane.sections(), "settingsCard errorBanner");
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("errorText"))->text(), QStringLiteral("one channel"));
   EXPECT_FALSE(pane.enabled("up_write"));
 
   // Clear: back to the drop zone; layout, model and depth stay.
@@ -358,8 +358,8 @@ TEST(UpmixPane, WritingProposesTheNameRevealsTheFileAndShowsAFailure) {
   pane.script.fileAnswers = {target};
   pane.click("up_write");
   ASSERT_TRUE(pane.settle());
-  EXPECT_EQ(pane.sections(), "settingsCard errorRow");
-  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("upmixError"))->text(), QStringLiteral("The upmix file could not be written."));
+  EXPECT_EQ(pane.sections(), "settingsCard errorBanner");
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("errorText"))->text(), QStringLiteral("The upmix file could not be written."));
   EXPECT_TRUE(pane.enabled("up_write"));
   EXPECT_TRUE(pane.enabled("sd_json"));
   EXPECT_EQ(pane.revealed.size(), 1);
@@ -379,12 +379,11 @@ TEST(UpmixPane, KeysInsideThePaneListenRunWriteAndSaveTheReport) {
   ASSERT_TRUE(pane.model->done());
 
   // Listening: the source and the fold-down, by their digits and Space.
-  auto* listen = pane.part<ABListenBlock>(QStringLiteral("listenBlock"));
   if (!pane.player.names().isEmpty()) pane.player.load({}, 2, 48000);
-  QTest::mouseClick(&listen->loadButton(), Qt::LeftButton);
+  pane.click("rf_load_audio");
   ASSERT_TRUE(testenv::processEventsUntil([&] { return pane.player.names().size() == 2; }));
   EXPECT_EQ(pane.player.names(), (QStringList{QStringLiteral("Original"), QStringLiteral("Fold-down")}));
-  ASSERT_EQ(listen->slotButtons().size(), 2u);
+  EXPECT_EQ(pane.part<ABSlotButton>(QStringLiteral("abSlot2"))->text(), QStringLiteral("Fold-down"));
   focus.setFocus();
   // The player publishes its slot on the main thread's next turn.
   QTest::keyClick(&focus, Qt::Key_2);
@@ -396,9 +395,10 @@ TEST(UpmixPane, KeysInsideThePaneListenRunWriteAndSaveTheReport) {
   QTest::keyClick(&focus, Qt::Key_Space);
   EXPECT_FALSE(pane.player.playing());
   // The scrub past the end stops at the last frame.
-  listen->scrub().setValue(listen->scrub().maximum());
+  auto* slider = pane.part<QSlider>(QStringLiteral("abSlider"));
+  slider->setValue(slider->maximum());
   EXPECT_LT(pane.player.position(), pane.player.duration());
-  EXPECT_EQ(listen->timeText().text().endsWith(QStringLiteral(" s")), true);
+  EXPECT_TRUE(pane.part<QLabel>(QStringLiteral("abPosition"))->text().endsWith(QStringLiteral(" s")));
 
   // Ctrl+S: the report's panel, not the package's.
   const QString report = QString::fromStdString(testenv::scratchFolder("upmix_pane")) + QStringLiteral("/r.json");
@@ -435,5 +435,5 @@ TEST(UpmixPane, ADropMidRunKeepsTheOldRunsResultOut) {
   EXPECT_FALSE(pane.model->done());
   EXPECT_TRUE(pane.model->out().empty());
   EXPECT_EQ(pane.model->res().channels, 0);
-  EXPECT_EQ(pane.sections(), "settingsCard readyRow");
+  EXPECT_EQ(pane.sections(), "settingsCard readyNote");
 }
