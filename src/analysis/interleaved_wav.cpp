@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/folders.h"
 #include "platform/rename_no_replace.h"
@@ -26,7 +27,7 @@ AudioFileWriteSettings wavSettings(AudioContainer container, int channels, int b
 }
 
 // Every whole frame through the writer, one block of channel planes at a time.
-bool writeBlocks(AudioFileWriter& writer, const std::vector<float>& samples, int channels, int64_t frames) {
+bool writeBlocks(AudioFileWriter& writer, std::span<const float> samples, int channels, int64_t frames) {
   const auto width = static_cast<size_t>(channels);
   const auto block = static_cast<size_t>(std::min(kBlockFrames, frames));
   std::vector<std::vector<float>> planes(width, std::vector<float>(block));
@@ -49,7 +50,7 @@ AudioContainer interleavedWAVContainer(int64_t frames, int channels, int bits) {
   return limit > 0 && frames > limit ? AudioContainer::rf64 : AudioContainer::wav;
 }
 
-bool writeInterleavedWAV(const std::vector<float>& samples, int channels, const std::string& path, int bits,
+bool writeInterleavedWAV(std::span<const float> samples, int channels, const std::string& path, int bits,
                          double sampleRate) {
   if (channels < 1) return false;
   const QString target = QString::fromStdString(path);

@@ -7,8 +7,8 @@
 // Past the 4 GiB a WAV header can state, the file is RF64. Synchronous; any
 // thread but the render thread.
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/audio_file.h"
 
@@ -19,5 +19,5 @@ AudioContainer interleavedWAVContainer(int64_t frames, int channels, int bits);
 // Writes samples.size() / channels whole frames (a trailing partial frame is
 // dropped) as integer PCM of `bits` (16 or 24), or 32-bit float for 32. True
 // on success; false when the file cannot be made, written or put in place.
-bool writeInterleavedWAV(const std::vector<float>& samples, int channels, const std::string& path, int bits,
+bool writeInterleavedWAV(std::span<const float> samples, int channels, const std::string& path, int bits,
                          double sampleRate);

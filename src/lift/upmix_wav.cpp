@@ -7,7 +7,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 
-std::string writeUpmixWAV(const std::vector<float>& samples, int channels, const std::string& path, int bits,
+std::string writeUpmixWAV(std::span<const float> samples, int channels, const std::string& path, int bits,
                           double sampleRate) {
   if (samples.empty() || channels < 1) return talvenLocalized(QStringLiteral("up_err_empty")).toStdString();
   if (!writeInterleavedWAV(samples, channels, path, bits, sampleRate))

@@ -3,10 +3,10 @@
 // 16- or 24-bit integer PCM or 32-bit float, written whole beside the target
 // before it takes the target's name (RF64 past 4 GiB). Synchronous, for a
 // background queue.
+#include <span>
 #include <string>
-#include <vector>
 
 // Empty on success, else the localised "up_err_empty" (no samples or no
 // channel; nothing is touched) or "up_err_write" (the older file stays).
-std::string writeUpmixWAV(const std::vector<float>& samples, int channels, const std::string& path, int bits,
+std::string writeUpmixWAV(std::span<const float> samples, int channels, const std::string& path, int bits,
                           double sampleRate);

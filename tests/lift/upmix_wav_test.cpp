@@ -1,10 +1,14 @@
 // The upmix file: what ffprobe and soxi read of each depth, an older file at
 // the target moved to the Trash only after a good write and kept whole when
-// the write fails, and RF64 once a WAV header could not state the size.
+// the write fails, and RF64 once a WAV header could not state the size (the
+// slow case writes such a file).
 #include "lift/upmix_wav.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -125,6 +129,50 @@ TEST(UpmixWAV, PastTheWAVSizeTheFileIsRF64) {
   EXPECT_EQ(interleavedWAVContainer(limit + 1, 12, 24), AudioContainer::rf64);
   EXPECT_EQ(interleavedWAVContainer(limit + 1, 12, 32), AudioContainer::rf64);
   EXPECT_EQ(interleavedWAVContainer(48000 * 600, 12, 16), AudioContainer::wav);
+}
+
+// 7.1.4 in 32-bit float one frame past what a WAV header states: over 4 GiB
+// written. The samples are an anonymous mapping, all of it the kernel's one
+// zero page but the first and the last frame, so the source costs no memory.
+TEST(UpmixWAVSlow, PastFourGiBTheFileIsRF64AndHoldsEveryFrame) {
+  ASSERT_TRUE(testenv::toolInstalled("ffprobe"));
+  constexpr size_t channels = 12;
+  const auto frames = static_cast<size_t>((0xFFFFFFFFll - 65536) / (channels * 4) + 1);
+  const size_t count = frames * channels;
+  void* mapped = mmap(nullptr, count * sizeof(float), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const std::span<float> samples(static_cast<float*>(mapped), count);
+  float first[channels], last[channels];
+  for (size_t c = 0; c < channels; ++c) {
+    first[c] = static_cast<float>(c + 1) / 16;
+    last[c] = -first[c];
+  }
+  std::memcpy(samples.data(), first, sizeof first);
+  std::memcpy(samples.data() + count - channels, last, sizeof last);
+
+  const std::string target = folder("rf64") + "/big_714.wav";
+  const std::string error = writeUpmixWAV(samples, int(channels), target, 32, 48000);
+  munmap(mapped, count * sizeof(float));
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(probe(target, "codec_name,channels,duration_ts"), "pcm_f32le\n12\n" + std::to_string(frames));
+
+  // An RF64 header, then the data to the file's end: its first and last frames as given.
+  const auto size = std::filesystem::file_size(target);
+  const auto data = size - count * sizeof(float);
+  std::ifstream in(target, std::ios::binary);
+  char head[4];
+  in.read(head, 4);
+  EXPECT_EQ(std::string(head, 4), "RF64");
+  float read[channels];
+  in.seekg(std::streamoff(data));
+  in.read(reinterpret_cast<char*>(read), sizeof read);
+  EXPECT_EQ(std::memcmp(read, first, sizeof first), 0);
+  in.seekg(std::streamoff(size - sizeof last));
+  in.read(reinterpret_cast<char*>(read), sizeof read);
+  EXPECT_EQ(std::memcmp(read, last, sizeof last), 0);
+  in.close();
+  std::filesystem::remove(target);
 }
 
 }  // namespace
