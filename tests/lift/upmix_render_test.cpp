@@ -13,7 +13,6 @@
 #include <cmath>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "core/jobs.h"
 #include "core/speaker_layout.h"
@@ -21,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
+#include "tools/python_fixtures.h"
 
 namespace {
 
@@ -47,21 +47,8 @@ std::string stereoFile(const std::string& name, const std::vector<float>& left, 
   return path;
 }
 
-std::string rawFloats(const std::string& name, const std::vector<float>& samples) {
-  const std::string path = folder() + "/" + name + ".f32";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-  return path;
-}
-
-std::vector<double> pythonNumbers(const std::string& script) {
-  std::string output;
-  if (testenv::runPython(script, &output) != 0) return {};
-  std::vector<double> numbers;
-  std::istringstream words(output);
-  for (std::string word; words >> word;) numbers.push_back(testenv::numberIn(word));
-  return numbers;
-}
+using toolstest::pythonNumbers;
+using toolstest::rawFloats;
 
 std::vector<float> channel(const TLVUpmixRun& run, size_t index) {
   const auto count = static_cast<size_t>(run.result.channels);
