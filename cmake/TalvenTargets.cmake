@@ -115,11 +115,10 @@ function(talven_test folder)
 endfunction()
 
 # talven_x11_test(<name> LABEL <label> SCRIPT <script> [ARGS <args…>] [TIMEOUT <s>])
-# A test whose script drives a program on a real X server: it runs under
-# xvfb-run (the script brings its window manager). These tests hold one lock
-# between them, so ctest runs them one at a time beside the other tests:
-# xvfb-run -a picks the first display without a lock file, which two starting
-# together can both pick, and each starts a whole program with a window manager.
+# A test whose script drives a program on a real X server: it runs on an X
+# server of its own (scripts/with-xvfb.sh; the script brings its window
+# manager). These tests hold one lock between them, so ctest runs them one at a
+# time beside the other tests: each starts a whole program with a window manager.
 # Their high cost makes ctest start them first: one after another they take
 # minutes, which at the end of a run would leave the other cores idle.
 function(talven_x11_test name)
@@ -127,7 +126,7 @@ function(talven_x11_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND xvfb-run -a bash ${ARG_SCRIPT} ${ARG_ARGS})
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh bash ${ARG_SCRIPT} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK x11-server
                                            COST 1000)
 endfunction()

@@ -19,7 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The 3D renderer's fixture stage: scene3d-fixture.png.
 shot_scene3d() {
   cmake --build "$build" --target test_scene3d
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/scene3d/test_scene3d" --gtest_filter='SceneViewGL.FixtureStageAsDrawn' >/dev/null
 }
 
@@ -27,7 +27,7 @@ shot_scene3d() {
 # main-3d-scene.png, rig-scene-916.png.
 shot_scenes() {
   cmake --build "$build" --target test_scene3d
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/scene3d/test_scene3d" --gtest_filter='ScenesGL.*' >/dev/null
 }
 
@@ -35,7 +35,7 @@ shot_scenes() {
 # and of a simulated one: create-3d-ghost-loop.png, create-3d-live-trail.png.
 shot_preview() {
   cmake --build "$build" --target test_scene3d
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/scene3d/test_scene3d" --gtest_filter='EditableViewGL.MotionPreviewFrames' >/dev/null
 }
 
@@ -99,7 +99,7 @@ studio_screens() {
   sox -n -r 48000 -c 1 -b 24 "$home/tone.wav" synth 4 sine 440 gain -12
   sox -n -r 48000 -c 1 -b 24 "$home/noise.wav" synth 4 pinknoise gain -18
   local server=()
-  [[ $platform == xcb ]] && server=(xvfb-run -a -s "-screen 0 1280x900x24")
+  [[ $platform == xcb ]] && server=(bash "$top/scripts/with-xvfb.sh" --screen 1280x900x24)
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
     XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home QT_QPA_PLATFORM=$platform JACK_DEFAULT_SERVER="${jack_server:-talven-no-server}" \
     "${server[@]}" "$build/src/studio/talven-screens" --out "$out" --import "$home/tone.wav" \
@@ -160,7 +160,7 @@ shot_rigfx() {
 # OpenGL): rig-sheet.png, rig-sheet-single-test.png, rig-sheet-error.png, -de.
 shot_rig_sheet() {
   cmake --build "$build" --target test_mixing
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/mixing/test_mixing" --gtest_filter='RigSheetScreensGL.*' >/dev/null
 }
 
@@ -186,7 +186,7 @@ shot_motion() {
   cmake --build "$build" --target test_motion
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen "$build/tests/motion/test_motion" \
     --gtest_filter='MoveHandleOverlayTest.ScreenInBothLanguages:PathEditorViewTest.ScreenInBothLanguages:PathEditorLibraryTest.ScreenWithTheLibraryInBothLanguages:PatternChoosers.ScreenInBothLanguages' >/dev/null
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/motion/test_motion" --gtest_filter='RigSpaceViewGL.ObjectsAsDrawn' >/dev/null
 }
 
@@ -231,7 +231,7 @@ shot_mixers() {
 # windows also in German (-de).
 shot_space_monitor() {
   cmake --build "$build" --target test_scene3d
-  TALVEN_SCREENS_DIR="$out" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  TALVEN_SCREENS_DIR="$out" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     "$build/tests/scene3d/test_scene3d" --gtest_filter='SpaceMonitorGL.Screens*' >/dev/null
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/scene3d/test_scene3d" --gtest_filter='PhysicsMonitorTest.Screens*:PhysicsBadgeTest.*' >/dev/null

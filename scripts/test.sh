@@ -100,7 +100,7 @@ status=$?
 # and under pipefail that would skip the pass.)
 gl_tests=$(ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"})
 if grep -q '^ *Test *#' <<<"$gl_tests"; then
-  timed "OpenGL tests" xvfb-run -a env QT_QPA_PLATFORM=xcb \
+  timed "OpenGL tests" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
 fi
 summary

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The keyboard monitor of the studio on a real X server (run under xvfb-run)
+# The keyboard monitor of the studio on a real X server (run under scripts/with-xvfb.sh)
 # with openbox, playing on the JACK server named by $JACK_DEFAULT_SERVER:
 #   studio_keys_x11.sh <studio-probe>
 # - the space bar starts the transport of a project of one imported sound;

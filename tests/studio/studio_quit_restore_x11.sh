@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Quitting and starting again keep the user's work, with the real studio on a
-# real X server (run under xvfb-run) with openbox, on a scratch home:
+# real X server (run under scripts/with-xvfb.sh) with openbox, on a scratch home:
 #   studio_quit_restore_x11.sh <talven-studio>
 # - started with a package, the studio opens it; an import through the File
 #   menu's panel (Ctrl+Shift+A, the path typed into the panel) changes it;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The terms gate of the real studio on a real X server (run under xvfb-run)
+# The terms gate of the real studio on a real X server (run under scripts/with-xvfb.sh)
 # with openbox, on a scratch home whose settings hold no accepted terms:
 #   studio_terms_x11.sh <talven-studio>
 # - the gate comes up over the main window;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The studio on a real X server (run under xvfb-run) with openbox as window
+# The studio on a real X server (run under scripts/with-xvfb.sh) with openbox as window
 # manager, on a scratch home:
 #   studio_x11.sh <talven-studio> <studio-probe>
 # - the real studio starts, its main window is found by its title, and it runs

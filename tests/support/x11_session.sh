@@ -1,5 +1,5 @@
 # Sourced by the tests that drive a program on a real X server (under
-# xvfb-run): a scratch home with its XDG folders, removed at exit together
+# scripts/with-xvfb.sh): a scratch home with its XDG folders, removed at exit together
 # with every job the test left running, the xcb platform, and bounded waits
 # that let the test say what it waited for when the time is up.
 scratch=$(mktemp -d)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Alt-held wheel over the timeline's lanes on a real X server (run under
-# xvfb-run), with the wheel buttons xdotool presses:
+# scripts/with-xvfb.sh), with the wheel buttons xdotool presses:
 #   timeline_wheel_x11.sh <timeline-probe>
 # - Alt + button 4 (a notch up) raises the lane height and leaves the zoom;
 # - Alt + buttons 6 and 7 (sideways notches) change the zoom.
