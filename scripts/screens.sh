@@ -210,6 +210,14 @@ shot_settings() {
     "$build/tests/dj/test_dj" --gtest_filter='DJScreens.*' >/dev/null
 }
 
+# The drop frame over a DJ deck's header block while a package hovers, the deck
+# stopped and playing: dj-drop-hover.png, dj-drop-hover-playing.png.
+shot_dj_drop() {
+  cmake --build "$build" --target test_dj
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dj/test_dj" --gtest_filter='DJDropScreens.*' >/dev/null
+}
+
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png
 # (7.1.4, a speaker muted, dimmed), main-mixer-binaural.png, object-mixer.png (a
 # stereo track, the info line), object-mixer-empty.png, heatmap-rt-circles.png,
@@ -444,6 +452,7 @@ shots=(
   shot_motion
   shot_inspector_motion
   shot_settings
+  shot_dj_drop
   shot_mixers
   shot_space_monitor
   shot_react

@@ -121,6 +121,8 @@ class TALVENDJEngine {
   // Every deck object's gain from the stored inputs, written into the mixer.
   void applyMix();
   bool mixTimerRunning() const { return mixTimer_ != nullptr; }
+  // The mixer the decks play in (a deck morph moves their objects there).
+  TALVENVoiceMixer& mixer() const { return *services_.mixer; }
 
   // State (main thread).
   std::map<std::string, TLVDJDeck> decks;

@@ -39,3 +39,9 @@ float djDeckBGain(const std::string& curve, float t);
 
 // Every lane's gains on both decks; a later lane of one id replaces an earlier one.
 DJLaneGainPair djLaneGains(const std::string& curve, const std::vector<DJGroupLane>& lanes, float crossfader);
+
+// The gain one lane shows on one deck: of the first lane with the id, on deck
+// "b" for the slot "b" and on deck "a" for any other slot; 0 for a killed deck
+// or when no lane has the id.
+float djLaneGain(const std::vector<DJGroupLane>& lanes, const std::string& curve, float crossfader,
+                 const std::string& id, const std::string& slot);

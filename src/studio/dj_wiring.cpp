@@ -2,10 +2,12 @@
 
 #include "app/shell_scene.h"
 #include "app/tab_handover.h"
+#include "dj/deck_drop_target.h"
 #include "dj/deck_viz.h"
 #include "dj/dj_engine.h"
 #include "scene3d/ball_colors.h"
 
+#include <QApplication>
 #include <QColor>
 
 void wireDJ(ShellSpaceMonitor& hub) {
@@ -19,4 +21,5 @@ void wireDJ(ShellSpaceMonitor& hub) {
   deckBallRules.pumps.fill(deckBallPumps);
   tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { TALVENDJEngine::shared().eject(slot); });
   tabHandoverSteps.clearDJDecks.fill([] { TALVENDJEngine::shared().clearDJDecks(); });
+  djDropBeep.fill([] { QApplication::beep(); });
 }

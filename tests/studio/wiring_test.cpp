@@ -14,6 +14,7 @@
 #include "core/rig_state.h"
 #include "core/scan_track.h"
 #include "core/session_report.h"
+#include "dj/deck_drop_target.h"
 #include "dj/setlist_codec.h"
 #include "dj/setlists.h"
 #include "engine/engine.h"
@@ -79,6 +80,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> wiredHooks() {
       {"deckBallRules", [] { return deckBallRules.owns.isFilled() && deckBallRules.colorKey.isFilled(); }},
       {"ejectDJDeck", [] { return tabHandoverSteps.ejectDJDeck.isFilled(); }},
       {"clearDJDecks", [] { return tabHandoverSteps.clearDJDecks.isFilled(); }},
+      {"djDropBeep", [] { return djDropBeep.isFilled(); }},
   };
 }
 
