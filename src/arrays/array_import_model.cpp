@@ -2,15 +2,11 @@
 
 #include "arrays/preview_slot.h"
 #include "core/dialogs.h"
-#include "core/folders.h"
 #include "core/localized_text.h"
 #include "core/log.h"
-#include "core/slots.h"
-#include "platform/dispatch.h"
 #include "project/edit_project.h"
 
 #include <QFile>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -23,8 +19,7 @@ constexpr int kPulseMs = 300;
 
 ArrayImportModel::ArrayImportModel(EditProject& edit, Presets presets,
                                    std::function<void(const QString& id)> openWindow, QObject* parent)
-    : QObject(parent),
-      edit_(edit),
+    : ArrayImportBase(edit, QStringLiteral("arr_"), parent),
       presets_(std::move(presets)),
       openWindow_(std::move(openWindow)),
       array_(TALVENMicArray::builtIns().front()) {
@@ -39,46 +34,10 @@ ArrayImportModel::ArrayImportModel(EditProject& edit, Presets presets,
 
 ArrayImportModel::~ArrayImportModel() { TALVENMicArray::preview(std::nullopt); }
 
-void ArrayImportModel::announceList() {
-  Q_EMIT listChanged();
-  Q_EMIT changed();
-}
-
-int ArrayImportModel::channelCount(const QString& file) const {
-  const auto it = chans_.find(file);
-  return it == chans_.end() ? 0 : it->second;
-}
-
 void ArrayImportModel::setArray(const TALVENMicArray& array) {
   array_ = array;
   refreshStatus();
   announceList();  // the rows' directions follow the array
-}
-
-void ArrayImportModel::select(const std::optional<QString>& file) {
-  if (sel_ == file) return;
-  sel_ = file;
-  announceList();
-}
-
-void ArrayImportModel::setYaw(double degrees) {
-  yaw_ = degrees;
-  Q_EMIT changed();
-}
-
-void ArrayImportModel::setPitch(double degrees) {
-  pitch_ = degrees;
-  Q_EMIT changed();
-}
-
-void ArrayImportModel::setRoll(double degrees) {
-  roll_ = degrees;
-  Q_EMIT changed();
-}
-
-void ArrayImportModel::setSizePct(double percent) {
-  sizePct_ = percent;
-  Q_EMIT changed();
 }
 
 const TLVStemFeatures* ArrayImportModel::features(const QString& file) const {
@@ -105,19 +64,13 @@ TALVENCapsule ArrayImportModel::directionAt(qsizetype position) const {
   return position >= 0 && size_t(position) < directions.size() ? directions[size_t(position)] : TALVENCapsule{};
 }
 
-bool ArrayImportModel::canImport() const { return files_.size() == array_.channels && !busy_; }
+int ArrayImportModel::channelsNeeded() const { return array_.channels; }
 
 std::optional<int> ArrayImportModel::highlightIndex() const {
   if (!sel_) return std::nullopt;
   const qsizetype i = files_.indexOf(*sel_);
   return i < 0 ? std::nullopt : std::optional<int>(int(i));
 }
-
-double ArrayImportModel::targetRadius() const {
-  return TALVENMicArray::sphereRadius(QString::fromStdString(edit_.worldShape()), edit_.worldRadiusM(), sizePct_);
-}
-
-bool ArrayImportModel::hasWorld() const { return !edit_.worldShape().empty(); }
 
 void ArrayImportModel::appear() {
   arrays_ = TALVENMicArray::all();
@@ -163,24 +116,9 @@ void ArrayImportModel::openArrayEditor() {
   if (openWindow_) openWindow_(QStringLiteral("arrayEditor"));
 }
 
-void ArrayImportModel::pickFolder() {
-  TALVENFolderPanel panel;
-  panel.prompt = talvenLocalized(QStringLiteral("adm.pick.folder.ok"));
-  panel.message = talvenLocalized(QStringLiteral("arr_pick_msg"));
-  if (const std::optional<QString> chosen = talvenDialogs().chooseFolder(panel)) setFolder(*chosen);
-}
-
-void ArrayImportModel::setFolder(const QString& folder) {
-  folder_ = folder;
-  loadFolder();
-}
-
 void ArrayImportModel::loadFolder() {
   if (!folder_) return;
-  files_ = TALVENMicArray::audioFiles(*folder_);
-  chans_.clear();
-  for (const QString& file : files_) chans_[file] = TALVENMicArray::channelCount(file);
-  sel_ = files_.isEmpty() ? std::nullopt : std::optional<QString>(files_.front());
+  listFolder();
   if (files_.size() != array_.channels) {
     const auto fitting = std::find_if(arrays_.begin(), arrays_.end(),
                                       [this](const TALVENMicArray& a) { return a.channels == files_.size(); });
@@ -226,32 +164,6 @@ void ArrayImportModel::takeFeatures(const QStringList& run, int index, const TLV
     const std::vector<bool> marks = TALVENMicArray::splitSignalIdle(levels);
     for (qsizetype k = 0; k < run.size(); ++k) signal_[run[k]] = marks[size_t(k)];
   }
-  announceList();
-}
-
-void ArrayImportModel::moveFiles(const QList<int>& sources, int destination) {
-  QStringList moved, kept;
-  int before = 0;  // moved entries that stood before the destination
-  for (qsizetype i = 0; i < files_.size(); ++i) {
-    if (sources.contains(int(i))) {
-      moved << files_[i];
-      if (i < destination) ++before;
-    } else {
-      kept << files_[i];
-    }
-  }
-  const qsizetype at = std::clamp<qsizetype>(destination - before, 0, kept.size());
-  for (qsizetype k = 0; k < moved.size(); ++k) kept.insert(at + k, moved[k]);
-  files_ = kept;
-  announceList();
-}
-
-void ArrayImportModel::moveSelection(int delta) {
-  if (!sel_) return;
-  const qsizetype i = files_.indexOf(*sel_);
-  const qsizetype j = i + delta;
-  if (i < 0 || j < 0 || j >= files_.size()) return;
-  files_.swapItemsAt(i, j);
   announceList();
 }
 
@@ -309,46 +221,10 @@ void ArrayImportModel::exportTemplate() {
   setStatus(talvenLocalized(QStringLiteral("arr_tpl_saved")));
 }
 
-void ArrayImportModel::setStatus(const QString& status) {
-  status_ = status;
-  Q_EMIT changed();
-}
-
-void ArrayImportModel::runImport() {
-  if (!folder_ || files_.size() != array_.channels || busy_) return;
-  const std::optional<QString> projectFolder = askForProjectFolder();
-  if (!projectFolder) return;
-  busy_ = true;
-  setStatus(talvenLocalized(QStringLiteral("arr_working")));
-  edit_.resetProject(*projectFolder);
-
-  // Linking is quick, but a copy across file systems and the rows' peaks read
-  // every file whole: both run on the pool, so the window keeps drawing.
-  QPointer<ArrayImportModel> self(this);
-  dispatchGlobal([self, files = files_, folder = *projectFolder, array = array_, label = array_.rowLabel(),
-                  yaw = yaw_, pitch = pitch_, roll = roll_, radius = targetRadius()] {
-    const QStringList staged = TALVENMicArray::stageIntoTracks(files, folder);
-    const bool complete = staged.size() == files.size();
-    std::vector<TLVADMClass> rows;
-    if (complete) rows = TALVENMicArray::placementRows(array, label, staged, yaw, pitch, roll, radius);
-    dispatchMain([self, complete, rows = std::move(rows)]() mutable {
-      if (!self) return;
-      if (!complete) {
-        self->busy_ = false;
-        self->setStatus(talvenLocalized(QStringLiteral("arr_stage_failed")));
-        return;
-      }
-      self->edit_.importRows(std::move(rows), [self](bool success) {
-        if (self) self->finishImport(success);
-      });
-    });
-  });
-}
-
-void ArrayImportModel::finishImport(bool success) {
-  busy_ = false;
-  setStatus(talvenLocalized(success ? QStringLiteral("arr_done") : QStringLiteral("arr_failed")));
-  if (!success) return;
-  onProjectChanged();
-  Q_EMIT finished();
+ArrayImportBase::RowMaker ArrayImportModel::rowMaker() const {
+  // The label is looked up here: the language's texts are read on the main thread only.
+  return [array = array_, label = array_.rowLabel(), yaw = yaw_, pitch = pitch_, roll = roll_,
+          radius = targetRadius()](const QStringList& staged) {
+    return TALVENMicArray::placementRows(array, label, staged, yaw, pitch, roll, radius);
+  };
 }

@@ -6,13 +6,11 @@
 // project's tracks folder and imported as placed objects. The view binds to it
 // and forwards the user's actions. Main thread; the staging and the rows' peak
 // reading run on the pool while `busy` holds.
+#include "arrays/array_import_base.h"
 #include "arrays/mic_array.h"
 #include "project/stem_features.h"
 #include "stems/stem_analyzer.h"
 
-#include <QObject>
-#include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -21,9 +19,7 @@
 #include <optional>
 #include <vector>
 
-class EditProject;
-
-class ArrayImportModel : public QObject {
+class ArrayImportModel : public ArrayImportBase {
   Q_OBJECT
 
  public:
@@ -40,26 +36,6 @@ class ArrayImportModel : public QObject {
   const std::vector<TALVENMicArray>& arrays() const { return arrays_; }
   const TALVENMicArray& array() const { return array_; }
   void setArray(const TALVENMicArray& array);
-  const std::optional<QString>& folder() const { return folder_; }
-  const QStringList& files() const { return files_; }
-  // The file's channel count from the last loading; 0 when unreadable or unknown.
-  int channelCount(const QString& file) const;
-  const std::optional<QString>& selection() const { return sel_; }
-  void select(const std::optional<QString>& file);
-  double yaw() const { return yaw_; }
-  double pitch() const { return pitch_; }
-  double roll() const { return roll_; }
-  double sizePct() const { return sizePct_; }
-  // While a slider is dragged the angle follows it; at the release it snaps.
-  void setYaw(double degrees);
-  void setPitch(double degrees);
-  void setRoll(double degrees);
-  void setSizePct(double percent);
-  void snapYaw() { setYaw(TALVENMicArray::snapAngle(yaw_)); }
-  void snapPitch() { setPitch(TALVENMicArray::snapAngle(pitch_)); }
-  void snapRoll() { setRoll(TALVENMicArray::snapAngle(roll_)); }
-  bool busy() const { return busy_; }
-  const QString& status() const { return status_; }
   // The file the preview plays, as of the last pulse or preview action.
   const std::optional<QString>& playing() const { return playing_; }
 
@@ -77,13 +53,8 @@ class ArrayImportModel : public QObject {
   TALVENCapsule directionAt(qsizetype position) const;
 
   // --- derived ---
-  // As many listed files as the array has channels, and no import running.
-  bool canImport() const;
   // The position of the selection in the list.
   std::optional<int> highlightIndex() const;
-  // The project's world radius (5 m without a world) × the size.
-  double targetRadius() const;
-  bool hasWorld() const;
 
   // --- actions ---
   // The window shows: the arrays read, the preset array chosen, the preset folder loaded.
@@ -94,17 +65,10 @@ class ArrayImportModel : public QObject {
   // again and the chosen one is replaced by its saved version.
   void windowBecameKey();
   void openArrayEditor();
-  // The folder panel; a chosen folder is loaded.
-  void pickFolder();
-  void setFolder(const QString& folder);
   // The folder's audio files in name order, their channel counts, an array of
   // that many channels chosen, the count in the status, the measuring started;
   // also "reset order".
-  void loadFolder();
-  // The list's drag: the files at the offsets go before the one at destination.
-  void moveFiles(const QList<int>& sources, int destination);
-  // Swaps the selected file with its neighbour (-1 up, +1 down).
-  void moveSelection(int delta);
+  void loadFolder() override;
   void removeFile(const QString& file);
   void removeSelection();
   // Removes every listed file marked idle.
@@ -115,18 +79,10 @@ class ArrayImportModel : public QObject {
   void togglePreview(const QString& file);
   // Saves the array as a template file through a save panel in the library.
   void exportTemplate();
-  // Asks for the project folder, resets the project to it, stages the files
-  // into its tracks folder and imports the placed rows.
-  void runImport();
 
- Q_SIGNALS:
-  // Any state changed.
-  void changed();
-  // What the channel list shows changed (files, order, selection, counts,
-  // measurements, marks, the preview, the measuring).
-  void listChanged();
-  // The import is done: the window closes.
-  void finished();
+ protected:
+  int channelsNeeded() const override;
+  RowMaker rowMaker() const override;
 
  private:
   void pulseTick();
@@ -134,22 +90,11 @@ class ArrayImportModel : public QObject {
   void analyze();
   void takeFeatures(const QStringList& run, int index, const TLVStemFeatures& features);
   void updatePlaying();
-  void setStatus(const QString& status);
-  void finishImport(bool success);
-  void announceList();
 
-  EditProject& edit_;
   Presets presets_;
   std::function<void(const QString& id)> openWindow_;
   std::vector<TALVENMicArray> arrays_;
   TALVENMicArray array_;
-  std::optional<QString> folder_;
-  QStringList files_;
-  std::map<QString, int> chans_;
-  std::optional<QString> sel_;
-  double yaw_ = 0, pitch_ = 0, roll_ = 0, sizePct_ = 100;
-  bool busy_ = false;
-  QString status_;
   TALVENStemAnalyzer analyzer_;
   // Keyed by file: entries of files dropped from the list stay and are ignored.
   std::map<QString, TLVStemFeatures> feats_;

@@ -19,7 +19,6 @@ struct TALVENZylia {
 
   // The 19 capsule directions in capsule order.
   static const std::vector<TALVENCapsule>& capsules();
-  static QStringList audioFiles(const QString& folder) { return TALVENMicArray::audioFiles(folder); }
   static int channelCount(const QString& file) { return TALVENMicArray::channelCount(file); }
   static double snapAngle(double angle) { return TALVENMicArray::snapAngle(angle); }
   static double sphereRadius(const QString& worldShape, double worldRadiusM, double sizePct) {

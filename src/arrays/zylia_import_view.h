@@ -3,18 +3,13 @@
 // fix which file is which capsule, turn and size the array over its drawing,
 // listen to single files and import. Binds to ZyliaImportModel; closes its
 // window when the import is done or cancelled. Main thread.
-#include <QWidget>
+#include "arrays/array_import_frame.h"
 
 class EditProject;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QSlider;
-class QStackedWidget;
 class ZyliaImportModel;
 class ZyliaStageView;
 
-class ZyliaImportView : public QWidget {
+class ZyliaImportView : public ArrayImportFrame {
   Q_OBJECT
 
  public:
@@ -26,27 +21,11 @@ class ZyliaImportView : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  QWidget* buildHeader();
-  QWidget* buildFileColumn();
+  ZyliaImportView(ZyliaImportModel* model, QWidget* parent);
   QWidget* buildSettingsColumn();
-  QWidget* buildBottomBar();
-  QWidget* angleRow(const char* label, const char* help, const char* name, double (ZyliaImportModel::*get)() const,
-                    void (ZyliaImportModel::*set)(double), void (ZyliaImportModel::*snap)());
+  QWidget* fileRow(qsizetype position, const QString& file);
   void refresh();
-  void refreshList();
-  void closeWindow();
 
   ZyliaImportModel* model_;
-  QPushButton* resetOrder_ = nullptr;
-  QStackedWidget* listStack_ = nullptr;
-  QListWidget* list_ = nullptr;
   ZyliaStageView* stage_ = nullptr;
-  QSlider* size_ = nullptr;
-  QLabel* sizeValue_ = nullptr;
-  QLabel* radius_ = nullptr;
-  QLabel* noWorld_ = nullptr;
-  QLabel* status_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QPushButton* import_ = nullptr;
-  bool rebuildingList_ = false;
 };

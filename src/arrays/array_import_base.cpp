@@ -1,0 +1,156 @@
+#include "arrays/array_import_base.h"
+
+#include "arrays/mic_array.h"
+#include "core/dialogs.h"
+#include "core/folders.h"
+#include "core/localized_text.h"
+#include "core/slots.h"
+#include "platform/dispatch.h"
+#include "project/edit_project.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+ArrayImportBase::ArrayImportBase(EditProject& edit, QString keyPrefix, QObject* parent)
+    : QObject(parent), edit_(edit), keyPrefix_(std::move(keyPrefix)) {}
+
+QString ArrayImportBase::text(const char* name) const { return talvenLocalized(keyPrefix_ + QLatin1String(name)); }
+
+void ArrayImportBase::announceList() {
+  Q_EMIT listChanged();
+  Q_EMIT changed();
+}
+
+int ArrayImportBase::channelCount(const QString& file) const {
+  const auto it = chans_.find(file);
+  return it == chans_.end() ? 0 : it->second;
+}
+
+void ArrayImportBase::select(const std::optional<QString>& file) {
+  if (sel_ == file) return;
+  sel_ = file;
+  announceList();
+}
+
+void ArrayImportBase::setYaw(double degrees) {
+  yaw_ = degrees;
+  Q_EMIT changed();
+}
+
+void ArrayImportBase::setPitch(double degrees) {
+  pitch_ = degrees;
+  Q_EMIT changed();
+}
+
+void ArrayImportBase::setRoll(double degrees) {
+  roll_ = degrees;
+  Q_EMIT changed();
+}
+
+void ArrayImportBase::setSizePct(double percent) {
+  sizePct_ = percent;
+  Q_EMIT changed();
+}
+
+void ArrayImportBase::snapYaw() { setYaw(TALVENMicArray::snapAngle(yaw_)); }
+void ArrayImportBase::snapPitch() { setPitch(TALVENMicArray::snapAngle(pitch_)); }
+void ArrayImportBase::snapRoll() { setRoll(TALVENMicArray::snapAngle(roll_)); }
+
+double ArrayImportBase::targetRadius() const {
+  return TALVENMicArray::sphereRadius(QString::fromStdString(edit_.worldShape()), edit_.worldRadiusM(), sizePct_);
+}
+
+bool ArrayImportBase::hasWorld() const { return !edit_.worldShape().empty(); }
+
+bool ArrayImportBase::canImport() const { return files_.size() == channelsNeeded() && !busy_; }
+
+void ArrayImportBase::pickFolder() {
+  TALVENFolderPanel panel;
+  panel.prompt = talvenLocalized(QStringLiteral("adm.pick.folder.ok"));
+  panel.message = text("pick_msg");
+  if (const std::optional<QString> chosen = talvenDialogs().chooseFolder(panel)) setFolder(*chosen);
+}
+
+void ArrayImportBase::setFolder(const QString& folder) {
+  folder_ = folder;
+  loadFolder();
+}
+
+void ArrayImportBase::listFolder() {
+  files_ = TALVENMicArray::audioFiles(*folder_);
+  chans_.clear();
+  for (const QString& file : files_) chans_[file] = TALVENMicArray::channelCount(file);
+  sel_ = files_.isEmpty() ? std::nullopt : std::optional<QString>(files_.front());
+}
+
+void ArrayImportBase::moveSelection(int delta) {
+  if (!sel_) return;
+  const qsizetype i = files_.indexOf(*sel_);
+  const qsizetype j = i + delta;
+  if (i < 0 || j < 0 || j >= files_.size()) return;
+  files_.swapItemsAt(i, j);
+  announceList();
+}
+
+void ArrayImportBase::moveFiles(const QList<int>& sources, int destination) {
+  QStringList moved, kept;
+  int before = 0;  // moved entries that stood before the destination
+  for (qsizetype i = 0; i < files_.size(); ++i) {
+    if (sources.contains(int(i))) {
+      moved << files_[i];
+      if (i < destination) ++before;
+    } else {
+      kept << files_[i];
+    }
+  }
+  const qsizetype at = std::clamp<qsizetype>(destination - before, 0, kept.size());
+  for (qsizetype k = 0; k < moved.size(); ++k) kept.insert(at + k, moved[k]);
+  files_ = kept;
+  announceList();
+}
+
+void ArrayImportBase::setStatus(const QString& status) {
+  status_ = status;
+  Q_EMIT changed();
+}
+
+void ArrayImportBase::runImport() {
+  if (!folder_ || !canImport()) return;
+  const std::optional<QString> projectFolder = askForProjectFolder();
+  if (!projectFolder) return;
+  busy_ = true;
+  setStatus(text("working"));
+  edit_.resetProject(*projectFolder);
+
+  // The rows name their files by name only inside the project's tracks folder,
+  // so the recording is staged there first (linked, or copied across file
+  // systems). A copy and the rows' peaks read every file whole: both run on
+  // the pool, so the window keeps drawing.
+  QPointer<ArrayImportBase> self(this);
+  dispatchGlobal([self, files = files_, folder = *projectFolder, makeRows = rowMaker()] {
+    const QStringList staged = TALVENMicArray::stageIntoTracks(files, folder);
+    const bool complete = staged.size() == files.size();
+    std::vector<TLVADMClass> rows;
+    if (complete) rows = makeRows(staged);
+    dispatchMain([self, complete, rows = std::move(rows)]() mutable {
+      if (!self) return;
+      if (!complete) {
+        self->busy_ = false;
+        self->setStatus(self->text("stage_failed"));
+        return;
+      }
+      self->edit_.importRows(std::move(rows), [self](bool success) {
+        if (self) self->finishImport(success);
+      });
+    });
+  });
+}
+
+void ArrayImportBase::finishImport(bool success) {
+  busy_ = false;
+  setStatus(text(success ? "done" : "failed"));
+  if (!success) return;
+  onProjectChanged();
+  Q_EMIT finished();
+}
