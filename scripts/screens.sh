@@ -415,6 +415,14 @@ shot_array_import() {
     "$build/tests/arrays/test_arrays" --gtest_filter='ArrayImport.Screens' >/dev/null
 }
 
+# The array editor with a custom array and a selected capsule, and its paste
+# sheet with a table: array-editor.png, array-editor-paste.png, each with its -de twin.
+shot_array_editor() {
+  cmake --build "$build" --target test_arrays
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayEditor.Screens' >/dev/null
+}
+
 # The lift windows: dist-editor.png (Stage 1, the mid/side items),
 # dist-editor-generic.png (the eight-item ring), lift-split-empty.png,
 # lift-split-form.png (a source at 44.1 kHz with its error), lift-split-running.png
@@ -470,6 +478,7 @@ shots=(
   shot_upmix
   shot_arrays
   shot_array_import
+  shot_array_editor
   shot_lift
   shot_player_video
   shot_player_transport

@@ -1,5 +1,6 @@
 #include "arrays/array_import_base.h"
 
+#include "arrays/list_move.h"
 #include "arrays/mic_array.h"
 #include "core/dialogs.h"
 #include "core/folders.h"
@@ -9,8 +10,6 @@
 #include "project/edit_project.h"
 
 #include <QPointer>
-
-#include <algorithm>
 
 ArrayImportBase::ArrayImportBase(EditProject& edit, QString keyPrefix, QObject* parent)
     : QObject(parent), edit_(edit), keyPrefix_(std::move(keyPrefix)) {}
@@ -94,19 +93,9 @@ void ArrayImportBase::moveSelection(int delta) {
 }
 
 void ArrayImportBase::moveFiles(const QList<int>& sources, int destination) {
-  QStringList moved, kept;
-  int before = 0;  // moved entries that stood before the destination
-  for (qsizetype i = 0; i < files_.size(); ++i) {
-    if (sources.contains(int(i))) {
-      moved << files_[i];
-      if (i < destination) ++before;
-    } else {
-      kept << files_[i];
-    }
-  }
-  const qsizetype at = std::clamp<qsizetype>(destination - before, 0, kept.size());
-  for (qsizetype k = 0; k < moved.size(); ++k) kept.insert(at + k, moved[k]);
-  files_ = kept;
+  QStringList moved;
+  for (const int i : movedOrder(int(files_.size()), sources, destination)) moved << files_[i];
+  files_ = moved;
   announceList();
 }
 

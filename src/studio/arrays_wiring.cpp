@@ -1,4 +1,5 @@
 #include "app/window_registry.h"
+#include "arrays/array_editor_view.h"
 #include "arrays/array_import_view.h"
 #include "arrays/zylia_import_view.h"
 #include "studio/wiring.h"
@@ -12,6 +13,8 @@ void registerArrayWindows(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("arrayImport"), [opener](const TALVENWindowContext& context) -> QWidget* {
     return new ArrayImportView(*context.edit, {context.presetFolder, context.presetArray}, opener);
   });
+  windows.registerContent(QStringLiteral("arrayEditor"),
+                          [](const TALVENWindowContext&) -> QWidget* { return new ArrayEditorView; });
   windows.registerContent(QStringLiteral("zyliaImport"), [](const TALVENWindowContext& context) -> QWidget* {
     return new ZyliaImportView(*context.edit);
   });
