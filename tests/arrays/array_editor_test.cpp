@@ -237,9 +237,19 @@ TEST_F(ArrayEditor, DeletePickAndOrderBounds) {
   choose(0);
   EXPECT_EQ(model().a().name, "Mine");
 
+  // The list's drag moves capsules of a custom array and nothing of a locked one.
+  ASSERT_EQ(list()->dragDropMode(), QAbstractItemView::InternalMove);
+  model().moveCapsules({1}, 0);
+  EXPECT_EQ(model().a().capsules, (std::vector<TALVENCapsule>{{-30, 40}, {10, 20}}));
+  EXPECT_EQ(row(0)->findChild<QLineEdit*>("az")->text(), QLocale().toString(-30.0));
+
   click("delete");
   EXPECT_FALSE(QFile::exists(library() + "/mine.json"));
   EXPECT_EQ(model().a(), TALVENMicArray::builtIns().front());
+  EXPECT_EQ(list()->dragDropMode(), QAbstractItemView::NoDragDrop);
+  const std::vector<TALVENCapsule> locked = model().a().capsules;
+  model().moveCapsules({1}, 0);
+  EXPECT_EQ(model().a().capsules, locked);
   EXPECT_EQ(find<QLabel>("status")->text(), "Deleted.");
   EXPECT_EQ(pickerTexts().size(), 6);
 }
