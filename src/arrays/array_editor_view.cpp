@@ -98,14 +98,7 @@ ArrayEditorView::ArrayEditorView(QWidget* parent) : QWidget(parent), model_(new 
   connect(model_, &ArrayEditorModel::changed, this, &ArrayEditorView::refresh);
   connect(model_, &ArrayEditorModel::capsulesChanged, this, &ArrayEditorView::refreshCapsules);
   keepStyled(*this, [this] {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
-    p.setColor(QPalette::Highlight, themeColor(QStringLiteral("accent")));
-    setPalette(p);
-    QPalette listPalette = list_->palette();
-    listPalette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
-    listPalette.setColor(QPalette::Base, themeColor(QStringLiteral("surface")));
-    list_->setPalette(listPalette);
+    paintWindow(*this, *list_);
     refreshCapsules();
     refresh();
   });

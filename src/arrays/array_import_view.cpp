@@ -107,15 +107,7 @@ ArrayImportView::ArrayImportView(ArrayImportModel* model, QWidget* parent)
     if (focused) model_->windowBecameKey();
   });
   keepStyled(*this, [this] {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
-    p.setColor(QPalette::Highlight, themeColor(QStringLiteral("accent")));
-    setPalette(p);
-    // The selected row in a shade of the accent, so that its texts and bar still read.
-    QPalette listPalette = list_->palette();
-    listPalette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
-    listPalette.setColor(QPalette::Base, themeColor(QStringLiteral("surface")));
-    list_->setPalette(listPalette);
+    paintWindow(*this, *list_);
     refresh();
     refreshList();
   });

@@ -5,6 +5,7 @@
 #include "core/localized_text.h"
 #include "core/number_text.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -60,6 +61,17 @@ QFrame* divider(QFrame::Shape shape) {
     f->setPalette(p);
   });
   return f;
+}
+
+void paintWindow(QWidget& window, QAbstractItemView& list) {
+  QPalette p = window.palette();
+  p.setColor(QPalette::Window, themeColor(QStringLiteral("base")));
+  p.setColor(QPalette::Highlight, themeColor(QStringLiteral("accent")));
+  window.setPalette(p);
+  QPalette listPalette = list.palette();
+  listPalette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
+  listPalette.setColor(QPalette::Base, themeColor(QStringLiteral("surface")));
+  list.setPalette(listPalette);
 }
 
 QString formatted(const char* format, double value) { return QString::fromStdString(formatC(format, value)); }

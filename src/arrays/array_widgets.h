@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QString>
 
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +23,10 @@ QPushButton* linkButton(int pixels);
 void colourLink(QPushButton* link);
 // A thin line in a faint shade of "textDim".
 QFrame* divider(QFrame::Shape shape);
+// An array window's colours: "base" behind it, "accent" as its tint, its list
+// on "surface" with the selected row in a shade of the accent, so that the
+// row's texts still read. Call again on a theme change.
+void paintWindow(QWidget& window, QAbstractItemView& list);
 // A number through a printf format in the C locale.
 QString formatted(const char* format, double value);
 
