@@ -380,7 +380,8 @@ shot_dialogs() {
 # tools-fold-running.png (the run half-way),
 # tools-fold-results.png (the 5.1 run, its slots loaded),
 # tools-fold-results-stereo.png (a stereo mix),
-# tools-fold-error.png (a file that is no audio)
+# tools-fold-error.png (a file that is no audio),
+# tools-ref-empty.png, tools-ref-running.png, tools-ref-results.png (the reference pane)
 # and convert-info.png, each with its -de twin.
 shot_tools() {
   cmake --build "$build" --target test_studio

@@ -3,6 +3,7 @@
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
+#include "tools/reference/reference_view.h"
 #include "tools/upmix/upmix_view.h"
 
 void wireToolsTab() {
@@ -10,5 +11,6 @@ void wireToolsTab() {
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   toolsPaneBuilders["fold"] = [] { return new FoldView; };
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
+  toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -7,7 +7,10 @@
 // binaural, expert settings open), tools-fold-running.png (its run held
 // half-way), tools-fold-results.png (the 5.1 run's results, its slots loaded),
 // tools-fold-results-stereo.png (a stereo mix's), tools-fold-error.png (a file
-// that is no audio) and convert-info.png (the Convert tab's overview).
+// that is no audio), tools-ref-empty.png, tools-ref-running.png and
+// tools-ref-results.png (the reference pane fresh, measuring, and with a
+// master, three references, their charts, cards, advice and slots) and
+// convert-info.png (the Convert tab's overview).
 #include "analysis/ab_player.h"
 #include "analysis/ref_profile_store.h"
 #include "app/headless_scene.h"
@@ -35,6 +38,8 @@
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_model.h"
 #include "tools/fold/fold_view.h"
+#include "tools/reference/reference_model.h"
+#include "tools/reference/reference_view.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +94,7 @@ void scanInPane(ToolsTabView& tab, const QString& folder) {
   ASSERT_TRUE(testenv::processEventsUntil([pane] { return pane->model().scanned() && pane->model().busy().isEmpty(); }));
 }
 
-// A fold run that waits half-way until the picture of it is taken.
+// A run (of the fold or of the reference analysis) that waits half-way until the picture of it is taken.
 struct HeldFold {
   std::mutex lock;
   std::condition_variable opened;
@@ -119,10 +124,25 @@ TLVFoldRunWork heldWork(const std::shared_ptr<HeldFold>& gate) {
   };
 }
 
-// Drops the file on the pane as the window system delivers it: the drag enters, then drops.
-void dropOn(QWidget& pane, const std::string& file) {
+// The reference pane's analysis as the program runs it, waiting from half-way on while held.
+TLVRefMeasure heldMeasure(const std::shared_ptr<HeldFold>& gate) {
+  return [gate](const std::optional<std::string>& master, const std::vector<std::string>& references,
+                const std::optional<TLVCodecPreset>& codec, const TLVRefProgress& progress, float target) {
+    return measureReferenceSet(master, references, codec, [gate, progress](const QString& name, double fraction) {
+      progress(name, fraction);
+      if (fraction < 0.5) return;
+      std::unique_lock guard(gate->lock);
+      gate->opened.wait(guard, [&gate] { return !gate->held; });
+    }, target);
+  };
+}
+
+// Drops the files on the pane as the window system delivers them: the drag enters, then drops.
+void dropOn(QWidget& pane, const std::vector<std::string>& files) {
   QMimeData dropped;
-  dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  QList<QUrl> urls;
+  for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
+  dropped.setUrls(urls);
   QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&pane, &enter);
   QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
@@ -164,6 +184,30 @@ TEST(ToolsScreens, Pictures) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not audio");
   }
+  // A master and three references of the reference pane: noise shaped apart.
+  const std::string master = testenv::scratchFolder("tools_screens") + "/Night Drive (master).wav";
+  const std::vector<std::string> references = {testenv::scratchFolder("tools_screens") + "/Reference A.wav",
+                                               testenv::scratchFolder("tools_screens") + "/Reference B.wav",
+                                               testenv::scratchFolder("tools_screens") + "/Reference C.wav"};
+  {
+    uint32_t seed = 1;
+    const auto noise = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(int32_t(seed)) / 2147483648.0f;
+    };
+    const float shapes[4][2] = {{0.3f, 0.5f}, {0.2f, 0.8f}, {0.5f, 0.3f}, {0.1f, 0.6f}};
+    for (int file = 0; file < 4; ++file) {
+      std::vector<float> left(96000), right(96000);
+      float low = 0;
+      for (size_t i = 0; i < left.size(); ++i) {
+        const float white = noise();
+        low += 0.02f * (white - low);
+        left[i] = shapes[file][0] * white * 0.3f + shapes[file][1] * low * 2;
+        right[i] = 0.9f * left[i] + 0.1f * noise() * shapes[file][0];
+      }
+      testenv::writeFloatWav(file == 0 ? master : references[size_t(file - 1)], {left, right});
+    }
+  }
   // The fold pane of the tab, its run held half-way while the picture is taken.
   const auto held = std::make_shared<HeldFold>();
   toolsPaneBuilders["fold"] = [held] {
@@ -172,6 +216,7 @@ TEST(ToolsScreens, Pictures) {
     model->setParent(pane);
     return pane;
   };
+  toolsPaneBuilders["ref"] = [held] { return new ReferenceView(nullptr, heldMeasure(held)); };
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
@@ -203,7 +248,7 @@ TEST(ToolsScreens, Pictures) {
     auto* fold = qobject_cast<FoldView*>(tab->paneView());
     ASSERT_TRUE(fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-empty") + suffix);
-    dropOn(*fold, mix);
+    dropOn(*fold, {mix});
     ASSERT_EQ(fold->model().url(), QUrl::fromLocalFile(QString::fromStdString(mix)));
     QTest::mouseClick(fold->findChild<InspectorSegments*>(QStringLiteral("foldTarget"))->segment(QStringLiteral("binaural")),
                       Qt::LeftButton);
@@ -219,13 +264,29 @@ TEST(ToolsScreens, Pictures) {
     ASSERT_TRUE(testenv::processEventsUntil([fold] { return fold->model().done() && fold->model().busy().isEmpty(); }));
     listenTo(*fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-results") + suffix);
-    dropOn(*fold, stereo);
+    dropOn(*fold, {stereo});
     runAndListen(*fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-results-stereo") + suffix);
-    dropOn(*fold, notes);
+    dropOn(*fold, {notes});
     runAndListen(*fold);
     testenv::saveScreen(view, QStringLiteral("tools-fold-error") + suffix);
     TALVENABPlayer::shared().stop();
+
+    QTest::mouseClick(tab->button(QStringLiteral("ref")), Qt::LeftButton);
+    auto* ref = qobject_cast<ReferenceView*>(tab->paneView());
+    ASSERT_TRUE(ref);
+    testenv::saveScreen(view, QStringLiteral("tools-ref-empty") + suffix);
+    dropOn(*ref, {master});
+    held->hold();
+    dropOn(*ref->findChild<QWidget*>(QStringLiteral("fileRow")), references);
+    ASSERT_TRUE(testenv::processEventsUntil([ref] { return ref->model().prog() >= 0.5; }));
+    testenv::saveScreen(view, QStringLiteral("tools-ref-running") + suffix);
+    held->release();
+    ASSERT_TRUE(testenv::processEventsUntil([ref] { return ref->model().busy().isEmpty(); }));
+    QTest::mouseClick(ref->findChild<QPushButton*>(QStringLiteral("rf_load_audio")), Qt::LeftButton);
+    ASSERT_TRUE(testenv::processEventsUntil([ref] { return ref->model().busy().isEmpty(); }));
+    testenv::saveScreen(view, QStringLiteral("tools-ref-results") + suffix);
+    TALVENABPlayer::shared().load({}, 2, 48000);
 
     QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
     auto* host = qobject_cast<ConvertTabHost*>(view.content());

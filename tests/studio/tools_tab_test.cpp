@@ -1,7 +1,8 @@
 // The running studio's Tools tab, reached through the main window's tab bar:
 // it opens on "stemdoc" every time it is entered, its Ctrl keys select panes
 // before the menu's keys of the same name (only while the tab is shown), its
-// panes come from the builder table, and leaving it stops the A/B player; in
+// panes come from the builder table (the reference pane on the shared A/B
+// player), and leaving it stops the A/B player; in
 // the fold pane Ctrl+S saves the pane's report and Space plays the A/B player,
 // while elsewhere Space stays the transport's.
 #include "analysis/ab_player.h"
@@ -20,6 +21,7 @@
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_model.h"
 #include "tools/fold/fold_view.h"
+#include "tools/reference/reference_view.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,10 @@ TEST(ToolsTab, TheFoldPaneWorksOnTheStudiosStoreAndPlayerAndStopsItWhenLeft) {
   QTest::mouseClick(tab->button(QStringLiteral("ref")), Qt::LeftButton);
   EXPECT_FALSE(fold);
   EXPECT_FALSE(player.playing());
+  // The reference pane listens on the same player.
+  auto* reference = qobject_cast<ReferenceView*>(tab->paneView());
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(&reference->model().player(), &TALVENABPlayer::shared());
 }
 
 TEST(ToolsTab, InTheFoldPaneCtrlSSavesItsReportAndSpacePlaysItsSlots) {

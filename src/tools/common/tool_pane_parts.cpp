@@ -18,11 +18,11 @@
 
 namespace {
 
-void paintPlate(QWidget& widget, const QColor& fill, const QColor& outline) {
+void paintPlate(QWidget& widget, const QColor& fill, const QColor& outline, qreal radius = 8) {
   QPainter painter(&widget);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   painter.fillPath(shape, fill);
   if (outline.alpha() == 0) return;
   painter.setPen(QPen(outline, 1));
@@ -90,7 +90,14 @@ ToolCard::ToolCard(ToolColour fill, ToolColour outline, QWidget* parent)
   keepStyled(*this, [this] { update(); });
 }
 
-void ToolCard::paintEvent(QPaintEvent*) { paintPlate(*this, fill_(), outline_ ? outline_() : QColor(Qt::transparent)); }
+void ToolCard::setRadius(qreal radius) {
+  radius_ = radius;
+  update();
+}
+
+void ToolCard::paintEvent(QPaintEvent*) {
+  paintPlate(*this, fill_(), outline_ ? outline_() : QColor(Qt::transparent), radius_);
+}
 
 ToolSettingsCard::ToolSettingsCard(QWidget* parent)
     : ToolCard(toolRole(QStringLiteral("surface")), toolRole(QStringLiteral("line")), parent) {

@@ -56,12 +56,14 @@ using ToolColour = std::function<QColor()>;
 // The colour of a theme role, looked up at each paint.
 ToolColour toolRole(const QString& role);
 
-// A rounded plate (radius 8) behind its content: filled, and outlined 1 wide
-// when an outline is given. Its content goes into a layout of the caller's.
+// A rounded plate (radius 8 unless set) behind its content: filled, and
+// outlined 1 wide when an outline is given. Its content goes into a layout of
+// the caller's.
 class ToolCard : public QWidget {
   Q_OBJECT
  public:
   explicit ToolCard(ToolColour fill, ToolColour outline = {}, QWidget* parent = nullptr);
+  void setRadius(qreal radius);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,6 +71,7 @@ class ToolCard : public QWidget {
  private:
   ToolColour fill_;
   ToolColour outline_;
+  qreal radius_ = 8;
 };
 
 // The settings, 8 apart, padded 12, on a "surface" plate outlined in "line".

@@ -37,6 +37,9 @@ constexpr SymbolSource toolSymbols[] = {
     {"largecircle.fill.circle", "", ":/tool_symbols/tools/largecircle-fill-circle.svg"},
     {"play.fill", "", ":/tool_symbols/react/play-fill.svg"},
     {"pause.fill", "", ":/tool_symbols/react/pause-fill.svg"},
+    {"music.note", "", ":/tool_symbols/tools/music-note.svg"},
+    {"waveform.circle.fill", "", ":/tool_symbols/tools/waveform-circle-fill.svg"},
+    {"plus", "", ":/tool_symbols/main/plus.svg"},
 };
 
 }  // namespace
