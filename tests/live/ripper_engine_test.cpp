@@ -1,5 +1,6 @@
 // The recorder on the JACK test server, with a JackTonePlayer as the device:
-// its refusals and failures by their texts; armed channels naming the files;
+// its refusals and failures by their texts, the server's own refusals among
+// them; armed channels naming the files;
 // a take equal to the played ramp in 24 bits (NumPy, ffprobe); a 44.1 kHz
 // capture written at 48 kHz (sox); old takes out of the way (trash-list);
 // owners that cannot end each other's takes.
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <filesystem>
+#include <jack/jack.h>
 #include <numbers>
 
 namespace fs = std::filesystem;
@@ -105,6 +107,47 @@ TEST(RipperEngine, RefusalsAndFailuresSayWhatHappened) {
   EXPECT_EQ(engine.start("a", idOf("ToneA"), 16, {0, 1}, q(locked), "take", false, 0, 48000), "writer create failed");
   EXPECT_FALSE(engine.recording());
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+namespace {
+
+// A program that has registered its output but not started (the server
+// connects no port of an inactive client).
+struct InactiveClient {
+  explicit InactiveClient(const char* name)
+      : client(jack_client_open(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
+    if (client) jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  }
+  ~InactiveClient() {
+    if (client) jack_client_close(client);
+  }
+  jack_client_t* client;
+};
+
+}  // namespace
+
+// The server refuses the connection to a device whose program has registered
+// its outputs but not started: "start failed", the engine idle and the capture
+// client gone; once the program runs, the take starts.
+TEST(RipperEngine, AConnectionTheServerRefusesFailsTheStart) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  RipperEngine engine;
+  const QString folder = q(freshFolder("rip-refused-connection"));
+  {
+    const InactiveClient idle("Idle");
+    ASSERT_TRUE(idle.client);
+    EXPECT_EQ(engine.start("a", idOf("Idle"), 1, {0}, folder, "take", false, 0, 48000), "start failed");
+    EXPECT_FALSE(engine.recording() || engine.monitoring());
+    const char** ours = jack_get_ports(idle.client, "^talven Rip", nullptr, 0);
+    EXPECT_EQ(ours, nullptr) << ours[0];
+    jack_free(ours);
+  }
+  const JackTonePlayer idle("Idle", 1);
+  ASSERT_TRUE(idle.ok());
+  EXPECT_EQ(engine.start("a", idOf("Idle"), 1, {0}, folder, "take", false, 0, 48000), "");
+  EXPECT_TRUE(engine.recording());
+  engine.stop("a");
 }
 
 TEST(RipperEngine, ArmedChannelsNameTheFilesAndATakeIsTheRampIn24Bits) {
