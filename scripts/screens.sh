@@ -398,6 +398,15 @@ shot_upmix() {
     "$build/tests/studio/test_studio" --gtest_filter='UpmixScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's stem doctor pane: tools-stemdoc-empty.png, tools-stemdoc.png
+# (a scanned set: reference, offsets, a flip, every severity) and
+# tools-stemdoc-scanning.png (a scan under way), each with its -de twin.
+shot_stemdoc() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='StemDocScreens.Pictures' >/dev/null
+}
+
 # The array stage view of a turned ZM-1 with channel levels and a highlighted
 # capsule: array-stage-zm1.png; the ZM-1 import window with a loaded recording:
 # zylia-import.png; each with its -de twin.
@@ -477,6 +486,7 @@ shots=(
   shot_batch_export
   shot_tools
   shot_upmix
+  shot_stemdoc
   shot_arrays
   shot_array_import
   shot_array_editor

@@ -1,5 +1,6 @@
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
+#include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
@@ -8,6 +9,7 @@
 
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
+  toolsPaneBuilders["stemdoc"] = [] { return new StemDocView; };
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   toolsPaneBuilders["fold"] = [] { return new FoldView; };
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };

@@ -13,6 +13,7 @@
 #include "program_fixture.h"
 #include "support/float_wav.h"
 #include "support/scripted_dialogs.h"
+#include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_model.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/rig_preview_page.h"
@@ -57,10 +58,10 @@ TEST(ToolsTab, KeysSelectPanesWhileShownAndTheMenuKeepsThemElsewhere) {
   ASSERT_TRUE(tab);
   EXPECT_EQ(tab->pane(), "stemdoc");
   EXPECT_TRUE(tab->button(QStringLiteral("stemdoc"))->selected());
-  // No pane is built yet for the stem doctor: its line says so.
-  auto* missing = qobject_cast<QLabel*>(tab->paneView());
-  ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->text().contains(talvenLocalized(QStringLiteral("tools_pane_stemdoc"))));
+  // The stem doctor's pane, with its drop zone.
+  auto* stemDoc = qobject_cast<StemDocView*>(tab->paneView());
+  ASSERT_TRUE(stemDoc);
+  EXPECT_TRUE(stemDoc->findChild<QWidget*>(QStringLiteral("dropZone"))->isVisible());
 
   QWidget& window = studio.mainWindow();
   const struct {

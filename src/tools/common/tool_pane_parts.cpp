@@ -163,8 +163,8 @@ void ToolTableHeader::build() {
     delete item;
   }
   for (const ToolTableColumn& each : columns_) {
-    QWidget* cell = toolTableCell(each.key.isEmpty() ? QString() : talvenLocalized(each.key), each.width,
-                                  each.alignment, this);
+    const QString title = each.key.isEmpty() || each.verbatim ? each.key : talvenLocalized(each.key);
+    QWidget* cell = toolTableCell(title, each.width, each.alignment, this);
     cell->setFont(monospacedFont(points_, QFont::DemiBold));
     setTextColour(cell, themeColor(QStringLiteral("textDim")));
     row->addWidget(cell, each.width > 0 ? 0 : 1);

@@ -111,6 +111,7 @@ struct ToolTableColumn {
   QString key;      // "<prefix>_col_<name>"
   double width = 0;  // 0: takes the free width
   Qt::Alignment alignment = Qt::AlignLeft;
+  bool verbatim = false;  // the key is the title itself ("LUFS"), not looked up
 };
 class ToolTableHeader : public QWidget {
   Q_OBJECT

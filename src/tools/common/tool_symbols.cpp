@@ -40,6 +40,8 @@ constexpr SymbolSource toolSymbols[] = {
     {"music.note", "", ":/tool_symbols/tools/music-note.svg"},
     {"waveform.circle.fill", "", ":/tool_symbols/tools/waveform-circle-fill.svg"},
     {"plus", "", ":/tool_symbols/main/plus.svg"},
+    {"target", "", ":/tool_symbols/tools/target.svg"},
+    {"plusminus.circle.fill", "", ":/tool_symbols/tools/plusminus-circle-fill.svg"},
 };
 
 }  // namespace
