@@ -1,7 +1,7 @@
 // The pictures of scripts/screens.sh for the stem doctor pane of the Tools
 // tab, in English and German: tools-stemdoc-empty.png (the pane as the tab
 // opens), tools-stemdoc.png (a scanned set: the reference, offsets, a flipped
-// stem, a float copy and a file that is no audio, so every severity shows) and
+// stem, a 16-bit stem, a float copy and a file that is no audio, so every severity shows) and
 // tools-stemdoc-scanning.png (a rescan held on its third file).
 #include "app/headless_scene.h"
 #include "app/lang.h"
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include <atomic>
@@ -45,7 +46,7 @@ TEST(StemDocScreens, Pictures) {
                                        soxFile(at, "Keys.wav", shifted(song, -4), "-b 24"),
                                        soxFile(at, "Vocals.wav", scaled(song, -1), "-b 24"),
                                        soxFile(at, "Guitar.wav", shifted(song, 1), "-b 24"),
-                                       soxFile(at, "Pads 44k.wav", song, "-b 16", 44100),
+                                       soxFile(at, "Pads.wav", scaled(song, 0.5f), "-b 16"),
                                        soxFile(at, "FX float.wav", song, "-e floating-point -b 32")};
   const std::string broken = at + "/Broken.wav";
   QFile junk(QString::fromStdString(broken));

@@ -73,7 +73,8 @@ ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const 
     drop->setText(talvenLocalized(dropKey));
     setTextColour(drop, dim);
     hint->setText(talvenLocalized(hintKey));
-    setTextColour(hint, withOpacity(dim, 0.7));
+    // Full "textDim": faded further, the small hint would not read against the plate.
+    setTextColour(hint, dim);
     pick_->setText(talvenLocalized(pickKey));
     update();
   });
@@ -137,8 +138,8 @@ void ToolSymbolLabel::draw() {
   setPixmap(toolSymbol(property("symbol").toString(), points_, colour_(), devicePixelRatioF()));
 }
 
-ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, int points, QWidget* parent)
-    : QWidget(parent), columns_(std::move(columns)), points_(points) {
+ToolTableHeader::ToolTableHeader(std::vector<ToolTableColumn> columns, int points, QWidget* parent, int inset)
+    : QWidget(parent), columns_(std::move(columns)), points_(points), inset_(inset) {
   setObjectName(QStringLiteral("tableHeader"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4 + 1);  // the divider below the padding
@@ -165,6 +166,7 @@ void ToolTableHeader::build() {
   for (const ToolTableColumn& each : columns_) {
     const QString title = each.key.isEmpty() || each.verbatim ? each.key : talvenLocalized(each.key);
     QWidget* cell = toolTableCell(title, each.width, each.alignment, this);
+    cell->setContentsMargins(inset_, 0, inset_, 0);
     cell->setFont(monospacedFont(points_, QFont::DemiBold));
     setTextColour(cell, themeColor(QStringLiteral("textDim")));
     row->addWidget(cell, each.width > 0 ? 0 : 1);

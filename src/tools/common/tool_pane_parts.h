@@ -33,7 +33,7 @@ class ToolPaneHeader : public QWidget {
   QHBoxLayout* trailing_;
 };
 
-// The pane's symbol at 34, the drop text at 12, the hint at 10 (0.7 opacity),
+// The pane's symbol at 34, the drop text at 12, the hint at 10,
 // all "textDim", and the pick button, centred on a "surface" plate that
 // takes the free space.
 class ToolDropZone : public QWidget {
@@ -116,7 +116,9 @@ struct ToolTableColumn {
 class ToolTableHeader : public QWidget {
   Q_OBJECT
  public:
-  explicit ToolTableHeader(std::vector<ToolTableColumn> columns, int points = 10, QWidget* parent = nullptr);
+  // inset: room left and right inside each title's width.
+  explicit ToolTableHeader(std::vector<ToolTableColumn> columns, int points = 10, QWidget* parent = nullptr,
+                           int inset = 0);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -126,6 +128,7 @@ class ToolTableHeader : public QWidget {
 
   std::vector<ToolTableColumn> columns_;
   int points_;
+  int inset_;
 };
 
 // The running job's text (11 pt monospaced, "textDim") over its progress out

@@ -22,6 +22,7 @@ namespace {
 constexpr int kNameWidth = 250;
 constexpr int kMarkPoints = 9;
 constexpr int kNameSpacing = 5;
+constexpr int kCellInset = 3;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -42,6 +43,8 @@ QLabel* elidedCell(const QString& text, int width, const QFont& font, const QCol
 }
 
 QHBoxLayout* rowLayout(QWidget& row, int spacing, int inset) {
+  // Inside a list the texts would take the list's text role; they keep the window's, which they are given.
+  row.setBackgroundRole(QPalette::Window);
   auto* line = new QHBoxLayout(&row);
   line->setContentsMargins(0, inset, 0, inset);
   line->setSpacing(spacing);
@@ -74,6 +77,8 @@ QWidget* offsetCell(const TLVDocFile& file, const QFont& font, QWidget* parent) 
   cell->setObjectName(QStringLiteral("offsetCell"));
   cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QHBoxLayout* line = rowLayout(*cell, 4, 0);
+  // In line with its column's title.
+  line->setContentsMargins(kCellInset, 0, kCellInset, 0);
   const StemDocOffsetCell shown = stemDocOffsetCell(file);
   QString text, role;
   switch (shown.kind) {
@@ -108,6 +113,7 @@ QWidget* offsetCell(const TLVDocFile& file, const QFont& font, QWidget* parent) 
 
 StemDocBadge::StemDocBadge(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("verdictBadge"));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(10, 5, 10, 5);
   line->setSpacing(6);
@@ -129,6 +135,8 @@ void StemDocBadge::showVerdict(const QString& verdict, const QString& text) {
   text_->setText(text);
   setTextColour(text_, severityColor(verdict));
   setAccessibleName(text);
+  adjustSize();
+  updateGeometry();
   update();
 }
 
@@ -168,7 +176,7 @@ QWidget* stemDocFileRow(const TLVDocFile& file, const std::vector<TLVDocFinding>
     const StemDocColumn& column = stemDocColumns[i + 1];
     auto* cell = static_cast<QLabel*>(toolTableCell(values[i], column.width, Qt::AlignRight | Qt::AlignVCenter, row));
     cell->setObjectName(QLatin1String(column.key));
-    cell->setContentsMargins(3, 0, 3, 0);
+    cell->setContentsMargins(kCellInset, 0, kCellInset, 0);
     cell->setFont(font);
     setTextColour(cell, primary);
     line->addWidget(cell);

@@ -38,6 +38,7 @@ constexpr int kIdRole = Qt::UserRole;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A list on the pane's own background; the selected row on "accent" at 0.22.
 QListWidget* plainList(const QString& name, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -45,6 +46,13 @@ QListWidget* plainList(const QString& name, QWidget* parent) {
   list->setFrameShape(QFrame::NoFrame);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  keepStyled(*list, [list] {
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, themeColor(QStringLiteral("base")));
+    palette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
+    palette.setColor(QPalette::HighlightedText, themeColor(QStringLiteral("textPrimary")));
+    list->setPalette(palette);
+  });
   return list;
 }
 
@@ -151,7 +159,7 @@ QWidget* StemDocView::fileSection() {
   for (const StemDocColumn& column : stemDocColumns)
     columns.push_back({QLatin1String(column.key), static_cast<double>(column.width),
                        (column.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, column.verbatim});
-  box->layout()->addWidget(new ToolTableHeader(std::move(columns), 10, box));
+  box->layout()->addWidget(new ToolTableHeader(std::move(columns), 10, box, 3));
   fileList_ = plainList(QStringLiteral("stemDocFiles"), box);
   fileList_->installEventFilter(this);
   connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] { model_->setSelFile(selectedId(*fileList_)); });
@@ -211,6 +219,7 @@ QWidget* StemDocView::actionBar() {
   align_->setObjectName(QStringLiteral("sd_do_align"));
   align_->setFont(pointFont(11));
   localizeText(*align_, QStringLiteral("sd_do_align"));
+  keepStyled(*align_, [this] { setTextColour(align_, themeColor(QStringLiteral("textPrimary"))); });
   connect(align_, &QCheckBox::toggled, this, [this](bool on) { model_->setDoAlign(on); });
   fields->addWidget(align_);
 
