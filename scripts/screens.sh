@@ -407,6 +407,15 @@ shot_stemdoc() {
     "$build/tests/studio/test_studio" --gtest_filter='StemDocScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's null test pane: tools-null.png (a delayed, filtered copy
+# nulled: verdict, tiles, listening, worst spots) and tools-null-error.png (a
+# mono file against a stereo one), each with its -de twin.
+shot_null() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='NullScreens.Pictures' >/dev/null
+}
+
 # The array stage view of a turned ZM-1 with channel levels and a highlighted
 # capsule: array-stage-zm1.png; the ZM-1 import window with a loaded recording:
 # zylia-import.png; each with its -de twin.
@@ -487,6 +496,7 @@ shots=(
   shot_tools
   shot_upmix
   shot_stemdoc
+  shot_null
   shot_arrays
   shot_array_import
   shot_array_editor

@@ -165,6 +165,19 @@ float rmsDB(std::span<const float> samples) {
   return levelDB(std::sqrt(sum / double(samples.size())));
 }
 
+float rmsLevelDifferenceDB(std::span<const float> a, std::span<const float> b) {
+  if (a.empty() || b.empty()) return 0;
+  const auto rms = [](std::span<const float> samples) {
+    double sum = 0;
+    for (const float x : samples) sum += double(x) * x;
+    return std::sqrt(sum / double(samples.size()));
+  };
+  const double ra = rms(a);
+  const double rb = rms(b);
+  if (!(ra > 1e-9) || !(rb > 1e-9)) return 0;
+  return levelDB(ra) - levelDB(rb);
+}
+
 std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channels, double windowFrames) {
   // Outside the callers' domain (no channel, a window shorter than a frame) there is no window.
   if (channels < 1 || !(windowFrames >= 1)) return {};

@@ -67,6 +67,9 @@ CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const flo
 
 // RMS level of the whole buffer in dB; -120 for silence or an empty buffer.
 float rmsDB(std::span<const float> samples);
+// The RMS level of a minus that of b in dB, each over its own buffer; 0 when
+// either is empty or either RMS is at most 1e-9.
+float rmsLevelDifferenceDB(std::span<const float> a, std::span<const float> b);
 // RMS level per whole window of `windowFrames` frames; the partial last window is
 // dropped, and a buffer no longer than one window gives none.
 std::vector<float> windowedRMSDB(std::span<const float> interleaved, int channels, double windowFrames);

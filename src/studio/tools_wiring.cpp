@@ -2,6 +2,7 @@
 #include "studio/wiring.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
+#include "tools/filetools/null_test_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
 #include "tools/reference/reference_view.h"
@@ -12,6 +13,7 @@ void wireToolsTab() {
   toolsPaneBuilders["stemdoc"] = [] { return new StemDocView; };
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   toolsPaneBuilders["fold"] = [] { return new FoldView; };
+  toolsPaneBuilders["null"] = [] { return new NullTestView; };
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
   toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };

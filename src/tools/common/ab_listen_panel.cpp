@@ -108,11 +108,19 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
   title->addWidget(loop_);
   column->addLayout(title);
 
-  load_ = new QPushButton(this);
-  load_->setObjectName(QStringLiteral("rf_load_audio"));
-  load_->setFont(pointFont(11));
-  connect(load_, &QPushButton::clicked, this, [load = std::move(load)] { load(); });
-  column->addWidget(load_, 0, Qt::AlignLeft);
+  if (look_.waitingKey.isEmpty()) {
+    load_ = new QPushButton(this);
+    load_->setObjectName(QStringLiteral("rf_load_audio"));
+    load_->setFont(pointFont(11));
+    connect(load_, &QPushButton::clicked, this, [load = std::move(load)] { load(); });
+    column->addWidget(load_, 0, Qt::AlignLeft);
+  } else {
+    waiting_ = new QLabel(this);
+    waiting_->setObjectName(look_.waitingKey);
+    waiting_->setFont(pointFont(11));
+    waiting_->setAlignment(Qt::AlignCenter);
+    column->addWidget(waiting_);
+  }
 
   slotRow_ = new QWidget(this);
   slotRow_->setObjectName(QStringLiteral("abSlots"));
@@ -148,7 +156,8 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
     heading->setText(talvenLocalized(QStringLiteral("cc_listen")).toUpper());
     if (hint) hint->setText(talvenLocalized(look_.hintKey));
     loop_->setText(talvenLocalized(QStringLiteral("cc_loop")));
-    load_->setText(talvenLocalized(QStringLiteral("rf_load_audio")));
+    if (load_) load_->setText(talvenLocalized(QStringLiteral("rf_load_audio")));
+    if (waiting_) waiting_->setText(talvenLocalized(look_.waitingKey));
   });
   keepStyled(*this, [this, heading, hint] {
     const QColor dim = themeColor(QStringLiteral("textDim"));
@@ -156,6 +165,10 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
     if (hint) setTextColour(hint, withOpacity(dim, 0.7));
     setTextColour(position_, dim);
     setTextColour(loop_, themeColor(QStringLiteral("textPrimary")));
+    if (waiting_)
+      waiting_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 12px 0; }")
+                                  .arg(dim.name(QColor::HexArgb),
+                                       themeColor(QStringLiteral("surface")).name(QColor::HexArgb)));
     showPlaying();
   });
 
@@ -216,7 +229,8 @@ void ABListenPanel::buildSlots() {
     slotButtons_->addWidget(button, 1);
   }
   const bool loaded = !names.isEmpty();
-  load_->setVisible(!loaded);
+  if (load_) load_->setVisible(!loaded);
+  if (waiting_) waiting_->setVisible(!loaded);
   slotRow_->setVisible(loaded);
   transport_->setVisible(loaded);
   claimSpace(loaded && isVisible());

@@ -4,7 +4,8 @@
 // then the load button while the player holds no slots, else one button per
 // slot (the selected one highlighted) and the transport row: play/pause, the
 // position "%.1f / %.1f s" and the position slider (0 … the longer of the
-// duration and 0.1 s), which moves the player through its own seek. While the
+// duration and 0.1 s), which moves the player through its own seek. A pane
+// that loads the player itself shows a waiting text in place of the button. While the
 // block is shown and the keyboard focus is in the pane, the keys 1-9 select
 // the first nine slots and Space plays and pauses; the application's Space
 // (the transport) is then left to the pane. Everything shown follows the
@@ -22,11 +23,14 @@ class QPushButton;
 class QSlider;
 class TALVENABPlayer;
 
-// The sizes the panes differ in, and the hint beside the title (empty: none).
+// The sizes the panes differ in, the hint beside the title (empty: none), and
+// what shows while the player holds no slots: the load button, or, for a pane
+// that loads its slots itself, the waiting text of this key on a plate.
 struct ABListenLook {
   int slotPoints = 11;  // the slot names' size
   int slotInset = 8;    // above and below a slot's name
   QString hintKey;
+  QString waitingKey;
 };
 
 // One slot's button: its name centred on a plate (radius 5), "accent" at 0.22
@@ -51,7 +55,8 @@ class ABSlotButton : public QAbstractButton {
 class ABListenPanel : public QWidget {
   Q_OBJECT
  public:
-  // pane: the pane whose focus the keys need; load: the load button's action.
+  // pane: the pane whose focus the keys need; load: the load button's action
+  // (none with a waiting text).
   ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook look, std::function<void()> load,
                 QWidget* parent = nullptr);
 
@@ -75,7 +80,8 @@ class ABListenPanel : public QWidget {
   QWidget& pane_;
   ABListenLook look_;
   QCheckBox* loop_;
-  QPushButton* load_;
+  QPushButton* load_ = nullptr;
+  QLabel* waiting_ = nullptr;
   QWidget* slotRow_;
   QHBoxLayout* slotButtons_;
   QWidget* transport_;

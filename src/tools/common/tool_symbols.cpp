@@ -42,6 +42,7 @@ constexpr SymbolSource toolSymbols[] = {
     {"plus", "", ":/tool_symbols/main/plus.svg"},
     {"target", "", ":/tool_symbols/tools/target.svg"},
     {"plusminus.circle.fill", "", ":/tool_symbols/tools/plusminus-circle-fill.svg"},
+    {"plusminus", "", ":/tool_symbols/tools/plusminus.svg"},
 };
 
 }  // namespace

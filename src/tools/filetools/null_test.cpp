@@ -1,0 +1,153 @@
+#include "tools/filetools/null_test.h"
+
+#include "analysis/analysis_routines.h"
+#include "core/audio_convert.h"
+#include "core/jobs.h"
+#include "core/localized_text.h"
+#include "core/log.h"
+#include "core/number_text.h"
+#include "tools/filetools/null_test_offset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr float kFloorDB = -120;
+constexpr double kFloorLinear = 1e-7;
+// A run holds both decoded files, their mono averages and the three lists it
+// hands back: about three times what the two files take decoded.
+constexpr double kHeldPerDecodedByte = 3;
+constexpr size_t kWorstKept = 5;
+constexpr float kSmallestAppliedGainDB = 0.005f;
+
+// 20·log10 of a linear value taken to single precision first, floored at -120 dB.
+float levelOf(double linear) {
+  const auto value = float(linear);
+  return value <= kFloorLinear ? kFloorDB : float(20.0 * std::log10(double(value)));
+}
+
+float rmsLevel(double sumOfSquares, double count) { return levelOf(std::sqrt(sumOfSquares / count)); }
+
+TLVNullRun failed(const QString& text) {
+  TLVNullRun run;
+  run.result.err = text.toStdString();
+  return run;
+}
+
+// Bytes the decoded samples of a file take, from its header; 0 when unknown.
+double decodedBytes(const std::string& path) {
+  const std::optional<AudioFileInfo> info = audioFileInfo(path);
+  if (!info || info->frames <= 0 || info->channels <= 0) return 0;
+  return double(info->frames) * info->channels * double(sizeof(float));
+}
+
+// Whether the run would hold at most half the memory available (true when unknown).
+bool fitsInMemory(const std::string& pathA, const std::string& pathB) {
+  const std::optional<uint64_t> available = availableMemoryBytes();
+  if (!available) return true;
+  return kHeldPerDecodedByte * (decodedBytes(pathA) + decodedBytes(pathB)) <= 0.5 * double(*available);
+}
+
+TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
+  std::optional<InterleavedPCM> a = readInterleavedPCM(pathA);
+  if (!a) return failed(talvenLocalized(QStringLiteral("nt_err_a")));
+  std::optional<InterleavedPCM> b = readInterleavedPCM(pathB);
+  if (!b) return failed(talvenLocalized(QStringLiteral("nt_err_b")));
+  if (a->channels != b->channels)
+    return failed(talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {a->channels, b->channels}));
+  if (std::abs(a->sampleRate - b->sampleRate) >= 1)
+    return failed(talvenLocalizedFormat(QStringLiteral("nt_err_rate"),
+                                        {qint64(a->sampleRate), qint64(b->sampleRate)}));
+
+  const int channels = a->channels;
+  const double rate = a->sampleRate;
+  const auto width = int64_t(channels);
+  const TLVNullOffset found = findNullTestOffset(a->samples, b->samples, channels, rate);
+  const int64_t o = found.offset;
+  const int64_t startA = std::max<int64_t>(0, -o);
+  const int64_t startB = std::max<int64_t>(0, o);
+  const int64_t overlap = std::min(int64_t(a->samples.size()) / width - startA, int64_t(b->samples.size()) / width - startB);
+
+  TLVNullRun run;
+  TLVNullResult& r = run.result;
+  r.offset = o;
+  r.offsetMs = double(o) / rate * 1000;
+  r.corr = found.corr;
+  r.flipped = found.corr < 0;
+  r.channels = channels;
+  r.rate = rate;
+  if (overlap <= int64_t(rate) / 10) {
+    r.err = talvenLocalized(QStringLiteral("nt_err_overlap")).toStdString();
+    return run;
+  }
+
+  const auto n = size_t(overlap * width);
+  run.alignedA.assign(a->samples.begin() + startA * width, a->samples.begin() + startA * width + int64_t(n));
+  a.reset();
+  run.matchedB.assign(b->samples.begin() + startB * width, b->samples.begin() + startB * width + int64_t(n));
+  b.reset();
+  std::vector<float>& matched = run.matchedB;
+  if (matchPol && found.corr < 0)
+    for (float& x : matched) x = -x;
+  if (matchGain) {
+    r.gainDB = rmsLevelDifferenceDB(run.alignedA, matched);
+    if (std::abs(r.gainDB) > kSmallestAppliedGainDB) {
+      const auto gain = float(std::pow(10.0, double(r.gainDB) / 20));
+      for (float& x : matched) x *= gain;
+    }
+  }
+
+  run.residual.resize(n);
+  double sumA = 0, sumB = 0, sumR = 0;
+  float peak = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float x = run.alignedA[i];
+    const float y = matched[i];
+    const float d = x - y;
+    run.residual[i] = d;
+    sumA += double(x) * x;
+    sumB += double(y) * y;
+    sumR += double(d) * d;
+    peak = std::max(peak, std::abs(d));
+  }
+  r.aRMSdB = rmsLevel(sumA, double(n));
+  r.bRMSdB = rmsLevel(sumB, double(n));
+  r.rmsDB = rmsLevel(sumR, double(n));
+  r.peakDB = levelOf(peak);
+  r.identical = peak == 0;
+  r.frames = overlap;
+
+  // 100 ms windows; a last one the overlap does not fill is not listed.
+  const int64_t window = std::max<int64_t>(int64_t(rate / 10), 1);
+  const auto windowSamples = size_t(window * width);
+  std::vector<TLVNullSpot>& spots = r.worst;
+  for (int64_t k = 0; (k + 1) * window <= overlap; ++k) {
+    double sum = 0;
+    const float* w = run.residual.data() + size_t(k) * windowSamples;
+    for (size_t i = 0; i < windowSamples; ++i) sum += double(w[i]) * w[i];
+    spots.push_back({double(k * window) / rate, rmsLevel(sum, double(windowSamples))});
+  }
+  std::stable_sort(spots.begin(), spots.end(), [](const TLVNullSpot& x, const TLVNullSpot& y) { return x.db > y.db; });
+  if (spots.size() > kWorstKept) spots.resize(kWorstKept);
+
+  talvenLog(TALVENLogLevel::info,
+            formatC("Null Test: Residuum %.1f dB · Tiefe %.1f dB · Versatz %lld Samples · Gain %+.2f dB%s", double(r.rmsDB),
+                    double(r.aRMSdB - r.rmsDB), static_cast<long long>(o), double(r.gainDB),
+                    found.corr < 0 ? " · Polaritaet gedreht" : ""));
+  return run;
+}
+
+}  // namespace
+
+TLVNullRun runNullTest(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
+  // Both files decoded whole, and the lists handed back, must fit; a header
+  // that claims less than the file holds is caught by the allocation itself.
+  if (!fitsInMemory(pathA, pathB)) return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
+  try {
+    return compare(pathA, pathB, matchGain, matchPol);
+  } catch (const std::bad_alloc&) {
+    return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
+  }
+}
