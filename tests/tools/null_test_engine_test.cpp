@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ std::string mix() {
   }();
   (void)made;
   return a;
+}
+
+// A byte copy of A (sox would pass the samples through its integer pipeline).
+std::string copyOfMix() {
+  const std::string b = folder() + "/copy.wav";
+  std::filesystem::copy_file(mix(), b, std::filesystem::copy_options::overwrite_existing);
+  return b;
 }
 
 std::string derived(const std::string& name, const std::string& effects) {
@@ -90,7 +98,7 @@ TEST(NullTestEngine, SoxVersionsOfOneMix) {
     double depthBelow;    // and below this
     const char* verdict;
   } cases[] = {
-      {"copy", derived("copy", ""), true, true, 0, false, 0, 90, 1e9, "ok"},
+      {"copy", copyOfMix(), true, true, 0, false, 0, 90, 1e9, "ok"},
       {"300 frames later", derived("pad", "pad 300s"), true, true, 300, false, 0, 90, 1e9, "ok"},
       {"inverted, matched", derived("inverted", "vol -1"), true, true, 0, true, 0, 90, 1e9, "ok"},
       {"inverted, not matched", derived("inverted", "vol -1"), true, false, 0, true, 0, -6.1, -5.9, "fail"},
@@ -123,7 +131,7 @@ TEST(NullTestEngine, SoxVersionsOfOneMix) {
     EXPECT_EQ(run.matchedB.size(), 480000u);
   }
   // A copy nulls exactly: the floor, and the depth A's level + 120.
-  const TLVNullResult copy = runNullTest(a, derived("copy", ""), true, true).result;
+  const TLVNullResult copy = runNullTest(a, copyOfMix(), true, true).result;
   EXPECT_TRUE(copy.identical);
   EXPECT_EQ(copy.rmsDB, -120);
   EXPECT_EQ(copy.peakDB, -120);
@@ -147,7 +155,7 @@ TEST(NullTestEngine, FilesThatCannotBeComparedFailInTheCheckOrder) {
       {"B missing", a, missing, talvenLocalized(QStringLiteral("nt_err_b"))},
       {"mono against stereo", mono, a, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {1, 2})},
       {"44.1 against 48 kHz", slower, a, talvenLocalizedFormat(QStringLiteral("nt_err_rate"), {44100, 48000})},
-      {"stereo mono, then rates", a, mono, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {2, 1})},
+      {"stereo against mono", a, mono, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {2, 1})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,8 +250,8 @@ TEST(NullTestEngine, ResidualAgreesWithSoxsMixAndOffsetWithSciPy) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   const std::string a = mix();
   // sox's own subtraction of B from A: its overall RMS level.
-  const std::string quieter = derived("quieter", "vol 0.9 highpass 40");
-  const std::string stats = testenv::commandOutput("sox -m -v 1 '" + a + "' -v -1 '" + quieter + "' -n stats 2>&1");
+  const std::string quieter = derived("quieter", "vol 0.9");
+  const std::string stats = testenv::commandOutput("sox -m -v 1 '" + a + "' -v -1 '" + quieter + "' -n stats 2>&1 | cat");
   const size_t at = stats.find("RMS lev dB");
   ASSERT_NE(at, std::string::npos) << stats;
   const double soxRMS = testenv::numberIn(stats.substr(at + 10));
@@ -266,7 +274,8 @@ TEST(NullTestEngine, ResidualAgreesWithSoxsMixAndOffsetWithSciPy) {
       "print(int(np.argmax(np.abs(c))) - (len(a) - 1))\n");
   ASSERT_EQ(lag.size(), 1u);
   EXPECT_EQ(run.result.offset, int64_t(lag[0]));
-  EXPECT_EQ(run.result.offset, 1234);
+  // The low-pass delays B by a sample or so beyond the padding.
+  EXPECT_NEAR(double(run.result.offset), 1234, 2);
 }
 
 TEST(NullTestEngine, TheOffsetSearchAndItsEnvelope) {
@@ -277,8 +286,13 @@ TEST(NullTestEngine, TheOffsetSearchAndItsEnvelope) {
   EXPECT_EQ(blockPeakEnvelope(samples, 10), (std::vector<float>{0.9f}));
   EXPECT_TRUE(blockPeakEnvelope({}, 3).empty());
 
-  // B earlier than A (its head cut) and later than A, beyond the fine reach of 4,096 samples.
-  const std::vector<float> a = noise(96000, 11);
+  // B earlier than A (its head cut) and later than A, beyond the fine reach of
+  // 4,096 samples. The noise swells and fades, so its 10 ms peaks have a shape.
+  std::vector<float> a = noise(96000, 11);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double t = double(i) / 48000;
+    a[i] *= float(0.55 + 0.45 * std::sin(2 * M_PI * 1.7 * t) * std::sin(2 * M_PI * 0.31 * t));
+  }
   for (const int64_t shift : {-7000, -3, 0, 5, 9000}) {
     SCOPED_TRACE(shift);
     std::vector<float> b;

@@ -99,7 +99,7 @@ void FoldView::buildResultFrames() {
   auto* listen = new QVBoxLayout(listenColumn_);
   listen->setContentsMargins(0, 0, 0, 0);
   listen->setSpacing(8);
-  listen_ = new ABListenPanel(player(), *this, {11, 8, QStringLiteral("fo_listen_hint")}, [this] { loadABSlots(); },
+  listen_ = new ABListenPanel(player(), *this, {11, 8, QStringLiteral("fo_listen_hint"), {}}, [this] { loadABSlots(); },
                               listenColumn_);
   listen->addWidget(listen_);
   parts->addWidget(listenColumn_);

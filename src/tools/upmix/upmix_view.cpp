@@ -60,7 +60,7 @@ UpmixView::UpmixView(UpmixModel* model, QWidget* parent)
   parts->addWidget(shares_);
   meters_ = new UpmixMeterRow(&column());
   parts->addWidget(meters_);
-  listen_ = new ABListenPanel(player(), *this, {11, 8, QStringLiteral("up_listen_hint")},
+  listen_ = new ABListenPanel(player(), *this, {11, 8, QStringLiteral("up_listen_hint"), {}},
                               [this] { model_->prepareListening(); }, &column());
   parts->addWidget(listen_);
   error_ = new ToolErrorBanner(&column());
