@@ -23,6 +23,7 @@
 #include "support/test_env.h"
 #include "tools/filetools/null_test_model.h"
 #include "tools/filetools/null_test_view.h"
+#include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
 
 #include <gtest/gtest.h>

@@ -36,6 +36,9 @@ void NullVerdictBadge::showVerdict(const std::string& role, const QString& text)
   symbol_->setSymbol(severityIcon(QString::fromStdString(role)), [this] { return roleColour(role_); });
   text_->setText(text);
   setTextColour(text_, roleColour(role_));
+  // The header's row sizes the badge from its cached hint; a new text asks it again.
+  text_->setMinimumWidth(text_->sizeHint().width());
+  updateGeometry();
   update();
 }
 

@@ -48,6 +48,7 @@ QCheckBox* switchBox(const QString& key, QWidget* parent) {
   box->setObjectName(key);
   box->setFont(pointFont(11));
   followLanguage(*box, [box, key] { box->setText(talvenLocalized(key)); });
+  keepStyled(*box, [box] { setTextColour(box, themeColor(QStringLiteral("textPrimary"))); });
   return box;
 }
 
@@ -131,7 +132,7 @@ QWidget* NullTestView::buildSettings() {
 }
 
 QWidget* NullTestView::buildResult() {
-  auto* result = new QWidget(this);
+  auto* result = result_ = new QWidget(this);
   result->setObjectName(QStringLiteral("result"));
   auto* column = new QVBoxLayout(result);
   column->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +207,7 @@ void NullTestView::refresh() {
   liftSlider_->showValue(m.lift());
   liftValue_->setText(nullTestLiftText(m.lift()));
 
-  tiles_->setVisible(result);
-  listening_->setVisible(result);
+  result_->setVisible(result);
   if (result) {
     const std::array<NullTestMeasure, 5> measures = nullTestMeasures(res);
     for (size_t i = 0; i < tile_.size(); ++i) tile_[i]->showMeasure(measures[i]);
@@ -240,6 +240,8 @@ void NullTestView::fillWorst() {
     spot->setFlat(true);
     spot->setCursor(Qt::PointingHandCursor);
     spot->setFont(monospacedFont(10));
+    // A link: as wide as its text.
+    spot->setFixedWidth(spot->fontMetrics().horizontalAdvance(spot->text()) + 12);
     keepStyled(*spot, [spot] { setTextColour(spot, themeColor(QStringLiteral("accent"))); });
     const double from = nullTestSpotSeconds(worst[i].t);
     connect(spot, &QPushButton::clicked, this, [this, from] { model_->player().seek(from); });

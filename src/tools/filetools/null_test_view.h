@@ -58,6 +58,7 @@ class NullTestView : public ToolPane {
   QWidget* lift_ = nullptr;
   SteppedSlider* liftSlider_ = nullptr;
   QLabel* liftValue_ = nullptr;
+  QWidget* result_ = nullptr;
   QWidget* tiles_ = nullptr;
   std::array<NullMeasureTile*, 5> tile_{};
   QWidget* listening_ = nullptr;
