@@ -10,6 +10,7 @@
 #include "tools/common/severity.h"
 #include "tools/common/stepped_slider.h"
 #include "tools/common/tool_bottom_bar.h"
+#include "tools/common/tool_file_pane.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_report_save.h"
 #include "tools/filetools/null_test_model.h"
@@ -76,7 +77,9 @@ NullTestView::NullTestView(NullTestModel* model, QWidget* parent)
 
   parts()->addWidget(buildSettings());
   parts()->addWidget(buildResult());
-  parts()->addWidget(buildError());
+  error_ = new ToolErrorBanner(this);
+  error_->setObjectName(QStringLiteral("errorRow"));
+  parts()->addWidget(error_);
   status_ = new ToolStatusLine(false, this);
   parts()->addWidget(status_);
   parts()->addStretch(1);
@@ -170,24 +173,6 @@ QWidget* NullTestView::buildResult() {
   return result;
 }
 
-QWidget* NullTestView::buildError() {
-  error_ = new ToolCard([] { return withOpacity(severityColor(QStringLiteral("fail")), 0.1); }, {}, this);
-  error_->setObjectName(QStringLiteral("errorRow"));
-  auto* row = new QHBoxLayout(error_);
-  row->setContentsMargins(11, 11, 11, 11);
-  row->setSpacing(8);
-  row->addWidget(new ToolSymbolLabel(QStringLiteral("xmark.octagon.fill"), 12,
-                                     [] { return severityColor(QStringLiteral("fail")); }, error_));
-  errorText_ = new QLabel(error_);
-  errorText_->setObjectName(QStringLiteral("errorText"));
-  errorText_->setTextFormat(Qt::PlainText);
-  errorText_->setWordWrap(true);
-  errorText_->setFont(pointFont(11));
-  keepStyled(*errorText_, [this] { setTextColour(errorText_, themeColor(QStringLiteral("textPrimary"))); });
-  row->addWidget(errorText_, 1);
-  return error_;
-}
-
 void NullTestView::refresh() {
   const NullTestModel& m = *model_;
   const TLVNullResult& res = m.res();
@@ -215,7 +200,7 @@ void NullTestView::refresh() {
   fillWorst();
   // Also while a new test runs, the last error stays.
   error_->setVisible(!res.err.empty());
-  errorText_->setText(QString::fromStdString(res.err));
+  error_->setText(QString::fromStdString(res.err));
   status_->showJob(m.busy(), 0);
 
   clear_->setEnabled(!m.urlA().isEmpty() || !m.urlB().isEmpty());

@@ -26,7 +26,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class SteppedSlider;
-class ToolCard;
+class ToolErrorBanner;
 class ToolStatusLine;
 
 class NullTestView : public ToolPane {
@@ -45,7 +45,6 @@ class NullTestView : public ToolPane {
  private:
   QWidget* buildSettings();
   QWidget* buildResult();
-  QWidget* buildError();
   void refresh();
   void fillWorst();
 
@@ -66,8 +65,7 @@ class NullTestView : public ToolPane {
   QWidget* worstRow_ = nullptr;
   QHBoxLayout* worstButtons_ = nullptr;
   std::vector<TLVNullSpot> worstShown_;
-  ToolCard* error_ = nullptr;
-  QLabel* errorText_ = nullptr;
+  ToolErrorBanner* error_ = nullptr;
   ToolStatusLine* status_;
   QPushButton* clear_;
   QPushButton* json_;
