@@ -211,7 +211,7 @@ QWidget* ReferenceView::results() {
   advice_->setSpacing(4);
   blocks->addWidget(adviceList_);
 
-  listen_ = new ABListenPanel(player_, *this, {10, 7, QString()}, [this] { model_->prepareListening(); }, results_);
+  listen_ = new ABListenPanel(player_, *this, {10, 7, QString(), {}}, [this] { model_->prepareListening(); }, results_);
   blocks->addWidget(listen_);
   keepStyled(*results_, [title] {
     title->setText(talvenLocalized(QStringLiteral("rf_spectrum")).toUpper());
