@@ -460,6 +460,14 @@ shot_rip() {
     "$build/tests/live/test_live" --gtest_filter='RipperScreens.Pictures' >/dev/null
 }
 
+# The live capture window on a JACK server of its own: live-tap-stopped.png,
+# live-tap-running.png and live-tap-itu-warning.png, each with its -de twin.
+shot_live_tap() {
+  cmake --build "$build" --target test_live
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen JACK_NO_AUDIO_RESERVATION=1 \
+    "$build/tests/live/test_live" --gtest_filter='LiveTapScreens.Pictures' >/dev/null
+}
+
 # One shot per line, so that windows added side by side do not touch the same line.
 shots=(
   shot_scene3d
@@ -504,6 +512,7 @@ shots=(
   shot_player_video
   shot_player_transport
   shot_rip
+  shot_live_tap
 )
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"

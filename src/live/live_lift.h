@@ -86,6 +86,8 @@ class TALVENLiveLift final : public TALVENLiveConsumer {
   void setBypass(bool on) { bypass_.store(on, std::memory_order_relaxed); }
   float trimDB() const { return trimDB_; }
   float centerDB() const { return centerDB_; }
+  float trimLin() const { return trimLin_.load(std::memory_order_relaxed); }
+  float centerLin() const { return centerLin_.load(std::memory_order_relaxed); }
   bool bypass() const { return bypass_.load(std::memory_order_relaxed); }
 
   // ---- State (main thread) ----

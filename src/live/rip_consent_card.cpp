@@ -5,7 +5,7 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
-#include "live/rip_symbols.h"
+#include "live/live_symbols.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,7 +51,7 @@ QColor RipConsentCard::stateColor() const {
 void RipConsentCard::refresh() {
   const bool given = given_();
   const bool recorder = kind_ == Kind::recorder;
-  shield_->setPixmap(ripSymbol(given ? QStringLiteral("checkmark.shield") : QStringLiteral("exclamationmark.shield"),
+  shield_->setPixmap(liveSymbol(given ? QStringLiteral("checkmark.shield") : QStringLiteral("exclamationmark.shield"),
                                13, stateColor(), devicePixelRatioF()));
   shield_->setProperty("symbol", given ? "checkmark.shield" : "exclamationmark.shield");
   text_->setText(talvenLocalized(recorder ? QStringLiteral("rip_legal") : QStringLiteral("duo_legal")));

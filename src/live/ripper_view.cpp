@@ -15,7 +15,7 @@
 #include "live/rip_consent.h"
 #include "live/rip_consent_card.h"
 #include "live/rip_rules.h"
-#include "live/rip_symbols.h"
+#include "live/live_symbols.h"
 #include "live/ripper_model.h"
 
 #include <QCheckBox>
@@ -461,7 +461,7 @@ void RipperView::refresh() {
 
   record_->setText(lookup(rec ? "rip_stop" : "rip_record"));
   record_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));  // a new text resets a button's shortcut
-  record_->setIcon(QIcon(ripSymbol(rec ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"), 16,
+  record_->setIcon(QIcon(liveSymbol(rec ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"), 16,
                                    contrastTextColor(rec ? failColor() : themeColor(QStringLiteral("accent"))),
                                    devicePixelRatioF())));
   styleProminentButton(*record_, rec ? failColor() : themeColor(QStringLiteral("accent")));

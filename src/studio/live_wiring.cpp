@@ -1,11 +1,16 @@
 // The live input's hooks: the tap's log names the output engine's channels;
 // a change of the main tab stops the live lift; the main window's root view
-// owns the model of the output devices.
+// owns the model of the output devices; the live capture window over the
+// shared tap, lift and live input opens the main mixer through the registry.
 #include "studio/wiring.h"
 
 #include "app/tab_handover.h"
+#include "app/window_registry.h"
+#include "core/prefs.h"
 #include "live/audio_output_manager.h"
+#include "live/live_in.h"
 #include "live/live_lift.h"
+#include "live/live_tap_window.h"
 #include "live/process_tap.h"
 #include "mixer/output_engine.h"
 
@@ -18,3 +23,10 @@ void wireLiveInput(TALVENOutputEngine& output) {
 }
 
 void giveOutputDeviceModel(QObject& root) { new AudioOutputManager(TALVENOutputEngine::shared(), &root); }
+
+void wireLiveTapWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("liveTap"), [&windows](const TALVENWindowContext&) -> QWidget* {
+    return new LiveTapWindow(TALVENProcessTap::shared(), TALVENLiveLift::shared(), TALVENLiveIn::shared(),
+                             TALVENPrefs::shared(), [&windows](const QString& id) { windows.open(id); });
+  });
+}

@@ -49,6 +49,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireInspector();
   wireRigFX(windows);
   wireMixerWindows(windows);
+  wireLiveTapWindow(windows);
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerStemWindows(windows);

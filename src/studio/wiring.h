@@ -129,6 +129,8 @@ void registerSlots(StudioContentView& view);
 void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit);
 // The live input's hooks on the output engine, and the tab hand-over's stop of the live lift.
 void wireLiveInput(TALVENOutputEngine& output);
+// The live capture window "liveTap".
+void wireLiveTapWindow(TALVENWindowRegistry& windows);
 // The model of the output devices, kept up to date while the root lives.
 void giveOutputDeviceModel(QObject& root);
 // The keyboard shortcuts card.
