@@ -3,7 +3,9 @@
 // live-tap-stopped.png (the list refreshed, nothing tapped),
 // live-tap-running.png (the program tapped and lifted, the meters moving) and
 // live-tap-itu-warning.png (ITU off: the verdict warns).
+#include "app/lang.h"
 #include "core/dialogs.h"
+#include "core/localized_text.h"
 #include "core/prefs.h"
 #include "core/rig_state.h"
 #include "lift_rig_fixture.h"
@@ -17,7 +19,6 @@
 #include "support/jack_tone_player.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
-#include "support/strings_bundle.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,9 @@ TEST(LiveTapScreens, Pictures) {
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(dialogs));
   const uint32_t player = TALVENCaptureDevices::shared().idForClient("Player");
   for (const char* code : {"en", "de"}) {
-    testenv::BundleLanguage language{QLatin1String(code)};
+    // The program's language for every text, as the studio wires it.
+    TALVENLang::shared().setLanguage(QLatin1String(code));
+    languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
     LiveTapWindow window(TALVENProcessTap::shared(), TALVENLiveLift::shared(), TALVENLiveIn::shared(),
                          TALVENPrefs::shared(), [](const QString&) {});
@@ -82,5 +85,7 @@ TEST(LiveTapScreens, Pictures) {
     m.stop();
   }
   setTalvenDialogs(nullptr);
+  languageLookup.clear();
+  TALVENLang::shared().setLanguage(QStringLiteral("system"));
   TALVEN_RIG_SPEAKERS = rigWas;
 }
