@@ -35,6 +35,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <jack/jack.h>
 
 namespace {
 
@@ -510,4 +511,51 @@ TEST(LiveTapWindow, AStartLiftsAPlayingProgramAndStopTearsItDown) {
     tap.stop();
   }
   languageLookup.clear();
+}
+
+namespace {
+
+// A program that has registered its outputs but not started: the server
+// connects none of them.
+struct InactiveProgram {
+  explicit InactiveProgram(const char* name)
+      : client(jack_client_open(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
+    for (const char* port : {"out_1", "out_2"})
+      if (client) jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  }
+  ~InactiveProgram() {
+    if (client) jack_client_close(client);
+  }
+  jack_client_t* client;
+};
+
+}  // namespace
+
+// The tap is built but the lift cannot capture it (the server refuses the
+// connection to a program that has not started): the running status shows
+// with the lift's error; Stop clears both and takes the tap down.
+TEST(LiveTapWindow, ALiftThatCannotStartShowsItsErrorWithTheRunningStatusUntilStop) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const InactiveProgram idle("Idle");
+  ASSERT_TRUE(idle.client);
+  WindowSetup setup;
+  LiveTapWindow& w = setup.window;
+  auto* only = part<QCheckBox>(w, "onlyPlaying");
+  QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(6, only->height() / 2));
+  choose(part<QComboBox>(w, "mute"), "unmuted");
+  startOn(setup, "Idle");
+  EXPECT_TRUE(w.model().running());
+  EXPECT_EQ(w.model().err(), "livein_err_start");
+  EXPECT_TRUE(part<QWidget>(w, "errRow")->isVisible());
+  EXPECT_EQ(shown(w, "err"), "livein_err_start");
+  EXPECT_EQ(shown(w, "statusText"), "livetap_running");
+  EXPECT_TRUE(setup.opened.isEmpty());
+  EXPECT_NE(TALVENProcessTap::shared().deviceID, 0u) << "the tap stays up";
+
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.model().running());
+  EXPECT_FALSE(part<QWidget>(w, "errRow")->isVisible());
+  EXPECT_EQ(shown(w, "statusText"), "livetap_stopped");
+  EXPECT_EQ(TALVENProcessTap::shared().deviceID, 0u);
 }
