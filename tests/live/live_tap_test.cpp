@@ -559,3 +559,33 @@ TEST(LiveTapWindow, ALiftThatCannotStartShowsItsErrorWithTheRunningStatusUntilSt
   EXPECT_EQ(shown(w, "statusText"), "livetap_stopped");
   EXPECT_EQ(TALVENProcessTap::shared().deviceID, 0u);
 }
+
+// A source of four sounding channels passes through channel by channel: the
+// variant picker dims to 0.4 and stays usable, and a new variant reaches the
+// lift without touching its gains.
+TEST(LiveTapWindow, AMultichannelSourceDimsTheVariantPickerWhichStaysUsable) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneM", 4);
+  ASSERT_TRUE(tone.ok());
+  ASSERT_TRUE(tone.connect(0, "system:playback_1"));
+  JackTonePlayer::Planes sines(4, std::vector<float>(60 * 48'000));
+  for (size_t c = 0; c < sines.size(); ++c)
+    for (size_t k = 0; k < sines[c].size(); ++k) sines[c][k] = 0.2f * float(std::sin(0.01 * double(c + 1) * double(k)));
+  tone.play(std::move(sines));
+  WindowSetup setup;
+  LiveTapWindow& w = setup.window;
+  TALVENLiveLift& lift = TALVENLiveLift::shared();
+  startOn(setup, "ToneM");
+  ASSERT_TRUE(w.model().running()) << w.model().err().toStdString();
+  auto* variant = part<QComboBox>(w, "variant");
+  EXPECT_DOUBLE_EQ(opacityOf(variant), 1.0);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return lift.mode() == TALVENLiveMode::mch; }, 20000));
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return opacityOf(variant) == 0.4; }, 2000));
+  EXPECT_TRUE(variant->isEnabled());
+  const TALVENLiveGains gains = lift.lastGains();
+  choose(variant, "dome");
+  EXPECT_EQ(lift.variant, "dome");
+  QTest::qWait(4 * TALVENLiveLift::kRampStepMs);
+  EXPECT_EQ(lift.lastGains(), gains);
+}
