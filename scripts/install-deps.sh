@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
+  # image formats beyond PNG and JPEG (WebP covers)
+  qt6-image-formats-plugins
   # formats
   nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev libexiv2-dev
   # audio

@@ -280,12 +280,23 @@ shot_player_video() {
     "$build/tests/player/test_player" --gtest_filter='PlayerTabMediaTest.Screens' >/dev/null
 }
 
-# The play tab's transport buttons and options: player-transport.png, and
-# with repeat one and shuffle on: player-transport-options-on.png.
+# The play tab's transport buttons and options alone: player-transport-groups.png,
+# and with repeat one and shuffle on: player-transport-options-on.png.
 shot_player_transport() {
   cmake --build "$build" --target test_player
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/player/test_player" --gtest_filter='PlayerTransportGroupsTest.*' >/dev/null
+}
+
+# The play tab's transport bar (player-transport.png), with a streamable
+# package's envelope under the slider (player-transport-envelope.png), the
+# info panel with a cover (player-info.png) and a lifted file's menu
+# (player-lift-menu.png), each with its -de twin.
+shot_player_now_playing() {
+  cmake --build "$build" --target test_player
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/player/test_player" \
+    --gtest_filter='PlayerTransportBarTest.AStreamable*:PlayerInfoPanelTest.TheCurrent*:PlayerLiftMenuTest.TheStartEntry*' >/dev/null
 }
 
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an
@@ -511,6 +522,7 @@ shots=(
   shot_lift
   shot_player_video
   shot_player_transport
+  shot_player_now_playing
   shot_rip
   shot_live_tap
 )

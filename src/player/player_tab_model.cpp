@@ -105,7 +105,10 @@ void PlayerTabModel::resetItemState() {
   overlapDeck_ = false;
   playerSceneObjects.clear();
   setNowInfo({});
-  nowEnvelope_.reset();
+  if (nowEnvelope_) {
+    nowEnvelope_.reset();
+    Q_EMIT nowEnvelopeChanged();  // the bar shows the plain slider again
+  }
   overlapTried_ = false;
   nextDeck_.reset();
   nextIdx_ = -1;

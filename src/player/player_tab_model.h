@@ -272,6 +272,11 @@ class PlayerTabModel : public QObject {
   void openSpaceMonitor();
   // Seconds of the current item played, as the now-playing bar shows them.
   double playedSeconds() const;
+  // The length of the current item: the media player's on "av", else the deck's.
+  double itemDuration() const;
+  // The scrub slider's drag began (true) or ended (false). Meanwhile the tick
+  // leaves scrubProgress to the slider; at the end the item seeks once to it.
+  void scrubEditingChanged(bool editing);
 
   // ---- Lifts, covers.
   // Lifts a stereo file to 3D on the lift queue (the user confirmed); nothing
@@ -284,6 +289,15 @@ class PlayerTabModel : public QObject {
   // Reads the package's cover off the main thread and hands it to done on the
   // main thread (nothing once the model is gone).
   void loadCoverTask(const QString& path, std::function<void(std::optional<QImage>)> done);
+  // The image file the user chose as the item's cover; kept while the model lives.
+  void assignCoverFile(const QString& path, const QString& imageFile);
+  // The item's cover: the assigned file while it reads as an image, else the
+  // package cover loaded for it, else none.
+  std::optional<QImage> coverImage(const QString& path) const;
+  // Loads a streamable package's cover (a name ending in ".tlvd" in any case)
+  // in the background, once: an image goes into tlvdCovers, none into
+  // tlvdNoCover; rev tells of it.
+  void loadPackageCover(const QString& path);
 
  Q_SIGNALS:
   void activeIndexChanged();

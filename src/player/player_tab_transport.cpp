@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 // Played longer than this, "previous" restarts the item instead.
@@ -56,6 +58,21 @@ double PlayerTabModel::playedSeconds() const {
   if (engine_ == QLatin1String("av")) return services_.av ? services_.av->currentTime() : 0.0;
   if (!services_.mixer) return 0.0;
   return static_cast<double>(services_.mixer->masterPlayhead.load(relaxed)) / SR - deckStart_;
+}
+
+double PlayerTabModel::itemDuration() const {
+  if (engine_ == QLatin1String("av")) return services_.av ? services_.av->duration() : 0.0;
+  return deckDuration_;
+}
+
+void PlayerTabModel::scrubEditingChanged(bool editing) {
+  setIsScrubbing(editing);
+  if (editing) return;
+  if (engine_ == QLatin1String("av")) {
+    if (services_.av) services_.av->seek(scrubProgress_);
+    return;
+  }
+  if (services_.mixer) services_.mixer->seek(std::llround((deckStart_ + scrubProgress_ * deckDuration_) * SR));
 }
 
 void PlayerTabModel::goToStart() {

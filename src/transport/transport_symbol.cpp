@@ -196,6 +196,23 @@ const std::map<QString, Drawing>& drawings() {
        [](QPainter& p, const QColor& c) {
          p.fillPath(polygon({{2, 5}, {9, 5}, {11, 7}, {22, 7}, {22, 20}, {2, 20}}), c);
        }},
+      {"music.note",
+       [](QPainter& p, const QColor& c) {
+         // A tilted note head, its stem and a flag bending down from the top.
+         QPainterPath head;
+         head.addEllipse(QPointF(0, 0), 4.6, 3.4);
+         QTransform tilt;
+         tilt.translate(9, 18.5);
+         tilt.rotate(-22);
+         QPainterPath note = tilt.map(head);
+         note.addRect(QRectF(12.2, 3, 2, 16));
+         QPainterPath flag;
+         flag.moveTo(12.2, 3);
+         flag.cubicTo(14.5, 7, 19.5, 7.5, 18.5, 13.5);
+         flag.cubicTo(18, 10.5, 16, 9.5, 12.2, 8.5);
+         flag.closeSubpath();
+         p.fillPath(note.united(flag), c);
+       }},
   };
   return table;
 }

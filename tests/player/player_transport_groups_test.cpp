@@ -95,7 +95,7 @@ TEST_F(PlayerTransportGroupsTest, EachControlShowsItsGlyphSizeColourAndHelp) {
   EXPECT_EQ(options_->volumeSlider()->width(), 80);
   EXPECT_EQ(options_->volumeSlider()->palette().color(QPalette::Highlight), accent2);
   EXPECT_EQ(options_->muteButton()->width(), 16);
-  testenv::saveScreen(host_, QStringLiteral("player-transport"));
+  testenv::saveScreen(host_, QStringLiteral("player-transport-groups"));
 
   model_->setPlaying(true);
   EXPECT_EQ(buttons_->playButton()->accessibleName(), "pause.circle.fill");
