@@ -290,13 +290,14 @@ shot_player_transport() {
 
 # The play tab's transport bar (player-transport.png), with a streamable
 # package's envelope under the slider (player-transport-envelope.png), the
-# info panel with a cover (player-info.png) and a lifted file's menu
-# (player-lift-menu.png), each with its -de twin.
+# info panel with a cover (player-info.png) and with nothing playing
+# (player-info-empty.png), and a lifted file's menu (player-lift-menu.png),
+# each with its -de twin.
 shot_player_now_playing() {
   cmake --build "$build" --target test_player
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/player/test_player" \
-    --gtest_filter='PlayerTransportBarTest.AStreamable*:PlayerInfoPanelTest.TheCurrent*:PlayerLiftMenuTest.TheStartEntry*' >/dev/null
+    --gtest_filter='PlayerTransportBarTest.AStreamable*:PlayerInfoPanelTest.*:PlayerLiftMenuTest.TheStartEntry*' >/dev/null
 }
 
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an

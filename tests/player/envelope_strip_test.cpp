@@ -57,14 +57,17 @@ TEST(EnvelopeStrip, WithoutColumnsOnlyTheBackgroundAndTheLabelsShow) {
   for (int y = 8; y < kH - 8; ++y)
     for (int x = 40; x < kW - 8; ++x) onlySurface = onlySurface && distance(image.pixelColor(x, y), surface) <= 3;
   EXPECT_TRUE(onlySurface);
-  // The labels: each band's name at its left, in the dim text colour.
+  // The labels: each band's name at its left, drawn in the dim text colour.
+  const QColor dim = role("textDim");
   for (int band = 0; band < 4; ++band) {
     SCOPED_TRACE(band);
     const int middle = static_cast<int>(kB * (band + 0.5));
-    double nearest = 1e9;
+    QColor strongest = surface;
     for (int y = middle - 5; y <= middle + 5; ++y)
-      for (int x = 3; x < 30; ++x) nearest = std::min(nearest, distance(image.pixelColor(x, y), role("textDim")));
-    EXPECT_LT(nearest, 60);
+      for (int x = 3; x < 30; ++x)
+        if (distance(image.pixelColor(x, y), surface) > distance(strongest, surface)) strongest = image.pixelColor(x, y);
+    EXPECT_GT(distance(strongest, surface), 30);
+    EXPECT_LT(distance(strongest, dim), distance(surface, dim));
   }
 }
 

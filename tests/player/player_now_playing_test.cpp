@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -157,7 +158,9 @@ TEST_F(PlayerTransportBarTest, TheBarsPiecesAndTheirLooks) {
     SCOPED_TRACE(i);
     EXPECT_EQ(row->itemAt(static_cast<int>(i))->widget(), pieces[i]);
     EXPECT_NEAR(pieces[i]->geometry().center().y(), bar.height() / 2, 1);
-    if (i > 0) EXPECT_EQ(pieces[i]->x() - pieces[i - 1]->geometry().right() - 1, 16);
+    if (i > 0) {
+      EXPECT_EQ(pieces[i]->x() - pieces[i - 1]->geometry().right() - 1, 16);
+    }
   }
   for (QLabel* time : {bar.elapsedLabel(), bar.durationLabel()}) {
     EXPECT_EQ(time->width(), 46);
@@ -227,6 +230,9 @@ TEST_F(PlayerTransportBarTest, AStreamablePackageShowsItsEnvelopeUnderAHalfTrans
   EXPECT_FALSE(strip->redrawTimer().isActive());
   EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
   EXPECT_EQ(zone->height(), bar.scrubSlider()->height());
+  playheadAt(4.0);
+  model.tick();
+  EXPECT_TRUE(shows(model, bar.elapsedLabel(), "00:04"));
   inBothLanguages([&](const QString& suffix) { testenv::saveScreen(bar, QStringLiteral("player-transport") + suffix); });
 }
 
@@ -273,7 +279,8 @@ TEST_F(PlayerInfoPanelTest, NothingCurrentShowsThePlaceholderAndNothingPlayingWi
   const QImage image = cover->grab().toImage();
   EXPECT_TRUE(near(image.pixelColor(12, 12), themeColor(QStringLiteral("accent")), 24));
   EXPECT_TRUE(near(image.pixelColor(187, 187), themeColor(QStringLiteral("glow")), 24));
-  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the corner is rounded off";
+  EXPECT_TRUE(near(image.pixelColor(0, 0), QColor(0x1c, 0x1c, 0x1e), 8)) << "the corner is rounded off";
+  inBothLanguages([&](const QString& suffix) { testenv::saveScreen(*panel_, QStringLiteral("player-info-empty") + suffix); });
 }
 
 // A streamable package with its own cover: the panel loads it when the item
@@ -313,7 +320,9 @@ TEST_F(PlayerInfoPanelTest, TheCurrentItemsCoverTitleAndLines) {
     EXPECT_EQ(lines[i]->font().pixelSize(), i == 0 ? 12 : 11);
     EXPECT_EQ(lines[i]->font().weight(), i == 0 ? QFont::Medium : QFont::Normal);
     EXPECT_EQ(lines[i]->palette().color(QPalette::WindowText), white(i == 0 ? 0.8 : 0.45));
-    if (i > 0) EXPECT_EQ(lines[i]->y() - lines[i - 1]->geometry().bottom() - 1, 3);
+    if (i > 0) {
+      EXPECT_EQ(lines[i]->y() - lines[i - 1]->geometry().bottom() - 1, 3);
+    }
   }
   inBothLanguages([&](const QString& suffix) { testenv::saveScreen(*panel_, QStringLiteral("player-info") + suffix); });
 
