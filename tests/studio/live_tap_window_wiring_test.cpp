@@ -1,5 +1,6 @@
 // The live capture window as the program registers it: the Tools menu opens
 // "liveTap" with a fresh, stopped window.
+#include "live/live_tap_model.h"
 #include "live/live_tap_window.h"
 #include "program_fixture.h"
 
