@@ -283,7 +283,6 @@ LiveTapWindow::LiveTapWindow(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVEN
   start_ = new QPushButton;
   start_->setObjectName(QStringLiteral("start"));
   localizeText(*start_, QStringLiteral("livetap_start"));
-  start_->setDefault(true);
   connect(start_, &QPushButton::clicked, this, [&m] { m.start(); });
   for (QPushButton* b : {pause_, stop_, start_}) buttons->addWidget(b);
   column->addLayout(buttons);
