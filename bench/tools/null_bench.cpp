@@ -68,7 +68,9 @@ double scipySeconds() {
   const size_t f = 96000, g = monoA.size() / 2, reach = 4096;
   writeRaw(folder + "/s.f32", monoA.data() + g, f);
   writeRaw(folder + "/w.f32", monoB.data() + g + 300 - reach, f + 2 * reach);
-  const std::string script = folder + "/scipy.py";
+  // Not "scipy.py": the script's own folder comes first on Python's path, so that
+  // name would hide the package it imports.
+  const std::string script = folder + "/correlate_reference.py";
   std::ofstream(script) << "import numpy as np, scipy.signal as s, time\n"
                            "a = np.fromfile('" + folder + "/s.f32', dtype='<f4').astype(np.float64)\n"
                            "w = np.fromfile('" + folder + "/w.f32', dtype='<f4').astype(np.float64)\n"
