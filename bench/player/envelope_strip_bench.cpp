@@ -1,7 +1,9 @@
 // One redraw of the envelope strip with 2,000 columns (a long package), 44
 // points high and 800 wide as in the transport bar, drawn into an image the
 // size of the strip: the median of the rounds as a share of the strip's
-// 1/30 s redraw period (target below 5 %).
+// 1/30 s redraw period (target below 5 %). The first round draws the bands
+// into the strip's kept picture (and meets the process's first paint); it is
+// reported on its own line.
 //   build/test/bench/player/bench_envelope_strip [--columns=2000] [--rounds=300]
 #include "player/envelope_strip.h"
 #include "support/bench_options.h"
@@ -36,10 +38,12 @@ int main(int argc, char** argv) {
     image.fill(Qt::transparent);
     times.push_back(benchsupport::secondsOf([&] { strip.render(&image); }));
   }
+  const double first_s = times.front();
   const double redraw_s = benchsupport::median(times);
   const double period_s = TALVENEnvelopeStrip::kRedrawMs / 1000.0;
   std::printf("envelope strip, %d columns, 800 x 44, median of %d redraws: %.3f ms = %.2f %% of its %d ms period "
               "(target < 5 %%)\n",
               columns, rounds, redraw_s * 1e3, 100.0 * redraw_s / period_s, TALVENEnvelopeStrip::kRedrawMs);
+  std::printf("  first redraw, drawing the bands: %.3f ms\n", first_s * 1e3);
   return 0;
 }

@@ -43,10 +43,12 @@ TALVENEnvelopeStrip::TALVENEnvelopeStrip(TLVEnvelope env, bool measured, SeekAct
   redraw_.setInterval(kRedrawMs);
   connect(&redraw_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   localizeToolTip(*this, measured_ ? QStringLiteral("env_measured") : QStringLiteral("env_derived"));
+  keepStyled(*this, [this] { bands_ = QPixmap(); });
 }
 
 void TALVENEnvelopeStrip::setEnvelope(TLVEnvelope env) {
   env_ = std::move(env);
+  bands_ = QPixmap();
   update();
 }
 
@@ -60,6 +62,11 @@ void TALVENEnvelopeStrip::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+void TALVENEnvelopeStrip::resizeEvent(QResizeEvent* event) {
+  bands_ = QPixmap();
+  QWidget::resizeEvent(event);
+}
+
 void TALVENEnvelopeStrip::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onSeek_)
     onSeek_(envelopeTapFraction(event->position().x(), width()));
@@ -67,9 +74,29 @@ void TALVENEnvelopeStrip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TALVENEnvelopeStrip::paintEvent(QPaintEvent*) {
+  const double w = width(), h = height();
   QPainter p(this);
+  const qreal ratio = p.device()->devicePixelRatioF();
+  if (bands_.isNull() || bands_.devicePixelRatio() != ratio) {
+    bands_ = QPixmap((QSizeF(w, h) * ratio).toSize());
+    bands_.setDevicePixelRatio(ratio);
+    bands_.fill(Qt::transparent);
+    drawBands(w, h);
+  }
+  p.drawPixmap(0, 0, bands_);
+  const int64_t n = std::min<int64_t>(env_.columns, static_cast<int64_t>(env_.v.size()) / kValues);
+  if (n < 1) return;
+  const Playhead now = playhead_ ? playhead_() : Playhead{};
+  const double x = envelopePlayheadFraction(now.time_s, now.duration_s) * w;
   p.setRenderHint(QPainter::Antialiasing);
-  const double w = width(), h = height(), b = h * 0.25;
+  p.setPen(QPen(themeColor(QStringLiteral("textPrimary")), 1.0));
+  p.drawLine(QPointF(x, 0), QPointF(x, h));
+}
+
+void TALVENEnvelopeStrip::drawBands(double w, double h) {
+  QPainter p(&bands_);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double b = h * 0.25;
 
   QPainterPath background;
   background.addRoundedRect(QRectF(0, 0, w, h), 6, 6);
@@ -106,11 +133,6 @@ void TALVENEnvelopeStrip::paintEvent(QPaintEvent*) {
       }
       p.strokePath(balance, lanePen);
     }
-
-    const Playhead now = playhead_ ? playhead_() : Playhead{};
-    const double x = envelopePlayheadFraction(now.time_s, now.duration_s) * w;
-    p.setPen(QPen(themeColor(QStringLiteral("textPrimary")), 1.0));
-    p.drawLine(QPointF(x, 0), QPointF(x, h));
   }
 
   // The lanes' names, each centred in its band, 3 points in from the left.

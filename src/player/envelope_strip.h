@@ -2,9 +2,12 @@
 // A streamable package's energy and position envelope drawn as a strip of four
 // bands (balance left/right, back/front, down/up, and the energy at the
 // bottom), a playhead over it redrawn 30 times a second while shown, and a tap
-// reported as a position across the strip. Main thread.
+// reported as a position across the strip. The bands are drawn once into a
+// picture kept until the envelope, the size or the theme changes, so a redraw
+// costs the picture and one line. Main thread.
 #include "tlvd/envelope.h"
 
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,14 +46,19 @@ class TALVENEnvelopeStrip : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // Draws the background, the bands and the lanes' names into bands_.
+  void drawBands(double w, double h);
+
   TLVEnvelope env_;
   bool measured_;
   SeekAction onSeek_;
   PlayheadSource playhead_;
   QTimer redraw_;
+  QPixmap bands_;  // null when it must be drawn again
 };

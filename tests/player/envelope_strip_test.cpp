@@ -2,6 +2,7 @@
 // columns (balance lanes, the energy at the bottom, the playhead), the help
 // text, and where a tap lands.
 #include "app/lang.h"
+#include "app/theme.h"
 #include "app/theme_manager.h"
 #include "player/envelope_strip.h"
 
@@ -108,6 +109,28 @@ TEST(EnvelopeStrip, TheEnergyFillsTheBottomQuarterByItsLevel) {
       EXPECT_LE(distance(image.pixelColor(kW / 2, y), expected), 6) << y;
     EXPECT_LE(distance(image.pixelColor(kW / 2, static_cast<int>(kH - kB - 3)), surface), 3);
   }
+}
+
+// The bands are drawn once and kept: a new theme, a new envelope and a new size
+// each draw them again, and only then.
+TEST(EnvelopeStrip, TheKeptBandsFollowTheThemeTheEnvelopeAndTheSize) {
+  const TLVTheme before = ThemeManager::shared().theme();
+  TALVENEnvelopeStrip strip(columns(4, 0, 0, 0), true, {}, [] { return TALVENEnvelopeStrip::Playhead{}; });
+  strip.resize(kW, kH);
+  const auto pixel = [&strip](int x, int y) { return strip.grab().toImage().pixelColor(x, y); };
+  const QPoint bottom(kW / 2, kH - 2);
+  EXPECT_LE(distance(pixel(bottom.x(), bottom.y()), role("surface")), 3);
+
+  for (const QString& id : {QStringLiteral("copper_studio"), QStringLiteral("neon_noir")}) {
+    SCOPED_TRACE(id.toStdString());
+    ThemeManager::shared().setTheme(TLVThemeCatalog::shared().theme(id));
+    EXPECT_LE(distance(pixel(bottom.x(), bottom.y()), role("surface")), 3);
+  }
+  strip.setEnvelope(columns(4, 0, 0, 1));
+  EXPECT_LE(distance(pixel(bottom.x(), bottom.y()), over(role("surface"), role("accent"), 0.35)), 6);
+  strip.resize(kW * 2, kH);
+  EXPECT_LE(distance(pixel(kW * 2 - 10, kH - 2), over(role("surface"), role("accent"), 0.35)), 6);
+  ThemeManager::shared().setTheme(before);
 }
 
 TEST(EnvelopeStrip, ThePlayheadStandsAtTheTimeOverTheLengthWithinTheStrip) {
