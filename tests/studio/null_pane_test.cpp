@@ -25,6 +25,7 @@
 #include "tools/filetools/null_test_view.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
+#include "tools_tab_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -94,22 +95,9 @@ TEST(NullScreens, Pictures) {
   wireToolsTab();
   const auto [a, b] = mixAnd("Final Mix (vinyl cut).wav", "pad 120s lowpass 14000 vol 0.9");
   const auto [same, mono] = mixAnd("Final Mix (mono).wav", "remix 1");
-  EditProject edit(makeDetachedEditContext());
-  HeadlessSpaceMonitor hub;
-  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
-  for (const char* code : {"en", "de"}) {
-    testenv::BundleLanguage language{QLatin1String(code)};
-    const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
-    TALVENLang::shared().setLanguage(QLatin1String(code));
-    StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
-    view.resize(1280, 820);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-    auto* tab = qobject_cast<ToolsTabView*>(view.content());
-    ASSERT_TRUE(tab);
-    QTest::mouseClick(tab->button(QStringLiteral("null")), Qt::LeftButton);
-    auto* pane = qobject_cast<NullTestView*>(tab->paneView());
+  shootToolsTabInBothLanguages([&](StudioContentView& view, ToolsTabView& tab, const QString& suffix) {
+    QTest::mouseClick(tab.button(QStringLiteral("null")), Qt::LeftButton);
+    auto* pane = qobject_cast<NullTestView*>(tab.paneView());
     ASSERT_TRUE(pane);
     NullTestModel& nulled = pane->model();
     nulled.setURLA(QUrl::fromLocalFile(QString::fromStdString(a)));
@@ -120,9 +108,6 @@ TEST(NullScreens, Pictures) {
     nulled.setURLB(QUrl::fromLocalFile(QString::fromStdString(mono)));
     ASSERT_TRUE(testenv::processEventsUntil([&] { return nulled.done() && nulled.busy().isEmpty(); }));
     testenv::saveScreen(view, QStringLiteral("tools-null-error") + suffix);
-  }
+  });
   TALVENABPlayer::shared().stop();
-  TALVENLang::shared().setLanguage(QStringLiteral("en"));
-  studioTabViews.tools = nullptr;
-  currentTab = TALVENMainTab::welcome;
 }

@@ -22,6 +22,7 @@
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/stem_doc_fixtures.h"
+#include "tools_tab_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -56,21 +57,8 @@ TEST(StemDocScreens, Pictures) {
   std::vector<std::string> set = paths;
   set.push_back(broken);
 
-  EditProject edit(makeDetachedEditContext());
-  HeadlessSpaceMonitor hub;
-  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
-  for (const char* code : {"en", "de"}) {
-    testenv::BundleLanguage language{QLatin1String(code)};
-    const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
-    TALVENLang::shared().setLanguage(QLatin1String(code));
-    StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
-    view.resize(1280, 820);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-    auto* tab = qobject_cast<ToolsTabView*>(view.content());
-    ASSERT_TRUE(tab);
-    auto* pane = qobject_cast<StemDocView*>(tab->paneView());
+  shootToolsTabInBothLanguages([&](StudioContentView& view, ToolsTabView& tab, const QString& suffix) {
+    auto* pane = qobject_cast<StemDocView*>(tab.paneView());
     ASSERT_TRUE(pane);
     testenv::saveScreen(view, QStringLiteral("tools-stemdoc-empty") + suffix);
     pane->model().addDroppedURLs(set);
@@ -90,9 +78,9 @@ TEST(StemDocScreens, Pictures) {
       doc->setParent(shown);
       return shown;
     };
-    tab->setPane(QStringLiteral("info"));
-    tab->setPane(QStringLiteral("stemdoc"));
-    auto* scanning = qobject_cast<StemDocView*>(tab->paneView());
+    tab.setPane(QStringLiteral("info"));
+    tab.setPane(QStringLiteral("stemdoc"));
+    auto* scanning = qobject_cast<StemDocView*>(tab.paneView());
     ASSERT_TRUE(scanning);
     scanning->model().addDroppedURLs(set);
     ASSERT_TRUE(testenv::processEventsUntil([&] { return scanning->model().prog() >= 0.25; }));
@@ -100,8 +88,5 @@ TEST(StemDocScreens, Pictures) {
     held = false;
     ASSERT_TRUE(testenv::processEventsUntil([&] { return scanning->model().busy().isEmpty(); }));
     wireToolsTab();
-  }
-  TALVENLang::shared().setLanguage(QStringLiteral("en"));
-  studioTabViews.tools = nullptr;
-  currentTab = TALVENMainTab::welcome;
+  });
 }

@@ -20,6 +20,7 @@
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/upmix/upmix_model.h"
 #include "tools/upmix/upmix_view.h"
+#include "tools_tab_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,9 @@ TEST(UpmixScreens, Pictures) {
                          "' synth 4 pinknoise brownnoise gain -14");
   const std::string mono = folder + "/Voice Memo.wav";
   testenv::commandOutput("sox -n -r 48000 -c 1 -b 16 '" + mono + "' synth 1 sine 220 gain -12");
-  EditProject edit(makeDetachedEditContext());
-  HeadlessSpaceMonitor hub;
-  std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
-  for (const char* code : {"en", "de"}) {
-    testenv::BundleLanguage language{QLatin1String(code)};
-    const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
-    TALVENLang::shared().setLanguage(QLatin1String(code));
-    StudioContentView view(edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(), studioContentServices(hub));
-    view.resize(1280, 820);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-    auto* tab = qobject_cast<ToolsTabView*>(view.content());
-    ASSERT_TRUE(tab);
-    QTest::mouseClick(tab->button(QStringLiteral("upmix")), Qt::LeftButton);
-    auto* pane = qobject_cast<UpmixView*>(tab->paneView());
+  shootToolsTabInBothLanguages([&](StudioContentView& view, ToolsTabView& tab, const QString& suffix) {
+    QTest::mouseClick(tab.button(QStringLiteral("upmix")), Qt::LeftButton);
+    auto* pane = qobject_cast<UpmixView*>(tab.paneView());
     ASSERT_TRUE(pane);
     testenv::saveScreen(view, QStringLiteral("tools-upmix-empty") + suffix);
     ASSERT_TRUE(pane->handleDrop({QUrl::fromLocalFile(QString::fromStdString(mix))}));
@@ -63,8 +51,5 @@ TEST(UpmixScreens, Pictures) {
     pane->model().run();
     ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().done(); }));
     testenv::saveScreen(view, QStringLiteral("tools-upmix-error") + suffix);
-  }
-  TALVENLang::shared().setLanguage(QStringLiteral("en"));
-  studioTabViews.tools = nullptr;
-  currentTab = TALVENMainTab::welcome;
+  });
 }
