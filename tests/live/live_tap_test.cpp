@@ -7,8 +7,12 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/prefs.h"
+#include "core/rig_state.h"
+#include "inactive_program.h"
+#include "lift_rig_fixture.h"
 #include "live/capture_devices.h"
 #include "live/itu_mix_panel.h"
+#include "live/lift_slots.h"
 #include "live/live_in.h"
 #include "live/live_lift.h"
 #include "live/live_tap_meters.h"
@@ -35,7 +39,6 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <jack/jack.h>
 
 namespace {
 
@@ -513,31 +516,13 @@ TEST(LiveTapWindow, AStartLiftsAPlayingProgramAndStopTearsItDown) {
   languageLookup.clear();
 }
 
-namespace {
-
-// A program that has registered its outputs but not started: the server
-// connects none of them.
-struct InactiveProgram {
-  explicit InactiveProgram(const char* name)
-      : client(jack_client_open(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
-    for (const char* port : {"out_1", "out_2"})
-      if (client) jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  }
-  ~InactiveProgram() {
-    if (client) jack_client_close(client);
-  }
-  jack_client_t* client;
-};
-
-}  // namespace
-
 // The tap is built but the lift cannot capture it (the server refuses the
 // connection to a program that has not started): the running status shows
 // with the lift's error; Stop clears both and takes the tap down.
 TEST(LiveTapWindow, ALiftThatCannotStartShowsItsErrorWithTheRunningStatusUntilStop) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
-  const InactiveProgram idle("Idle");
+  const livetest::InactiveProgram idle("Idle", 2);
   ASSERT_TRUE(idle.client);
   WindowSetup setup;
   LiveTapWindow& w = setup.window;
@@ -588,4 +573,81 @@ TEST(LiveTapWindow, AMultichannelSourceDimsTheVariantPickerWhichStaysUsable) {
   EXPECT_EQ(lift.variant, "dome");
   QTest::qWait(4 * TALVENLiveLift::kRampStepMs);
   EXPECT_EQ(lift.lastGains(), gains);
+}
+
+namespace {
+
+// The 16-speaker rig as a loaded rig is published: the speakers and the
+// mixer's panning over them. The rig before comes back at the end.
+struct LoadedRig {
+  std::vector<TALVENRigSpeaker> was = TALVEN_RIG_SPEAKERS;
+  LoadedRig() {
+    TALVEN_RIG_SPEAKERS = lifttest::rig16();
+    TALVENVoiceMixer::shared().loadRig();
+  }
+  ~LoadedRig() {
+    TALVEN_RIG_SPEAKERS = was;
+    TALVENVoiceMixer::shared().loadRig();
+  }
+};
+
+}  // namespace
+
+// In "lift" a variant chosen in the picker ramps the lifted objects' gains in
+// the mixer from the last completed ramp's to the new variant's, step by step.
+TEST(LiveTapWindow, AVariantChangeRampsTheLiftedGains) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const LoadedRig rig;
+  JackTonePlayer tone("ToneA", 2);
+  ASSERT_TRUE(tone.ok());
+  ASSERT_TRUE(tone.connect(0, "system:playback_1") && tone.connect(1, "system:playback_2"));
+  JackTonePlayer::Planes sine(2, std::vector<float>(60 * 48'000));
+  for (size_t k = 0; k < sine[0].size(); ++k) sine[0][k] = sine[1][k] = 0.25f * float(std::sin(0.05 * double(k)));
+  tone.play(std::move(sine));
+  WindowSetup setup;
+  LiveTapWindow& w = setup.window;
+  TALVENLiveLift& lift = TALVENLiveLift::shared();
+  startOn(setup, "ToneA");
+  ASSERT_TRUE(w.model().running()) << w.model().err().toStdString();
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return lift.mode() == TALVENLiveMode::lift; }, 20000));
+
+  const auto gainOf = [](const std::string& role) {
+    TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+    const auto it = mixer.keyToObject.find("LIVE/" + role);
+    return it == mixer.keyToObject.end() ? -1.0f : mixer.objects()[size_t(it->second)].gain;
+  };
+  const auto wanted = [](const TALVENLiveGains& gains, const std::string& role) {
+    const auto it = gains.find(role);
+    return it == gains.end() ? 0.0f : it->second;
+  };
+  const auto settledOn = [&](const TALVENLiveGains& gains) {
+    return std::ranges::all_of(liftSlotTable(), [&](const TALVENLiveSlot& slot) {
+      const auto last = lift.lastGains().find(slot.role);
+      return last != lift.lastGains().end() && last->second == wanted(gains, slot.role) &&
+             std::fabs(gainOf(slot.role) - wanted(gains, slot.role)) < 1e-6f;
+    });
+  };
+  auto* variant = part<QComboBox>(w, "variant");
+  choose(variant, "surround");
+  const TALVENLiveGains surround = ituGains("surround", lift.mix, lift.rig());
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return settledOn(surround); }, 5000));
+
+  // "surround" leaves the top layer silent; "dome" opens it over the ramp.
+  choose(variant, "dome");
+  const TALVENLiveGains dome = ituGains("dome", lift.mix, lift.rig());
+  const float top = wanted(dome, "top.tm.l");
+  ASSERT_GT(top, 0.0f);
+  std::vector<float> seen{gainOf("top.tm.l")};
+  EXPECT_GT(seen.front(), 0.0f);
+  EXPECT_LT(seen.front(), top);
+  ASSERT_TRUE(testenv::processEventsUntil(
+      [&] {
+        if (gainOf("top.tm.l") != seen.back()) seen.push_back(gainOf("top.tm.l"));
+        return settledOn(dome);
+      },
+      5000));
+  EXPECT_TRUE(std::ranges::is_sorted(seen));
+  EXPECT_GT(seen.size(), 2u) << "the gains pass through steps between the variants";
+  EXPECT_NEAR(seen.back(), top, 1e-6f);
 }

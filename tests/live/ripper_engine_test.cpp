@@ -4,6 +4,7 @@
 // a take equal to the played ramp in 24 bits (NumPy, ffprobe); a 44.1 kHz
 // capture written at 48 kHz (sox); old takes out of the way (trash-list);
 // owners that cannot end each other's takes.
+#include "inactive_program.h"
 #include "live/capture_devices.h"
 #include "live/rip_consent.h"
 #include "live/ripper_engine.h"
@@ -109,23 +110,6 @@ TEST(RipperEngine, RefusalsAndFailuresSayWhatHappened) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
-namespace {
-
-// A program that has registered its output but not started (the server
-// connects no port of an inactive client).
-struct InactiveClient {
-  explicit InactiveClient(const char* name)
-      : client(jack_client_open(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
-    if (client) jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  }
-  ~InactiveClient() {
-    if (client) jack_client_close(client);
-  }
-  jack_client_t* client;
-};
-
-}  // namespace
-
 // The server refuses the connection to a device whose program has registered
 // its outputs but not started: "start failed", the engine idle and the capture
 // client gone; once the program runs, the take starts.
@@ -135,7 +119,7 @@ TEST(RipperEngine, AConnectionTheServerRefusesFailsTheStart) {
   RipperEngine engine;
   const QString folder = q(freshFolder("rip-refused-connection"));
   {
-    const InactiveClient idle("Idle");
+    const livetest::InactiveProgram idle("Idle", 1);
     ASSERT_TRUE(idle.client);
     EXPECT_EQ(engine.start("a", idOf("Idle"), 1, {0}, folder, "take", false, 0, 48000), "start failed");
     EXPECT_FALSE(engine.recording() || engine.monitoring());
