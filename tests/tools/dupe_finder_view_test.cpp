@@ -231,7 +231,11 @@ TEST_F(DupePane, AScanShowsItsGroupsKeepersMoveAndTheTrashLeavesTheCleanLine) {
   script.alertAnswers.push_back(0);
   QTest::mouseClick(button(view, "du_trash"), Qt::LeftButton);
   EXPECT_FALSE(button(view, "du_trash")->isEnabled());  // busy
-  EXPECT_FALSE(inOrder(*cards(view)[0], "keeper")[0]->isEnabled());
+  // The click's own event processing may already deliver part or all of a
+  // quick move, which removes cards; a card still shown has its keepers locked.
+  if (const QList<QWidget*> during = cards(view); !during.isEmpty() && !view.model().busy().isEmpty()) {
+    EXPECT_FALSE(inOrder(*during[0], "keeper")[0]->isEnabled());
+  }
   ASSERT_TRUE(testenv::processEventsUntil([&] { return view.model().busy().isEmpty(); }));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kept)));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/a/one.wav")));
