@@ -15,7 +15,11 @@ class TALVENBoxWriter {
   void u32(uint64_t v) { field(v, 4); }
   void u64(uint64_t v) { field(v, 8); }
   void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
-  void fourCC(std::string_view type) { bytes.insert(bytes.end(), type.begin(), type.begin() + 4); }
+  // One byte at a time: GCC 12's -O3 misreads a four-byte range insert after
+  // push_back as an overflow.
+  void fourCC(std::string_view type) {
+    for (size_t i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(type[i]));
+  }
   void append(const uint8_t* data, size_t n) { bytes.insert(bytes.end(), data, data + n); }
 
   // Opens a box; its size is written by close(), given what open() returned.
