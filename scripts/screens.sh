@@ -218,6 +218,15 @@ shot_dj_drop() {
     "$build/tests/dj/test_dj" --gtest_filter='DJDropScreens.*' >/dev/null
 }
 
+# The DJ tab's centre column, 250 points wide: dj-centre-panel.png (both decks
+# loaded, deck A playing, levels and loudness showing) and dj-centre-panel-cut.png
+# (the cut curve, deck B's bars gone), each with its -de twin.
+shot_dj_centre() {
+  cmake --build "$build" --target test_dj
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dj/test_dj" --gtest_filter='DJCentre.Screens' >/dev/null
+}
+
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png
 # (7.1.4, a speaker muted, dimmed), main-mixer-binaural.png, object-mixer.png (a
 # stereo track, the info line), object-mixer-empty.png, heatmap-rt-circles.png,
@@ -500,6 +509,7 @@ shots=(
   shot_inspector_motion
   shot_settings
   shot_dj_drop
+  shot_dj_centre
   shot_mixers
   shot_space_monitor
   shot_react

@@ -39,6 +39,11 @@ void IsoSlider::setRange(ClosedRange<float> range) {
   update();
 }
 
+void IsoSlider::setTint(const QColor& tint) {
+  tint_ = tint;
+  update();
+}
+
 double IsoSlider::fractionOf(float value) const {
   const double span = static_cast<double>(range_.upper) - range_.lower;
   if (!(span > 0) || std::isnan(value)) return 0;

@@ -18,6 +18,7 @@ class IsoSlider : public QWidget {
 
   void setValue(float value);
   void setRange(ClosedRange<float> range);
+  void setTint(const QColor& tint);
   // The value the thumb stands at: the drag position while dragging, else the caller's value.
   float shownValue() const { return dragging_ ? local_ : value_; }
   // The thumb's centre for a value, in the slider's coordinates.
