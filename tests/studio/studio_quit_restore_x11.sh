@@ -49,6 +49,22 @@ jq -n '{tracks: [range(1; 3) | {id: "trk_\(.)", filename: "tracks/tone\(.).wav",
 (cd "$scratch/pkg" && zip -q -0 -r "$scratch/docs/demo.tlv" manifest.json spatial.json tracks) \
   || fail "zip could not pack the package"
 
+panel='^Choose audio files'
+# import_file <path>: types the path into the shown import panel and confirms it;
+# false while the panel is still open 30 s later. Under heavy load one run in
+# ten lost an import here, so a panel still open 5 s after Return gets Return
+# once more, and a panel that never closes fails with its own message.
+import_file() {
+  xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  until_ok 5 bash -c "! xdotool search --name '$panel'" && return 0
+  local shown
+  shown=$(xdotool search --name "$panel" | head -1) || return 0
+  xdotool windowactivate --sync "$shown" key Return
+  until_ok 25 bash -c "! xdotool search --name '$panel'"
+}
+
 start_window_manager || fail "the window manager did not start within 30 s: $why"
 
 # 1. Open, change, Ctrl+Q: the question, and its default saves.
@@ -59,12 +75,8 @@ until_ok 60 tracks 2 || fail "the package did not open into the session folder"
 main=$(xdotool search --name "$title" | head -1)
 xdotool windowactivate --sync "$main"
 xdotool key ctrl+shift+a
-panel='^Choose audio files'
 until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel"
-xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
-xdotool type --delay 20 "$scratch/docs/added.wav"
-xdotool key Return
-until_ok 30 bash -c "! xdotool search --name '$panel'" || fail "the import panel stayed open"
+import_file "$scratch/docs/added.wav" || fail "the import panel stayed open"
 xdotool windowactivate --sync "$main"
 xdotool key ctrl+q
 until_ok 30 xdotool search --name "$question" \
@@ -113,9 +125,7 @@ click "Create" || fail "no Create tab showed"
 click "Restore last session" || fail "the create page offered no restore of the last session"
 xdotool key ctrl+shift+a
 until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel after the restore"
-xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
-xdotool type --delay 20 "$scratch/docs/more.wav"
-xdotool key Return
+import_file "$scratch/docs/more.wav" || fail "the import panel stayed open after the restore"
 until_ok 30 tracks 4 \
   || fail "the restored project did not autosave its three tracks and the import: $(jq -c '[.tracks[].name]' "$session/spatial.json")"
 xdotool windowactivate --sync "$main"
