@@ -437,6 +437,15 @@ shot_null() {
     "$build/tests/studio/test_studio" --gtest_filter='NullScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's batch renamer: tools-rename-empty.png (the pane as chosen)
+# and tools-rename.png (a run named after roles: unchanged, collision, error
+# and done rows), each with its -de twin.
+shot_rename() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='RenamerScreens.Pictures' >/dev/null
+}
+
 # The array stage view of a turned ZM-1 with channel levels and a highlighted
 # capsule: array-stage-zm1.png; the ZM-1 import window with a loaded recording:
 # zylia-import.png; each with its -de twin.
@@ -527,6 +536,7 @@ shots=(
   shot_upmix
   shot_stemdoc
   shot_null
+  shot_rename
   shot_arrays
   shot_array_import
   shot_array_editor

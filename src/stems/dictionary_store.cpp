@@ -69,10 +69,10 @@ void TALVENDictionaryStore::reload() {
   dict_ = readDictionaryFile().value_or(defaultDictionary());
 }
 
-void TALVENDictionaryStore::save(const QString& alias, const QString& role) {
+bool TALVENDictionaryStore::save(const QString& alias, const QString& role) {
   TALVEN_ASSERT_MAIN_THREAD();
   const std::string word = trimBlanks(alias).toLower().toStdString();
-  if (word.empty()) return;
+  if (word.empty()) return false;
   const std::string roleText = role.toStdString();
   const auto found = std::ranges::find(dict_.instruments, roleText, &TLVInstrument::role);
   if (found == dict_.instruments.end()) {
@@ -82,5 +82,5 @@ void TALVENDictionaryStore::save(const QString& alias, const QString& role) {
   }
   setAsideUndecodableFile();
   const std::string bytes = encodeDictionary(dict_);
-  (void)writeFileAtomically(fileURL(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return writeFileAtomically(fileURL(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }

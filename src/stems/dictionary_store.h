@@ -24,11 +24,12 @@ class TALVENDictionaryStore {
   // Teaches an alias (trimmed of spaces and tabs, lower-cased) to the first
   // instrument with exactly this role, or to a new instrument of that role,
   // and rewrites the file, also when the alias was known. An empty alias
-  // changes nothing. A failed write keeps the change in memory only.
+  // changes nothing. A failed write keeps the change in memory only. True
+  // only when the alias is in the dictionary and the file was written.
   // A file that is there but does not decode is first moved aside to
   // "instrument_dictionary.json.bad" (a warning line), so that the aliases it
   // may hold are not overwritten unseen.
-  void save(const QString& alias, const QString& role);
+  bool save(const QString& alias, const QString& role);
 
  private:
   TALVENDictionaryStore();

@@ -3,6 +3,7 @@
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/null_test_view.h"
+#include "tools/filetools/renamer_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
 #include "tools/reference/reference_view.h"
@@ -16,5 +17,6 @@ void wireToolsTab() {
   toolsPaneBuilders["null"] = [] { return new NullTestView; };
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
   toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
+  toolsPaneBuilders["rename"] = [] { return new RenamerView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -68,12 +68,12 @@ TEST_F(DictionaryStore, TheBuiltInTable) {
 
 TEST_F(DictionaryStore, LearningAliases) {
   // Only blanks: nothing changes, nothing is written.
-  store.save(QStringLiteral(" \t  "), QStringLiteral("kick"));
+  EXPECT_FALSE(store.save(QStringLiteral(" \t  "), QStringLiteral("kick")));
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_EQ(store.dict(), defaultDictionary());
 
   // Trimmed and lower-cased, appended to "kick"; the file holds all 16.
-  store.save(QStringLiteral("  Big Kick "), QStringLiteral("kick"));
+  EXPECT_TRUE(store.save(QStringLiteral("  Big Kick "), QStringLiteral("kick")));
   EXPECT_EQ(instrument(store.dict(), "kick").aliases.back(), "big kick");
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(sh("jq '.instruments | length' '" + path.toStdString() + "'"), "16\n");
@@ -189,7 +189,7 @@ TEST_F(DictionaryStore, AnUnwritableFolderKeepsTheAliasInMemoryAndTheOldFile) {
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   {
     PermissionChecks asUser;
-    store.save(QStringLiteral("thump"), QStringLiteral("kick"));
+    EXPECT_FALSE(store.save(QStringLiteral("thump"), QStringLiteral("kick")));
   }
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(instrument(store.dict(), "kick").aliases.back(), "thump");

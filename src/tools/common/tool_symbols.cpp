@@ -43,6 +43,7 @@ constexpr SymbolSource toolSymbols[] = {
     {"target", "", ":/tool_symbols/tools/target.svg"},
     {"plusminus.circle.fill", "", ":/tool_symbols/tools/plusminus-circle-fill.svg"},
     {"plusminus", "", ":/tool_symbols/tools/plusminus.svg"},
+    {"brain", "", ":/tool_symbols/stems/brain-head-profile.svg"},
 };
 
 }  // namespace
