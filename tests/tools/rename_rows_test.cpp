@@ -11,6 +11,7 @@
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
 #include "tools/filetools/renamer_model.h"
+#include "tools/filetools/renamer_view.h"
 
 #include <gtest/gtest.h>
 
@@ -151,12 +152,12 @@ TEST_F(RenameRows, HandChosenRolesGoWhenFilesAreAddedAndTheChoicesAreTheDictiona
   EXPECT_EQ(order, (std::vector<std::string>{"Song_Bass.wav=bass", "Song_Kick.wav=kick", "Song_Snare.wav=snare"}));
   EXPECT_EQ(model.changedCount(), 3);
 
-  const std::vector<std::string> roles = RenamerModel::roleChoices();
+  const std::vector<std::string> roles = RenamerView::roleChoices();
   EXPECT_EQ(roles.size(), 16u);
   EXPECT_TRUE(std::ranges::is_sorted(roles));
   EXPECT_EQ(roles.front(), "ambience");
   TALVENDictionaryStore::shared().save(QStringLiteral("tabla"), QStringLiteral("percussion"));
-  EXPECT_EQ(RenamerModel::roleChoices().size(), 17u);
+  EXPECT_EQ(RenamerView::roleChoices().size(), 17u);
 }
 
 }  // namespace

@@ -25,10 +25,6 @@ int RenamerModel::noRoleCount() const {
   return int(std::ranges::count_if(rows_, [](const TLVRenameRow& r) { return r.role.empty(); }));
 }
 
-std::vector<std::string> RenamerModel::roleChoices() {
-  return renamerRoleChoices(TALVENDictionaryStore::shared().dict());
-}
-
 void RenamerModel::addFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   std::vector<std::string> list = paths;

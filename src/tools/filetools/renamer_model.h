@@ -46,8 +46,6 @@ class RenamerModel : public QObject {
   // Rows whose planned name differs from the old one; rows without role.
   int changedCount() const;
   int noRoleCount() const;
-  // The roles the row pickers offer after "no role".
-  static std::vector<std::string> roleChoices();
 
   // New files first, then every listed file not among them; all classified
   // and planned anew. An empty list changes nothing.

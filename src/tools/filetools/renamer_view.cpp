@@ -4,6 +4,7 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
+#include "stems/dictionary_store.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
@@ -207,6 +208,10 @@ QWidget* RenamerView::buildBar() {
   return bar;
 }
 
+std::vector<std::string> RenamerView::roleChoices() {
+  return renamerRoleChoices(TALVENDictionaryStore::shared().dict());
+}
+
 void RenamerView::pickFiles() {
   pickAudioItems(renamerAudioExtensions, *this, [this](std::vector<std::string> files) { model_->addFiles(files); });
 }
@@ -255,7 +260,7 @@ void RenamerView::refresh() {
 
 void RenamerView::fillTable() {
   const RenamerModel& m = *model_;
-  const std::vector<std::string> roles = RenamerModel::roleChoices();
+  const std::vector<std::string> roles = roleChoices();
   std::vector<QUuid> ids;
   ids.reserve(m.rows().size());
   for (const TLVRenameRow& row : m.rows()) ids.push_back(row.id);

@@ -35,6 +35,8 @@ class RenamerView : public ToolPane {
 
   // The open panel for files and folders; the audio files found are added.
   void pickFiles();
+  // The roles the row pickers offer after "no role": the current dictionary's.
+  static std::vector<std::string> roleChoices();
   // The table's lines, in row order.
   QListWidget& table() const { return *list_; }
 
