@@ -1,13 +1,16 @@
 // The null test of two 5-minute 48 kHz 24-bit stereo files (B a copy of A 300
 // frames later) beside decoding both once through the same reader (target at
-// most 2×), and the offset search alone (dominated by its search sample by
-// sample over ±4,096 lags of a 2 s stretch) beside SciPy's `correlate` of the
-// same stretch against the same window of B, timed inside Python (ratio
-// reported).
+// most 2×); the whole offset search on those files; and its search sample by
+// sample alone, the 8,193 sums of a 2 s mono stretch of A (at the file's
+// middle) against B's window ±4,096 around it, beside SciPy's `correlate` of
+// the same stretch and window (mode "valid": the same 8,193 sums), timed
+// inside Python (ratio reported).
 //   build/test/bench/tools/bench_null
 // TALVEN_BENCH_SECONDS sets the files' length (300 by default). sox makes the
 // files in a folder of their own, read once before timing (so every side
-// starts from the page cache) and removed at the end.
+// starts from the page cache) and removed at the end. One untimed null test
+// runs before the timed ones, and each side is the mean of three runs. The
+// allocator keeps freed memory for reuse, as in the program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,8 +21,10 @@
 #include <vector>
 
 #include "analysis/analysis_routines.h"
+#include "platform/memory_reuse.h"
 #include "support/ratio_reporter.h"
 #include "tools/filetools/null_test.h"
+#include "tools/filetools/null_test_correlation.h"
 #include "tools/filetools/null_test_offset.h"
 
 namespace {
@@ -55,19 +60,28 @@ void offsetSearch(benchmark::State& state) {
   }
 }
 
+// A's stretch and B's window for the search sample by sample.
+constexpr size_t kStretch = 96000, kReach = 4096;
+std::vector<float> stretch, window;
+
+void fineSearch(benchmark::State& state) {
+  for (auto _ : state) {
+    const StrongestLag strongest = strongestSlidingLag(stretch, window, 0, 2 * kReach, 16);
+    if (strongest.lag != int64_t(kReach)) state.SkipWithError("the lag was not found");
+    benchmark::DoNotOptimize(strongest);
+  }
+}
+
 void writeRaw(const std::string& path, const float* samples, size_t count) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(samples), std::streamsize(count * sizeof(float)));
 }
 
-// SciPy's correlation of A's 2 s stretch (at the file's middle) against B's
-// window ±4,096 around it, timed in Python over five runs; seconds per run.
+// SciPy's correlation of the same stretch and window, timed in Python over
+// five runs; seconds per run.
 double scipySeconds() {
-  const std::vector<float> monoA = monoAverage(a.samples, 2);
-  const std::vector<float> monoB = monoAverage(b.samples, 2);
-  const size_t f = 96000, g = monoA.size() / 2, reach = 4096;
-  writeRaw(folder + "/s.f32", monoA.data() + g, f);
-  writeRaw(folder + "/w.f32", monoB.data() + g + 300 - reach, f + 2 * reach);
+  writeRaw(folder + "/s.f32", stretch.data(), stretch.size());
+  writeRaw(folder + "/w.f32", window.data(), window.size());
   // Not "scipy.py": the script's own folder comes first on Python's path, so that
   // name would hide the package it imports.
   const std::string script = folder + "/correlate_reference.py";
@@ -88,6 +102,7 @@ double scipySeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemoryForReuse();  // as the program does at start-up
   if (const char* s = std::getenv("TALVEN_BENCH_SECONDS")) seconds = std::max(6, std::atoi(s));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -105,17 +120,28 @@ int main(int argc, char** argv) {
   if (status == 0 && first && second) {
     a = *first;
     b = *second;
-    benchmark::RegisterBenchmark("null/decodeBoth", decodeBoth)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-    benchmark::RegisterBenchmark("null/talven", nullTest)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    const std::vector<float> monoA = monoAverage(a.samples, 2);
+    const std::vector<float> monoB = monoAverage(b.samples, 2);
+    const size_t g = monoA.size() / 2;
+    stretch.assign(monoA.begin() + ptrdiff_t(g), monoA.begin() + ptrdiff_t(g + kStretch));
+    window.assign(monoB.begin() + ptrdiff_t(g + 300 - kReach), monoB.begin() + ptrdiff_t(g + 300 + kStretch + kReach));
+    // One untimed run first: the first large allocations of a process cost
+    // far more than later ones (the kernel finds and clears fresh huge pages),
+    // and neither side should pay that alone.
+    benchmark::DoNotOptimize(runNullTest(fileA, fileB, true, true).result);
+    benchmark::RegisterBenchmark("null/decodeBoth", decodeBoth)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("null/talven", nullTest)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("null/offsetSearch", offsetSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("null/fineSearch", fineSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double scipy = scipySeconds();
     std::printf("two files of %d s: null test %.2f s, decoding both %.2f s, ratio %.2f (target at most 2); "
-                "offset search %.3f s, SciPy correlate of the same stretch %.3f s, ratio %.2f\n",
+                "offset search %.3f s; its search sample by sample %.4f s, SciPy correlate of the same stretch "
+                "and window %.4f s, ratio %.2f\n",
                 seconds, reporter.secondsOf("null/talven"), reporter.secondsOf("null/decodeBoth"),
-                reporter.ratio("null/talven", "null/decodeBoth"), reporter.secondsOf("null/offsetSearch"), scipy,
-                reporter.secondsOf("null/offsetSearch") / scipy);
+                reporter.ratio("null/talven", "null/decodeBoth"), reporter.secondsOf("null/offsetSearch"),
+                reporter.secondsOf("null/fineSearch"), scipy, reporter.secondsOf("null/fineSearch") / scipy);
   } else {
     status = 1;
   }

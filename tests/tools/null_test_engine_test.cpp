@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,27 +146,38 @@ TEST(NullTestEngine, FilesThatCannotBeComparedFailInTheCheckOrder) {
   const std::string mono = derived("mono", "remix 1");
   const std::string slower = derived("rate441", "rate 44100");
   const std::string missing = folder() + "/missing.wav";
+  // A run counts three times both files decoded as 32-bit floats (5 s of
+  // stereo at 48 kHz: 1,920,000 bytes, of mono 960,000) against half the
+  // memory available, before it reads anything.
+  const QString tooLarge = talvenLocalized(QStringLiteral("nt_err_toolarge"));
   const struct {
     const char* name;
     std::string a, b;
     QString err;
+    std::optional<uint64_t> memory;  // none: the system's
   } cases[] = {
-      {"A missing", missing, a, talvenLocalized(QStringLiteral("nt_err_a"))},
-      {"both missing", missing, missing, talvenLocalized(QStringLiteral("nt_err_a"))},
-      {"B missing", a, missing, talvenLocalized(QStringLiteral("nt_err_b"))},
-      {"mono against stereo", mono, a, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {1, 2})},
-      {"44.1 against 48 kHz", slower, a, talvenLocalizedFormat(QStringLiteral("nt_err_rate"), {44100, 48000})},
-      {"stereo against mono", a, mono, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {2, 1})},
+      {"above half the memory", a, a, tooLarge, 23'039'999},
+      {"too large before other layouts", a, mono, tooLarge, 17'279'999},
+      {"A missing", missing, a, talvenLocalized(QStringLiteral("nt_err_a")), {}},
+      {"both missing", missing, missing, talvenLocalized(QStringLiteral("nt_err_a")), {}},
+      {"B missing", a, missing, talvenLocalized(QStringLiteral("nt_err_b")), {}},
+      {"mono against stereo", mono, a, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {1, 2}), {}},
+      {"44.1 against 48 kHz", slower, a, talvenLocalizedFormat(QStringLiteral("nt_err_rate"), {44100, 48000}), {}},
+      {"stereo against mono", a, mono, talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {2, 1}), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TLVNullRun run = runNullTest(c.a, c.b, true, true);
+    const TLVNullRun run =
+        c.memory ? runNullTestWithin(c.a, c.b, true, true, c.memory) : runNullTest(c.a, c.b, true, true);
     EXPECT_EQ(QString::fromStdString(run.result.err), c.err);
     TLVNullResult expected;
     expected.err = c.err.toStdString();
     EXPECT_EQ(run.result, expected);  // every other field at its default
     EXPECT_TRUE(run.residual.empty() && run.alignedA.empty() && run.matchedB.empty());
   }
+  // Exactly half the memory is enough; an unknown amount sets no limit.
+  EXPECT_EQ(runNullTestWithin(a, a, true, true, 23'040'000).result.err, "");
+  EXPECT_EQ(runNullTestWithin(a, a, true, true, std::nullopt).result.err, "");
   const std::string text = talvenLocalizedFormat(QStringLiteral("nt_err_rate"), {44100, 48000}).toStdString();
   EXPECT_NE(text.find("44100"), std::string::npos);
   EXPECT_NE(text.find("48000"), std::string::npos);
@@ -310,6 +322,25 @@ TEST(NullTestEngine, TheOffsetSearchAndItsEnvelope) {
   // 1,024 mono samples or fewer: no search.
   const std::vector<float> shortA(2048, 0.5f);
   EXPECT_EQ(findNullTestOffset(shortA, shortA, 2, 48000), TLVNullOffset{});
+}
+
+TEST(NullTestEngine, AmongEqualPeaksTheSearchKeepsTheLowestOffset) {
+  // A square wave (±0.5, period 480) and B the same wave later, or inverted:
+  // every 240 samples of lag beyond the delay brings another sum of exactly the
+  // same magnitude, in phase or in opposite phase; the first of them wins.
+  const std::vector<float> a = square(96000);
+  const struct {
+    int64_t delay;
+    float sign;
+  } cases[] = {{0, 1}, {100, 1}, {100, -1}, {220, 1}, {220, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delay) + (c.sign < 0 ? " inverted" : ""));
+    std::vector<float> b(size_t(c.delay), 0.0f);
+    for (const float x : a) b.push_back(c.sign * x);
+    const TLVNullOffset found = findNullTestOffset(a, b, 1, 48000);
+    EXPECT_EQ(found.offset, c.delay);
+    EXPECT_GT(found.corr * c.sign, 0.9f);
+  }
 }
 
 TEST(NullTestEngine, ReportHoldsEighteenSortedRoundedKeys) {

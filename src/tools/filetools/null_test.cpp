@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "platform/memory_reuse.h"
 #include "tools/filetools/null_test_offset.h"
 
 #include <algorithm>
@@ -16,8 +17,10 @@ namespace {
 
 constexpr float kFloorDB = -120;
 constexpr double kFloorLinear = 1e-7;
-// A run holds both decoded files, their mono averages and the three lists it
-// hands back: about three times what the two files take decoded.
+// A run holds both decoded files, whose compared stretches become two of the
+// lists it hands back, and the residual besides; a buffer growing while a file
+// is read briefly takes up to twice its size. Three times what the two files
+// take decoded covers all of it.
 constexpr double kHeldPerDecodedByte = 3;
 constexpr size_t kWorstKept = 5;
 constexpr float kSmallestAppliedGainDB = 0.005f;
@@ -44,10 +47,18 @@ double decodedBytes(const std::string& path) {
 }
 
 // Whether the run would hold at most half the memory available (true when unknown).
-bool fitsInMemory(const std::string& pathA, const std::string& pathB) {
-  const std::optional<uint64_t> available = availableMemoryBytes();
+bool fitsInMemory(const std::string& pathA, const std::string& pathB, std::optional<uint64_t> available) {
   if (!available) return true;
   return kHeldPerDecodedByte * (decodedBytes(pathA) + decodedBytes(pathB)) <= 0.5 * double(*available);
+}
+
+// The n samples from `start` on, in the decoded buffer itself. A buffer that
+// grew well beyond them while it was read is copied to their size.
+std::vector<float> stretchOf(std::vector<float> samples, size_t start, size_t n) {
+  if (start > 0) std::copy(samples.begin() + ptrdiff_t(start), samples.begin() + ptrdiff_t(start + n), samples.begin());
+  samples.resize(n);
+  if (samples.capacity() > n + n / 4) samples.shrink_to_fit();
+  return samples;
 }
 
 TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
@@ -84,34 +95,49 @@ TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matc
   }
 
   const auto n = size_t(overlap * width);
-  run.alignedA.assign(a->samples.begin() + startA * width, a->samples.begin() + startA * width + int64_t(n));
+  run.alignedA = stretchOf(std::move(a->samples), size_t(startA * width), n);
   a.reset();
-  run.matchedB.assign(b->samples.begin() + startB * width, b->samples.begin() + startB * width + int64_t(n));
+  run.matchedB = stretchOf(std::move(b->samples), size_t(startB * width), n);
   b.reset();
   std::vector<float>& matched = run.matchedB;
-  if (matchPol && found.corr < 0)
-    for (float& x : matched) x = -x;
+  // The level difference before the polarity: squares do not change with the sign.
+  float factor = matchPol && found.corr < 0 ? -1.0f : 1.0f;
   if (matchGain) {
     r.gainDB = rmsLevelDifferenceDB(run.alignedA, matched);
-    if (std::abs(r.gainDB) > kSmallestAppliedGainDB) {
-      const auto gain = float(std::pow(10.0, double(r.gainDB) / 20));
-      for (float& x : matched) x *= gain;
-    }
+    if (std::abs(r.gainDB) > kSmallestAppliedGainDB) factor *= float(std::pow(10.0, double(r.gainDB) / 20));
   }
 
-  run.residual.resize(n);
+  // One pass matches B, forms the residual and takes every sum: the overall
+  // ones sample by sample, and each 100 ms window's.
+  run.residual = largeFloatBuffer(n);
   double sumA = 0, sumB = 0, sumR = 0;
   float peak = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const float x = run.alignedA[i];
-    const float y = matched[i];
-    const float d = x - y;
-    run.residual[i] = d;
-    sumA += double(x) * x;
-    sumB += double(y) * y;
-    sumR += double(d) * d;
-    peak = std::max(peak, std::abs(d));
+  const auto measure = [&](size_t from, size_t to) {
+    double windowSum = 0;
+    for (size_t i = from; i < to; ++i) {
+      const float x = run.alignedA[i];
+      const float y = matched[i] * factor;
+      const float d = x - y;
+      matched[i] = y;
+      run.residual[i] = d;
+      sumA += double(x) * x;
+      sumB += double(y) * y;
+      sumR += double(d) * d;
+      windowSum += double(d) * d;
+      peak = std::max(peak, std::abs(d));
+    }
+    return windowSum;
+  };
+  // A last window the overlap does not fill is not listed.
+  const int64_t window = std::max<int64_t>(int64_t(rate / 10), 1);
+  const auto windowSamples = size_t(window * width);
+  std::vector<TLVNullSpot>& spots = r.worst;
+  int64_t k = 0;
+  for (; (k + 1) * window <= overlap; ++k) {
+    const double sum = measure(size_t(k) * windowSamples, size_t(k + 1) * windowSamples);
+    spots.push_back({double(k * window) / rate, rmsLevel(sum, double(windowSamples))});
   }
+  measure(size_t(k) * windowSamples, n);
   r.aRMSdB = rmsLevel(sumA, double(n));
   r.bRMSdB = rmsLevel(sumB, double(n));
   r.rmsDB = rmsLevel(sumR, double(n));
@@ -119,16 +145,6 @@ TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matc
   r.identical = peak == 0;
   r.frames = overlap;
 
-  // 100 ms windows; a last one the overlap does not fill is not listed.
-  const int64_t window = std::max<int64_t>(int64_t(rate / 10), 1);
-  const auto windowSamples = size_t(window * width);
-  std::vector<TLVNullSpot>& spots = r.worst;
-  for (int64_t k = 0; (k + 1) * window <= overlap; ++k) {
-    double sum = 0;
-    const float* w = run.residual.data() + size_t(k) * windowSamples;
-    for (size_t i = 0; i < windowSamples; ++i) sum += double(w[i]) * w[i];
-    spots.push_back({double(k * window) / rate, rmsLevel(sum, double(windowSamples))});
-  }
   std::stable_sort(spots.begin(), spots.end(), [](const TLVNullSpot& x, const TLVNullSpot& y) { return x.db > y.db; });
   if (spots.size() > kWorstKept) spots.resize(kWorstKept);
 
@@ -142,9 +158,14 @@ TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matc
 }  // namespace
 
 TLVNullRun runNullTest(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
+  return runNullTestWithin(pathA, pathB, matchGain, matchPol, availableMemoryBytes());
+}
+
+TLVNullRun runNullTestWithin(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol,
+                             std::optional<uint64_t> availableBytes) {
   // Both files decoded whole, and the lists handed back, must fit; a header
   // that claims less than the file holds is caught by the allocation itself.
-  if (!fitsInMemory(pathA, pathB)) return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
+  if (!fitsInMemory(pathA, pathB, availableBytes)) return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
   try {
     return compare(pathA, pathB, matchGain, matchPol);
   } catch (const std::bad_alloc&) {

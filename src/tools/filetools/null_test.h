@@ -7,6 +7,7 @@
 // Offsets are in sample frames, positive when B's audio starts later than A's.
 // Synchronous functions without state of their own; any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,11 @@ struct TLVNullRun {
 
 // Decodes both files whole and compares them. Never throws: a failure is a
 // result whose err holds the text (unreadable A or B, other channel count or
-// rate, too short an overlap, too little memory).
+// rate, too short an overlap, too little memory). The memory available is
+// the system's at the call.
 TLVNullRun runNullTest(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol);
+// The same with the memory available given (none: unknown). A run holds about
+// three times the two files decoded as 32-bit floats, by their headers; when
+// that is more than half the memory available it fails before decoding.
+TLVNullRun runNullTestWithin(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol,
+                             std::optional<uint64_t> availableBytes);
