@@ -472,6 +472,14 @@ shot_array_editor() {
     "$build/tests/arrays/test_arrays" --gtest_filter='ArrayEditor.Screens' >/dev/null
 }
 
+# The array recorder on a JACK server of its own: array-recorder.png (the
+# meters moving) and array-recorder-recording.png, each with its -de twin.
+shot_array_recorder() {
+  cmake --build "$build" --target test_arrays
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen JACK_NO_AUDIO_RESERVATION=1 \
+    "$build/tests/arrays/test_arrays" --gtest_filter='ArrayRecorderScreens.Pictures' >/dev/null
+}
+
 # The lift windows: dist-editor.png (Stage 1, the mid/side items),
 # dist-editor-generic.png (the eight-item ring), lift-split-empty.png,
 # lift-split-form.png (a source at 44.1 kHz with its error), lift-split-running.png
@@ -540,6 +548,7 @@ shots=(
   shot_arrays
   shot_array_import
   shot_array_editor
+  shot_array_recorder
   shot_lift
   shot_player_video
   shot_player_transport

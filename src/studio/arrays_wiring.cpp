@@ -1,6 +1,7 @@
 #include "app/window_registry.h"
 #include "arrays/array_editor_view.h"
 #include "arrays/array_import_view.h"
+#include "arrays/array_recorder_view.h"
 #include "arrays/zylia_import_view.h"
 #include "studio/wiring.h"
 
@@ -15,6 +16,8 @@ void registerArrayWindows(TALVENWindowRegistry& windows) {
   });
   windows.registerContent(QStringLiteral("arrayEditor"),
                           [](const TALVENWindowContext&) -> QWidget* { return new ArrayEditorView; });
+  windows.registerContent(QStringLiteral("arrayRecorder"),
+                          [opener](const TALVENWindowContext&) -> QWidget* { return new ArrayRecorderView(opener); });
   windows.registerContent(QStringLiteral("zyliaImport"), [](const TALVENWindowContext& context) -> QWidget* {
     return new ZyliaImportView(*context.edit);
   });
