@@ -42,7 +42,11 @@ TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindo
   RunningStudio program;
   auto* content = program.mainWindow().findChild<StudioContentView*>();
   ASSERT_TRUE(content);
-  EXPECT_FALSE(content->outputWarningChip().isVisible());
+  // The chip follows the output once a second; on a loaded machine its first
+  // reading has shown a warning before the output started. Settled, a stereo rig
+  // on the stereo server shows none.
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return !content->outputWarningChip().isVisible(); }))
+      << content->outputWarningChip().text().toStdString();
 
   SpeakerRig& rig = SpeakerRig::shared();
   rig.setSpeakers(SpeakerRig::builtinRig916());
