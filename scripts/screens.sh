@@ -227,6 +227,14 @@ shot_dj_centre() {
     "$build/tests/dj/test_dj" --gtest_filter='DJCentre.Screens' >/dev/null
 }
 
+# A DJ deck panel: dj-deck-empty.png and dj-deck-loaded.png (title, badge,
+# count, playing, a lit shape and chip), each with its -de twin.
+shot_dj_deck() {
+  cmake --build "$build" --target test_dj
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dj/test_dj" --gtest_filter='DeckPanel.Screens' >/dev/null
+}
+
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png
 # (7.1.4, a speaker muted, dimmed), main-mixer-binaural.png, object-mixer.png (a
 # stereo track, the info line), object-mixer-empty.png, heatmap-rt-circles.png,
@@ -527,6 +535,7 @@ shots=(
   shot_settings
   shot_dj_drop
   shot_dj_centre
+  shot_dj_deck
   shot_mixers
   shot_space_monitor
   shot_react

@@ -73,6 +73,11 @@ void DetentMarker::setTint(const QColor& tint) {
   update();
 }
 
+void DetentMarker::setLabel(const QString& label) {
+  label_ = label;
+  update();
+}
+
 QRectF DetentMarker::hitArea() const {
   return {detentMarkerX(width(), detentFraction(detent_, range_)), 0, kDetentMarkerWidth, kDetentMarkerHeight};
 }

@@ -37,6 +37,8 @@ class DetentMarker final : public QWidget {
 
   void setValue(float value);
   void setTint(const QColor& tint);
+  // Keeps the frame's height: a marker built with a label keeps room for one.
+  void setLabel(const QString& label);
   // The marker's rectangle, which takes the double click.
   QRectF hitArea() const;
   // The arrow's colour as drawn now.

@@ -100,6 +100,12 @@ void DJModel::transport(const std::string& slot, const std::string& action) {
   if (onTransport) onTransport(slot, action);
 }
 
+void DJModel::editDeck(const std::string& slot, const std::function<void(DJDeck& deck)>& edit) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  edit(deckOf(slot));
+  publish(letterOf(slot));
+}
+
 void DJModel::setParam(const std::string& slot, const std::string& name, float value) {
   TALVEN_ASSERT_MAIN_THREAD();
   deckOf(slot).setParam(name, value);

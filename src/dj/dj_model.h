@@ -52,6 +52,9 @@ class DJModel final : public QObject {
   // "play" toggles the deck's playing and sends its feedback; every action
   // then goes to onTransport.
   void transport(const std::string& slot, const std::string& action);
+  // Changes the slot's deck record in place and publishes it: the fields a deck
+  // panel writes itself (tempo range, pitch lock, motion sync), no callback.
+  void editDeck(const std::string& slot, const std::function<void(DJDeck& deck)>& edit);
   // Stores through DJDeck::setParam, then hands the value as given to onParam.
   void setParam(const std::string& slot, const std::string& name, float value);
   // Stores the given fields, then shows the deck's balls by its setting.

@@ -26,6 +26,7 @@ class IsoSliderDetent final : public QWidget {
 
   void setValue(float value);
   void setTint(const QColor& tint);
+  void setLabel(const QString& label) { marker_->setLabel(label); }
   IsoSlider* slider() const { return slider_; }
   DetentMarker* marker() const { return marker_; }
 
