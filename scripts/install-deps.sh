@@ -52,6 +52,8 @@ packages=(
   fonts-noto-cjk fonts-lohit-deva fonts-noto-color-emoji
   # peer renderer the mixer benchmark measures against
   soundscaperenderer-nox
+  # direct-I/O disk reads the system check's benchmark measures against
+  fio
 )
 
 missing=()

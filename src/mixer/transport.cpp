@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr auto probeWarmUp = std::chrono::milliseconds(300);
+constexpr auto probeWarmUpTime = std::chrono::milliseconds(300);
 
 const char* text(bool value) { return value ? "true" : "false"; }
 
@@ -91,7 +91,7 @@ void TALVENMixerTransport::clearMeters() {
   onSpeakerLevels(std::vector<float>{});
 }
 
-bool TALVENMixerTransport::probeBegin() {
+bool TALVENMixerTransport::probeStart() {
   probeMuteWas = outputMuted.load(std::memory_order_relaxed);
   outputMuted.store(true, std::memory_order_relaxed);
   const std::string error = engine_.startEngine();
@@ -104,14 +104,23 @@ bool TALVENMixerTransport::probeBegin() {
   mixer_.seek(0);
   mixer_.blocksSeen.store(0, std::memory_order_relaxed);
   mixer_.isPlaying.store(true, std::memory_order_relaxed);
-  std::this_thread::sleep_for(probeWarmUp);
-  talvenLog(TALVENLogLevel::info, "probeBegin: Engine laeuft, " + std::to_string(mixer_.numCh.load()) + " Kanaele, " +
-                                      std::to_string(mixer_.blocksSeen.load(std::memory_order_relaxed)) +
-                                      " Bloecke im Anlauf");
   return true;
 }
 
-TALVENProbeResult TALVENMixerTransport::probeMeasure(double seconds) {
+void TALVENMixerTransport::probeWarmUp() {
+  std::this_thread::sleep_for(probeWarmUpTime);
+  talvenLog(TALVENLogLevel::info, "probeBegin: Engine laeuft, " + std::to_string(mixer_.numCh.load()) + " Kanaele, " +
+                                      std::to_string(mixer_.blocksSeen.load(std::memory_order_relaxed)) +
+                                      " Bloecke im Anlauf");
+}
+
+bool TALVENMixerTransport::probeBegin() {
+  if (!probeStart()) return false;
+  probeWarmUp();
+  return true;
+}
+
+TALVENProbeMeasure TALVENMixerTransport::probeMeasure(double seconds) {
   slowBlockCount.store(0, std::memory_order_relaxed);
   slowBlockMaxMs.store(0, std::memory_order_relaxed);
   overBlockCount.store(0, std::memory_order_relaxed);
@@ -125,7 +134,7 @@ TALVENProbeResult TALVENMixerTransport::probeMeasure(double seconds) {
     return {};
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  TALVENProbeResult result;
+  TALVENProbeMeasure result;
   result.slowBlocks = slowBlockCount.load(std::memory_order_relaxed);
   result.slowBlockMaxMs = slowBlockMaxMs.load(std::memory_order_relaxed);
   result.overBlocks = overBlockCount.load(std::memory_order_relaxed);

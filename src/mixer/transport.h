@@ -36,15 +36,15 @@ inline TALVENSlot<void(bool playing)> transportPlayingHook;
 // the timeline and the tab hand-over call it after a change. Main thread.
 void publishTimelineLoop(TALVENVoiceMixer& mixer);
 
-// What the system check's render probe measured, in this order.
-struct TALVENProbeResult {
+// What one measurement of the system check's render probe read, in this order.
+struct TALVENProbeMeasure {
   int64_t slowBlocks = 0;
   int64_t slowBlockMaxMs = 0;
   int64_t overBlocks = 0;
   int64_t voicesMixed = 0;
   int64_t blocks = 0;
   double meanBlockMs = 0.0;
-  bool operator==(const TALVENProbeResult&) const = default;
+  bool operator==(const TALVENProbeMeasure&) const = default;
 };
 
 class TALVENMixerTransport {
@@ -77,11 +77,17 @@ class TALVENMixerTransport {
 
   // Mutes the output, starts it and plays silence-free from frame 0 without the
   // time driver; false (and the mute restored) when the output cannot start.
-  // Waits 0.3 s. The caller restores outputMuted from probeMuteWas when done.
+  // The caller restores outputMuted from probeMuteWas when done.
+  bool probeStart();
+  // Waits 0.3 s for the started output to run and logs the blocks it rendered.
+  // Any thread: the wait stays on the caller (the system check's worker).
+  void probeWarmUp();
+  // probeStart, then probeWarmUp when it started.
   bool probeBegin();
   // Resets the render statistics, waits `seconds` and reads them; all zero
-  // when the transport is not playing.
-  TALVENProbeResult probeMeasure(double seconds);
+  // when the transport is not playing. Any thread: it touches only the
+  // statistics, which are atomics, so the wait stays on the caller.
+  TALVENProbeMeasure probeMeasure(double seconds);
   // One diagnostic line about voices, objects and the transport.
   void dump(const std::string& tag);
 

@@ -382,7 +382,7 @@ TEST_F(TransportTest, ProbesMeasureTheRunningMixer) {
   mixer->updateAudibility();
   outputMuted = false;
 
-  EXPECT_EQ(transport->probeMeasure(0.05), TALVENProbeResult{});
+  EXPECT_EQ(transport->probeMeasure(0.05), TALVENProbeMeasure{});
   EXPECT_EQ(log.startingWith("⚠️ probeMeasure"),
             std::vector<std::string>{"⚠️ probeMeasure: Transport gestoppt — messe Stille"});
 
@@ -394,7 +394,7 @@ TEST_F(TransportTest, ProbesMeasureTheRunningMixer) {
   ASSERT_EQ(begun.size(), 1u);
   EXPECT_EQ(begun[0].rfind("probeBegin: Engine laeuft, 16 Kanaele, ", 0), 0u);
 
-  const TALVENProbeResult result = transport->probeMeasure(0.2);
+  const TALVENProbeMeasure result = transport->probeMeasure(0.2);
   EXPECT_GT(result.blocks, 0);
   EXPECT_EQ(result.voicesMixed, 5);
   EXPECT_GT(result.meanBlockMs, 0.0);

@@ -4,7 +4,7 @@
 #include "core/folders.h"
 #include "core/player_queries.h"
 #include "export/hub/export_hub_model.h"
-#include "export/hub/main_thread_wait.h"
+#include "platform/main_thread_wait.h"
 #include "formats/adm/adm_bwf_writer.h"
 #include "formats/bridge/object_reduction.h"
 #include "formats/bridge/project_scene.h"

@@ -9,7 +9,7 @@
 #include "core/reveal.h"
 #include "core/open_url.h"
 #include "export/hub/export_file_name.h"
-#include "export/hub/main_thread_wait.h"
+#include "platform/main_thread_wait.h"
 #include "export/hub/peak_safe_pass.h"
 #include "formats/render/eta_text.h"
 #include "formats/video/video_offset.h"

@@ -1,0 +1,166 @@
+#include "syscheck/render_probe.h"
+
+#include "core/log.h"
+#include "core/number_text.h"
+#include "core/rig_state.h"
+#include "core/settings_mirrors.h"
+#include "mixer/render_hooks.h"
+#include "syscheck/check_numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double probeToneHz = 220.0;
+constexpr float probeToneAmplitude = 0.05f;
+constexpr double probeSettleSeconds = 0.6;       // on top of one second per 8000 objects
+constexpr double probeSettleObjectsPerSecond = 8000.0;
+
+// The render-path flags a probe runs without: cleared while it lives, put
+// back as they were when it ends, whichever way it ends.
+class RenderFlagsCleared {
+ public:
+  RenderFlagsCleared()
+      : channelFX_(channelFXOn.exchange(false)), liveLUFS_(liveLUFSOn.exchange(false)),
+        binaural_(binauralOn.exchange(false)) {}
+  ~RenderFlagsCleared() {
+    channelFXOn.store(channelFX_);
+    liveLUFSOn.store(liveLUFS_);
+    binauralOn.store(binaural_);
+  }
+  RenderFlagsCleared(const RenderFlagsCleared&) = delete;
+  RenderFlagsCleared& operator=(const RenderFlagsCleared&) = delete;
+
+ private:
+  bool channelFX_, liveLUFS_, binaural_;
+};
+
+std::string str(int64_t value) { return std::to_string(value); }
+
+// The first rule a measured step breaks, as its reason; none when it passed.
+std::optional<std::string> brokenRule(int64_t n, const TALVENProbeMeasure& m, int64_t expected, double load,
+                                      std::optional<double> previousMeanMs) {
+  if (m.blocks == 0) return "no_blocks";
+  if (m.voicesMixed < n * 98 / 100 || m.voicesMixed > n * 102 / 100)
+    return "mismatch_" + str(n) + "_got_" + str(m.voicesMixed);
+  if (previousMeanMs && m.meanBlockMs < 0.9 * *previousMeanMs) return "implausible_at_" + str(n);
+  if (m.overBlocks > 0) return "overrun_at_" + str(n);
+  if (m.blocks < expected * 95 / 100) return "dropped_blocks_at_" + str(n);
+  if (load > 0.6) return "load_at_" + str(n);
+  return std::nullopt;
+}
+
+}  // namespace
+
+TALVENProbeTone::TALVENProbeTone() : samples(size_t(probeSampleRate)) {
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = probeToneAmplitude *
+                 float(std::sin(2.0 * std::numbers::pi * probeToneHz * double(i) / double(probeSampleRate)));
+}
+
+std::vector<int64_t> probeLadder(int64_t cap) {
+  const int64_t top = std::min(cap, probeVoiceLimit);
+  std::vector<int64_t> ladder;
+  for (int64_t n : {64, 128, 256, 512})
+    if (n <= top) ladder.push_back(n);
+  for (int64_t n = 1024; n <= top; n += 1024) ladder.push_back(n);
+  return ladder;
+}
+
+TALVENProbeObject probeObject(int64_t index) {
+  const double angle = double(index) * probeGoldenAngle;
+  return {"chk/" + str(index), float(2.0 * std::cos(angle)), 0.5f, float(2.0 * std::sin(angle))};
+}
+
+TALVENProbeResult renderProbe(ProbeTarget& target, int64_t cap,
+                              const std::function<void(int64_t voices, double fraction)>& progress,
+                              double measureSeconds) {
+  TALVENProbeResult result;
+  const std::vector<int64_t> ladder = probeLadder(cap);
+  talvenLog(TALVENLogLevel::info, "PROBE: cap " + str(std::min(cap, probeVoiceLimit)) + " (maxVoices " +
+                                      str(probeVoiceLimit) + ", maxObjects " + str(probeVoiceLimit) + ") -> " +
+                                      str(int64_t(ladder.size())) + " Stufen");
+  if (ladder.empty()) {
+    result.reason = "ladder_empty";
+    return result;
+  }
+  auto tone = std::make_shared<TALVENProbeTone>();
+  const RenderFlagsCleared flags;
+  if (!target.start()) {
+    result.reason = "no_output_device";
+    return result;
+  }
+  target.warmUp();
+  const int64_t warmBlocks = target.blocksSeen();
+  talvenLog(TALVENLogLevel::info, "PROBE: Engine laeuft, " + str(target.channelCount()) + " Kanaele, Anlauf " +
+                                      str(warmBlocks) + " Bloecke");
+  if (warmBlocks <= 0) {
+    result.reason = "callback_dead";
+  } else {
+    int64_t passed = 0;
+    std::optional<double> previousMeanMs;
+    for (size_t k = 0; k < ladder.size(); ++k) {
+      const int64_t n = ladder[k];
+      if (progress) progress(n, double(k) / double(ladder.size()));
+      std::vector<TALVENProbeObject> objects;
+      objects.reserve(size_t(n));
+      for (int64_t i = 0; i < n; ++i) objects.push_back(probeObject(i));
+      target.define(objects, tone);
+      target.dump("nach define " + str(n));
+      target.play();
+      target.wait(double(n) / probeSettleObjectsPerSecond + probeSettleSeconds);
+      target.dump("vor messen " + str(n));
+
+      const TALVENProbeMeasure m = target.measure(measureSeconds);
+      const double mixPerVoice =
+          m.blocks >= 1 && n > 0 ? double(target.mixCount()) / double(m.blocks) / double(n) : 0.0;
+      target.dump("nach messen " + str(n));
+      const double blockMs = double(target.lastBlockFrames()) / double(probeSampleRate) * 1000.0;
+      const int64_t expected = blockMs > 0 ? int64_t(measureSeconds * 1000.0 / blockMs) : m.blocks;
+      const double load = blockMs > 0 ? m.meanBlockMs / blockMs : 1.0;
+
+      const double meanMs = roundedHalfAway(m.meanBlockMs, 1);
+      result.curve.push_back({{"voices", n},
+                              {"seen", m.voicesMixed},
+                              {"mean_ms", meanMs},
+                              {"max_ms", m.slowBlockMaxMs},
+                              {"blocks", m.blocks},
+                              {"blocks_expected", expected},
+                              {"load", roundedHalfAway(load, 2)},
+                              {"mix_per_voice", roundedHalfAway(mixPerVoice, 2)}});
+      result.slowFrac = load;
+      result.maxBlockMS = double(m.slowBlockMaxMs);
+      result.overruns = m.overBlocks;
+      result.blocks = m.blocks;
+      talvenLog(TALVENLogLevel::info, "PROBE " + str(n) + ": " + str(m.voicesMixed) + " Voices, " + str(m.blocks) +
+                                          "/" + str(expected) + " Bloecke, SLOW " + str(m.slowBlocks) + " (" +
+                                          str(int64_t(load * 100.0)) + "%, max " + str(m.slowBlockMaxMs) +
+                                          "ms), OVER " + str(m.overBlocks) + ", Mixe/Voice " +
+                                          formatC("%.2f", mixPerVoice));
+      if (m.blocks < expected * 90 / 100)
+        talvenLog(TALVENLogLevel::info, "⚠️ Stufe " + str(n) + ": nur " + str(m.blocks) + " von " + str(expected) +
+                                            " Bloecken — das Audiosystem verwirft Zyklen");
+
+      if (auto reason = brokenRule(n, m, expected, load, previousMeanMs)) {
+        result.reason = std::move(*reason);
+        break;
+      }
+      previousMeanMs = meanMs;
+      passed = n;
+      if (k + 1 == ladder.size()) {
+        result.maxed = true;
+        result.reason = "ladder_maxed";
+      }
+    }
+    result.voices = passed;
+    talvenLog(TALVENLogLevel::info, "PROBE Ergebnis: " + str(result.voices) + " Voices · " + result.reason);
+  }
+  target.finish();
+  outputMuted.store(target.muteBefore(), std::memory_order_relaxed);
+  return result;
+}

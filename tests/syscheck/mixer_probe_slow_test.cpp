@@ -1,0 +1,69 @@
+// The render probe over the real mixer and output engine on the JACK test
+// server of scripts/test.sh: the probe runs on a worker, as in the check, while
+// this thread runs the event loop that carries its calls to the mixer.
+#include "core/rig_state.h"
+#include "core/settings_mirrors.h"
+#include "mixer/output_engine.h"
+#include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
+#include "mixer/voice_pool.h"
+#include "platform/audio_output_rtaudio.h"
+#include "support/jack_output_device.h"
+#include "support/jack_recorder.h"
+#include "support/jack_test_server.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+#include "syscheck/mixer_probe_target.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+TEST(MixerProbeSlow, ClimbsTheLadderOnTheMixerAndLeavesItAsItWas) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const std::string deviceName = "talven-check-" + std::to_string(getpid());
+  JackRecorder device(deviceName, 16);
+  ASSERT_TRUE(device.ok());
+  LogCapture log;
+  auto mixer = std::make_unique<TALVENVoiceMixer>();
+  TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(), systemAudioBackends(deviceName + "-out"));
+  engine.stopWatching();
+  const uint32_t deviceId = jacktest::listedDeviceId(engine, deviceName);
+  ASSERT_NE(deviceId, 0u);
+  engine.setOutputDevice(deviceId);
+  TALVENMixerTransport transport(*mixer, engine);
+  MixerProbeTarget target(transport, *mixer, engine);
+  outputMuted = false;
+  liveLUFSOn = true;
+
+  std::atomic<bool> done{false};
+  TALVENProbeResult result;
+  std::thread worker([&] {
+    result = renderProbe(target, 2048, {}, 0.3);
+    done = true;
+  });
+  const bool finished = testenv::processEventsUntil([&] { return done.load(); }, 180'000);
+  worker.join();
+  ASSERT_TRUE(finished);
+
+  ASSERT_FALSE(result.curve.empty()) << result.reason;
+  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(result.voices > 0, result.curve.size() > 1 || result.maxed);
+  EXPECT_EQ(result.curve[0]["voices"], 64);
+  EXPECT_GT(result.curve[0]["blocks"].get<int64_t>(), 0);
+  EXPECT_EQ(log.startingWith("PROBE Ergebnis: ").size(), 1u);
+  // Stopped, unmuted as before, the live loudness back on, and no probe object left to sound.
+  EXPECT_FALSE(engine.isRunning());
+  EXPECT_FALSE(mixer->isPlaying.load());
+  EXPECT_FALSE(outputMuted.load());
+  EXPECT_TRUE(liveLUFSOn.load());
+  EXPECT_TRUE(mixer->keyToObject.empty());
+  const auto objects = mixer->objects();
+  EXPECT_TRUE(std::none_of(objects.begin(), objects.end(), [](const auto& o) { return o.used; }));
+  const auto owners = mixer->voiceOwner();
+  EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int32_t o) { return o == -1; }));
+}
