@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace fs = std::filesystem;
@@ -230,8 +231,12 @@ TEST(FeedTest, BlobLanesDecodeByCodecIntoTheirOwnSlots) {
     std::vector<size_t> sizes;
     for (const auto& slot : slots) sizes.push_back(slot.size());
     EXPECT_EQ(sizes, c.sizes);
-    if (c.codec == "pcm16") EXPECT_EQ(slots[0], (std::vector<float>{1.0f, -1.0f}));
-    if (c.codec == "pcm24") EXPECT_EQ(slots[1], (std::vector<float>{1.0f, -1.0f}));
+    if (c.codec == "pcm16") {
+      EXPECT_EQ(slots[0], (std::vector<float>{1.0f, -1.0f}));
+    }
+    if (c.codec == "pcm24") {
+      EXPECT_EQ(slots[1], (std::vector<float>{1.0f, -1.0f}));
+    }
   }
   // A lane writes only the slots of its own blobs.
   std::vector<std::vector<float>> slots(3);

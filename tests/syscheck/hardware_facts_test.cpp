@@ -35,7 +35,9 @@ TEST(HardwareFacts, MatchWhatTheSystemToolsReport) {
   const int64_t online = std::stoll(testenv::commandOutput("lscpu -b -p=CPU | grep -vc '^#'"));
   EXPECT_EQ(facts.cores, online);
   EXPECT_LE(std::stoll(testenv::commandOutput("nproc")), facts.cores);
-  if (!fs::exists("/sys/devices/cpu_core/cpus")) EXPECT_EQ(facts.perfCores, facts.cores);
+  if (!fs::exists("/sys/devices/cpu_core/cpus")) {
+    EXPECT_EQ(facts.perfCores, facts.cores);
+  }
   EXPECT_GE(facts.perfCores, 1);
 
   const int64_t memTotalKB = std::stoll(testenv::commandOutput("awk '/^MemTotal:/ {print $2}' /proc/meminfo"));

@@ -76,14 +76,14 @@ class FakeTarget final : public ProbeTarget {
   bool muteWas_ = false;
 };
 
-struct Run {
+struct ProbeRun {
   TALVENProbeResult result;
   std::vector<int64_t> steps;
   std::vector<double> fractions;
 };
 
-Run probe(FakeTarget& target, int64_t cap) {
-  Run run;
+ProbeRun probe(FakeTarget& target, int64_t cap) {
+  ProbeRun run;
   run.result = renderProbe(target, cap,
                            [&](int64_t n, double f) {
                              run.steps.push_back(n);
@@ -159,7 +159,7 @@ TEST_F(ProbeFlags, EveryStepPassingMaxesTheLadder) {
   LogCapture log;
   FakeTarget target;
   target.mixes = 6400;
-  const Run run = probe(target, 2048);
+  const ProbeRun run = probe(target, 2048);
   EXPECT_EQ(run.steps, (std::vector<int64_t>{64, 128, 256, 512, 1024, 2048}));
   EXPECT_EQ(run.fractions, (std::vector<double>{0, 1 / 6.0, 2 / 6.0, 3 / 6.0, 4 / 6.0, 5 / 6.0}));
   EXPECT_EQ(run.result.voices, 2048);
@@ -234,7 +234,7 @@ TEST_F(ProbeFlags, EachRuleEndsTheLadderAtItsBoundaryAndInItsOrder) {
       c.change(m);
       return m;
     };
-    const Run run = probe(target, 64);
+    const ProbeRun run = probe(target, 64);
     EXPECT_EQ(run.result.reason, c.reason.empty() ? "ladder_maxed" : c.reason);
     EXPECT_EQ(run.result.voices, c.reason.empty() ? 64 : 0);
     EXPECT_EQ(run.result.maxed, c.reason.empty());
@@ -253,7 +253,7 @@ TEST_F(ProbeFlags, AStepFasterThanNineTenthsOfTheLastIsImplausible) {
       if (n == 128) m.meanBlockMs = mean;
       return m;
     };
-    const Run run = probe(target, 128);
+    const ProbeRun run = probe(target, 128);
     EXPECT_EQ(run.result.reason, reason);
     EXPECT_EQ(run.result.voices, reason == "ladder_maxed" ? 128 : 64);
   }
@@ -270,7 +270,7 @@ TEST_F(ProbeFlags, AFailingFirstStepKeepsItsPointAndFigures) {
     m.blocks = 150;
     return m;
   };
-  const Run run = probe(target, 2048);
+  const ProbeRun run = probe(target, 2048);
   EXPECT_EQ(run.steps, std::vector<int64_t>{64});
   EXPECT_EQ(run.result.voices, 0);
   EXPECT_FALSE(run.result.maxed);
@@ -289,7 +289,7 @@ TEST_F(ProbeFlags, EarlyEndsMeasureNothing) {
   {
     SCOPED_TRACE("ladder_empty: nothing touched");
     FakeTarget target;
-    const Run run = probe(target, 63);
+    const ProbeRun run = probe(target, 63);
     EXPECT_EQ(run.result.reason, "ladder_empty");
     EXPECT_TRUE(target.calls.empty());
     EXPECT_TRUE(run.result.curve.empty());
@@ -298,7 +298,7 @@ TEST_F(ProbeFlags, EarlyEndsMeasureNothing) {
     SCOPED_TRACE("no_output_device");
     FakeTarget target;
     target.starts = false;
-    const Run run = probe(target, 2048);
+    const ProbeRun run = probe(target, 2048);
     EXPECT_EQ(run.result.reason, "no_output_device");
     EXPECT_EQ(target.calls, std::vector<std::string>{"start"});
   }
@@ -307,7 +307,7 @@ TEST_F(ProbeFlags, EarlyEndsMeasureNothing) {
     LogCapture log;
     FakeTarget target;
     target.warmBlocks = 0;
-    const Run run = probe(target, 2048);
+    const ProbeRun run = probe(target, 2048);
     EXPECT_EQ(run.result.reason, "callback_dead");
     EXPECT_EQ(target.calls, (std::vector<std::string>{"start", "warmUp", "finish"}));
     EXPECT_TRUE(log.startingWith("PROBE Ergebnis").empty());
