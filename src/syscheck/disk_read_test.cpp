@@ -11,18 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-int64_t roundUpTo(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
-
-}  // namespace
-
 int64_t diskChunkCount(double gigabytes, int64_t chunkBytes) {
   const double chunks = std::floor(gigabytes * 1e9 / double(std::max<int64_t>(chunkBytes, 1)));
   return std::max<int64_t>(1, int64_t(chunks));
 }
 
 namespace {
+
+int64_t roundUpTo(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
 TALVENDiskRead writeAndRead(const std::function<void(double fraction)>& progress, double gigabytes,
                             const TALVENDiskCheckSetup& setup) {
