@@ -317,6 +317,15 @@ shot_player_now_playing() {
     --gtest_filter='PlayerTransportBarTest.AStreamable*:PlayerInfoPanelTest.*:PlayerLiftMenuTest.TheStartEntry*' >/dev/null
 }
 
+# The play tab's track list: player-tracks.png (a row of every kind, the
+# current one playing, a selected, a hovered and a preparing row),
+# player-tracks-empty.png and player-tracks-hint.png, each with its -de twin.
+shot_player_tracks() {
+  cmake --build "$build" --target test_player
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/player/test_player" --gtest_filter='PlayerTrackListTest.Screens' >/dev/null
+}
+
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an
 # excluded, a stage, a silent row, measured bars and a row still measured) and
 # stem-import-apply.png (the apply question); the stem information window:
@@ -562,6 +571,7 @@ shots=(
   shot_player_video
   shot_player_transport
   shot_player_now_playing
+  shot_player_tracks
   shot_rip
   shot_live_tap
 )

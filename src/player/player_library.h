@@ -33,6 +33,8 @@ class PlayerLibrary : public QObject {
   // Follows another store (none: empty) and mirrors it at once.
   void setStore(TALVENSetlistStore* store);
 
+  // The store mirrored; none: the library is empty.
+  TALVENSetlistStore* store() const { return store_; }
   // One playlist per setlist, in store order.
   const QList<PlayerPlaylist>& playlists() const { return playlists_; }
   // The store's active setlist id as of the last rebuild.

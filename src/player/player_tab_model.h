@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 class PlayerAVEngine;
+class PlayerLibrary;
 class TALVENStreamEngine;
 class TALVENVoiceMixer;
 
@@ -71,6 +73,9 @@ struct PlayerTabServices {
   // While the space monitor shows, its balls "avL" and "avR" take these
   // linear levels at once.
   std::function<void(float left, float right)> showMediaPeaks;
+  // The playlists the queue comes from and its additions go to; none: the
+  // queue alone changes.
+  PlayerLibrary* library = nullptr;
 };
 
 class PlayerTabModel : public QObject {
@@ -299,6 +304,53 @@ class PlayerTabModel : public QObject {
   // tlvdNoCover; rev tells of it.
   void loadPackageCover(const QString& path);
 
+  // ---- The track list. Rows are queue positions; rowMarksChanged tells of
+  // the hover, selection, drag and drop marks.
+  void setHoverIdx(std::optional<int64_t> index);
+  void setSelectedIdx(std::optional<int64_t> index);
+  void setDragIdx(std::optional<int64_t> index);
+  void setDropIdx(std::optional<int64_t> index);
+  // The pointer entered (inside) or left a row; a leave clears the hover
+  // only while it still names that row.
+  void hoverChanged(bool inside, int64_t index);
+  void selectItem(int64_t index);
+  // The row's cover was clicked: the current row pauses while it plays,
+  // any other row (or a paused current one) starts.
+  void coverTapped(bool current, int64_t index);
+  // Takes the entry out of the active playlist and the queue; the current and
+  // the selected rows follow their items (none when removed). What plays
+  // goes on playing.
+  void removeItem(int64_t index);
+  // The row starts being dragged; the drag carries its index as text.
+  QString beginDrag(int64_t index);
+  // Moves entry from to the place before entry to (counted before the move):
+  // in the active playlist, from which the queue is reloaded, or in the queue
+  // itself when no playlist is active. The current item stays current.
+  void moveItem(int64_t from, int64_t to);
+  // Refills the queue from the active playlist (its items that resolve), with
+  // no current row; what plays goes on playing.
+  void reloadQueue();
+  // Files chosen in the import panel join the queue and the active playlist.
+  void importFiles();
+  // Dropped URLs: each local file goes on to acceptDroppedURL; true when any
+  // of them was a local file.
+  bool handleFileDrop(const QList<QUrl>& urls);
+  // A dropped file of an accepted kind joins the queue on the main thread,
+  // later; any thread.
+  static void acceptDroppedURL(const std::optional<QUrl>& url, const QPointer<PlayerTabModel>& tab);
+  // The file joins the queue and the active playlist; its state is looked for
+  // and the upcoming items warmed.
+  void addDroppedFile(const QString& path);
+  // Asks for the playlist's new name (the current one offered); a blank answer
+  // or a cancel changes nothing.
+  void renamePlaylist(const QString& id, const QString& name);
+  // The active playlist's name for the list's header; none without one.
+  std::optional<QString> activePlaylistTitle() const;
+  PlayerLibrary* library() const { return services_.library; }
+  // Show or hide a side pane, remembered for the next run.
+  void toggleSidebar();
+  void toggleInfoPanel();
+
  Q_SIGNALS:
   void activeIndexChanged();
   void revChanged();
@@ -319,6 +371,7 @@ class PlayerTabModel : public QObject {
   void showSideChanged();
   void showInfoChanged();
   void nowEnvelopeChanged();
+  void rowMarksChanged();
 
  private:
   using Complete = std::function<void(const std::optional<QString>& folder, const QString& path, int64_t index)>;

@@ -8,6 +8,7 @@
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "player/player_av_engine.h"
+#include "player/player_library.h"
 #include "player/player_tab_model.h"
 #include "player/player_video_window.h"
 #include "scene3d/transaction.h"
@@ -100,6 +101,7 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
     hub.setObjectLevel("avL", left);
     hub.setObjectLevel("avR", right);
   };
+  services.library = &PlayerLibrary::shared();
   return services;
 }
 

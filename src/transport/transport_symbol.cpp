@@ -56,6 +56,16 @@ void repeatArrows(QPainter& p, const QColor& c) {
   p.fillPath(polygon({{8, 12}, {3, 16}, {8, 20}}), c);
 }
 
+// A window outline with its left or right strip filled: "sidebar.left", "sidebar.right".
+void sidebar(QPainter& p, const QColor& c, bool left) {
+  p.setPen(stroke(c, 1.8));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 3, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRect(left ? QRectF(3.5, 5.5, 6, 13) : QRectF(14.5, 5.5, 6, 13));
+}
+
 void speaker(QPainter& p, const QColor& c) {
   p.fillPath(polygon({{2, 9}, {6, 9}, {11, 4}, {11, 20}, {6, 15}, {2, 15}}), c);
 }
@@ -196,6 +206,20 @@ const std::map<QString, Drawing>& drawings() {
        [](QPainter& p, const QColor& c) {
          p.fillPath(polygon({{2, 5}, {9, 5}, {11, 7}, {22, 7}, {22, 20}, {2, 20}}), c);
        }},
+      {"xmark",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.4));
+         p.drawLine(QPointF(5, 5), QPointF(19, 19));
+         p.drawLine(QPointF(19, 5), QPointF(5, 19));
+       }},
+      {"plus",
+       [](QPainter& p, const QColor& c) {
+         p.setPen(stroke(c, 2.6));
+         p.drawLine(QPointF(12, 4), QPointF(12, 20));
+         p.drawLine(QPointF(4, 12), QPointF(20, 12));
+       }},
+      {"sidebar.left", [](QPainter& p, const QColor& c) { sidebar(p, c, true); }},
+      {"sidebar.right", [](QPainter& p, const QColor& c) { sidebar(p, c, false); }},
       {"music.note",
        [](QPainter& p, const QColor& c) {
          // A tilted note head, its stem and a flag bending down from the top.

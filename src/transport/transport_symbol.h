@@ -1,5 +1,5 @@
 #pragma once
-// The symbols of the transport and video windows, drawn by the program in one
+// The symbols of the transport and video windows and the play tab, drawn by the program in one
 // colour and named as the icons they stand for ("play.fill", "stop.fill",
 // "figure.walk", "film", …), so that every button shows its symbol on a
 // desktop without an icon theme. Main thread only.
