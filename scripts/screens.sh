@@ -507,6 +507,14 @@ shot_lift() {
     "$build/tests/lift/test_lift" --gtest_filter='LiftScreens.*' >/dev/null
 }
 
+# The stem split tools window: stem-split-tools.png (measured, two targets) and
+# stem-split-tools-export.png (an export under way), each with its -de twin.
+shot_stem_split_tools() {
+  cmake --build "$build" --target test_lift
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/lift/test_lift" --gtest_filter='StemSplitScreens.*' >/dev/null
+}
+
 # The Convert tab's recorder pane on a JACK server of its own: convert-rip-hw.png,
 # convert-rip-recording.png and convert-rip-duo.png, each with its -de twin.
 shot_rip() {
@@ -568,6 +576,7 @@ shots=(
   shot_array_editor
   shot_array_recorder
   shot_lift
+  shot_stem_split_tools
   shot_player_video
   shot_player_transport
   shot_player_now_playing

@@ -5,6 +5,7 @@
 #include "lift/lift_scene.h"
 #include "lift/lift_split_config.h"
 #include "lift/lift_split_view.h"
+#include "lift/stem_split_tools_view.h"
 #include "player/player_import_cache.h"
 #include "studio/wiring.h"
 
@@ -31,5 +32,8 @@ void registerLiftWindows(TALVENWindowRegistry& windows) {
   });
   windows.registerContent(QStringLiteral("distEditor"), [](const TALVENWindowContext&) -> QWidget* {
     return new DistributionEditorView(TALVENDistributionStore::shared());
+  });
+  windows.registerContent(QStringLiteral("stemSplitTools"), [opener](const TALVENWindowContext& context) -> QWidget* {
+    return new StemSplitToolsView(*context.edit, opener);
   });
 }
