@@ -117,6 +117,17 @@ void TALVENBandPassLR4::process(std::span<float> samples) noexcept {
   for (float& x : samples) x = process(x);
 }
 
+std::vector<float> stereoMid(std::span<const float> stereo) {
+  std::vector<float> mid(stereo.size() / 2);
+  for (size_t t = 0; t < mid.size(); ++t) mid[t] = (stereo[2 * t] + stereo[2 * t + 1]) * 0.5f;
+  return mid;
+}
+
+float bassBandLevelDB(std::vector<float> mono, double sampleRate) {
+  TALVENBandPassLR4(sampleRate, 20, 180).process(mono);
+  return rmsDB(mono);
+}
+
 float normalizedCorrelation(std::span<const float> a, std::span<const float> b) {
   const size_t n = std::min(a.size(), b.size());
   double sab = 0, saa = 0, sbb = 0;

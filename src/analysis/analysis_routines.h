@@ -32,6 +32,11 @@ bool wholeFileFitsInMemory(const std::string& path, double copies, const std::st
 std::vector<float> monoAverage(std::span<const float> interleaved, int channels);
 // One channel of every whole frame; empty for an index outside the channels.
 std::vector<float> extractChannel(std::span<const float> interleaved, int channels, int index);
+// (left + right) × 0.5 of every whole frame of interleaved stereo.
+std::vector<float> stereoMid(std::span<const float> stereo);
+// Level in dB of the 20-180 Hz band (bandPassLR4) of a mono signal, filtered in
+// place: what a fold-down does to the bass is told by this level of two mids.
+float bassBandLevelDB(std::vector<float> mono, double sampleRate);
 // Linkwitz-Riley 4th-order high-pass at lowHz, then low-pass at highHz; an edge at
 // or below 0 (or a high edge at or above half the rate) leaves that side open.
 std::vector<float> bandPassLR4(std::span<const float> mono, double sampleRate, double lowHz, double highHz);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 int fadeCurveCode(std::string_view name) noexcept {
   if (name == "exp") return fadeExp;
@@ -29,6 +30,17 @@ std::string formatPaddedMinutesSeconds(double seconds) {
   char text[48];
   std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
                 static_cast<long long>(whole % 60));
+  return text;
+}
+
+std::string formatMinutesSeconds(double seconds) {
+  long long whole = 0;
+  if (std::isfinite(seconds) && seconds > 0) {
+    // 2^63 is the first double beyond the integer range.
+    whole = seconds >= 9223372036854775808.0 ? std::numeric_limits<long long>::max() : static_cast<long long>(seconds);
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   return text;
 }
 

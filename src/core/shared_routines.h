@@ -22,6 +22,10 @@ float fadeCurveGain(int code, float x) noexcept;
 // zero; minutes are not wrapped into hours (3,725 s gives "62:05"). A time that
 // is not finite counts as 0.
 std::string formatPaddedMinutesSeconds(double seconds);
+// "%d:%02d" of whole minutes and the remaining seconds, cut toward zero, without
+// hours (75.9 s gives "1:15", 3,725 s "62:05"). A negative time, or one that is
+// not finite, counts as 0; a time beyond the integer range saturates.
+std::string formatMinutesSeconds(double seconds);
 
 // Clock text of a time in milliseconds: "%02d:%02d.%03d" (minutes, seconds,
 // milliseconds) below one hour, "%d:%02d:%02d.%03d" from one hour on. Every

@@ -3,17 +3,6 @@
 #include "core/number_text.h"
 
 #include <cmath>
-#include <cstdint>
-#include <limits>
-
-std::string formatMinutesSeconds(double seconds) {
-  int64_t whole = 0;
-  if (std::isfinite(seconds) && seconds > 0) {
-    // 2^63 is the first double beyond the integer range.
-    whole = seconds >= 9223372036854775808.0 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(seconds);
-  }
-  return formatC("%lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
-}
 
 float djEffectiveTempo(float bpm, float tempo, const std::string& tempoRange) {
   const float f = tempoRange == "50" ? 0.5f : tempoRange == "16" ? 0.16f : 0.08f;

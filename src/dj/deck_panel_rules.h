@@ -1,13 +1,10 @@
 #pragma once
-// The DJ deck panel's arithmetic: the remaining time as minutes and seconds,
-// the effective tempo of the readout, the filter's snap to off and the morph
-// amount as a percentage. Plain values, any thread.
+// The DJ deck panel's arithmetic: the effective tempo of the readout, the
+// filter's snap to off and the morph amount as a percentage. Plain values, any
+// thread.
 #include <string>
 
-// "%d:%02d" of the whole seconds, no hour field (3,725 s → "62:05"); negative,
-// not-a-number and infinite values count as 0, values beyond the 64-bit
-// integer range as its largest value.
-std::string formatMinutesSeconds(double seconds);
+#include "core/shared_routines.h"  // formatMinutesSeconds, the remaining time
 
 // bpm × (1 + f × tempo) in float: f = 0.5 for the range "50", 0.16 for "16",
 // else 0.08.

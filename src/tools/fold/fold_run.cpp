@@ -29,19 +29,6 @@ float peakDB(std::span<const float> samples) {
   return levelDB(peak);
 }
 
-// (left + right) / 2 of every whole stereo frame.
-std::vector<float> midSignal(std::span<const float> stereo) {
-  std::vector<float> mid(stereo.size() / 2);
-  for (size_t t = 0; t < mid.size(); ++t) mid[t] = (stereo[2 * t] + stereo[2 * t + 1]) * 0.5f;
-  return mid;
-}
-
-// Level of the 20-180 Hz band of a mono signal, filtered in place.
-float bassLevelDB(std::vector<float> mono, double sampleRate) {
-  TALVENBandPassLR4(sampleRate, 20, 180).process(mono);
-  return rmsDB(mono);
-}
-
 std::vector<float> dualMono(std::span<const float> mono) {
   std::vector<float> stereo(2 * mono.size());
   for (size_t t = 0; t < mono.size(); ++t) stereo[2 * t] = stereo[2 * t + 1] = mono[t];
@@ -117,9 +104,9 @@ TLVFoldRun foldFile(const std::string& path, const TLVFoldSetup& setup, const TL
   }
 
   report(talvenLocalized(QStringLiteral("fo_p_raw")), 0.2);
-  const float monoBassDB = bassLevelDB(monoAverage(samples, static_cast<int>(channels)), rate);
-  const float rawBassDB = channels >= 3 ? bassLevelDB(midSignal(foldDownToStereo(samples, channels)), rate)
-                                        : bassLevelDB(midSignal(samples), rate);
+  const float monoBassDB = bassBandLevelDB(monoAverage(samples, static_cast<int>(channels)), rate);
+  const float rawBassDB = channels >= 3 ? bassBandLevelDB(stereoMid(foldDownToStereo(samples, channels)), rate)
+                                        : bassBandLevelDB(stereoMid(samples), rate);
   result.bassGainRaw = rawBassDB - monoBassDB;
 
   report(talvenLocalized(QStringLiteral("fo_p_bass")), 0.32);
@@ -141,7 +128,7 @@ TLVFoldRun foldFile(const std::string& path, const TLVFoldSetup& setup, const TL
                                      setup.shadowScale, setup.headRadiusCm / 100)
                       : foldDownToStereo(mix, channels);
   }
-  result.bassGainDone = bassLevelDB(midSignal(stereo), rate) - monoBassDB;
+  result.bassGainDone = bassBandLevelDB(stereoMid(stereo), rate) - monoBassDB;
 
   loudnessPasses(stereo, rate, setup, result, progress);
 
