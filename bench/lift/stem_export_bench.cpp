@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         }
       }));
       job.folder = out;
-      ours.push_back(secondsOf([&] { ok &= runLiftExport(job, writers, {}).written == 4; }));
+      ours.push_back(secondsOf([&] { ok &= runLiftExport(job, writers, [](const QString&, double) {}).written == 4; }));
       std::filesystem::remove_all(out);
       std::filesystem::remove_all(reference);
     }
