@@ -5,6 +5,7 @@
 #include "platform/jack_capture.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr const char* kClientName = "talven Rip";
@@ -15,7 +16,7 @@ RipperEngine& RipperEngine::shared() {
   return engine;
 }
 
-RipperEngine::RipperEngine() {
+RipperEngine::RipperEngine(JackCaptureCalls calls) : captureCalls_(std::move(calls)) {
   connect(&TALVENCaptureDevices::shared(), &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
     if ((!recording() && !monitoring()) || id != deviceID_) return;
     const QString owner = owner_;
@@ -57,7 +58,7 @@ QString RipperEngine::start(const QString& owner, uint32_t deviceID, int64_t cha
   io_ = std::make_unique<RipCaptureIO>(meterChannels_, deviceChannels_, levels_.get(), counters_.overruns,
                                        counters_.lateCycles);
   JackCallFailure failure;
-  capture_ = JackCapture::open(kClientName, uint32_t(deviceChannels_), *io_, failure);
+  capture_ = JackCapture::open(kClientName, uint32_t(deviceChannels_), *io_, failure, captureCalls_);
   if (!capture_) {
     io_.reset();
     return failure.call == "jack_client_open" ? QStringLiteral("unit new failed") : QStringLiteral("set format failed");

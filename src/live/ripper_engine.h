@@ -12,6 +12,7 @@
 // its monitor run, or the device it captured ended). Main thread; the capture
 // thread writes the levels and counters.
 #include "live/rip_take_writer.h"
+#include "platform/jack_capture.h"
 
 #include <QObject>
 #include <QString>
@@ -20,14 +21,14 @@
 #include <memory>
 #include <vector>
 
-class JackCapture;
 class RipCaptureIO;
 
 class RipperEngine : public QObject {
   Q_OBJECT
  public:
   static RipperEngine& shared();
-  RipperEngine();
+  // `calls` open and activate the capture client: the server's own, except in tests.
+  explicit RipperEngine(JackCaptureCalls calls = serverJackCaptureCalls());
   ~RipperEngine() override;
 
   // Empty on success, else one of "already running", "bad prefix", "no
@@ -64,6 +65,7 @@ class RipperEngine : public QObject {
   // Undoes a start that failed after the capture was made.
   void abortStart();
 
+  JackCaptureCalls captureCalls_;
   std::atomic<bool> recording_{false};   // writer: main; reader: any
   std::atomic<bool> monitoring_{false};  // writer: main; reader: any
   QString owner_;

@@ -6,21 +6,28 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 constexpr const char* kListerName = "talven capture-list";
 }
 
+JackCaptureCalls serverJackCaptureCalls() {
+  return {[](const std::string& name, jack_status_t* status) { return openOwnJackClient(name, status); },
+          [](jack_client_t* client) { return jack_activate(client); }};
+}
+
 std::unique_ptr<JackCapture> JackCapture::open(const std::string& name, uint32_t channels,
-                                               JackCaptureConsumer& consumer, JackCallFailure& failure) {
+                                               JackCaptureConsumer& consumer, JackCallFailure& failure,
+                                               const JackCaptureCalls& calls) {
   jack_set_error_function(&silentJackErrors);
   jack_status_t status{};
-  jack_client_t* client = openOwnJackClient(name, &status);
+  jack_client_t* client = calls.openClient(name, &status);
   if (!client) {
     failure = {"jack_client_open", int(status)};
     return nullptr;
   }
-  std::unique_ptr<JackCapture> capture(new JackCapture(client, consumer));
+  std::unique_ptr<JackCapture> capture(new JackCapture(client, consumer, calls.activate));
   for (uint32_t c = 0; c < channels; ++c) {
     const std::string port = "in_" + std::to_string(c + 1);
     jack_port_t* registered = jack_port_register(client, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -37,8 +44,9 @@ std::unique_ptr<JackCapture> JackCapture::open(const std::string& name, uint32_t
   return capture;
 }
 
-JackCapture::JackCapture(jack_client_t* client, JackCaptureConsumer& consumer)
-    : client_(client), consumer_(consumer), name_(jack_get_client_name(client)) {}
+JackCapture::JackCapture(jack_client_t* client, JackCaptureConsumer& consumer,
+                         std::function<int(jack_client_t*)> activate)
+    : client_(client), consumer_(consumer), activate_(std::move(activate)), name_(jack_get_client_name(client)) {}
 
 JackCapture::~JackCapture() {
   stop();
@@ -50,7 +58,7 @@ JackCapture::~JackCapture() {
 
 bool JackCapture::start(const std::vector<std::string>& sources, JackCallFailure& failure) {
   if (active_) return true;
-  if (const int status = jack_activate(client_); status != 0) {
+  if (const int status = activate_(client_); status != 0) {
     failure = {"jack_activate", status};
     return false;
   }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +36,27 @@ struct JackCallFailure {
   int status = 0;
 };
 
+// The two calls by which the server may refuse a capture: opening its client
+// (a nonzero status and no client) and activating it (a nonzero result). A
+// server refuses them only when its client table is full or its graph is
+// stuck, so tests hand in calls that refuse.
+struct JackCaptureCalls {
+  std::function<jack_client_t*(const std::string& name, jack_status_t* status)> openClient;
+  std::function<int(jack_client_t* client)> activate;
+};
+
+// The server's own: `openOwnJackClient` and `jack_activate`.
+JackCaptureCalls serverJackCaptureCalls();
+
 class JackCapture {
  public:
   // Opens a client named `name` (the server makes it unique) with `channels`
   // input ports "in_1" … and the consumer as its process callback; nullptr and
-  // *failure when the client or a port is refused. The client is not active yet.
+  // *failure when the client or a port is refused. The client is not active
+  // yet; `calls` open it here and activate it in start.
   static std::unique_ptr<JackCapture> open(const std::string& name, uint32_t channels, JackCaptureConsumer& consumer,
-                                           JackCallFailure& failure);
+                                           JackCallFailure& failure,
+                                           const JackCaptureCalls& calls = serverJackCaptureCalls());
   ~JackCapture();  // stops and closes
   JackCapture(const JackCapture&) = delete;
   JackCapture& operator=(const JackCapture&) = delete;
@@ -62,13 +77,14 @@ class JackCapture {
   bool dead() const { return dead_.load(std::memory_order_acquire); }
 
  private:
-  JackCapture(jack_client_t* client, JackCaptureConsumer& consumer);
+  JackCapture(jack_client_t* client, JackCaptureConsumer& consumer, std::function<int(jack_client_t*)> activate);
   static int process(jack_nframes_t frames, void* self);
   static int xrun(void* self);
   static void shutdown(void* self);
 
   jack_client_t* client_;
   JackCaptureConsumer& consumer_;
+  std::function<int(jack_client_t*)> activate_;
   std::string name_;
   std::vector<jack_port_t*> ports_;
   std::vector<const float*> planes_;  // process thread only

@@ -1,6 +1,7 @@
 // The recorder on the JACK test server, with a JackTonePlayer as the device:
 // its refusals and failures by their texts, the server's own refusals among
-// them; armed channels naming the files;
+// them and those of client and activation through calls that refuse; armed
+// channels naming the files;
 // a take equal to the played ramp in 24 bits (NumPy, ffprobe); a 44.1 kHz
 // capture written at 48 kHz (sox); old takes out of the way (trash-list);
 // owners that cannot end each other's takes.
@@ -9,6 +10,7 @@
 #include "live/rip_consent.h"
 #include "live/ripper_engine.h"
 #include "live/ripper_model.h"
+#include "platform/jack_capture.h"
 #include "rip_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/jack_test_server.h"
@@ -132,6 +134,71 @@ TEST(RipperEngine, AConnectionTheServerRefusesFailsTheStart) {
   EXPECT_EQ(engine.start("a", idOf("Idle"), 1, {0}, folder, "take", false, 0, 48000), "");
   EXPECT_TRUE(engine.recording());
   engine.stop("a");
+}
+
+// The server refuses a client only when its client table is full, and an
+// activation only when its graph cannot move; calls that refuse stand in for
+// both on the real server: "unit new failed" and "init failed", for a take and
+// for a monitor run, the engine idle and no port of ours left; once the calls
+// go through, the same engine records.
+TEST(RipperEngine, AClientOrActivationTheServerRefusesFailsTheStart) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 2);
+  ASSERT_TRUE(tone.ok());
+  const livetest::InactiveProgram probe("RipProbe", 0);
+  ASSERT_TRUE(probe.client);
+  const auto ourPorts = [&] {
+    const char** ports = jack_get_ports(probe.client, "^talven Rip", nullptr, 0);
+    size_t count = 0;
+    while (ports && ports[count]) ++count;
+    jack_free(ports);
+    return count;
+  };
+
+  const JackCaptureCalls server = serverJackCaptureCalls();
+  bool refuseClient = false, refuseActivation = false;
+  size_t portsWhenRefused = 0;
+  RipperEngine engine(JackCaptureCalls{
+      [&](const std::string& name, jack_status_t* status) -> jack_client_t* {
+        if (!refuseClient) return server.openClient(name, status);
+        *status = jack_status_t(JackFailure | JackServerError);
+        return nullptr;
+      },
+      [&](jack_client_t* client) {
+        if (!refuseActivation) return server.activate(client);
+        portsWhenRefused = ourPorts();
+        return -1;
+      }});
+  const QString folder = q(freshFolder("rip-refused-client"));
+  const struct {
+    bool client, activation, monitor;
+    const char* text;
+  } cases[] = {
+      {true, false, false, "unit new failed"},
+      {true, false, true, "unit new failed"},
+      {false, true, false, "init failed"},
+      {false, true, true, "init failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.monitor ? ", monitor" : ", take"));
+    refuseClient = c.client;
+    refuseActivation = c.activation;
+    portsWhenRefused = 0;
+    EXPECT_EQ(engine.start("a", idOf("ToneA"), 2, {0, 1}, folder, "take", c.monitor, 0, 48000), c.text);
+    EXPECT_FALSE(engine.recording() || engine.monitoring());
+    EXPECT_EQ(engine.owner(), "");
+    if (c.activation) {
+      EXPECT_EQ(portsWhenRefused, 2u) << "the client had its ports when it was refused";
+    }
+    EXPECT_EQ(ourPorts(), 0u) << "no port of ours is left";
+  }
+  refuseClient = refuseActivation = false;
+  EXPECT_EQ(engine.start("a", idOf("ToneA"), 2, {0, 1}, folder, "take", false, 0, 48000), "");
+  EXPECT_TRUE(engine.recording());
+  EXPECT_EQ(ourPorts(), 2u);
+  engine.stop("a");
+  EXPECT_EQ(ourPorts(), 0u);
 }
 
 TEST(RipperEngine, ArmedChannelsNameTheFilesAndATakeIsTheRampIn24Bits) {
