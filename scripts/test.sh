@@ -4,6 +4,7 @@
 #   scripts/test.sh core mixer      only the tests of these folders
 #   SANITIZE=address|thread scripts/test.sh mixer
 #   TESTS='^Suite\.' scripts/test.sh project   only the tests whose names match
+#   scripts/test.sh syscheck-slow   a folder's slow-labelled tests
 # A JACK server of our own on the dummy driver serves the device tests; it is
 # stopped at the end whatever happens. Views run offscreen; the OpenGL tests
 # (labelled <folder>-gl) run on a private X server (Xvfb, Mesa's llvmpipe).
@@ -44,7 +45,7 @@ configure() {
 timed configure configure || { summary; exit 1; }
 
 targets=()
-for folder in "$@"; do targets+=("test_$folder"); done
+for folder in "$@"; do targets+=("test_${folder%-slow}"); done
 timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
 
 # JACK keeps at most eight servers in its shared registry and frees the slot of
