@@ -1,17 +1,16 @@
 // The array editor window as the program registers it: opened from the import
 // hub's card and from the array import window's edit button, reading the
 // library when it shows.
-#include "app/hub_card.h"
 #include "app/window_registry.h"
 #include "arrays/array_editor_model.h"
 #include "arrays/array_editor_view.h"
 #include "arrays/array_import_view.h"
-#include "import/hub/import_hub_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
+#include "import_hub_card.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +28,7 @@ TEST(ArrayEditorWiring, OpensFromTheHubCardAndTheImportWindow) {
   registerImportHubWindow(windows);
   registerArrayWindows(windows);
 
-  auto* hub = qobject_cast<ImportHubView*>(windows.open(QStringLiteral("importHub"))->content());
-  ASSERT_NE(hub, nullptr);
-  HubCard* card = nullptr;
-  for (HubCard* c : hub->cards())
-    if (c->content().titleKey == QLatin1String("imp_arred")) card = c;
-  ASSERT_NE(card, nullptr);
-  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(clickImportHubCard(windows, "imp_arred"));
   QPointer<TALVENSceneWindow> window = windows.window(QStringLiteral("arrayEditor"));
   ASSERT_TRUE(window);
   auto* view = qobject_cast<ArrayEditorView*>(window->content());

@@ -2,18 +2,17 @@
 // hub's card over the application's project, a tetrahedral recording made by
 // sox picked, measured and imported as four objects at the capsule positions
 // on the world's sphere, the program told once, the window closed.
-#include "app/hub_card.h"
 #include "app/window_registry.h"
 #include "arrays/array_import_model.h"
 #include "arrays/array_import_view.h"
 #include "core/slots.h"
-#include "import/hub/import_hub_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
+#include "import_hub_card.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +42,7 @@ TEST(ArrayImportWiring, OpensFromTheHubAndImportsATetrahedralRecording) {
   registerImportHubWindow(windows);
   registerArrayWindows(windows);
 
-  auto* hub = qobject_cast<ImportHubView*>(windows.open(QStringLiteral("importHub"))->content());
-  ASSERT_NE(hub, nullptr);
-  HubCard* card = nullptr;
-  for (HubCard* c : hub->cards())
-    if (c->content().titleKey == QLatin1String("imp_array")) card = c;
-  ASSERT_NE(card, nullptr);
-  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(clickImportHubCard(windows, "imp_array"));
   QPointer<TALVENSceneWindow> window = windows.window(QStringLiteral("arrayImport"));
   ASSERT_TRUE(window);
   auto* view = qobject_cast<ArrayImportView*>(window->content());

@@ -2,19 +2,18 @@
 // import hub's card, and its hand-off opening the array import window through
 // the registry with the folder and the array, which every later opening of the
 // import window finds again.
-#include "app/hub_card.h"
 #include "app/window_registry.h"
 #include "arrays/array_import_view.h"
 #include "arrays/array_recorder_model.h"
 #include "arrays/array_recorder_view.h"
 #include "core/pending_array_import.h"
-#include "import/hub/import_hub_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
+#include "import_hub_card.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +31,7 @@ TEST(ArrayRecorderWiring, OpensFromTheHubCardAndHandsTheFolderToTheImportWindow)
   registerImportHubWindow(windows);
   registerArrayWindows(windows);
 
-  auto* hub = qobject_cast<ImportHubView*>(windows.open(QStringLiteral("importHub"))->content());
-  ASSERT_NE(hub, nullptr);
-  HubCard* card = nullptr;
-  for (HubCard* c : hub->cards())
-    if (c->content().titleKey == QLatin1String("imp_rec")) card = c;
-  ASSERT_NE(card, nullptr);
-  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(clickImportHubCard(windows, "imp_rec"));
   QPointer<TALVENSceneWindow> window = windows.window(QStringLiteral("arrayRecorder"));
   ASSERT_TRUE(window);
   auto* view = qobject_cast<ArrayRecorderView*>(window->content());
