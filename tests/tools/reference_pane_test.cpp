@@ -123,7 +123,11 @@ struct Pane {
   QString text(const QString& name) const { return part<QLabel>(name)->text(); }
   bool enabled(const char* name) const { return part<QPushButton>(QLatin1String(name))->isEnabled(); }
   void click(const QString& name) const { QTest::mouseClick(part<QAbstractButton>(name), Qt::LeftButton); }
-  void settle() const { ASSERT_TRUE(testenv::processEventsUntil([this] { return model().busy().isEmpty(); })); }
+  // An analysis's last progress call (1.0) empties `busy` one hop before its tracks arrive and
+  // return `prog` to 0, so idle is both.
+  void settle() const {
+    ASSERT_TRUE(testenv::processEventsUntil([this] { return model().busy().isEmpty() && model().prog() == 0; }));
+  }
   // The compared reference's name as the header shows it.
   QString versus(const char* reference) const {
     return talvenLocalizedFormat(QStringLiteral("rf_vs"), {QStringLiteral("master"), QLatin1String(reference)});
