@@ -7,14 +7,11 @@
 // run between the timed parts.
 //   build/test/bench/player/bench_player_tab [--rows=500] [--rounds=50]
 #include "core/play_queue.h"
-#include "player/audio_peek.h"
-#include "player/player_tab_model.h"
+#include "long_queue.h"
 #include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,13 +24,6 @@ using benchsupport::median;
 using benchsupport::option;
 using benchsupport::secondsOf;
 
-void settle() {
-  for (int round = 0; round < 3; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,22 +31,11 @@ int main(int argc, char** argv) {
   const int rows = std::max(1, std::atoi(option(argc, argv, "rows", "500").c_str()));
   const int rounds = std::max(1, std::atoi(option(argc, argv, "rounds", "50").c_str()));
 
-  // Rows of every extension; the files need not exist, since the lengths come
-  // from stand-ins and the peeks are made once before the rounds.
-  const char* extensions[] = {"wav", "flac", "mp3", "m4a", "mp4", "mov", "tlvd", "tlv", "aiff", "ogg"};
-  const QString folder = QDir::tempPath() + QStringLiteral("/bench_player_tab");
-  talvenQueueClear();
-  for (int i = 0; i < rows; ++i)
-    talvenQueueAdd(QStringLiteral("%1/row%2.%3").arg(folder).arg(i).arg(QLatin1String(extensions[i % 10])));
-  for (const QString& path : playQueue) peekAudio(path.toStdString());
-
-  PlayerItemJobs jobs;
-  jobs.deliveryDuration = [](const QString&) { return 240.0; };
-  jobs.mediaDuration = [](const QString&) { return 180.0; };
-  PlayerTabModel model(PlayerTabServices{}, jobs);
+  benchsupport::fillLongQueue(rows, QStringLiteral("bench_player_tab"), QStringLiteral("row"));
+  PlayerTabModel model(PlayerTabServices{}, benchsupport::standInLengths());
   model.ticker().stop();
   model.scanQueue();
-  settle();
+  benchsupport::settlePool();
 
   std::vector<double> times;
   int lifts = 0;
@@ -65,7 +44,7 @@ int main(int argc, char** argv) {
       model.scanQueue();
       for (const QString& path : playQueue) lifts += model.kindOf(path) == PlayerItemKind::lift;
     }));
-    settle();
+    benchsupport::settlePool();
   }
   const double tick_s = PlayerTabModel::kTickMs / 1000.0;
   const double scan_s = median(times);

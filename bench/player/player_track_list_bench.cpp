@@ -2,39 +2,25 @@
 // points as in the tab: building the list (its rows' titles, kinds, badges
 // and lengths) and painting all of it into an image, and one redraw after rev
 // moves (the rows read again and the rows' area painted, as the program
-// repaints it). Medians of the rounds as a share of a 60 Hz frame (targets
-// below 20 % and below 5 %). The files need not
-// exist: their peeks are made once before the rounds and their lengths come
-// from stand-ins. The background work a round starts finishes between rounds.
+// repaints it: the visible rows, without the scroll bar). Medians of the
+// rounds as a share of a 60 Hz frame (targets below 20 % and below 5 %). The
+// files need not exist: their peeks are made once before the rounds and their
+// lengths come from stand-ins. The background work a round starts finishes
+// between rounds.
 //   build/test/bench/player/bench_player_track_list [--rows=500] [--rounds=50]
-#include "core/play_queue.h"
-#include "player/audio_peek.h"
-#include "player/player_tab_model.h"
+#include "long_queue.h"
 #include "player/player_track_list_view.h"
 #include "support/bench_options.h"
 #include "support/wall_time.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QScrollArea>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-namespace {
-
-void settle() {
-  for (int round = 0; round < 3; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -42,20 +28,11 @@ int main(int argc, char** argv) {
   const int rows = std::max(1, std::atoi(benchsupport::option(argc, argv, "rows", "500").c_str()));
   const int rounds = std::max(1, std::atoi(benchsupport::option(argc, argv, "rounds", "50").c_str()));
 
-  const char* extensions[] = {"wav", "flac", "mp3", "m4a", "mp4", "mov", "tlvd", "tlv", "aiff", "ogg"};
-  const QString folder = QDir::tempPath() + QStringLiteral("/bench_track_list");
-  talvenQueueClear();
-  for (int i = 0; i < rows; ++i)
-    talvenQueueAdd(QStringLiteral("%1/Track number %2.%3").arg(folder).arg(i).arg(QLatin1String(extensions[i % 10])));
-  for (const QString& path : playQueue) peekAudio(path.toStdString());
-
-  PlayerItemJobs jobs;
-  jobs.deliveryDuration = [](const QString&) { return 240.0; };
-  jobs.mediaDuration = [](const QString&) { return 180.0; };
-  PlayerTabModel model(PlayerTabServices{}, jobs);
+  benchsupport::fillLongQueue(rows, QStringLiteral("bench_track_list"), QStringLiteral("Track number "));
+  PlayerTabModel model(PlayerTabServices{}, benchsupport::standInLengths());
   model.ticker().stop();
   model.scanQueue();
-  settle();
+  benchsupport::settlePool();
   model.setActiveIndex(3);
   model.setSelectedIdx(5);
 
@@ -71,12 +48,14 @@ int main(int argc, char** argv) {
       list->resize(size);
       list->render(&image);
     }));
-    QWidget* rowsArea = list->rowsArea();
+    // A rev change repaints the rows widget alone (its height, and so the
+    // scroll bar, stays): the scroll area's viewport holds just that.
+    QWidget* rowsArea = list->rowsArea()->viewport();
     redraws.push_back(benchsupport::secondsOf([&] {
       model.bumpRev();
       rowsArea->render(&image);
     }));
-    settle();  // the covers asked for come back, as between frames in the program
+    benchsupport::settlePool();  // the covers asked for come back, as between frames in the program
   }
   const double frame_s = 1.0 / 60.0;
   const double build_s = benchsupport::median(builds), redraw_s = benchsupport::median(redraws);

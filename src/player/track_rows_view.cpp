@@ -172,23 +172,31 @@ void TrackRowsView::paintRow(QPainter& p, int64_t index) {
   p.setOpacity(shown.opacity);
   if (shown.background.alpha() > 0) p.fillRect(row, shown.background);
 
-  // The cover, its corners rounded; the placeholder without one.
-  QPainterPath corners;
-  corners.addRoundedRect(g.cover, kCoverRadius, kCoverRadius);
+  // The cover, its corners rounded; the placeholder without one. Only the
+  // picture is clipped to its corners: the placeholder's and the overlay's
+  // rounded shapes are filled, as a clip path costs a path intersection on
+  // every row of every repaint.
   p.save();
-  p.setClipPath(corners);
+  p.setPen(Qt::NoPen);
   if (!entry.thumb.isNull()) {
+    QPainterPath corners;
+    corners.addRoundedRect(g.cover, kCoverRadius, kCoverRadius);
+    p.save();
+    p.setClipPath(corners);
     p.drawPixmap(g.cover.topLeft(), entry.thumb);
+    p.restore();
   } else {
     QLinearGradient gradient(g.cover.topLeft(), g.cover.bottomRight());
     gradient.setColorAt(0, withOpacity(themeColor(QStringLiteral("accent")), 0.6));
     gradient.setColorAt(1, withOpacity(themeColor(QStringLiteral("glow")), 0.6));
-    p.fillRect(g.cover, gradient);
+    p.setBrush(gradient);
+    p.drawRoundedRect(g.cover, kCoverRadius, kCoverRadius);
     const QPointF at = g.cover.center() - QPointF(kPlaceholderGlyph / 2.0, kPlaceholderGlyph / 2.0);
     p.drawPixmap(at, transportSymbol(QStringLiteral("music.note"), kPlaceholderGlyph, white(0.6), ratio));
   }
   if (!shown.coverGlyph.isEmpty()) {
-    p.fillRect(g.cover, QColor::fromRgbF(0, 0, 0, 0.45f));
+    p.setBrush(QColor::fromRgbF(0, 0, 0, 0.45f));
+    p.drawRoundedRect(g.cover, kCoverRadius, kCoverRadius);
     const QPointF at = g.cover.center() - QPointF(kCoverGlyph / 2.0, kCoverGlyph / 2.0);
     p.drawPixmap(at, transportSymbol(shown.coverGlyph, kCoverGlyph, white(1), ratio));
   }

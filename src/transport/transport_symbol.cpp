@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -241,9 +242,7 @@ const std::map<QString, Drawing>& drawings() {
   return table;
 }
 
-}  // namespace
-
-QPixmap transportSymbol(const QString& name, int size, const QColor& color, qreal pixelRatio) {
+QPixmap drawSymbol(const QString& name, int size, const QColor& color, qreal pixelRatio) {
   QPixmap pixmap(QSize(size, size) * pixelRatio);
   pixmap.setDevicePixelRatio(pixelRatio);
   pixmap.fill(Qt::transparent);
@@ -262,5 +261,22 @@ QPixmap transportSymbol(const QString& name, int size, const QColor& color, qrea
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.fillRect(QRectF(0, 0, size, size), QColor(0, 0, 0, color.alpha()));
   }
+  return pixmap;
+}
+
+}  // namespace
+
+QPixmap transportSymbol(const QString& name, int size, const QColor& color, qreal pixelRatio) {
+  // Lists draw the same few glyphs on every row and every repaint: each is
+  // drawn once per size, colour and pixel ratio and then shared.
+  const QString key = QStringLiteral("tlv-symbol:%1:%2:%3:%4")
+                          .arg(name)
+                          .arg(size)
+                          .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                          .arg(pixelRatio);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = drawSymbol(name, size, color, pixelRatio);
+  QPixmapCache::insert(key, pixmap);
   return pixmap;
 }
