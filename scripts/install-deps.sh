@@ -27,6 +27,8 @@ packages=(
   sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units flac
   python3-numpy python3-scipy
+  # PDF logs: their font, and the judges of their pages and structure
+  fonts-dejavu-core poppler-utils qpdf
   # first-order Ambisonics encoder: judges the direction convention of the array positions
   libspatialaudio-dev
   # a local HTTPS feed for the update check's tests (certificates, server, raw responder)
