@@ -53,23 +53,32 @@ class JackTonePlayer {
   jack_nframes_t lastFrameTime() const { return jack_last_frame_time(client_); }
   bool connect(int c, const std::string& to) { return jack_connect(client_, port(c).c_str(), to.c_str()) == 0; }
   // Runs the server's cycles back to back (every client finishes each one) or
-  // in real time again. Freewheel that begins while a client is still in a late
-  // real-time cycle may never run one (the server waits for a cycle that does
-  // not finish, where real time gives up on it after its client timeout):
-  // freewheel(true) returns once the player's own cycles run in it, and
-  // otherwise tries again after a second of real time.
+  // in real time again. JACK2 begins freewheel without waiting for a client
+  // still in a late real-time cycle. Once that client has been late longer
+  // than the server's client timeout, the server passes over the cycle and
+  // then counts the client's cycles one behind for as long as it freewheels,
+  // so it starts a cycle before that client ended the last one: a capture may
+  // still be copying a port buffer when the player writes its next period
+  // there, and the take then holds that period twice. Or the freewheel never
+  // runs a cycle at all, waiting for one that does not finish. So
+  // freewheel(true) begins only once the server has reported no late cycle
+  // for a second of real time (longer than its client timeout, and a client
+  // still late is reported again after each timeout), and returns once the
+  // player's own cycles run in it with no late cycle reported meanwhile;
+  // otherwise it goes back to real time and tries again.
   bool freewheel(bool on) {
     if (!on) return jack_set_freewheel(client_, 0) == 0;
     const uint64_t twoCycles = 2 * uint64_t(jack_get_buffer_size(client_));
     for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!settled()) return false;
+      const uint64_t late = lateCycles();
       if (jack_set_freewheel(client_, 1) != 0) return false;
       const uint64_t from = framesRun();
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
       while (framesRun() < from + twoCycles && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (framesRun() >= from + twoCycles) return true;
+      if (framesRun() >= from + twoCycles && lateCycles() == late) return true;
       jack_set_freewheel(client_, 0);
-      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     return false;
   }
@@ -111,6 +120,23 @@ class JackTonePlayer {
   bool finished() const { return !playing_.load(); }
 
  private:
+  // Waits until the server has reported no late cycle for a second (false
+  // when it still does after a minute).
+  bool settled() const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    uint64_t late = lateCycles();
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (const uint64_t now = lateCycles(); now != late) {
+        late = now;
+        quietSince = std::chrono::steady_clock::now();
+      }
+    }
+    return true;
+  }
+
   static int xrun(void* user) {
     static_cast<JackTonePlayer*>(user)->lateCycles_.fetch_add(1);
     return 0;
