@@ -122,10 +122,11 @@ TEST(DuoRig, AClickBothSendOnOneFrameArrivesOnOneFrameThroughAMinuteOfCapture) {
     }
   } stopLive{live};
   ASSERT_EQ(live.start({rig.deviceID, "duo", 3, rig.rate}), "");
-  // Both start on the first cycle at or after one frame time, five seconds
-  // ahead in real time, so that a busy machine cannot pass it before both
-  // players know it (freewheel then makes the cycles race to it).
-  const jack_nframes_t at = app.lastFrameTime() + 5 * 48'000;
+  // Both start on the first cycle at or after one frame time, so far ahead
+  // in real time that neither a busy machine nor freewheel's wait for a
+  // settled server passes it before both players know it and the server
+  // freewheels (freewheel then makes the cycles race to it).
+  const jack_nframes_t at = app.lastFrameTime() + 90 * 48'000;
   mic.play({clicks}, at);
   app.play({clicks, clicks}, at);
   ASSERT_LT(int32_t(app.lastFrameTime() - at), 0) << "the start passed before both players knew it";
