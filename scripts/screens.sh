@@ -454,6 +454,15 @@ shot_null() {
     "$build/tests/studio/test_studio" --gtest_filter='NullScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's codec check pane: tools-codec-empty.png (the pane as chosen),
+# tools-codec-results.png (four rows, "apple" selected, its versions loaded)
+# and tools-codec-blind.png (the blind test with a score), each with its -de twin.
+shot_codec() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='CodecScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's batch renamer: tools-rename-empty.png (the pane as chosen)
 # and tools-rename.png (a run named after roles: unchanged, collision, error
 # and done rows), each with its -de twin.
@@ -570,6 +579,7 @@ shots=(
   shot_upmix
   shot_stemdoc
   shot_null
+  shot_codec
   shot_rename
   shot_arrays
   shot_array_import

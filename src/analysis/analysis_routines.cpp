@@ -68,11 +68,13 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
   return pcm;
 }
 
-bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool) {
+bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool, double limitSeconds) {
   const std::optional<AudioFileInfo> info = audioFileInfo(path);
   const std::optional<uint64_t> available = availableMemoryBytes();
   if (!info || !available || info->frames <= 0 || info->channels <= 0) return true;
-  const double bytes = double(info->frames) * info->channels * double(sizeof(float)) * copies;
+  double frames = double(info->frames);
+  if (limitSeconds > 0 && info->sampleRate > 0) frames = std::min(frames, std::ceil(limitSeconds * info->sampleRate));
+  const double bytes = frames * info->channels * double(sizeof(float)) * copies;
   if (bytes <= 0.8 * double(*available)) return true;
   talvenLog(TALVENLogLevel::error, formatC("%s: %s braucht %.1f GB Speicher, verfuegbar sind %.1f GB", tool.c_str(),
                                            std::filesystem::path(path).filename().string().c_str(), bytes / 1e9,
@@ -140,6 +142,26 @@ float normalizedCorrelation(std::span<const float> a, std::span<const float> b) 
   return denominator > 1e-12 ? float(sab / denominator) : 0.0f;
 }
 
+namespace {
+
+// Σ x[i]·y[i] in double precision over eight interleaved partial sums, which
+// the compiler turns into vector arithmetic (one running sum cannot be, as
+// reordering it changes the result); the same split for every call, so equal
+// inputs give equal sums.
+double dotProduct(const float* x, const float* y, size_t n) noexcept {
+  constexpr size_t kLanes = 8;
+  double lane[kLanes] = {};
+  const size_t whole = n - n % kLanes;
+  for (size_t i = 0; i < whole; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lane[k] += double(x[i + k]) * double(y[i + k]);
+  double s = 0;
+  for (size_t i = whole; i < n; ++i) s += double(x[i]) * double(y[i]);
+  for (size_t k = 0; k < kLanes; ++k) s += lane[k];
+  return s;
+}
+
+}  // namespace
+
 CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const float> b, int maxLag) {
   if (a.empty() || b.empty() || maxLag <= 0) return {};
   double ea = 0, eb = 0;
@@ -157,8 +179,7 @@ CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const flo
     const int64_t first = std::max<int64_t>(lag, 0);
     const int64_t last = std::min(nb + lag, na);
     if (last - first <= 16) continue;
-    double s = 0;
-    for (int64_t j = first; j < last; ++j) s += double(a[size_t(j)]) * b[size_t(j - lag)];
+    const double s = dotProduct(a.data() + first, b.data() + (first - lag), size_t(last - first));
     // Strictly larger only: among equal magnitudes the earliest (most negative) lag stays.
     if (std::abs(s) > bestAbs) {
       bestAbs = std::abs(s);

@@ -22,11 +22,12 @@ struct InterleavedPCM {
 // Nothing when it cannot be opened (one log line), is empty or yields no sample.
 std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds = 0);
 
-// Whether `copies` whole copies of the file's samples as 32-bit floats take at
-// most 80 % of the memory available; true when the file's length or the memory
-// is unknown (the read then finds out). When not, logs at level 1
-// "<tool>: <file> braucht x GB Speicher, verfuegbar sind y GB".
-bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool);
+// Whether `copies` copies of the file's samples (of its first `limitSeconds`
+// when above 0) as 32-bit floats take at most 80 % of the memory available;
+// true when the file's length or the memory is unknown (the read then finds
+// out). When not, logs at level 1 "<tool>: <file> braucht x GB Speicher,
+// verfuegbar sind y GB".
+bool wholeFileFitsInMemory(const std::string& path, double copies, const std::string& tool, double limitSeconds = 0);
 
 // Mean of the channels per frame; a mono buffer comes back unchanged.
 std::vector<float> monoAverage(std::span<const float> interleaved, int channels);

@@ -4,10 +4,12 @@
 #include "analysis/analysis_routines.h"
 #include "analysis/opus_bridge.h"
 #include "analysis/vorbis_bridge.h"
+#include "core/folders.h"
 #include "core/log.h"
-#include "platform/folders.h"
 
 #include <QUuid>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,18 +22,35 @@ constexpr size_t kAACBlockFrames = 16384;
 
 void logError(const std::string& text) { talvenLog(TALVENLogLevel::error, text); }
 
-// Removes the round trip's temporary file however the round trip ends.
+// The round trip's temporary file in the user's own temporary folder, made
+// there exclusively (an existing name is never written through) and removed
+// however the round trip ends.
 struct TemporaryFile {
   std::string path;
-  ~TemporaryFile() { std::remove(path.c_str()); }
+  bool created = false;
+  TemporaryFile()
+      : path(talvenTempFolder().toStdString() + "talven_cc_" +
+             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".m4a") {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    created = fd >= 0;
+    if (created) ::close(fd);
+  }
+  ~TemporaryFile() {
+    if (created) std::remove(path.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 };
 
 }  // namespace
 
 CodecRoundTripResult aacRoundTrip(std::span<const float> samples, int channels, int kbps, bool heAACv2,
                                   double sampleRate) {
-  const TemporaryFile file{platformfolders::temporaryFolder().toStdString() + "talven_cc_" +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".m4a"};
+  const TemporaryFile file;
+  if (!file.created) {
+    logError("Codec Check: AAC-Datei " + file.path + " kann nicht angelegt werden");
+    return {};
+  }
   const auto writer =
       AACFileWriter::create(file.path, int(std::lround(sampleRate)), channels, kbps * 1000, heAACv2);
   if (!writer) {

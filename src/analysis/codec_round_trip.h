@@ -14,8 +14,9 @@ struct CodecRoundTripResult {
   int64_t encodedBytes = 0;
 };
 
-// AAC-LC (or HE-AAC v2 when asked) in an M4A file in the temporary folder, read
-// back whole; the size is the file's.
+// AAC-LC (or HE-AAC v2 when asked) in an M4A file made exclusively in the
+// user's own temporary folder (talvenTempFolder), read back whole and removed;
+// the size is the file's.
 CodecRoundTripResult aacRoundTrip(std::span<const float> samples, int channels, int kbps, bool heAACv2,
                                   double sampleRate);
 

@@ -1,5 +1,6 @@
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
+#include "tools/checks/codec_check_view.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/null_test_view.h"
@@ -18,5 +19,6 @@ void wireToolsTab() {
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
   toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
   toolsPaneBuilders["rename"] = [] { return new RenamerView; };
+  toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

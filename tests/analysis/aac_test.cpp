@@ -4,12 +4,18 @@
 #include "analysis/analysis_routines.h"
 #include "analysis/codec_preset.h"
 #include "analysis_fixtures.h"
+#include "core/folders.h"
 #include "platform/folders.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -75,10 +81,6 @@ TEST(AAC, RoundTripOfThePresets) {
   const auto lag = crossCorrelationLag(left, reference, 4096);
   EXPECT_GT(lag.correlation, 0.99f);
   EXPECT_GE(left.size(), reference.size() + size_t(std::max(lag.lag, 0)) - 1024);
-  // No temporary file stays behind.
-  const QStringList left_over =
-      QDir(platformfolders::temporaryFolder()).entryList({"talven_cc_*"}, QDir::Files | QDir::Hidden);
-  EXPECT_TRUE(left_over.isEmpty()) << left_over.join(", ").toStdString();
 
   // HE-AAC v2 needs libfdk_aac in FFmpeg; without it the preset fails as the codec check expects.
   log.clear();
@@ -95,6 +97,50 @@ TEST(AAC, RoundTripOfThePresets) {
   const auto odd = codecRoundTrip(fixtures::sine(7000, 2, 997, 7000), 2, *findCodecPreset("apple"), 7000);
   EXPECT_FALSE(odd.decoded);
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Codec Check: AAC-Writer fehlgeschlagen (256 kbps)"));
+}
+
+// The names of the files made in a folder while it is watched (inotify).
+class CreatedFiles {
+ public:
+  explicit CreatedFiles(const QString& folder)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watch_(inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_CREATE)) {}
+  ~CreatedFiles() { ::close(fd_); }
+  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+  QStringList names() const {
+    QStringList made;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        if (event.len > 0) made << QString::fromLocal8Bit(buffer + at + sizeof event);
+        at += ssize_t(sizeof event + event.len);
+      }
+    return made;
+  }
+
+ private:
+  int fd_;
+  int watch_;
+};
+
+TEST(AAC, RoundTripFileLivesOnlyInTheUsersOwnTemporaryFolder) {
+  const auto input = fixtures::sine(48000, 2, 997, 48000);
+  for (const char* preset : {"apple", "worst"}) {
+    SCOPED_TRACE(preset);
+    const CreatedFiles shared(platformfolders::temporaryFolder());
+    const CreatedFiles own(talvenTempFolder());
+    ASSERT_TRUE(shared.watching() && own.watching());
+    const auto result = codecRoundTrip(input, 2, *findCodecPreset(preset), 48000);
+    EXPECT_TRUE(shared.names().filter(QStringLiteral("talven_cc_")).isEmpty());
+    const QStringList made = own.names().filter(QStringLiteral("talven_cc_"));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0].endsWith(QStringLiteral(".m4a")));
+    EXPECT_EQ(bool(result.decoded), std::string(preset) == "apple" || avcodec_find_encoder_by_name("libfdk_aac"));
+    const QStringList leftOver = QDir(talvenTempFolder()).entryList({"talven_cc_*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(leftOver.isEmpty()) << leftOver.join(", ").toStdString();
+  }
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ TEST(ToolsTab, BarButtonsPanesAndTheRigPreview) {
   RunningStudio studio;
   auto* view = studio.mainWindow().findChild<StudioContentView*>();
   QPointer<QWidget> built;
+  const ToolsPaneBuilder wired = toolsPaneBuilders["codec"];
   toolsPaneBuilders["codec"] = [&built] { return (built = new QLabel(QStringLiteral("codec pane"))).data(); };
   ToolsTabView* tab = enterTools(*view);
   ASSERT_TRUE(tab);
@@ -130,7 +131,7 @@ TEST(ToolsTab, BarButtonsPanesAndTheRigPreview) {
   EXPECT_DOUBLE_EQ(tab->button(QStringLiteral("stemdoc"))->labelOpacity(), 0.55);
   tab->setPane(QString());
   EXPECT_TRUE(qobject_cast<RigPreviewPage*>(tab->paneView()));
-  toolsPaneBuilders.erase("codec");
+  toolsPaneBuilders["codec"] = wired;
 }
 
 TEST(ToolsTab, LeavingEndsTheTabAndItsListeningAndReturningStartsFresh) {

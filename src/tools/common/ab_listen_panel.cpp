@@ -83,7 +83,7 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  auto* title = new QHBoxLayout;
+  auto* title = title_ = new QHBoxLayout;
   auto* heading = new QLabel(this);
   heading->setObjectName(QStringLiteral("cc_listen"));
   heading->setFont(letterSpaced(monospacedFont(10, QFont::DemiBold), 1));
@@ -184,7 +184,7 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
   const auto claimed = [self] { return self && self->listening(); };
   for (int slot = 0; slot < kDigitKeys; ++slot)
     keys->add(
-        QKeySequence(static_cast<Qt::Key>(Qt::Key_1 + slot)), [self, slot] { self->player_.select(slot); },
+        QKeySequence(static_cast<Qt::Key>(Qt::Key_1 + slot)), [self, slot] { self->player_.select(self->slotOf(slot)); },
         [self, slot] { return slot < self->player_.names().size(); }, claimed);
   keys->add(QKeySequence(Qt::Key_Space), [self] { self->togglePlay(); }, {}, claimed);
 
@@ -197,6 +197,17 @@ void ABListenPanel::togglePlay() {
   else
     player_.start();
 }
+
+void ABListenPanel::addTitleItem(QWidget* item) { title_->addWidget(item); }
+
+void ABListenPanel::setSlotRules(ABSlotRules rules) {
+  rules_ = std::move(rules);
+  buildSlots();
+}
+
+void ABListenPanel::refreshSlots() { buildSlots(); }
+
+int ABListenPanel::slotOf(int button) const { return rules_.slotOf ? rules_.slotOf(button) : button; }
 
 bool ABListenPanel::listening() const { return isVisible() && !player_.names().isEmpty(); }
 
@@ -222,10 +233,10 @@ void ABListenPanel::buildSlots() {
   }
   const QStringList names = player_.names();
   for (int slot = 0; slot < names.size(); ++slot) {
-    auto* button = new ABSlotButton(names[slot], look_, slotRow_);
+    auto* button = new ABSlotButton(rules_.label ? rules_.label(slot, names[slot]) : names[slot], look_, slotRow_);
     button->setObjectName(QStringLiteral("abSlot%1").arg(slot + 1));
     if (slot < kDigitKeys) button->setToolTip(QString::number(slot + 1));
-    connect(button, &QAbstractButton::clicked, this, [this, slot] { player_.select(slot); });
+    connect(button, &QAbstractButton::clicked, this, [this, slot] { player_.select(slotOf(slot)); });
     slotButtons_->addWidget(button, 1);
   }
   const bool loaded = !names.isEmpty();
@@ -242,7 +253,7 @@ void ABListenPanel::buildSlots() {
 void ABListenPanel::showSelection() {
   for (int slot = 0; slot < slotButtons_->count(); ++slot)
     if (auto* button = qobject_cast<ABSlotButton*>(slotButtons_->itemAt(slot)->widget()))
-      button->setSelected(slot == player_.current());
+      button->setSelected(slotOf(slot) == player_.current());
 }
 
 void ABListenPanel::showPlaying() {

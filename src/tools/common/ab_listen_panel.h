@@ -8,7 +8,8 @@
 // that loads the player itself shows a waiting text in place of the button. While the
 // block is shown and the keyboard focus is in the pane, the keys 1-9 select
 // the first nine slots and Space plays and pauses; the application's Space
-// (the transport) is then left to the pane. Everything shown follows the
+// (the transport) is then left to the pane. A pane may map its buttons to
+// other slots and labels (a blind test's letters). Everything shown follows the
 // player's published fields. Main thread only.
 #include <QAbstractButton>
 #include <QString>
@@ -52,6 +53,14 @@ class ABSlotButton : public QAbstractButton {
   bool selected_ = false;
 };
 
+// How a pane maps its slot buttons to the player's slots: the slot a button
+// selects (and shows as selected) and the button's label. Without rules,
+// button i is slot i under the slot's name.
+struct ABSlotRules {
+  std::function<int(int button)> slotOf;
+  std::function<QString(int button, const QString& name)> label;
+};
+
 class ABListenPanel : public QWidget {
   Q_OBJECT
  public:
@@ -62,6 +71,13 @@ class ABListenPanel : public QWidget {
 
   // Play when stopped, stop when playing.
   void togglePlay();
+  // A pane's own item in the title row, after the loop switch.
+  void addTitleItem(QWidget* item);
+  // Rules for the slot buttons; refreshSlots shows a change of their answers.
+  void setSlotRules(ABSlotRules rules);
+  void refreshSlots();
+  // Whether the block shows slots.
+  bool listening() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -72,13 +88,14 @@ class ABListenPanel : public QWidget {
   void showPlaying();
   void showPosition();
   void showSelection();
-  // The 1-9 and Space keys act while the block is shown with slots.
-  bool listening() const;
+  int slotOf(int button) const;
   void claimSpace(bool claim);
 
   TALVENABPlayer& player_;
   QWidget& pane_;
   ABListenLook look_;
+  ABSlotRules rules_;
+  QHBoxLayout* title_;
   QCheckBox* loop_;
   QPushButton* load_ = nullptr;
   QLabel* waiting_ = nullptr;

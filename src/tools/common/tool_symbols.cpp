@@ -44,6 +44,8 @@ constexpr SymbolSource toolSymbols[] = {
     {"plusminus.circle.fill", "", ":/tool_symbols/tools/plusminus-circle-fill.svg"},
     {"plusminus", "", ":/tool_symbols/tools/plusminus.svg"},
     {"brain", "", ":/tool_symbols/stems/brain-head-profile.svg"},
+    {"square", "", ":/tool_symbols/tools/square.svg"},
+    {"checkmark.square.fill", "", ":/tool_symbols/tools/checkmark-square-fill.svg"},
 };
 
 }  // namespace
