@@ -14,6 +14,7 @@
 #include "support/test_env.h"
 #include "tools/checks/codec_check_model.h"
 #include "tools/checks/codec_check_view.h"
+#include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools_tab_shots.h"
 
@@ -57,7 +58,10 @@ TEST(ToolsTab, CtrlSixChecksAMasterWithTheProgramsCodecsOnTheSharedPlayer) {
   EXPECT_EQ(&model.player(), &TALVENABPlayer::shared());
 
   script.fileAnswers.push_back(QString::fromStdString(master()));
-  QTest::mouseClick(pane->findChild<QPushButton*>(QStringLiteral("pick")), Qt::LeftButton);
+  // Clicked where the user sees it, once the new pane is laid out.
+  QPushButton* pick = pane->findChild<QPushButton*>(QStringLiteral("pick"));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pick->height() > 0; }));
+  QTest::mouseClick(pick, Qt::LeftButton);
   ASSERT_TRUE(ran(model));
   ASSERT_EQ(model.results().size(), 4u);
   EXPECT_EQ(model.results()[0].presetID, "apple");
@@ -90,7 +94,7 @@ TEST(CodecScreens, Pictures) {
     model.acceptSource(QUrl::fromLocalFile(QString::fromStdString(file)));
     ASSERT_TRUE(ran(model));
     testenv::saveScreen(view, QStringLiteral("tools-codec-results") + suffix);
-    QWidget* inside = pane->findChild<QPushButton*>(QStringLiteral("cc_run"));
+    QWidget* inside = pane->findChild<QPushButton*>(QStringLiteral("pickSource"));
     QTest::keyClick(inside, Qt::Key_B);
     QTest::keyClick(inside, Qt::Key_Left);
     QTest::keyClick(inside, Qt::Key_Right);

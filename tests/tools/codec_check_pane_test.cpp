@@ -14,7 +14,9 @@
 #include "support/test_env.h"
 #include "tools/checks/codec_check_model.h"
 #include "tools/checks/codec_check_rows.h"
+#include "tools/common/ab_listen_panel.h"
 #include "tools/checks/codec_check_view.h"
+#include "tools/common/severity.h"
 #include "tools/common/tool_pane_parts.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +179,7 @@ struct Pane {
   QColor cellColour(int i, const char* name) const {
     return part<QLabel>(QLatin1String(name), row(i))->palette().color(QPalette::WindowText);
   }
-  void key(Qt::Key key) const { QTest::keyClick(part<QPushButton>(QStringLiteral("cc_run")), key); }
+  void key(Qt::Key key) const { QTest::keyClick(part<QPushButton>(QStringLiteral("pickSource")), key); }
   std::vector<std::string> shownIDs() const {
     std::vector<std::string> ids;
     for (int i = 0; i < list()->count(); ++i) ids.push_back(list()->item(i)->data(Qt::UserRole).toString().toStdString());
@@ -228,8 +230,9 @@ TEST(CodecPane, SourcesAreTakenByExtensionAndTheRunFollowsTheTable) {
   pane.click(QStringLiteral("tile_apple"));
   ASSERT_TRUE(pane.part<QPushButton>(QStringLiteral("cc_run"))->isEnabled());
   QTest::keyClick(pane.part<QPushButton>(QStringLiteral("cc_clear")), Qt::Key_R, Qt::ControlModifier);
+  // The last progress report empties the status line just before the results arrive.
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !pane.model->results().empty() && pane.model->busy().isEmpty(); }));
   EXPECT_EQ(pane.runs, 1);
-  ASSERT_TRUE(pane.settled());
   EXPECT_EQ(pane.shownIDs(), (std::vector<std::string>{"apple", "worst"}));
   EXPECT_EQ(pane.cell(0, "target"), QStringLiteral("Apple Music"));
   EXPECT_EQ(pane.model->selected(), "apple");

@@ -67,7 +67,7 @@ CodecCheckView::CodecCheckView(CodecCheckModel* model, QWidget* parent)
                                QStringLiteral("cc_drop_hint"), QStringLiteral("cc_pick"), [this] { pickSource(); }, this);
   parts()->addWidget(dropZone_, 1);
   parts()->addWidget(buildPresetRow());
-  parts()->addWidget(buildResults(), 1);
+  parts()->addWidget(buildResults());
   parts()->addWidget(buildListening());
   filler_ = new QWidget(this);
   filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -177,7 +177,7 @@ QWidget* CodecCheckView::buildResults() {
     const QList<QListWidgetItem*> chosen = list_->selectedItems();
     if (!chosen.isEmpty()) model_->setSelected(chosen.front()->data(kIdRole).toString().toStdString());
   });
-  column->addWidget(list_, 1);
+  column->addWidget(list_);
   return results_;
 }
 
@@ -286,7 +286,8 @@ void CodecCheckView::refresh() {
   const bool results = source && !m.results().empty();
   results_->setVisible(results);
   listening_->setVisible(results);
-  filler_->setVisible(!results);
+  // The parts keep to the top; the room below them stays free.
+  filler_->setVisible(source);
   fillResults();
   showBlind();
   status_->showJob(m.busy(), m.prog());
