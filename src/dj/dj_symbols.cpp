@@ -30,6 +30,15 @@ constexpr SymbolSource djViewSymbols[] = {
     {"arrow.down.to.line.compact", "", ":/dj_view_symbols/dj/arrow-down-to-line-compact.svg"},
     {"sparkles", "", ":/dj_view_symbols/react/sparkles.svg"},
     {"xmark.circle", "", ":/dj_view_symbols/xmark-circle.svg"},
+    // The setlist bar and the tab's header.
+    {"plus", "list-add-symbolic", ":/dj_view_symbols/path/plus.svg"},
+    {"plus.rectangle.on.folder", "", ":/dj_view_symbols/dj/plus-rectangle-on-folder.svg"},
+    {"music.note.list", "", ":/dj_view_symbols/dj/music-note-list.svg"},
+    {"externaldrive.badge.xmark", "", ":/dj_view_symbols/dj/externaldrive-badge-xmark.svg"},
+    {"waveform", "", ":/dj_view_symbols/waveform.svg"},
+    {"exclamationmark.triangle", "", ":/dj_view_symbols/react/exclamationmark-triangle.svg"},
+    {"pianokeys", "", ":/dj_view_symbols/settings/pianokeys.svg"},
+    {"pianokeys.inverse", "", ":/dj_view_symbols/dj/pianokeys-inverse.svg"},
 };
 
 }  // namespace

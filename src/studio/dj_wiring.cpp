@@ -5,6 +5,8 @@
 #include "dj/deck_drop_target.h"
 #include "dj/deck_viz.h"
 #include "dj/dj_engine.h"
+#include "dj/dj_tab_view.h"
+#include "mainwindow/tab_views.h"
 #include "scene3d/ball_colors.h"
 
 #include <QApplication>
@@ -22,4 +24,5 @@ void wireDJ(ShellSpaceMonitor& hub) {
   tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { TALVENDJEngine::shared().eject(slot); });
   tabHandoverSteps.clearDJDecks.fill([] { TALVENDJEngine::shared().clearDJDecks(); });
   djDropBeep.fill([] { QApplication::beep(); });
+  studioTabViews.dj = [] { return new DJTabView(DJTabServices::shared()); };
 }

@@ -206,7 +206,7 @@ void wireProgram() {
   wireLiftScene();
   // 8. The tab hand-over's stops, on the shared players above.
   wireTabHandover(mixer, transport, spaceMonitorHub());
-  //    The DJ decks: their balls in the space monitor and their hand-over steps.
+  //    The DJ decks: their balls in the space monitor, their hand-over steps, and the DJ tab.
   wireDJ(spaceMonitorHub());
   //    The reactive runtime's resets, on the transport and mixer above, and
   //    the rehearsal, which the hand-over stops.

@@ -1,0 +1,238 @@
+#include "dj/dj_tab_view.h"
+
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "app/view_fonts.h"
+#include "app/view_styling.h"
+#include "dj/deck_panel.h"
+#include "dj/dj_chip.h"
+#include "dj/dj_deck.h"
+#include "dj/dj_engine.h"
+#include "dj/dj_model.h"
+#include "dj/dj_symbols.h"
+#include "dj/midi_service.h"
+#include "dj/setlists.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QHideEvent>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+constexpr int kCentreWidth = 250;
+constexpr int kMidiSymbolSize = 16;
+
+QWidget* divider(QWidget* parent, Qt::Orientation orientation) {
+  auto* line = new QWidget(parent);
+  if (orientation == Qt::Horizontal)
+    line->setFixedHeight(1);
+  else
+    line->setFixedWidth(1);
+  line->setAutoFillBackground(true);
+  keepStyled(*line, [line] {
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, themeColor(QStringLiteral("line")));
+    line->setPalette(palette);
+  });
+  return line;
+}
+
+// One bound controller: a dot in deck A's colour and "source → map id" on a faint rounded fill.
+class DJBoundChip final : public QWidget {
+ public:
+  DJBoundChip(const QString& source, const QString& mapID, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dj_midi_bound"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(7, 3, 7, 3);
+    row->setSpacing(4);
+    auto* dot = new QWidget(this);
+    dot->setFixedSize(6, 6);
+    dot->setObjectName(QStringLiteral("dj_midi_dot"));
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    text_ = new QLabel(source + QStringLiteral(" \u2192 ") + mapID, this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setFont(pointFont(11));
+    row->addWidget(text_);
+    keepStyled(*this, [this] { setTextColour(text_, themeColor(QStringLiteral("textDim"))); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(rect()), 5, 5);
+    painter.fillPath(fill, withOpacity(Qt::white, 0.05));
+    const QWidget* dot = findChild<QWidget*>(QStringLiteral("dj_midi_dot"));
+    painter.setBrush(djDeckAColor());
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(dot->geometry()));
+  }
+
+ private:
+  QLabel* text_;
+};
+
+DJChip::Look plainLook(const QColor& text) {
+  return {Qt::transparent, QColor(), text, pointFont(11), 4, QMargins(4, 2, 4, 2), {}, 0, QSize()};
+}
+
+}  // namespace
+
+DJTabServices DJTabServices::shared() {
+  return {TALVENDJEngine::shared(), TALVENMIDI::shared(), TALVENSetlists::shared(), DJCenterServices::shared()};
+}
+
+DJTabView::DJTabView(DJTabServices services, QWidget* parent) : QWidget(parent), services_(services) {
+  setObjectName(QStringLiteral("djTab"));
+  stack_ = new QVBoxLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setSpacing(0);
+  stack_->addWidget(headerBar());
+  stack_->addWidget(divider(this, Qt::Horizontal));
+
+  TALVENMIDI& midi = services_.midi;
+  connect(&midi, &TALVENMIDI::runningChanged, this, &DJTabView::showMidi);
+  connect(&midi, &TALVENMIDI::learningChanged, this, &DJTabView::showMidi);
+  connect(&midi, &TALVENMIDI::monitorChanged, this, [this] { monitor_->setText(services_.midi.monitor()); });
+  connect(&midi, &TALVENMIDI::boundChanged, this, &DJTabView::showBound);
+  keepStyled(*this, [this] {
+    showMidi();
+    update();
+  });
+  followLanguage(*this, [this] { showMidi(); });
+  showBound();
+}
+
+// The visit's panels go before the model they show.
+DJTabView::~DJTabView() {
+  delete visit_;
+  visit_ = nullptr;
+}
+
+QWidget* DJTabView::headerBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("dj_header"));
+  bar->setAutoFillBackground(true);
+  keepStyled(*bar, [bar] {
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, themeColor(QStringLiteral("surface")));
+    bar->setPalette(palette);
+  });
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 6, 12, 6);
+  row->setSpacing(10);
+  midiStatus_ = new QLabel(bar);
+  midiStatus_->setObjectName(QStringLiteral("dj_midi_status"));
+  midiStatus_->setFixedSize(kMidiSymbolSize, kMidiSymbolSize);
+  row->addWidget(midiStatus_, 0, Qt::AlignVCenter);
+  boundRow_ = new QHBoxLayout;
+  boundRow_->setSpacing(10);
+  row->addLayout(boundRow_);
+  noneText_ = new QLabel(bar);
+  noneText_->setObjectName(QStringLiteral("dj_midi_none"));
+  noneText_->setFont(pointFont(11));
+  localizeText(*noneText_, QStringLiteral("dj_midi_none"));
+  keepStyled(*noneText_, [this] { setTextColour(noneText_, themeColor(QStringLiteral("textDim"))); });
+  row->addWidget(noneText_);
+  row->addStretch(1);
+  monitor_ = new QLabel(services_.midi.monitor(), bar);
+  monitor_->setObjectName(QStringLiteral("dj_midi_monitor"));
+  monitor_->setTextFormat(Qt::PlainText);
+  monitor_->setFont(monospacedFont(10));
+  keepStyled(*monitor_, [this] { setTextColour(monitor_, themeColor(QStringLiteral("textDim"))); });
+  row->addWidget(monitor_);
+  rescan_ = new DJChip(bar);
+  rescan_->setObjectName(QStringLiteral("dj_midi_rescan"));
+  localizeText(*rescan_, QStringLiteral("dj_midi_rescan"));
+  connect(rescan_, &DJChip::clicked, this, [this] {
+    services_.midi.loadMaps();
+    services_.midi.rescan();
+  });
+  row->addWidget(rescan_);
+  learn_ = new DJChip(bar);
+  learn_->setObjectName(QStringLiteral("dj_midi_learn"));
+  connect(learn_, &DJChip::clicked, this, [this] { services_.midi.setLearning(!services_.midi.learning()); });
+  row->addWidget(learn_);
+  return bar;
+}
+
+void DJTabView::showMidi() {
+  const bool running = services_.midi.running();
+  midiStatus_->setProperty("symbol", running ? QStringLiteral("pianokeys") : QStringLiteral("pianokeys.inverse"));
+  const QColor statusColour = running ? djDeckAColor() : themeColor(QStringLiteral("textDim"));
+  midiStatus_->setPixmap(djSymbol(midiStatus_->property("symbol").toString(), kMidiSymbolSize, statusColour,
+                                  devicePixelRatioF()));
+  midiStatus_->setProperty("tint", statusColour);
+  rescan_->setLook(plainLook(themeColor(QStringLiteral("textDim"))));
+  const bool learning = services_.midi.learning();
+  learn_->setText(localized(learning ? QStringLiteral("dj_midi_learning") : QStringLiteral("dj_midi_learn")));
+  learn_->setLook(plainLook(learning ? djDeckBColor() : themeColor(QStringLiteral("textDim"))));
+}
+
+void DJTabView::showBound() {
+  while (QLayoutItem* item = boundRow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  // The map is ordered by source name.
+  const MidiBindings bound = services_.midi.bound();
+  for (auto entry = bound.cbegin(); entry != bound.cend(); ++entry)
+    boundRow_->addWidget(new DJBoundChip(entry.key(), entry.value(), this));
+  noneText_->setVisible(bound.isEmpty());
+}
+
+void DJTabView::buildVisit() {
+  delete visit_;
+  model_ = std::make_unique<DJModel>(services_.engine, services_.midi);
+  visit_ = new QWidget(this);
+  auto* column = new QVBoxLayout(visit_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* decks = new QHBoxLayout;
+  decks->setSpacing(0);
+  const DJDropServices drop{services_.engine, services_.setlists};
+  decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, visit_), 1);
+  decks->addWidget(divider(visit_, Qt::Vertical));
+  auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, visit_);
+  centre->setFixedWidth(kCentreWidth);
+  decks->addWidget(centre);
+  decks->addWidget(divider(visit_, Qt::Vertical));
+  decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, visit_), 1);
+  column->addLayout(decks, 1);
+  column->addWidget(divider(visit_, Qt::Horizontal));
+  DJModel* model = model_.get();
+  column->addWidget(new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
+                                     {services_.engine, services_.setlists}, visit_));
+  stack_->addWidget(visit_, 1);
+}
+
+void DJTabView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window coming back from the dock shows the tab again without leaving it.
+  if (event->spontaneous()) return;
+  buildVisit();
+  model_->bindEngine(services_.engine);
+  model_->registerMidiActions();
+  services_.midi.start();
+  model_->editDeck("b", [](DJDeck& deck) { deck.vizHex = "7D5CFF"; });
+  model_->setViz("a", std::nullopt, std::nullopt, std::nullopt);
+  model_->setViz("b", std::nullopt, std::nullopt, std::nullopt);
+}
+
+void DJTabView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  DJModel::unregisterMidiActions();
+}
+
+void DJTabView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), themeColor(QStringLiteral("base")));
+}

@@ -1,0 +1,117 @@
+#include "dj/setlist_bar_rows.h"
+
+#include "app/theme_manager.h"
+#include "app/view_fonts.h"
+#include "app/view_styling.h"
+#include "dj/dj_symbols.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int kSymbolSize = 13;  // system font 10
+
+QLabel* textLabel(QWidget* parent, const QString& text, const QFont& font, const char* name) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(font);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace
+
+QColor djBarWarningColor() { return QColor(255, 149, 0); }
+
+DJBarRow::DJBarRow(DJBarRowActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), icon_(new QLabel(this)) {
+  icon_->setObjectName(QStringLiteral("dj_row_symbol"));
+  icon_->setFixedSize(kSymbolSize, kSymbolSize);
+}
+
+void DJBarRow::setLit(bool lit) {
+  if (lit_ == lit) return;
+  lit_ = lit;
+  update();
+}
+
+void DJBarRow::setSymbol(const QString& symbol, const QColor& colour) {
+  symbol_ = symbol;
+  symbolColor_ = colour;
+  icon_->setPixmap(djSymbol(symbol, kSymbolSize, colour, devicePixelRatioF()));
+}
+
+void DJBarRow::paintEvent(QPaintEvent*) {
+  if (!lit_) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), withOpacity(Qt::white, 0.1));
+}
+
+void DJBarRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && actions_.click) actions_.click();
+  QWidget::mousePressEvent(event);
+}
+
+void DJBarRow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && actions_.doubleClick) actions_.doubleClick();
+}
+
+void DJBarRow::contextMenuEvent(QContextMenuEvent* event) {
+  if (actions_.menu) actions_.menu(event->globalPos());
+}
+
+DJSetlistRow::DJSetlistRow(const QString& name, qsizetype count, bool rootOnline, DJBarRowActions actions,
+                           QWidget* parent)
+    : DJBarRow(std::move(actions), parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(5);
+  row->addWidget(icon());
+  row->addWidget(textLabel(this, name, pointFont(11), "dj_setlist_name"));
+  row->addStretch(1);
+  QLabel* countLabel = textLabel(this, QString::number(count), pointFont(9), "dj_setlist_count");
+  row->addWidget(countLabel);
+  keepStyled(*this, [this, countLabel, rootOnline] {
+    setTextColour(countLabel, themeColor(QStringLiteral("textDim")));
+    if (rootOnline)
+      setSymbol(QStringLiteral("music.note.list"), themeColor(QStringLiteral("textDim")));
+    else
+      setSymbol(QStringLiteral("externaldrive.badge.xmark"), djBarWarningColor());
+  });
+}
+
+QString DJSetItemRow::tempoText(double bpm) { return bpm > 0 ? QString::asprintf("%.0f", bpm) : QString(); }
+
+QString DJSetItemRow::energyText(qint64 energy) {
+  return energy >= 1 ? QString(int(std::min<qint64>(energy, 5)), QChar(0x2022)) : QString();
+}
+
+DJSetItemRow::DJSetItemRow(const QString& title, const QString& ref, double bpm, qint64 energy, bool resolves,
+                           DJBarRowActions actions, QWidget* parent)
+    : DJBarRow(std::move(actions), parent), ref_(ref) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(6);
+  row->addWidget(icon());
+  row->addWidget(textLabel(this, title.isEmpty() ? ref : title, pointFont(11), "dj_item_title"));
+  row->addStretch(1);
+  QList<QLabel*> dim;
+  if (const QString tempo = tempoText(bpm); !tempo.isEmpty())
+    row->addWidget(dim.emplace_back(textLabel(this, tempo, monospacedFont(9), "dj_item_bpm")));
+  if (const QString bullets = energyText(energy); !bullets.isEmpty())
+    row->addWidget(dim.emplace_back(textLabel(this, bullets, pointFont(10), "dj_item_energy")));
+  keepStyled(*this, [this, dim, resolves] {
+    for (QLabel* label : dim) setTextColour(label, themeColor(QStringLiteral("textDim")));
+    if (resolves)
+      setSymbol(QStringLiteral("waveform"), themeColor(QStringLiteral("textDim")));
+    else
+      setSymbol(QStringLiteral("exclamationmark.triangle"), djBarWarningColor());
+  });
+}
