@@ -1,0 +1,279 @@
+// The setlist bar driven by real clicks, double clicks and drops: setlists made
+// through the prompt, the load buttons' state, the rows as drawn, loads into a
+// deck with their failures and the deck panel's text once the engine installed
+// the deck, and files added from the panel under and outside the roots.
+#include "app/lang.h"
+#include "core/dialogs.h"
+#include "dj/deck_drop_target.h"
+#include "dj/dj_chip.h"
+#include "dj/dj_engine.h"
+#include "dj/dj_fixture.h"
+#include "dj/dj_model.h"
+#include "dj/dj_prefs.h"
+#include "dj/midi_service.h"
+#include "dj/setlist_bar.h"
+#include "dj/setlist_bar_rows.h"
+#include "dj/setlists.h"
+#include "mixer/stream_engine.h"
+#include "mixer/voice_mixer.h"
+#include "player/music_library.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_midi.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString tracks() { return musicLibraryRoot() + "/tracks"; }
+
+TLVSetItem setItem(const QString& ref, const QString& title, double bpm, qint64 energy) {
+  TLVSetItem item;
+  item.ref = ref;
+  item.title = title;
+  item.bpm = bpm;
+  item.energy = energy;
+  return item;
+}
+
+class SetlistBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(musicLibraryRoot()).removeRecursively();
+    ensureMusicLibraryFolders();
+    djCrate = "library";
+    djCrateBookmark.clear();
+    djLoadGuard = true;
+    djAutoSlot = true;
+    mixer.setDefaultSpeakers();
+    setlists.scan();
+    setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+    djDropBeep.fill([this] { ++beeps; });
+    bar = new DJSetlistBar(
+        [this](const std::string& slot) {
+          loaded.push_back(slot);
+          model.refreshDeck(slot);
+        },
+        {engine, setlists}, &window);
+    window.resize(900, 168);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override {
+    delete bar;
+    engine.eject("a");
+    engine.eject("b");
+    streams.stop();
+    setTalvenDialogs(nullptr);
+    djDropBeep.clear();
+  }
+
+  template <typename Row>
+  QList<Row*> rows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return bar->findChildren<Row*>();
+  }
+  DJSetItemRow* item(const QString& titleOrRef) {
+    for (DJSetItemRow* row : rows<DJSetItemRow>())
+      if (row->findChild<QLabel*>("dj_item_title")->text() == titleOrRef) return row;
+    ADD_FAILURE() << "no row " << titleOrRef.toStdString();
+    return nullptr;
+  }
+  DJSetlistRow* activeRow() {
+    for (DJSetlistRow* row : rows<DJSetlistRow>())
+      if (row->lit()) return row;
+    ADD_FAILURE() << "no active setlist row";
+    return nullptr;
+  }
+  void newSetlist(const QString& name) {
+    script.promptAnswers.push_back(name);
+    QTest::mouseClick(bar->findChild<QWidget*>("dj_setlist_new"), Qt::LeftButton);
+  }
+  DJChip* loadButton(const char* slot) { return bar->findChild<DJChip*>(QString("dj_load_") + slot); }
+  static qreal opacity(QWidget* widget) {
+    return static_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())->opacity();
+  }
+  QString activeID() const { return setlists.activeID(); }
+  // A package in the library's tracks folder, in the active setlist.
+  QString addPackage(const std::string& name) {
+    const QString made = djtest::makePackage(name, {{"k", "kick"}});
+    const QString path = tracks() + "/" + QString::fromStdString(name);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(made, path));
+    EXPECT_TRUE(setlists.addItem(path, activeID()));
+    return path;
+  }
+
+  TALVENVoiceMixer mixer;
+  TALVENStreamEngine streams{mixer};
+  TALVENDJEngine engine{{&mixer, &streams, [] {}, {}}};
+  TALVENMIDI midi{[] { return std::make_unique<ScriptedMidiBackend>(); }};
+  DJModel model{engine, midi};
+  TALVENSetlists setlists;
+  ScriptedDialogs::Script script;
+  int beeps = 0;
+  std::vector<std::string> loaded;
+  QWidget window;
+  DJSetlistBar* bar = nullptr;
+};
+
+TEST_F(SetlistBar, ANewSetlistNeedsANameAndBecomesActive) {
+  struct Case {
+    std::optional<QString> answer;
+    bool made;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{"   ", false}, Case{"Friday", true}}) {
+    const qsizetype before = setlists.setlists().size();
+    script.promptAnswers.push_back(c.answer);
+    QTest::mouseClick(bar->findChild<QWidget*>("dj_setlist_new"), Qt::LeftButton);
+    EXPECT_EQ(setlists.setlists().size(), before + (c.made ? 1 : 0));
+    if (c.made) {
+      EXPECT_EQ(setlists.active()->name, "Friday");
+    }
+  }
+  ASSERT_EQ(script.promptsShown.size(), 3u);
+  EXPECT_EQ(script.promptsShown.front().text, "");
+}
+
+TEST_F(SetlistBar, LoadButtonsFollowTheSelection) {
+  addPackage("One.tlv");
+  for (const char* slot : {"a", "b"}) {
+    EXPECT_FALSE(loadButton(slot)->isEnabled());
+    EXPECT_DOUBLE_EQ(opacity(loadButton(slot)), 0.4);
+  }
+  QTest::mouseClick(item("One"), Qt::LeftButton);
+  EXPECT_EQ(bar->selectedRef(), "One.tlv");
+  EXPECT_TRUE(loadButton("a")->isEnabled());
+  EXPECT_DOUBLE_EQ(opacity(loadButton("a")), 1.0);
+  // Removing the selected item keeps the selection; the buttons then load nothing.
+  setlists.removeItem("One.tlv", activeID());
+  EXPECT_EQ(bar->selectedRef(), "One.tlv");
+  EXPECT_TRUE(loadButton("a")->isEnabled());
+  QTest::mouseClick(loadButton("a"), Qt::LeftButton);
+  EXPECT_FALSE(engine.isLoaded("a"));
+  EXPECT_EQ(bar->status(), "");
+  // Another setlist clears the selection.
+  newSetlist("Other");
+  QTest::mouseClick(rows<DJSetlistRow>().front(), Qt::LeftButton);
+  EXPECT_EQ(bar->selectedRef(), "");
+  EXPECT_FALSE(loadButton("b")->isEnabled());
+}
+
+TEST_F(SetlistBar, ItemRowsShowTitleTempoAndEnergy) {
+  TLVSetlist list = *setlists.active();
+  list.items = {setItem("a.tlv", "Loud", 127.6, 9), setItem("b.tlv", "", 0, 0), setItem("c.tlv", "Calm", 90.4, 1)};
+  ASSERT_TRUE(setlists.save(list));
+  struct Case {
+    QString shown;
+    QString bpm;
+    QString energy;
+  };
+  for (const Case& c : {Case{"Loud", "128", "•••••"}, Case{"b.tlv", "", ""}, Case{"Calm", "90", "•"}}) {
+    DJSetItemRow* row = item(c.shown);
+    ASSERT_TRUE(row);
+    const QLabel* bpm = row->findChild<QLabel*>("dj_item_bpm");
+    const QLabel* energy = row->findChild<QLabel*>("dj_item_energy");
+    EXPECT_EQ(bpm ? bpm->text() : QString(), c.bpm) << c.shown.toStdString();
+    EXPECT_EQ(energy ? energy->text() : QString(), c.energy) << c.shown.toStdString();
+    // None of the files exists, but each resolves under the online library root.
+    EXPECT_EQ(row->symbol(), "waveform");
+  }
+}
+
+TEST_F(SetlistBar, ADoubleClickLoadsAndTheDeckShowsTheTitleOnceInstalled) {
+  const QString gone = addPackage("Gone.tlv");
+  addPackage("Good.tlv");
+  QFile::remove(gone);
+  QTest::mouseDClick(item("Gone"), Qt::LeftButton);
+  EXPECT_EQ(bar->status(), "dj_err_missing");
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(engine.isLoaded("a"));
+
+  QTest::mouseDClick(item("Good"), Qt::LeftButton);
+  EXPECT_EQ(bar->status(), "");
+  // Handed over, not yet installed: the deck still shows nothing.
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(model.a().title, "");
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
+  EXPECT_EQ(loaded, std::vector<std::string>{"a"});
+  EXPECT_EQ(model.a().title, "Good.tlv");
+}
+
+TEST_F(SetlistBar, ADoubleClickWithoutAutomaticSlotLoadsA) {
+  addPackage("One.tlv");
+  addPackage("Two.tlv");
+  djAutoSlot = false;
+  for (const char* title : {"One", "Two"}) {
+    const size_t before = loaded.size();
+    QTest::mouseDClick(item(title), Qt::LeftButton);
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return loaded.size() > before; }));
+    EXPECT_EQ(loaded.back(), "a");
+    engine.setPlaying("a", false);
+  }
+}
+
+TEST_F(SetlistBar, DecliningToReplaceAPlayingDeckLoadsNothingAndClearsTheStatus) {
+  addPackage("Playing.tlv");
+  const QString gone = addPackage("Gone.tlv");
+  addPackage("Next.tlv");
+  QFile::remove(gone);
+  QTest::mouseClick(item("Playing"), Qt::LeftButton);
+  QTest::mouseClick(loadButton("a"), Qt::LeftButton);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
+  engine.setPlaying("a", true);
+  QTest::mouseDClick(item("Gone"), Qt::LeftButton);
+  ASSERT_EQ(bar->status(), "dj_err_missing");
+  script.alertAnswers.push_back(1);
+  QTest::mouseClick(item("Next"), Qt::LeftButton);
+  QTest::mouseClick(loadButton("a"), Qt::LeftButton);
+  EXPECT_EQ(script.alertsShown.size(), 1u);
+  EXPECT_EQ(bar->status(), "");
+  EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(SetlistBar, FilesOutsideEveryRootAreRefusedAndTheOthersAdded) {
+  const QString outside = QString::fromStdString(testenv::scratchFolder("dj_outside")) + "/Far.tlv";
+  QFile::remove(outside);
+  QFile::copy(djtest::makePackage("Far.tlv", {{"k", "kick"}}), outside);
+  QStringList chosen;
+  for (const char* name : {"In1.tlv", "In2.tlv"}) {
+    const QString path = tracks() + "/" + name;
+    QFile::remove(path);
+    QFile::copy(djtest::makePackage(name, {{"k", "kick"}}), path);
+    chosen << path;
+  }
+  chosen.insert(1, outside);
+  script.multiFileAnswers.push_back(chosen);
+  QTest::mouseClick(bar->findChild<QWidget*>("dj_add_tracks"), Qt::LeftButton);
+  EXPECT_EQ(setlists.active()->items.size(), 2);
+  EXPECT_EQ(bar->status(), "setlist_outside_root");
+  EXPECT_EQ(bar->findChild<QLabel*>("dj_status")->text(), localized("setlist_outside_root"));
+}
+
+TEST_F(SetlistBar, AnOfflineDefaultRootShowsTheDriveTheHeaderAndTriangles) {
+  newSetlist("Gig");
+  const QString folder = QString::fromStdString(testenv::scratchFolder("dj_unplugged"));
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  setlists.setRoot(activeID(), QString(), folder);
+  const QString path = folder + "/Away.tlv";
+  QFile::copy(djtest::makePackage("Away.tlv", {{"k", "kick"}}), path);
+  ASSERT_TRUE(setlists.addItem(path, activeID()));
+  QDir(folder).removeRecursively();
+  // The store publishes on its next change; selecting the setlist redraws.
+  QTest::mouseClick(activeRow(), Qt::LeftButton);
+  EXPECT_EQ(activeRow()->symbol(), "externaldrive.badge.xmark");
+  EXPECT_TRUE(bar->findChild<QLabel*>("dj_root_offline")->isVisible());
+  EXPECT_EQ(item("Away")->symbol(), "exclamationmark.triangle");
+  QTest::mouseDClick(item("Away"), Qt::LeftButton);
+  EXPECT_EQ(bar->status(), "dj_err_offline");
+  EXPECT_EQ(beeps, 1);
+}
+
+}  // namespace
