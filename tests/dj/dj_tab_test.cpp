@@ -1,0 +1,135 @@
+// The DJ tab over the scripted MIDI backend: the header's MIDI state, bound
+// controllers in name order, the learn button, and what each visit of the tab
+// starts afresh (model, panels, MIDI actions, deck B's colour) and what
+// leaving it removes.
+#include "app/lang.h"
+#include "app/theme_manager.h"
+#include "dj/dj_chip.h"
+#include "dj/dj_deck.h"
+#include "dj/dj_engine.h"
+#include "dj/dj_model.h"
+#include "dj/dj_tab_view.h"
+#include "dj/setlists.h"
+#include "engine/speaker_rig.h"
+#include "midi_fixture.h"
+#include "mixer/stream_engine.h"
+#include "mixer/voice_mixer.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray mapFile(const std::string& id, const std::string& match) {
+  using nlohmann::json;
+  return QByteArray::fromStdString(json{{"id", id}, {"match", match}, {"rows", json::array()}}.dump());
+}
+
+size_t djHandlers() {
+  const auto& table = TALVENMIDI::handlers();
+  return size_t(std::count_if(table.begin(), table.end(), [](const auto& entry) {
+    const std::string& name = entry.first;
+    return name.starts_with("deck.") || name.starts_with("mix.") || name.starts_with("group.");
+  }));
+}
+
+class DJTab : public miditest::MidiTest {
+ protected:
+  void SetUp() override {
+    mixer.setDefaultSpeakers();
+    setlists.scan();
+    TALVENLang::shared().setLanguage(QStringLiteral("en"));
+  }
+  void TearDown() override {
+    tab.reset();
+    engine.eject("a");
+    engine.eject("b");
+    streams.stop();
+  }
+
+  DJTabView& showTab() {
+    tab = std::make_unique<DJTabView>(
+        DJTabServices{engine, service, setlists, {engine, {mixer.channelMeters(), rig}}});
+    tab->resize(1400, 900);
+    tab->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    return *tab;
+  }
+  QString midiSymbol() const { return tab->findChild<QLabel*>("dj_midi_status")->property("symbol").toString(); }
+  QColor midiTint() const { return tab->findChild<QLabel*>("dj_midi_status")->property("tint").value<QColor>(); }
+  QStringList chips() const {
+    QStringList texts;
+    for (QWidget* chip : tab->findChildren<QWidget*>("dj_midi_bound")) texts << chip->findChild<QLabel*>()->text();
+    return texts;
+  }
+
+  TALVENVoiceMixer mixer;
+  TALVENStreamEngine streams{mixer};
+  TALVENDJEngine engine{{&mixer, &streams, [] {}, {}}};
+  SpeakerRig rig;
+  TALVENSetlists setlists;
+  std::unique_ptr<DJTabView> tab;
+};
+
+TEST_F(DJTab, TheHeaderShowsWhetherMidiStarted) {
+  // The first start is refused; the next visit starts MIDI with a new client.
+  refusedOpens = 1;
+  miditest::writeMaps({});
+  showTab();
+  struct Case {
+    bool running;
+    QString symbol;
+  };
+  for (const Case& c : {Case{false, "pianokeys.inverse"}, Case{true, "pianokeys"}}) {
+    if (c.running) {
+      tab->hide();
+      tab->show();
+    }
+    EXPECT_EQ(service.running(), c.running);
+    EXPECT_EQ(midiSymbol(), c.symbol);
+    EXPECT_EQ(midiTint(), c.running ? djDeckAColor() : themeColor("textDim"));
+    EXPECT_TRUE(tab->findChild<QLabel*>("dj_midi_none")->isVisible());
+    EXPECT_EQ(tab->findChild<QLabel*>("dj_midi_none")->text(), localized("dj_midi_none"));
+  }
+}
+
+TEST_F(DJTab, BoundControllersAreShownInNameOrder) {
+  sources = {"Beta", "Alpha"};
+  miditest::writeMaps({{"beta.json", mapFile("beta_map", "Beta")}, {"alpha.json", mapFile("alpha_map", "Alpha")}});
+  showTab();
+  EXPECT_EQ(chips(), (QStringList{"Alpha \u2192 alpha_map", "Beta \u2192 beta_map"}));
+  EXPECT_FALSE(tab->findChild<QLabel*>("dj_midi_none")->isVisible());
+}
+
+TEST_F(DJTab, LearnFlipsAndReturns) {
+  showTab();
+  auto* learn = tab->findChild<DJChip*>("dj_midi_learn");
+  QTest::mouseClick(learn, Qt::LeftButton);
+  EXPECT_TRUE(service.learning());
+  EXPECT_EQ(learn->text(), localized("dj_midi_learning"));
+  EXPECT_EQ(learn->look().text, djDeckBColor());
+  QTest::mouseClick(learn, Qt::LeftButton);
+  EXPECT_FALSE(service.learning());
+  EXPECT_EQ(learn->text(), localized("dj_midi_learn"));
+}
+
+TEST_F(DJTab, EachVisitStartsAfreshAndLeavingRemovesTheActions) {
+  showTab();
+  EXPECT_EQ(djHandlers(), 70u);
+  tab->model()->setParam("a", "gain", 0.3f);
+  tab->hide();
+  EXPECT_EQ(djHandlers(), 0u);
+  EXPECT_TRUE(service.running());
+  tab->show();
+  DJModel* model = tab->model();
+  EXPECT_EQ(model->a().title, "");
+  EXPECT_FLOAT_EQ(model->a().gain, 0.8f);
+  EXPECT_EQ(model->b().vizHex, "7D5CFF");
+  EXPECT_EQ(djHandlers(), 70u);
+}
+
+}  // namespace
