@@ -235,6 +235,15 @@ shot_dj_deck() {
     "$build/tests/dj/test_dj" --gtest_filter='DeckPanel.Screens' >/dev/null
 }
 
+# The DJ tab: dj-tab.png (empty), dj-tab-loaded.png (both decks, one playing, an
+# item selected), dj-tab-learning.png (a bound controller, learn on) and
+# dj-tab-offline.png (the active setlist's folder unplugged), each with its -de twin.
+shot_dj_tab() {
+  cmake --build "$build" --target test_dj
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dj/test_dj" --gtest_filter='DJTab.Screens' >/dev/null
+}
+
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png
 # (7.1.4, a speaker muted, dimmed), main-mixer-binaural.png, object-mixer.png (a
 # stereo track, the info line), object-mixer-empty.png, heatmap-rt-circles.png,
@@ -562,6 +571,7 @@ shots=(
   shot_dj_drop
   shot_dj_centre
   shot_dj_deck
+  shot_dj_tab
   shot_mixers
   shot_space_monitor
   shot_react

@@ -6,15 +6,23 @@
 #include "app/theme_manager.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_deck.h"
+#include "dj/dj_fixture.h"
+#include "dj/dj_prefs.h"
 #include "dj/dj_engine.h"
 #include "dj/dj_model.h"
 #include "dj/dj_tab_view.h"
+#include "dj/setlist_bar_rows.h"
 #include "dj/setlists.h"
 #include "engine/speaker_rig.h"
 #include "midi_fixture.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
+#include "player/music_library.h"
+#include "support/screens.h"
+#include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +138,49 @@ TEST_F(DJTab, EachVisitStartsAfreshAndLeavingRemovesTheActions) {
   EXPECT_FLOAT_EQ(model->a().gain, 0.8f);
   EXPECT_EQ(model->b().vizHex, "7D5CFF");
   EXPECT_EQ(djHandlers(), 70u);
+}
+
+TEST_F(DJTab, Screens) {
+  QDir(musicLibraryRoot()).removeRecursively();
+  ensureMusicLibraryFolders();
+  djAutoSlot = true;
+  sources = {"Alpha"};
+  miditest::writeMaps({{"alpha.json", mapFile("alpha_map", "Alpha")}});
+  setlists.scan();
+  for (const char* name : {"Night Drive.tlv", "Sunrise.tlv"}) {
+    const QString path = musicLibraryRoot() + "/tracks/" + name;
+    QFile::copy(djtest::makePackage(name, {{"k", "Kick"}, {"p", "Pad", std::nullopt, 2}}, {220, 0.2f, 90}), path);
+    ASSERT_TRUE(setlists.addItem(path, setlists.activeID()));
+  }
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    TALVENLang::shared().setLanguage(QLatin1String(language));
+    const QString suffix = QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+    const auto save = [&](const QString& name) {
+      testenv::processEventsUntil([] { return false; }, 50);
+      EXPECT_TRUE(tab->grab().save(testenv::screensDir() + "/" + name + suffix + ".png"));
+    };
+    showTab();
+    save("dj-tab");
+    const auto rows = [this] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return tab->findChildren<DJSetItemRow*>();
+    };
+    const char* slots[] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(rows().at(i), Qt::LeftButton);
+      QTest::mouseClick(tab->findChild<DJChip*>(QString("dj_load_") + slots[i]), Qt::LeftButton);
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return !tab->model()->deck(slots[i]).title.empty(); }));
+    }
+    tab->model()->transport("a", "play");
+    save("dj-tab-loaded");
+    QTest::mouseClick(tab->findChild<DJChip*>("dj_midi_learn"), Qt::LeftButton);
+    save("dj-tab-learning");
+    QTest::mouseClick(tab->findChild<DJChip*>("dj_midi_learn"), Qt::LeftButton);
+    tab.reset();
+    engine.clearDJDecks();
+  }
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
 
 }  // namespace
