@@ -266,8 +266,10 @@ TEST_F(SetlistBar, AnOfflineDefaultRootShowsTheDriveTheHeaderAndTriangles) {
   QFile::copy(djtest::makePackage("Away.tlv", {{"k", "kick"}}), path);
   ASSERT_TRUE(setlists.addItem(path, activeID()));
   QDir(folder).removeRecursively();
-  // The store publishes on its next change; selecting the setlist redraws.
-  QTest::mouseClick(activeRow(), Qt::LeftButton);
+  // The rows are drawn again when another setlist and then this one is chosen.
+  QTest::mouseClick(rows<DJSetlistRow>().front(), Qt::LeftButton);
+  for (DJSetlistRow* row : rows<DJSetlistRow>())
+    if (row->findChild<QLabel*>("dj_setlist_name")->text() == "Gig") QTest::mouseClick(row, Qt::LeftButton);
   EXPECT_EQ(activeRow()->symbol(), "externaldrive.badge.xmark");
   EXPECT_TRUE(bar->findChild<QLabel*>("dj_root_offline")->isVisible());
   EXPECT_EQ(item("Away")->symbol(), "exclamationmark.triangle");
