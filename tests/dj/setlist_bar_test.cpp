@@ -17,16 +17,25 @@
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "player/music_library.h"
+#include "support/log_capture.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_midi.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -276,6 +285,47 @@ TEST_F(SetlistBar, AnOfflineDefaultRootShowsTheDriveTheHeaderAndTriangles) {
   QTest::mouseDClick(item("Away"), Qt::LeftButton);
   EXPECT_EQ(bar->status(), "dj_err_offline");
   EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(SetlistBar, DroppedPackagesAreCopiedIntoTheCrateAndAdded) {
+  const QString folder = QString::fromStdString(testenv::scratchFolder("dj_bar_drop"));
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString far = folder + "/Far.tlv";
+  QFile::copy(djtest::makePackage("Far.tlv", {{"k", "kick"}}), far);
+  ASSERT_EQ(::mkfifo((folder + "/Pipe.tlv").toUtf8().constData(), 0600), 0);
+  QWidget* column = bar->findChild<QWidget*>("dj_items_column");
+  const auto drop = [column](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = column->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &dropped);
+    return dropped.isAccepted();
+  };
+  EXPECT_FALSE(drop({QUrl("https://example.org/Set.tlv")}));
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(folder + "/Pipe.tlv"), QUrl::fromLocalFile(far)}));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return setlists.active()->items.size() == 1; }));
+  EXPECT_EQ(setlists.active()->items[0].ref, "Far.tlv");
+  EXPECT_TRUE(QFileInfo::exists(tracks() + "/Far.tlv"));
+  EXPECT_EQ(bar->status(), "dj_err_copy");
+}
+
+TEST_F(SetlistBar, AnEngineErrorSoundsAndIsLoggedAsAWarning) {
+  const QString broken = tracks() + "/Broken.tlv";
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a zip");
+  file.close();
+  ASSERT_TRUE(setlists.addItem(broken, activeID()));
+  LogCapture log;
+  QTest::mouseDClick(item("Broken"), Qt::LeftButton);
+  EXPECT_EQ(bar->status(), "");
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return beeps == 1; }));
+  EXPECT_TRUE(log.has(TALVENLogLevel::warning, djErrUnpack));
+  EXPECT_TRUE(loaded.empty());
 }
 
 }  // namespace
