@@ -4,6 +4,7 @@
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
+#include "core/player_state.h"
 #include "dj/deck_panel.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_deck.h"
@@ -17,8 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShowEvent>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -224,6 +225,7 @@ void DJTabView::showEvent(QShowEvent* event) {
   model_->editDeck("b", [](DJDeck& deck) { deck.vizHex = "7D5CFF"; });
   model_->setViz("a", std::nullopt, std::nullopt, std::nullopt);
   model_->setViz("b", std::nullopt, std::nullopt, std::nullopt);
+  djViewActive = true;
 }
 
 void DJTabView::hideEvent(QHideEvent* event) {

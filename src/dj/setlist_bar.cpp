@@ -7,8 +7,8 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/reveal.h"
-#include "dj/deck_drop_target.h"
 #include "dj/crate_copy.h"
+#include "dj/deck_drop_target.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_deck.h"
 #include "dj/dj_engine.h"
@@ -17,6 +17,7 @@
 #include "dj/setlist_bar_rows.h"
 #include "dj/setlist_codec.h"
 #include "dj/setlists.h"
+#include "platform/dispatch.h"
 #include "player/music_library.h"
 
 #include <QDragEnterEvent>
@@ -401,14 +402,30 @@ void DJSetlistBar::addTracks() {
 
 void DJSetlistBar::addDroppedFiles(const QStringList& packages) {
   const std::optional<TLVSetlist> active = services_.setlists.active();
-  if (!active) return;
-  for (const QString& package : packages) {
-    const std::optional<QString> copy = crateCopy(package);
-    if (!copy)
-      setStatus(QString::fromStdString(djErrCopy));
-    else if (!services_.setlists.addItem(*copy, active->id))
-      setStatus(QStringLiteral("setlist_outside_root"));
+  if (!active || packages.isEmpty()) return;
+  const std::optional<QString> crate = crateFolderForCopy();
+  if (!crate) {
+    setStatus(QString::fromStdString(djErrCopy));
+    return;
   }
+  // A large package takes seconds to copy: the pool copies one package after
+  // the other and each copy joins the setlist the files were dropped on, in
+  // order, on the main thread. A bar that is gone by then adds nothing more.
+  dispatchGlobal([self = QPointer<DJSetlistBar>(this), packages, folder = *crate, id = active->id] {
+    for (const QString& package : packages) {
+      std::optional<QString> copy = crateCopyInto(package, folder);
+      dispatchMain([self, copy = std::move(copy), id] {
+        if (self) self->addCopy(copy, id);
+      });
+    }
+  });
+}
+
+void DJSetlistBar::addCopy(const std::optional<QString>& copy, const QString& setlistID) {
+  if (!copy)
+    setStatus(QString::fromStdString(djErrCopy));
+  else if (!services_.setlists.addItem(*copy, setlistID))
+    setStatus(QStringLiteral("setlist_outside_root"));
 }
 
 void DJSetlistBar::loadInto(const TLVSetItem& item, const std::string& slot) {

@@ -4,11 +4,13 @@
 // re-roots and deletes setlists, adds packages from a file panel or a drop and
 // loads an item into deck "a" or "b". Its only own state is the selected item
 // and the last failure; everything else it shows is the store's, redrawn when
-// the store publishes. Main thread only.
+// the store publishes. Main thread only; dropped packages are copied into the
+// crate on the pool.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 class DJBarRow;
@@ -78,6 +80,7 @@ class DJSetlistBar final : public QWidget {
   void renameSetlist(const QString& id);
   void addTracks();
   void addDroppedFiles(const QStringList& packages);
+  void addCopy(const std::optional<QString>& copy, const QString& setlistID);
   void loadInto(const TLVSetItem& item, const std::string& slot);
   void loadSelected(const std::string& slot);
   void showSetlistMenu(const QString& id, const QPoint& globalPos);

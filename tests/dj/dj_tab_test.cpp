@@ -4,6 +4,7 @@
 // leaving it removes.
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "core/player_state.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_deck.h"
 #include "dj/dj_fixture.h"
@@ -12,6 +13,7 @@
 #include "dj/dj_model.h"
 #include "dj/dj_tab_view.h"
 #include "dj/setlist_bar_rows.h"
+#include "dj/setlist_codec.h"
 #include "dj/setlists.h"
 #include "engine/speaker_rig.h"
 #include "midi_fixture.h"
@@ -128,10 +130,19 @@ TEST_F(DJTab, LearnFlipsAndReturns) {
 TEST_F(DJTab, EachVisitStartsAfreshAndLeavingRemovesTheActions) {
   showTab();
   EXPECT_EQ(djHandlers(), 70u);
+  EXPECT_TRUE(djViewActive);
   tab->model()->setParam("a", "gain", 0.3f);
+  std::optional<std::string> result;
+  engine.load(djtest::makePackage("Hidden.tlv", {{"k", "kick"}}), "a",
+              [&result](const std::string& key) { result = key; });
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
+  ASSERT_EQ(*result, "");
   tab->hide();
   EXPECT_EQ(djHandlers(), 0u);
   EXPECT_TRUE(service.running());
+  // A controller's play while the tab is hidden reaches no deck.
+  TALVENMIDI::dispatch("deck.a.play", 1.0f);
+  EXPECT_FALSE(engine.isPlaying("a"));
   tab->show();
   DJModel* model = tab->model();
   EXPECT_EQ(model->a().title, "");
@@ -152,8 +163,21 @@ TEST_F(DJTab, Screens) {
     QFile::copy(djtest::makePackage(name, {{"k", "Kick"}, {"p", "Pad", std::nullopt, 2}}, {220, 0.2f, 90}), path);
     ASSERT_TRUE(setlists.addItem(path, setlists.activeID()));
   }
+  const QString home = setlists.activeID();
+  // A second setlist whose folder is unplugged after its item was added.
+  TLVSetlist away;
+  away.id = newSetlistID();
+  away.name = "Away";
+  away.roots = defaultSetlistRoots();
+  ASSERT_TRUE(setlists.save(away));
+  const QString unplugged = QString::fromStdString(testenv::scratchFolder("dj_tab_unplugged"));
+  setlists.setRoot(away.id, QString(), unplugged);
+  QFile::copy(djtest::makePackage("Far Away.tlv", {{"k", "Kick"}}), unplugged + "/Far Away.tlv");
+  ASSERT_TRUE(setlists.addItem(unplugged + "/Far Away.tlv", away.id));
+  QDir(unplugged).removeRecursively();
   for (const char* language : {"en", "de"}) {
     SCOPED_TRACE(language);
+    setlists.setActiveID(home);
     TALVENLang::shared().setLanguage(QLatin1String(language));
     const QString suffix = QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString();
     const auto save = [&](const QString& name) {
@@ -177,6 +201,10 @@ TEST_F(DJTab, Screens) {
     QTest::mouseClick(tab->findChild<DJChip*>("dj_midi_learn"), Qt::LeftButton);
     save("dj-tab-learning");
     QTest::mouseClick(tab->findChild<DJChip*>("dj_midi_learn"), Qt::LeftButton);
+    for (QLabel* name : tab->findChildren<QLabel*>("dj_setlist_name"))
+      if (name->text() == "Away") QTest::mouseClick(name->parentWidget(), Qt::LeftButton);
+    ASSERT_EQ(setlists.activeID(), away.id);
+    save("dj-tab-offline");
     tab.reset();
     engine.clearDJDecks();
   }

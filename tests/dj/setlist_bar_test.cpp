@@ -4,6 +4,7 @@
 // the deck, and files added from the panel under and outside the roots.
 #include "app/lang.h"
 #include "core/dialogs.h"
+#include "core/reveal.h"
 #include "dj/deck_drop_target.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_engine.h"
@@ -23,6 +24,7 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,8 +32,10 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -104,6 +108,25 @@ class SetlistBar : public ::testing::Test {
     script.promptAnswers.push_back(name);
     QTest::mouseClick(bar->findChild<QWidget*>("dj_setlist_new"), Qt::LeftButton);
   }
+  // Opens the row's context menu, notes its entries ("" for a divider) and clicks the entry with the key's text.
+  QStringList chooseFromMenu(QWidget* row, const char* key) {
+    QStringList entries;
+    QTimer::singleShot(0, [&entries, key] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_TRUE(menu);
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? QString() : action->text());
+        if (action->text() == localized(key)) chosen = action;
+      }
+      ASSERT_TRUE(chosen);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    });
+    const QPoint at = row->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+    QApplication::sendEvent(row, &event);
+    return entries;
+  }
   DJChip* loadButton(const char* slot) { return bar->findChild<DJChip*>(QString("dj_load_") + slot); }
   static qreal opacity(QWidget* widget) {
     return static_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())->opacity();
@@ -148,6 +171,12 @@ TEST_F(SetlistBar, ANewSetlistNeedsANameAndBecomesActive) {
   }
   ASSERT_EQ(script.promptsShown.size(), 3u);
   EXPECT_EQ(script.promptsShown.front().text, "");
+  EXPECT_EQ(TALVENSetlists::rootFolder(*setlists.active(), ""), tracks());
+  // A crate of its own becomes the new setlist's default root.
+  djCrate = QString::fromStdString(testenv::scratchFolder("dj_bar_crate"));
+  newSetlist("Crate");
+  EXPECT_EQ(setlists.active()->name, "Crate");
+  EXPECT_EQ(TALVENSetlists::rootFolder(*setlists.active(), ""), djCrate);
 }
 
 TEST_F(SetlistBar, LoadButtonsFollowTheSelection) {
@@ -260,6 +289,8 @@ TEST_F(SetlistBar, FilesOutsideEveryRootAreRefusedAndTheOthersAdded) {
   chosen.insert(1, outside);
   script.multiFileAnswers.push_back(chosen);
   QTest::mouseClick(bar->findChild<QWidget*>("dj_add_tracks"), Qt::LeftButton);
+  ASSERT_EQ(script.openPanelsShown.size(), 1u);
+  EXPECT_EQ(script.openPanelsShown.front().folder, tracks());
   EXPECT_EQ(setlists.active()->items.size(), 2);
   EXPECT_EQ(bar->status(), "setlist_outside_root");
   EXPECT_EQ(bar->findChild<QLabel*>("dj_status")->text(), localized("setlist_outside_root"));
@@ -326,6 +357,58 @@ TEST_F(SetlistBar, AnEngineErrorSoundsAndIsLoggedAsAWarning) {
   ASSERT_TRUE(testenv::processEventsUntil([&] { return beeps == 1; }));
   EXPECT_TRUE(log.has(TALVENLogLevel::warning, djErrUnpack));
   EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(SetlistBar, TheSetlistMenuReRootsRenamesAndDeletes) {
+  newSetlist("Gig");
+  const QString folder = QString::fromStdString(testenv::scratchFolder("dj_bar_root"));
+  script.folderAnswers.push_back(folder);
+  script.promptAnswers.push_back(QStringLiteral("Late Gig"));
+  const QStringList expected{localized("dj_setlist_root"), localized("dj_setlist_rename"), QString(),
+                             localized("dj_setlist_delete")};
+  struct Case {
+    const char* key;
+    std::function<void()> check;
+  };
+  const QString id = activeID();
+  const auto gig = [&] {
+    std::optional<TLVSetlist> found;
+    for (const TLVSetlist& setlist : setlists.setlists())
+      if (setlist.id == id) found = setlist;
+    return found;
+  };
+  for (const Case& c : {Case{"dj_setlist_root", [&] { EXPECT_EQ(TALVENSetlists::rootFolder(*gig(), ""), folder); }},
+                        Case{"dj_setlist_rename",
+                             [&] {
+                               EXPECT_EQ(gig()->name, "Late Gig");
+                               EXPECT_EQ(script.promptsShown.back().text, "Gig");
+                             }},
+                        Case{"dj_setlist_delete", [&] { EXPECT_FALSE(gig()); }}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(chooseFromMenu(activeRow(), c.key), expected);
+    c.check();
+  }
+  EXPECT_EQ(script.panelsShown, 1);
+  EXPECT_TRUE(script.alertsShown.empty());
+}
+
+TEST_F(SetlistBar, TheItemMenuLoadsRevealsAndRemoves) {
+  const QString path = addPackage("One.tlv");
+  QStringList revealed;
+  revealInFinder.fill([&revealed](const QString& shown) { revealed << shown; });
+  QTest::mouseClick(item("One"), Qt::LeftButton);
+  const QStringList expected{localized("dj_load_a"), localized("dj_load_b"), QString(), localized("dj_reveal"),
+                             localized("dj_remove")};
+  EXPECT_EQ(chooseFromMenu(item("One"), "dj_load_b"), expected);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
+  EXPECT_EQ(loaded, std::vector<std::string>{"b"});
+  chooseFromMenu(item("One"), "dj_reveal");
+  EXPECT_EQ(revealed, QStringList{path});
+  chooseFromMenu(item("One"), "dj_remove");
+  EXPECT_TRUE(setlists.active()->items.isEmpty());
+  EXPECT_EQ(bar->selectedRef(), "One.tlv");
+  EXPECT_TRUE(script.alertsShown.empty());
+  revealInFinder.clear();
 }
 
 }  // namespace
