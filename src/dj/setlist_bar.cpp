@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,20 +70,32 @@ QToolButton* symbolButton(QWidget* parent, const QString& symbol, const QString&
   return button;
 }
 
+// A list of rows on the bar's own background, its scroll bar slim and shown while the rows overflow.
 QScrollArea* rowList(QWidget* parent, QVBoxLayout*& rows) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
-  content->setAutoFillBackground(false);
   rows = new QVBoxLayout(content);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(1);
   rows->addStretch(1);
   scroll->setWidget(content);
+  // The scroll area fills the widget it is given; the rows lie on the bar's "surface".
+  content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  keepStyled(*bar, [bar] {
+    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                                      " min-height: 20px; }"
+                                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                      " { background: none; }")
+                           .arg(themeColor(QStringLiteral("textDim")).name()));
+  });
   return scroll;
 }
 
@@ -90,7 +103,11 @@ void clearRows(QVBoxLayout& rows) {
   // The last entry is the stretch that keeps the rows at the top.
   while (rows.count() > 1) {
     QLayoutItem* item = rows.takeAt(0);
-    if (QWidget* row = item->widget()) row->deleteLater();
+    // Later: the row may be the one whose click redraws the list. Hidden now, it is not drawn again.
+    if (QWidget* row = item->widget()) {
+      row->hide();
+      row->deleteLater();
+    }
     delete item;
   }
 }

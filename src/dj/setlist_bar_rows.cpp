@@ -74,11 +74,14 @@ DJSetlistRow::DJSetlistRow(const QString& name, qsizetype count, bool rootOnline
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(5);
   row->addWidget(icon());
-  row->addWidget(textLabel(this, name, pointFont(11), "dj_setlist_name"));
-  row->addStretch(1);
+  QLabel* nameLabel = textLabel(this, name, pointFont(11), "dj_setlist_name");
+  // One line: a long name is cut at the count.
+  nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(nameLabel, 1);
   QLabel* countLabel = textLabel(this, QString::number(count), pointFont(9), "dj_setlist_count");
   row->addWidget(countLabel);
-  keepStyled(*this, [this, countLabel, rootOnline] {
+  keepStyled(*this, [this, nameLabel, countLabel, rootOnline] {
+    setTextColour(nameLabel, themeColor(QStringLiteral("textPrimary")));
     setTextColour(countLabel, themeColor(QStringLiteral("textDim")));
     if (rootOnline)
       setSymbol(QStringLiteral("music.note.list"), themeColor(QStringLiteral("textDim")));
@@ -100,14 +103,16 @@ DJSetItemRow::DJSetItemRow(const QString& title, const QString& ref, double bpm,
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(6);
   row->addWidget(icon());
-  row->addWidget(textLabel(this, title.isEmpty() ? ref : title, pointFont(11), "dj_item_title"));
-  row->addStretch(1);
+  QLabel* titleLabel = textLabel(this, title.isEmpty() ? ref : title, pointFont(11), "dj_item_title");
+  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(titleLabel, 1);
   QList<QLabel*> dim;
   if (const QString tempo = tempoText(bpm); !tempo.isEmpty())
     row->addWidget(dim.emplace_back(textLabel(this, tempo, monospacedFont(9), "dj_item_bpm")));
   if (const QString bullets = energyText(energy); !bullets.isEmpty())
     row->addWidget(dim.emplace_back(textLabel(this, bullets, pointFont(10), "dj_item_energy")));
-  keepStyled(*this, [this, dim, resolves] {
+  keepStyled(*this, [this, titleLabel, dim, resolves] {
+    setTextColour(titleLabel, themeColor(QStringLiteral("textPrimary")));
     for (QLabel* label : dim) setTextColour(label, themeColor(QStringLiteral("textDim")));
     if (resolves)
       setSymbol(QStringLiteral("waveform"), themeColor(QStringLiteral("textDim")));

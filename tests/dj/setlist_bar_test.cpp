@@ -240,7 +240,7 @@ TEST_F(SetlistBar, ADoubleClickLoadsAndTheDeckShowsTheTitleOnceInstalled) {
   EXPECT_EQ(model.a().title, "");
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
   EXPECT_EQ(loaded, std::vector<std::string>{"a"});
-  EXPECT_EQ(model.a().title, "Good.tlv");
+  EXPECT_EQ(model.a().title, "Good");
 }
 
 TEST_F(SetlistBar, ADoubleClickWithoutAutomaticSlotLoadsA) {

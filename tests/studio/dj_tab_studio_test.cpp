@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -142,7 +143,7 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
     QTest::mouseDClick(row, Qt::LeftButton);
     const std::string slot = deck == 0 ? "a" : "b";
     ASSERT_TRUE(testenv::processEventsUntil(
-        [&] { return model->deck(slot).title == std::string(title) + ".tlv"; }));
+        [&] { return model->deck(slot).title == title; }));
     QTest::mouseClick(panels[deck]->findChild<DJChip*>("dj_play"), Qt::LeftButton);
   }
   TALVENDJEngine& engine = TALVENDJEngine::shared();
