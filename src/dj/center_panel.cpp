@@ -27,7 +27,6 @@ constexpr qreal kCurveChosen = 0.22;
 constexpr qreal kCurveIdle = 0.06;
 constexpr double kCardRadius = 8;
 constexpr int kCardPadding = 8;
-constexpr qreal kHintOpacity = 0.7;
 
 // A curve button: its name on a faint rounded fill, brighter while it is the model's curve.
 class DJCurveButton final : public QAbstractButton {
@@ -87,16 +86,16 @@ QWidget* divider(QWidget* parent) {
 QLabel* deckLetter(const QString& letter, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(letter, parent);
   label->setFont(pointFont(11, QFont::Black));
-  setTextColour(label, colour);
+  setTextColour(label, djDeckTextColor(colour));
   return label;
 }
 
-QLabel* dimText(const QString& key, int points, QFont::Weight weight, qreal opacity, QWidget* parent) {
+QLabel* dimText(const QString& key, int points, QFont::Weight weight, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFont(pointFont(points, weight));
-  keepStyled(*label, [label, key, opacity] {
+  keepStyled(*label, [label, key] {
     label->setText(localized(key));
-    setTextColour(label, withOpacity(themeColor(QStringLiteral("textDim")), opacity));
+    setTextColour(label, themeColor(QStringLiteral("textDim")));
   });
   return label;
 }
@@ -142,7 +141,7 @@ QWidget* DJCenterPanel::crossfaderBlock(std::unique_ptr<DetentTicker> ticker) {
   auto* legend = new QHBoxLayout;
   legend->addWidget(deckLetter(QStringLiteral("A"), djDeckAColor(), block));
   legend->addStretch(1);
-  legend->addWidget(dimText(QStringLiteral("dj_xfade"), 9, QFont::Normal, 1.0, block));
+  legend->addWidget(dimText(QStringLiteral("dj_xfade"), 9, QFont::Normal, block));
   legend->addStretch(1);
   legend->addWidget(deckLetter(QStringLiteral("B"), djDeckBColor(), block));
   column->addLayout(legend);
@@ -170,13 +169,13 @@ QWidget* DJCenterPanel::lanesCard() {
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
   column->setSpacing(7);
-  column->addWidget(dimText(QStringLiteral("dj_lanes"), 10, QFont::DemiBold, 1.0, card));
+  column->addWidget(dimText(QStringLiteral("dj_lanes"), 10, QFont::DemiBold, card));
   for (const DJGroup& group : djGroups) {
     auto* row = new DJLaneRow(model_, services_.engine, group, card);
     column->addWidget(row);
     laneRows_.push_back(row);
   }
-  QLabel* hint = dimText(QStringLiteral("dj_lanes_hint"), 9, QFont::Normal, kHintOpacity, card);
+  QLabel* hint = dimText(QStringLiteral("dj_lanes_hint"), 9, QFont::Normal, card);
   hint->setWordWrap(true);
   column->addWidget(hint);
   return card;

@@ -164,7 +164,7 @@ QWidget* DJDeckPanel::transportRow() {
   textButton(3, 46);
   row->addStretch(1);
   tempo_ = label(holder, monospacedFont(17, QFont::DemiBold), "dj_tempo_readout");
-  setTextColour(tempo_, tint_);
+  setTextColour(tempo_, djDeckTextColor(tint_));
   bpm_ = label(holder, pointFont(9));
   row->addWidget(tempo_);
   row->addWidget(bpm_);
@@ -317,7 +317,7 @@ void DJDeckPanel::showDeck() {
     const bool on = deck.vizMode == mode;
     vizModes_[i]->setText(localized(QString::fromStdString("viz_" + mode)));
     vizModes_[i]->setToolTip(localized(QString::fromStdString("viz_" + mode + "_help")));
-    vizModes_[i]->setLook({on ? withOpacity(tint_, 0.55) : idle, QColor(), primary, pointFont(9, QFont::DemiBold), 4,
+    vizModes_[i]->setLook({on ? withOpacity(tint_, 0.4) : idle, QColor(), primary, pointFont(9, QFont::DemiBold), 4,
                            QMargins(7, 4, 7, 4), {}, 0, QSize()});
   }
   pump_->setText(localized(QStringLiteral("viz_pump")));

@@ -28,3 +28,5 @@ const QColor& djDeckBColor() {
   static const QColor color = QColor::fromRgbF(0.49f, 0.361f, 1.0f, 1.0f);
   return color;
 }
+
+QColor djDeckTextColor(const QColor& deckColour) { return deckColour.lighter(115); }

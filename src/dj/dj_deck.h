@@ -64,6 +64,9 @@ struct DJMorphShape {
 // The deck colours, "16C6D9" and "7D5CFF".
 const QColor& djDeckAColor();
 const QColor& djDeckBColor();
+// A deck colour as the colour of a text on the themes' dark grounds: a shade
+// lighter, so that deck B's violet reads at 4.5:1.
+QColor djDeckTextColor(const QColor& deckColour);
 
 // The stem groups in lane order.
 inline const std::array<DJGroup, 4> djGroups = {{

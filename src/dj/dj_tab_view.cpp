@@ -10,6 +10,7 @@
 #include "dj/dj_deck.h"
 #include "dj/dj_engine.h"
 #include "dj/dj_model.h"
+#include "dj/dj_scroll_bar.h"
 #include "dj/dj_symbols.h"
 #include "dj/midi_service.h"
 #include "dj/setlists.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -196,17 +198,30 @@ void DJTabView::buildVisit() {
   auto* column = new QVBoxLayout(visit_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* decks = new QHBoxLayout;
+  // Below the decks' own height (a small main window) the row scrolls rather than squeezing its controls.
+  auto* decksArea = new QScrollArea(visit_);
+  decksArea->setObjectName(QStringLiteral("dj_decks_area"));
+  decksArea->setFrameShape(QFrame::NoFrame);
+  decksArea->setWidgetResizable(true);
+  styleDJScrollBars(*decksArea);
+  auto* decksRow = new QWidget(decksArea);
+  auto* decks = new QHBoxLayout(decksRow);
+  decks->setContentsMargins(0, 0, 0, 0);
   decks->setSpacing(0);
   const DJDropServices drop{services_.engine, services_.setlists};
-  decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, visit_), 1);
-  decks->addWidget(divider(visit_, Qt::Vertical));
-  auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, visit_);
+  decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, decksRow), 1);
+  decks->addWidget(divider(decksRow, Qt::Vertical));
+  auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, decksRow);
   centre->setFixedWidth(kCentreWidth);
   decks->addWidget(centre);
-  decks->addWidget(divider(visit_, Qt::Vertical));
-  decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, visit_), 1);
-  column->addLayout(decks, 1);
+  decks->addWidget(divider(decksRow, Qt::Vertical));
+  decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, decksRow), 1);
+  decksRow->setMinimumSize(decksRow->sizeHint());
+  decksArea->setWidget(decksRow);
+  // The scroll area fills the widget it is given; the panels lie on the tab's "base".
+  decksRow->setAutoFillBackground(false);
+  decksArea->viewport()->setAutoFillBackground(false);
+  column->addWidget(decksArea, 1);
   column->addWidget(divider(visit_, Qt::Horizontal));
   DJModel* model = model_.get();
   column->addWidget(new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },

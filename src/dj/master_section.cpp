@@ -145,8 +145,8 @@ void DJMasterSection::applyStyle() {
   const QColor dim = themeColor(QStringLiteral("textDim"));
   title_->setText(localized(QStringLiteral("dj_master")));
   setTextColour(title_, dim);
-  setTextColour(channels_, withOpacity(dim, 0.6));
-  for (QLabel* name : loudnessNames_) setTextColour(name, withOpacity(dim, 0.7));
+  setTextColour(channels_, dim);
+  for (QLabel* name : loudnessNames_) setTextColour(name, dim);
   showLevels();
   showLoudness();
 }

@@ -12,6 +12,7 @@
 #include "dj/dj_chip.h"
 #include "dj/dj_deck.h"
 #include "dj/dj_engine.h"
+#include "dj/dj_scroll_bar.h"
 #include "dj/dj_prefs.h"
 #include "dj/dj_symbols.h"
 #include "dj/setlist_bar_rows.h"
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,7 +70,7 @@ QToolButton* symbolButton(QWidget* parent, const QString& symbol, const QString&
   return button;
 }
 
-// A list of rows on the bar's own background, its scroll bar slim and shown while the rows overflow.
+// A list of rows on the bar's own background, its slim scroll bar shown while the rows overflow.
 QScrollArea* rowList(QWidget* parent, QVBoxLayout*& rows) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -86,16 +86,7 @@ QScrollArea* rowList(QWidget* parent, QVBoxLayout*& rows) {
   // The scroll area fills the widget it is given; the rows lie on the bar's "surface".
   content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  QScrollBar* bar = scroll->verticalScrollBar();
-  keepStyled(*bar, [bar] {
-    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
-                                      " min-height: 20px; }"
-                                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                                      " { background: none; }")
-                           .arg(themeColor(QStringLiteral("textDim")).name()));
-  });
+  styleDJScrollBars(*scroll);
   return scroll;
 }
 

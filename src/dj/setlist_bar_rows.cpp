@@ -39,7 +39,19 @@ DJBarRow::DJBarRow(DJBarRowActions actions, QWidget* parent)
 void DJBarRow::setLit(bool lit) {
   if (lit_ == lit) return;
   lit_ = lit;
+  showDim();
   update();
+}
+
+void DJBarRow::addDim(QLabel* label) {
+  dim_ << label;
+  showDim();
+}
+
+void DJBarRow::showDim() {
+  // "textDim" does not read on the lit row's lighter fill.
+  const QColor colour = themeColor(lit_ ? QStringLiteral("textPrimary") : QStringLiteral("textDim"));
+  for (QLabel* label : dim_) setTextColour(label, colour);
 }
 
 void DJBarRow::setSymbol(const QString& symbol, const QColor& colour) {
@@ -80,9 +92,10 @@ DJSetlistRow::DJSetlistRow(const QString& name, qsizetype count, bool rootOnline
   row->addWidget(nameLabel, 1);
   QLabel* countLabel = textLabel(this, QString::number(count), pointFont(9), "dj_setlist_count");
   row->addWidget(countLabel);
-  keepStyled(*this, [this, nameLabel, countLabel, rootOnline] {
+  addDim(countLabel);
+  keepStyled(*this, [this, nameLabel, rootOnline] {
     setTextColour(nameLabel, themeColor(QStringLiteral("textPrimary")));
-    setTextColour(countLabel, themeColor(QStringLiteral("textDim")));
+    showDim();
     if (rootOnline)
       setSymbol(QStringLiteral("music.note.list"), themeColor(QStringLiteral("textDim")));
     else
@@ -106,14 +119,19 @@ DJSetItemRow::DJSetItemRow(const QString& title, const QString& ref, double bpm,
   QLabel* titleLabel = textLabel(this, title.isEmpty() ? ref : title, pointFont(11), "dj_item_title");
   titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(titleLabel, 1);
-  QList<QLabel*> dim;
-  if (const QString tempo = tempoText(bpm); !tempo.isEmpty())
-    row->addWidget(dim.emplace_back(textLabel(this, tempo, monospacedFont(9), "dj_item_bpm")));
-  if (const QString bullets = energyText(energy); !bullets.isEmpty())
-    row->addWidget(dim.emplace_back(textLabel(this, bullets, pointFont(10), "dj_item_energy")));
-  keepStyled(*this, [this, titleLabel, dim, resolves] {
+  if (const QString tempo = tempoText(bpm); !tempo.isEmpty()) {
+    QLabel* label = textLabel(this, tempo, monospacedFont(9), "dj_item_bpm");
+    row->addWidget(label);
+    addDim(label);
+  }
+  if (const QString bullets = energyText(energy); !bullets.isEmpty()) {
+    QLabel* label = textLabel(this, bullets, pointFont(10), "dj_item_energy");
+    row->addWidget(label);
+    addDim(label);
+  }
+  keepStyled(*this, [this, titleLabel, resolves] {
     setTextColour(titleLabel, themeColor(QStringLiteral("textPrimary")));
-    for (QLabel* label : dim) setTextColour(label, themeColor(QStringLiteral("textDim")));
+    showDim();
     if (resolves)
       setSymbol(QStringLiteral("waveform"), themeColor(QStringLiteral("textDim")));
     else

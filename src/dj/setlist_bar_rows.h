@@ -4,6 +4,7 @@
 // shows what it is given and reports clicks, double clicks and its context
 // menu to its owner; it keeps no setlist state. Main thread only.
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,9 @@ class DJBarRow : public QWidget {
 
  protected:
   void setSymbol(const QString& symbol, const QColor& colour);
+  // A text drawn in "textDim", or in "textPrimary" while the row is lit.
+  void addDim(QLabel* label);
+  void showDim();
   QLabel* icon() const { return icon_; }
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -41,6 +45,7 @@ class DJBarRow : public QWidget {
   QLabel* icon_;
   QString symbol_;
   QColor symbolColor_;
+  QList<QLabel*> dim_;
   bool lit_ = false;
 };
 

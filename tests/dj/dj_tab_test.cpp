@@ -64,7 +64,7 @@ class DJTab : public miditest::MidiTest {
   DJTabView& showTab() {
     tab = std::make_unique<DJTabView>(
         DJTabServices{engine, service, setlists, {engine, {mixer.channelMeters(), rig}}});
-    tab->resize(1400, 900);
+    tab->resize(1280, 800);
     tab->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
     return *tab;

@@ -38,9 +38,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,14 +67,18 @@ DJSetItemRow* itemRow(DJTabView& tab, const QString& title) {
   return nullptr;
 }
 
-// A press at one end of the slider, moves across it and the release at the other end.
+// A press at one end of the slider, moves across it and the release at the other end, a hand's pace
+// apart: each move reaches the engine's mix at once, without a turn of the event loop.
 void drag(QWidget* slider, QPoint from, QPoint to) {
   const auto send = [slider](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), QPointF(slider->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(slider, &event);
   };
   send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  for (int step = 1; step <= 10; ++step) send(QEvent::MouseMove, from + (to - from) * step / 10, Qt::LeftButton);
+  for (int step = 1; step <= 10; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    send(QEvent::MouseMove, from + (to - from) * step / 10, Qt::LeftButton);
+  }
   send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
@@ -142,8 +148,7 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
     ASSERT_TRUE(row);
     QTest::mouseDClick(row, Qt::LeftButton);
     const std::string slot = deck == 0 ? "a" : "b";
-    ASSERT_TRUE(testenv::processEventsUntil(
-        [&] { return model->deck(slot).title == title; }));
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return model->deck(slot).title == title; }));
     QTest::mouseClick(panels[deck]->findChild<DJChip*>("dj_play"), Qt::LeftButton);
   }
   TALVENDJEngine& engine = TALVENDJEngine::shared();
@@ -154,15 +159,13 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
   const QPoint atB = crossfader->thumbCentre(1).toPoint();
   QTest::mouseClick(crossfader, Qt::LeftButton, {}, atA);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return model->xfade() == 0.0f && !engine.mixTimerRunning(); }));
-  // Half a second in, with the server held, the user drags the crossfader across.
-  const auto recorded = recorder.record(48000, {}, {24000, [&] {
-                                                      drag(crossfader, atA, atB);
-                                                      testenv::processEventsUntil([&] {
-                                                        return model->xfade() == 1.0f && !engine.mixTimerRunning();
-                                                      });
-                                                    }});
+  // Half a second in, with the server held, the user drags the crossfader across. The event loop does not
+  // turn meanwhile: the studio's device watch would ask the held server.
+  const auto recorded = recorder.record(48000, {}, {24000, [&] { drag(crossfader, atA, atB); }});
   ASSERT_TRUE(recorded);
   EXPECT_EQ(model->xfade(), 1.0f);
+  EXPECT_EQ(engine.lastXfade, 1.0f);
+  EXPECT_FALSE(engine.mixPending);
   const auto [beforeA, beforeB] = deckLevels(*recorded, 4000, 16000);
   const auto [afterA, afterB] = deckLevels(*recorded, 28000, 16000);
   EXPECT_GT(dB(beforeA), -60.0);
