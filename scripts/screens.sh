@@ -472,6 +472,14 @@ shot_codec() {
     "$build/tests/studio/test_studio" --gtest_filter='CodecScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's slicer: tools-slicer-empty.png (the pane as chosen) and
+# tools-slicer.png (recordings written, one unreadable), each with its -de twin.
+shot_slicer() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='SlicerScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's batch renamer: tools-rename-empty.png (the pane as chosen)
 # and tools-rename.png (a run named after roles: unchanged, collision, error
 # and done rows), each with its -de twin.
@@ -591,6 +599,7 @@ shots=(
   shot_null
   shot_codec
   shot_rename
+  shot_slicer
   shot_arrays
   shot_array_import
   shot_array_editor

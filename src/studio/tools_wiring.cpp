@@ -1,6 +1,7 @@
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
 #include "tools/checks/codec_check_view.h"
+#include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/null_test_view.h"
@@ -20,5 +21,6 @@ void wireToolsTab() {
   toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
   toolsPaneBuilders["rename"] = [] { return new RenamerView; };
   toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
+  toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -13,6 +13,7 @@
 #include "program_fixture.h"
 #include "support/float_wav.h"
 #include "support/scripted_dialogs.h"
+#include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_model.h"
 #include "tools/filetools/dupe_finder_view.h"
@@ -74,6 +75,9 @@ TEST(ToolsTab, KeysSelectPanesWhileShownAndTheMenuKeepsThemElsewhere) {
     QTest::keyClick(&window, static_cast<Qt::Key>(each.key), Qt::ControlModifier);
     EXPECT_EQ(tab->pane(), each.pane);
     EXPECT_TRUE(tab->button(QString::fromLatin1(each.pane))->selected());
+    if (each.key == Qt::Key_0) {
+      EXPECT_TRUE(qobject_cast<SlicerView*>(tab->paneView()));
+    }
   }
   EXPECT_TRUE(qobject_cast<ToolsInfoView*>(tab->paneView()));
   // The menu's windows of the same keys stayed shut.
