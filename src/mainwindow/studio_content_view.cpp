@@ -83,7 +83,8 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   convert_ = viewOrPlaceholder(views.convert, "tab_convert");
   dj_ = viewOrPlaceholder(views.dj, "tab_dj");
   perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
-  play_ = viewOrPlaceholder(views.play, "tab_play");
+  play_ = views.play ? views.play(model_)
+                     : new TALVENWindowPlaceholder([] { return localized(QStringLiteral("tab_play")); }, {});
   react_ = views.react ? views.react(edit_, model_, services_.openWindow)
                       : new TALVENWindowPlaceholder([] { return localized(QStringLiteral("mode_react")); }, {});
   QWidget* timeline = views.timeline

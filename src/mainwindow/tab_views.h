@@ -19,7 +19,7 @@ struct StudioTabViews {
   std::function<QWidget*()> convert;  // opens on its pane "transform"
   std::function<QWidget*()> dj;       // with the shared MIDI controller and the theme
   std::function<QWidget*()> tools;    // opens on its pane "stemdoc"; deleted when the tab is left
-  std::function<QWidget*()> play;
+  std::function<QWidget*(StudioModel& model)> play;  // over the model of the create tab's package
   // The reaction editor of the create tab, over the project, with the
   // model's playing state and the application's window opener.
   std::function<QWidget*(EditProject& edit, StudioModel& model, std::function<void(const QString& id)> openWindow)>

@@ -351,6 +351,26 @@ class PlayerTabModel : public QObject {
   void toggleSidebar();
   void toggleInfoPanel();
 
+  // ---- Playlists and the tab's showing.
+  // The playlist becomes the active one: the object mixer stops (the media
+  // player plays on), the library lets go of its folders and mirrors the
+  // store again, and the queue is refilled from it.
+  void selectPlaylist(const QString& id);
+  // Asks for a name; a blank answer or a cancel changes nothing. The new empty
+  // playlist becomes active only when the store could save it; the queue is
+  // refilled either way.
+  void newPlaylist();
+  // Deletes the playlist (never "library") and refills the queue from whatever
+  // playlist is active afterwards.
+  void deletePlaylist(const QString& id);
+  // Files the program was asked to play: they join the queue and the active
+  // playlist; no scan, and rev stays (their lengths come with the next scan).
+  void addOpenedFiles(const QStringList& paths);
+  // The tab came into view: repeat, shuffle, volume and the current row are
+  // taken from the process-wide play state, the queue is scanned, and an
+  // empty queue is refilled from the active playlist.
+  void tabShown();
+
  Q_SIGNALS:
   void activeIndexChanged();
   void revChanged();

@@ -1,8 +1,10 @@
 #include "app/studio_model.h"
 #include "app/tab_handover.h"
 #include "app/window_registry.h"
+#include "mainwindow/tab_views.h"
 #include "core/player_state.h"
 #include "core/prefs.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "mixer/stream_engine.h"
 #include "mixer/transport.h"
@@ -10,6 +12,7 @@
 #include "player/player_av_engine.h"
 #include "player/player_library.h"
 #include "player/player_tab_model.h"
+#include "player/player_tab_view.h"
 #include "player/player_video_window.h"
 #include "scene3d/transaction.h"
 #include "studio/wiring.h"
@@ -110,4 +113,18 @@ void wirePlayerMedia(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("playerVideo"), [](const TALVENWindowContext&) -> QWidget* {
     return new PlayerVideoWindow(TALVENVideoSync::shared(), PlayerAVEngine::shared());
   });
+}
+
+void wirePlayerTab(TALVENWindowRegistry& windows) {
+  studioTabViews.play = [&windows](StudioModel& model) -> QWidget* {
+    auto* view = new PlayerTabView(playerTabServices(windows, model));
+    // Each time the tab shows, the files the program is asked to play go to it.
+    QPointer<PlayerTabModel> tab(&view->model());
+    QObject::connect(view, &PlayerTabView::shown, view, [tab] {
+      onPlayerOpenFiles.fill([tab](const QStringList& paths) {
+        if (tab) tab->addOpenedFiles(paths);
+      });
+    });
+    return view;
+  };
 }

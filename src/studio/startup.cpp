@@ -61,6 +61,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   registerSettingsWindow(windows);
   registerSpaceMonitorWindows(windows);
   wirePlayerMedia(windows);
+  wirePlayerTab(windows);
   registerPathEditorWindow(windows);
   registerMainWindow(windows, [&studio] { studio.appDelegate().requestTermination(); });
   registerShortcutsWindow(windows);

@@ -168,7 +168,7 @@ void registerShortcutsWindow(TALVENWindowRegistry& windows) {
 
 // Hooks no folder built so far answers; each stays empty (its calls do nothing)
 // until the folder named fills it here:
-//   player     onPlayerOpenFiles, onQueueChanged,
+//   player     onQueueChanged,
 //              onQueueIndexChanged, onFadeProgress, onPlaybackFinished
 //   stems      the rehearsal's stem preview player (TALVENReactAudition::player)
 // Filled when start-up makes the objects they serve: the edit context's calls

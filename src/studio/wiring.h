@@ -172,6 +172,8 @@ struct PlayerTabServices;
 PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model);
 // The media player stops at a main-tab hand-over; the window "playerVideo".
 void wirePlayerMedia(TALVENWindowRegistry& windows);
+// The play tab of the main window, over the program's player services.
+void wirePlayerTab(TALVENWindowRegistry& windows);
 
 // The player's stereo-to-3D lift renders its stems and scene with the lift's
 // L/R/M/S renderers.

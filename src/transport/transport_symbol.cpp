@@ -219,6 +219,22 @@ const std::map<QString, Drawing>& drawings() {
          p.drawLine(QPointF(12, 4), QPointF(12, 20));
          p.drawLine(QPointF(4, 12), QPointF(20, 12));
        }},
+      {"music.note.list",
+       [](QPainter& p, const QColor& c) {
+         // Three list lines, the last one short, and a note beside them.
+         p.fillRect(QRectF(2, 4, 13, 2.2), c);
+         p.fillRect(QRectF(2, 9.5, 13, 2.2), c);
+         p.fillRect(QRectF(2, 15, 7, 2.2), c);
+         QPainterPath head;
+         head.addEllipse(QPointF(0, 0), 3.4, 2.6);
+         QTransform tilt;
+         tilt.translate(15.5, 19);
+         tilt.rotate(-22);
+         QPainterPath note = tilt.map(head);
+         note.addRect(QRectF(17.6, 7, 1.8, 12));
+         note.addRect(QRectF(17.6, 7, 4.6, 1.8));
+         p.fillPath(note, c);
+       }},
       {"sidebar.left", [](QPainter& p, const QColor& c) { sidebar(p, c, true); }},
       {"sidebar.right", [](QPainter& p, const QColor& c) { sidebar(p, c, false); }},
       {"music.note",
