@@ -79,6 +79,8 @@ class MemorySetlistStore final : public TALVENSetlistStore {
     QList<TLVSetlist> next = lists;
     next.removeIf([&](const TLVSetlist& s) { return s.id == id; });
     publish(next);
+    // As the program's store: the first one left takes over from a deleted active one.
+    if (active == id) active = lists.isEmpty() ? QString() : lists.first().id;
   }
 
   void moveItem(const QString& setlistID, int from, int to) override {
