@@ -335,6 +335,15 @@ shot_player_tracks() {
     "$build/tests/player/test_player" --gtest_filter='PlayerTrackListTest.Screens' >/dev/null
 }
 
+# The play tab put together: player-tab.png (queued items, one playing, both
+# panes), player-tab-loading.png, player-tab-panes-hidden.png and
+# player-sidebar-menu.png, each with its -de twin.
+shot_player_tab() {
+  cmake --build "$build" --target test_player
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/player/test_player" --gtest_filter='PlayerTabViewTest.Screens' >/dev/null
+}
+
 # The stem import window: stem-import-empty.png, stem-import-rows.png (an
 # excluded, a stage, a silent row, measured bars and a row still measured) and
 # stem-import-apply.png (the apply question); the stem information window:
@@ -610,6 +619,7 @@ shots=(
   shot_player_transport
   shot_player_now_playing
   shot_player_tracks
+  shot_player_tab
   shot_rip
   shot_live_tap
 )
