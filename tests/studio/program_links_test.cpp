@@ -3,19 +3,18 @@
 // the main window shown again (restored from minimised) keeping the slots of
 // its first showing, files for a player this version has not, and the import
 // hub, the export hub and the format bridge where the user finds them.
-#include "app/window_placeholder.h"
 #include "export/convert_tab_host.h"
 #include "export/hub/export_hub_view.h"
 #include "export/format_bridge_view.h"
 #include "import/hub/import_hub_view.h"
 #include "inspector/inspector_rows.h"
 #include "mainwindow/tab_bar.h"
+#include "core/play_queue.h"
 #include "core/player_queries.h"
 #include "core/slots.h"
 #include "core/slots_handover.h"
 #include "mainwindow/studio_content_view.h"
 #include "program_fixture.h"
-#include "support/strings_bundle.h"
 #include "timeline/panel/timeline_toolbar.h"
 #include "transport/transport_parts.h"
 
@@ -65,23 +64,19 @@ TEST(ProgramLinks, TheMainWindowShownAgainKeepsWhatItsFirstShowingDid) {
   EXPECT_EQ(asked, 1);
 }
 
-// Files for the player while this version has none: the play tab shows its
-// page, saying that the player is not available and naming the files.
-TEST(ProgramLinks, FilesForAPlayerThatIsNotThereAreNamedAsNotOpened) {
+// Files handed to the program that are no packages go to the play tab, which
+// the main window brings to the front, and join its queue.
+TEST(ProgramLinks, FilesForThePlayerJoinThePlayTabsQueue) {
   RunningStudio program;
-  TALVENPrefs::shared().setLanguage(QStringLiteral("en"));
-  const QMap<QString, QString> en = testenv::readStringsBundle(QStringLiteral("en"));
-  handleOpenURLs({QStringLiteral("/music/one.wav"), QStringLiteral("/music/two.flac")});
+  talvenQueueClear();
+  const QStringList files = {RunningStudio::toneFile("handed_one", 0.5, 440),
+                             RunningStudio::toneFile("handed_two", 0.5, 550)};
+  handleOpenURLs(files);
   auto* content = program.mainWindow().findChild<StudioContentView*>();
   ASSERT_TRUE(content);
-  ASSERT_TRUE(testenv::processEventsUntil([&] {
-    auto* page = qobject_cast<TALVENWindowPlaceholder*>(content->content());
-    return page && !page->note().isEmpty();
-  }));
-  auto* page = qobject_cast<TALVENWindowPlaceholder*>(content->content());
-  EXPECT_EQ(page->titleText(), en["tab_play"]);
-  EXPECT_EQ(page->unavailableText(), QString(en["placeholder_unavailable"]).arg(en["tab_play"]));
-  EXPECT_EQ(page->note(), QString(en["player_files_not_opened"]).arg(QStringLiteral("one.wav, two.flac")));
+  ASSERT_TRUE(testenv::processEventsUntil(
+      [&] { return playQueue.contains(files[0]) && playQueue.contains(files[1]); }, 5000));
+  EXPECT_EQ(content->state().tab(), TALVENMainTab::play);
 }
 
 TEST(ProgramLinks, CtrlIOpensTheImportHubAndTheConvertTabShowsTheFormatBridge) {

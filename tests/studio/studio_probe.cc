@@ -2,7 +2,8 @@
 // a real X server (studio_x11.sh, studio_keys_x11.sh). Where the main view
 // does not answer yet, it answers from files in $TALVEN_PROBE_DIR: the quit
 // guard says what "guard" holds ("true" or "false"); every question, package
-// and player hand-over and window opened is written as a line to "log".
+// hand-over, file that joined the player's queue and window opened is written
+// as a line to "log".
 // $TALVEN_PROBE_OPEN lists window ids to open, $TALVEN_PROBE_IMPORT an audio
 // file to import. Every 0.1 s "transport" gets one line "<playing 0|1>
 // <playhead frame> <[text of the focused field] or ->"; a file "search" makes
@@ -10,6 +11,7 @@
 // holding a button's text is answered, once such a button shows, by "found"
 // with the screen position of its centre ("x y"), for the test's real click.
 #include "app/studio_app.h"
+#include "core/play_queue.h"
 #include "core/slots.h"
 #include "core/slots_handover.h"
 #include "studio/startup.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -44,7 +47,6 @@ int main(int argc, char** argv) {
       return answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == "true";
     });
     onOpenURL.fill([](const QString& path) { logLine(QStringLiteral("url ") + path); });
-    onPlayerOpenFiles.fill([](const QStringList& paths) { logLine(QStringLiteral("player ") + paths.join(' ')); });
     // The main view took the package that waited when it first showed: the
     // project is still unpacking it (its end comes through the event loop).
     if (studio.edit().isLoading()) logLine(QStringLiteral("opening"));
@@ -54,6 +56,13 @@ int main(int argc, char** argv) {
 
     auto* status = new QTimer(&studio);
     QObject::connect(status, &QTimer::timeout, [&studio] {
+      // Files that reached the player: each new entry of the play tab's queue, once.
+      static QSet<QString> queued;
+      for (const QString& path : std::as_const(playQueue))
+        if (!queued.contains(path)) {
+          queued.insert(path);
+          logLine(QStringLiteral("player ") + path);
+        }
       const TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
       auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
       // Replaced whole through a rename: the test reads it at any moment and
