@@ -364,7 +364,7 @@ class PlayerTabModel : public QObject {
   // playlist is active afterwards.
   void deletePlaylist(const QString& id);
   // Files the program was asked to play: they join the queue and the active
-  // playlist; no scan, and rev stays (their lengths come with the next scan).
+  // playlist and show in the rows; no scan (their lengths come with the next one).
   void addOpenedFiles(const QStringList& paths);
   // The tab came into view: repeat, shuffle, volume and the current row are
   // taken from the process-wide play state, the queue is scanned, and an

@@ -56,6 +56,8 @@ void PlayerTabModel::addOpenedFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   talvenQueueAddAll(paths);
   if (services_.library) services_.library->addPaths(paths);
+  // No scan: their lengths come with the next one. The rows show them now.
+  bumpRev();
 }
 
 void PlayerTabModel::tabShown() {

@@ -14,6 +14,7 @@
 #include "player/player_tab_view.h"
 #include "player/player_track_list_view.h"
 #include "player/talven_splitter.h"
+#include "player/track_rows_view.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 
@@ -337,12 +338,15 @@ TEST_F(PlayerTabViewTest, ShowingTheTabRefillsOnlyAnEmptyQueue) {
 TEST_F(PlayerTabViewTest, OpenedFilesJoinQueueAndPlaylistWithoutAScan) {
   PlayerTabView& tab = showTab();
   const QStringList files = {wav(QStringLiteral("a.wav"), 2), wav(QStringLiteral("b.wav"), 2)};
-  const int64_t rev = tab.model().rev();
+  calls_->taken(calls_->reads);
   tab.model().addOpenedFiles(files);
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_EQ(fileNames(playQueue), fileNames(files));
   EXPECT_EQ(store_.lists[0].items.size(), 2);
-  EXPECT_EQ(tab.model().rev(), rev);
+  // The rows show them at once; their lengths wait for the next scan.
+  EXPECT_FALSE(tab.trackList()->emptyState()->isVisible());
+  EXPECT_EQ(tab.trackList()->rows()->rowCount(), 2);
+  EXPECT_TRUE(calls_->taken(calls_->reads).empty());
 }
 
 TEST_F(PlayerTabViewTest, SidebarRowsShowThePlaylists) {
