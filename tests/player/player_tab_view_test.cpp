@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -347,6 +348,26 @@ TEST_F(PlayerTabViewTest, OpenedFilesJoinQueueAndPlaylistWithoutAScan) {
   EXPECT_FALSE(tab.trackList()->emptyState()->isVisible());
   EXPECT_EQ(tab.trackList()->rows()->rowCount(), 2);
   EXPECT_TRUE(calls_->taken(calls_->reads).empty());
+}
+
+TEST_F(PlayerTabViewTest, FilesDroppedAnywhereOnTheTabJoinTheQueue) {
+  PlayerTabView& tab = showTab();
+  int serial = 0;
+  for (QWidget* target : {tab.sidebar()->rowsArea()->viewport(), tab.infoPane(), tab.transportPane()}) {
+    SCOPED_TRACE(target->metaObject()->className());
+    const QString file = wav(QStringLiteral("dropped%1.wav").arg(serial++), 2);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    // The window system hands the drag to the widget under the pointer.
+    const QPoint at = target->mapTo(stack_.get(), target->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QWidget* receiver = stack_->childAt(at);
+    ASSERT_NE(receiver, nullptr);
+    QApplication::sendEvent(receiver, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    EXPECT_TRUE(testenv::processEventsUntil([&] { return playQueue.contains(file); }, 5000));
+  }
 }
 
 TEST_F(PlayerTabViewTest, SidebarRowsShowThePlaylists) {
