@@ -26,9 +26,7 @@ TALVENWindowPlaceholder::TALVENWindowPlaceholder(std::function<QString()> title,
   layout->addStretch(1);
   title_ = centredLabel(15, this);
   unavailable_ = centredLabel(12, this);
-  note_ = centredLabel(12, this);
-  note_->hide();
-  for (QLabel* label : {title_, unavailable_, note_}) layout->addWidget(label);
+  for (QLabel* label : {title_, unavailable_}) layout->addWidget(label);
   layout->addStretch(1);
   followLanguage(*this, [this] { applyTexts(); });
 }
@@ -37,15 +35,7 @@ void TALVENWindowPlaceholder::applyTexts() {
   const QString shown = titleOf_();
   title_->setText(shown);
   unavailable_->setText(talvenFormat(localized(QStringLiteral("placeholder_unavailable")), {shown}));
-  note_->setText(noteOf_ ? noteOf_() : QString());
-  note_->setVisible(!note_->text().isEmpty());
 }
 
 QString TALVENWindowPlaceholder::titleText() const { return title_->text(); }
 QString TALVENWindowPlaceholder::unavailableText() const { return unavailable_->text(); }
-QString TALVENWindowPlaceholder::note() const { return note_->text(); }
-
-void TALVENWindowPlaceholder::setNote(std::function<QString()> note) {
-  noteOf_ = std::move(note);
-  applyTexts();
-}

@@ -1,7 +1,6 @@
 #pragma once
 // The page of a window, tab or pane whose view is not part of this version:
-// its title, the line saying that it is not available, and a note of what was
-// handed to it in vain (files for a player that is not there), on the window's
+// its title and the line saying that it is not available, on the window's
 // background, at the window's first size. The texts follow the language.
 #include <QSize>
 #include <QWidget>
@@ -20,16 +19,12 @@ class TALVENWindowPlaceholder : public QWidget {
 
   QString titleText() const;
   QString unavailableText() const;
-  // A line below the others, in the current language; none hides it.
-  void setNote(std::function<QString()> note);
-  QString note() const;
 
  private:
   void applyTexts();
 
   QSize size_;
-  std::function<QString()> titleOf_, noteOf_;
+  std::function<QString()> titleOf_;
   QLabel* title_;
   QLabel* unavailable_;
-  QLabel* note_;
 };

@@ -8,7 +8,6 @@
 #include "app/warning_chip.h"
 #include "app/welcome_view.h"
 #include "app/window_placeholder.h"
-#include "core/localized_text.h"
 #include "core/prefs.h"
 #include "core/user_defaults.h"
 #include "mainwindow/coming_soon_page.h"
@@ -32,7 +31,6 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -197,16 +195,6 @@ void StudioContentView::syncObjectsToScenes() {
 
 void StudioContentView::pushTrackPosition(const std::string& trackId) {
   ::pushTrackPosition(edit_, model_.talven(), trackId);
-}
-
-void StudioContentView::showFilesNotPlayed(const QStringList& paths) {
-  auto* page = qobject_cast<TALVENWindowPlaceholder*>(play_);
-  if (!page) return;
-  QStringList names;
-  for (const QString& path : paths) names << QFileInfo(path).fileName();
-  page->setNote([names = names.join(QStringLiteral(", "))] {
-    return talvenFormat(localized(QStringLiteral("player_files_not_opened")), {names});
-  });
 }
 
 void StudioContentView::presentRigSheet() {

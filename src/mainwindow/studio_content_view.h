@@ -102,9 +102,6 @@ class StudioContentView : public QWidget {
   void syncObjectsToScenes();
   // One track's position to the engine and its ball.
   void pushTrackPosition(const std::string& trackId);
-  // Files handed to a play tab that this version does not have: its page
-  // names them as not opened.
-  void showFilesNotPlayed(const QStringList& paths);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -59,11 +59,8 @@ void registerSlots(StudioContentView& view) {
   onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) { v.glue().prepareForProjectReplace(); }));
   // 3. A package handed over before the view was up waits for its handler.
   if (pendingOpenURL && onOpenURL.isFilled()) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
-  // 4. Files for the player, also those that waited. Until a player folder
-  //    answers them, the play tab's page names them as not opened.
-  if (!onPlayerOpenFiles.isFilled())
-    onPlayerOpenFiles.fill(
-        onView(view, [](StudioContentView& v, const QStringList& paths) { v.showFilesNotPlayed(paths); }));
+  // 4. Files for the player, also those that waited: the play tab comes to the
+  //    front and takes them (it fills onPlayerOpenFiles when it shows).
   onOpenInPlayer.fill(onView(view, [](StudioContentView& v, const QStringList& paths) { v.glue().openInPlayer(paths); }));
   if (!pendingOpenFiles.isEmpty()) onOpenInPlayer(std::exchange(pendingOpenFiles, {}));
   // 5. The engine's loaded tracks, and the project the model moves.

@@ -143,6 +143,37 @@ class PlayerTabTest : public ::testing::Test {
     return path;
   }
 
+  // Every kind the player takes, under the names a user would give them, in a
+  // folder of their own: a package, a streamable package, an ADM WAV, a
+  // six-channel and a stereo WAV (its name holds "held": a held lift of it
+  // waits), a stereo and a 5.1 movie, a stereo WAV already lifted, and a file
+  // the player cannot play.
+  QStringList shelfOfKinds() {
+    const QString shelf = dir_ + QStringLiteral("/shelf");
+    QDir(shelf).removeRecursively();
+    QDir().mkpath(shelf);
+    const auto named = [&](const QString& made, const QString& name) {
+      const QString path = shelf + QLatin1Char('/') + name;
+      EXPECT_TRUE(QFile::rename(made, path)) << name.toStdString();
+      return path;
+    };
+    const QString package = fresh(QStringLiteral("package.tlv"));
+    makeZip(package, {{"manifest.json", "{}"}});
+    const QString lifted = named(wav(QStringLiteral("lift.wav"), 2), QStringLiteral("Lifted Song.wav"));
+    makeEntry(playerCacheEntryFolder(lifted, "lift_"));
+    return {
+        named(package, QStringLiteral("Evening Set.tlv")),
+        named(streamable(QStringLiteral("s.tlvd"), 2, -14.0, false), QStringLiteral("Live Take.tlvd")),
+        named(admWav(QStringLiteral("a.wav"), 4), QStringLiteral("Atmos Mix.wav")),
+        named(wav(QStringLiteral("m.wav"), 6), QStringLiteral("Surround Stems.wav")),
+        named(wav(QStringLiteral("s.wav"), 2), QStringLiteral("held Stereo Mix.wav")),
+        named(movie(QStringLiteral("c.mov"), 2), QStringLiteral("Concert Film.mov")),
+        named(movie(QStringLiteral("c.mp4"), 6), QStringLiteral("Concert Film 5.1.mp4")),
+        lifted,
+        named(other(QStringLiteral("v.ogg")), QStringLiteral("Voice Memo.ogg")),
+    };
+  }
+
   PlayerTabServices recordingServices() {
     PlayerTabServices s;
     auto calls = calls_;

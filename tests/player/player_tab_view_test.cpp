@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -83,6 +85,14 @@ void inBothLanguages(Shoot shoot) {
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
   announceLanguageChange();
   QCoreApplication::processEvents();
+}
+
+// The window with the open menu drawn where it popped up, as the user sees both.
+void saveWithMenu(QWidget& window, QMenu& menu, const QString& name) {
+  QCoreApplication::processEvents();
+  QPixmap shot = window.grab();
+  QPainter(&shot).drawPixmap(menu.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), menu.grab());
+  EXPECT_TRUE(shot.save(testenv::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
 QStringList fileNames(const QStringList& paths) {
@@ -489,10 +499,16 @@ TEST_F(PlayerTabViewTest, APlaylistOfUnresolvableItemsShowsTheEmptyState) {
 // player-tab.png (six kinds queued, one playing, both panes), player-tab-loading.png,
 // player-tab-panes-hidden.png and player-sidebar-menu.png, each with its -de twin.
 TEST_F(PlayerTabViewTest, Screens) {
-  addTo(QStringLiteral("library"), 6);
+  const QStringList files = shelfOfKinds();
+  for (qsizetype i = 0; i < files.size(); ++i) lengths_[files[i]] = 61.0 * static_cast<double>(i + 1) + 4;
+  library_.addPaths(files);
   PlayerTabView& tab = showTab();
-  tab.model().setActiveIndex(1);
+  // The movie plays on the media player.
+  TrackRowsView* rows = tab.trackList()->rows();
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, rows->pieces(5).title.center().toPoint());
+  settle();
   tab.model().setPlaying(true);
+  ASSERT_EQ(tab.model().activeIndex(), 5);
   inBothLanguages([&](const QString& suffix) { testenv::saveScreen(*stack_, QStringLiteral("player-tab") + suffix); });
   tab.model().setLoading(true);
   inBothLanguages(
@@ -500,7 +516,7 @@ TEST_F(PlayerTabViewTest, Screens) {
   tab.model().setLoading(false);
   inBothLanguages([&](const QString& suffix) {
     menuOf(row(QStringLiteral("P1")));
-    testenv::saveScreen(*lastMenu_->window(), QStringLiteral("player-sidebar-menu") + suffix);
+    saveWithMenu(*stack_, *lastMenu_, QStringLiteral("player-sidebar-menu") + suffix);
     lastMenu_->close();
   });
   tab.model().toggleSidebar();

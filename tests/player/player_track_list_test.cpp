@@ -570,30 +570,7 @@ TEST_F(PlayerTrackListTest, Screens) {
   inBothLanguages([&](const QString& suffix) { testenv::saveScreen(list, QStringLiteral("player-tracks-empty") + suffix); });
 
   held_->store(true);
-  // The fixture's files under the names a user would give them.
-  const QString shelf = dir_ + QStringLiteral("/shelf");
-  QDir(shelf).removeRecursively();
-  QDir().mkpath(shelf);
-  const auto named = [&](const QString& made, const QString& name) {
-    const QString path = shelf + QLatin1Char('/') + name;
-    EXPECT_TRUE(QFile::rename(made, path)) << name.toStdString();
-    return path;
-  };
-  const QString package = fresh(QStringLiteral("package.tlv"));
-  makeZip(package, {{"manifest.json", "{}"}});
-  const QString lifted = named(wav(QStringLiteral("lift.wav"), 2), QStringLiteral("Lifted Song.wav"));
-  makeEntry(playerCacheEntryFolder(lifted, "lift_"));
-  const QStringList files = {
-      named(package, QStringLiteral("Evening Set.tlv")),
-      named(streamable(QStringLiteral("s.tlvd"), 2, -14.0, false), QStringLiteral("Live Take.tlvd")),
-      named(admWav(QStringLiteral("a.wav"), 4), QStringLiteral("Atmos Mix.wav")),
-      named(wav(QStringLiteral("m.wav"), 6), QStringLiteral("Surround Stems.wav")),
-      named(wav(QStringLiteral("s.wav"), 2), QStringLiteral("held Stereo Mix.wav")),
-      named(movie(QStringLiteral("c.mov"), 2), QStringLiteral("Concert Film.mov")),
-      named(movie(QStringLiteral("c.mp4"), 6), QStringLiteral("Concert Film 5.1.mp4")),
-      lifted,
-      named(other(QStringLiteral("v.ogg")), QStringLiteral("Voice Memo.ogg")),
-  };
+  const QStringList files = shelfOfKinds();
   for (qsizetype i = 0; i < files.size(); ++i) lengths_[files[i]] = 61.0 * static_cast<double>(i + 1) + 4;
   queuePlaylist(files);
   model.startLift(files[4]);  // held: the row keeps its spinner

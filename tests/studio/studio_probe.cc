@@ -8,8 +8,9 @@
 // file to import. Every 0.1 s "transport" gets one line "<playing 0|1>
 // <playhead frame> <[text of the focused field] or ->"; a file "search" makes
 // the probe open the shortcuts card and focus its search field; a file "find"
-// holding a button's text is answered, once such a button shows, by "found"
-// with the screen position of its centre ("x y"), for the test's real click.
+// holding a button's text (or, for a button showing only a glyph, its
+// accessible name) is answered, once such a button shows, by "found" with the
+// screen position of its centre ("x y"), for the test's real click.
 #include "app/studio_app.h"
 #include "core/play_queue.h"
 #include "core/slots.h"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
         const QString text = QString::fromUtf8(find.readAll()).trimmed();
         for (QWidget* window : QApplication::topLevelWidgets())
           for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->text() == text && find.exists()) {
+            if (button->isVisible() && (button->text() == text || button->accessibleName() == text) &&
+                find.exists()) {
               const QPoint centre = button->mapToGlobal(button->rect().center());
               QSaveFile found(probeDir() + QStringLiteral("/found"));
               if (found.open(QIODevice::WriteOnly)) {

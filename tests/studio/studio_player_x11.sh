@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The play tab of the running studio on a real X server (run under
+# scripts/with-xvfb.sh) with openbox, playing on the JACK test server named by
+# $TALVEN_JACK_SERVER:
+#   studio_player_x11.sh <studio-probe> <jack-hears>
+# - a WAV on the command line goes to the play tab, whose queue takes it;
+# - a real click on the play tab's play button plays it: an independent JACK
+#   client connected to the player's output hears it.
+# The probe logs each file that joins the play queue and tells where a button
+# shows. Every wait is bounded by time.
+set -u
+probe=$(realpath "$1")
+hears=$(realpath "$2")
+title='^talven Studio · Spatial Workstation$'
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
+fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/dev/null; exit 1; }
+[[ -n ${TALVEN_JACK_SERVER:-} ]] || fail "no JACK test server (run through scripts/test.sh)"
+export JACK_DEFAULT_SERVER=$TALVEN_JACK_SERVER
+# The listener's recording runs the server in freewheel: no other test may be
+# on the server meanwhile (the lock the JACK tests share).
+exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
+flock "$jack_lock"
+
+mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe" "$scratch/docs"
+echo '{"update_check": false, "terms": "1.0", "language": "en"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
+song=$scratch/docs/song.wav
+sox -n -r 48000 -c 2 -b 24 "$song" synth 30 sine 440 gain -20
+
+start_window_manager || fail "the window manager did not start within 30 s: $why"
+
+TALVEN_PROBE_DIR=$scratch/probe "$probe" "$song" 2>"$scratch/probe.err" &
+until_ok 60 xdotool search --name "$title" || fail "the probe shows no main window"
+until_ok 30 grep -qx "player $song" "$scratch/probe/log" || fail "the WAV did not reach the play tab's queue"
+
+"$hears" "TALVEN Player" 60 >"$scratch/hears.out" 2>"$scratch/hears.err" &
+listener=$!
+echo play.circle.fill >"$scratch/probe/find"
+until_ok 30 test -s "$scratch/probe/found" || fail "the play tab shows no play button"
+read -r x y <"$scratch/probe/found"
+xdotool mousemove --sync "$x" "$y" click 1
+ends_within $listener 90 || fail "the listener was still waiting 90 s after the click"
+[[ $status == 0 ]] || fail "the JACK server did not hear the WAV play: $(cat "$scratch/hears.out")"
+echo "play tab on X11: $(cat "$scratch/hears.out"), all checks passed"
