@@ -76,8 +76,11 @@ PlayerPlaylistRow::PlayerPlaylistRow(PlayerTabModel& model, const PlayerPlaylist
       playlist_(std::make_unique<PlayerPlaylist>(playlist)),
       active_(active) {
   label()->setFont(pointFont(13, active ? QFont::DemiBold : QFont::Normal));
-  label()->setText(shownName(playlist));
-  setAccessibleName(shownName(playlist));
+  // The library's row follows the language.
+  followLanguage(*this, [this] {
+    label()->setText(shownName(*playlist_));
+    setAccessibleName(label()->text());
+  });
   keepStyled(*this, [this] {
     const QColor text = active_ ? white(1) : white(0.6);
     glyph()->setPixmap(transportSymbol(QStringLiteral("music.note.list"), kRowGlyph, text, devicePixelRatioF()));

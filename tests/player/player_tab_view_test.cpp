@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -52,25 +53,20 @@ std::string storedByJq(const char* key) {
   return out;
 }
 
-// A mouse event at fractional global positions, as a precise pointer delivers it.
-void sendMouse(QWidget* target, QEvent::Type type, QPointF global, Qt::MouseButtons held) {
-  const QPointF local = QPointF(target->mapFromGlobal(global.toPoint())) + (global - global.toPoint());
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
-  QApplication::sendEvent(target, &event);
-}
-
-// Presses in the middle of the strip, moves by each of the steps (points,
-// from the press) and, unless held, releases at the last one.
-void dragStrip(QWidget* strip, std::initializer_list<double> steps, bool release = true) {
-  const QPointF start = strip->mapToGlobal(strip->rect().center()).toPointF();
-  sendMouse(strip, QEvent::MouseButtonPress, start, Qt::LeftButton);
-  double last = 0;
-  for (double step : steps) {
-    sendMouse(strip, QEvent::MouseMove, start + QPointF(step, 0), Qt::LeftButton);
+// Through the window, as the pointer does: presses in the middle of the
+// strip, moves by each of the steps (points from the press) and, unless held,
+// releases at the last one. The strip keeps the pointer while the button is
+// down, also when its pane's new width moves it away under the pointer.
+void dragStrip(QWidget* strip, const std::vector<int>& steps, bool release = true) {
+  QWindow* window = strip->window()->windowHandle();
+  const QPoint start = strip->mapTo(strip->window(), strip->rect().center());
+  QTest::mousePress(window, Qt::LeftButton, {}, start);
+  int last = 0;
+  for (int step : steps) {
+    QTest::mouseMove(window, start + QPoint(step, 0));
     last = step;
   }
-  if (release) sendMouse(strip, QEvent::MouseButtonRelease, start + QPointF(last, 0), Qt::NoButton);
+  if (release) QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(last, 0));
 }
 
 // Both languages: each screen in English, then its "-de" twin.
@@ -108,6 +104,8 @@ class PlayerTabViewTest : public PlayerTabTest {
   void SetUp() override {
     PlayerTabTest::SetUp();
     TALVENLang::shared().setLanguage(QStringLiteral("en"));
+    // As the program: texts of the player's model come from the language.
+    languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script_));
     TLVSetlist library;
     library.id = QStringLiteral("library");
@@ -125,6 +123,7 @@ class PlayerTabViewTest : public PlayerTabTest {
     held_->store(false);
     stack_.reset();
     setTalvenDialogs(nullptr);
+    languageLookup.clear();
     PlayerTabTest::TearDown();
   }
 
@@ -243,7 +242,7 @@ TEST_F(PlayerTabViewTest, SplittersDragWithinTheirBoundsAndStoreOnRelease) {
     const char* name;
     bool info;  // the info splitter, else the sidebar's
     std::optional<double> stored;
-    std::initializer_list<double> steps;
+    std::vector<int> steps;
     double width;
   };
   const std::vector<Case> cases = {
@@ -268,21 +267,28 @@ TEST_F(PlayerTabViewTest, SplittersDragWithinTheirBoundsAndStoreOnRelease) {
     EXPECT_EQ(pane->width(), c.width);
     EXPECT_TRUE(strip->startW().has_value());
     EXPECT_EQ(storedByJq(key), before);  // not while the drag goes on
-    const QPointF end = strip->mapToGlobal(strip->rect().center()).toPointF();
-    sendMouse(strip, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    QTest::mouseRelease(strip->window()->windowHandle(), Qt::LeftButton, {},
+                        strip->mapTo(strip->window(), strip->rect().center()));
     EXPECT_FALSE(strip->startW().has_value());
     EXPECT_EQ(std::stod(storedByJq(key)), c.width);
   }
 }
 
-TEST_F(PlayerTabViewTest, ADragUnderHalfAPointChangesNothing) {
-  PlayerTabView& tab = showTab();
-  dragStrip(tab.sidebarSplitter(), {0.2, 0.4});
-  EXPECT_EQ(tab.model().sideW(), 180);
-  EXPECT_EQ(tab.sidebarPane()->width(), 180);
-  // Half a point is a change.
-  dragStrip(tab.sidebarSplitter(), {0.5});
-  EXPECT_EQ(tab.model().sideW(), 180.5);
+// The pointer moves by whole points; a bound the drag runs into gives the
+// fractions: from a stored 379.6 the clamped 380 is 0.4 away, from 379.5 it
+// is half a point.
+TEST_F(PlayerTabViewTest, AChangeUnderHalfAPointIsNotWritten) {
+  struct Case {
+    double stored, width;
+  };
+  for (const Case c : {Case{379.6, 379.6}, Case{379.5, 380}}) {
+    SCOPED_TRACE(c.stored);
+    setUserDefaultDouble(QStringLiteral("talven_player_sideW"), c.stored);
+    PlayerTabView& tab = showTab();
+    dragStrip(tab.sidebarSplitter(), {1, 3});
+    EXPECT_EQ(tab.model().sideW(), c.width);
+    EXPECT_EQ(userDefaultDouble(QStringLiteral("talven_player_sideW")), c.width);
+  }
 }
 
 TEST_F(PlayerTabViewTest, HidingAPaneKeepsItsWidth) {
@@ -309,7 +315,7 @@ TEST_F(PlayerTabViewTest, TheLoadingOverlayCoversTheTab) {
   EXPECT_TRUE(tab.loadingOverlay()->isVisible());
   EXPECT_EQ(tab.loadingOverlay()->geometry(), tab.rect());
   EXPECT_EQ(tab.loadingProgress()->maximum(), 0);  // indeterminate
-  EXPECT_EQ(tab.loadingLabel()->text(), talvenLocalized(QStringLiteral("player_loading")));
+  EXPECT_EQ(tab.loadingLabel()->text(), localized(QStringLiteral("player_loading")));
   // What lies below takes no click: the window's click on the import button
   // meets the overlay.
   QPushButton* import = tab.trackList()->importButton();
@@ -385,19 +391,19 @@ TEST_F(PlayerTabViewTest, SidebarRowsShowThePlaylists) {
   ASSERT_EQ(tab.sidebar()->rows().size(), 2);
   PlayerPlaylistRow* library = row(QStringLiteral("library"));
   PlayerPlaylistRow* warmUp = row(QStringLiteral("P1"));
-  EXPECT_EQ(library->label()->text(), talvenLocalized(QStringLiteral("player_library")));
+  EXPECT_EQ(library->label()->text(), localized(QStringLiteral("player_library")));
   EXPECT_EQ(warmUp->label()->text(), QStringLiteral("Warm-up"));
   EXPECT_TRUE(library->active());
   EXPECT_EQ(library->label()->font().weight(), QFont::DemiBold);
   EXPECT_EQ(warmUp->label()->font().weight(), QFont::Normal);
   EXPECT_GT(library->ground().alpha(), 0);
   EXPECT_EQ(warmUp->ground().alpha(), 0);
-  EXPECT_EQ(tab.sidebar()->heading()->text(), talvenLocalized(QStringLiteral("player_playlists")));
+  EXPECT_EQ(tab.sidebar()->heading()->text(), localized(QStringLiteral("player_playlists")));
 
-  EXPECT_EQ(menuOf(library), QStringList{talvenLocalized(QStringLiteral("player_pl_rename"))});
+  EXPECT_EQ(menuOf(library), QStringList{localized(QStringLiteral("player_pl_rename"))});
   lastMenu_->close();
-  EXPECT_EQ(menuOf(warmUp), (QStringList{talvenLocalized(QStringLiteral("player_pl_rename")),
-                                         talvenLocalized(QStringLiteral("player_pl_delete"))}));
+  EXPECT_EQ(menuOf(warmUp), (QStringList{localized(QStringLiteral("player_pl_rename")),
+                                         localized(QStringLiteral("player_pl_delete"))}));
   lastMenu_->close();
 }
 
@@ -407,7 +413,7 @@ TEST_F(PlayerTabViewTest, NewPlaylistCancelledOrBlankChangesNothing) {
   click(tab.sidebar()->newButton());
   click(tab.sidebar()->newButton());
   ASSERT_EQ(script_.promptsShown.size(), 2u);
-  EXPECT_EQ(script_.promptsShown[0].title, talvenLocalized(QStringLiteral("player_new_playlist")));
+  EXPECT_EQ(script_.promptsShown[0].title, localized(QStringLiteral("player_new_playlist")));
   EXPECT_EQ(script_.promptsShown[0].text, QString());
   EXPECT_EQ(store_.lists.size(), 2);
   EXPECT_EQ(store_.active, QStringLiteral("library"));
@@ -457,7 +463,7 @@ TEST_F(PlayerTabViewTest, RenamingTheActivePlaylistKeepsQueueAndCurrentRow) {
   tab.model().setActiveIndex(1);
   script_.promptAnswers = {QStringLiteral("Main set")};
   menuOf(row(QStringLiteral("P1")));
-  chooseInMenu(talvenLocalized(QStringLiteral("player_pl_rename")));
+  chooseInMenu(localized(QStringLiteral("player_pl_rename")));
   QCoreApplication::processEvents();
   EXPECT_EQ(store_.lists[1].name, QStringLiteral("Main set"));
   EXPECT_EQ(row(QStringLiteral("P1"))->label()->text(), QStringLiteral("Main set"));
@@ -474,7 +480,7 @@ TEST_F(PlayerTabViewTest, DeletingReloadsFromThePlaylistTheStoreMakesActive) {
   PlayerTabView& tab = showTab();
   ASSERT_EQ(playQueue.size(), 3);
   menuOf(row(QStringLiteral("P1")));
-  chooseInMenu(talvenLocalized(QStringLiteral("player_pl_delete")));
+  chooseInMenu(localized(QStringLiteral("player_pl_delete")));
   QCoreApplication::processEvents();
   EXPECT_EQ(store_.active, QStringLiteral("library"));
   EXPECT_EQ(fileNames(playQueue), fileNames(library));
