@@ -166,7 +166,7 @@ class PlayerTabTest : public ::testing::Test {
         named(streamable(QStringLiteral("s.tlvd"), 2, -14.0, false), QStringLiteral("Live Take.tlvd")),
         named(admWav(QStringLiteral("a.wav"), 4), QStringLiteral("Atmos Mix.wav")),
         named(wav(QStringLiteral("m.wav"), 6), QStringLiteral("Surround Stems.wav")),
-        named(wav(QStringLiteral("s.wav"), 2), QStringLiteral("held Stereo Mix.wav")),
+        named(wav(QStringLiteral("s.wav"), 2), QStringLiteral("Withheld Mix.wav")),
         named(movie(QStringLiteral("c.mov"), 2), QStringLiteral("Concert Film.mov")),
         named(movie(QStringLiteral("c.mp4"), 6), QStringLiteral("Concert Film 5.1.mp4")),
         lifted,
