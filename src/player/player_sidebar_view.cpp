@@ -145,7 +145,7 @@ PlayerSidebarView::PlayerSidebarView(PlayerTabModel& model, QWidget* parent) : Q
   connect(new_, &QAbstractButton::clicked, &model_, &PlayerTabModel::newPlaylist);
 
   keepStyled(*this, [this] {
-    setTextColour(heading_, white(0.4));
+    setTextColour(heading_, white(0.55));  // fainter would not read on "surface"
     setTextColour(new_->label(), white(0.55));
     new_->glyph()->setPixmap(transportSymbol(QStringLiteral("plus"), kNewGlyph, white(0.55), devicePixelRatioF()));
   });

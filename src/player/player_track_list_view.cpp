@@ -154,7 +154,7 @@ PlayerTrackListView::PlayerTrackListView(PlayerTabModel& model, QWidget* parent)
   emptyText->setFont(pointFont(15));
   emptyText->setAlignment(Qt::AlignCenter);
   localizeText(*emptyText, QStringLiteral("player_empty"));
-  setTextColour(emptyText, white(0.4));
+  setTextColour(emptyText, white(0.55));  // fainter would not read on "base"
   emptyImport_ = makeImportButton(empty_, 13, false);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(emptyText);
@@ -194,7 +194,7 @@ void PlayerTrackListView::refreshHeader() {
   glyph(sidebarSwitch_, QStringLiteral("sidebar.left"), model_.showSide());
   glyph(infoSwitch_, QStringLiteral("sidebar.right"), model_.showInfo());
   setTextColour(title_, white(0.8));
-  setTextColour(dot_, white(0.25));
+  setTextColour(dot_, white(0.55));
   setTextColour(playlist_, white(0.55));
   const std::optional<QString> playlist = model_.activePlaylistTitle();
   playlist_->setText(playlist.value_or(QString()));
