@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -67,6 +68,31 @@ struct Region {
   int64_t end = 0;
   float peak = 0;
 };
+
+// Each frame's level: the largest magnitude over the channels (a NaN sample
+// counts as silence, as a comparison with it fails).
+void frameLevels(const std::vector<std::vector<float>>& planes, size_t n, float* __restrict level) {
+  const float* __restrict first = planes.front().data();
+  for (size_t i = 0; i < n; ++i) level[i] = std::abs(first[i]);
+  for (size_t c = 1; c < planes.size(); ++c) {
+    const float* __restrict samples = planes[c].data();
+    for (size_t i = 0; i < n; ++i) {
+      const float a = std::abs(samples[i]);
+      level[i] = level[i] < a ? a : level[i];
+    }
+  }
+}
+
+// 1 where a frame is sound, else 0.
+void markLoud(const float* __restrict level, size_t n, float threshold, uint8_t* __restrict marks) {
+  for (size_t i = 0; i < n; ++i) marks[i] = level[i] >= threshold ? 1 : 0;
+}
+
+float peakOf(const float* __restrict level, size_t n) {
+  float peak = 0;
+  for (size_t i = 0; i < n; ++i) peak = peak < level[i] ? level[i] : peak;
+  return peak;
+}
 
 // Whole seconds and the fraction of a label; negative and not-a-number times count as 0.
 std::pair<int64_t, double> wholeAndFraction(double seconds) {
@@ -141,7 +167,13 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
     return job;
   }
 
-  // One pass over the frames, carrying only the open region.
+  // One pass over the frames, carrying only the open region. Each block's
+  // frame levels and their loud marks come first (passes the compiler
+  // vectorises); then only the runs of loud and of quiet frames matter, found
+  // with memchr.
+  const auto block = static_cast<size_t>(kScanBlock);
+  std::vector<float> levels(block);
+  std::vector<uint8_t> marks(block);
   std::vector<Region> raw;
   bool open = false;
   Region region;
@@ -152,24 +184,38 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
   for (int64_t pos = 0; pos < length;) {
     const int64_t got = reader->read(planes->pointers.data(), kScanBlock);
     if (got <= 0) break;
-    for (int64_t i = 0; i < got; ++i, ++pos) {
-      float level = 0;
-      for (const auto& plane : planes->samples) level = std::max(level, std::abs(plane[size_t(i)]));
-      if (level >= threshold) {
-        quiet = 0;
-        if (!open) {
-          open = true;
-          region = {pos, pos, std::max(level, 0.0f)};
-        } else {
-          region.peak = std::max(region.peak, level);
-          region.end = pos;
+    const auto n = size_t(got);
+    frameLevels(planes->samples, n, levels.data());
+    markLoud(levels.data(), n, threshold, marks.data());
+    const uint8_t* loud = marks.data();
+    for (size_t i = 0; i < n;) {
+      // A quiet run [i, j): a region ends at the frame that makes it long enough.
+      const auto* nextLoud = static_cast<const uint8_t*>(std::memchr(loud + i, 1, n - i));
+      const size_t j = nextLoud ? size_t(nextLoud - loud) : n;
+      if (open && j > i) {
+        quiet += int64_t(j - i);
+        if (quiet >= *silence) {
+          raw.push_back(region);
+          open = false;
+          quiet = 0;
         }
-      } else if (open && ++quiet >= *silence) {
-        raw.push_back(region);
-        open = false;
-        quiet = 0;
       }
+      if (j == n) break;
+      // A loud run [j, k) opens a region or goes on with the open one.
+      const auto* nextQuiet = static_cast<const uint8_t*>(std::memchr(loud + j, 0, n - j));
+      const size_t k = nextQuiet ? size_t(nextQuiet - loud) : n;
+      const float peak = peakOf(levels.data() + j, k - j);
+      if (!open) {
+        open = true;
+        region = {pos + int64_t(j), 0, peak};
+      } else {
+        region.peak = std::max(region.peak, peak);
+      }
+      region.end = pos + int64_t(k) - 1;
+      quiet = 0;
+      i = k;
     }
+    pos += got;
   }
   if (open) raw.push_back(region);
 
