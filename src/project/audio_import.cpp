@@ -1,5 +1,6 @@
 // How tracks enter the project: one audio file the user dropped or picked, or
 // the prepared rows of an import sheet.
+#include "core/audio_loaded.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/prefs.h"
@@ -172,6 +173,7 @@ void EditProject::importAudioFile(const QString& path) {
   track.peaks = computePeaks(pathOf(tracksFolder + copyName), peaksPerSecond);
   *context_.player.projectWorkStarted = true;
   sessionInUse_ = true;
+  audioLoadedSinceLaunch = true;
   const std::string id = track.id;
 
   tracks_.push_back(std::move(track));

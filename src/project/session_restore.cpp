@@ -1,6 +1,7 @@
 // The project folder's two files read back into the live project in a fixed
 // order, so that the setters' side effects happen once and consistently, and
 // the peaks of the restored tracks recomputed in the background.
+#include "core/audio_loaded.h"
 #include "core/json_lenient.h"
 #include "core/package_project_form.h"
 #include "platform/dispatch.h"
@@ -67,6 +68,7 @@ bool EditProject::restoreSession() {
     return false;
   }
   restoreDocuments(*documents);
+  audioLoadedSinceLaunch = true;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tlvd/delivery_stream.h"
 
 #include "analysis/opus_blob.h"
+#include "core/audio_loaded.h"
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/log_stats.h"
@@ -180,6 +181,7 @@ void TALVENDeliveryStream::start(const std::string& url, double position_s) {
     talvenLog(TALVENLogLevel::info, "Delivery-Stream: abgebrochen (RAM-Guard)");
     return;
   }
+  audioLoadedSinceLaunch = true;
   restoreMotion();
   routeBeds();
 
