@@ -50,6 +50,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireRigFX(windows);
   wireMixerWindows(windows);
   wireLiveTapWindow(windows);
+  registerSystemCheckWindow(windows);
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerStemWindows(windows);

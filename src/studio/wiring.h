@@ -32,6 +32,7 @@ class TALVENWindowRegistry;
 struct StudioModelServices;
 class TALVENDeliveryStream;
 struct StudioContentServices;
+class SystemCheckJob;
 
 // The player state's focus setter and position resend, and the streaming
 // session report's buffer and voice facts, reach the mixer.
@@ -131,6 +132,9 @@ void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> req
 void wireLiveInput(TALVENOutputEngine& output);
 // The live capture window "liveTap".
 void wireLiveTapWindow(TALVENWindowRegistry& windows);
+// The system check window "systemCheck", and the program's one check job it shows.
+void registerSystemCheckWindow(TALVENWindowRegistry& windows);
+SystemCheckJob& systemCheckJob();
 // The model of the output devices, kept up to date while the root lives.
 void giveOutputDeviceModel(QObject& root);
 // The keyboard shortcuts card.
