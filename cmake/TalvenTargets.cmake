@@ -93,8 +93,12 @@ function(talven_test folder)
                          TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
   endif()
   if(ARG_GL_TESTS)
+    set(plain_filter "-${ARG_GL_TESTS}")
+    if(ARG_SLOW_TESTS)
+      set(plain_filter "${plain_filter}:${ARG_SLOW_TESTS}")
+    endif()
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "-${ARG_GL_TESTS}" PROPERTIES LABELS ${folder})
+                         TEST_FILTER "${plain_filter}" PROPERTIES LABELS ${folder})
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "${ARG_GL_TESTS}" PROPERTIES LABELS ${folder}-gl)
   elseif(ARG_SLOW_TESTS)

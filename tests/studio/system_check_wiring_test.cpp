@@ -1,0 +1,80 @@
+// The system check window as the program registers it: the Help menu opens
+// "systemCheck" fresh; an audio file imported in this process raises the
+// restart banner and keeps the run off; and (slow) a whole check of the
+// running program on the JACK test server ends with a verdict and its report.
+#include "program_fixture.h"
+#include "support/jack_test_server.h"
+#include "support/scripted_dialogs.h"
+#include "syscheck/check_survey.h"
+#include "syscheck/system_check_job.h"
+#include "syscheck/system_check_model.h"
+#include "syscheck/system_check_view.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+SystemCheckView* openCheckWindow(RunningStudio& program) {
+  QAction* item = nullptr;
+  const QString title = talvenLocalized(QStringLiteral("check_title")) + QStringLiteral("…");
+  for (QAction* menu : program.app().menuBar()->actions())
+    if (menu->menu())
+      for (QAction* entry : menu->menu()->actions())
+        if (entry->text() == title) item = entry;
+  EXPECT_TRUE(item);
+  if (!item) return nullptr;
+  item->trigger();
+  TALVENSceneWindow* window = program.app().windows().window(QStringLiteral("systemCheck"));
+  EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  return window ? qobject_cast<SystemCheckView*>(window->content()) : nullptr;
+}
+
+TEST(SystemCheckWiring, TheHelpMenuOpensAFreshWindow) {
+  RunningStudio program;
+  SystemCheckView* view = openCheckWindow(program);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->width(), 520);
+  EXPECT_FALSE(view->model().running());
+  EXPECT_FALSE(view->model().res());
+  EXPECT_EQ(view->model().survey().rig, QStringLiteral("9.1.6"));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("restartBanner"))->isVisibleTo(view));
+}
+
+TEST(SystemCheckWiring, AnImportedFileAsksForARestart) {
+  RunningStudio program;
+  program.edit().importAudioFile(RunningStudio::toneFile("tone", 1.0, 440));
+  SystemCheckView* view = openCheckWindow(program);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("restartBanner"))->isVisibleTo(view));
+  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_company")), QStringLiteral("ACME"));
+  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_contact")), QStringLiteral("a@acme.example"));
+  EXPECT_FALSE(view->findChild<QPushButton*>(QStringLiteral("check_run"))->isEnabled());
+}
+
+TEST(SystemCheckSlow, AWholeCheckOfTheRunningProgramEndsWithAVerdict) {
+  testenv::PrivateJackServer server(48000);
+  ASSERT_TRUE(server.running());
+  RunningStudio program;
+  ScriptedDialogs::Script script;
+  const QString saved = QString::fromStdString(testenv::scratchFolder("system_check")) + QStringLiteral("/r.json");
+  script.alertAnswers = {0};
+  script.fileAnswers = {saved};
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  SystemCheckView* view = openCheckWindow(program);
+  ASSERT_TRUE(view);
+  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_company")), QStringLiteral("ACME"));
+  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_contact")), QStringLiteral("a@acme.example"));
+  QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("check_run")), Qt::LeftButton);
+  ASSERT_TRUE(systemCheckJob().running());
+  ASSERT_TRUE(testenv::processEventsUntil([] { return systemCheckJob().jsonPath().has_value(); }, 20 * 60'000));
+  const TALVENCheckResult& result = *systemCheckJob().res();
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.verdict == "PASS_1024" || result.verdict == "BELOW_1024") << result.verdict;
+  EXPECT_GT(result.byRender, 0);
+  EXPECT_EQ(testenv::commandOutput("jq -r .measured.verdict '" + saved.toStdString() + "'"), result.verdict + "\n");
+  setTalvenDialogs(nullptr);
+}
+
+}  // namespace
