@@ -566,6 +566,14 @@ shot_live_tap() {
     "$build/tests/live/test_live" --gtest_filter='LiveTapScreens.Pictures' >/dev/null
 }
 
+# The system check window: system-check.png (the survey with both banners),
+# system-check-running.png and system-check-result.png, each with its -de twin.
+shot_system_check() {
+  cmake --build "$build" --target test_syscheck
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/syscheck/test_syscheck" --gtest_filter='SystemCheckScreens.Pictures' >/dev/null
+}
+
 # One shot per line, so that windows added side by side do not touch the same line.
 shots=(
   shot_scene3d
@@ -622,6 +630,7 @@ shots=(
   shot_player_tab
   shot_rip
   shot_live_tap
+  shot_system_check
 )
 for shot in "${shots[@]}"; do "$shot"; done
 echo "screens in $out:"
