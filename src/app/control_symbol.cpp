@@ -18,6 +18,7 @@ constexpr SymbolSource controlSymbols[] = {
     {"wand.and.rays", "", ":/control_symbols/main/wand-and-rays.svg"},
     {"checkmark.circle.fill", "", ":/control_symbols/settings/checkmark-circle-fill.svg"},
     {"xmark.octagon.fill", "", ":/control_symbols/xmark-octagon-fill.svg"},
+    {"exclamationmark.octagon.fill", "", ":/control_symbols/exclamationmark-octagon-fill.svg"},
     // The hub cards.
     {"square.stack.3d.up", "", ":/control_symbols/hub/square-stack-3d-up.svg"},
     {"waveform.badge.magnifyingglass", "", ":/control_symbols/hub/waveform-badge-magnifyingglass.svg"},

@@ -2,7 +2,7 @@
 // The symbols of the shared controls ("xmark.circle", "hourglass",
 // "arrow.counterclockwise", "globe", "globe.fill", "magnifyingglass",
 // "circle.fill", "cube", "cube.fill", "wand.and.rays", "checkmark.circle.fill",
-// "xmark.octagon.fill") and the track rows' glyphs (see rowSymbol): the desktop
+// "xmark.octagon.fill", "exclamationmark.octagon.fill") and the track rows' glyphs (see rowSymbol): the desktop
 // theme's icon of the same meaning where one exists, else the program's own
 // drawing, in one colour. Main thread only.
 #include <QColor>
