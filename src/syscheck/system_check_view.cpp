@@ -1,6 +1,7 @@
 #include "syscheck/system_check_view.h"
 
 #include "app/control_symbol.h"
+#include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "syscheck/check_survey.h"
 #include "syscheck/system_check_model.h"
@@ -145,7 +146,8 @@ SystemCheckView::SystemCheckView(SystemCheckJob& job, QWidget* parent)
   connect(reveal_, &QPushButton::clicked, model_, &SystemCheckModel::reveal);
   connect(mail_, &QPushButton::clicked, model_, &SystemCheckModel::mail);
   connect(model_, &SystemCheckModel::changed, this, &SystemCheckView::refresh);
-  refresh();
+  // The texts are set in refresh, so a change of language refreshes the whole view.
+  followLanguage(*this, [this] { refresh(); });
 }
 
 QWidget* SystemCheckView::buildSurveyGrid() {
