@@ -3,6 +3,7 @@
 #include "core/alert_box.h"
 #include "core/items_open_panel.h"
 #include "core/localized_text.h"
+#include "core/text_trim.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -113,11 +114,5 @@ std::optional<QString> promptText(const QString& title, const QString& initial) 
   prompt.cancelButton = talvenLocalized(QStringLiteral("cancel"));
   const std::optional<QString> answer = talvenDialogs().runTextPrompt(prompt);
   if (!answer) return std::nullopt;
-  // Spaces and tabs only: a line break the user put in stays.
-  const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  qsizetype from = 0;
-  qsizetype to = answer->size();
-  while (from < to && blank(answer->at(from))) ++from;
-  while (to > from && blank(answer->at(to - 1))) --to;
-  return answer->mid(from, to - from);
+  return trimmedSpacesAndTabs(*answer);
 }

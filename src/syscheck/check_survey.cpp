@@ -1,5 +1,7 @@
 #include "syscheck/check_survey.h"
 
+#include "core/text_trim.h"
+
 const QStringList& rigChoices() {
   static const QStringList choices{"5.1.4", "7.1.4", "7.1.6", "9.1.6", "22.2", "other"};
   return choices;
@@ -28,14 +30,6 @@ const QStringList& slowStorageValues() {
 QString storageLabelKey(const QString& storage) { return QStringLiteral("sv_st_") + storage; }
 QString useCaseLabelKey(const QString& useCase) { return QStringLiteral("sv_uc_") + useCase; }
 QString timeframeLabelKey(const QString& timeframe) { return QStringLiteral("sv_tf_") + timeframe; }
-
-QString trimmedSpacesAndTabs(const QString& text) {
-  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.mid(begin, end - begin);
-}
 
 bool surveyRequiredFilled(const TALVENCheckSurvey& survey) {
   return !trimmedSpacesAndTabs(survey.company).isEmpty() && !trimmedSpacesAndTabs(survey.contact).isEmpty();

@@ -32,7 +32,5 @@ QString storageLabelKey(const QString& storage);
 QString useCaseLabelKey(const QString& useCase);
 QString timeframeLabelKey(const QString& timeframe);
 
-// Spaces and tabs removed at both ends; line breaks stay.
-QString trimmedSpacesAndTabs(const QString& text);
-// Company and e-mail both hold more than spaces and tabs.
+// Company and e-mail both hold more than spaces and tabs (line breaks count).
 bool surveyRequiredFilled(const TALVENCheckSurvey& survey);
