@@ -43,11 +43,13 @@ TALVENSystemCheckSteps runningSystemSteps() {
 
 }  // namespace
 
+SystemCheckJob::Hooks systemCheckHooks() {
+  return {runningSystemSteps, [] { return int(TALVENOutputEngine::shared().output().outputChannels()); }};
+}
+
 SystemCheckJob& systemCheckJob() {
   // Owned by the application, so a check outlives its window.
-  static SystemCheckJob* job = new SystemCheckJob(
-      {runningSystemSteps, [] { return int(TALVENOutputEngine::shared().output().outputChannels()); }},
-      QCoreApplication::instance());
+  static SystemCheckJob* job = new SystemCheckJob(systemCheckHooks(), QCoreApplication::instance());
   return *job;
 }
 

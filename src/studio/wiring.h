@@ -5,6 +5,7 @@
 // talven-studio calls wireProgram() once at start-up; a test calls only the
 // wire…() functions of the objects it uses. Main thread.
 #include "core/keyframe.h"
+#include "syscheck/system_check_job.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +33,6 @@ class TALVENWindowRegistry;
 struct StudioModelServices;
 class TALVENDeliveryStream;
 struct StudioContentServices;
-class SystemCheckJob;
 
 // The player state's focus setter and position resend, and the streaming
 // session report's buffer and voice facts, reach the mixer.
@@ -132,8 +132,10 @@ void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> req
 void wireLiveInput(TALVENOutputEngine& output);
 // The live capture window "liveTap".
 void wireLiveTapWindow(TALVENWindowRegistry& windows);
-// The system check window "systemCheck", and the program's one check job it shows.
+// The system check window "systemCheck", and the program's one check job it
+// shows, measuring the running system through these hooks.
 void registerSystemCheckWindow(TALVENWindowRegistry& windows);
+SystemCheckJob::Hooks systemCheckHooks();
 SystemCheckJob& systemCheckJob();
 // The model of the output devices, kept up to date while the root lives.
 void giveOutputDeviceModel(QObject& root);

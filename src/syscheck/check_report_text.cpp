@@ -18,7 +18,7 @@ QString decimals(double value, int places) { return QLocale::c().toString(value,
 }  // namespace
 
 QString checkReportText(const TALVENCheckResult& r, const TALVENCheckSurvey& s,
-                        const std::optional<QString>& jsonPath) {
+                        const std::optional<QString>& jsonURL) {
   const auto text = [](const std::string& value) { return QString::fromStdString(value); };
   const QString em = QStringLiteral(" \u2014 ");
   QString out;
@@ -76,9 +76,9 @@ QString checkReportText(const TALVENCheckResult& r, const TALVENCheckSurvey& s,
        (s.useCase == u"other" ? s.useCaseOther : talvenLocalized(useCaseLabelKey(s.useCase))));
   line(QStringLiteral("Timeframe:        ") + talvenLocalized(timeframeLabelKey(s.timeframe)));
 
-  if (jsonPath) {
+  if (jsonURL) {
     line({});
-    line(QStringLiteral("Attachment: ") + QFileInfo(*jsonPath).fileName() +
+    line(QStringLiteral("Attachment: ") + QFileInfo(*jsonURL).fileName() +
          QStringLiteral(" \u2014 please attach before sending."));
   }
   return out;
@@ -102,10 +102,10 @@ QUrl checkMailLink(const QString& subject, const QString& body) {
 }
 
 void mailCheckReport(const std::optional<TALVENCheckResult>& result, const TALVENCheckSurvey& survey,
-                     const std::optional<QString>& jsonPath) {
+                     const std::optional<QString>& jsonURL) {
   if (!result) return;
-  const QString body = checkReportText(*result, survey, jsonPath);
-  if (jsonPath) revealInFinder(*jsonPath);
+  const QString body = checkReportText(*result, survey, jsonURL);
+  if (jsonURL) revealInFinder(*jsonURL);
   const QUrl link = checkMailLink(checkMailSubject(survey), body);
   if (link.isValid()) openURLHook(link);
 }

@@ -13,7 +13,7 @@
 // labels, numbers in the C locale, storage, use and timeframe in the user's
 // language. With a saved JSON report it ends asking to attach that file.
 QString checkReportText(const TALVENCheckResult& result, const TALVENCheckSurvey& survey,
-                        const std::optional<QString>& jsonPath);
+                        const std::optional<QString>& jsonURL);
 
 // "TALVEN System Check — " and the company, "unknown" when it is empty.
 QString checkMailSubject(const TALVENCheckSurvey& survey);
@@ -28,4 +28,4 @@ QUrl checkMailLink(const QString& subject, const QString& body);
 // The mail button: reveals the saved JSON report in the file manager (when
 // there is one), then opens the mail link. Nothing without a result. Main thread.
 void mailCheckReport(const std::optional<TALVENCheckResult>& result, const TALVENCheckSurvey& survey,
-                     const std::optional<QString>& jsonPath);
+                     const std::optional<QString>& jsonURL);

@@ -22,7 +22,7 @@ bool SystemCheckJob::start(const TALVENCheckSurvey& survey) {
 
   running_ = true;
   res_.reset();
-  jsonPath_.reset();
+  jsonURL_.reset();
   Q_EMIT changed();
 
   QPointer<SystemCheckJob> self(this);
@@ -52,6 +52,6 @@ void SystemCheckJob::finish(const TALVENCheckResult& result, const TALVENCheckSu
   res_ = result;
   running_ = false;
   Q_EMIT changed();
-  jsonPath_ = saveSystemCheckJSON(result, survey);
+  jsonURL_ = saveSystemCheckJSON(result, survey);
   Q_EMIT changed();
 }

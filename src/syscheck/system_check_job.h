@@ -30,7 +30,7 @@ class SystemCheckJob : public QObject {
   double pct() const { return pct_; }
   const QString& phase() const { return phase_; }
   const std::optional<TALVENCheckResult>& res() const { return res_; }
-  const std::optional<QString>& jsonPath() const { return jsonPath_; }
+  const std::optional<QString>& jsonURL() const { return jsonURL_; }
 
   // Asks to start (the alert names the output's channels); on "start" clears
   // the last result and report, runs the check with this survey and, when it
@@ -50,5 +50,5 @@ class SystemCheckJob : public QObject {
   double pct_ = 0;
   QString phase_;
   std::optional<TALVENCheckResult> res_;
-  std::optional<QString> jsonPath_;
+  std::optional<QString> jsonURL_;
 };

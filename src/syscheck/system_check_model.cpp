@@ -13,7 +13,7 @@ bool SystemCheckModel::running() const { return job_.running(); }
 double SystemCheckModel::pct() const { return job_.pct(); }
 const QString& SystemCheckModel::phase() const { return job_.phase(); }
 const std::optional<TALVENCheckResult>& SystemCheckModel::res() const { return job_.res(); }
-const std::optional<QString>& SystemCheckModel::jsonPath() const { return job_.jsonPath(); }
+const std::optional<QString>& SystemCheckModel::jsonURL() const { return job_.jsonURL(); }
 
 void SystemCheckModel::setSurvey(const TALVENCheckSurvey& survey) {
   survey_ = survey;
@@ -31,7 +31,7 @@ void SystemCheckModel::startSystemCheck() {
 }
 
 void SystemCheckModel::reveal() const {
-  if (jsonPath()) revealInFinder(*jsonPath());
+  if (jsonURL()) revealInFinder(*jsonURL());
 }
 
-void SystemCheckModel::mail() const { mailCheckReport(res(), survey_, jsonPath()); }
+void SystemCheckModel::mail() const { mailCheckReport(res(), survey_, jsonURL()); }

@@ -23,7 +23,7 @@ class SystemCheckModel : public QObject {
   double pct() const;
   const QString& phase() const;
   const std::optional<TALVENCheckResult>& res() const;
-  const std::optional<QString>& jsonPath() const;
+  const std::optional<QString>& jsonURL() const;
   const TALVENCheckSurvey& survey() const { return survey_; }
 
   // Replaces the survey (each text field and picker writes through here).

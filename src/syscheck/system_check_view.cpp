@@ -321,6 +321,6 @@ void SystemCheckView::refresh() {
   reveal_->setText(text("check_reveal"));
   mail_->setText(text("check_mail"));
   run_->setEnabled(m.canRun());
-  reveal_->setVisible(res && m.jsonPath());
+  reveal_->setVisible(res && m.jsonURL());
   mail_->setVisible(res.has_value());
 }

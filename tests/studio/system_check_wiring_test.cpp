@@ -5,14 +5,19 @@
 #include "program_fixture.h"
 #include "support/jack_test_server.h"
 #include "support/scripted_dialogs.h"
+#include "syscheck/check_files.h"
 #include "syscheck/check_survey.h"
 #include "syscheck/system_check_job.h"
 #include "syscheck/system_check_model.h"
 #include "syscheck/system_check_view.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,28 +58,48 @@ TEST(SystemCheckWiring, AnImportedFileAsksForARestart) {
   EXPECT_FALSE(view->findChild<QPushButton*>(QStringLiteral("check_run"))->isEnabled());
 }
 
+// The program's own measurements on the JACK test server, its render probe on
+// the shared mixer and output included; only the disk and the package reader
+// are measured with a few megabytes instead of gigabytes, in the check's own
+// folder, which the check leaves empty.
 TEST(SystemCheckSlow, AWholeCheckOfTheRunningProgramEndsWithAVerdict) {
   testenv::PrivateJackServer server(48000);
   ASSERT_TRUE(server.running());
   RunningStudio program;
+  SystemCheckJob::Hooks hooks = systemCheckHooks();
+  hooks.steps = [running = hooks.steps] {
+    TALVENSystemCheckSteps steps = running();
+    steps.disk = [](const std::function<void(double)>& progress) {
+      TALVENDiskCheckSetup small;
+      small.chunkBytes = int64_t(4) << 20;
+      return diskReadTest(progress, 0.016, small);
+    };
+    steps.feed = [](int64_t cap, const std::function<void(int64_t, double)>& progress) {
+      return feedLadder(std::min<int64_t>(cap, 2048), progress, 0.25, {});
+    };
+    return steps;
+  };
+  SystemCheckJob job(hooks);
   ScriptedDialogs::Script script;
   const QString saved = QString::fromStdString(testenv::scratchFolder("system_check")) + QStringLiteral("/r.json");
   script.alertAnswers = {0};
   script.fileAnswers = {saved};
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  SystemCheckView* view = openCheckWindow(program);
-  ASSERT_TRUE(view);
-  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_company")), QStringLiteral("ACME"));
-  QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("sv_contact")), QStringLiteral("a@acme.example"));
-  QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("check_run")), Qt::LeftButton);
-  ASSERT_TRUE(systemCheckJob().running());
-  ASSERT_TRUE(testenv::processEventsUntil([] { return systemCheckJob().jsonPath().has_value(); }, 20 * 60'000));
-  const TALVENCheckResult& result = *systemCheckJob().res();
+  TALVENCheckSurvey survey;
+  survey.company = QStringLiteral("ACME");
+  survey.contact = QStringLiteral("a@acme.example");
+  ASSERT_TRUE(job.start(survey));
+  ASSERT_TRUE(testenv::processEventsUntil([&job] { return !job.running(); }, 10 * 60'000));
+  setTalvenDialogs(nullptr);
+
+  const TALVENCheckResult& result = *job.res();
   EXPECT_EQ(result.error, "");
   EXPECT_TRUE(result.verdict == "PASS_1024" || result.verdict == "BELOW_1024") << result.verdict;
-  EXPECT_GT(result.byRender, 0);
+  EXPECT_GT(result.byRender, 0) << result.probeReason;
+  ASSERT_TRUE(job.jsonURL() && *job.jsonURL() == saved);
   EXPECT_EQ(testenv::commandOutput("jq -r .measured.verdict '" + saved.toStdString() + "'"), result.verdict + "\n");
-  setTalvenDialogs(nullptr);
+  EXPECT_TRUE(QDir(QString::fromStdString(*systemCheckFolder())).isEmpty());
+  QFile::remove(saved);
 }
 
 }  // namespace

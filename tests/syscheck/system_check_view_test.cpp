@@ -220,7 +220,7 @@ TEST_F(SystemCheckView_, WholeRunShowsProgressResultAndTheSavedReport) {
   EXPECT_FALSE(shown(view, "check_mail"));
 
   bench.release(3);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return view.model().jsonPath().has_value(); }, 10000));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return view.model().jsonURL().has_value(); }, 10000));
   EXPECT_FALSE(shown(view, "progress"));
   EXPECT_TRUE(shown(view, "result"));
   EXPECT_EQ(labelText(view, "value_check_model"), QStringLiteral("Board X1"));
@@ -297,9 +297,9 @@ TEST_F(SystemCheckView_, CheckOutlivesItsWindow) {
   EXPECT_TRUE(shown(second, "progress"));
   EXPECT_FALSE(part<QPushButton>(second, "check_run")->isEnabled());
   bench.release(3);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return second.model().jsonPath().has_value(); }, 10000));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return second.model().jsonURL().has_value(); }, 10000));
   EXPECT_EQ(dialogs.savePanelsShown.size(), 1u);
-  EXPECT_EQ(*second.model().jsonPath(), saved);
+  EXPECT_EQ(*second.model().jsonURL(), saved);
   EXPECT_TRUE(shown(second, "result"));
   EXPECT_TRUE(shown(second, "check_reveal"));
 }
