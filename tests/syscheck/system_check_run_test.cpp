@@ -3,6 +3,8 @@
 // failed disk test.
 #include "syscheck/system_check_run.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +60,7 @@ TALVENSystemCheckSteps fakeSteps(Fakes& fakes, uint64_t memory) {
 std::vector<std::string> recorded(const std::vector<TALVENCheckPhase>& phases) {
   std::vector<std::string> lines;
   for (const TALVENCheckPhase& p : phases)
-    lines.push_back(p.key + " " + std::to_string(p.count) + " " + std::to_string(p.fraction));
+    lines.push_back(p.key + " " + std::to_string(p.count) + " " + testenv::fixedText(p.fraction, 6));
   return lines;
 }
 
