@@ -106,18 +106,20 @@ TEST(CheckReportText, WithoutASavedReportItEndsAtTheTimeframe) {
 }
 
 TEST(CheckReportText, GermanChangesOnlyStorageUseAndTimeframe) {
-  const QString english = [] {
+  TALVENCheckSurvey survey = sampleSurvey();
+  survey.storage = QStringLiteral("net10");  // "USB" reads the same in both languages
+  const QString english = [&survey] {
     const testenv::BundleLanguage language(QStringLiteral("en"));
-    return checkReportText(sampleResult(), sampleSurvey(), savedReport);
+    return checkReportText(sampleResult(), survey, savedReport);
   }();
   const testenv::BundleLanguage german(QStringLiteral("de"));
-  const QStringList de = checkReportText(sampleResult(), sampleSurvey(), savedReport).split(u'\n');
+  const QStringList de = checkReportText(sampleResult(), survey, savedReport).split(u'\n');
   const QStringList en = english.split(u'\n');
   ASSERT_EQ(de.size(), en.size());
   QStringList changed;
   for (qsizetype i = 0; i < en.size(); ++i)
     if (de[i] != en[i]) changed << de[i];
-  EXPECT_EQ(changed, (QStringList{QStringLiteral("Storage:          USB"),
+  EXPECT_EQ(changed, (QStringList{QStringLiteral("Storage:          Netzwerk 10 GbE"),
                                   QStringLiteral("Primary use:      Postproduktion"),
                                   QStringLiteral("Timeframe:        In 6 Monaten")}));
 }

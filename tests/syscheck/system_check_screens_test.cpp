@@ -59,6 +59,12 @@ TEST(SystemCheckScreens, Pictures) {
                         [] { return 16; }});
     SystemCheckView view(job);
     view.show();
+    // Fitted to its content, as the program's window is.
+    const auto shot = [&view, &suffix](const QString& name) {
+      QCoreApplication::processEvents();
+      view.adjustSize();
+      testenv::saveScreen(view, name + suffix);
+    };
     QTest::keyClicks(view.findChild<QLineEdit*>(QStringLiteral("sv_company")), QStringLiteral("Klangraum GmbH"));
     QTest::keyClicks(view.findChild<QLineEdit*>(QStringLiteral("sv_contact")), QStringLiteral("eva@klangraum.example"));
     auto* storage = view.findChild<QComboBox*>(QStringLiteral("sv_storage"));
@@ -66,7 +72,7 @@ TEST(SystemCheckScreens, Pictures) {
     // The restart banner as a process that has loaded audio shows it.
     audioLoadedSinceLaunch = true;
     view.model().setSurvey(view.model().survey());
-    testenv::saveScreen(view, QStringLiteral("system-check") + suffix);
+    shot(QStringLiteral("system-check"));
     audioLoadedSinceLaunch = false;
     for (int i = 0; i < 3; ++i) QTest::keyClick(storage, Qt::Key_Up);
 
@@ -74,10 +80,10 @@ TEST(SystemCheckScreens, Pictures) {
     dialogs.fileAnswers = {std::nullopt};
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("check_run")), Qt::LeftButton);
     ASSERT_TRUE(testenv::processEventsUntil([&] { return view.model().pct() > 0.1; }, 10000));
-    testenv::saveScreen(view, QStringLiteral("system-check-running") + suffix);
+    shot(QStringLiteral("system-check-running"));
     go = true;
     ASSERT_TRUE(testenv::processEventsUntil([&] { return !job.running() && dialogs.fileAnswers.empty(); }, 10000));
-    testenv::saveScreen(view, QStringLiteral("system-check-result") + suffix);
+    shot(QStringLiteral("system-check-result"));
   }
   setTalvenDialogs(nullptr);
 }
