@@ -150,6 +150,11 @@ SystemCheckView::SystemCheckView(SystemCheckJob& job, QWidget* parent)
   followLanguage(*this, [this] { refresh(); });
 }
 
+QSize SystemCheckView::sizeHint() const {
+  const int height = heightForWidth(width());
+  return height > 0 ? QSize(width(), height) : QWidget::sizeHint();
+}
+
 QWidget* SystemCheckView::buildSurveyGrid() {
   auto* grid = new QWidget;
   auto* layout = new QGridLayout(grid);

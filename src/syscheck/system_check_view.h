@@ -30,6 +30,9 @@ class SystemCheckView : public QWidget {
   explicit SystemCheckView(SystemCheckJob& job, QWidget* parent = nullptr);
 
   SystemCheckModel& model() const { return *model_; }
+  // The height the content needs at its fixed width, wrapped texts included,
+  // so that a window fitted to it gives no row more room than it needs.
+  QSize sizeHint() const override;
 
  private:
   QWidget* buildSurveyGrid();

@@ -4,6 +4,8 @@
 #include "syscheck/system_check_model.h"
 #include "syscheck/system_check_view.h"
 
+#include "app/scene_window.h"
+#include "app/window_scene.h"
 #include "core/audio_loaded.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
@@ -57,14 +59,12 @@ TEST(SystemCheckScreens, Pictures) {
                           return steps;
                         },
                         [] { return 16; }});
-    SystemCheckView view(job);
-    view.show();
-    // Fitted to its content, as the program's window is.
-    const auto shot = [&view, &suffix](const QString& name) {
-      QCoreApplication::processEvents();
-      view.adjustSize();
-      testenv::saveScreen(view, name + suffix);
-    };
+    // In the program's window for "systemCheck", which fits its content.
+    auto* content = new SystemCheckView(job);
+    SystemCheckView& view = *content;
+    TALVENSceneWindow window(*windowScene(QStringLiteral("systemCheck")), content);
+    window.show();
+    const auto shot = [&window, &suffix](const QString& name) { testenv::saveScreen(window, name + suffix); };
     QTest::keyClicks(view.findChild<QLineEdit*>(QStringLiteral("sv_company")), QStringLiteral("Klangraum GmbH"));
     QTest::keyClicks(view.findChild<QLineEdit*>(QStringLiteral("sv_contact")), QStringLiteral("eva@klangraum.example"));
     auto* storage = view.findChild<QComboBox*>(QStringLiteral("sv_storage"));
