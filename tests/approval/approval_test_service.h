@@ -94,9 +94,12 @@ class TestService {
     const QString portFile = stem + ".port";
     answer({Answer{}});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("python3", {QString::fromStdString(testenv::sourceFile("tests/approval/approval_service.py")),
+    // -S: no site packages to look through, so the interpreter starts sooner.
+    process_.start("python3", {"-S", QString::fromStdString(testenv::sourceFile("tests/approval/approval_service.py")),
                                cert_, key, script_, log_, portFile});
-    EXPECT_TRUE(testenv::processEventsUntil([&] { return QFile::exists(portFile); }, 30000));
+    // A loaded machine can take long to start an interpreter; this waits for
+    // the service to listen and asserts nothing about the time.
+    EXPECT_TRUE(testenv::processEventsUntil([&] { return QFile::exists(portFile); }, 180000));
     QFile port(portFile);
     if (port.open(QIODevice::ReadOnly)) base_ = "https://127.0.0.1:" + QString::fromUtf8(port.readAll());
   }
