@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     jack_connect(wiring, outputs[c].c_str(), (std::string(kRecorder) + ":in_" + std::to_string(c + 1)).c_str());
   jack_client_close(wiring);
 
+  // In real time: the player streams its file at its own pace.
+  recorder.freewheel = false;
   recorder.safetyLimit = std::chrono::duration_cast<std::chrono::seconds>(
       std::max(limit - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(std::chrono::seconds(1))));
   const auto planes = recorder.record(kFrames);

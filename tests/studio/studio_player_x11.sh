@@ -17,8 +17,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/dev/null; exit 1; }
 [[ -n ${TALVEN_JACK_SERVER:-} ]] || fail "no JACK test server (run through scripts/test.sh)"
 export JACK_DEFAULT_SERVER=$TALVEN_JACK_SERVER
-# The listener's recording runs the server in freewheel: no other test may be
-# on the server meanwhile (the lock the JACK tests share).
+# The listener records in real time, but the other JACK tests run the server in
+# freewheel: none may be on the server meanwhile (the lock they share).
 exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
 flock "$jack_lock"
 

@@ -3,9 +3,10 @@
 // device tests against the server of scripts/test.sh. Because it has input
 // ports, audio APIs list it as an output device with that many channels.
 //
-// A recording runs with the server in freewheel mode: the server then runs its
-// cycles back to back and waits for every client to finish each one, so a busy
-// machine slows the recording down but never drops a block. When freewheel ends
+// A recording runs with the server in freewheel mode unless told otherwise:
+// the server then runs its cycles back to back and waits for every client to
+// finish each one, so a busy machine slows the recording down but never drops
+// a block. When freewheel ends
 // the server puts back the connections it had when freewheel began, so the
 // producer must be connected before record() and stay so until it returns.
 // Header only; the including test links libjack.
@@ -58,6 +59,10 @@ class JackRecorder {
   // for a wedged server, not a measurement. Long recordings on a busy machine
   // raise it.
   std::chrono::seconds safetyLimit{60};
+  // Whether record() runs the server in freewheel. A judge that only asks
+  // whether a program is heard records in real time instead: a player that
+  // streams from disk at its own pace cannot keep up with freewheel.
+  bool freewheel = true;
   uint32_t period() const { return client_ ? jack_get_buffer_size(client_) : 0; }
 
   // Records `frames` frames, starting with the first block in which any input
@@ -66,7 +71,7 @@ class JackRecorder {
   // when freewheel could not start or the frames did not arrive within a
   // safety limit (not a measurement).
   std::optional<Planes> record(size_t frames, const std::function<void()>& begin = {}, const Cue& cue = {}) {
-    if (!client_ || jack_set_freewheel(client_, 1) != 0) return std::nullopt;
+    if (!client_ || (freewheel && jack_set_freewheel(client_, 1) != 0)) return std::nullopt;
     recorded_.assign(ports_.size(), std::vector<float>(frames));
     frames_.store(0, std::memory_order_relaxed);
     holdAt_.store(cue.action ? cue.frame : kNever, std::memory_order_relaxed);
@@ -82,7 +87,7 @@ class JackRecorder {
     listening_.store(false);
     holdAt_.store(kNever, std::memory_order_release);
     while (inCycle_.load()) std::this_thread::yield();  // the recording is ours from here
-    jack_set_freewheel(client_, 0);
+    if (freewheel) jack_set_freewheel(client_, 0);
     if (!arrived) return std::nullopt;
     return std::move(recorded_);
   }
