@@ -30,8 +30,16 @@ const QColor kOrange = QColor::fromRgb(255, 149, 0);
 
 QString text(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
 
+// Secondary text: the window's text colour moved a third of the way to its
+// ground, which still reads at well over 4.5:1 (the desktop's placeholder grey
+// does not).
 QLabel* secondary(QLabel* label) {
-  label->setForegroundRole(QPalette::PlaceholderText);
+  QPalette palette = label->palette();
+  const QColor text = palette.color(QPalette::WindowText), ground = palette.color(QPalette::Window);
+  const auto mix = [](int a, int b) { return (2 * a + b) / 3; };
+  palette.setColor(QPalette::WindowText,
+                   QColor(mix(text.red(), ground.red()), mix(text.green(), ground.green()), mix(text.blue(), ground.blue())));
+  label->setPalette(palette);
   return label;
 }
 
@@ -210,8 +218,9 @@ QFrame* SystemCheckView::buildBanner(const QString& name, const QColor& colour, 
   auto* banner = new QFrame;
   banner->setObjectName(name);
   const QColor fill(colour.red(), colour.green(), colour.blue(), int(std::lround(0.12 * 255)));
-  banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; } QLabel { color: %3; }")
-                            .arg(name, fill.name(QColor::HexArgb), colour.name()));
+  // The symbol carries the colour; the text keeps the window's own, which reads on the tint.
+  banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
+                            .arg(name, fill.name(QColor::HexArgb)));
   auto* row = new QHBoxLayout(banner);
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(8);
