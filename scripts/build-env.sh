@@ -1,6 +1,9 @@
 # Sourced by the scripts: compiler cache settings shared by every build, so that a
 # fresh clone in another folder reuses the cache of earlier builds.
-export CCACHE_BASEDIR="$top"
+# The checkout's own folder, also when sourced by hand from a shell that has no
+# $top: without a base folder the cache keys hold absolute paths, and no other
+# checkout ever hits them.
+export CCACHE_BASEDIR="${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 export CCACHE_NOHASHDIR=true
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/talven-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
