@@ -153,31 +153,15 @@ QWidget* CodecCheckView::buildPresetRow() {
 QWidget* CodecCheckView::buildResults() {
   results_ = new QWidget(this);
   results_->setObjectName(QStringLiteral("results"));
-  auto* column = new QVBoxLayout(results_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   std::vector<ToolTableColumn> columns;
   for (const CodecCheckColumn& each : codecCheckColumns)
     columns.push_back({QLatin1String(each.key), double(each.width), each.trailing ? Qt::AlignRight : Qt::AlignLeft});
-  column->addWidget(new ToolTableHeader(std::move(columns), 10, results_, 3));
-  list_ = new QListWidget(results_);
-  list_->setObjectName(QStringLiteral("resultList"));
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = toolResultTable(*results_, std::move(columns), 3, QStringLiteral("resultList"));
   list_->setMinimumHeight(kListMinimumHeight);
-  keepStyled(*list_, [this] {
-    QPalette palette = list_->palette();
-    palette.setColor(QPalette::Base, themeColor(QStringLiteral("base")));
-    palette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
-    palette.setColor(QPalette::HighlightedText, themeColor(QStringLiteral("textPrimary")));
-    list_->setPalette(palette);
-  });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     const QList<QListWidgetItem*> chosen = list_->selectedItems();
     if (!chosen.isEmpty()) model_->setSelected(chosen.front()->data(kIdRole).toString().toStdString());
   });
-  column->addWidget(list_);
   return results_;
 }
 

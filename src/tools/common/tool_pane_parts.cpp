@@ -10,10 +10,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -202,3 +204,36 @@ void ToolStatusLine::showJob(const QString& text, double fraction) {
 QString ToolStatusLine::text() const { return text_->text(); }
 
 int ToolStatusLine::progress() const { return bar_ ? bar_->value() : -1; }
+
+QListWidget* toolResultList(const QString& name, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  keepStyled(*list, [list] {
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, themeColor(QStringLiteral("base")));
+    palette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
+    palette.setColor(QPalette::HighlightedText, themeColor(QStringLiteral("textPrimary")));
+    list->setPalette(palette);
+  });
+  return list;
+}
+
+QListWidget* toolResultTable(QWidget& box, std::vector<ToolTableColumn> columns, int inset, const QString& listName) {
+  auto* column = new QVBoxLayout(&box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new ToolTableHeader(std::move(columns), 10, &box, inset));
+  QListWidget* list = toolResultList(listName, &box);
+  column->addWidget(list, 1);
+  return list;
+}
+
+std::optional<QUuid> toolSelectedId(const QListWidget& list) {
+  const QList<QListWidgetItem*> chosen = list.selectedItems();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QUuid(chosen.front()->data(Qt::UserRole).toString());
+}

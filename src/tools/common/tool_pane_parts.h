@@ -12,10 +12,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
+class QListWidget;
 class QProgressBar;
+class QUuid;
 class QPushButton;
 class QVBoxLayout;
 
@@ -130,6 +133,17 @@ class ToolTableHeader : public QWidget {
   int points_;
   int inset_;
 };
+
+// A results list below a table header: frameless on the pane's "base", one
+// row selectable, the selected row on "accent" at 0.22 in the primary text
+// colour, scrolled by pixel and never sideways.
+QListWidget* toolResultList(const QString& name, QWidget* parent);
+// Lays out a results table in the box: the header row (each title inset as
+// given) over a results list named as given, which takes the rest of the box.
+QListWidget* toolResultTable(QWidget& box, std::vector<ToolTableColumn> columns, int inset, const QString& listName);
+// The id of the selected row of a results list, kept in the row's item as text
+// under Qt::UserRole; none while no row is selected.
+std::optional<QUuid> toolSelectedId(const QListWidget& list);
 
 // The running job's text (11 pt monospaced, "textDim") over its progress out
 // of 1 (the bar left out where the pane shows none); hidden while the text is empty.

@@ -263,33 +263,16 @@ QWidget* SlicerView::buildSettings() {
 QWidget* SlicerView::buildTable() {
   tableBox_ = new QWidget(this);
   tableBox_->setObjectName(QStringLiteral("table"));
-  auto* column = new QVBoxLayout(tableBox_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ToolTableHeader({{QStringLiteral("sl_col_source"), kSourceWidth, Qt::AlignLeft | Qt::AlignVCenter},
-                                         {QStringLiteral("sl_col_len"), kLengthWidth, Qt::AlignRight | Qt::AlignVCenter},
-                                         {QStringLiteral("sl_col_cuts"), kCutsWidth, Qt::AlignRight | Qt::AlignVCenter},
-                                         {QStringLiteral("sl_col_span"), 0, Qt::AlignLeft | Qt::AlignVCenter}},
-                                        10, tableBox_, 4));
-  list_ = new QListWidget(tableBox_);
-  list_->setObjectName(QStringLiteral("slicerJobs"));
+  list_ = toolResultTable(*tableBox_,
+                          {{QStringLiteral("sl_col_source"), kSourceWidth, Qt::AlignLeft | Qt::AlignVCenter},
+                           {QStringLiteral("sl_col_len"), kLengthWidth, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("sl_col_cuts"), kCutsWidth, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("sl_col_span"), 0, Qt::AlignLeft | Qt::AlignVCenter}},
+                          4, QStringLiteral("slicerJobs"));
   list_->setMinimumHeight(kTableMinimumHeight);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  keepStyled(*list_, [this] {
-    QPalette palette = list_->palette();
-    palette.setColor(QPalette::Base, themeColor(QStringLiteral("base")));
-    palette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
-    palette.setColor(QPalette::HighlightedText, themeColor(QStringLiteral("textPrimary")));
-    list_->setPalette(palette);
-  });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-    const QList<QListWidgetItem*> chosen = list_->selectedItems();
-    model_->setSel(chosen.isEmpty() ? std::nullopt : std::optional<QUuid>(QUuid(chosen.front()->data(kIdRole).toString())));
+    model_->setSel(toolSelectedId(*list_));
   });
-  column->addWidget(list_, 1);
   return tableBox_;
 }
 

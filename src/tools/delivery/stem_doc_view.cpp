@@ -38,24 +38,6 @@ constexpr int kIdRole = Qt::UserRole;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// A list on the pane's own background; the selected row on "accent" at 0.22.
-QListWidget* plainList(const QString& name, QWidget* parent) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(name);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setFrameShape(QFrame::NoFrame);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  keepStyled(*list, [list] {
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, themeColor(QStringLiteral("base")));
-    palette.setColor(QPalette::Highlight, withOpacity(themeColor(QStringLiteral("accent")), 0.22));
-    palette.setColor(QPalette::HighlightedText, themeColor(QStringLiteral("textPrimary")));
-    list->setPalette(palette);
-  });
-  return list;
-}
-
 QWidget* section(QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setMinimumHeight(kSectionMinimumHeight);
@@ -102,12 +84,6 @@ void choose(QComboBox& picker, double value) {
     const QSignalBlocker quiet(&picker);
     picker.setCurrentIndex(index);
   }
-}
-
-std::optional<QUuid> selectedId(const QListWidget& list) {
-  const QList<QListWidgetItem*> chosen = list.selectedItems();
-  if (chosen.isEmpty()) return std::nullopt;
-  return QUuid(chosen.front()->data(kIdRole).toString());
 }
 
 void addRow(QListWidget& list, const QUuid& id, QWidget* row) {
@@ -160,9 +136,9 @@ QWidget* StemDocView::fileSection() {
     columns.push_back({QLatin1String(column.key), static_cast<double>(column.width),
                        (column.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, column.verbatim});
   box->layout()->addWidget(new ToolTableHeader(std::move(columns), 10, box, 3));
-  fileList_ = plainList(QStringLiteral("stemDocFiles"), box);
+  fileList_ = toolResultList(QStringLiteral("stemDocFiles"), box);
   fileList_->installEventFilter(this);
-  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] { model_->setSelFile(selectedId(*fileList_)); });
+  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] { model_->setSelFile(toolSelectedId(*fileList_)); });
   box->layout()->addWidget(fileList_);
   return box;
 }
@@ -196,8 +172,8 @@ QWidget* StemDocView::findingsSection() {
     divider->setPalette(palette);
   });
   box->layout()->addWidget(divider);
-  findList_ = plainList(QStringLiteral("stemDocFindings"), box);
-  connect(findList_, &QListWidget::itemSelectionChanged, this, [this] { model_->setSelFind(selectedId(*findList_)); });
+  findList_ = toolResultList(QStringLiteral("stemDocFindings"), box);
+  connect(findList_, &QListWidget::itemSelectionChanged, this, [this] { model_->setSelFind(toolSelectedId(*findList_)); });
   box->layout()->addWidget(findList_);
   return box;
 }
