@@ -3,13 +3,13 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
+#include "motion/pattern_strip.h"
 #include "project/dist_preset_library.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 
 namespace {
 
@@ -54,30 +54,18 @@ TALVENVibeBar::TALVENVibeBar(ApplyAction onApply, QWidget* parent) : QWidget(par
   setTextColour(title, white(0.5));
   row->addWidget(title, 0, Qt::AlignVCenter);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("vibeScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* strip = new QWidget;
-  strip->setAutoFillBackground(false);
-  auto* buttons = new QHBoxLayout(strip);
-  buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->setSpacing(6);
+  // The wheel scrolls the row sideways, so a mouse reaches the presets beyond the window's edge.
+  auto* strip = new ChipStrip(6, this);
+  strip->setObjectName(QStringLiteral("vibeScroll"));
   for (const TALVENDistPreset& preset : allDistPresets()) {
-    auto* button = new TALVENVibeButton(QString::fromStdString(preset.name), strip);
+    auto* button = new TALVENVibeButton(QString::fromStdString(preset.name), strip->widget());
     button->setObjectName(QString::fromStdString(preset.id));
     connect(button, &QAbstractButton::clicked, this, [onApply, preset] {
       if (onApply) onApply(preset);
     });
-    buttons->addWidget(button);
+    strip->addChip(button);
   }
-  buttons->addStretch(1);
-  scroll->setWidget(strip);
-  scroll->setFixedHeight(strip->sizeHint().height());
-  row->addWidget(scroll, 1);
+  row->addWidget(strip, 1);
 }
 
 void TALVENVibeBar::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), withOpacity(Qt::white, 0.03)); }

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line strip of buttons, one per role distribution preset: the label
 // "vibe.title", then the presets in list order (built-ins first, then the
-// user's, read when the bar is built) in a horizontal scroll without bars.
+// user's, read when the bar is built) in a horizontal scroll without bars
+// that the wheel scrolls sideways.
 // Pressing a button hands that preset to the owner; the bar changes nothing
 // itself. Two user presets that share an id each get a button. Main thread.
 #include <QAbstractButton>

@@ -1,15 +1,19 @@
 // The vibe bar: the built-in presets in order with an empty presets folder,
 // user presets after them (one reusing a built-in id left out, two sharing an
-// id both shown), and one press handing over the whole preset once.
+// id both shown), one press handing over the whole preset once, and the wheel
+// scrolling the row sideways.
 #include "lift/vibe_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "project/dist_preset_library.h"
 #include "support/strings_bundle.h"
@@ -58,6 +62,16 @@ TEST(VibeBar, BuiltInsThenUserPresetsAndOnePressAppliesOnce) {
   QTest::mouseClick(second, Qt::LeftButton);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], builtInDistPresets()[1]);
+  // The wheel turned over the row scrolls it sideways, towards the presets past the edge.
+  auto* strip = bar.findChild<QScrollArea*>(QStringLiteral("vibeScroll"));
+  ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0);
+  ASSERT_EQ(strip->horizontalScrollBar()->value(), 0);
+  const QPointF inside(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+  QWheelEvent wheel(inside, strip->viewport()->mapToGlobal(inside), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(strip->viewport(), &wheel);
+  EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+
   for (TALVENVibeButton* button : bar.findChildren<TALVENVibeButton*>())
     if (button->text() == QStringLiteral("Room")) {
       bar.findChild<QScrollArea*>()->ensureWidgetVisible(button);
