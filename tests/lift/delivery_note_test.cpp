@@ -119,7 +119,7 @@ TLVLiftExportJob job(const std::string& dir, std::vector<std::string> targets, b
   j.folder = dir;
   j.scene.elements.resize(1);
   j.measuredLUFS = -20;
-  j.measuredTruePeakDB = -4;
+  j.measuredTruePeakDB = -3;
   j.facts = {3, 10, 0};
   return j;
 }
@@ -134,9 +134,10 @@ TEST(LiftExport, TwoTargetsInBothFormatsWriteFourMastersAndNotesInQuarters) {
                                              });
   EXPECT_EQ(end.written, 4);
   EXPECT_TRUE(end.failed.empty());
-  // atmos: trim 2, peak 2 − 4 − (−1) < 0 → safe 0; apple: trim 4, 4 − 4 + 1 = 1 → the ADM file 1 dB lower.
+  // atmos: trim 2, peak 2 − 3 − (−1) = 0 → safe 0; apple: trim 4, 4 − 3 + 1 = 2 → the ADM file 2 dB lower,
+  // the package with the whole trim.
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"lift_atmos_-18LUFS.wav 2.0", "lift_atmos_-18LUFS.tlv 1.2589",
-                                                  "lift_apple_-16LUFS.wav 3.0", "lift_apple_-16LUFS.tlv 1.5849"}));
+                                                  "lift_apple_-16LUFS.wav 2.0", "lift_apple_-16LUFS.tlv 1.5849"}));
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "lift_atmos_-18LUFS.wav 0.000", "lift_atmos_-18LUFS.wav 0.125", "lift_atmos_-18LUFS.wav 0.250",
                       "lift_atmos_-18LUFS.tlv 0.250", "lift_apple_-16LUFS.wav 0.500", "lift_apple_-16LUFS.wav 0.625",
@@ -145,7 +146,7 @@ TEST(LiftExport, TwoTargetsInBothFormatsWriteFourMastersAndNotesInQuarters) {
                            "lift_apple_-16LUFS.tlv"})
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + name + ".json")) << name;
   EXPECT_EQ(jq("[.measured.applied_gain_db, .measured.peak_safe_extra_db]", dir + "/lift_apple_-16LUFS.wav.json"),
-            "[3,1]\n");
+            "[2,2]\n");
   EXPECT_EQ(jq("[.measured.applied_gain_db, .measured.peak_safe_extra_db]", dir + "/lift_apple_-16LUFS.tlv.json"),
             "[4,0]\n");
 }

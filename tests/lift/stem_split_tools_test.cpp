@@ -170,6 +170,7 @@ TEST(StemSplitTools, MeasuringAddsTheMixerGainAndAnEmptyProjectMeasuresNothing) 
 TEST(StemSplitTools, ExportOfTwoTargetsInBothFormatsLeavesTheProjectAsItWas) {
   ASSERT_TRUE(testenv::toolInstalled("unzip"));
   ASSERT_TRUE(testenv::toolInstalled("mediainfo"));
+  ASSERT_TRUE(testenv::toolInstalled("jq"));
   Panel panel;
   const QString folder = freshFolder("masters");
   const std::vector<float> volumes = {0.5f, 0.6f, 0.7f};
@@ -192,7 +193,12 @@ TEST(StemSplitTools, ExportOfTwoTargetsInBothFormatsLeavesTheProjectAsItWas) {
   for (const char* name : {"lift_atmos_-18LUFS", "lift_apple_-16LUFS"}) {
     const std::string base = folder.toStdString() + "/" + name;
     EXPECT_EQ(testenv::commandOutput("unzip -tq '" + base + ".tlv' >/dev/null && echo ok"), "ok\n") << name;
-    EXPECT_NE(testenv::commandOutput("mediainfo '" + base + ".wav'").find("ADM"), std::string::npos) << name;
+    // mediainfo reads the ADM objects: the profile's master bed and the three stems, 10 + 3 channels.
+    EXPECT_EQ(testenv::commandOutput("mediainfo --Output=JSON '" + base + ".wav' | jq -r '.media.track[] | "
+                                     "select(.\"@type\" == \"Audio\") | [.extra.Metadata_Format[0:3], "
+                                     ".extra.NumberOfObjects, .Channels] | join(\" \")'"),
+              "ADM 4 13\n")
+        << name;
     EXPECT_TRUE(std::filesystem::exists(base + ".wav.json"));
     EXPECT_TRUE(std::filesystem::exists(base + ".tlv.json"));
   }
