@@ -177,6 +177,22 @@ TEST(RefPlusFold, ClipRiskStartsAboveFullScaleAndTheLogShowsTheFold) {
   }
 }
 
+// The log rounds to one decimal and always signs the level and bass changes.
+// The left front and the LFE carry a 100 Hz sine, the LFE inverted at 3.66
+// times it: the fold's mid has 1.04 dB more bass than the channel mean. The
+// right carries a 5 kHz sine, far above the bass band, that sets the fold's
+// level to -2.345 dB of the mix's (NumPy gives -2.3452 and +1.0402).
+TEST(RefPlusFold, TheLogRoundsTheChangesToOneSignedDecimal) {
+  const std::vector<float> left = sine(100, 0.2, 2, kRate), lfe = sine(100, -0.732292, 2, kRate);
+  const std::vector<float> right = sine(5000, 0.298796, 2, kRate), none(left.size(), 0.0f);
+  LogCapture log(TALVENLogLevel::info);
+  const TLVRefFold fold = foldCheck(interleave({left, right, none, lfe, none, none}), 6, kRate);
+  EXPECT_NEAR(fold.foldLevelDB, -2.345, 0.002);
+  EXPECT_NEAR(fold.bassGainDB, 1.04, 0.002);
+  EXPECT_EQ(log.startingWith("RefPlus Fold:"),
+            std::vector<std::string>{"RefPlus Fold: 5.1 · Pegel -2.3 dB · Bass +1.0 dB · Peak -10.49"});
+}
+
 TEST(RefPlusFold, FindingLimitsAreStrict) {
   TLVRefFold atLimits;
   atLimits.channels = 6;
