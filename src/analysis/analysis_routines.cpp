@@ -200,9 +200,7 @@ float rmsDB(std::span<const float> samples) {
 float rmsLevelDifferenceDB(std::span<const float> a, std::span<const float> b) {
   if (a.empty() || b.empty()) return 0;
   const auto rms = [](std::span<const float> samples) {
-    double sum = 0;
-    for (const float x : samples) sum += double(x) * x;
-    return std::sqrt(sum / double(samples.size()));
+    return std::sqrt(dotProduct(samples.data(), samples.data(), samples.size()) / double(samples.size()));
   };
   const double ra = rms(a);
   const double rb = rms(b);

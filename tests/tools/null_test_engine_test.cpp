@@ -258,6 +258,40 @@ TEST(NullTestEngine, LoudestWindowsComeFirstAndAnExactNullIsOkEvenWhenSilent) {
   EXPECT_EQ(nullTestVerdict(q), "ok");
 }
 
+TEST(NullTestEngine, TheListsHoldTheComparedStretchesWhicheverFileStartsLater) {
+  // B is A inverted at half level, 300 frames later, at the same time, or with
+  // its first 300 frames cut: matched, it is A again.
+  const std::vector<float> left = noise(24000, 21), right = noise(24000, 22);
+  for (const int64_t offset : {300, 0, -300}) {
+    SCOPED_TRACE(offset);
+    const size_t cut = offset < 0 ? size_t(-offset) : 0;
+    std::vector<float> bLeft(size_t(std::max<int64_t>(offset, 0)), 0.0f), bRight = bLeft;
+    for (size_t i = cut; i < left.size(); ++i) {
+      bLeft.push_back(-0.5f * left[i]);
+      bRight.push_back(-0.5f * right[i]);
+    }
+    const TLVNullRun run = runNullTest(floatFile("lists_a", left, right), floatFile("lists_b", bLeft, bRight), true, true);
+    const TLVNullResult& r = run.result;
+    ASSERT_EQ(r.err, "");
+    EXPECT_EQ(r.offset, offset);
+    EXPECT_TRUE(r.flipped);
+    EXPECT_NEAR(r.gainDB, 6.0206, 0.001);
+    const auto frames = size_t(r.frames);
+    EXPECT_EQ(frames, left.size() - cut);
+    ASSERT_EQ(run.alignedA.size(), 2 * frames);
+    ASSERT_EQ(run.matchedB.size(), 2 * frames);
+    ASSERT_EQ(run.residual.size(), 2 * frames);
+    for (size_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(run.alignedA[2 * i], left[cut + i]) << i;
+      ASSERT_EQ(run.alignedA[2 * i + 1], right[cut + i]) << i;
+      for (size_t k = 2 * i; k < 2 * i + 2; ++k) {
+        ASSERT_NEAR(run.matchedB[k], run.alignedA[k], 1e-6f) << k;
+        ASSERT_EQ(run.residual[k], run.alignedA[k] - run.matchedB[k]) << k;
+      }
+    }
+  }
+}
+
 TEST(NullTestEngine, ResidualAgreesWithSoxsMixAndOffsetWithSciPy) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   const std::string a = mix();

@@ -17,8 +17,8 @@ namespace {
 
 constexpr float kFloorDB = -120;
 constexpr double kFloorLinear = 1e-7;
-// A run holds both decoded files, whose compared stretches become two of the
-// lists it hands back, and the residual besides; a buffer growing while a file
+// A run holds both decoded files, whose buffers become two of the lists it
+// hands back, and the third list besides; a buffer growing while a file
 // is read briefly takes up to twice its size. Three times what the two files
 // take decoded covers all of it.
 constexpr double kHeldPerDecodedByte = 3;
@@ -52,13 +52,48 @@ bool fitsInMemory(const std::string& pathA, const std::string& pathB, std::optio
   return kHeldPerDecodedByte * (decodedBytes(pathA) + decodedBytes(pathB)) <= 0.5 * double(*available);
 }
 
-// The n samples from `start` on, in the decoded buffer itself. A buffer that
-// grew well beyond them while it was read is copied to their size.
-std::vector<float> stretchOf(std::vector<float> samples, size_t start, size_t n) {
-  if (start > 0) std::copy(samples.begin() + ptrdiff_t(start), samples.begin() + ptrdiff_t(start + n), samples.begin());
+// The first n samples of a buffer as a list of its own; a buffer that grew
+// well beyond them while it was read is copied to their size.
+std::vector<float> listOf(std::vector<float> samples, size_t n) {
   samples.resize(n);
   if (samples.capacity() > n + n / 4) samples.shrink_to_fit();
   return samples;
+}
+
+// The sums of the pass over some samples: of A, of matched B and of the
+// residual, and the residual's peak.
+struct PassSums {
+  double a = 0, b = 0, residual = 0;
+  float peak = 0;
+  void add(const PassSums& more) {
+    a += more.a;
+    b += more.b;
+    residual += more.residual;
+    peak = std::max(peak, more.peak);
+  }
+};
+
+// The pass over samples [from, to) of the compared stretches: B scaled by
+// `factor`, the residual A - B, the sums. Sample i of each list is written
+// only after sample i of both stretches is read, so a list may take the place
+// of its own stretch, or of one that lies further on in the same buffer.
+PassSums passOver(const float* a, const float* b, float factor, float* aligned, float* matched, float* residual,
+                  size_t from, size_t to) {
+  const bool copyA = aligned != a;
+  PassSums sums;
+  for (size_t i = from; i < to; ++i) {
+    const float x = a[i];
+    const float y = b[i] * factor;
+    const float d = x - y;
+    if (copyA) aligned[i] = x;
+    matched[i] = y;
+    residual[i] = d;
+    sums.a += double(x) * x;
+    sums.b += double(y) * y;
+    sums.residual += double(d) * d;
+    sums.peak = std::max(sums.peak, std::abs(d));
+  }
+  return sums;
 }
 
 TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
@@ -95,54 +130,53 @@ TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matc
   }
 
   const auto n = size_t(overlap * width);
-  run.alignedA = stretchOf(std::move(a->samples), size_t(startA * width), n);
-  a.reset();
-  run.matchedB = stretchOf(std::move(b->samples), size_t(startB * width), n);
-  b.reset();
-  std::vector<float>& matched = run.matchedB;
+  const float* stretchA = a->samples.data() + startA * width;
+  const float* stretchB = b->samples.data() + startB * width;
   // The level difference before the polarity: squares do not change with the sign.
   float factor = matchPol && found.corr < 0 ? -1.0f : 1.0f;
   if (matchGain) {
-    r.gainDB = rmsLevelDifferenceDB(run.alignedA, matched);
+    r.gainDB = rmsLevelDifferenceDB({stretchA, n}, {stretchB, n});
     if (std::abs(r.gainDB) > kSmallestAppliedGainDB) factor *= float(std::pow(10.0, double(r.gainDB) / 20));
   }
 
-  // One pass matches B, forms the residual and takes every sum: the overall
-  // ones sample by sample, and each 100 ms window's.
-  run.residual = largeFloatBuffer(n);
-  double sumA = 0, sumB = 0, sumR = 0;
-  float peak = 0;
-  const auto measure = [&](size_t from, size_t to) {
-    double windowSum = 0;
-    for (size_t i = from; i < to; ++i) {
-      const float x = run.alignedA[i];
-      const float y = matched[i] * factor;
-      const float d = x - y;
-      matched[i] = y;
-      run.residual[i] = d;
-      sumA += double(x) * x;
-      sumB += double(y) * y;
-      sumR += double(d) * d;
-      windowSum += double(d) * d;
-      peak = std::max(peak, std::abs(d));
-    }
-    return windowSum;
+  // Each decoded buffer takes its file's list when its stretch starts at its
+  // first sample. A stretch that starts later (at most one does) is not moved
+  // to the front: its buffer takes the residual and its list the fresh
+  // buffer, which otherwise takes the residual.
+  std::vector<float> fresh = largeFloatBuffer(n);
+  std::vector<float>* aligned = &a->samples;
+  std::vector<float>* matched = &b->samples;
+  std::vector<float>* residual = &fresh;
+  if (startA > 0) std::swap(aligned, residual);
+  if (startB > 0) std::swap(matched, residual);
+
+  // One pass matches B, forms the residual and takes every sum, each 100 ms
+  // window's and the overall ones. A last window the overlap does not fill is
+  // not listed.
+  const auto pass = [&](size_t from, size_t to) {
+    return passOver(stretchA, stretchB, factor, aligned->data(), matched->data(), residual->data(), from, to);
   };
-  // A last window the overlap does not fill is not listed.
   const int64_t window = std::max<int64_t>(int64_t(rate / 10), 1);
   const auto windowSamples = size_t(window * width);
   std::vector<TLVNullSpot>& spots = r.worst;
+  PassSums total;
   int64_t k = 0;
   for (; (k + 1) * window <= overlap; ++k) {
-    const double sum = measure(size_t(k) * windowSamples, size_t(k + 1) * windowSamples);
-    spots.push_back({double(k * window) / rate, rmsLevel(sum, double(windowSamples))});
+    const PassSums sums = pass(size_t(k) * windowSamples, size_t(k + 1) * windowSamples);
+    total.add(sums);
+    spots.push_back({double(k * window) / rate, rmsLevel(sums.residual, double(windowSamples))});
   }
-  measure(size_t(k) * windowSamples, n);
-  r.aRMSdB = rmsLevel(sumA, double(n));
-  r.bRMSdB = rmsLevel(sumB, double(n));
-  r.rmsDB = rmsLevel(sumR, double(n));
-  r.peakDB = levelOf(peak);
-  r.identical = peak == 0;
+  total.add(pass(size_t(k) * windowSamples, n));
+  run.alignedA = listOf(std::move(*aligned), n);
+  run.matchedB = listOf(std::move(*matched), n);
+  run.residual = listOf(std::move(*residual), n);
+  a.reset();
+  b.reset();
+  r.aRMSdB = rmsLevel(total.a, double(n));
+  r.bRMSdB = rmsLevel(total.b, double(n));
+  r.rmsDB = rmsLevel(total.residual, double(n));
+  r.peakDB = levelOf(total.peak);
+  r.identical = total.peak == 0;
   r.frames = overlap;
 
   std::stable_sort(spots.begin(), spots.end(), [](const TLVNullSpot& x, const TLVNullSpot& y) { return x.db > y.db; });
