@@ -158,6 +158,7 @@ TEST(FeedTest, AFailingStepEndsTheLadderWithItsCount) {
     std::function<void(TALVENFeedSetup&)> inject;
     int64_t best;
     std::string reason;
+    double seconds = kSeconds;
   };
   const Case cases[] = {
       {"memory runs out at the first step",
@@ -180,6 +181,9 @@ TEST(FeedTest, AFailingStepEndsTheLadderWithItsCount) {
          };
        },
        0, "feed_failed_at_1024"},
+      // Blobs too short for one frame decode to nothing, as blobs of a codec
+      // the reader does not know do: the step fails rather than time nothing.
+      {"blobs decode to nothing", [](TALVENFeedSetup&) {}, 0, "feed_failed_at_1024", 0.00001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +192,7 @@ TEST(FeedTest, AFailingStepEndsTheLadderWithItsCount) {
     TALVENFeedSetup setup = setupIn(folder);
     clock.install(setup);
     c.inject(setup);
-    const TALVENFeedLadder ladder = feedLadder(3000, clock.progress(), kSeconds, setup);
+    const TALVENFeedLadder ladder = feedLadder(3000, clock.progress(), c.seconds, setup);
     EXPECT_EQ(ladder.best, c.best);
     EXPECT_EQ(ladder.reason, c.reason);
     EXPECT_EQ(int64_t(ladder.curve.size()), c.best / 1024);  // a failed step adds no point
