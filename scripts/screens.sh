@@ -220,7 +220,7 @@ shot_dj_drop() {
 
 # The DJ tab's centre column, 250 points wide: dj-centre-panel.png (both decks
 # loaded, deck A playing, levels and loudness showing) and dj-centre-panel-cut.png
-# (the cut curve, deck B's bars gone), each with its -de twin.
+# (the cut curve, deck B's bars gone, deck A's bass killed), each with its -de twin.
 shot_dj_centre() {
   cmake --build "$build" --target test_dj
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \

@@ -61,6 +61,10 @@ constexpr std::array<DJParamAction, 8> kParamActions = {{
     {"morph.amt", ActionValue::unipolar, "morphAmt"},
 }};
 
+// A lane's offset is limited to 0 … 1, its width to 0.05 … 1.
+float limitLaneOffset(float offset) { return std::clamp(offset, 0.0f, 1.0f); }
+float limitLaneWidth(float width) { return std::max(std::min(width, 1.0f), 0.05f); }
+
 bool isDJActionName(const std::string& name) {
   return name.starts_with("deck.") || name.starts_with("mix.") || name.starts_with("group.");
 }
@@ -148,10 +152,21 @@ void DJModel::setLane(const std::string& id, std::optional<float> offset, std::o
   TALVEN_ASSERT_MAIN_THREAD();
   const auto lane = std::find_if(lanes_.begin(), lanes_.end(), [&id](const DJGroupLane& l) { return l.id == id; });
   if (lane == lanes_.end()) return;
-  if (offset) lane->offset = std::clamp(*offset, 0.0f, 1.0f);
-  if (width) lane->width = std::max(std::min(*width, 1.0f), 0.05f);
+  if (offset) lane->offset = limitLaneOffset(*offset);
+  if (width) lane->width = limitLaneWidth(*width);
   Q_EMIT lanesChanged();
   if (onLane) onLane(id, lane->offset, lane->width);
+}
+
+void DJModel::setLanes(DJGroupLanes lanes) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  for (DJGroupLane& lane : lanes) {
+    lane.offset = limitLaneOffset(lane.offset);
+    lane.width = limitLaneWidth(lane.width);
+  }
+  lanes_ = std::move(lanes);
+  Q_EMIT lanesChanged();
+  remix();
 }
 
 void DJModel::setMaster(float value) {

@@ -28,7 +28,7 @@ class DJModel final : public QObject {
   Q_PROPERTY(float master READ master NOTIFY masterChanged)
   Q_PROPERTY(float masterL READ masterL NOTIFY masterLChanged)
   Q_PROPERTY(float masterR READ masterR NOTIFY masterRChanged)
-  Q_PROPERTY(DJGroupLanes lanes READ lanes NOTIFY lanesChanged)
+  Q_PROPERTY(DJGroupLanes lanes READ lanes WRITE setLanes NOTIFY lanesChanged)
 
  public:
   // A model over the engine its crossfader, loads and morphs act on, and the
@@ -67,6 +67,9 @@ class DJModel final : public QObject {
   // The lane's offset limited to 0 … 1 and width to 0.05 … 1; an unknown lane
   // changes nothing and calls nothing.
   void setLane(const std::string& id, std::optional<float> offset, std::optional<float> width);
+  // Replaces every lane, kills included (offsets and widths limited as above),
+  // publishes them and hands the mix to the engine. Calls no callback.
+  void setLanes(DJGroupLanes lanes);
   // The master level as given, and the output's master volume (limited to 0 … 1).
   void setMaster(float value);
   // The lane's gain on deck "b" for the slot "b", on deck "a" for any other

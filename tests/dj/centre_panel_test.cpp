@@ -299,6 +299,27 @@ TEST_F(DJCentre, CurveButtonsChangeTheMetersAtOnceAndTheSoundAtTheNextMove) {
   EXPECT_EQ(cut.b, 0);
 }
 
+TEST_F(DJCentre, AKilledDeckShowsNoBarOnItsLaneWhateverTheCrossfader) {
+  DJGroupLanes lanes = model.lanes();
+  lanes[1].killA = true;  // bass
+  model.setLanes(lanes);
+  EXPECT_EQ(engine.lastLanes, model.lanes());
+  const auto panel = showPanel();
+  auto* bass = panel->findChild<DJLaneRow*>(QStringLiteral("dj_lane_bass"))->findChild<DJLaneMeter*>();
+  auto* drums = panel->findChild<DJLaneRow*>(QStringLiteral("dj_lane_drums"))->findChild<DJLaneMeter*>();
+  IsoSlider* crossfader = panel->findChild<IsoSliderDetent*>(QStringLiteral("dj_crossfader"))->slider();
+  for (const float at : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(at);
+    QTest::mouseClick(crossfader, Qt::LeftButton, {}, crossfader->thumbCentre(at).toPoint());
+    ASSERT_NEAR(model.xfade(), at, 0.01f);
+    const Bars killed = barsOf(*bass);
+    const Bars open = barsOf(*drums);
+    EXPECT_EQ(killed.a, 0);
+    EXPECT_EQ(killed.b, open.b);
+    EXPECT_EQ(open.a > 0, at < 1.0f);
+  }
+}
+
 TEST_F(DJCentre, ALaneSliderMovesItsLaneAndAGroupWithoutALaneMovesNothing) {
   const QString package = djtest::makePackage("Drums.tlv", {{"k", "Kick"}});
   ASSERT_EQ(loadAndWait(package, "b"), "");
@@ -352,15 +373,19 @@ TEST_F(DJCentre, TextsFollowTheLanguageAtOnce) {
 
 // dj-centre-panel.png (both decks loaded, deck A playing, levels and loudness
 // showing) and dj-centre-panel-cut.png (the cut curve with the crossfader
-// towards deck A), 250 points wide, each with its -de twin.
+// towards deck A and deck A's bass killed), 250 points wide, each with its -de twin.
 TEST_F(DJCentre, Screens) {
   ASSERT_EQ(loadAndWait(djtest::makePackage("Left.tlv", {{"k", "Kick"}, {"b", "Bass"}, {"p", "Pad"}}), "a"), "");
   ASSERT_EQ(loadAndWait(djtest::makePackage("Right.tlv", {{"v", "Vocal"}, {"d", "Drums"}}), "b"), "");
   model.transport("a", "play");
+  const DJGroupLanes open = model.lanes();
+  DJGroupLanes killed = open;
+  killed[1].killA = true;  // bass
   for (const char* language : {"en", "de"}) {
     SCOPED_TRACE(language);
     TALVENLang::shared().setLanguage(QLatin1String(language));
     const QString suffix = QLatin1String(language) == QLatin1String("de") ? QStringLiteral("-de") : QString();
+    model.setLanes(open);
     model.setCurve("power");
     model.setXfade(0.4f);
     const float levels[] = {0.5f, 0.35f};
@@ -379,6 +404,7 @@ TEST_F(DJCentre, Screens) {
     testenv::saveScreen(*panel, "dj-centre-panel" + suffix);
     QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("dj_curve_cut")), Qt::LeftButton);
     model.setXfade(0.3f);
+    model.setLanes(killed);
     testenv::saveScreen(*panel, "dj-centre-panel-cut" + suffix);
   }
 }
