@@ -307,6 +307,13 @@ TEST_F(DeckPanel, TheStripSendsOnlyTheGainToTheEngine) {
   press(child<FaderVertical>("dj_gain_fader")->slider(), 0.5f);
   EXPECT_NEAR(engine.decks.at("a").userGain, 0.5f, 0.02f);
   EXPECT_EQ(engine.decks.at("a").userGain, model.a().gain);
+
+  // The level meter's clip latch lights at 0.9, not below.
+  auto* meter = child<MeterBar>("dj_level_meter");
+  model.editDeck("a", [](DJDeck& deck) { deck.level = 0.89f; });
+  EXPECT_FALSE(meter->clipped());
+  model.editDeck("a", [](DJDeck& deck) { deck.level = 0.9f; });
+  EXPECT_TRUE(meter->clipped());
 }
 
 TEST_F(DeckPanel, TheMorphCardPicksShapesAndMovesTheDecksObjects) {
