@@ -133,6 +133,9 @@ RipperView::RipperView(QWidget* parent) : QWidget(parent), model_(std::make_uniq
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setHorizontalSpacing(6);
   grid_->setVerticalSpacing(6);
+  // Eight columns of 56 whatever the count, so a device of few channels starts
+  // at the card's leading edge as a wide one does.
+  for (int c = 0; c < 8; ++c) grid_->setColumnMinimumWidth(c, 56);
   channels->addWidget(gridBox, 0, Qt::AlignHCenter);
 
   // The recorder's consent.
@@ -426,7 +429,6 @@ void RipperView::rebuildGrid() {
     grid_->addWidget(tile, int(c / 8), int(c % 8), Qt::AlignCenter);
     tiles_.push_back(tile);
   }
-  for (int column = 0; column < 8; ++column) grid_->setColumnMinimumWidth(column, count > column ? 56 : 0);
 }
 
 void RipperView::refresh() {

@@ -18,6 +18,7 @@
 #include "support/jack_tone_player.h"
 #include "support/log_capture.h"
 #include "support/scripted_dialogs.h"
+#include "support/strings_bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,29 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   clickTile(view, 16);
   EXPECT_EQ(m.armed().size(), 16u);
   EXPECT_TRUE(m.armed().count(16));
+}
+
+// The grid has eight columns whatever the count: a device of one channel
+// starts at the card's leading edge as one of twelve does, under a title
+// wider than its one tile.
+TEST(RipperView, FewChannelsStartWhereManyDo) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer one("ToneOne", 1), twelve("ToneTwelve", 12);
+  ASSERT_TRUE(one.ok() && twelve.ok());
+  PaneSetup setup;
+  testenv::BundleLanguage german{QStringLiteral("de")};
+  RipperView view;
+  view.resize(900, 900);
+  view.show();
+  std::vector<int> lefts;
+  for (const char* device : {"ToneTwelve", "ToneOne"}) {
+    choose(part<QComboBox>(view, "hwDevice"), idOf(device));
+    QCoreApplication::processEvents();  // the grid's layout places the new tiles
+    ASSERT_FALSE(view.tiles().empty()) << device;
+    lefts.push_back(view.tiles()[0]->mapTo(&view, QPoint()).x());
+  }
+  EXPECT_EQ(lefts[1], lefts[0]);
 }
 
 TEST(RipperView, TheProgramSourceTapsThePickedProgramAndItsEntryZeroStopsIt) {
