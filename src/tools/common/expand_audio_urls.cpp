@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <set>
+
 namespace {
 
 bool listed(const QFileInfo& file, std::span<const std::string_view> extensions) {
@@ -15,12 +17,17 @@ bool listed(const QFileInfo& file, std::span<const std::string_view> extensions)
   return false;
 }
 
-void walk(const QString& folder, std::span<const std::string_view> extensions, std::vector<std::string>& found) {
+// Each folder is walked once by its canonical path, so that a folder reached
+// twice (a bind mount of a parent) cannot make the walk endless either.
+void walk(const QString& folder, std::span<const std::string_view> extensions, std::set<QString>& walked,
+          std::vector<std::string>& found) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  if (canonical.isEmpty() || !walked.insert(canonical).second) return;
   // Hidden entries are left out by not asking for them; a folder that cannot be read lists nothing.
   const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
-      if (!entry.isSymLink()) walk(entry.absoluteFilePath(), extensions, found);
+      if (!entry.isSymLink()) walk(entry.absoluteFilePath(), extensions, walked, found);
     } else if (listed(entry, extensions)) {
       found.push_back(entry.absoluteFilePath().toStdString());
     }
@@ -33,7 +40,8 @@ std::vector<std::string> expandAudioURLs(const std::string& path, std::span<cons
   const QFileInfo item(QString::fromStdString(path));
   std::vector<std::string> found;
   if (item.isDir()) {
-    walk(item.absoluteFilePath(), extensions, found);
+    std::set<QString> walked;
+    walk(item.absoluteFilePath(), extensions, walked, found);
     sortURLsByFileName(found);
   } else if (item.isFile() && listed(item, extensions)) {
     found.push_back(item.absoluteFilePath().toStdString());
