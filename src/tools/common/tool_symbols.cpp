@@ -46,6 +46,11 @@ constexpr SymbolSource toolSymbols[] = {
     {"brain", "", ":/tool_symbols/stems/brain-head-profile.svg"},
     {"square", "", ":/tool_symbols/tools/square.svg"},
     {"checkmark.square.fill", "", ":/tool_symbols/tools/checkmark-square-fill.svg"},
+    {"chevron.down", "", ":/tool_symbols/react/chevron-down.svg"},
+    {"circle.dotted", "", ":/tool_symbols/settings/circle-dotted.svg"},
+    {"checkmark.circle", "", ":/tool_symbols/export/checkmark-circle.svg"},
+    {"exclamationmark.triangle", "", ":/tool_symbols/react/exclamationmark-triangle.svg"},
+    {"clock", "", ":/tool_symbols/react/clock.svg"},
 };
 
 }  // namespace
