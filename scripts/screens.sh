@@ -481,6 +481,23 @@ shot_codec() {
     "$build/tests/studio/test_studio" --gtest_filter='CodecScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's master QC pane: tools-qc-empty.png (the pane as chosen) and
+# tools-qc-results.png (an album checked: an opened failing row, the release
+# section), each with its -de twin.
+shot_qc() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='MasterQCScreens.Pictures' >/dev/null
+}
+
+# The loudness check window: loudnessCheck.png (empty) and loudnessCheck-rows.png
+# (pending, passing, failing and unreadable rows), each with its -de twin.
+shot_loudness_check() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='LoudnessCheckScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's slicer: tools-slicer-empty.png (the pane as chosen) and
 # tools-slicer.png (recordings written, one unreadable), each with its -de twin.
 shot_slicer() {
@@ -615,6 +632,8 @@ shots=(
   shot_stemdoc
   shot_null
   shot_codec
+  shot_qc
+  shot_loudness_check
   shot_rename
   shot_slicer
   shot_arrays

@@ -51,6 +51,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireMixerWindows(windows);
   wireLiveTapWindow(windows);
   registerSystemCheckWindow(windows);
+  registerLoudnessCheckWindow(windows);
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerStemWindows(windows);

@@ -1,6 +1,9 @@
+#include "app/window_registry.h"
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
 #include "tools/checks/codec_check_view.h"
+#include "tools/checks/loudness_check_view.h"
+#include "tools/checks/master_qc_view.h"
 #include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
@@ -14,6 +17,7 @@
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
   toolsPaneBuilders["stemdoc"] = [] { return new StemDocView; };
+  toolsPaneBuilders["qc"] = [] { return new MasterQCView; };
   toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
   toolsPaneBuilders["fold"] = [] { return new FoldView; };
   toolsPaneBuilders["null"] = [] { return new NullTestView; };
@@ -23,4 +27,9 @@ void wireToolsTab() {
   toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
   toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
+}
+
+void registerLoudnessCheckWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("loudnessCheck"),
+                          [](const TALVENWindowContext&) -> QWidget* { return new LoudnessCheckView; });
 }

@@ -152,6 +152,8 @@ void wireFormats();
 void wireConvertTab();
 // The Tools tab, built anew each time it is entered, and its tool panes by id.
 void wireToolsTab();
+// The loudness check window, its content made afresh at each opening.
+void registerLoudnessCheckWindow(TALVENWindowRegistry& windows);
 // The import hub window over the application's project, its cards opening the
 // registry's windows.
 void registerImportHubWindow(TALVENWindowRegistry& windows);
