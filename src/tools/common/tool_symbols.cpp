@@ -51,6 +51,9 @@ constexpr SymbolSource toolSymbols[] = {
     {"checkmark.circle", "", ":/tool_symbols/export/checkmark-circle.svg"},
     {"exclamationmark.triangle", "", ":/tool_symbols/react/exclamationmark-triangle.svg"},
     {"clock", "", ":/tool_symbols/react/clock.svg"},
+    {"arrow.clockwise", "", ":/tool_symbols/react/arrow-clockwise.svg"},
+    {"folder", "", ":/tool_symbols/tools/folder.svg"},
+    {"arrow.turn.down.right", "", ":/tool_symbols/tools/arrow-turn-down-right.svg"},
 };
 
 }  // namespace
