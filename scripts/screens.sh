@@ -472,6 +472,16 @@ shot_null() {
     "$build/tests/studio/test_studio" --gtest_filter='NullScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's reference-plus pane: tools-refplus-empty.png (the pane as
+# chosen), tools-refplus-result.png (a 7.1.4 mix against a stereo reference:
+# lanes, fold card and findings, one chosen) and tools-refplus-error.png (a
+# reference that is no audio), each with its -de twin.
+shot_refplus() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='RefPlusScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's codec check pane: tools-codec-empty.png (the pane as chosen),
 # tools-codec-results.png (four rows, "apple" selected, its versions loaded)
 # and tools-codec-blind.png (the blind test with a score), each with its -de twin.
@@ -631,6 +641,7 @@ shots=(
   shot_upmix
   shot_stemdoc
   shot_null
+  shot_refplus
   shot_codec
   shot_qc
   shot_loudness_check

@@ -1,5 +1,7 @@
+#include "app/window_registry.h"
 #include "core/open_url.h"
 #include "core/reveal.h"
+#include "core/open_hooks.h"
 #include "studio/wiring.h"
 
 #include <QDBusConnection>
@@ -8,6 +10,7 @@
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -45,4 +48,11 @@ void wireDesktop() {
     revealInFileManager(path, bus);
   });
   openURLHook.fill([](const QUrl& url) { QDesktopServices::openUrl(url); });
+  openFolderHook.fill([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+}
+
+void wireWindowOpening(TALVENWindowRegistry& windows) {
+  openWindowHook.fill([registry = QPointer<TALVENWindowRegistry>(&windows)](const QString& id) {
+    if (registry) registry->open(id);
+  });
 }

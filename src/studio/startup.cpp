@@ -40,6 +40,7 @@ TALVENStartupServices programStartupServices() {
 
 void registerProgramWindows(TALVENStudioApp& studio) {
   TALVENWindowRegistry& windows = studio.windows();
+  wireWindowOpening(windows);
   wireTrackSheet(windows);
   wireTimeline();
   wireReactTab();

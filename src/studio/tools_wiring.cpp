@@ -12,6 +12,7 @@
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
 #include "tools/reference/reference_view.h"
+#include "tools/reference/refplus_view.h"
 #include "tools/upmix/upmix_view.h"
 
 void wireToolsTab() {
@@ -23,6 +24,7 @@ void wireToolsTab() {
   toolsPaneBuilders["null"] = [] { return new NullTestView; };
   toolsPaneBuilders["upmix"] = [] { return new UpmixView; };
   toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
+  toolsPaneBuilders["refplus"] = [] { return new ReferencePlusView; };
   toolsPaneBuilders["rename"] = [] { return new RenamerView; };
   toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
   toolsPaneBuilders["slicer"] = [] { return new SlicerView; };

@@ -162,9 +162,11 @@ void registerImportHubWindow(TALVENWindowRegistry& windows);
 void registerExportHubWindow(TALVENWindowRegistry& windows);
 // The batch export window: a folder of packages written in several formats.
 void registerBatchExportWindow(TALVENWindowRegistry& windows);
-// The desktop's side of the program: web and mail addresses open in the
-// desktop's programs; a file is revealed selected in the file manager.
+// The desktop's side of the program: web and mail addresses and folders open
+// in the desktop's programs; a file is revealed selected in the file manager.
 void wireDesktop();
+// The program-wide open-window hook opens the registry's windows.
+void wireWindowOpening(TALVENWindowRegistry& windows);
 // Shows a file selected in the file manager on the bus (FileManager1's
 // ShowItems); a folder, or a file when no file manager answers there, opens
 // the folder that holds it.
