@@ -6,6 +6,7 @@
 // tools-refplus-result.png (a 7.1.4 mix against a stereo reference: lanes,
 // fold card and findings, one chosen) and tools-refplus-error.png (a
 // reference that is no audio).
+#include "analysis/ref_profile_store.h"
 #include "app/window_registry.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
@@ -118,11 +119,18 @@ TEST(RefPlusScreens, Pictures) {
   const auto [mix, reference] = mixAndReference();
   const std::string notes = folder() + "/liner notes.txt";
   testenv::commandOutput("printf 'not audio\\n' > '" + notes + "'");
+  // Once the layout requests of the last changes have run their course.
+  const auto save = [](QWidget& view, const QString& name) {
+    QTest::qWait(100);
+    testenv::saveScreen(view, name);
+  };
   shootToolsTabInBothLanguages([&](StudioContentView& view, ToolsTabView& tab, const QString& suffix) {
+    // The store names its built-in profiles in the language it loads them in, as at a start in that language.
+    TALVENRefProfileStore::shared().loadAll();
     QTest::mouseClick(tab.button(QStringLiteral("refplus")), Qt::LeftButton);
     auto* pane = qobject_cast<ReferencePlusView*>(tab.paneView());
     ASSERT_TRUE(pane);
-    testenv::saveScreen(view, QStringLiteral("tools-refplus-empty") + suffix);
+    save(view, QStringLiteral("tools-refplus-empty") + suffix);
 
     ReferencePlusModel& compared = pane->model();
     compared.chooseMine(QUrl::fromLocalFile(QString::fromStdString(mix)));
@@ -138,15 +146,15 @@ TEST(RefPlusScreens, Pictures) {
         break;
       }
     EXPECT_GE(compared.marked(), 0);
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
     auto* scroll = pane->findChild<QScrollArea*>(QStringLiteral("refplusScroll"));
     const QWidget* structure = pane->findChild<QWidget*>(QStringLiteral("structureSection"));
     scroll->verticalScrollBar()->setValue(structure->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
-    testenv::saveScreen(view, QStringLiteral("tools-refplus-result") + suffix);
+    save(view, QStringLiteral("tools-refplus-result") + suffix);
 
     compared.chooseRef(QUrl::fromLocalFile(QString::fromStdString(notes)));
     ASSERT_TRUE(resultShown(compared));
     scroll->verticalScrollBar()->setValue(0);
-    testenv::saveScreen(view, QStringLiteral("tools-refplus-error") + suffix);
+    save(view, QStringLiteral("tools-refplus-error") + suffix);
   });
 }

@@ -47,7 +47,7 @@ RefPlusProfileBox::RefPlusProfileBox(ReferencePlusModel& model, QWidget* parent)
   note_->setFont(pointFont(10));
   note_->setWordWrap(true);
   note_->setMaximumWidth(kNoteWidest);
-  row->addWidget(note_, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  row->addWidget(note_, 1, Qt::AlignVCenter);
   row->addStretch(0);
 
   connect(symbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("rp_reload_profiles")), &QToolButton::clicked,
