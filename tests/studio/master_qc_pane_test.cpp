@@ -26,7 +26,7 @@
 namespace {
 
 // An album of three short masters made by sox: a streaming master, a quiet
-// interlude at 22.05 kHz and a 24-bit closer.
+// interlude at 22.05 kHz and a 24-bit closer in AIFF.
 std::string album() {
   const std::string folder = testenv::scratchFolder("master_qc_studio") + "/Album";
   QDir(QString::fromStdString(folder)).removeRecursively();
@@ -36,7 +36,7 @@ std::string album() {
   testenv::commandOutput("sox -R -n -r 22050 -c 2 -b 16 '" + folder +
                          "/02 Interlude.wav' synth 4 pinknoise gain -30");
   testenv::commandOutput("sox -R -n -r 48000 -c 2 -b 24 '" + folder +
-                         "/03 Closer.flac' synth 4 pinknoise sine 220 gain -10");
+                         "/03 Closer.aif' synth 4 pinknoise sine 220 gain -10");
   return folder;
 }
 

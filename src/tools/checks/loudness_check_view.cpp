@@ -214,22 +214,18 @@ void LoudnessCheckView::refresh() {
   for (const TALVENCheckRow& r : m.rows()) ids.push_back(r.id);
   if (ids != shownIds_) {
     shownIds_ = ids;
-    std::map<QUuid, LoudnessCheckRowView*> kept;
-    for (const TALVENCheckRow& r : m.rows()) {
-      LoudnessCheckRowView* view = row(r.id);
-      if (!view) view = new LoudnessCheckRowView(r.id, [this](const QUuid& id) { model_->removeRow(id); }, table_->widget());
+    // A removed row may be the one whose key press removed it: the old rows go once that event is over.
+    for (const auto& [id, view] : rowViews_) {
       rows_->removeWidget(view);
-      rows_->addWidget(view);
-      kept[r.id] = view;
+      view->hide();
+      view->deleteLater();
     }
-    // A removed row may be the one whose key press removed it: it goes once that event is over.
-    for (const auto& [id, view] : rowViews_)
-      if (!kept.contains(id)) {
-        rows_->removeWidget(view);
-        view->hide();
-        view->deleteLater();
-      }
-    rowViews_ = std::move(kept);
+    rowViews_.clear();
+    for (const TALVENCheckRow& r : m.rows()) {
+      auto* view = new LoudnessCheckRowView(r.id, [this](const QUuid& id) { model_->removeRow(id); }, table_->widget());
+      rows_->addWidget(view);
+      rowViews_[r.id] = view;
+    }
   }
   const TALVENLoudnessTarget target = m.chosenTarget();
   for (const TALVENCheckRow& r : m.rows()) rowViews_[r.id]->showRow(r, target);

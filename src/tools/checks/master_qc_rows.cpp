@@ -9,10 +9,11 @@
 #include "tools/common/severity.h"
 
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -114,7 +115,8 @@ QCResultRow::QCResultRow(const TLVQCResult& result, std::function<void()> toggle
   name->setObjectName(QStringLiteral("name"));
   name->setFont(monospacedFont(11, QFont::Medium));
   name->setFullText(qs(result.name));
-  name->setMaximumWidth(kNameWidth);
+  // As wide as the name, up to the limit beyond which its middle gives way.
+  name->setFixedWidth(std::min(kNameWidth, name->fontMetrics().horizontalAdvance(qs(result.name)) + 1));
   keepStyled(*name, [name] { setTextColour(name, themeColor(QStringLiteral("textPrimary"))); });
   line->addWidget(name);
   if (!result.err.empty()) {
@@ -148,12 +150,9 @@ QCResultRow::QCResultRow(const TLVQCResult& result, std::function<void()> toggle
   auto* list = new QVBoxLayout(checks_);
   list->setContentsMargins(0, 0, 0, 4);
   list->setSpacing(0);
-  auto* divider = new QFrame(checks_);
-  divider->setFrameShape(QFrame::HLine);
+  auto* divider = new ToolCard(toolRole(QStringLiteral("line")), {}, checks_);
+  divider->setRadius(0);
   divider->setFixedHeight(1);
-  keepStyled(*divider, [divider] {
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(themeColor(QStringLiteral("line")).name()));
-  });
   list->addWidget(divider);
   for (const TLVQCCheck& check : result.checks) list->addWidget(new QCCheckRow(check, checks_));
   checks_->setVisible(false);
