@@ -37,6 +37,7 @@ LoudnessCheckRowView::LoudnessCheckRowView(const QUuid& id, std::function<void(c
   file_->setObjectName(QStringLiteral("file"));
   file_->setFont(monospacedFont(11));
   file_->setFixedWidth(loudnessCheckColumnWidths[0]);
+  file_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   row->addWidget(file_);
   channels_ = cell(QStringLiteral("channels"), loudnessCheckColumnWidths[1], this);
   row->addWidget(channels_);

@@ -117,6 +117,7 @@ QCResultRow::QCResultRow(const TLVQCResult& result, std::function<void()> toggle
   name->setFullText(qs(result.name));
   // As wide as the name, up to the limit beyond which its middle gives way.
   name->setFixedWidth(std::min(kNameWidth, name->fontMetrics().horizontalAdvance(qs(result.name)) + 1));
+  name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   keepStyled(*name, [name] { setTextColour(name, themeColor(QStringLiteral("textPrimary"))); });
   line->addWidget(name);
   if (!result.err.empty()) {
