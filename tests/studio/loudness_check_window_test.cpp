@@ -5,6 +5,7 @@
 // scripts/screens.sh, in English and German: loudnessCheck.png (the empty
 // window) and loudnessCheck-rows.png (pending, passing, failing and unreadable
 // rows).
+#include "app/lang.h"
 #include "app/window_scene.h"
 #include "program_fixture.h"
 #include "support/scripted_dialogs.h"
@@ -78,6 +79,7 @@ TEST(LoudnessCheckScreens, Pictures) {
   std::atomic<bool> held{true};
   for (const char* code : {"en", "de"}) {
     testenv::BundleLanguage language{QLatin1String(code)};
+    TALVENLang::shared().setLanguage(QLatin1String(code));
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
     held = true;
     auto* model = new LoudnessCheckModel(nullptr, [&held](const std::string& path) {
@@ -112,4 +114,5 @@ TEST(LoudnessCheckScreens, Pictures) {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
   }
+  TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
