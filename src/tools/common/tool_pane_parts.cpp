@@ -6,11 +6,15 @@
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
+#include "tools/common/pick_audio_file.h"
 #include "tools/common/tool_symbols.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -236,4 +240,23 @@ std::optional<QUuid> toolSelectedId(const QListWidget& list) {
   const QList<QListWidgetItem*> chosen = list.selectedItems();
   if (chosen.isEmpty()) return std::nullopt;
   return QUuid(chosen.front()->data(Qt::UserRole).toString());
+}
+
+ToolFileSlot::ToolFileSlot(ToolColour fill, ToolColour outline, QWidget* parent)
+    : ToolCard(std::move(fill), std::move(outline), parent) {
+  setAcceptDrops(true);
+}
+
+void ToolFileSlot::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFileURLs(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ToolFileSlot::dropEvent(QDropEvent* event) {
+  const QList<QUrl> files = droppedFileURLs(*event->mimeData());
+  if (files.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  Q_EMIT chosen(files.front());
 }

@@ -15,9 +15,12 @@
 #include <optional>
 #include <vector>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QHBoxLayout;
 class QListWidget;
 class QProgressBar;
+class QUrl;
 class QUuid;
 class QPushButton;
 class QVBoxLayout;
@@ -75,6 +78,21 @@ class ToolCard : public QWidget {
   ToolColour fill_;
   ToolColour outline_;
   qreal radius_ = 8;
+};
+
+// A card that takes a dropped file: the first item of a drop that holds files
+// reaches `chosen`; a drop without files is refused.
+class ToolFileSlot : public ToolCard {
+  Q_OBJECT
+ public:
+  explicit ToolFileSlot(ToolColour fill, ToolColour outline = {}, QWidget* parent = nullptr);
+
+ Q_SIGNALS:
+  void chosen(const QUrl& file);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 };
 
 // The settings, 8 apart, padded 12, on a "surface" plate outlined in "line".

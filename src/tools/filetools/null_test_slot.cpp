@@ -7,21 +7,17 @@
 #include "export/transform_styles.h"
 #include "tools/common/pick_audio_file.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 NullTestSlot::NullTestSlot(const QString& letter, QWidget* parent)
-    : ToolCard(toolRole(QStringLiteral("surface")),
+    : ToolFileSlot(toolRole(QStringLiteral("surface")),
                [this] {
                  return holdsFile() ? withOpacity(themeColor(QStringLiteral("accent")), 0.4)
                                     : themeColor(QStringLiteral("line"));
                },
                parent) {
   setObjectName(QStringLiteral("slot") + letter);
-  setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(11, 11, 11, 11);
@@ -64,18 +60,4 @@ void NullTestSlot::showFile(const QUrl& file) {
   name_->setVisible(holdsFile());
   dropHere_->setVisible(!holdsFile());
   update();
-}
-
-void NullTestSlot::dragEnterEvent(QDragEnterEvent* event) {
-  if (!droppedFileURLs(*event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void NullTestSlot::dropEvent(QDropEvent* event) {
-  const QList<QUrl> files = droppedFileURLs(*event->mimeData());
-  if (files.isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  Q_EMIT chosen(files.front());
 }

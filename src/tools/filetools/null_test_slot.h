@@ -11,7 +11,7 @@
 class MiddleElidedLabel;
 class QPushButton;
 
-class NullTestSlot : public ToolCard {
+class NullTestSlot : public ToolFileSlot {
   Q_OBJECT
  public:
   NullTestSlot(const QString& letter, QWidget* parent = nullptr);
@@ -20,13 +20,6 @@ class NullTestSlot : public ToolCard {
   void showFile(const QUrl& file);
   bool holdsFile() const { return !file_.isEmpty(); }
   QPushButton& chooseButton() const { return *choose_; }
-
- Q_SIGNALS:
-  void chosen(const QUrl& file);
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
   QUrl file_;

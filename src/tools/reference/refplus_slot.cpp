@@ -7,9 +7,6 @@
 #include "export/transform_styles.h"
 #include "tools/common/pick_audio_file.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,14 +17,13 @@ constexpr double kOwnOutlineOpacity = 0.45;
 }  // namespace
 
 RefPlusFileSlot::RefPlusFileSlot(const QString& labelKey, bool own, QWidget* parent)
-    : ToolCard(toolRole(QStringLiteral("surface")),
+    : ToolFileSlot(toolRole(QStringLiteral("surface")),
                [this, own] {
                  return own && holdsFile() ? withOpacity(themeColor(QStringLiteral("accent")), kOwnOutlineOpacity)
                                            : themeColor(QStringLiteral("line"));
                },
                parent) {
   setObjectName(labelKey + QStringLiteral("_slot"));
-  setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(11, 11, 11, 11);
@@ -68,18 +64,4 @@ QString RefPlusFileSlot::shownText() const { return name_->fullText(); }
 void RefPlusFileSlot::showName() {
   name_->setFullText(holdsFile() ? file_.fileName() : talvenLocalized(QStringLiteral("rp_drop_slot")));
   setTextColour(name_, themeColor(holdsFile() ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));
-}
-
-void RefPlusFileSlot::dragEnterEvent(QDragEnterEvent* event) {
-  if (!droppedFileURLs(*event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void RefPlusFileSlot::dropEvent(QDropEvent* event) {
-  const QList<QUrl> files = droppedFileURLs(*event->mimeData());
-  if (files.isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  Q_EMIT chosen(files.front());
 }

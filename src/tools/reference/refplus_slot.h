@@ -13,7 +13,7 @@
 class MiddleElidedLabel;
 class QPushButton;
 
-class RefPlusFileSlot : public ToolCard {
+class RefPlusFileSlot : public ToolFileSlot {
   Q_OBJECT
  public:
   // own: the own mix's slot, highlighted.
@@ -25,13 +25,6 @@ class RefPlusFileSlot : public ToolCard {
   // The file's name, or the drop text.
   QString shownText() const;
   QPushButton& chooseButton() const { return *choose_; }
-
- Q_SIGNALS:
-  void chosen(const QUrl& file);
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
   void showName();
