@@ -24,7 +24,7 @@ bool isElementNamed(const pugi::xml_node& node, std::string_view name) {
   return node.type() == pugi::node_element && localName(node) == name;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view bwfTrimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -136,7 +136,7 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
   for (const pugi::xml_node& object : objects) {
     const std::vector<pugi::xml_node> packRefNodes = childElements(object, "audioPackFormatIDRef");
     if (packRefNodes.empty()) continue;
-    const std::string packRef(trimmed(stringValue(packRefNodes.front())));
+    const std::string packRef(bwfTrimmed(stringValue(packRefNodes.front())));
     if (packRef.empty()) continue;
     bool bed = false;
     std::vector<std::string> channelRefs;
@@ -185,7 +185,7 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
         }
         const pugi::xml_node block = blocks.front();
         const std::vector<pugi::xml_node> labels = childElements(block, "speakerLabel");
-        std::string label(labels.empty() ? std::string_view() : trimmed(stringValue(labels.front())));
+        std::string label(labels.empty() ? std::string_view() : bwfTrimmed(stringValue(labels.front())));
         if (label.starts_with("RC_")) label.erase(0, 3);
         element.speakerLabels.push_back(label);
         const TALVENPosition p = readADMPosition(block);
@@ -245,7 +245,7 @@ std::vector<std::string> childElementTexts(pugi::xml_node element, std::string_v
   std::vector<std::string> out;
   for (const pugi::xml_node& child : childElements(element, name)) {
     const std::string value = stringValue(child);
-    const std::string_view text = trimmed(value);
+    const std::string_view text = bwfTrimmed(value);
     if (!text.empty()) out.emplace_back(text);
   }
   return out;
@@ -255,7 +255,7 @@ TALVENPosition readADMPosition(pugi::xml_node block) {
   std::map<std::string, float, std::less<>> values;
   for (const pugi::xml_node& position : childElements(block, "position")) {
     const std::string value = stringValue(position);
-    values[position.attribute("coordinate").value()] = numberOf<float>(trimmed(value)).value_or(0.0f);
+    values[position.attribute("coordinate").value()] = numberOf<float>(bwfTrimmed(value)).value_or(0.0f);
   }
   const auto value = [&values](std::string_view coordinate, float fallback) {
     const auto found = values.find(coordinate);

@@ -24,9 +24,9 @@
 namespace {
 
 constexpr std::array<std::string_view, 10> kSlots{"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts"};
-constexpr size_t kGainStep = 512;
+constexpr size_t kBwfGainStep = 512;
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string bwfFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Text bytes cut to a field of `width` bytes (never inside a UTF-8 sequence),
 // padded with zeros.
@@ -201,7 +201,7 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
   std::string unopened;
   const auto sources = TALVENSceneSources::open(scene, map, rate, kADMBlockFrames, &unopened);
   if (!sources) {
-    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + lastComponent(unopened) + " nicht öffnen");
+    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(unopened) + " nicht öffnen");
     return false;
   }
   const double length_s = renderLength(scene);
@@ -220,7 +220,7 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
   const auto writer =
       TALVENWave24Writer::create(destination, static_cast<int>(n), rate, static_cast<uint64_t>(frames), chunks, &why);
   if (!writer) {
-    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + lastComponent(destination) + " nicht anlegen");
+    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(destination) + " nicht anlegen");
     return false;
   }
   chunks = {};
@@ -230,7 +230,7 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
   for (int64_t pos = 0; pos < frames;) {
     const size_t len = static_cast<size_t>(std::min<int64_t>(kADMBlockFrames, frames - pos));
     if (!sources->read(pos, len)) {
-      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + lastComponent(sources->failedFile()) + " nicht lesen");
+      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(sources->failedFile()) + " nicht lesen");
       return false;
     }
     for (size_t c = 0; c < n; ++c) {
@@ -246,14 +246,14 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
       const bool moving = element.trajectory.size() >= 2;
       float gain = gainAt(element, 0);
       for (size_t i = 0; i < span.count; ++i) {
-        if (moving && i % kGainStep == 0)
+        if (moving && i % kBwfGainStep == 0)
           gain = gainAt(element, static_cast<double>(pos + static_cast<int64_t>(span.first + i)) / rate);
         plane[span.first + i] = span.samples[i] * gain;
       }
       planes[c] = plane;
     }
     if (!writer->write(planes.data(), len)) {
-      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + lastComponent(destination) + " nicht schreiben");
+      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(destination) + " nicht schreiben");
       return false;
     }
     pos += static_cast<int64_t>(len);
@@ -261,10 +261,10 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
   if (!writer->finish(&why)) {
-    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + lastComponent(destination) + " nicht schreiben");
+    talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(destination) + " nicht schreiben");
     return false;
   }
-  talvenLog(TALVENLogLevel::info, "ADM-BWF geschrieben: " + lastComponent(destination) + " — " + std::to_string(n) +
+  talvenLog(TALVENLogLevel::info, "ADM-BWF geschrieben: " + bwfFileName(destination) + " — " + std::to_string(n) +
                                       "ch, " + formatC("%.1f", length_s) + "s, " + (writer->rf64() ? "RF64" : "RIFF") +
                                       ", axml " + std::to_string(axml.size()) + "B");
   return true;

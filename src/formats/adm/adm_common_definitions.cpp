@@ -9,13 +9,13 @@
 namespace {
 
 // A channel of the common definitions and the layout row whose direction it takes.
-struct Channel {
+struct CommonChannel {
   std::string_view id;  // upper-case hex
   std::string_view label;
   std::string_view layout, row;
 };
 
-constexpr std::array<Channel, 18> kChannels{{
+constexpr std::array<CommonChannel, 18> kChannels{{
     {"AC_00010001", "M+030", "5.1", "L"},     {"AC_00010002", "M-030", "5.1", "R"},
     {"AC_00010003", "M+000", "5.1", "C"},     {"AC_00010004", "LFE1", "5.1", "LFE"},
     {"AC_00010005", "M+110", "5.1", "Ls"},    {"AC_00010006", "M-110", "5.1", "Rs"},
@@ -46,7 +46,7 @@ constexpr std::array<Pack, 7> kPacks{{
                      "AC_0001001C", "AC_0001001D", "AC_00010022", "AC_00010023", "AC_0001001E", "AC_0001001F"}},
 }};
 
-std::string upper(std::string_view text) {
+std::string upperCased(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
@@ -55,8 +55,8 @@ std::string upper(std::string_view text) {
 }  // namespace
 
 std::optional<TALVENADMCommonChannel> admCommonChannel(std::string_view channelFormatID) {
-  const std::string id = upper(channelFormatID);
-  for (const Channel& channel : kChannels) {
+  const std::string id = upperCased(channelFormatID);
+  for (const CommonChannel& channel : kChannels) {
     if (channel.id != id) continue;
     for (const TLVLayoutSpeaker& row : speakerLayout(channel.layout))
       if (row.label == channel.row) return TALVENADMCommonChannel{std::string(channel.label), {0, row.x, row.y, row.z, 0}};
@@ -65,7 +65,7 @@ std::optional<TALVENADMCommonChannel> admCommonChannel(std::string_view channelF
 }
 
 std::optional<std::vector<std::string>> admCommonPackChannels(std::string_view packFormatID) {
-  const std::string id = upper(packFormatID);
+  const std::string id = upperCased(packFormatID);
   for (const Pack& pack : kPacks) {
     if (pack.id != id) continue;
     std::vector<std::string> channels;

@@ -43,15 +43,15 @@ std::optional<FrameShape> frameShape(int fps) {
   return std::nullopt;
 }
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string iabFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-bool fail(const std::string& line) {
+bool iabFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
 
 // One channel of the bitstream, in channel-list order (its AudioDataID is its index + 1).
-struct Channel {
+struct IABChannel {
   const TALVENNeutralElement* element = nullptr;
   size_t slot = 0;
   int code = -1;  // ChannelID of a bed channel; −1: an object
@@ -63,22 +63,22 @@ struct Channel {
 bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, int fps,
               const TALVENProgress& progress) {
   const auto shape = frameShape(fps);
-  if (!shape) return fail("IAB: Bildrate " + std::to_string(fps) + " wird nicht unterstützt");
+  if (!shape) return iabFail("IAB: Bildrate " + std::to_string(fps) + " wird nicht unterstützt");
   if (scene.meta.sampleRate != kIABRate)
-    return fail("IAB: nur 48 kHz, Szene hat " + std::to_string(scene.meta.sampleRate));
+    return iabFail("IAB: nur 48 kHz, Szene hat " + std::to_string(scene.meta.sampleRate));
 
   std::vector<TALVENADMChannelMap> list = channelMap(scene);
   std::erase_if(list, [](const TALVENADMChannelMap& entry) { return entry.srcCh < 0; });
-  if (list.empty()) return fail("IAB: keine Kanäle");
+  if (list.empty()) return iabFail("IAB: keine Kanäle");
   if (list.size() > kIABMaxChannels)
-    return fail("IAB: " + std::to_string(list.size()) +
+    return iabFail("IAB: " + std::to_string(list.size()) +
                 " Kanäle — die Norm erlaubt höchstens 128. Vorher reduzieren.");
 
   // Bed channels (labels the bitstream knows) in list order, then the objects.
   std::vector<size_t> beds, objects;
-  std::vector<Channel> channels(list.size());
+  std::vector<IABChannel> channels(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    Channel& channel = channels[i];
+    IABChannel& channel = channels[i];
     channel.element = &scene.elements[static_cast<size_t>(list[i].elementIndex)];
     channel.slot = static_cast<size_t>(list[i].slotInElement);
     const bool bed = channel.element->kind == "bed";
@@ -103,14 +103,14 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
   // the 4 that the product's rounding error would give. A length no frame
   // count can hold (from a hostile file) is refused like the other renders do.
   const double planned = std::max(1.0, std::ceil(length_s * fps - 1e-6));
-  if (!(planned < 9.0e18)) return fail("IAB: 0 Frames");
+  if (!(planned < 9.0e18)) return iabFail("IAB: 0 Frames");
   const auto frames = static_cast<int64_t>(planned);
 
   std::string unopened;
   const auto sources = TALVENSceneSources::open(scene, list, kIABRate, frameSamples, &unopened);
-  if (!sources) return fail("IAB: kann " + lastComponent(unopened) + " nicht öffnen");
+  if (!sources) return iabFail("IAB: kann " + iabFileName(unopened) + " nicht öffnen");
   PosixWriter out = PosixWriter::createBeside(destination);
-  if (!out.valid()) return fail("IAB: kann " + lastComponent(destination) + " nicht anlegen");
+  if (!out.valid()) return iabFail("IAB: kann " + iabFileName(destination) + " nicht anlegen");
 
   const uint32_t firstObjectMetaID = beds.empty() ? 1 : 2;
   const auto subElements = static_cast<uint32_t>((beds.empty() ? 0 : 1) + objects.size() + list.size());
@@ -140,20 +140,20 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
   for (int64_t f = 0; f < frames; ++f) {
     const int64_t start = f * static_cast<int64_t>(frameSamples);
     if (!sources->read(start, frameSamples))
-      return fail("IAB: kann " + lastComponent(sources->failedFile()) + " nicht lesen");
+      return iabFail("IAB: kann " + iabFileName(sources->failedFile()) + " nicht lesen");
     frame.assign(kPrefixRoom, 0);
     appendBytes(frame, header);
     // Metadata first (the bed, then the objects), then the audio in the same order.
     if (!beds.empty()) {
       const double time_s = static_cast<double>(start) / kIABRate;
       for (size_t b = 0; b < beds.size(); ++b) {
-        const Channel& channel = channels[beds[b]];
+        const IABChannel& channel = channels[beds[b]];
         bedChannels[b] = {channel.code, static_cast<uint32_t>(beds[b] + 1), gainAt(*channel.element, time_s)};
       }
       appendElement(kIABBedDefinitionID, iabBedDefinition(1, bedChannels));
     }
     for (size_t o = 0; o < objects.size(); ++o) {
-      const Channel& channel = channels[objects[o]];
+      const IABChannel& channel = channels[objects[o]];
       for (size_t k = 0; k < subBlocks; ++k) {
         const double time_s = static_cast<double>(start + static_cast<int64_t>(k * subBlockSamples)) / kIABRate;
         const TALVENPosition p = channel.fixedPlace
@@ -177,12 +177,12 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
     const size_t first = kPrefixRoom - prefix.size();
     std::copy(prefix.begin(), prefix.end(), frame.begin() + static_cast<ptrdiff_t>(first));
     if (!out.write(frame.data() + first, frame.size() - first))
-      return fail("IAB: kann " + lastComponent(destination) + " nicht schreiben");
+      return iabFail("IAB: kann " + iabFileName(destination) + " nicht schreiben");
     if (progress) progress(static_cast<double>(f + 1) / static_cast<double>(frames));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
-  if (!out.commit()) return fail("IAB: kann " + lastComponent(destination) + " nicht schreiben");
-  talvenLog(TALVENLogLevel::info, "IAB: " + lastComponent(destination) + " — " + std::to_string(beds.size()) +
+  if (!out.commit()) return iabFail("IAB: kann " + iabFileName(destination) + " nicht schreiben");
+  talvenLog(TALVENLogLevel::info, "IAB: " + iabFileName(destination) + " — " + std::to_string(beds.size()) +
                                       " Bett + " + std::to_string(objects.size()) + " Objekte, " +
                                       std::to_string(frames) + " Frames @ " + std::to_string(fps) + " fps, " +
                                       formatC("%.1f", length_s) + "s");

@@ -49,9 +49,9 @@ std::string trackUID(size_t index) {
   return text;
 }
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string bedFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-bool fail(const std::string& line) {
+bool bedFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
@@ -132,18 +132,18 @@ std::string admBedXML(std::string_view layoutKey, const std::string& title, doub
 bool wrapBedAsADM(const std::string& source, std::string_view layoutKey, const std::string& destination,
                   const std::string& title) {
   const PosixFile in = PosixFile::openForReading(source);
-  if (!in.valid()) return fail("IAMF: Quelle nicht lesbar: " + fileName(source));
+  if (!in.valid()) return bedFail("IAMF: Quelle nicht lesbar: " + bedFileName(source));
   // The chunk map follows RF64 sizes too, so a bed past 4 GiB is found whole.
   const std::optional<TALVENWavChunks> chunks = readWavChunks(source);
   if (!chunks || chunks->channelCount < 1 || chunks->dataLength == 0)
-    return fail("IAMF: fmt/data im Downfold nicht gefunden");
+    return bedFail("IAMF: fmt/data im Downfold nicht gefunden");
   const size_t expected = admBedChannels(layoutKey).size();
   if (static_cast<size_t>(chunks->channelCount) != expected)
-    return fail("IAMF: " + std::to_string(chunks->channelCount) + " Kanaele, Layout " + std::string(layoutKey) +
+    return bedFail("IAMF: " + std::to_string(chunks->channelCount) + " Kanaele, Layout " + std::string(layoutKey) +
                 " will " + std::to_string(expected));
   // The audio is copied unchanged under a 24-bit format chunk.
   const bool pcm = chunks->formatTag == 1 || chunks->formatTag == 65534;
-  if (!pcm || chunks->bitDepth != 24) return fail("IAMF: " + fileName(source) + " ist kein 24-Bit-PCM");
+  if (!pcm || chunks->bitDepth != 24) return bedFail("IAMF: " + bedFileName(source) + " ist kein 24-Bit-PCM");
   const int channels = static_cast<int>(chunks->channelCount);
   const uint64_t frameBytes = 3 * static_cast<uint64_t>(channels);
   // The frames the header states: a bed cut short inside its audio fails in the
@@ -159,7 +159,7 @@ bool wrapBedAsADM(const std::string& source, std::string_view layoutKey, const s
   const TALVENBytes axml = riffChunk("axml", std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
   own.insert(own.end(), axml.begin(), axml.end());
   const auto writer = TALVENWave24Writer::create(destination, channels, static_cast<int>(chunks->sampleRate), frames, own);
-  if (!writer) return fail("IAMF: kann " + fileName(destination) + " nicht anlegen");
+  if (!writer) return bedFail("IAMF: kann " + bedFileName(destination) + " nicht anlegen");
 
   std::vector<uint8_t> block(kCopyBytes / frameBytes * frameBytes);
   const uint64_t blockFrames = block.size() / frameBytes;
@@ -167,11 +167,11 @@ bool wrapBedAsADM(const std::string& source, std::string_view layoutKey, const s
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
     const uint64_t n = std::min(blockFrames, frames - done);
     if (!in.readFully(chunks->dataOffset + done * frameBytes, block.data(), n * frameBytes))
-      return fail("IAMF: Quelle nicht lesbar: " + fileName(source));
-    if (!writer->writeEncoded(block.data(), n)) return fail("IAMF: kann " + fileName(destination) + " nicht anlegen");
+      return bedFail("IAMF: Quelle nicht lesbar: " + bedFileName(source));
+    if (!writer->writeEncoded(block.data(), n)) return bedFail("IAMF: kann " + bedFileName(destination) + " nicht anlegen");
     done += n;
   }
-  if (!writer->finish()) return fail("IAMF: kann " + fileName(destination) + " nicht anlegen");
+  if (!writer->finish()) return bedFail("IAMF: kann " + bedFileName(destination) + " nicht anlegen");
   talvenLog(TALVENLogLevel::info, "IAMF: ADM-Wrap " + std::string(layoutKey) + ", " + std::to_string(channels) +
                                       " Kanaele, " + std::to_string(static_cast<int64_t>(duration)) + " s");
   return true;

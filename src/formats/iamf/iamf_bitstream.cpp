@@ -36,7 +36,7 @@ void appendMixGain(TALVENBytes& out, uint64_t parameterId, int sampleRate) {
   appendU16(out, 0);
 }
 
-bool failWith(std::string* error, std::string text) {
+bool bitstreamFailWith(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
@@ -125,7 +125,7 @@ TALVENBytes iamfObu(TALVENIAMFObuType type, std::span<const uint8_t> payload, bo
 
 std::optional<TALVENIAMFObuHeader> readIAMFObuHeader(std::span<const uint8_t> bytes, std::string* error) {
   const auto refuse = [error](const char* why) -> std::optional<TALVENIAMFObuHeader> {
-    failWith(error, why);
+    bitstreamFailWith(error, why);
     return std::nullopt;
   };
   TALVENIAMFObuHeader h;
@@ -227,13 +227,13 @@ bool readIAMFCodecConfig(std::span<const uint8_t> payload, TALVENIAMFConfig& con
   c.u8();  // audio_roll_distance
   const uint8_t flags = c.u8(), bits = c.u8();
   const uint32_t rate = c.u32();
-  if (!c.ok) return failWith(error, "Codec-Konfiguration abgeschnitten");
+  if (!c.ok) return bitstreamFailWith(error, "Codec-Konfiguration abgeschnitten");
   if (codec != 0x6970636D)  // "ipcm"
-    return failWith(error, "Codec " + std::string{char(codec >> 24), char(codec >> 16), char(codec >> 8), char(codec)} +
+    return bitstreamFailWith(error, "Codec " + std::string{char(codec >> 24), char(codec >> 16), char(codec >> 8), char(codec)} +
                                " wird nicht unterstuetzt");
-  if (flags != kLittleEndian || bits != kSampleBits) return failWith(error, "nur 24-Bit-PCM little-endian");
+  if (flags != kLittleEndian || bits != kSampleBits) return bitstreamFailWith(error, "nur 24-Bit-PCM little-endian");
   if (frameLength < 1 || frameLength > 65536 || rate < 8000 || rate > 192000)
-    return failWith(error, "Rahmenlaenge oder Rate ungueltig");
+    return bitstreamFailWith(error, "Rahmenlaenge oder Rate ungueltig");
   config.frameLength = static_cast<uint32_t>(frameLength);
   config.sampleRate = static_cast<int>(rate);
   return true;
@@ -246,20 +246,20 @@ bool readIAMFAudioElement(std::span<const uint8_t> payload, TALVENIAMFConfig& co
   c.leb();  // codec_config_id
   const uint64_t substreams = c.leb();
   for (uint64_t i = 0; i < substreams && c.ok; ++i)
-    if (c.leb() != i) return failWith(error, "Substream-IDs nicht fortlaufend");
+    if (c.leb() != i) return bitstreamFailWith(error, "Substream-IDs nicht fortlaufend");
   const uint64_t parameters = c.leb();
   const uint8_t layers = c.u8() >> 5;
   const uint8_t layerByte = c.u8();
   const uint8_t count = c.u8(), coupled = c.u8();
-  if (!c.ok) return failWith(error, "Audio-Element abgeschnitten");
-  if (type != kChannelBased) return failWith(error, "nur kanalbasierte Audio-Elemente");
+  if (!c.ok) return bitstreamFailWith(error, "Audio-Element abgeschnitten");
+  if (type != kChannelBased) return bitstreamFailWith(error, "nur kanalbasierte Audio-Elemente");
   if (parameters != 0 || layers != 1 || (layerByte & 0x0C))
-    return failWith(error, "nur eine Ebene ohne Parameter");
+    return bitstreamFailWith(error, "nur eine Ebene ohne Parameter");
   const std::optional<TALVENIAMFLayout> layout = iamfLayoutOfLoudspeakerLayout(layerByte >> 4);
-  if (!layout) return failWith(error, "Lautsprecher-Layout " + std::to_string(layerByte >> 4) + " wird nicht unterstuetzt");
+  if (!layout) return bitstreamFailWith(error, "Lautsprecher-Layout " + std::to_string(layerByte >> 4) + " wird nicht unterstuetzt");
   const TALVENIAMFSubstreams expected = iamfSubstreams(layout->key);
   if (substreams != static_cast<uint64_t>(expected.count()) || count != expected.count() || coupled != expected.coupled)
-    return failWith(error, "Substreams passen nicht zum Layout " + std::string(layout->key));
+    return bitstreamFailWith(error, "Substreams passen nicht zum Layout " + std::string(layout->key));
   config.layout = *layout;
   config.substreams = expected;
   return true;

@@ -22,16 +22,16 @@ namespace {
 
 constexpr size_t kBlockUnits = 64;  // temporal units per read of the bed
 
-bool fail(const std::string& line) {
+bool codecFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
 
-bool cancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
+bool codecCancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string codecFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string upper(std::string text) {
+std::string codecUpperCased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
 }
@@ -41,21 +41,21 @@ bool decodeOwnLayout(TALVENIAMFReader& reader, int64_t frames, const std::string
   const int channels = reader.channels();
   const auto writer = TALVENWave24Writer::create(destination, channels, reader.config().sampleRate,
                                                  static_cast<uint64_t>(frames), {});
-  if (!writer) return fail("IAMF: kann " + fileName(destination) + " nicht anlegen");
+  if (!writer) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht anlegen");
   std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(reader.config().frameLength));
   std::vector<float*> at;
   for (auto& plane : planes) at.push_back(plane.data());
   std::string error;
   for (int64_t done = 0; done < frames;) {
-    if (cancelled()) return false;
+    if (codecCancelled()) return false;
     const int64_t n = reader.next(at.data(), &error);
-    if (n < 0) return fail("IAMF: " + error);
-    if (n == 0 && reader.unitEnd() == reader.unitStart()) return fail("IAMF: Datei endet vor ihrer Laenge");
-    if (!writer->write(at.data(), static_cast<size_t>(n))) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
+    if (n < 0) return codecFail("IAMF: " + error);
+    if (n == 0 && reader.unitEnd() == reader.unitStart()) return codecFail("IAMF: Datei endet vor ihrer Laenge");
+    if (!writer->write(at.data(), static_cast<size_t>(n))) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht schreiben");
     done += n;
   }
   std::string why;
-  if (!writer->finish(&why)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben: " + why);
+  if (!writer->finish(&why)) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht schreiben: " + why);
   return true;
 }
 
@@ -68,7 +68,7 @@ std::string iamfLayoutOfADMBed(const std::string& admFile) {
   if (chunks->chna && chunks->chna->size() >= 4 + 40) {
     const std::string pack(chunks->chna->begin() + 32, chunks->chna->begin() + 43);
     for (const TALVENIAMFLayout& layout : kIAMFLayouts)
-      if (const auto id = admPackFormatID(layout.key); id && upper(*id) == upper(pack)) return std::string(layout.key);
+      if (const auto id = admPackFormatID(layout.key); id && codecUpperCased(*id) == codecUpperCased(pack)) return std::string(layout.key);
   }
   const std::string byCount = layoutForChannelCount(chunks->channelCount);
   return iamfLayout(byCount) ? byCount : std::string();
@@ -76,17 +76,17 @@ std::string iamfLayoutOfADMBed(const std::string& admFile) {
 
 bool encodeIAMFInProcess(const std::string& admFile, const std::string& destination) {
   const std::optional<TALVENWavChunks> chunks = readWavChunks(admFile);
-  if (!chunks || chunks->channelCount < 1) return fail("IAMF: Quelle nicht lesbar: " + fileName(admFile));
+  if (!chunks || chunks->channelCount < 1) return codecFail("IAMF: Quelle nicht lesbar: " + codecFileName(admFile));
   const std::string layout = iamfLayoutOfADMBed(admFile);
   if (layout.empty() || static_cast<int64_t>(speakerLayout(layout).size()) != chunks->channelCount)
-    return fail("IAMF: " + std::to_string(chunks->channelCount) + " Kanaele passen zu keinem IAMF-Layout");
+    return codecFail("IAMF: " + std::to_string(chunks->channelCount) + " Kanaele passen zu keinem IAMF-Layout");
   if (chunks->bitDepth != 24 || (chunks->formatTag != 1 && chunks->formatTag != 65534))
-    return fail("IAMF: " + fileName(admFile) + " ist kein 24-Bit-PCM");
+    return codecFail("IAMF: " + codecFileName(admFile) + " ist kein 24-Bit-PCM");
   const PosixFile in = PosixFile::openForReading(admFile);
-  if (!in.valid()) return fail("IAMF: Quelle nicht lesbar: " + fileName(admFile));
+  if (!in.valid()) return codecFail("IAMF: Quelle nicht lesbar: " + codecFileName(admFile));
   std::string error;
   const auto writer = TALVENIAMFWriter::create(destination, layout, static_cast<int>(chunks->sampleRate), &error);
-  if (!writer) return fail("IAMF: kann " + fileName(destination) + " nicht anlegen: " + error);
+  if (!writer) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht anlegen: " + error);
 
   const auto channels = static_cast<size_t>(chunks->channelCount);
   const uint64_t frameBytes = 3 * channels;
@@ -101,35 +101,35 @@ bool encodeIAMFInProcess(const std::string& admFile, const std::string& destinat
   TALVENKMeter meter(static_cast<int64_t>(channels), loudnessIndexWeights(static_cast<int64_t>(channels)),
                      static_cast<double>(chunks->sampleRate), false);
   for (uint64_t done = 0; done < frames;) {
-    if (cancelled()) return false;
+    if (codecCancelled()) return false;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(blockFrames, frames - done));
     if (!in.readFully(chunks->dataOffset + done * frameBytes, block.data(), n * frameBytes))
-      return fail("IAMF: Quelle nicht lesbar: " + fileName(admFile));
+      return codecFail("IAMF: Quelle nicht lesbar: " + codecFileName(admFile));
     const uint8_t* b = block.data();
     for (size_t f = 0; f < n; ++f)
       for (size_t c = 0; c < channels; ++c, b += 3) planes[c][f] = static_cast<float>(readLE24(b)) / 8388608.0f;
     meter.process(at.data(), static_cast<int64_t>(channels), static_cast<int64_t>(n));
-    if (!writer->writeEncoded(block.data(), n)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
+    if (!writer->writeEncoded(block.data(), n)) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht schreiben");
     done += n;
   }
   const float lufs = std::max(meter.integratedLUFS(), -70.0f);
   const float peakDB = meter.peak() > 0 ? 20.0f * std::log10(meter.peak()) : -144.0f;
-  if (!writer->finish(lufs, peakDB)) return fail("IAMF: kann " + fileName(destination) + " nicht schreiben");
+  if (!writer->finish(lufs, peakDB)) return codecFail("IAMF: kann " + codecFileName(destination) + " nicht schreiben");
   return true;
 }
 
 bool decodeIAMFInProcess(const std::string& source, std::string_view layoutKey, const std::string& destination) {
   std::string error;
   const auto reader = TALVENIAMFReader::open(source, &error);
-  if (!reader) return fail("IAMF: " + fileName(source) + ": " + error);
+  if (!reader) return codecFail("IAMF: " + codecFileName(source) + ": " + error);
   const int64_t frames = reader->countFrames(&error);
-  if (frames < 0) return fail("IAMF: " + fileName(source) + ": " + error);
+  if (frames < 0) return codecFail("IAMF: " + codecFileName(source) + ": " + error);
   const std::string_view own = reader->config().layout.key;
   if (layoutKey == own) return decodeOwnLayout(*reader, frames, destination);
 
   // Any other layout: the file's bed as a scene of one bed, downfolded.
   const TALVENWorkFolder folder("talven_iamfdec_" + freshUUIDText());
-  if (folder.path().empty()) return fail("IAMF: Arbeitsordner nicht anlegbar");
+  if (folder.path().empty()) return codecFail("IAMF: Arbeitsordner nicht anlegbar");
   const std::string bed = folder.file("bed.wav");
   if (!decodeOwnLayout(*reader, frames, bed)) return false;
   TALVENNeutralElement element;
@@ -142,10 +142,10 @@ bool decodeIAMFInProcess(const std::string& source, std::string_view layoutKey, 
     element.bedPositions.push_back(neutralKeyForSpeakerLabel(row.label));
   }
   TALVENNeutralScene scene;
-  scene.meta.title = fileName(source);
+  scene.meta.title = codecFileName(source);
   scene.meta.sampleRate = reader->config().sampleRate;
   scene.meta.duration = static_cast<double>(frames) / reader->config().sampleRate;
   scene.elements.push_back(std::move(element));
-  if (!downfoldScene(scene, layoutKey, destination)) return cancelled() ? false : fail("IAMF: Downfold fehlgeschlagen");
+  if (!downfoldScene(scene, layoutKey, destination)) return codecCancelled() ? false : codecFail("IAMF: Downfold fehlgeschlagen");
   return true;
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 constexpr float kSilentLUFS = -70.0f;
 constexpr float kMaxBoostDB = 20.0f;
 
-bool cancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
+bool exportCancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
 
 // The bed to wrap: the trimmed copy when the target asks for one and both the
 // measurement and the copy succeed, else the bed as it is.
@@ -76,22 +76,22 @@ bool exportIAMF(const TALVENNeutralScene& scene, const std::string& destination,
   report(0.05);
   const std::string bed = folder.file("bed.wav");
   if (!downfoldScene(scene, layout, bed, [&](double p) { report(0.05 + 0.55 * p); })) {
-    if (!cancelled()) talvenLog(TALVENLogLevel::error, "IAMF: Downfold fehlgeschlagen");
+    if (!exportCancelled()) talvenLog(TALVENLogLevel::error, "IAMF: Downfold fehlgeschlagen");
     return false;
   }
   report(0.62);
-  if (cancelled()) return false;
+  if (exportCancelled()) return false;
   const std::string current = trimmedBed(folder, bed, targetID);
   report(0.65);
-  if (cancelled()) return false;
+  if (exportCancelled()) return false;
   const std::string wrapped = folder.file("bed_adm.wav");
   if (!wrapBedAsADM(current, layout, wrapped, scene.meta.title)) return false;
   report(0.75);
-  if (cancelled()) return false;
+  if (exportCancelled()) return false;
   const std::optional<std::string> encoded = encodeIAMF(wrapped, folder.file("out"), "base");
   if (!encoded) return false;
   report(0.95);
-  if (cancelled()) return false;
+  if (exportCancelled()) return false;
   if (const std::error_code ec = moveInPlace(*encoded, destination)) {
     talvenLog(TALVENLogLevel::error, "IAMF: Verschieben fehlgeschlagen: " + ec.message());
     return false;

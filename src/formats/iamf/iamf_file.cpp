@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint8_t kDelimiter[2] = {static_cast<uint8_t>(TALVENIAMFObuType::temporalDelimiter) << 3, 0};
 
-bool failWith(std::string* error, std::string text) {
+bool fileFailWith(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
@@ -33,12 +33,12 @@ std::unique_ptr<TALVENIAMFWriter> TALVENIAMFWriter::create(const std::string& de
                                                           int sampleRate, std::string* error) {
   const std::optional<TALVENIAMFLayout> layout = iamfLayout(layoutKey);
   if (!layout) {
-    failWith(error, "Layout " + std::string(layoutKey) + " wird nicht unterstuetzt");
+    fileFailWith(error, "Layout " + std::string(layoutKey) + " wird nicht unterstuetzt");
     return nullptr;
   }
   PosixWriter out = PosixWriter::createBeside(destination);
   if (!out.valid()) {
-    failWith(error, std::strerror(errno));
+    fileFailWith(error, std::strerror(errno));
     return nullptr;
   }
   std::unique_ptr<TALVENIAMFWriter> writer(new TALVENIAMFWriter(std::move(out)));
@@ -47,7 +47,7 @@ std::unique_ptr<TALVENIAMFWriter> TALVENIAMFWriter::create(const std::string& de
   writer->pending_.resize(frameLength * static_cast<size_t>(writer->channels_) * 3);
   const TALVENBytes descriptors = iamfDescriptors(*layout, sampleRate, frameLength, -70, -144, &writer->loudnessAt_);
   if (!writer->out_.write(descriptors.data(), descriptors.size())) {
-    failWith(error, std::strerror(errno));
+    fileFailWith(error, std::strerror(errno));
     return nullptr;
   }
   return writer;
@@ -102,7 +102,7 @@ std::unique_ptr<TALVENIAMFReader> TALVENIAMFReader::open(const std::string& path
   std::unique_ptr<TALVENIAMFReader> reader(new TALVENIAMFReader());
   reader->file_ = PosixFile::openForReading(path);
   if (!reader->file_.valid()) {
-    failWith(error, std::string("nicht lesbar: ") + std::strerror(errno));
+    fileFailWith(error, std::string("nicht lesbar: ") + std::strerror(errno));
     return nullptr;
   }
   const uint64_t size = reader->file_.size();
@@ -110,24 +110,24 @@ std::unique_ptr<TALVENIAMFReader> TALVENIAMFReader::open(const std::string& path
   uint64_t at = 0;
   for (bool first = true;; first = false) {
     if (at >= size) {
-      failWith(error, "keine Audiodaten");
+      fileFailWith(error, "keine Audiodaten");
       return nullptr;
     }
     std::array<uint8_t, 32> head{};
     const size_t got = static_cast<size_t>(std::min<uint64_t>(head.size(), size - at));
     if (!reader->file_.readFully(at, head.data(), got)) {
-      failWith(error, "Lesefehler");
+      fileFailWith(error, "Lesefehler");
       return nullptr;
     }
     const std::optional<TALVENIAMFObuHeader> h = readIAMFObuHeader(std::span(head.data(), got), error);
     if (!h) return nullptr;
     const bool sequence = h->type == static_cast<uint8_t>(TALVENIAMFObuType::sequenceHeader);
     if (first != sequence && (first || !h->redundant)) {
-      failWith(error, first ? "keine IAMF-Datei" : "zweiter Sequenz-Kopf");
+      fileFailWith(error, first ? "keine IAMF-Datei" : "zweiter Sequenz-Kopf");
       return nullptr;
     }
     if (h->headerBytes + h->payloadBytes > size - at) {
-      failWith(error, "Einheit bei Byte " + std::to_string(at) + " reicht ueber das Dateiende");
+      fileFailWith(error, "Einheit bei Byte " + std::to_string(at) + " reicht ueber das Dateiende");
       return nullptr;
     }
     if (!isDescriptor(h->type)) break;
@@ -138,20 +138,20 @@ std::unique_ptr<TALVENIAMFReader> TALVENIAMFReader::open(const std::string& path
     }
     std::vector<uint8_t> obu(static_cast<size_t>(end - at));
     if (!reader->file_.readFully(at, obu.data(), obu.size())) {
-      failWith(error, "Lesefehler");
+      fileFailWith(error, "Lesefehler");
       return nullptr;
     }
     const std::span payload(obu.data() + h->headerBytes, static_cast<size_t>(h->payloadBytes));
     if (sequence && (payload.size() < 6 || std::memcmp(payload.data(), "iamf", 4) != 0)) {
-      failWith(error, "keine IAMF-Datei");
+      fileFailWith(error, "keine IAMF-Datei");
       return nullptr;
     }
     if (h->type == static_cast<uint8_t>(TALVENIAMFObuType::codecConfig)) {
-      if (codec) return failWith(error, "mehrere Codec-Konfigurationen"), nullptr;
+      if (codec) return fileFailWith(error, "mehrere Codec-Konfigurationen"), nullptr;
       if (!readIAMFCodecConfig(payload, reader->config_, error)) return nullptr;
       codec = true;
     } else if (h->type == static_cast<uint8_t>(TALVENIAMFObuType::audioElement)) {
-      if (element) return failWith(error, "mehrere Audio-Elemente"), nullptr;
+      if (element) return fileFailWith(error, "mehrere Audio-Elemente"), nullptr;
       if (!readIAMFAudioElement(payload, reader->config_, error)) return nullptr;
       element = true;
     }
@@ -159,7 +159,7 @@ std::unique_ptr<TALVENIAMFReader> TALVENIAMFReader::open(const std::string& path
     at = end;
   }
   if (!codec || !element) {
-    failWith(error, "Codec-Konfiguration oder Audio-Element fehlt");
+    fileFailWith(error, "Codec-Konfiguration oder Audio-Element fehlt");
     return nullptr;
   }
   reader->firstUnit_ = reader->at_ = at;
@@ -177,15 +177,15 @@ int64_t TALVENIAMFReader::next(float* const* planes, std::string* error) {
   while (at_ < size) {
     std::array<uint8_t, 32> head{};
     const size_t n = static_cast<size_t>(std::min<uint64_t>(head.size(), size - at_));
-    if (!file_.readFully(at_, head.data(), n)) return failWith(error, "Lesefehler"), -1;
+    if (!file_.readFully(at_, head.data(), n)) return fileFailWith(error, "Lesefehler"), -1;
     const std::optional<TALVENIAMFObuHeader> h = readIAMFObuHeader(std::span(head.data(), n), error);
     if (!h) return -1;
     if (h->headerBytes + h->payloadBytes > size - at_)
-      return failWith(error, "Einheit bei Byte " + std::to_string(at_) + " reicht ueber das Dateiende"), -1;
+      return fileFailWith(error, "Einheit bei Byte " + std::to_string(at_) + " reicht ueber das Dateiende"), -1;
     const uint64_t payloadAt = at_ + h->headerBytes, end = payloadAt + h->payloadBytes;
     const uint8_t type = h->type;
     if (type == static_cast<uint8_t>(TALVENIAMFObuType::temporalDelimiter)) {
-      if (got > 0) return failWith(error, "Zeitscheibe unvollstaendig"), -1;
+      if (got > 0) return fileFailWith(error, "Zeitscheibe unvollstaendig"), -1;
       at_ = end;
       continue;
     }
@@ -193,7 +193,7 @@ int64_t TALVENIAMFReader::next(float* const* planes, std::string* error) {
                           type <= static_cast<uint8_t>(TALVENIAMFObuType::audioFrameID17);
     if (!implicit && type != static_cast<uint8_t>(TALVENIAMFObuType::audioFrame)) {
       if (isDescriptor(type) && !h->redundant)
-        return failWith(error, "neue Deskriptoren im Strom werden nicht unterstuetzt"), -1;
+        return fileFailWith(error, "neue Deskriptoren im Strom werden nicht unterstuetzt"), -1;
       at_ = end;  // parameter blocks, redundant copies and reserved units
       if (got == 0) unitStart_ = at_;
       continue;
@@ -203,23 +203,23 @@ int64_t TALVENIAMFReader::next(float* const* planes, std::string* error) {
     if (!implicit) {
       std::array<uint8_t, 8> leb{};
       const size_t m = static_cast<size_t>(std::min<uint64_t>(leb.size(), h->payloadBytes));
-      if (!file_.readFully(payloadAt, leb.data(), m)) return failWith(error, "Lesefehler"), -1;
+      if (!file_.readFully(payloadAt, leb.data(), m)) return fileFailWith(error, "Lesefehler"), -1;
       const auto explicitId = readLeb128(std::span(leb.data(), m), idBytes);
-      if (!explicitId) return failWith(error, "Substream-ID abgeschnitten"), -1;
+      if (!explicitId) return fileFailWith(error, "Substream-ID abgeschnitten"), -1;
       id = *explicitId;
     }
-    if (id >= static_cast<uint64_t>(s.count()) || filled[id]) return failWith(error, "Substream " + std::to_string(id) + " unerwartet"), -1;
+    if (id >= static_cast<uint64_t>(s.count()) || filled[id]) return fileFailWith(error, "Substream " + std::to_string(id) + " unerwartet"), -1;
     const auto [first, second] = substreamRows(s, static_cast<int>(id));
     const size_t width = second >= 0 ? 2 : 1;
     if (h->payloadBytes != idBytes + length * width * 3)
-      return failWith(error, "Rahmen von Substream " + std::to_string(id) + " hat falsche Laenge"), -1;
+      return fileFailWith(error, "Rahmen von Substream " + std::to_string(id) + " hat falsche Laenge"), -1;
     if (got == 0) {
       trimStart = h->trimStart;
       trimEnd = h->trimEnd;
     }
     if (planes) {
       payload_.resize(length * width * 3);
-      if (!file_.readFully(payloadAt + idBytes, payload_.data(), payload_.size())) return failWith(error, "Lesefehler"), -1;
+      if (!file_.readFully(payloadAt + idBytes, payload_.data(), payload_.size())) return fileFailWith(error, "Lesefehler"), -1;
       const uint8_t* b = payload_.data();
       for (size_t f = 0; f < length; ++f)
         for (size_t c = 0; c < width; ++c, b += 3) {
@@ -230,13 +230,13 @@ int64_t TALVENIAMFReader::next(float* const* planes, std::string* error) {
     filled[id] = true;
     at_ = end;
     if (++got < s.count()) continue;
-    if (trimStart + trimEnd > length) return failWith(error, "Trimmung laenger als der Rahmen"), -1;
+    if (trimStart + trimEnd > length) return fileFailWith(error, "Trimmung laenger als der Rahmen"), -1;
     const auto frames = static_cast<int64_t>(length - trimStart - trimEnd);
     if (planes && trimStart > 0)
       for (int c = 0; c < channels(); ++c) std::memmove(planes[c], planes[c] + trimStart, static_cast<size_t>(frames) * sizeof(float));
     return frames;
   }
-  if (got > 0) return failWith(error, "Datei endet mitten in einer Zeitscheibe"), -1;
+  if (got > 0) return fileFailWith(error, "Datei endet mitten in einer Zeitscheibe"), -1;
   return 0;
 }
 

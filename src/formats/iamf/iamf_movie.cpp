@@ -29,14 +29,14 @@ namespace fs = std::filesystem;
 // The movie's time scale: whole milliseconds, the unit of the delay.
 constexpr uint32_t kMovieTimescale = 1000;
 
-bool fail(const std::string& line) {
+bool movieFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, "MP4Box: " + line);
   return false;
 }
 
-bool cancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
+bool movieCancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
 
-std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+std::string movieFileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // A track's samples in decode order with what its sample tables say of them.
 struct Track {
@@ -93,10 +93,10 @@ struct PacketScope {
 // (or 1/90000 when that scale is not a whole fraction of a second).
 bool scanPicture(const std::string& movie, Track& track, std::string* error) {
   Picture picture;
-  if (!picture.open(movie)) return (*error = "keine Bildspur in " + fileName(movie)), false;
+  if (!picture.open(movie)) return (*error = "keine Bildspur in " + movieFileName(movie)), false;
   const AVCodecParameters* p = picture.parameters();
   if (p->extradata_size < 7 || p->extradata[0] != 1)
-    return (*error = "H.264 ohne avcC-Konfiguration in " + fileName(movie)), false;
+    return (*error = "H.264 ohne avcC-Konfiguration in " + movieFileName(movie)), false;
   const AVStream* stream = picture.format->streams[picture.stream];
   size_t matrixBytes = 0;
   // FFmpeg keeps the display matrix in the layout of the track header's.
@@ -122,7 +122,7 @@ bool scanPicture(const std::string& movie, Track& track, std::string* error) {
     lastDuration = av_rescale_q(packet->duration, from, to);
   }
   if (code != AVERROR_EOF) return (*error = "Bildspur nicht lesbar"), false;
-  if (decode.empty()) return (*error = "keine Bilder in " + fileName(movie)), false;
+  if (decode.empty()) return (*error = "keine Bilder in " + movieFileName(movie)), false;
   for (size_t i = 0; i + 1 < decode.size(); ++i) {
     const int64_t step = decode[i + 1] - decode[i];
     if (step <= 0 || step > UINT32_MAX) return (*error = "Zeitstempel der Bildspur nicht aufsteigend"), false;
@@ -368,31 +368,31 @@ bool writeIAMFMovie(const std::string& iamf, const std::optional<std::string>& m
                     long long delayMs) {
   std::string error;
   const std::unique_ptr<TALVENIAMFReader> reader = TALVENIAMFReader::open(iamf, &error);
-  if (!reader) return fail(fileName(iamf) + " nicht lesbar: " + error);
+  if (!reader) return movieFail(movieFileName(iamf) + " nicht lesbar: " + error);
   const PosixFile source = PosixFile::openForReading(iamf);
   Track sound, picture;
   if (!source.valid() || !scanSound(*reader, source, sound, &error))
-    return fail(fileName(iamf) + " nicht lesbar: " + error);
-  if (!placeSound(sound, delayMs)) return fail("die Verzoegerung laesst keinen Ton uebrig");
+    return movieFail(movieFileName(iamf) + " nicht lesbar: " + error);
+  if (!placeSound(sound, delayMs)) return movieFail("die Verzoegerung laesst keinen Ton uebrig");
   // A picture that is not H.264 is re-encoded first, into a working folder.
   std::optional<std::string> picturePath = movie;
   std::optional<TALVENWorkFolder> work;
   if (movie) {
     Picture probe;
-    if (!probe.open(*movie)) return fail("keine Bildspur in " + fileName(*movie));
+    if (!probe.open(*movie)) return movieFail("keine Bildspur in " + movieFileName(*movie));
     if (const AVCodecID codec = probe.parameters()->codec_id; codec != AV_CODEC_ID_H264) {
       work.emplace("mx_" + freshUUIDText().substr(0, 8));
-      if (work->path().empty()) return fail("Arbeitsordner nicht anlegbar");
+      if (work->path().empty()) return movieFail("Arbeitsordner nicht anlegbar");
       picturePath = work->file("picture.mp4");
       if (!reencodePictureToMP4(*movie, *picturePath, &error)) {
-        if (!error.empty()) fail("Bildformat " + std::string(avcodec_get_name(codec)) + " nicht umwandelbar: " + error);
+        if (!error.empty()) movieFail("Bildformat " + std::string(avcodec_get_name(codec)) + " nicht umwandelbar: " + error);
         return false;  // cancelled when without a reason
       }
     }
   }
   Picture pictureInput;
-  if (movie && (!scanPicture(*picturePath, picture, &error) || !pictureInput.open(*picturePath))) return fail(error);
-  if (cancelled()) return false;
+  if (movie && (!scanPicture(*picturePath, picture, &error) || !pictureInput.open(*picturePath))) return movieFail(error);
+  if (movieCancelled()) return false;
 
   // Where each sample goes behind the 16-byte header of the media data.
   const std::vector<std::pair<bool, size_t>> order = interleaved(movie ? &picture : nullptr, sound, delayMs);
@@ -411,26 +411,26 @@ bool writeIAMFMovie(const std::string& iamf, const std::optional<std::string>& m
   const TALVENBytes header = headerBoxes(movie ? &picture : nullptr, parameters, sound, *reader);
 
   PosixWriter out = PosixWriter::createBeside(destination);
-  if (!out.valid()) return fail(fileName(destination) + " nicht anlegbar");
+  if (!out.valid()) return movieFail(movieFileName(destination) + " nicht anlegbar");
   TALVENBoxWriter mdat;
   mdat.u32(1), mdat.fourCC("mdat"), mdat.u64(16 + media);
   if (!out.write(header.data(), header.size()) || !out.write(mdat.bytes.data(), mdat.bytes.size()))
-    return fail("Schreibfehler");
+    return movieFail("Schreibfehler");
   PacketScope scope;
   std::vector<uint8_t> unit;
   for (const auto& [isSound, i] : order) {
-    if (cancelled()) return false;
+    if (movieCancelled()) return false;
     if (isSound) {
       unit.resize(sound.sizes[i]);
-      if (!source.readFully(sound.sourceAt[i], unit.data(), unit.size())) return fail(fileName(iamf) + " nicht lesbar");
-      if (!out.write(unit.data(), unit.size())) return fail("Schreibfehler");
+      if (!source.readFully(sound.sourceAt[i], unit.data(), unit.size())) return movieFail(movieFileName(iamf) + " nicht lesbar");
+      if (!out.write(unit.data(), unit.size())) return movieFail("Schreibfehler");
       continue;
     }
     int code = 0;
     if (!pictureInput.next(scope.packet, &code) || static_cast<uint32_t>(scope.packet->size) != picture.sizes[i])
-      return fail("Bildspur beim zweiten Lesen anders");
-    if (!out.write(scope.packet->data, static_cast<size_t>(scope.packet->size))) return fail("Schreibfehler");
+      return movieFail("Bildspur beim zweiten Lesen anders");
+    if (!out.write(scope.packet->data, static_cast<size_t>(scope.packet->size))) return movieFail("Schreibfehler");
   }
-  if (!out.commit()) return fail("Verschieben fehlgeschlagen");
+  if (!out.commit()) return movieFail("Verschieben fehlgeschlagen");
   return true;
 }

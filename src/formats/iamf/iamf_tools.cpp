@@ -24,7 +24,7 @@ void logInfo(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
 // Characters of a path as a reader counts them (code points, not bytes).
 size_t characters(const std::string& path) { return static_cast<size_t>(QString::fromStdString(path).toUcs4().size()); }
 
-std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+std::string toolsFileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The names in a folder, sorted; empty when it cannot be listed.
 QStringList folderNames(const std::string& folder) {
@@ -75,7 +75,7 @@ bool decodeIAMF(const std::string& source, std::string_view layoutKey, const std
   }
   if (jobCancelRequested.load()) return false;
   const std::string folderOfDestination = fs::path(destination).parent_path().string();
-  logInfo("IAMF: erwartet '" + fileName(destination) + "' (" + std::to_string(characters(destination)) + " Zeichen)");
+  logInfo("IAMF: erwartet '" + toolsFileName(destination) + "' (" + std::to_string(characters(destination)) + " Zeichen)");
   logInfo("IAMF: gefunden " + folderNames(folderOfDestination.empty() ? "." : folderOfDestination)
                                   .join(QStringLiteral(" · "))
                                   .toStdString());

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool fail(const std::string& line) {
+bool muxFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
@@ -44,26 +44,26 @@ bool muxMP4(const std::string& audio, const std::optional<std::string>& video, c
   if (!tool) return muxInProcess(audio, video, destination, delayMs);
 
   const TALVENWorkFolder folder("mx_" + freshUUIDText().substr(0, 8));
-  if (folder.path().empty()) return fail("MP4Box: Arbeitsordner nicht anlegbar");
+  if (folder.path().empty()) return muxFail("MP4Box: Arbeitsordner nicht anlegbar");
   std::vector<std::string> arguments{"-add", delayMs != 0 ? audio + ":delay=" + std::to_string(delayMs) : audio};
   if (video) {
     const std::string extension = fs::path(*video).extension().string();
     const std::string copy = folder.file("in_video." + (extension.empty() ? "" : extension.substr(1)));
     std::error_code ec;
     fs::copy_file(*video, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail("MP4Box: Video nicht kopierbar: " + ec.message());
+    if (ec) return muxFail("MP4Box: Video nicht kopierbar: " + ec.message());
     arguments.insert(arguments.end(), {"-add", copy + "#video"});
   }
   const std::string out = folder.file("out.mp4");
   arguments.insert(arguments.end(), {"-new", out});
 
   const TALVENToolRun run = runTool(*tool, arguments);
-  if (run.startError) return fail("MP4Box-Start fehlgeschlagen: " + *run.startError);
+  if (run.startError) return muxFail("MP4Box-Start fehlgeschlagen: " + *run.startError);
   if (jobCancelRequested.load()) return false;
   std::error_code ec;
   if (run.exitStatus == 0 && fs::is_regular_file(out, ec)) {
     // A rename over the older file keeps it until the new one is in place.
-    if (moveInPlace(out, destination)) return fail("MP4Box: Verschieben fehlgeschlagen");
+    if (moveInPlace(out, destination)) return muxFail("MP4Box: Verschieben fehlgeschlagen");
     return written(destination);
   }
   logToolFailure("MP4Box Exit " + std::to_string(run.exitStatus), "MP4Box: ", run.output);

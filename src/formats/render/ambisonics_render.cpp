@@ -18,12 +18,12 @@
 namespace {
 
 // Gains and moving directions are held for this many frames.
-constexpr size_t kGainStep = 512;
-constexpr size_t kBlockFrames = kDownfoldBlockFrames;
+constexpr size_t kAmbisonicsGainStep = 512;
+constexpr size_t kAmbisonicsBlockFrames = kDownfoldBlockFrames;
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string ambisonicsFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-bool fail(const std::string& line) {
+bool ambisonicsFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
@@ -59,19 +59,19 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
                       const TALVENProgress& progress) {
   const int rate = scene.meta.sampleRate;
   const std::vector<TALVENADMChannelMap> map = channelMap(scene);
-  if (map.empty()) return fail("Ambisonics: keine Kanäle");
+  if (map.empty()) return ambisonicsFail("Ambisonics: keine Kanäle");
   order = ambisonicsOrder(order);
   const auto channels = static_cast<size_t>(ambisonicsChannelCount(order));
   std::string unopened;
-  const auto sources = TALVENSceneSources::open(scene, map, rate, kBlockFrames, &unopened);
-  if (!sources) return fail("Ambisonics: kann " + lastComponent(unopened) + " nicht öffnen");
+  const auto sources = TALVENSceneSources::open(scene, map, rate, kAmbisonicsBlockFrames, &unopened);
+  if (!sources) return ambisonicsFail("Ambisonics: kann " + ambisonicsFileName(unopened) + " nicht öffnen");
   const double length_s = renderLength(scene);
   const double planned = length_s * rate;
   const int64_t frames = planned >= 1 && planned < 9.0e18 ? static_cast<int64_t>(planned) : 0;
-  if (frames < 1) return fail("Ambisonics: 0 Frames");
+  if (frames < 1) return ambisonicsFail("Ambisonics: 0 Frames");
   const auto writer = TALVENWave24Writer::create(destination, static_cast<int>(channels), rate,
                                                  static_cast<uint64_t>(frames), {});
-  if (!writer) return fail("Ambisonics: kann " + lastComponent(destination) + " nicht anlegen");
+  if (!writer) return ambisonicsFail("Ambisonics: kann " + ambisonicsFileName(destination) + " nicht anlegen");
 
   std::vector<Source> mixed(map.size());
   for (size_t i = 0; i < map.size(); ++i)
@@ -79,21 +79,21 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
       mixed[i] = sourceOf(scene.elements[static_cast<size_t>(map[i].elementIndex)],
                           static_cast<size_t>(map[i].slotInElement), order);
 
-  std::vector<std::vector<float>> mix(channels, std::vector<float>(kBlockFrames));
+  std::vector<std::vector<float>> mix(channels, std::vector<float>(kAmbisonicsBlockFrames));
   std::vector<const float*> planes;
   for (const auto& plane : mix) planes.push_back(plane.data());
 
   for (int64_t pos = 0; pos < frames;) {
-    const size_t len = static_cast<size_t>(std::min<int64_t>(kBlockFrames, frames - pos));
+    const size_t len = static_cast<size_t>(std::min<int64_t>(kAmbisonicsBlockFrames, frames - pos));
     for (auto& plane : mix) std::fill_n(plane.begin(), len, 0.0f);
     if (!sources->read(pos, len))
-      return fail("Ambisonics: kann " + lastComponent(sources->failedFile()) + " nicht lesen");
+      return ambisonicsFail("Ambisonics: kann " + ambisonicsFileName(sources->failedFile()) + " nicht lesen");
     for (size_t e = 0; e < mixed.size(); ++e) {
       Source& source = mixed[e];
       const TALVENSceneSources::Span span = sources->channel(e);
       if (!source.element || span.count == 0) continue;
-      for (size_t i = 0; i < span.count; i += kGainStep) {
-        const size_t step = std::min(kGainStep, span.count - i);
+      for (size_t i = 0; i < span.count; i += kAmbisonicsGainStep) {
+        const size_t step = std::min(kAmbisonicsGainStep, span.count - i);
         const size_t at = span.first + i;  // block frame of this step's first sample
         const double time_s = static_cast<double>(pos + static_cast<int64_t>(at)) / rate;
         const float gain = gainAt(*source.element, time_s);
@@ -110,18 +110,18 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
       }
     }
     if (!writer->write(planes.data(), len))
-      return fail("Ambisonics: kann " + lastComponent(destination) + " nicht schreiben");
+      return ambisonicsFail("Ambisonics: kann " + ambisonicsFileName(destination) + " nicht schreiben");
     pos += static_cast<int64_t>(len);
     if (progress) progress(static_cast<double>(pos) / static_cast<double>(frames));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
   std::string why;
   if (!writer->finish(&why))
-    return fail("Ambisonics: kann " + lastComponent(destination) + " nicht schreiben (" + why + ")");
+    return ambisonicsFail("Ambisonics: kann " + ambisonicsFileName(destination) + " nicht schreiben (" + why + ")");
   if (writer->clippedSamples() > 0)
     talvenLog(TALVENLogLevel::warning, "Ambisonics: hat geclippt — W-Kanal über 0 dBFS");
   talvenLog(TALVENLogLevel::info, "Ambisonics " + std::string(ambisonicsOrderName(order)) + ": " +
-                                      lastComponent(destination) + " — " + std::to_string(channels) + "ch, " +
+                                      ambisonicsFileName(destination) + " — " + std::to_string(channels) + "ch, " +
                                       formatC("%.1f", length_s) + "s" + (writer->rf64() ? ", RF64" : ""));
   return true;
 }
@@ -133,15 +133,15 @@ bool decodeAmbisonics(const std::string& source, int order, std::string_view lay
   const std::span<const TLVLayoutSpeaker> rows = speakerLayout(layoutKey);
   const size_t n = rows.size();
   const auto file = AudioFileReader::open(source);
-  if (!file) return fail("Ambi-Decode: kann " + lastComponent(source) + " nicht öffnen");
+  if (!file) return ambisonicsFail("Ambi-Decode: kann " + ambisonicsFileName(source) + " nicht öffnen");
   if (static_cast<size_t>(file->channelCount()) < channels)
-    return fail("Ambi-Decode: Datei hat " + std::to_string(file->channelCount()) + " Kanäle, " +
+    return ambisonicsFail("Ambi-Decode: Datei hat " + std::to_string(file->channelCount()) + " Kanäle, " +
                 std::string(ambisonicsOrderName(order)) + " braucht " + std::to_string(channels));
   const int rate = static_cast<int>(file->sampleRate());
   // A WAVE file cut short behind its header is damaged: its stated length is
   // decoded, and the read that comes up short fails the decode.
   const int64_t frames = std::max(file->length(), statedWaveFrames(source).value_or(0));
-  if (frames < 1) return fail("Ambi-Decode: 0 Frames");
+  if (frames < 1) return ambisonicsFail("Ambi-Decode: 0 Frames");
 
   // A sampling decoder for SN3D: each speaker's harmonics weighted by
   // (2·l + 1) / N over the N speakers that are not LFE; LFE rows stay silent.
@@ -159,17 +159,17 @@ bool decodeAmbisonics(const std::string& source, int order, std::string_view lay
 
   const auto writer = TALVENWave24Writer::create(destination, static_cast<int>(n), rate,
                                                  static_cast<uint64_t>(frames), {});
-  if (!writer) return fail("Ambi-Decode: kann " + lastComponent(destination) + " nicht anlegen");
-  std::vector<std::vector<float>> in(static_cast<size_t>(file->channelCount()), std::vector<float>(kBlockFrames));
+  if (!writer) return ambisonicsFail("Ambi-Decode: kann " + ambisonicsFileName(destination) + " nicht anlegen");
+  std::vector<std::vector<float>> in(static_cast<size_t>(file->channelCount()), std::vector<float>(kAmbisonicsBlockFrames));
   std::vector<float*> inPlanes;
   for (auto& plane : in) inPlanes.push_back(plane.data());
-  std::vector<std::vector<float>> out(n, std::vector<float>(kBlockFrames));
+  std::vector<std::vector<float>> out(n, std::vector<float>(kAmbisonicsBlockFrames));
   std::vector<const float*> outPlanes;
   for (const auto& plane : out) outPlanes.push_back(plane.data());
 
   for (int64_t pos = 0; pos < frames;) {
-    const int64_t got = file->read(inPlanes.data(), std::min<int64_t>(kBlockFrames, frames - pos));
-    if (got <= 0) return fail("Ambi-Decode: kann " + lastComponent(source) + " nicht lesen");
+    const int64_t got = file->read(inPlanes.data(), std::min<int64_t>(kAmbisonicsBlockFrames, frames - pos));
+    if (got <= 0) return ambisonicsFail("Ambi-Decode: kann " + ambisonicsFileName(source) + " nicht lesen");
     const auto count = static_cast<size_t>(got);
     for (size_t t = 0; t < count; ++t)
       for (size_t s = 0; s < n; ++s) {
@@ -178,17 +178,17 @@ bool decodeAmbisonics(const std::string& source, int order, std::string_view lay
         out[s][t] = sum;
       }
     if (!writer->write(outPlanes.data(), count))
-      return fail("Ambi-Decode: kann " + lastComponent(destination) + " nicht schreiben");
+      return ambisonicsFail("Ambi-Decode: kann " + ambisonicsFileName(destination) + " nicht schreiben");
     pos += got;
     if (progress) progress(static_cast<double>(pos) / static_cast<double>(frames));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
   std::string why;
   if (!writer->finish(&why))
-    return fail("Ambi-Decode: kann " + lastComponent(destination) + " nicht schreiben (" + why + ")");
+    return ambisonicsFail("Ambi-Decode: kann " + ambisonicsFileName(destination) + " nicht schreiben (" + why + ")");
   if (writer->clippedSamples() > 0) talvenLog(TALVENLogLevel::warning, "Ambi-Decode: hat geclippt");
   talvenLog(TALVENLogLevel::info, "Ambi-Decode " + std::string(ambisonicsOrderName(order)) + " → " +
-                                      std::string(layoutKey) + ": " + lastComponent(destination) + ", " +
+                                      std::string(layoutKey) + ": " + ambisonicsFileName(destination) + ", " +
                                       std::to_string(n) + "ch");
   return true;
 }

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = kDownfoldBlockFrames;
+constexpr int64_t kBinauralBlockFrames = kDownfoldBlockFrames;
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string binauralFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-bool fail(const std::string& line) {
+bool binauralFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, line);
   return false;
 }
@@ -69,15 +69,15 @@ bool renderBinauralLayout(const std::string& file, std::string_view key, const s
   const std::span<const TLVLayoutSpeaker> rows = speakerLayout(key);
   const size_t n = rows.size();
   const auto reader = AudioFileReader::open(file);
-  if (!reader) return fail("Binaural: kann " + lastComponent(file) + " nicht öffnen");
+  if (!reader) return binauralFail("Binaural: kann " + binauralFileName(file) + " nicht öffnen");
   if (static_cast<size_t>(reader->channelCount()) != n)
-    return fail("Binaural: Datei hat " + std::to_string(reader->channelCount()) + " Kanäle, " + std::string(key) +
+    return binauralFail("Binaural: Datei hat " + std::to_string(reader->channelCount()) + " Kanäle, " + std::string(key) +
                 " braucht " + std::to_string(n));
   const double rate = reader->sampleRate();
   // A WAVE file cut short behind its header is damaged: its stated length is
   // rendered, and the read that comes up short fails the render.
   const int64_t frames = std::max(reader->length(), statedWaveFrames(file).value_or(0));
-  if (frames < 1) return fail("Binaural: 0 Frames");
+  if (frames < 1) return binauralFail("Binaural: 0 Frames");
 
   std::vector<TALVENPosition> speakers;
   for (size_t i = 0; i < std::min<size_t>(n, TALVENBinaural::maxSources); ++i)
@@ -95,29 +95,29 @@ bool renderBinauralLayout(const std::string& file, std::string_view key, const s
 
   const auto writer = TALVENWave24Writer::create(destination, 2, static_cast<int>(rate),
                                                  static_cast<uint64_t>(frames), {});
-  if (!writer) return fail("Binaural: kann " + lastComponent(destination) + " nicht anlegen");
-  std::vector<std::vector<float>> in(n, std::vector<float>(kBlockFrames));
+  if (!writer) return binauralFail("Binaural: kann " + binauralFileName(destination) + " nicht anlegen");
+  std::vector<std::vector<float>> in(n, std::vector<float>(kBinauralBlockFrames));
   std::vector<float*> inPlanes;
   for (auto& plane : in) inPlanes.push_back(plane.data());
-  std::vector<float> left(kBlockFrames), right(kBlockFrames);
+  std::vector<float> left(kBinauralBlockFrames), right(kBinauralBlockFrames);
   const std::array<const float*, 2> out{left.data(), right.data()};
 
   for (int64_t pos = 0; pos < frames;) {
-    const int64_t got = reader->read(inPlanes.data(), std::min(kBlockFrames, frames - pos));
-    if (got <= 0) return fail("Binaural: kann " + lastComponent(file) + " nicht lesen");
+    const int64_t got = reader->read(inPlanes.data(), std::min(kBinauralBlockFrames, frames - pos));
+    if (got <= 0) return binauralFail("Binaural: kann " + binauralFileName(file) + " nicht lesen");
     binaural->process(inPlanes.data(), static_cast<int>(speakers.size()), left.data(), right.data(),
                       static_cast<int>(got));
     if (!writer->write(out.data(), static_cast<size_t>(got)))
-      return fail("Binaural: kann " + lastComponent(destination) + " nicht schreiben");
+      return binauralFail("Binaural: kann " + binauralFileName(destination) + " nicht schreiben");
     pos += got;
     if (progress) progress(static_cast<double>(pos) / static_cast<double>(frames));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
   std::string why;
   if (!writer->finish(&why))
-    return fail("Binaural: kann " + lastComponent(destination) + " nicht schreiben (" + why + ")");
+    return binauralFail("Binaural: kann " + binauralFileName(destination) + " nicht schreiben (" + why + ")");
   if (writer->clippedSamples() > 0) talvenLog(TALVENLogLevel::warning, "Binaural: hat geclippt");
-  talvenLog(TALVENLogLevel::info, "Binaural über " + std::string(key) + ": " + lastComponent(destination) + " — " +
+  talvenLog(TALVENLogLevel::info, "Binaural über " + std::string(key) + ": " + binauralFileName(destination) + " — " +
                                       formatC("%.1f", static_cast<double>(frames) / rate) + "s");
   return true;
 }

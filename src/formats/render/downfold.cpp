@@ -17,11 +17,11 @@
 namespace {
 
 // Gains and pans are held for this many frames.
-constexpr size_t kGainStep = 512;
+constexpr size_t kDownfoldGainStep = 512;
 // Pan gains at or below this are not mixed.
 constexpr float kPanFloor = 0.0001f;
 
-std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string downfoldFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Where one channel of the map goes: straight to one output channel, or panned.
 struct Route {
@@ -81,7 +81,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
   std::string unopened;
   const auto sources = TALVENSceneSources::open(scene, map, rate, kDownfoldBlockFrames, &unopened);
   if (!sources) {
-    talvenLog(TALVENLogLevel::error, "Downfold: kann " + lastComponent(unopened) + " nicht öffnen");
+    talvenLog(TALVENLogLevel::error, "Downfold: kann " + downfoldFileName(unopened) + " nicht öffnen");
     return false;
   }
   const double length_s = renderLength(scene);
@@ -95,7 +95,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
   const auto writer = TALVENWave24Writer::create(destination, static_cast<int>(n), rate,
                                                  static_cast<uint64_t>(frames), {}, &why);
   if (!writer) {
-    talvenLog(TALVENLogLevel::error, "Downfold: kann " + lastComponent(destination) + " nicht anlegen");
+    talvenLog(TALVENLogLevel::error, "Downfold: kann " + downfoldFileName(destination) + " nicht anlegen");
     return false;
   }
 
@@ -114,7 +114,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
     const size_t len = static_cast<size_t>(std::min<int64_t>(kDownfoldBlockFrames, frames - pos));
     for (auto& plane : mix) std::fill_n(plane.begin(), len, 0.0f);
     if (!sources->read(pos, len)) {
-      talvenLog(TALVENLogLevel::error, "Downfold: kann " + lastComponent(sources->failedFile()) + " nicht lesen");
+      talvenLog(TALVENLogLevel::error, "Downfold: kann " + downfoldFileName(sources->failedFile()) + " nicht lesen");
       return false;
     }
     for (size_t e = 0; e < routes.size(); ++e) {
@@ -124,8 +124,8 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
       if (route.channel < 0 && !route.moving)
         speakerDistanceGains(rows, route.place.x, route.place.y, route.place.z, route.focus, pan.skipCentreSpeaker,
                              pans);
-      for (size_t i = 0; i < span.count; i += kGainStep) {
-        const size_t step = std::min(kGainStep, span.count - i);
+      for (size_t i = 0; i < span.count; i += kDownfoldGainStep) {
+        const size_t step = std::min(kDownfoldGainStep, span.count - i);
         const size_t at = span.first + i;  // block frame of this step's first sample
         const double time_s = static_cast<double>(pos + static_cast<int64_t>(at)) / rate;
         const float gain = gainAt(*route.element, time_s);
@@ -148,7 +148,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
       }
     }
     if (!writer->write(planes.data(), len)) {
-      talvenLog(TALVENLogLevel::error, "Downfold: kann " + lastComponent(destination) + " nicht schreiben");
+      talvenLog(TALVENLogLevel::error, "Downfold: kann " + downfoldFileName(destination) + " nicht schreiben");
       return false;
     }
     pos += static_cast<int64_t>(len);
@@ -156,11 +156,11 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
   }
   if (!writer->finish(&why)) {
-    talvenLog(TALVENLogLevel::error, "Downfold: kann " + lastComponent(destination) + " nicht schreiben (" + why + ")");
+    talvenLog(TALVENLogLevel::error, "Downfold: kann " + downfoldFileName(destination) + " nicht schreiben (" + why + ")");
     return false;
   }
   if (writer->clippedSamples() > 0) talvenLog(TALVENLogLevel::warning, "Downfold: hat geclippt — Summe über 0 dBFS");
-  talvenLog(TALVENLogLevel::info, "Downfold " + std::string(layoutKey) + ": " + lastComponent(destination) + " — " +
+  talvenLog(TALVENLogLevel::info, "Downfold " + std::string(layoutKey) + ": " + downfoldFileName(destination) + " — " +
                                       std::to_string(n) + "ch, " + formatC("%.1f", length_s) + "s" +
                                       (writer->rf64() ? ", RF64" : ""));
   return true;

@@ -21,7 +21,7 @@ constexpr int64_t kBitRate = 100'000;
 constexpr int kKeyFrameInterval = 60;
 constexpr int64_t kProgressEvery = 30;
 
-bool fail(const std::string& line) {
+bool blackVideoFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, "Blackscreen: " + line);
   return false;
 }
@@ -33,7 +33,7 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
   if (!(length_s > 0)) return false;
   std::string error;
   const auto out = TALVENMovieOutput::create(destination, &error);
-  if (!out) return fail("Writer nicht erzeugbar");
+  if (!out) return blackVideoFail("Writer nicht erzeugbar");
   TALVENH264Encoder encoder;
   const bool opened = encoder.open(width, height, AV_PIX_FMT_YUV420P, AVRational{1, 1}, AVRational{1, 1},
                                    out->context()->oformat, [](AVCodecContext* codec) {
@@ -44,10 +44,10 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
                                      // of the file, none held back for reordering.
                                      codec->max_b_frames = 0;
                                    });
-  if (!opened) return fail("Input abgelehnt");
+  if (!opened) return blackVideoFail("Input abgelehnt");
   AVStream* stream = out->addStream(encoder.codec());
-  if (!stream) return fail("Input abgelehnt");
-  if (const int begun = out->begin(); begun < 0) return fail(avErrorText(begun));
+  if (!stream) return blackVideoFail("Input abgelehnt");
+  if (const int begun = out->begin(); begun < 0) return blackVideoFail(avErrorText(begun));
   const auto write = [&](AVPacket* packet) {
     packet->duration = 1;  // one second, also for the last frame
     return out->write(packet, stream, 1, 1);
@@ -57,11 +57,11 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
     AVFrame* frame = av_frame_alloc();
     ~Frame() { av_frame_free(&frame); }
   } e;
-  if (!e.frame) return fail("PixelBuffer fehlgeschlagen");
+  if (!e.frame) return blackVideoFail("PixelBuffer fehlgeschlagen");
   e.frame->format = AV_PIX_FMT_YUV420P;
   e.frame->width = width;
   e.frame->height = height;
-  if (av_frame_get_buffer(e.frame, 0) < 0) return fail("PixelBuffer fehlgeschlagen");
+  if (av_frame_get_buffer(e.frame, 0) < 0) return blackVideoFail("PixelBuffer fehlgeschlagen");
   // Black in video range: luma 16, both chroma planes 128.
   std::memset(e.frame->data[0], 16, static_cast<size_t>(e.frame->linesize[0]) * static_cast<size_t>(height));
   for (int plane = 1; plane < 3; ++plane)
@@ -70,13 +70,13 @@ bool writeBlackVideo(const std::string& destination, int width, int height, cons
   const auto total = static_cast<int64_t>(std::ceil(length_s));
   for (int64_t n = 0; n < total; ++n) {
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;
-    if (av_frame_make_writable(e.frame) < 0) return fail("PixelBuffer fehlgeschlagen");
+    if (av_frame_make_writable(e.frame) < 0) return blackVideoFail("PixelBuffer fehlgeschlagen");
     e.frame->pts = n;
-    if (encoder.encode(e.frame, write) < 0) return fail("append fehlgeschlagen bei " + std::to_string(n));
+    if (encoder.encode(e.frame, write) < 0) return blackVideoFail("append fehlgeschlagen bei " + std::to_string(n));
     if ((n + 1) % kProgressEvery == 0 && progress) progress(static_cast<double>(n + 1) / static_cast<double>(total));
   }
-  if (const int flushed = encoder.encode(nullptr, write); flushed < 0) return fail(avErrorText(flushed));
-  if (const int finished = out->finish(); finished < 0) return fail(avErrorText(finished));
+  if (const int flushed = encoder.encode(nullptr, write); flushed < 0) return blackVideoFail(avErrorText(flushed));
+  if (const int finished = out->finish(); finished < 0) return blackVideoFail(avErrorText(finished));
   if (progress) progress(1.0);
   talvenLog(TALVENLogLevel::info, "Blackscreen: " + std::to_string(static_cast<int64_t>(length_s)) + " s, " +
                                       std::to_string(width) + "x" + std::to_string(height));

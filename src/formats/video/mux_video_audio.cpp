@@ -28,12 +28,12 @@ constexpr int kOutputRate = 48000;
 constexpr int kMaxAACChannels = 8;
 constexpr int64_t kReadFrames = 8192;
 
-bool fail(const std::string& line) {
+bool videoMuxFail(const std::string& line) {
   talvenLog(TALVENLogLevel::error, "Video: " + line);
   return false;
 }
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string videoMuxFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 double onGrid(double seconds) { return std::round(seconds * 600) / 600; }
 
@@ -201,10 +201,10 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
   if (withPicture && avformat_open_input(&in.format, movie.c_str(), nullptr, nullptr) == 0 &&
       avformat_find_stream_info(in.format, nullptr) >= 0)
     video = firstPictureStream(in.format);
-  if (withPicture && video < 0) return fail("keine Bildspur in " + fileName(movie));
+  if (withPicture && video < 0) return videoMuxFail("keine Bildspur in " + videoMuxFileName(movie));
   std::string readError;
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(audio, &readError);
-  if (!reader || reader->channelCount() < 1) return fail("keine Tonspur in " + fileName(audio));
+  if (!reader || reader->channelCount() < 1) return videoMuxFail("keine Tonspur in " + videoMuxFileName(audio));
 
   AVStream* source = withPicture ? in.format->streams[video] : nullptr;
   const double audioSeconds = static_cast<double>(reader->length()) / reader->sampleRate();
@@ -219,37 +219,37 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
 
   std::string error;
   const auto out = TALVENMovieOutput::create(destination, &error);
-  if (!out) return fail(error);
+  if (!out) return videoMuxFail(error);
   AVStream* picture = nullptr;
   // A picture MP4 cannot carry as it is becomes H.264 on the way.
   std::unique_ptr<TALVENPictureReencoder> reencoder;
   if (source && avformat_query_codec(out->context()->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
     reencoder = TALVENPictureReencoder::open(source, out->context()->oformat, &error);
     if (!reencoder)
-      return fail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " nicht umwandelbar: " +
+      return videoMuxFail("Bildformat " + std::string(avcodec_get_name(source->codecpar->codec_id)) + " nicht umwandelbar: " +
                   error);
     picture = out->addStream(reencoder->encoder(), source);
-    if (!picture) return fail("Bildspur nicht anlegbar");
+    if (!picture) return videoMuxFail("Bildspur nicht anlegbar");
   } else if (source) {
     picture = out->addCopiedStream(source);
-    if (!picture) return fail("Bildspur nicht kopierbar");
+    if (!picture) return videoMuxFail("Bildspur nicht kopierbar");
   }
 
   SoundEncoder sound;
   if (place.duration > 0) {
     if (std::string why = openSound(sound, out->context(), reader->channelCount(), reader->sampleRate()); !why.empty())
-      return fail(why);
+      return videoMuxFail(why);
     sound.stream = out->addStream(sound.codec);
-    if (!sound.stream) return fail("Tonspur nicht anlegbar");
+    if (!sound.stream) return videoMuxFail("Tonspur nicht anlegbar");
     if (!reader->seek(static_cast<int64_t>(std::llround(place.sourceStart * reader->sampleRate()))))
-      return fail("keine Tonspur in " + fileName(audio));
+      return videoMuxFail("keine Tonspur in " + videoMuxFileName(audio));
     sound.reader = std::move(reader);
     sound.nextPts = std::llround(place.insertAt * kOutputRate);
     sound.endPts = sound.nextPts + std::llround(place.duration * kOutputRate);
   } else {
     sound.flushed = true;
   }
-  if (const int begun = out->begin(); begun < 0) return fail(avErrorText(begun));
+  if (const int begun = out->begin(); begun < 0) return videoMuxFail(avErrorText(begun));
 
   const auto writeSound = [&](AVPacket* packet) {
     return out->write(packet, sound.stream, sound.codec->time_base.num, sound.codec->time_base.den);
@@ -263,18 +263,18 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
     return out->write(read, picture, source->time_base.num, source->time_base.den);
   };
   AVPacket* packet = av_packet_alloc();
-  if (!packet) return fail("kein Speicher");
+  if (!packet) return videoMuxFail("kein Speicher");
   struct Release {
     AVPacket*& p;
     ~Release() { av_packet_free(&p); }
   } release{packet};
   double lastReport = 0;
   for (;;) {
-    if (jobCancelRequested.load(std::memory_order_relaxed)) return fail("abgebrochen");
+    if (jobCancelRequested.load(std::memory_order_relaxed)) return videoMuxFail("abgebrochen");
     if (!source) break;
     const int read = av_read_frame(in.format, packet);
     if (read == AVERROR_EOF) break;
-    if (read < 0) return fail(avErrorText(read));
+    if (read < 0) return videoMuxFail(avErrorText(read));
     if (packet->stream_index != video) {
       av_packet_unref(packet);
       continue;
@@ -283,8 +283,8 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
     const double at = dts == AV_NOPTS_VALUE ? 0 : static_cast<double>(dts) * av_q2d(source->time_base);
     // The sound up to the picture's time goes in first, so both stay interleaved.
     while (sound.time() <= at)
-      if (!sound.step(writeSound, &error)) return fail(error);
-    if (const int written = writePicture(packet); written < 0) return fail(avErrorText(written));
+      if (!sound.step(writeSound, &error)) return videoMuxFail(error);
+    if (const int written = writePicture(packet); written < 0) return videoMuxFail(avErrorText(written));
     av_packet_unref(packet);
     if (progress && movieSeconds > 0 && at - lastReport >= 1.0) {
       lastReport = at;
@@ -292,13 +292,13 @@ bool muxVideoAudio(const std::string& movie, const std::string& audio, const std
     }
   }
   if (reencoder)
-    if (const int flushed = reencoder->push(nullptr, writeEncoded); flushed < 0) return fail(avErrorText(flushed));
+    if (const int flushed = reencoder->push(nullptr, writeEncoded); flushed < 0) return videoMuxFail(avErrorText(flushed));
   while (!sound.flushed) {
-    if (!source && jobCancelRequested.load(std::memory_order_relaxed)) return fail("abgebrochen");
-    if (!sound.step(writeSound, &error)) return fail(error);
+    if (!source && jobCancelRequested.load(std::memory_order_relaxed)) return videoMuxFail("abgebrochen");
+    if (!sound.step(writeSound, &error)) return videoMuxFail(error);
   }
-  if (const int finished = out->finish(); finished < 0) return fail(avErrorText(finished));
+  if (const int finished = out->finish(); finished < 0) return videoMuxFail(avErrorText(finished));
   if (progress) progress(1.0);
-  talvenLog(TALVENLogLevel::info, formatC("Video: %s — %.1fs", fileName(destination).c_str(), movieSeconds));
+  talvenLog(TALVENLogLevel::info, formatC("Video: %s — %.1fs", videoMuxFileName(destination).c_str(), movieSeconds));
   return true;
 }

@@ -12,7 +12,7 @@ double pieceValue(std::string_view piece) {
   return error == std::errc() && end == piece.data() + piece.size() ? value : 0;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view offsetTrimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 double videoOffsetSeconds(std::string_view text, double fps) {
-  text = trimmed(text);
+  text = offsetTrimmed(text);
   if (text.empty() || !(fps > 0)) return 0;
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
