@@ -22,7 +22,7 @@
 
 namespace {
 
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
+QString bridgeText(const char* key) { return talvenLocalized(QLatin1String(key)); }
 
 // A card of the pane, the transform pane's card with its rows 10 apart, put
 // in the pane's column; the card's own column.
@@ -160,14 +160,14 @@ FormatBridgeView::~FormatBridgeView() = default;
 
 void FormatBridgeView::pickSource() {
   TALVENFilePanel panel;
-  panel.message = lookup("fb_pick_src");
+  panel.message = bridgeText("fb_pick_src");
   if (const std::optional<QString> file = talvenDialogs().chooseFileToOpen(panel); file && !file->isEmpty())
     model_->setSrc(*file);
 }
 
 void FormatBridgeView::pickOutput() {
   TALVENFolderPanel panel;
-  panel.message = lookup("fb_out");
+  panel.message = bridgeText("fb_out");
   if (const std::optional<QString> folder = talvenDialogs().chooseFolder(panel); folder && !folder->isEmpty())
     model_->setOutDir(*folder);
 }
@@ -180,8 +180,8 @@ void FormatBridgeView::refresh() {
   const FormatBridgeModel& m = *model_;
   const QColor dim = themeColor(QStringLiteral("textDim"));
   const qreal ratio = devicePixelRatioF();
-  pickSource_->setText(lookup("fb_pick_src"));
-  source_->setFullText(m.src().isEmpty() ? lookup("convh_src_none") : QFileInfo(m.src()).fileName());
+  pickSource_->setText(bridgeText("fb_pick_src"));
+  source_->setFullText(m.src().isEmpty() ? bridgeText("convh_src_none") : QFileInfo(m.src()).fileName());
   setTextColour(source_, dim);
   for (QLabel* label : findChildren<QLabel*>()) {
     const QString name = label->objectName();
@@ -196,13 +196,13 @@ void FormatBridgeView::refresh() {
   const BridgePairState state = m.pairState();
   const StateLook look = stateLook(state);
   stateSymbol_->setPixmap(controlSymbol(QLatin1String(look.symbol), 12, themeColor(QLatin1String(look.role)), ratio));
-  stateText_->setText(lookup(look.key));
+  stateText_->setText(bridgeText(look.key));
   setTextColour(stateText_, dim);
-  pickOutput_->setText(lookup("fb_out"));
-  output_->setFullText(m.outDir().isEmpty() ? lookup("convh_out_none") : m.outDir());
+  pickOutput_->setText(bridgeText("fb_out"));
+  output_->setFullText(m.outDir().isEmpty() ? bridgeText("convh_out_none") : m.outDir());
   setTextColour(output_, dim);
   const QColor accent = themeColor(QStringLiteral("accent"));
-  convert_->setText(lookup("fb_convert"));
+  convert_->setText(bridgeText("fb_convert"));
   convert_->setIcon(QIcon(controlSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 14, contrastTextColor(accent), ratio)));
   styleProminentButton(*convert_, accent);
   convert_->setEnabled(m.canConvert());
@@ -210,5 +210,5 @@ void FormatBridgeView::refresh() {
   status_->setVisible(!m.status().isEmpty());
   // The status's colour follows the pair's state, not the outcome.
   setTextColour(status_, state == BridgePairState::notBuilt ? transformstyle::orange() : themeColor(QStringLiteral("accent2")));
-  jobBar_->setJob(m.running() ? lookup("fb_busy") : QString(), m.progress(), {});
+  jobBar_->setJob(m.running() ? bridgeText("fb_busy") : QString(), m.progress(), {});
 }

@@ -20,19 +20,19 @@ namespace {
 using Opts = TALVENTransformOpts;
 
 // Writes one field: the model's options with that one change.
-void edit(TransformHubModel& model, const std::function<void(Opts&)>& change) {
+void editOptions(TransformHubModel& model, const std::function<void(Opts&)>& change) {
   Opts o = model.o();
   change(o);
   model.setO(o);
 }
 
-QString lookup(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString optionText(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
+QString optionString(const std::string& text) { return QString::fromStdString(text); }
 
 QCheckBox* checkbox(const char* name, const char* key, TransformHubModel& model, bool Opts::*field) {
-  auto* box = new QCheckBox(lookup(key));
+  auto* box = new QCheckBox(optionText(key));
   box->setObjectName(QLatin1String(name));
-  QObject::connect(box, &QCheckBox::clicked, box, [&model, field](bool on) { edit(model, [&](Opts& o) { o.*field = on; }); });
+  QObject::connect(box, &QCheckBox::clicked, box, [&model, field](bool on) { editOptions(model, [&](Opts& o) { o.*field = on; }); });
   return box;
 }
 
@@ -40,7 +40,7 @@ template <typename T>
 TransformNumberField* numberField(const char* name, const char* placeholder, int width, TransformHubModel& model,
                                   T Opts::*field) {
   auto* f = new TransformNumberField(QLatin1String(placeholder), width, [&model, field](double value) {
-    edit(model, [&](Opts& o) { o.*field = static_cast<T>(value); });
+    editOptions(model, [&](Opts& o) { o.*field = static_cast<T>(value); });
   });
   f->setObjectName(QLatin1String(name));
   return f;
@@ -57,7 +57,7 @@ InspectorMenuPicker* menu(const char* name, std::vector<InspectorChoice> choices
 InspectorSegments* segments(const char* name, const std::vector<std::pair<const char*, const char*>>& keysAndTags,
                             int width, std::function<void(const QString&)> onChoose) {
   std::vector<InspectorChoice> choices;
-  for (const auto& [key, tag] : keysAndTags) choices.push_back({lookup(key), QLatin1String(tag)});
+  for (const auto& [key, tag] : keysAndTags) choices.push_back({optionText(key), QLatin1String(tag)});
   auto* picker = new InspectorSegments(std::move(choices), QString(), std::move(onChoose));
   picker->setObjectName(QLatin1String(name));
   picker->setFixedWidth(width);
@@ -82,7 +82,7 @@ QWidget* captioned(const char* key, QWidget* control) {
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  layout->addWidget(transformCaption(lookup(key)));
+  layout->addWidget(transformCaption(optionText(key)));
   layout->addWidget(control);
   return widget;
 }
@@ -92,7 +92,7 @@ QWidget* titled(const char* key, QWidget* picker) {
   auto* widget = new QWidget;
   auto* layout = new QHBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new QLabel(lookup(key)));
+  layout->addWidget(new QLabel(optionText(key)));
   layout->addWidget(picker);
   return widget;
 }
@@ -106,7 +106,7 @@ TransformCard* card(const char* key, std::initializer_list<QWidget*> rows) {
 
 std::vector<InspectorChoice> curveChoices() {
   std::vector<InspectorChoice> choices;
-  for (const FadeCurveRow& r : fadeCurveRows()) choices.push_back({r.text, q(r.name)});
+  for (const FadeCurveRow& r : fadeCurveRows()) choices.push_back({r.text, optionString(r.name)});
   return choices;
 }
 
@@ -122,10 +122,10 @@ TransformOptionCard makeShapeCard(TransformHubModel& model) {
   auto* inSec = numberField("fadeInSec", "1.0", 55, model, &Opts::fadeInSec);
   auto* outSec = numberField("fadeOutSec", "1.0", 55, model, &Opts::fadeOutSec);
   auto* inCurve = menu("fadeInCurve", curveChoices(), 110, [&model](const QString& tag) {
-    edit(model, [&](Opts& o) { o.fadeInCurve = tag.toStdString(); });
+    editOptions(model, [&](Opts& o) { o.fadeInCurve = tag.toStdString(); });
   });
   auto* outCurve = menu("fadeOutCurve", curveChoices(), 110, [&model](const QString& tag) {
-    edit(model, [&](Opts& o) { o.fadeOutCurve = tag.toStdString(); });
+    editOptions(model, [&](Opts& o) { o.fadeOutCurve = tag.toStdString(); });
   });
   QWidget* c = card("tf_sec_shape", {row(6, {trimOn, trim, transformCaption(QStringLiteral("dB"))}),
                                      row(6, {inOn, inSec, transformCaption(QStringLiteral("s")), inCurve}),
@@ -138,12 +138,12 @@ TransformOptionCard makeShapeCard(TransformHubModel& model) {
             inOn->setChecked(o.fadeInOn);
             inSec->showValue(o.fadeInSec);
             inSec->setEnabled(o.fadeInOn);
-            inCurve->showTag(q(o.fadeInCurve));
+            inCurve->showTag(optionString(o.fadeInCurve));
             inCurve->setEnabled(o.fadeInOn);
             outOn->setChecked(o.fadeOutOn);
             outSec->showValue(o.fadeOutSec);
             outSec->setEnabled(o.fadeOutOn);
-            outCurve->showTag(q(o.fadeOutCurve));
+            outCurve->showTag(optionString(o.fadeOutCurve));
             outCurve->setEnabled(o.fadeOutOn);
           }};
 }
@@ -152,11 +152,11 @@ TransformOptionCard makeSignalCard(TransformHubModel& model) {
   QCheckBox* dc = checkbox("dcOn", "tf_dc", model, &Opts::dcOn);
   QCheckBox* invert = checkbox("invertOn", "tf_invert", model, &Opts::invertOn);
   auto* mode = segments("chMode", {{"tf_ch_keep", "keep"}, {"tf_ch_fold", "fold"}, {"tf_ch_split", "split"}}, 240,
-                        [&model](const QString& tag) { edit(model, [&](Opts& o) { o.chMode = tag.toStdString(); }); });
+                        [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.chMode = tag.toStdString(); }); });
   // The fold-law labels are literal, with the minus sign U+2212.
   auto* law = menu("foldLawDB", {{QStringLiteral("\u22123 dB"), QStringLiteral("-3")},
                                  {QStringLiteral("\u22126 dB"), QStringLiteral("-6")}},
-                   90, [&model](const QString& tag) { edit(model, [&](Opts& o) { o.foldLawDB = tag.toFloat(); }); });
+                   90, [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.foldLawDB = tag.toFloat(); }); });
   QWidget* lawBox = captioned("tf_foldlaw", law);
   lawBox->setObjectName(QStringLiteral("foldLawBox"));
   QCheckBox* src = checkbox("srcOn", "tf_src", model, &Opts::srcOn);
@@ -164,7 +164,7 @@ TransformOptionCard makeSignalCard(TransformHubModel& model) {
   for (int r : {44100, 48000, 88200, 96000, 192000})
     rates.push_back({QString::asprintf("%.1f kHz", r / 1000.0), QString::number(r)});
   auto* rate = menu("rate", rates, 110, [&model](const QString& tag) {
-    edit(model, [&](Opts& o) { o.rate = tag.toDouble(); });
+    editOptions(model, [&](Opts& o) { o.rate = tag.toDouble(); });
   });
   QWidget* c = card("tf_sec_signal",
                     {row(20, {dc, invert}), row(16, {captioned("tf_channels", mode), lawBox}), row(6, {src, rate})});
@@ -172,7 +172,7 @@ TransformOptionCard makeSignalCard(TransformHubModel& model) {
             const Opts& o = model.o();
             dc->setChecked(o.dcOn);
             invert->setChecked(o.invertOn);
-            mode->showTag(q(o.chMode));
+            mode->showTag(optionString(o.chMode));
             law->showTag(QString::number(static_cast<double>(o.foldLawDB)));
             lawBox->setVisible(o.chMode == "fold");
             rate->showTag(QString::number(o.rate));
@@ -183,17 +183,17 @@ TransformOptionCard makeSignalCard(TransformHubModel& model) {
 
 TransformOptionCard makeGainCard(TransformHubModel& model) {
   auto* mode = segments("gainMode", {{"tf_gain_none", "none"}, {"tf_gain_lufs", "lufs"}, {"tf_gain_peak", "peak"}},
-                        300, [&model](const QString& tag) { edit(model, [&](Opts& o) { o.gainMode = tag.toStdString(); }); });
+                        300, [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.gainMode = tag.toStdString(); }); });
   std::vector<InspectorChoice> targets;
   for (const TALVENLoudnessTarget& t : TALVENLoudnessTarget::all())
-    targets.push_back({q(loudnessTargetLabel(t)), q(t.id)});
-  targets.push_back({lookup("ln_custom"), QString()});
+    targets.push_back({optionString(loudnessTargetLabel(t)), optionString(t.id)});
+  targets.push_back({optionText("ln_custom"), QString()});
   auto* preset = menu("presetID", targets, 250, [&model](const QString& tag) { model.setPresetID(tag); });
   auto* lufs = numberField("targetLUFS", "-18", 60, model, &Opts::targetLUFS);
   QWidget* lufsRow = row(6, {preset, lufs});
   lufsRow->setObjectName(QStringLiteral("lufsRow"));
   auto* peak = numberField("targetPeakDB", "-0.1", 60, model, &Opts::targetPeakDB);
-  QWidget* peakRow = row(6, {transformCaption(lookup("tf_peaktarget")), peak});
+  QWidget* peakRow = row(6, {transformCaption(optionText("tf_peaktarget")), peak});
   peakRow->setObjectName(QStringLiteral("peakRow"));
   QCheckBox* ceilingOn = checkbox("ceilingOn", "tf_ceiling", model, &Opts::ceilingOn);
   auto* ceiling = numberField("ceilingDB", "-1", 55, model, &Opts::ceilingDB);
@@ -201,7 +201,7 @@ TransformOptionCard makeGainCard(TransformHubModel& model) {
   QWidget* c = card("tf_sec_gain", {mode, lufsRow, peakRow, ceilingRow});
   return {c, [=, &model] {
             const Opts& o = model.o();
-            mode->showTag(q(o.gainMode));
+            mode->showTag(optionString(o.gainMode));
             lufsRow->setVisible(o.gainMode == "lufs");
             preset->showTag(model.presetID());
             lufs->showValue(o.targetLUFS);
@@ -221,44 +221,44 @@ TransformOptionCard makeOutputCard(TransformHubModel& model) {
                           {QStringLiteral("CAF"), QStringLiteral("caf")},
                           {QStringLiteral("FLAC"), QStringLiteral("flac")},
                           {QStringLiteral("ALAC (m4a)"), QStringLiteral("alac")}},
-                         190, [&model](const QString& tag) { edit(model, [&](Opts& o) { o.container = tag.toStdString(); }); });
+                         190, [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.container = tag.toStdString(); }); });
   auto* bits = menu("bits",
                     {{QStringLiteral("16"), QStringLiteral("16")},
                      {QStringLiteral("24"), QStringLiteral("24")},
                      {QStringLiteral("32"), QStringLiteral("32")}},
-                    110, [&model](const QString& tag) { edit(model, [&](Opts& o) { o.bits = tag.toInt(); }); });
+                    110, [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.bits = tag.toInt(); }); });
   QCheckBox* isFloat = checkbox("float", "tf_float", model, &Opts::isFloat);
   auto* dither = menu("dither",
-                      {{lookup("tf_dither_auto"), QStringLiteral("auto")},
-                       {lookup("convh_dither_tpdf"), QStringLiteral("tpdf")},
-                       {lookup("convh_dither_off"), QStringLiteral("off")}},
-                      170, [&model](const QString& tag) { edit(model, [&](Opts& o) { o.dither = tag.toStdString(); }); });
+                      {{optionText("tf_dither_auto"), QStringLiteral("auto")},
+                       {optionText("convh_dither_tpdf"), QStringLiteral("tpdf")},
+                       {optionText("convh_dither_off"), QStringLiteral("off")}},
+                      170, [&model](const QString& tag) { editOptions(model, [&](Opts& o) { o.dither = tag.toStdString(); }); });
   auto* suffix = new QLineEdit;
   suffix->setObjectName(QStringLiteral("suffix"));
   suffix->setPlaceholderText(QStringLiteral("_out"));
   suffix->setFixedWidth(90);
   QObject::connect(suffix, &QLineEdit::textEdited, suffix, [&model](const QString& text) {
-    edit(model, [&](Opts& o) { o.suffix = text.toStdString(); });
+    editOptions(model, [&](Opts& o) { o.suffix = text.toStdString(); });
   });
   QCheckBox* meta = checkbox("metaPass", "tf_meta", model, &Opts::metaPass);
   QCheckBox* dry = checkbox("dryRun", "tf_dryrun", model, &Opts::dryRun);
-  auto* warning = new QLabel(lookup("tf_warn_lossless"));
+  auto* warning = new QLabel(optionText("tf_warn_lossless"));
   warning->setObjectName(QStringLiteral("warnLossless"));
   warning->setFont(pointFont(transformstyle::kCaption2));
   warning->setWordWrap(true);
   setTextColour(warning, transformstyle::orange());
   QWidget* c = card("tf_sec_out", {row(14, {titled("tf_container", container), titled("tf_bits", bits), isFloat}),
-                                   row(14, {titled("convh_dither", dither), transformCaption(lookup("tf_suffix")), suffix}),
+                                   row(14, {titled("convh_dither", dither), transformCaption(optionText("tf_suffix")), suffix}),
                                    row(20, {meta, dry}), warning});
   return {c, [=, &model] {
             const Opts& o = model.o();
             const bool lossless = o.container == "flac" || o.container == "alac";
-            container->showTag(q(o.container));
+            container->showTag(optionString(o.container));
             bits->showTag(QString::number(o.bits));
             isFloat->setChecked(o.isFloat);
             isFloat->setEnabled(!lossless);
-            dither->showTag(q(o.dither));
-            if (suffix->text() != q(o.suffix)) suffix->setText(q(o.suffix));
+            dither->showTag(optionString(o.dither));
+            if (suffix->text() != optionString(o.suffix)) suffix->setText(optionString(o.suffix));
             meta->setChecked(o.metaPass);
             dry->setChecked(o.dryRun);
             warning->setVisible(lossless);

@@ -55,7 +55,7 @@ MiddleElidedLabel* rowText(const char* name) {
 
 }  // namespace
 
-static QString lookup(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
+static QString transformText(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
 
 std::vector<std::pair<const char*, const char*>> convertSourceModeSegments() {
   return {{"convh_mode_single", "single"}, {"convh_mode_stems", "stems"}, {"convh_mode_folder", "folder"}};
@@ -88,10 +88,10 @@ void TransformView::build() {
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(0, 0, 0, 0);
   headerLayout->setSpacing(2);
-  auto* title = new QLabel(lookup("tf_title").toUpper());
+  auto* title = new QLabel(transformText("tf_title").toUpper());
   title->setObjectName(QStringLiteral("title"));
   title->setFont(letterSpaced(monospacedFont(12, QFont::Medium), 2));
-  auto* sub = new QLabel(lookup("tf_sub"));
+  auto* sub = new QLabel(transformText("tf_sub"));
   sub->setFont(pointFont(11));
   headerLayout->addWidget(title);
   headerLayout->addWidget(sub);
@@ -100,7 +100,7 @@ void TransformView::build() {
   // Sources.
   auto* sources = new TransformCard;
   std::vector<InspectorChoice> modes;
-  for (const auto& [key, value] : convertSourceModeSegments()) modes.push_back({lookup(key), QLatin1String(value)});
+  for (const auto& [key, value] : convertSourceModeSegments()) modes.push_back({transformText(key), QLatin1String(value)});
   mode_ = new InspectorSegments(std::move(modes), m_->srcMode(), [this](const QString& mode) {
     if (mode == m_->srcMode()) return;
     m_->setSrcMode(mode);
@@ -125,7 +125,7 @@ void TransformView::build() {
   sources->layout()->addWidget(sourceRow);
   auto* outRow = new QWidget;
   QHBoxLayout* outLayout = hrow(outRow, 8);
-  auto* pickOut = new QPushButton(lookup("convh_pick_out"));
+  auto* pickOut = new QPushButton(transformText("convh_pick_out"));
   pickOut->setObjectName(QStringLiteral("pickOut"));
   connect(pickOut, &QPushButton::clicked, this, [this] { m_->pickOutput(); });
   outPath_ = rowText("outPath");
@@ -160,7 +160,7 @@ void TransformView::build() {
   summary_ = new QLabel;
   summary_->setObjectName(QStringLiteral("summary"));
   summary_->setFont(pointFont(kCaption, QFont::Bold));
-  report_ = new QPushButton(lookup("tf_report"));
+  report_ = new QPushButton(transformText("tf_report"));
   report_->setObjectName(QStringLiteral("report"));
   report_->setFlat(true);
   report_->setCursor(Qt::PointingHandCursor);
@@ -196,16 +196,16 @@ void TransformView::build() {
 void TransformView::refresh() {
   const QString mode = m_->srcMode();
   mode_->showTag(mode);
-  pickSource_->setText(lookup(mode == QLatin1String("folder")   ? "convh_pick_folder"
+  pickSource_->setText(transformText(mode == QLatin1String("folder")   ? "convh_pick_folder"
                           : mode == QLatin1String("single") ? "convh_pick_file"
                                                             : "convh_pick_files"));
   sourceSummary_->setFullText(m_->sourceSummary());
-  outPath_->setFullText(m_->outDir().value_or(lookup("convh_out_none")));
+  outPath_->setFullText(m_->outDir().value_or(transformText("convh_out_none")));
   for (const auto& refreshCard : refreshers_) refreshCard();
 
   const bool dry = m_->o().dryRun;
   const QString symbol = dry ? QStringLiteral("magnifyingglass") : QStringLiteral("wand.and.rays");
-  run_->setText(lookup(dry ? "tf_analyze" : "tf_run"));
+  run_->setText(transformText(dry ? "tf_analyze" : "tf_run"));
   run_->setProperty("symbol", symbol);
   run_->setIcon(QIcon(controlSymbol(symbol, 14, contrastTextColor(themeColor(QStringLiteral("accent"))), devicePixelRatioF())));
   run_->setEnabled(m_->canRun());

@@ -31,7 +31,7 @@ namespace {
 // The window's column: its margin and the room between its sections.
 constexpr int kMargin = 18;
 constexpr int kSectionGap = 14;
-constexpr int kMinimumWidth = 620;
+constexpr int kBatchMinimumWidth = 620;
 constexpr int kMinimumHeight = 480;
 // The format toggles: least column width, room between columns and rows.
 constexpr int kToggleColumn = 150;
@@ -39,7 +39,7 @@ constexpr int kToggleColumnGap = 8;
 constexpr int kToggleRowGap = 6;
 constexpr int kRowsMaximumHeight = 220;
 
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
+QString batchText(const char* key) { return talvenLocalized(QLatin1String(key)); }
 
 // A one-point line in the theme's "line" colour across the column.
 QWidget* divider() {
@@ -62,7 +62,7 @@ QPushButton* button(const char* name, int points = 11) {
   return made;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
+QVBoxLayout* makeBatchColumn(QWidget* owner, int spacing) {
   auto* layout = new QVBoxLayout(owner);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
@@ -74,16 +74,16 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("batchExportPage"));
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  setMinimumSize(kBatchMinimumWidth, kMinimumHeight);
   setAutoFillBackground(true);
-  QVBoxLayout* page = column(this, kSectionGap);
+  QVBoxLayout* page = makeBatchColumn(this, kSectionGap);
   page->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
 
   page->addWidget(hubHeader(QStringLiteral("batch_title"), QStringLiteral("batch_sub"), QStringLiteral("accent2"), 3));
   page->addWidget(divider());
 
   auto* folders = new QWidget;
-  QVBoxLayout* folderRows = column(folders, 8);
+  QVBoxLayout* folderRows = makeBatchColumn(folders, 8);
   found_ = new QLabel;
   found_->setObjectName(QStringLiteral("found"));
   found_->setFont(pointFont(11));
@@ -97,10 +97,10 @@ BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidge
 
   jobSection_ = new QWidget;
   jobSection_->setObjectName(QStringLiteral("jobSection"));
-  QVBoxLayout* job = column(jobSection_, kSectionGap);
+  QVBoxLayout* job = makeBatchColumn(jobSection_, kSectionGap);
   job->addWidget(divider());
   auto* progress = new QWidget;
-  QVBoxLayout* progressColumn = column(progress, 8);
+  QVBoxLayout* progressColumn = makeBatchColumn(progress, 8);
   jobBar_ = new TALVENJobBar;
   progressColumn->addWidget(jobBar_);
   rows_ = new QScrollArea;
@@ -110,7 +110,7 @@ BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidge
   rows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* rowsPage = new QWidget;
-  rowsColumn_ = column(rowsPage, 0);
+  rowsColumn_ = makeBatchColumn(rowsPage, 0);
   rowsColumn_->addStretch(1);
   rows_->setWidget(rowsPage);
   progressColumn->addWidget(rows_);
@@ -137,8 +137,8 @@ BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidge
     }
     rows_->widget()->setAutoFillBackground(true);
     setTextColour(found_, themeColor(QStringLiteral("ok")));
-    pickIn_->setText(lookup("batch_pick_in"));
-    pickOut_->setText(lookup("batch_pick_out"));
+    pickIn_->setText(batchText("batch_pick_in"));
+    pickOut_->setText(batchText("batch_pick_out"));
     for (const auto& [key, toggle] : toggles_) {
       toggle->setText(talvenLocalized(QString::fromStdString(exportSheetTitleKey(key.toStdString()))));
       // The box of an unpicked format stands out from the page.
@@ -146,8 +146,8 @@ BatchExportView::BatchExportView(std::unique_ptr<BatchExportModel> model, QWidge
       palette.setColor(QPalette::Base, themeColor(QStringLiteral("surface2")));
       toggle->setPalette(palette);
     }
-    json_->setText(lookup("batch_json"));
-    close_->setText(lookup("btn_close"));
+    json_->setText(batchText("batch_json"));
+    close_->setText(batchText("btn_close"));
     styleProminentButton(*run_, themeColor(QStringLiteral("accent")));
     applyInputs();
     applyResults();
@@ -177,7 +177,7 @@ QWidget* BatchExportView::folderRow(QPushButton*& pick, QLabel*& name, const cha
 
 QWidget* BatchExportView::formatsSection() {
   auto* section = new QWidget;
-  QVBoxLayout* layout = column(section, 6);
+  QVBoxLayout* layout = makeBatchColumn(section, 6);
   auto* heading = new QLabel;
   heading->setFont(pointFont(11, QFont::DemiBold));
   layout->addWidget(heading);
@@ -197,9 +197,9 @@ QWidget* BatchExportView::formatsSection() {
                                 themeColor(QStringLiteral("textDim")));
   layout->addWidget(note);
   keepStyled(*section, [heading, note] {
-    heading->setText(lookup("batch_formats"));
+    heading->setText(batchText("batch_formats"));
     setTextColour(heading, themeColor(QStringLiteral("textDim")));
-    note->setNote(QStringLiteral("info.circle"), lookup("batch_note"));
+    note->setNote(QStringLiteral("info.circle"), batchText("batch_note"));
   });
   return section;
 }
@@ -227,7 +227,7 @@ QWidget* BatchExportView::bottomBar() {
 }
 
 void BatchExportView::showFolder(QLabel& label, const std::optional<QString>& folder) {
-  label.setText(folder ? QFileInfo(*folder).fileName() : lookup("batch_none"));
+  label.setText(folder ? QFileInfo(*folder).fileName() : batchText("batch_none"));
   label.setToolTip(folder.value_or(QString()));
   setTextColour(&label, themeColor(folder ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));
 }
@@ -239,7 +239,7 @@ void BatchExportView::applyInputs() {
   found_->setVisible(count > 0);
   found_->setText(talvenLocalizedFormat(QStringLiteral("batch_found"), {count}));
   for (const auto& [key, toggle] : toggles_) toggle->setChecked(model_->isPicked(key));
-  run_->setText(lookup("batch_go") + QStringLiteral(" (") + QString::number(model_->jobCount()) + QLatin1Char(')'));
+  run_->setText(batchText("batch_go") + QStringLiteral(" (") + QString::number(model_->jobCount()) + QLatin1Char(')'));
   run_->setEnabled(model_->canRun());
 }
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kRowGap = 14;
+constexpr int kSheetRowGap = 14;
 constexpr int kPadding = 18;
-constexpr int kMinimumWidth = 340;
+constexpr int kSheetMinimumWidth = 340;
 
 }  // namespace
 
@@ -32,11 +32,11 @@ ExportSettingsSheet::ExportSettingsSheet(ExportHubModel& model, QWidget* hub)
   setWindowModality(Qt::WindowModal);
   const std::string kind = kind_.toStdString();
   setWindowTitle(talvenLocalized(QString::fromStdString(exportSheetTitleKey(kind))));
-  setMinimumWidth(kMinimumWidth);
+  setMinimumWidth(kSheetMinimumWidth);
 
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  stack->setSpacing(kRowGap);
+  stack->setSpacing(kSheetRowGap);
 
   auto* title = new QLabel(windowTitle(), this);
   title->setObjectName(QStringLiteral("title"));

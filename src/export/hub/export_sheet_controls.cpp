@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLabelGap = 8;
 constexpr int kNoteSize = 10;
-constexpr int kNoteGap = 6;
+constexpr int kControlNoteGap = 6;
 
 std::vector<InspectorChoice> inspectorChoices(const std::vector<SheetChoice>& choices) {
   std::vector<InspectorChoice> rows;
@@ -98,7 +98,7 @@ SheetNoteRow::SheetNoteRow(const QString& name, const QColor& symbolColour, cons
   setObjectName(name);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kNoteGap);
+  layout->setSpacing(kControlNoteGap);
   symbol_->setObjectName(QStringLiteral("symbol"));
   text_->setObjectName(QStringLiteral("text"));
   text_->setFont(pointFont(kNoteSize));

@@ -23,18 +23,18 @@ namespace {
 using Settings = TALVENExportSettings;
 
 // The sheet's rows stand 14 apart, the section's rows too; the IAB notes 4.
-constexpr int kRowGap = 14;
-constexpr int kNoteGap = 4;
+constexpr int kSectionRowGap = 14;
+constexpr int kSectionNoteGap = 4;
 constexpr int kPickerWidth = 260;
 constexpr int kVideoAudioWidth = 280;
 constexpr int kDolbyNoteWidth = 320;
 constexpr int kOffsetFieldWidth = 110;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
+QString sectionString(const std::string& text) { return QString::fromStdString(text); }
+QString sectionText(const char* key) { return talvenLocalized(QLatin1String(key)); }
 
 // Writes one field of the export settings: the stored ones with that one change.
-void edit(ExportHubModel& model, const std::function<void(Settings&)>& change) {
+void editSettings(ExportHubModel& model, const std::function<void(Settings&)>& change) {
   Settings settings = model.settings();
   change(settings);
   model.setSettings(settings);
@@ -42,13 +42,13 @@ void edit(ExportHubModel& model, const std::function<void(Settings&)>& change) {
 
 std::vector<SheetChoice> choices(const std::vector<TALVENPickerRow>& rows) {
   std::vector<SheetChoice> out;
-  for (const TALVENPickerRow& row : rows) out.push_back({q(row.text), q(row.tag)});
+  for (const TALVENPickerRow& row : rows) out.push_back({sectionString(row.text), sectionString(row.tag)});
   return out;
 }
 
 std::vector<SheetChoice> choices(const std::vector<ExportSheetRow>& rows) {
   std::vector<SheetChoice> out;
-  for (const ExportSheetRow& row : rows) out.push_back({row.isKey ? talvenLocalized(q(row.text)) : q(row.text), q(row.tag)});
+  for (const ExportSheetRow& row : rows) out.push_back({row.isKey ? talvenLocalized(sectionString(row.text)) : sectionString(row.text), sectionString(row.tag)});
   return out;
 }
 
@@ -59,7 +59,7 @@ std::vector<SheetChoice> profileChoices() {
 
 QColor textDim() { return themeColor(QStringLiteral("textDim")); }
 
-QWidget* column(int spacing, std::initializer_list<QWidget*> rows) {
+QWidget* sectionColumn(int spacing, std::initializer_list<QWidget*> rows) {
   auto* widget = new QWidget;
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -76,14 +76,14 @@ ExportSheetSectionView codecSection(ExportHubModel& model) {
 }
 
 ExportSheetSectionView dolbySection(ExportHubModel& model) {
-  auto* dolby = new QCheckBox(lookup("exp_adm_dolby"));
+  auto* dolby = new QCheckBox(sectionText("exp_adm_dolby"));
   dolby->setObjectName(QStringLiteral("dolbyProfile"));
   // The tint: the check mark in "glow".
   QPalette tint = dolby->palette();
   tint.setColor(QPalette::Text, themeColor(QStringLiteral("glow")));
   dolby->setPalette(tint);
   QObject::connect(dolby, &QCheckBox::clicked, dolby,
-                   [&model](bool on) { edit(model, [on](Settings& s) { s.dolbyProfile = on; }); });
+                   [&model](bool on) { editSettings(model, [on](Settings& s) { s.dolbyProfile = on; }); });
   auto* note = new SheetNoteRow(QStringLiteral("dolbyNote"), textDim(), textDim());
   note->setMaximumWidth(kDolbyNoteWidth);
   // Beside a flexible space, so that the note wraps at its own width, not the sheet's.
@@ -92,11 +92,11 @@ ExportSheetSectionView dolbySection(ExportHubModel& model) {
   noteLayout->setContentsMargins(0, 0, 0, 0);
   noteLayout->addWidget(note, 1);
   noteLayout->addStretch(0);
-  return {column(kRowGap, {dolby, noteRow}), [=, &model] {
+  return {sectionColumn(kSectionRowGap, {dolby, noteRow}), [=, &model] {
             const bool on = model.settings().dolbyProfile;
             dolby->setChecked(on);
             note->setNote(on ? QStringLiteral("checkmark.circle") : QStringLiteral("info.circle"),
-                          lookup("exp_adm_dolby_d"));
+                          sectionText("exp_adm_dolby_d"));
           }};
 }
 
@@ -104,19 +104,19 @@ ExportSheetSectionView iabSection(ExportHubModel& model) {
   auto* fps = new SheetPicker(QStringLiteral("iabFPS"), QStringLiteral("exp_iab_fps"), kPickerWidth,
                               choices(iabFrameRateRows()), [&model](const QString& tag) {
                                 const int rate = tag.toInt();
-                                edit(model, [rate](Settings& s) { s.iabFPS = rate; });
+                                editSettings(model, [rate](Settings& s) { s.iabFPS = rate; });
                               });
   auto* note = new SheetNoteRow(QStringLiteral("iabNote"), textDim(), textDim());
-  note->setNote(QStringLiteral("info.circle"), lookup("exp_iab_note"));
+  note->setNote(QStringLiteral("info.circle"), sectionText("exp_iab_note"));
   auto* limit = new SheetNoteRow(QStringLiteral("iabLimit"), textDim(), textDim());
   limit->setNote(QStringLiteral("exclamationmark.triangle"),
-                 lookup("exp_iab_limit") + QLatin1Char(' ') + lookup("exp_iab_flat"));
+                 sectionText("exp_iab_limit") + QLatin1Char(' ') + sectionText("exp_iab_flat"));
   auto* section = new QWidget;
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kRowGap);
+  layout->setSpacing(kSectionRowGap);
   layout->addWidget(fps);
-  layout->addWidget(column(kNoteGap, {note, limit}));
+  layout->addWidget(sectionColumn(kSectionNoteGap, {note, limit}));
   return {section, [fps, &model] { fps->showTag(QString::number(model.settings().iabFPS)); }};
 }
 
@@ -126,7 +126,7 @@ ExportSheetSectionView iamfSection(ExportHubModel& model) {
   auto* loudness = new SheetPicker(QStringLiteral("iamfLoud"), QStringLiteral("exp_loudness"), kPickerWidth,
                                    choices(loudnessTargetRows()),
                                    [&model](const QString& tag) { model.setIamfLoud(tag); });
-  return {column(kRowGap, {layout, loudness}), [=, &model] {
+  return {sectionColumn(kSectionRowGap, {layout, loudness}), [=, &model] {
             layout->showTag(model.iamfLayout());
             loudness->showTag(model.iamfLoud());
           }};
@@ -135,16 +135,16 @@ ExportSheetSectionView iamfSection(ExportHubModel& model) {
 ExportSheetSectionView multichannelSection(ExportHubModel& model) {
   auto* layout = new SheetPicker(QStringLiteral("mchLayout"), QStringLiteral("exp_layout"), kPickerWidth,
                                  choices(multichannelLayoutRows()), [&model](const QString& tag) {
-                                   edit(model, [&tag](Settings& s) { s.mchLayout = tag; });
+                                   editSettings(model, [&tag](Settings& s) { s.mchLayout = tag; });
                                  });
   auto* note = new SheetNoteRow(QStringLiteral("layoutNote"), transformstyle::secondary(), transformstyle::secondary());
-  return {column(kRowGap, {layout, note}), [=, &model] {
+  return {sectionColumn(kSectionRowGap, {layout, note}), [=, &model] {
             const QString chosen = model.settings().mchLayout;
             layout->showTag(chosen);
             if (layoutTravelsAsIAMF(chosen.toStdString()))
-              note->setNote(QStringLiteral("checkmark.circle"), lookup("exp_layout_iamf"));
+              note->setNote(QStringLiteral("checkmark.circle"), sectionText("exp_layout_iamf"));
             else
-              note->setNote(QStringLiteral("info.circle"), lookup("exp_layout_noiamf"));
+              note->setNote(QStringLiteral("info.circle"), sectionText("exp_layout_noiamf"));
           }};
 }
 
@@ -158,14 +158,14 @@ QString profileNoteText(const QString& id) {
 
 ExportSheetSectionView binauralSection(ExportHubModel& model) {
   auto* mode = new SheetRadioGroup(QStringLiteral("binMode"), choices(binauralModeRows()), [&model](const QString& tag) {
-    edit(model, [&tag](Settings& s) { s.binMode = tag; });
+    editSettings(model, [&tag](Settings& s) { s.binMode = tag; });
   });
   auto* via = new SheetPicker(QStringLiteral("binVia"), QStringLiteral("exp_bin_via"), kPickerWidth,
                               choices(binauralLayoutRows()),
-                              [&model](const QString& tag) { edit(model, [&tag](Settings& s) { s.binVia = tag; }); });
+                              [&model](const QString& tag) { editSettings(model, [&tag](Settings& s) { s.binVia = tag; }); });
   auto* profile = new SheetPicker(QStringLiteral("binProfile"), QStringLiteral("exp_bin_profile"), kPickerWidth,
                                   profileChoices(), [&model](const QString& tag) {
-                                    edit(model, [&tag](Settings& s) { s.binProfile = tag; });
+                                    editSettings(model, [&tag](Settings& s) { s.binProfile = tag; });
                                   });
   // The picker follows the profile list as the store publishes it.
   QObject::connect(&TALVENRefProfileStore::shared(), &TALVENRefProfileStore::profilesChanged, profile,
@@ -178,8 +178,8 @@ ExportSheetSectionView binauralSection(ExportHubModel& model) {
   values->setFont(monospacedFont(10));
   setTextColour(values, textDim());
   auto* note = new SheetNoteRow(QStringLiteral("binNote"), transformstyle::secondary(), transformstyle::secondary());
-  note->setNote(QStringLiteral("info.circle"), lookup("exp_bin_note"));
-  return {column(kRowGap, {mode, via, profile, values, note}), [=, &model] {
+  note->setNote(QStringLiteral("info.circle"), sectionText("exp_bin_note"));
+  return {sectionColumn(kSectionRowGap, {mode, via, profile, values, note}), [=, &model] {
             const Settings s = model.settings();
             const std::string binMode = s.binMode.toStdString();
             mode->showTag(s.binMode);
@@ -196,15 +196,15 @@ ExportSheetSectionView ambisonicsSection(ExportHubModel& model) {
   auto* order = new SheetPicker(QStringLiteral("ambiOrder"), QStringLiteral("exp_ambi_order"), kPickerWidth,
                                 choices(ambisonicsOrderRows()), [&model](const QString& tag) {
                                   const int n = tag.toInt();
-                                  edit(model, [n](Settings& s) { s.ambiOrder = n; });
+                                  editSettings(model, [n](Settings& s) { s.ambiOrder = n; });
                                 });
   auto* note = new SheetNoteRow(QStringLiteral("ambiNote"), transformstyle::secondary(), transformstyle::secondary());
-  return {column(kRowGap, {order, note}), [=, &model] {
+  return {sectionColumn(kSectionRowGap, {order, note}), [=, &model] {
             const int n = model.settings().ambiOrder;
             order->showTag(QString::number(n));
             // The channels of the file the job writes: the order is held in 1 … 3.
             const QString channels = talvenLocalizedFormat(QStringLiteral("exp_ambi_ch"), {ambisonicsChannelCount(n)});
-            note->setNote(QStringLiteral("info.circle"), channels + QStringLiteral(" \u00B7 ") + lookup("exp_ambi_lfe"));
+            note->setNote(QStringLiteral("info.circle"), channels + QStringLiteral(" \u00B7 ") + sectionText("exp_ambi_lfe"));
           }};
 }
 
@@ -212,17 +212,17 @@ ExportSheetSectionView videoSection(ExportHubModel& model) {
   auto* picture = new SheetRadioGroup(QStringLiteral("vidBlack"), choices(videoPictureRows()),
                                       [&model](const QString& tag) {
                                         const bool black = tag == QLatin1String("true");
-                                        edit(model, [black](Settings& s) { s.vidBlack = black; });
+                                        editSettings(model, [black](Settings& s) { s.vidBlack = black; });
                                       });
   auto* audio = new SheetPicker(QStringLiteral("vidAudio"), QStringLiteral("exp_vid_audio"), kVideoAudioWidth,
                                 choices(videoAudioRows()),
-                                [&model](const QString& tag) { edit(model, [&tag](Settings& s) { s.vidAudio = tag; }); });
+                                [&model](const QString& tag) { editSettings(model, [&tag](Settings& s) { s.vidAudio = tag; }); });
   auto* offsetRow = new QWidget;
   offsetRow->setObjectName(QStringLiteral("offsetRow"));
   auto* row = new QHBoxLayout(offsetRow);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  auto* caption = new QLabel(lookup("exp_vid_offset"));
+  auto* caption = new QLabel(sectionText("exp_vid_offset"));
   caption->setFont(pointFont(11));
   auto* offset = new QLineEdit;
   offset->setObjectName(QStringLiteral("vidOffset"));
@@ -231,7 +231,7 @@ ExportSheetSectionView videoSection(ExportHubModel& model) {
   offset->setPlaceholderText(QStringLiteral("00:00:00:00"));
   // Taken as typed: the video export reads it as a timecode (and a malformed one as no offset).
   QObject::connect(offset, &QLineEdit::textEdited, offset,
-                   [&model](const QString& text) { edit(model, [&text](Settings& s) { s.vidOffset = text; }); });
+                   [&model](const QString& text) { editSettings(model, [&text](Settings& s) { s.vidOffset = text; }); });
   auto* rate = new QLabel;
   rate->setObjectName(QStringLiteral("projectFPS"));
   rate->setFont(pointFont(10));
@@ -239,7 +239,7 @@ ExportSheetSectionView videoSection(ExportHubModel& model) {
   row->addWidget(caption, 0, Qt::AlignVCenter);
   row->addWidget(offset, 0, Qt::AlignVCenter);
   row->addWidget(rate, 0, Qt::AlignVCenter);
-  return {column(kRowGap, {picture, audio, offsetRow}), [=, &model] {
+  return {sectionColumn(kSectionRowGap, {picture, audio, offsetRow}), [=, &model] {
             const Settings s = model.settings();
             picture->showTag(s.vidBlack ? QStringLiteral("true") : QStringLiteral("false"));
             audio->showTag(s.vidAudio);
@@ -247,7 +247,7 @@ ExportSheetSectionView videoSection(ExportHubModel& model) {
             // An empty field reads back as the default; the text being typed stays as it is.
             if (!offset->hasFocus() && offset->text() != s.vidOffset) offset->setText(s.vidOffset);
             const EditProject* project = model.edit();
-            rate->setText(q(projectFrameRateText(project ? project->fps() : 0)));
+            rate->setText(sectionString(projectFrameRateText(project ? project->fps() : 0)));
           }};
 }
 
