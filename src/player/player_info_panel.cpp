@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr int kCoverSide = 200;
-constexpr double kCoverRadius = 10;
-constexpr int kPlaceholderGlyph = 48;
+constexpr int kInfoCoverSide = 200;
+constexpr double kInfoCoverRadius = 10;
+constexpr int kInfoPlaceholderGlyph = 48;
 constexpr int kPieceSpacing = 14;
 constexpr int kTitleInset = 16;
 constexpr int kInfoInset = 12;
 constexpr int kInfoAbove = 6;
 constexpr int kInfoSpacing = 3;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor infoWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ void PlayerCoverView::paintEvent(QPaintEvent*) {
   gradient.setColorAt(0, themeColor(QStringLiteral("accent")));
   gradient.setColorAt(1, themeColor(QStringLiteral("glow")));
   p.fillRect(square, gradient);
-  const QPixmap note = transportSymbol(QStringLiteral("music.note"), glyphSize_, white(0.5), devicePixelRatioF());
+  const QPixmap note = transportSymbol(QStringLiteral("music.note"), glyphSize_, infoWhite(0.5), devicePixelRatioF());
   p.drawPixmap(QPointF((width() - glyphSize_) / 2.0, (height() - glyphSize_) / 2.0), note);
 }
 
@@ -80,7 +80,7 @@ PlayerInfoPanel::PlayerInfoPanel(PlayerTabModel& model, QWidget* parent) : QWidg
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kPieceSpacing);
-  cover_ = new PlayerCoverView(kCoverSide, kCoverRadius, kPlaceholderGlyph, this);
+  cover_ = new PlayerCoverView(kInfoCoverSide, kInfoCoverRadius, kInfoPlaceholderGlyph, this);
   cover_->setMenuProvider([this](QMenu& menu) {
     const std::optional<QString> path = model_.currentItemURL();
     if (!path) return;  // nothing current: no entry
@@ -123,7 +123,7 @@ void PlayerInfoPanel::refresh() {
   cover_->setImage(path ? model_.coverImage(*path) : std::nullopt);
 
   const qint64 index = model_.activeIndex();
-  setTextColour(title_, white(1));
+  setTextColour(title_, infoWhite(1));
   title_->setFullText(index >= 0 && index < playQueueTitles.size() ? playQueueTitles[static_cast<qsizetype>(index)]
                                                                   : localized(QStringLiteral("player_nothing")));
 
@@ -139,7 +139,7 @@ void PlayerInfoPanel::refresh() {
     shown << label;
   }
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    setTextColour(shown[i], white(i == 0 ? 0.8 : 0.45));
+    setTextColour(shown[i], infoWhite(i == 0 ? 0.8 : 0.45));
     shown[i]->setFullText(lines[i]);
   }
   info_->setVisible(!lines.isEmpty());

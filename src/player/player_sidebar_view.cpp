@@ -33,12 +33,12 @@ constexpr int kNewPadX = 14;
 constexpr int kNewPadY = 10;
 constexpr int kNewGlyph = 12;
 
-const QString kLibraryID = QStringLiteral("library");
+const QString kSidebarLibraryID = QStringLiteral("library");
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor sidebarWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 QString shownName(const PlayerPlaylist& playlist) {
-  return playlist.id == kLibraryID ? talvenLocalized(QStringLiteral("player_library")) : playlist.name;
+  return playlist.id == kSidebarLibraryID ? talvenLocalized(QStringLiteral("player_library")) : playlist.name;
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ PlayerPlaylistRow::PlayerPlaylistRow(PlayerTabModel& model, const PlayerPlaylist
     setAccessibleName(label()->text());
   });
   keepStyled(*this, [this] {
-    const QColor text = active_ ? white(1) : white(0.6);
+    const QColor text = active_ ? sidebarWhite(1) : sidebarWhite(0.6);
     glyph()->setPixmap(transportSymbol(QStringLiteral("music.note.list"), kRowGlyph, text, devicePixelRatioF()));
     setTextColour(label(), text);
     setGround(active_ ? withOpacity(themeColor(QStringLiteral("accent")), 0.18) : QColor(Qt::transparent));
@@ -104,7 +104,7 @@ void fillPlaylistMenu(QMenu& menu, PlayerTabModel& model, const PlayerPlaylist& 
   menu.addAction(talvenLocalized(QStringLiteral("player_pl_rename")), &model, [tab, id, name] {
     if (tab) tab->renamePlaylist(id, name);
   });
-  if (id == kLibraryID) return;
+  if (id == kSidebarLibraryID) return;
   QAction* remove = menu.addAction(talvenLocalized(QStringLiteral("player_pl_delete")), &model, [tab, id] {
     if (tab) tab->deletePlaylist(id);
   });
@@ -145,9 +145,9 @@ PlayerSidebarView::PlayerSidebarView(PlayerTabModel& model, QWidget* parent) : Q
   connect(new_, &QAbstractButton::clicked, &model_, &PlayerTabModel::newPlaylist);
 
   keepStyled(*this, [this] {
-    setTextColour(heading_, white(0.55));  // fainter would not read on "surface"
-    setTextColour(new_->label(), white(0.55));
-    new_->glyph()->setPixmap(transportSymbol(QStringLiteral("plus"), kNewGlyph, white(0.55), devicePixelRatioF()));
+    setTextColour(heading_, sidebarWhite(0.55));  // fainter would not read on "surface"
+    setTextColour(new_->label(), sidebarWhite(0.55));
+    new_->glyph()->setPixmap(transportSymbol(QStringLiteral("plus"), kNewGlyph, sidebarWhite(0.55), devicePixelRatioF()));
   });
   if (PlayerLibrary* library = model_.library())
     connect(library, &PlayerLibrary::changed, this, &PlayerSidebarView::rebuildRows);

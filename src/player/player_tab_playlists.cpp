@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kLibraryID = QStringLiteral("library");
+const QString kPlaylistsLibraryID = QStringLiteral("library");
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void PlayerTabModel::newPlaylist() {
   TLVSetlist setlist;
   setlist.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   setlist.name = *name;
-  setlist.roots.insert(QString(), kLibraryID);  // the library's tracks folder
+  setlist.roots.insert(QString(), kPlaylistsLibraryID);  // the library's tracks folder
   // A failed save leaves the active playlist; the store keeps the reason.
   if (library->store()->save(setlist)) library->store()->setActiveID(setlist.id);
   library->rebuild();
@@ -45,7 +45,7 @@ void PlayerTabModel::newPlaylist() {
 
 void PlayerTabModel::deletePlaylist(const QString& id) {
   PlayerLibrary* library = services_.library;
-  if (id != kLibraryID && library && library->store()) {
+  if (id != kPlaylistsLibraryID && library && library->store()) {
     library->store()->deleteSetlist(id);  // another one becomes active when it was the active one
     library->rebuild();
   }

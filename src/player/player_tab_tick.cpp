@@ -27,14 +27,14 @@ constexpr double kNextDeckLead_s = 0.2;
 // The objects of an ended deck stay, silent, this long before they are freed.
 constexpr int kReleaseDelayMs = 1000;
 
-constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto tickRelaxed = std::memory_order_relaxed;
 
 }  // namespace
 
 void PlayerTabModel::tick() {
   // Elsewhere the mixer plays other tabs' content: its playhead tells nothing
   // of this tab's decks, and no item of this tab may start or cross in.
-  if (currentTab.load(relaxed) != TALVENMainTab::play) return;
+  if (currentTab.load(tickRelaxed) != TALVENMainTab::play) return;
   if (engine_ == QLatin1String("av"))
     tickMedia();
   else
@@ -56,14 +56,14 @@ void PlayerTabModel::tickMedia() {
       durMap_.insert(*url, duration);
       bumpRev();
     }
-  if (services_.showMediaPeaks) services_.showMediaPeaks(avPeakLevels[0].load(relaxed), avPeakLevels[1].load(relaxed));
+  if (services_.showMediaPeaks) services_.showMediaPeaks(avPeakLevels[0].load(tickRelaxed), avPeakLevels[1].load(tickRelaxed));
 }
 
 void PlayerTabModel::tickMixer() {
   TALVENVoiceMixer* mixer = services_.mixer;
   if (!mixer) return;
-  setPlaying(mixer->isPlaying.load(relaxed));
-  const double now_s = static_cast<double>(mixer->masterPlayhead.load(relaxed)) / SR;
+  setPlaying(mixer->isPlaying.load(tickRelaxed));
+  const double now_s = static_cast<double>(mixer->masterPlayhead.load(tickRelaxed)) / SR;
   const double elapsed = now_s - deckStart_;
   if (!isScrubbing_) setScrubProgress(deckDuration_ > 0 ? std::clamp(elapsed / deckDuration_, 0.0, 1.0) : 0.0);
 
@@ -75,10 +75,10 @@ void PlayerTabModel::tickMixer() {
   }
 
   // A stop earlier than the end window (the stop control) is no end.
-  const bool mixerPlaying = mixer->isPlaying.load(relaxed);
+  const bool mixerPlaying = mixer->isPlaying.load(tickRelaxed);
   if (wasPlaying_ && !mixerPlaying && !nextDeck_ && deckDuration_ > 0 && elapsed >= deckDuration_ - kEndWindow_s)
     endOfItem();
-  wasPlaying_ = mixer->isPlaying.load(relaxed);
+  wasPlaying_ = mixer->isPlaying.load(tickRelaxed);
 }
 
 void PlayerTabModel::armNextDeck() {
@@ -106,8 +106,8 @@ void PlayerTabModel::armNextDeck() {
   request.crossfade_s = crossfadeSec_;
   // The mixer multiplies its whole output by the current item's factor.
   const float factor =
-      loudnessFactor(lufsNormalizeOn.load(relaxed) ? readLoudnessText(*folder) : std::optional<float>{});
-  request.gain = factor / std::max(playerLoudnessGain.load(relaxed), 0.001f);
+      loudnessFactor(lufsNormalizeOn.load(tickRelaxed) ? readLoudnessText(*folder) : std::optional<float>{});
+  request.gain = factor / std::max(playerLoudnessGain.load(tickRelaxed), 0.001f);
   dispatchGlobal([tab = Tab(this), request] { openNextDeck(tab, request); });
 }
 
@@ -125,7 +125,7 @@ void PlayerTabModel::installNextDeck(const TALVENDeckOpening& opened, int64_t in
                                      double crossfade_s, float gain) {
   TALVENVoiceMixer* mixer = services_.mixer;
   if (!mixer || !services_.streams) return;
-  const double start_s = static_cast<double>(mixer->masterPlayhead.load(relaxed)) / SR + kNextDeckLead_s;
+  const double start_s = static_cast<double>(mixer->masterPlayhead.load(tickRelaxed)) / SR + kNextDeckLead_s;
   std::optional<TALVENDeck> deck = TALVENDeck::loadIntoMixer(opened, start_s, crossfade_s, gain, *mixer, *services_.streams);
   if (!deck) return;
   // The current deck fades out over the crossfade; its playing voices take the

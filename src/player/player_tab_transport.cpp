@@ -18,10 +18,10 @@ constexpr double kRestartAfter_s = 3.0;
 // The rewind after a stop waits this long for the pause to reach the mixer.
 constexpr int kRewindDelayMs = 50;
 // Unmuting a volume at or below the audible floor gives this one.
-constexpr double kAudibleFloor = 0.01;
+constexpr double kTransportAudibleFloor = 0.01;
 constexpr double kUnmuteVolume = 0.7;
 
-constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto transportRelaxed = std::memory_order_relaxed;
 
 }  // namespace
 
@@ -57,7 +57,7 @@ std::optional<QString> PlayerTabModel::currentItemURL() const {
 double PlayerTabModel::playedSeconds() const {
   if (engine_ == QLatin1String("av")) return services_.av ? services_.av->currentTime() : 0.0;
   if (!services_.mixer) return 0.0;
-  return static_cast<double>(services_.mixer->masterPlayhead.load(relaxed)) / SR - deckStart_;
+  return static_cast<double>(services_.mixer->masterPlayhead.load(transportRelaxed)) / SR - deckStart_;
 }
 
 double PlayerTabModel::itemDuration() const {
@@ -117,7 +117,7 @@ void PlayerTabModel::togglePlay() {
   }
   TALVENVoiceMixer* mixer = services_.mixer;
   if (!mixer) return;
-  if (mixer->isPlaying.load(relaxed)) {
+  if (mixer->isPlaying.load(transportRelaxed)) {
     if (services_.pauseMixer) services_.pauseMixer();
     return;
   }
@@ -167,12 +167,12 @@ void PlayerTabModel::toggleMute() {
     preMuteVol_ = volume_;
     setVolume(0.0);
   } else {
-    setVolume(preMuteVol_ > kAudibleFloor ? preMuteVol_ : kUnmuteVolume);
+    setVolume(preMuteVol_ > kTransportAudibleFloor ? preMuteVol_ : kUnmuteVolume);
   }
 }
 
 void PlayerTabModel::volumeChanged(double value) {
-  if (value > kAudibleFloor && muted_) setMuted(false);
+  if (value > kTransportAudibleFloor && muted_) setMuted(false);
   talvenSetOutputVolume(static_cast<float>(value));
   applyFadeGain();
 }

@@ -32,7 +32,7 @@ constexpr int kTransportPadY = 12;
 constexpr int kLoadingSpacing = 12;
 constexpr int kLoadingIndicator = 180;  // a large indicator
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor tabWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 // The widget lies on the theme colour of role, following the theme.
 void groundOn(QWidget& widget, const QString& role) {
@@ -134,7 +134,7 @@ PlayerTabView::PlayerTabView(PlayerTabServices services, PlayerItemJobs jobs, QW
     QPalette tint = progress_->palette();
     tint.setColor(QPalette::Highlight, themeColor(QStringLiteral("accent")));
     progress_->setPalette(tint);
-    setTextColour(loadingText_, white(0.8));
+    setTextColour(loadingText_, tabWhite(0.8));
   });
 
   connect(model_, &PlayerTabModel::sideWChanged, this, &PlayerTabView::layOutPanes);

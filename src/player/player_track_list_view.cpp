@@ -37,7 +37,7 @@ constexpr int kHintPadX = 12;
 constexpr int kHintPadY = 7;
 constexpr int kHintMargin = 10;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor trackListWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 QToolButton* paneSwitch(QWidget* parent, const QString& tip) {
   auto* button = new QToolButton(parent);
@@ -154,7 +154,7 @@ PlayerTrackListView::PlayerTrackListView(PlayerTabModel& model, QWidget* parent)
   emptyText->setFont(pointFont(15));
   emptyText->setAlignment(Qt::AlignCenter);
   localizeText(*emptyText, QStringLiteral("player_empty"));
-  setTextColour(emptyText, white(0.55));  // fainter would not read on "base"
+  setTextColour(emptyText, trackListWhite(0.55));  // fainter would not read on "base"
   emptyImport_ = makeImportButton(empty_, 13, false);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(emptyText);
@@ -188,14 +188,14 @@ PlayerTrackListView::PlayerTrackListView(PlayerTabModel& model, QWidget* parent)
 
 void PlayerTrackListView::refreshHeader() {
   const auto glyph = [](QToolButton* button, const QString& name, bool shown) {
-    button->setIcon(QIcon(transportSymbol(name, kSwitchGlyph, white(shown ? 0.8 : 0.3), button->devicePixelRatioF())));
+    button->setIcon(QIcon(transportSymbol(name, kSwitchGlyph, trackListWhite(shown ? 0.8 : 0.3), button->devicePixelRatioF())));
     button->setAccessibleName(name);
   };
   glyph(sidebarSwitch_, QStringLiteral("sidebar.left"), model_.showSide());
   glyph(infoSwitch_, QStringLiteral("sidebar.right"), model_.showInfo());
-  setTextColour(title_, white(0.8));
-  setTextColour(dot_, white(0.55));
-  setTextColour(playlist_, white(0.55));
+  setTextColour(title_, trackListWhite(0.8));
+  setTextColour(dot_, trackListWhite(0.55));
+  setTextColour(playlist_, trackListWhite(0.55));
   const std::optional<QString> playlist = model_.activePlaylistTitle();
   playlist_->setText(playlist.value_or(QString()));
   dot_->setVisible(playlist.has_value());

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kSpacing = 16;
+constexpr int kTransportSpacing = 16;
 constexpr int kTimeWidth = 46;
 constexpr int kStripHeight = 44;
 constexpr int kStripInset = 6;
@@ -100,7 +100,7 @@ QString timeText(double seconds) { return QString::fromStdString(formatPaddedMin
 PlayerTransportBar::PlayerTransportBar(PlayerTabModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(kSpacing);
+  row->setSpacing(kTransportSpacing);
   buttons_ = new PlayerTransportButtons(model_, this);
   elapsed_ = timeLabel(Qt::AlignRight, this);
   auto* zone = new ScrubZone(slider_, strip_, model_, this);

@@ -20,9 +20,9 @@ namespace {
 // The volume slider's steps over 0 … 1.
 constexpr int kVolumeSteps = 1000;
 // Below this volume the mute button shows the muted glyph.
-constexpr double kAudibleFloor = 0.01;
+constexpr double kGroupsAudibleFloor = 0.01;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor groupsWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 QToolButton* plainButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -62,12 +62,12 @@ PlayerTransportButtons::PlayerTransportButtons(PlayerTabModel& model, QWidget* p
 }
 
 void PlayerTransportButtons::refresh() {
-  setGlyph(goToStart_, QStringLiteral("backward.end.fill"), 16, white(0.8));
-  setGlyph(previous_, QStringLiteral("backward.fill"), 16, white(0.8));
+  setGlyph(goToStart_, QStringLiteral("backward.end.fill"), 16, groupsWhite(0.8));
+  setGlyph(previous_, QStringLiteral("backward.fill"), 16, groupsWhite(0.8));
   setGlyph(play_, model_.playing() ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"), 34,
            themeColor(QStringLiteral("accent")));
-  setGlyph(stop_, QStringLiteral("stop.fill"), 13, white(0.75));
-  setGlyph(next_, QStringLiteral("forward.fill"), 16, white(0.8));
+  setGlyph(stop_, QStringLiteral("stop.fill"), 13, groupsWhite(0.75));
+  setGlyph(next_, QStringLiteral("forward.fill"), 16, groupsWhite(0.8));
 }
 
 PlayerOptionsGroup::PlayerOptionsGroup(PlayerTabModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -138,16 +138,16 @@ void PlayerOptionsGroup::refresh() {
   const QColor accent2 = themeColor(QStringLiteral("accent2"));
   const QString repeat = model_.repeatMode();
   setGlyph(repeat_, repeat == QLatin1String("one") ? QStringLiteral("repeat.1") : QStringLiteral("repeat"), 14,
-           repeat == QLatin1String("off") ? white(0.35) : accent2);
-  setGlyph(shuffle_, QStringLiteral("shuffle"), 14, model_.shuffleOn() ? accent2 : white(0.35));
+           repeat == QLatin1String("off") ? groupsWhite(0.35) : accent2);
+  setGlyph(shuffle_, QStringLiteral("shuffle"), 14, model_.shuffleOn() ? accent2 : groupsWhite(0.35));
 
   crossfadeGlyph_->setPixmap(transportSymbol(QStringLiteral("arrow.left.and.right"), 12, accent2, devicePixelRatioF()));
   crossfadeText_->setText(QStringLiteral("%1s").arg(model_.crossfadeSec()));
   setTextColour(crossfadeText_, accent2);
 
   const double volume = model_.volume();
-  if (volume < kAudibleFloor)
-    setGlyph(mute_, QStringLiteral("speaker.slash.fill"), 13, white(0.4));
+  if (volume < kGroupsAudibleFloor)
+    setGlyph(mute_, QStringLiteral("speaker.slash.fill"), 13, groupsWhite(0.4));
   else
     setGlyph(mute_, QStringLiteral("speaker.wave.2.fill"), 13, accent2);
   {

@@ -28,13 +28,13 @@ using namespace tracklist;
 namespace {
 
 constexpr int kCoverGlyph = 13;
-constexpr int kPlaceholderGlyph = 12;
+constexpr int kRowPlaceholderGlyph = 12;
 constexpr int kPositionGlyph = 11;
 constexpr int kSpinnerSpokes = 8;
 constexpr double kSpinnerRadius = 6;  // a small spinner at 60 %
 constexpr int kSpinMs = 100;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor rowWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 // The desktop's grey for what the player cannot tell.
 QColor systemGrey() { return QColor::fromRgb(142, 142, 147); }
 
@@ -129,7 +129,7 @@ TrackRowsView::Shown TrackRowsView::shownRow(int64_t index) const {
   const bool current = index == model_.activeIndex();
   const bool playingHere = current && model_.playing();
   shown.background = current                         ? withOpacity(themeColor(QStringLiteral("accent")), 0.12)
-                     : model_.selectedIdx() == index ? white(0.07)
+                     : model_.selectedIdx() == index ? rowWhite(0.07)
                                                      : QColor(Qt::transparent);
   shown.opacity = model_.dragIdx() == index ? 0.4 : 1.0;
   shown.dropBar = model_.dropIdx() == index && model_.dragIdx() != index;
@@ -138,7 +138,7 @@ TrackRowsView::Shown TrackRowsView::shownRow(int64_t index) const {
   if (playingHere) shown.positionGlyph = QStringLiteral("speaker.wave.2.fill");
   else shown.position = QString::number(index + 1);
   shown.title = entry.title;
-  shown.titleColour = current ? white(1) : white(0.85);
+  shown.titleColour = current ? rowWhite(1) : rowWhite(0.85);
   shown.titleWeight = current ? QFont::DemiBold : QFont::Normal;
   shown.badge = entry.badge;
   shown.badgeColour = entry.badge.role.isEmpty() ? systemGrey() : themeColor(entry.badge.role);
@@ -191,14 +191,14 @@ void TrackRowsView::paintRow(QPainter& p, int64_t index) {
     gradient.setColorAt(1, withOpacity(themeColor(QStringLiteral("glow")), 0.6));
     p.setBrush(gradient);
     p.drawRoundedRect(g.cover, kCoverRadius, kCoverRadius);
-    const QPointF at = g.cover.center() - QPointF(kPlaceholderGlyph / 2.0, kPlaceholderGlyph / 2.0);
-    p.drawPixmap(at, transportSymbol(QStringLiteral("music.note"), kPlaceholderGlyph, white(0.6), ratio));
+    const QPointF at = g.cover.center() - QPointF(kRowPlaceholderGlyph / 2.0, kRowPlaceholderGlyph / 2.0);
+    p.drawPixmap(at, transportSymbol(QStringLiteral("music.note"), kRowPlaceholderGlyph, rowWhite(0.6), ratio));
   }
   if (!shown.coverGlyph.isEmpty()) {
     p.setBrush(QColor::fromRgbF(0, 0, 0, 0.45f));
     p.drawRoundedRect(g.cover, kCoverRadius, kCoverRadius);
     const QPointF at = g.cover.center() - QPointF(kCoverGlyph / 2.0, kCoverGlyph / 2.0);
-    p.drawPixmap(at, transportSymbol(shown.coverGlyph, kCoverGlyph, white(1), ratio));
+    p.drawPixmap(at, transportSymbol(shown.coverGlyph, kCoverGlyph, rowWhite(1), ratio));
   }
   p.restore();
 
@@ -208,7 +208,7 @@ void TrackRowsView::paintRow(QPainter& p, int64_t index) {
     p.drawPixmap(at, transportSymbol(shown.positionGlyph, kPositionGlyph, themeColor(QStringLiteral("accent2")), ratio));
   } else {
     p.setFont(pointFont(11));
-    p.setPen(white(0.35));
+    p.setPen(rowWhite(0.35));
     // A number wider than its column stays whole, centred on it.
     p.drawText(g.position.adjusted(-kSpacing, 0, kSpacing, 0), Qt::AlignCenter, shown.position);
   }
@@ -238,20 +238,20 @@ void TrackRowsView::paintRow(QPainter& p, int64_t index) {
     p.translate(centre);
     p.rotate(360.0 / kSpinnerSpokes * spinStep_);
     for (int spoke = 0; spoke < kSpinnerSpokes; ++spoke) {
-      p.setPen(QPen(white(0.25 + 0.55 * spoke / (kSpinnerSpokes - 1)), 1.5, Qt::SolidLine, Qt::RoundCap));
+      p.setPen(QPen(rowWhite(0.25 + 0.55 * spoke / (kSpinnerSpokes - 1)), 1.5, Qt::SolidLine, Qt::RoundCap));
       p.drawLine(QPointF(0, -kSpinnerRadius * 0.45), QPointF(0, -kSpinnerRadius));
       p.rotate(360.0 / kSpinnerSpokes);
     }
     p.restore();
   } else {
     p.setFont(monospacedFont(11));
-    p.setPen(white(0.4));
+    p.setPen(rowWhite(0.4));
     p.drawText(g.duration, Qt::AlignRight | Qt::AlignVCenter, shown.duration);
   }
 
   // The remove button.
   const QPointF at(g.remove.left(), g.remove.center().y() - kRemoveGlyph / 2.0);
-  p.drawPixmap(at, transportSymbol(QStringLiteral("xmark"), kRemoveGlyph, white(0.3), ratio));
+  p.drawPixmap(at, transportSymbol(QStringLiteral("xmark"), kRemoveGlyph, rowWhite(0.3), ratio));
 
   if (shown.dropBar) p.fillRect(QRectF(row.left(), row.top(), row.width(), kDropBarHeight), themeColor(QStringLiteral("accent")));
   p.restore();
