@@ -25,7 +25,7 @@ constexpr int kCurveHeight = 20;
 constexpr double kCurveRadius = 4;
 constexpr qreal kCurveChosen = 0.22;
 constexpr qreal kCurveIdle = 0.06;
-constexpr double kCardRadius = 8;
+constexpr double kCenterCardRadius = 8;
 constexpr int kCardPadding = 8;
 
 // A curve button: its name on a faint rounded fill, brighter while it is the model's curve.
@@ -65,13 +65,13 @@ class DJCard final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+    card.addRoundedRect(QRectF(rect()), kCenterCardRadius, kCenterCardRadius);
     painter.fillPath(card, themeColor(QStringLiteral("surface2")));
   }
 };
 
 // A thin line in the theme's "line" colour.
-QWidget* divider(QWidget* parent) {
+QWidget* centerDivider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
@@ -111,9 +111,9 @@ DJCenterPanel::DJCenterPanel(DJModel& model, DJCenterServices services, std::uni
   column->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
   column->setSpacing(kSpacing);
   column->addWidget(new DJMasterSection(model_, services_.master, this));
-  column->addWidget(divider(this));
+  column->addWidget(centerDivider(this));
   column->addWidget(crossfaderBlock(std::move(ticker)));
-  column->addWidget(divider(this));
+  column->addWidget(centerDivider(this));
   column->addWidget(lanesCard());
   column->addStretch(1);
 

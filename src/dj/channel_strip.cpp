@@ -25,8 +25,8 @@ constexpr std::array<const char*, 3> kBandParams = {"eqHi", "eqMid", "eqLo"};
 constexpr std::array<const char*, 3> kBandKeys = {"dj_hi", "dj_mid", "dj_lo"};
 constexpr int kTempoHeight = 120;
 constexpr int kGainHeight = 140;
-constexpr double kFaderWidth = 28;
-constexpr qreal kIdleOpacity = 0.07;
+constexpr double kStripFaderWidth = 28;
+constexpr qreal kStripIdleOpacity = 0.07;
 
 QLabel* dimLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -55,7 +55,7 @@ QWidget* DJChannelStrip::tempoColumn() {
   stack->setSpacing(5);
   labels_[0] = dimLabel(column);
   stack->addWidget(labels_[0], 0, Qt::AlignHCenter);
-  tempo_ = new FaderVertical(0, {-1, 1}, tint_, std::nullopt, true, kTempoHeight, kFaderWidth,
+  tempo_ = new FaderVertical(0, {-1, 1}, tint_, std::nullopt, true, kTempoHeight, kStripFaderWidth,
                              [this](float v) { model_.setParam(slot_, "tempo", v); }, column);
   tempo_->setObjectName(QStringLiteral("dj_tempo_fader"));
   stack->addWidget(tempo_, 0, Qt::AlignHCenter);
@@ -131,7 +131,7 @@ QWidget* DJChannelStrip::gainColumn() {
   stack->addWidget(labels_[5], 0, Qt::AlignHCenter);
   auto* pair = new QHBoxLayout;
   pair->setSpacing(5);
-  gain_ = new FaderVertical(0.8f, {0, 1}, tint_, std::nullopt, true, kGainHeight, kFaderWidth,
+  gain_ = new FaderVertical(0.8f, {0, 1}, tint_, std::nullopt, true, kGainHeight, kStripFaderWidth,
                             [this](float v) { model_.setParam(slot_, "gain", v); }, column);
   gain_->setObjectName(QStringLiteral("dj_gain_fader"));
   meter_ = new MeterBar(0, 0, true, 8, 0.9f, column);
@@ -162,12 +162,12 @@ void DJChannelStrip::showDeck(const DJDeck& deck) {
   tempo_->setValue(deck.tempo);
   for (size_t i = 0; i < ranges_.size(); ++i) {
     const bool chosen = deck.tempoRange == kRanges[i];
-    ranges_[i]->setLook({withOpacity(chosen ? tint_ : QColor(Qt::white), chosen ? 0.5 : kIdleOpacity), QColor(),
+    ranges_[i]->setLook({withOpacity(chosen ? tint_ : QColor(Qt::white), chosen ? 0.5 : kStripIdleOpacity), QColor(),
                          themeColor(QStringLiteral("textPrimary")), pointFont(9, QFont::DemiBold), 4, {}, {}, 0,
                          QSize(26, 18)});
   }
   const auto toggle = [&](DJChip* chip, bool on) {
-    chip->setLook({on ? tint_ : withOpacity(Qt::white, kIdleOpacity), QColor(), on ? QColor(Qt::black) : dim,
+    chip->setLook({on ? tint_ : withOpacity(Qt::white, kStripIdleOpacity), QColor(), on ? QColor(Qt::black) : dim,
                    pointFont(9, on ? QFont::Bold : QFont::Normal), 4, QMargins(6, 3, 6, 3), {}, 0, QSize()});
   };
   toggle(pitchLock_, deck.pitchLock);

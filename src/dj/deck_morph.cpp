@@ -6,7 +6,7 @@
 namespace {
 
 // One unit in the last place below the single-precision value nearest to pi.
-constexpr float kPi = 3.1415925f;
+constexpr float kMorphPi = 3.1415925f;
 
 TALVENPosition turned(TALVENPosition p, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -25,8 +25,8 @@ TALVENPosition shaped(const std::string& shape, uint64_t index, TALVENPosition p
   const float x = p.x, y = p.y, z = p.z;
   if (shape == "wide") return {x * (1 + 2 * h), y, z};
   if (shape == "tight") return {x * (1 - 0.9f * h), y, z * (1 - 0.9f * h)};
-  if (shape == "spin") return turned(p, (h + h) * kPi);
-  if (shape == "swirl") return turned(p, (h + h) * kPi * y);
+  if (shape == "spin") return turned(p, (h + h) * kMorphPi);
+  if (shape == "swirl") return turned(p, (h + h) * kMorphPi * y);
   if (shape == "lift") return {x, y + h, z};
   if (shape == "flat") return {x, y * (1 - h), z};
   const float r = std::sqrt(x * x + z * z);

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr qreal kIdleOpacity = 0.07;
+constexpr qreal kDeckIdleOpacity = 0.07;
 constexpr double kRedBelowSeconds = 30;
-const QColor kRed(255, 59, 48);
+const QColor kDeckRed(255, 59, 48);
 constexpr std::array<const char*, 4> kTextActions = {"cue", "nudge_back", "nudge_fwd", "sync"};
 constexpr std::array<int, 4> kLoopBars = {1, 2, 4, 8};
 constexpr std::array<const char*, 3> kVizModes = {"deck", "level", "palette"};
@@ -264,7 +264,7 @@ void DJDeckPanel::showDeck() {
   const DJDeck& deck = model_.deck(slot_);
   const QColor dim = themeColor(QStringLiteral("textDim"));
   const QColor primary = themeColor(QStringLiteral("textPrimary"));
-  const QColor idle = withOpacity(Qt::white, kIdleOpacity);
+  const QColor idle = withOpacity(Qt::white, kDeckIdleOpacity);
 
   title_->setText(deck.title.empty() ? localized(QStringLiteral("dj_empty")) : QString::fromStdString(deck.title));
   setTextColour(title_, primary);
@@ -277,7 +277,7 @@ void DJDeckPanel::showDeck() {
   setTextColour(count_, dim);
   const double left = deck.dur - deck.pos;
   remaining_->setText(QString::fromStdString(formatMinutesSeconds(left)));
-  setTextColour(remaining_, deck.dur > 0 && left < kRedBelowSeconds ? kRed : dim);
+  setTextColour(remaining_, deck.dur > 0 && left < kRedBelowSeconds ? kDeckRed : dim);
   overview_->setValues({deck.peaks, deck.pos, deck.dur, deck.cues});
   detail_->setValues({deck.peaks, deck.pos, deck.dur, deck.cues});
 

@@ -31,7 +31,7 @@ namespace {
 constexpr int kCentreWidth = 250;
 constexpr int kMidiSymbolSize = 16;
 
-QWidget* divider(QWidget* parent, Qt::Orientation orientation) {
+QWidget* tabDivider(QWidget* parent, Qt::Orientation orientation) {
   auto* line = new QWidget(parent);
   if (orientation == Qt::Horizontal)
     line->setFixedHeight(1);
@@ -98,7 +98,7 @@ DJTabView::DJTabView(DJTabServices services, QWidget* parent) : QWidget(parent),
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->setSpacing(0);
   stack_->addWidget(headerBar());
-  stack_->addWidget(divider(this, Qt::Horizontal));
+  stack_->addWidget(tabDivider(this, Qt::Horizontal));
 
   TALVENMIDI& midi = services_.midi;
   connect(&midi, &TALVENMIDI::runningChanged, this, &DJTabView::showMidi);
@@ -210,11 +210,11 @@ void DJTabView::buildVisit() {
   decks->setSpacing(0);
   const DJDropServices drop{services_.engine, services_.setlists};
   decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, decksRow), 1);
-  decks->addWidget(divider(decksRow, Qt::Vertical));
+  decks->addWidget(tabDivider(decksRow, Qt::Vertical));
   auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, decksRow);
   centre->setFixedWidth(kCentreWidth);
   decks->addWidget(centre);
-  decks->addWidget(divider(decksRow, Qt::Vertical));
+  decks->addWidget(tabDivider(decksRow, Qt::Vertical));
   decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, decksRow), 1);
   decksRow->setMinimumSize(decksRow->sizeHint());
   decksArea->setWidget(decksRow);
@@ -222,7 +222,7 @@ void DJTabView::buildVisit() {
   decksRow->setAutoFillBackground(false);
   decksArea->viewport()->setAutoFillBackground(false);
   column->addWidget(decksArea, 1);
-  column->addWidget(divider(visit_, Qt::Horizontal));
+  column->addWidget(tabDivider(visit_, Qt::Horizontal));
   DJModel* model = model_.get();
   column->addWidget(new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
                                      {services_.engine, services_.setlists}, visit_));

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kRadius = 4;
 constexpr qreal kBackgroundOpacity = 0.35;
-constexpr qreal kBarOpacity = 0.75;
+constexpr qreal kWaveformBarOpacity = 0.75;
 constexpr double kLineWidth = 1.5;  // cue marks and playhead
 constexpr int kNoWavePoints = 10;
 constexpr qreal kNoWaveOpacity = 0.2;
@@ -44,7 +44,7 @@ void DJWaveform::drawPeaks(QPainter& painter, std::span<const float> peaks, doub
   const size_t count = peaks.size();
   const size_t columns = std::max<size_t>(static_cast<size_t>(std::max(std::floor(width), 0.0)), 1);
   const size_t step = columns <= count ? count / columns : 1;
-  const QColor fill = withOpacity(tint, kBarOpacity);
+  const QColor fill = withOpacity(tint, kWaveformBarOpacity);
   double x = 0;
   for (size_t index = 0; index < count && x < width; index += step, x += 1) {
     const double h = std::max(static_cast<double>(peaks[index]) * height, 1.0);

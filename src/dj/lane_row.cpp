@@ -21,9 +21,9 @@
 namespace {
 
 constexpr int kLabelWidth = 40;
-constexpr int kMeterHeight = 7;
+constexpr int kLaneMeterHeight = 7;
 constexpr qreal kTrackOpacity = 0.07;
-constexpr qreal kBarOpacity = 0.8;
+constexpr qreal kLaneBarOpacity = 0.8;
 constexpr qreal kEmptyLabelOpacity = 0.35;
 constexpr qreal kEmptySliderOpacity = 0.3;
 constexpr qreal kCountsOpacity = 0.6;
@@ -49,11 +49,11 @@ void setOpacity(QWidget* widget, qreal opacity) {
 }  // namespace
 
 DJLaneMeter::DJLaneMeter(QWidget* parent) : QWidget(parent) {
-  setFixedHeight(kMeterHeight);
+  setFixedHeight(kLaneMeterHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize DJLaneMeter::sizeHint() const { return {100, kMeterHeight}; }
+QSize DJLaneMeter::sizeHint() const { return {100, kLaneMeterHeight}; }
 
 void DJLaneMeter::setGains(float gainA, float gainB) {
   gainA_ = gainA;
@@ -69,8 +69,8 @@ void DJLaneMeter::paintEvent(QPaintEvent*) {
   fillCapsule(painter, QRectF(0, 0, w, h), withOpacity(Qt::white, kTrackOpacity));
   const double a = w * 0.5 * gainA_;
   const double b = w * 0.5 * gainB_;
-  fillCapsule(painter, QRectF(0, 0, a, h), withOpacity(djDeckAColor(), kBarOpacity));
-  fillCapsule(painter, QRectF(w - b, 0, b, h), withOpacity(djDeckBColor(), kBarOpacity));
+  fillCapsule(painter, QRectF(0, 0, a, h), withOpacity(djDeckAColor(), kLaneBarOpacity));
+  fillCapsule(painter, QRectF(w - b, 0, b, h), withOpacity(djDeckBColor(), kLaneBarOpacity));
 }
 
 DJLaneRow::DJLaneRow(DJModel& model, const TALVENDJEngine& engine, DJGroup group, QWidget* parent)

@@ -26,13 +26,13 @@
 namespace {
 
 constexpr int kPollMs = 33;  // 1/30 s
-constexpr int kMeterHeight = 96;
-constexpr double kFaderWidth = 28;
+constexpr int kMasterMeterHeight = 96;
+constexpr double kMasterFaderWidth = 28;
 constexpr float kMeterClip = 0.9f;
 constexpr double kBoxRadius = 5;
 constexpr qreal kBoxOpacity = 0.05;
 const QColor kFaderTint = QColor::fromRgbF(0.49f, 0.36f, 1.0f);
-const QColor kRed(255, 59, 48);
+const QColor kMasterRed(255, 59, 48);
 const QColor kOrange(255, 149, 0);
 const QColor kBlue(0, 122, 255);
 const QColor kGreen(52, 199, 89);
@@ -47,7 +47,7 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, Qt::Alignment alignment = 
 
 QColor bandColor(DJLoudnessBand band) {
   switch (band) {
-    case DJLoudnessBand::red: return kRed;
+    case DJLoudnessBand::red: return kMasterRed;
     case DJLoudnessBand::orange: return kOrange;
     case DJLoudnessBand::blue: return kBlue;
     case DJLoudnessBand::green: return kGreen;
@@ -100,12 +100,12 @@ DJMasterSection::DJMasterSection(DJModel& model, DJMasterSources sources, QWidge
   levelRow->setSpacing(5);
   levelRow->addStretch(1);
   auto* meters = new QWidget(this);
-  meters->setFixedHeight(kMeterHeight);
+  meters->setFixedHeight(kMasterMeterHeight);
   meterRow_ = new QHBoxLayout(meters);
   meterRow_->setContentsMargins(0, 0, 0, 0);
   meterRow_->setSpacing(1);
   levelRow->addWidget(meters, 0, Qt::AlignBottom);
-  fader_ = new FaderVertical(model_.master(), {0, 1}, kFaderTint, std::nullopt, true, kMeterHeight, kFaderWidth,
+  fader_ = new FaderVertical(model_.master(), {0, 1}, kFaderTint, std::nullopt, true, kMasterMeterHeight, kMasterFaderWidth,
                              [this](float v) { model_.setMaster(v); }, this);
   fader_->setObjectName(QStringLiteral("dj_master_fader"));
   levelRow->addWidget(fader_, 0, Qt::AlignBottom);
@@ -189,7 +189,7 @@ void DJMasterSection::poll() {
 void DJMasterSection::showLevels() {
   for (size_t i = 0; i < meters_.size(); ++i) meters_[i]->setLevel(levels_[i]);
   peakText_->setText(QString::fromStdString(djPeakText(peak_)));
-  setTextColour(peakText_, peak_ > kDJPeakRed ? kRed : themeColor(QStringLiteral("textDim")));
+  setTextColour(peakText_, peak_ > kDJPeakRed ? kMasterRed : themeColor(QStringLiteral("textDim")));
 }
 
 void DJMasterSection::showLoudness() {

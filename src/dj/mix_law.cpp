@@ -7,10 +7,10 @@ namespace {
 
 // One unit in the last place below the single-precision value nearest to pi;
 // the law's quarter turn multiplies by it in single precision, in this order.
-constexpr float kPi = 3.1415925f;
+constexpr float kMixLawPi = 3.1415925f;
 
 float quarterTurn(float t) {
-  float a = t * kPi;
+  float a = t * kMixLawPi;
   a = a * 0.5f;
   return a;
 }

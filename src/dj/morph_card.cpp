@@ -21,9 +21,9 @@
 
 namespace {
 constexpr int kColumns = 8;
-constexpr double kCardRadius = 8;
+constexpr double kMorphCardRadius = 8;
 constexpr qreal kChosenOpacity = 0.55;
-constexpr qreal kIdleOpacity = 0.07;
+constexpr qreal kMorphIdleOpacity = 0.07;
 }  // namespace
 
 DJMorphCard::DJMorphCard(DJModel& model, std::string slot, const QColor& tint, TALVENVoiceMixer& mixer,
@@ -104,7 +104,7 @@ void DJMorphCard::showDeck(const DJDeck& deck) {
   const QColor primary = themeColor(QStringLiteral("textPrimary"));
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const bool chosen = deck.morph == djMorphShapes[i].id;
-    buttons_[i]->setLook({withOpacity(chosen ? tint_ : QColor(Qt::white), chosen ? kChosenOpacity : kIdleOpacity),
+    buttons_[i]->setLook({withOpacity(chosen ? tint_ : QColor(Qt::white), chosen ? kChosenOpacity : kMorphIdleOpacity),
                           chosen ? tint_ : QColor(), primary, pointFont(12), 5, {},
                           QString::fromStdString(djMorphShapes[i].symbol), 12, QSize()});
     buttons_[i]->setFixedHeight(26);
@@ -117,6 +117,6 @@ void DJMorphCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath card;
-  card.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+  card.addRoundedRect(QRectF(rect()), kMorphCardRadius, kMorphCardRadius);
   painter.fillPath(card, themeColor(QStringLiteral("surface2")));
 }
