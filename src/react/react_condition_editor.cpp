@@ -36,10 +36,10 @@ constexpr int windowSteps = 1000;      // window slider steps over 0 … 1
 constexpr int cooldownMax_ms = 3000;   // the cooldown slider's top
 constexpr int everyMax = 16, repeatMax = 16;
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
-QColor role(const char* name) { return themeColor(QString::fromLatin1(name)); }
+QColor conditionWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor conditionRole(const char* name) { return themeColor(QString::fromLatin1(name)); }
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString conditionText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QHBoxLayout* hbox(QWidget* owner, int spacing) {
   auto* row = new QHBoxLayout(owner);
@@ -94,7 +94,7 @@ ReactSectionHeader reactSectionHeader(const QColor& colour, QWidget* parent) {
   header.row->addWidget(header.subtitle);
   header.row->addStretch(1);
   setTextColour(header.title, colour);
-  setTextColour(header.subtitle, white(0.45));
+  setTextColour(header.subtitle, conditionWhite(0.45));
   return header;
 }
 
@@ -166,7 +166,7 @@ ReactConditionEditor::ReactConditionEditor(ReactTabModel& model, QWidget* parent
 QLabel* ReactConditionEditor::rowLabel(QWidget* parent, int width, bool strong) {
   QLabel* l = label(parent, pointFont(11, strong ? QFont::Medium : QFont::Normal));
   if (width > 0) l->setFixedWidth(width);
-  setTextColour(l, white(strong ? 0.7 : 0.6));
+  setTextColour(l, conditionWhite(strong ? 0.7 : 0.6));
   return l;
 }
 
@@ -396,11 +396,11 @@ void ReactConditionEditor::render() {
   windowBlock_->setVisible(class_ == TlvTriggerClass::value);
   showSlider(min_, static_cast<double>(d.min) * windowSteps);
   showSlider(max_, static_cast<double>(d.max) * windowSteps);
-  minText_->setText(text(rangeValueText(source_, d.min)));
-  maxText_->setText(text(rangeValueText(source_, d.max)));
+  minText_->setText(conditionText(rangeValueText(source_, d.min)));
+  maxText_->setText(conditionText(rangeValueText(source_, d.max)));
   const std::optional<std::string_view> hintKey = rangeHintKey(source_);
   rangeHint_->setVisible(hintKey.has_value());
-  if (hintKey) rangeHint_->setText(talvenLocalized(text(*hintKey)));
+  if (hintKey) rangeHint_->setText(talvenLocalized(conditionText(*hintKey)));
 
   cooldownBlock_->setVisible(class_ != TlvTriggerClass::time);
   showSlider(cooldown_, std::clamp(d.cooldown, 0.0, double(cooldownMax_ms)));
@@ -423,7 +423,7 @@ void ReactConditionEditor::render() {
   releaseTime_->setVisible(glide);
   ms_->setVisible(glide);
   releaseTime_->setValue(d.releaseTime);
-  releaseHint_->setText(talvenLocalized(text(releaseHintKey(d.release))));
+  releaseHint_->setText(talvenLocalized(conditionText(releaseHintKey(d.release))));
 }
 
 void ReactConditionEditor::showSteps() {
@@ -455,30 +455,30 @@ void ReactConditionEditor::applyTexts() {
   whenHeader_.title->setText(talvenLocalized(QStringLiteral("react_when")));
   thenHeader_.title->setText(talvenLocalized(QStringLiteral("react_then")));
   thenHeader_.subtitle->setText(talvenLocalized(QStringLiteral("react_then_hint")));
-  arrow_->setPixmap(reactSymbol(QStringLiteral("arrow.down"), 11, white(0.3), devicePixelRatioF()));
+  arrow_->setPixmap(reactSymbol(QStringLiteral("arrow.down"), 11, conditionWhite(0.3), devicePixelRatioF()));
   zoneLabel_->setText(talvenLocalized(QStringLiteral("react_fence_name")));
   fenceHint_->setText(talvenLocalized(QStringLiteral("react_fence_hint")));
-  setTextColour(fenceHint_, white(0.45));
+  setTextColour(fenceHint_, conditionWhite(0.45));
   impulseDesc_->setText(talvenLocalized(QStringLiteral("react_impulse_desc")));
-  setTextColour(impulseDesc_, white(0.55));
+  setTextColour(impulseDesc_, conditionWhite(0.55));
   everyLabel_->setText(talvenLocalized(QStringLiteral("react_every")));
-  setTextColour(every_->label(), role("accent"));
+  setTextColour(every_->label(), conditionRole("accent"));
   atLabel_->setText(talvenLocalized(QStringLiteral("react_at")));
   seconds_->setText(talvenLocalized(QStringLiteral("react_seconds")));
-  setTextColour(seconds_, white(0.5));
+  setTextColour(seconds_, conditionWhite(0.5));
   rangeLabel_->setText(talvenLocalized(QStringLiteral("react_range")));
-  for (QLabel* l : {atLeast_, atMost_}) setTextColour(l, role("accent2"));
-  for (QLabel* l : {minText_, maxText_, cooldownText_}) setTextColour(l, role("accent"));
-  setTextColour(rangeHint_, white(0.4));
+  for (QLabel* l : {atLeast_, atMost_}) setTextColour(l, conditionRole("accent2"));
+  for (QLabel* l : {minText_, maxText_, cooldownText_}) setTextColour(l, conditionRole("accent"));
+  setTextColour(rangeHint_, conditionWhite(0.4));
   cooldownLabel_->setText(talvenLocalized(QStringLiteral("react_cooldown")));
   repeatLabel_->setText(talvenLocalized(QStringLiteral("react_repeat")));
-  setTextColour(repeat_->label(), role("accent"));
+  setTextColour(repeat_->label(), conditionRole("accent"));
   custom_->setText(talvenLocalized(QStringLiteral("react_custom")));
-  setTextColour(custom_, white(0.4));
+  setTextColour(custom_, conditionWhite(0.4));
   impulseNote_->setText(talvenLocalized(QStringLiteral("react_rel_impulse_note")));
-  setTextColour(impulseNote_, white(0.5));
+  setTextColour(impulseNote_, conditionWhite(0.5));
   releaseLabel_->setText(talvenLocalized(QStringLiteral("react_release")));
-  setTextColour(releaseLabel_, white(0.75));
+  setTextColour(releaseLabel_, conditionWhite(0.75));
   {
     const QSignalBlocker quiet(release_);
     const int current = release_->currentIndex();
@@ -489,8 +489,8 @@ void ReactConditionEditor::applyTexts() {
     release_->setCurrentIndex(current);
   }
   releaseTimeLabel_->setText(talvenLocalized(QStringLiteral("react_rel_time")));
-  setTextColour(releaseTimeLabel_, white(0.5));
-  setTextColour(ms_, white(0.4));
-  setTextColour(releaseHint_, white(0.5));
+  setTextColour(releaseTimeLabel_, conditionWhite(0.5));
+  setTextColour(ms_, conditionWhite(0.4));
+  setTextColour(releaseHint_, conditionWhite(0.5));
   render();
 }

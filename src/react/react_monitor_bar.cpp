@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int amountSteps = 1000;
+constexpr int kMonitorAmountSteps = 1000;
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor monitorWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
 QToolButton* plainButton(QWidget* parent, const char* name) {
   auto* button = new QToolButton(parent);
@@ -73,9 +73,9 @@ void ReactTestPad::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   shape.addRoundedRect(box, 5, 5);
-  p.fillPath(shape, lit ? accent : white(0.06));
-  p.strokePath(shape, QPen(lit ? accent : white(0.12), lit ? 2 : 1));
-  const QColor content = lit ? QColor(Qt::black) : white(0.8);
+  p.fillPath(shape, lit ? accent : monitorWhite(0.06));
+  p.strokePath(shape, QPen(lit ? accent : monitorWhite(0.12), lit ? 2 : 1));
+  const QColor content = lit ? QColor(Qt::black) : monitorWhite(0.8);
   qreal x = 9;
   p.drawPixmap(QPointF(x, (height() - 11) / 2.0), reactSymbol(symbol_, 11, content, devicePixelRatioF()));
   x += 11 + 5;
@@ -86,7 +86,7 @@ void ReactTestPad::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(x, 0, keyWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shortKey_);
   x += keyWidth + 5;
   p.setFont(monospacedFont(8));
-  p.setPen(white(0.4));
+  p.setPen(monitorWhite(0.4));
   p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QString::number(number_));
 }
 
@@ -110,7 +110,7 @@ ReactMonitorBar::ReactMonitorBar(ReactTabModel& model, QWidget* parent) : QWidge
   amountLabel_->setFont(pointFont(10));
   amount_ = new QSlider(Qt::Horizontal, this);
   amount_->setObjectName(QStringLiteral("testAmount"));
-  amount_->setRange(0, amountSteps);
+  amount_->setRange(0, kMonitorAmountSteps);
   amount_->setFixedWidth(100);
   amountValue_ = new QLabel(this);
   amountValue_->setFont(monospacedFont(10));
@@ -148,7 +148,7 @@ ReactMonitorBar::ReactMonitorBar(ReactTabModel& model, QWidget* parent) : QWidge
   connect(appKey_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setAppKey(text.toStdString()); });
   connect(fire_, &QToolButton::clicked, this, [this] { model_.fireAppKey(); });
   connect(amount_, &QSlider::valueChanged, this,
-          [this](int value) { model_.setTestAmount(static_cast<double>(value) / amountSteps); });
+          [this](int value) { model_.setTestAmount(static_cast<double>(value) / kMonitorAmountSteps); });
   connect(monitor_, &QToolButton::clicked, this, [this] { model_.openMonitor(); });
   connect(panic_, &QToolButton::clicked, this, [this] { model_.panic(); });
   connect(&model_, &ReactTabModel::changed, this, &ReactMonitorBar::refresh);
@@ -161,7 +161,7 @@ QString ReactMonitorBar::amountText() const { return amountValue_->text(); }
 void ReactMonitorBar::refresh() {
   {
     const QSignalBlocker quiet(amount_);
-    amount_->setValue(static_cast<int>(std::lround(model_.testAmount() * amountSteps)));
+    amount_->setValue(static_cast<int>(std::lround(model_.testAmount() * kMonitorAmountSteps)));
   }
   amountValue_->setText(QString::asprintf("%.2f", model_.testAmount()));
   const QString key = QString::fromStdString(model_.appKey());
@@ -174,20 +174,20 @@ void ReactMonitorBar::applyTexts() {
   const QColor accent = themeColor(QStringLiteral("accent")), accent2 = themeColor(QStringLiteral("accent2"));
   symbol_->setPixmap(reactSymbol(QStringLiteral("hand.tap.fill"), 11, accent, ratio));
   title_->setText(talvenLocalized(QStringLiteral("react_testpad")).toUpper());
-  setTextColour(title_, white(0.7));
+  setTextColour(title_, monitorWhite(0.7));
   appKey_->setPlaceholderText(talvenLocalized(QStringLiteral("react_app_name")));
   fire_->setIcon(symbolIcon("paperplane.fill", 11, accent2, ratio));
   fire_->setToolTip(talvenLocalized(QStringLiteral("react_app_fire")));
   amountLabel_->setText(talvenLocalized(QStringLiteral("react_amount")));
-  setTextColour(amountLabel_, white(0.5));
+  setTextColour(amountLabel_, monitorWhite(0.5));
   setTextColour(amountValue_, accent);
   monitor_->setIcon(symbolIcon("cube.transparent", 10, accent2, ratio));
   monitor_->setText(talvenLocalized(QStringLiteral("react_monitor")));
   monitor_->setToolTip(talvenLocalized(QStringLiteral("react_monitor_hint")));
   setTextColour(monitor_, accent2);
-  panic_->setIcon(symbolIcon("xmark.octagon", 10, white(0.55), ratio));
+  panic_->setIcon(symbolIcon("xmark.octagon", 10, monitorWhite(0.55), ratio));
   panic_->setText(talvenLocalized(QStringLiteral("react_panic")));
   panic_->setToolTip(talvenLocalized(QStringLiteral("react_panic_hint")));
-  setTextColour(panic_, white(0.55));
+  setTextColour(panic_, monitorWhite(0.55));
   for (ReactTestPad* pad : pads_) pad->setToolTip(talvenLocalized(QStringLiteral("react_pad_hint")));
 }

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int headerHeight = 30;  // 8-point margins around the 11-point title
+constexpr int kColumnHeaderHeight = 30;  // 8-point margins around the 11-point title
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor columnWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
 const EditTrack* objectAt(const ReactTabModel& model, int row) {
   const std::vector<const EditTrack*> objects = model.reactObjects();
@@ -106,7 +106,7 @@ void ReactObjectList::paintEvent(QPaintEvent* event) {
       p.fillRect(QRect(r.left(), r.top(), 2, r.height()), themeColor(QStringLiteral("accent")));
     }
     // Margins 10 and 6, spacing 7: the mark in a 16-point frame, the name, the badge.
-    const QColor mark = t.reactive ? themeColor(QStringLiteral("accent")) : white(0.22);
+    const QColor mark = t.reactive ? themeColor(QStringLiteral("accent")) : columnWhite(0.22);
     const QPixmap symbol = reactSymbol(rowSymbol(row), 12, mark, devicePixelRatioF());
     p.drawPixmap(QPointF(r.left() + 10 + 2, r.center().y() - 5.5), symbol);
     qreal right = r.right() - 10;
@@ -122,7 +122,7 @@ void ReactObjectList::paintEvent(QPaintEvent* event) {
       right = capsule.left() - 4;
     }
     p.setFont(nameFont);
-    p.setPen(t.reactive ? white(1) : white(0.5));
+    p.setPen(t.reactive ? columnWhite(1) : columnWhite(0.5));
     const QRectF nameRect(r.left() + 10 + 16 + 7, r.top(), right - (r.left() + 33), r.height());
     p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(nameFont).elidedText(QString::fromStdString(t.name), Qt::ElideRight, nameRect.width()));
@@ -160,7 +160,7 @@ bool ReactObjectList::event(QEvent* event) {
 ReactObjectColumn::ReactObjectColumn(ReactTabModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setFixedWidth(columnWidth);
   auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, headerHeight, 0, 0);
+  stack->setContentsMargins(0, kColumnHeaderHeight, 0, 0);
   stack->setSpacing(0);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -202,12 +202,12 @@ void ReactObjectColumn::scrollToSelection() {
 void ReactObjectColumn::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), themeColor(QStringLiteral("surface")));
-  const QRect header(0, 0, width(), headerHeight);
+  const QRect header(0, 0, width(), kColumnHeaderHeight);
   p.fillRect(header, themeColor(QStringLiteral("surface2")));
-  p.drawPixmap(QPointF(12, (headerHeight - 11) / 2.0),
+  p.drawPixmap(QPointF(12, (kColumnHeaderHeight - 11) / 2.0),
                reactSymbol(QStringLiteral("circle.grid.3x3.fill"), 11, themeColor(QStringLiteral("accent")),
                            devicePixelRatioF()));
   p.setFont(pointFont(11, QFont::DemiBold));
-  p.setPen(white(0.85));
+  p.setPen(columnWhite(0.85));
   p.drawText(header.adjusted(12 + 11 + 7, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, title());
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor presetsWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
 }  // namespace
 
@@ -44,8 +44,8 @@ void ReactPresetChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-  p.fillPath(shape, white(isDown() ? 0.12 : 0.06));
-  p.strokePath(shape, QPen(white(0.12), 1));
+  p.fillPath(shape, presetsWhite(isDown() ? 0.12 : 0.06));
+  p.strokePath(shape, QPen(presetsWhite(0.12), 1));
   qreal x = 9;
   p.drawPixmap(QPointF(x, (height() - 11) / 2.0),
                reactSymbol(icon_, 11, themeColor(QStringLiteral("accent2")), devicePixelRatioF()));
@@ -53,11 +53,11 @@ void ReactPresetChip::paintEvent(QPaintEvent*) {
   const QFont nameFont = pointFont(10);
   const qreal nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name_);
   p.setFont(nameFont);
-  p.setPen(white(0.85));
+  p.setPen(presetsWhite(0.85));
   p.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, name_);
   x += nameWidth + 5;
   p.setFont(monospacedFont(8));
-  p.setPen(white(0.4));
+  p.setPen(presetsWhite(0.4));
   p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, length_);
 }
 
@@ -130,9 +130,9 @@ void ReactPresetsBar::applyTexts() {
   const qreal ratio = devicePixelRatioF();
   symbol_->setPixmap(reactSymbol(QStringLiteral("books.vertical.fill"), 11, themeColor(QStringLiteral("accent2")), ratio));
   title_->setText(talvenLocalized(QStringLiteral("react_presets")).toUpper());
-  setTextColour(title_, white(0.7));
-  reload_->setIcon(QIcon(reactSymbol(QStringLiteral("arrow.clockwise"), 10, white(0.5), ratio)));
+  setTextColour(title_, presetsWhite(0.7));
+  reload_->setIcon(QIcon(reactSymbol(QStringLiteral("arrow.clockwise"), 10, presetsWhite(0.5), ratio)));
   reload_->setToolTip(talvenLocalized(QStringLiteral("react_reload")));
   empty_->setText(talvenLocalized(QStringLiteral("react_no_presets")));
-  setTextColour(empty_, white(0.4));
+  setTextColour(empty_, presetsWhite(0.4));
 }

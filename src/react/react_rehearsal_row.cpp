@@ -24,7 +24,7 @@ namespace {
 
 constexpr int levelSteps = 1000;
 
-QString clockText(double ms) { return QString::fromStdString(formatClockMillis(ms)); }
+QString rehearsalClockText(double ms) { return QString::fromStdString(formatClockMillis(ms)); }
 
 // A 130 × 4 capsule in "line" with the progress in "accent2" from its leading edge.
 class ProgressBar : public QWidget {
@@ -94,8 +94,8 @@ void ReactRehearsalRow::refresh() {
   const TALVENStemPreview* player = audition_.player;
   const double positionMS = (player != nullptr ? player->currentTime() : audition_.clipTick()) * 1000;
   const double lengthMS = player != nullptr ? rehearsalLengthMS(player->totalFrames(), player->sampleRate()) : 0;
-  position_->setText(clockText(positionMS));
-  length_->setText(clockText(lengthMS));
+  position_->setText(rehearsalClockText(positionMS));
+  length_->setText(rehearsalClockText(lengthMS));
   progress_ = rehearsalProgress(positionMS, lengthMS);
   bar_->update();
   {

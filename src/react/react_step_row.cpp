@@ -32,10 +32,10 @@ constexpr int sliderSteps = 100;  // slider steps per unit of amount or jitter
 // The command label's own colour, not a theme role.
 const QColor commandColour = QColor::fromRgbF(0.72f, 0.58f, 0.95f);
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor stepWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 QColor accent() { return themeColor(QStringLiteral("accent")); }
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString stepText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The item whose data is the value; -1 (nothing shown) for a value no option has.
 void showOption(QComboBox* picker, const QString& value) {
@@ -195,7 +195,7 @@ void ReactStepRow::fillLiteralPicker(QComboBox* picker, std::span<const std::str
   const int current = picker->currentIndex();
   picker->clear();
   for (const std::string_view option : options)
-    picker->addItem(reactLiteral(std::string(option).c_str()), text(option));
+    picker->addItem(reactLiteral(std::string(option).c_str()), stepText(option));
   picker->setCurrentIndex(current);
 }
 
@@ -204,11 +204,11 @@ void ReactStepRow::fillPatternPicker() {
   pattern_->addItem(reactLiteral("—"), QString());
   auto* items = qobject_cast<QStandardItemModel*>(pattern_->model());
   for (const TALVENPatternCategory& category : patternCatalogue()) {
-    auto* header = new QStandardItem(text(category.name));
+    auto* header = new QStandardItem(stepText(category.name));
     header->setFlags(Qt::NoItemFlags);
     header->setFont(pointFont(11, QFont::Bold));
     items->appendRow(header);
-    for (const std::string_view id : category.ids) pattern_->addItem(text(id), text(id));
+    for (const std::string_view id : category.ids) pattern_->addItem(stepText(id), stepText(id));
   }
 }
 
@@ -247,13 +247,13 @@ void ReactStepRow::showStep(const TlvStepAddress& at, const ActionStep& step) {
 }
 
 void ReactStepRow::applyTexts() {
-  const QColor label = white(0.45);
+  const QColor label = stepWhite(0.45);
   if (param_) {
     const QSignalBlocker quiet(param_);
     const int current = param_->currentIndex();
     param_->clear();
     param_->addItem(reactLiteral("—"), QString());
-    for (const std::string_view name : patternParamNames) param_->addItem(text(name), text(name));
+    for (const std::string_view name : patternParamNames) param_->addItem(stepText(name), stepText(name));
     param_->setCurrentIndex(current);
   }
   if (mode_) fillLiteralPicker(mode_, stepModes);
@@ -262,7 +262,7 @@ void ReactStepRow::applyTexts() {
   if (pattern_) pattern_->setItemText(0, reactLiteral("—"));
   if (patternLabel_) {
     patternLabel_->setText(talvenLocalized(QStringLiteral("react_f_pattern")));
-    setTextColour(patternLabel_, white(0.55));
+    setTextColour(patternLabel_, stepWhite(0.55));
   }
   for (const SliderBlock* block : {&amount_, &jitter_}) {
     if (!block->slider) continue;
@@ -294,6 +294,6 @@ void ReactStepRow::applyTexts() {
   }
   if (none_) {
     none_->setText(reactLiteral("—"));
-    setTextColour(none_, white(0.3));
+    setTextColour(none_, stepWhite(0.3));
   }
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor tabWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
 // A 1-point line in white at 0.08 between the tab's parts.
 class Divider : public QWidget {
@@ -40,7 +40,7 @@ class Divider : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), white(0.08)); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tabWhite(0.08)); }
 };
 
 // A part of the tab on one theme role.
@@ -77,9 +77,9 @@ ReactEmptyHint::ReactEmptyHint(QString symbol, QString textKey, QWidget* parent)
 QString ReactEmptyHint::text() const { return text_->text(); }
 
 void ReactEmptyHint::applyTexts() {
-  icon_->setPixmap(reactSymbol(symbol_, 26, white(0.18), devicePixelRatioF()));
+  icon_->setPixmap(reactSymbol(symbol_, 26, tabWhite(0.18), devicePixelRatioF()));
   text_->setText(talvenLocalized(textKey_));
-  setTextColour(text_, white(0.45));
+  setTextColour(text_, tabWhite(0.45));
 }
 
 ReactTabView::ReactTabView(EditProject& edit, ReactTabModel::Services services, TALVENPresetLibrary& presets,
@@ -195,7 +195,7 @@ void ReactTabView::refresh() {
   playbackOffSymbol_->setVisible(!rehearsed);
   if (rehearsed) rehearsal_->refresh();
   switch_->setChecked(current->reactive);
-  setTextColour(switchLabel_, current->reactive ? themeColor(QStringLiteral("accent")) : white(0.4));
+  setTextColour(switchLabel_, current->reactive ? themeColor(QStringLiteral("accent")) : tabWhite(0.4));
   body_->setCurrentWidget(current->reactive ? static_cast<QWidget*>(listsScroll_) : disabled_);
 }
 
@@ -203,7 +203,7 @@ void ReactTabView::applyTexts() {
   const qreal ratio = devicePixelRatioF();
   headerSymbol_->setPixmap(
       reactSymbol(QStringLiteral("slider.horizontal.3"), 11, themeColor(QStringLiteral("accent")), ratio));
-  setTextColour(name_, white(0.85));
+  setTextColour(name_, tabWhite(0.85));
   playbackOffSymbol_->setPixmap(
       reactSymbol(QStringLiteral("pause.circle"), 11, themeColor(QStringLiteral("textDim")), ratio));
   playbackOff_->setText(talvenLocalized(QStringLiteral("react_playback_off")));

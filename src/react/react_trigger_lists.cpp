@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr int amountSteps = 100;  // the rule slider's steps per unit of amount
+constexpr int kTriggerAmountSteps = 100;  // the rule slider's steps per unit of amount
 // The rehearse button while its object is rehearsed.
 const QColor rehearsalBlue = QColor::fromRgbF(0.3f, 0.62f, 1.0f);
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor triggerWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
-QColor role(const char* name) { return themeColor(QString::fromLatin1(name)); }
+QColor triggerRole(const char* name) { return themeColor(QString::fromLatin1(name)); }
 
 QToolButton* symbolButton(QWidget* parent, const char* name) {
   auto* button = new QToolButton(parent);
@@ -84,9 +84,9 @@ QHBoxLayout* sectionHeader(QWidget* parent, QLabel*& symbol, QLabel*& title) {
 }
 
 void applySectionHeader(QLabel* symbol, QLabel* title, const char* symbolName, const char* titleKey) {
-  setSymbol(symbol, symbolName, 10, role("accent2"));
+  setSymbol(symbol, symbolName, 10, triggerRole("accent2"));
   title->setText(talvenLocalized(QString::fromLatin1(titleKey)).toUpper());
-  setTextColour(title, white(0.6));
+  setTextColour(title, triggerWhite(0.6));
 }
 
 // The catalogue's keys with their symbols, as the key and source pickers list them.
@@ -94,7 +94,7 @@ void addCatalogueItem(QComboBox* picker, const QString& key, std::string_view sy
   const QPixmap icon = symbol.empty()
                            ? QPixmap()
                            : reactSymbol(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())), 12,
-                                         white(0.85), picker->devicePixelRatioF());
+                                         triggerWhite(0.85), picker->devicePixelRatioF());
   picker->addItem(QIcon(icon), key);
 }
 
@@ -116,7 +116,7 @@ void ReactRowFrame::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 4, 4);
-  p.fillPath(shape, withOpacity(role("accent"), 0.1));
+  p.fillPath(shape, withOpacity(triggerRole("accent"), 0.1));
 }
 
 void ReactRowFrame::mousePressEvent(QMouseEvent* event) {
@@ -285,7 +285,7 @@ void ReactTriggerRow::fillPresetPicker(const EditTrack& object) {
     presetPicker_->clear();
     for (const TlvPreset& preset : presets)
       presetPicker_->addItem(
-          QIcon(reactSymbol(QString::fromStdString(preset.icon), 12, white(0.85), devicePixelRatioF())),
+          QIcon(reactSymbol(QString::fromStdString(preset.icon), 12, triggerWhite(0.85), devicePixelRatioF())),
           QString::fromStdString(preset.name));
     presetPicker_->addItem(QString::fromStdString(names.back()));
     presetItems_ = std::move(ids);
@@ -311,28 +311,28 @@ QString ReactTriggerRow::rehearseSymbol() const {
 
 void ReactTriggerRow::applySymbols() {
   const qreal ratio = devicePixelRatioF();
-  chevron_->setPixmap(reactSymbol(chevronSymbol(), 10, frame_->isSelected() ? role("accent") : white(0.2), ratio));
-  gear_->setIcon(QIcon(reactSymbol(gearSymbol(), 13, expanded_ ? role("accent") : white(0.5), ratio)));
-  rehearse_->setIcon(QIcon(reactSymbol(rehearseSymbol(), 13, rehearsing_ ? rehearsalBlue : role("accent2"), ratio)));
+  chevron_->setPixmap(reactSymbol(chevronSymbol(), 10, frame_->isSelected() ? triggerRole("accent") : triggerWhite(0.2), ratio));
+  gear_->setIcon(QIcon(reactSymbol(gearSymbol(), 13, expanded_ ? triggerRole("accent") : triggerWhite(0.5), ratio)));
+  rehearse_->setIcon(QIcon(reactSymbol(rehearseSymbol(), 13, rehearsing_ ? rehearsalBlue : triggerRole("accent2"), ratio)));
 }
 
 void ReactTriggerRow::applyTexts() {
   applySymbols();
-  setSymbol(arrow_, "arrow.right", 9, white(0.3));
-  setSymbol(remove_, "minus.circle", 13, white(0.35));
-  setSymbol(timer_, "timer", 9, white(0.35));
+  setSymbol(arrow_, "arrow.right", 9, triggerWhite(0.3));
+  setSymbol(remove_, "minus.circle", 13, triggerWhite(0.35));
+  setSymbol(timer_, "timer", 9, triggerWhite(0.35));
   name_->setPlaceholderText(talvenLocalized(QStringLiteral("react_name_ph")));
   name_->setToolTip(talvenLocalized(QStringLiteral("react_name_hint")));
   gear_->setToolTip(talvenLocalized(QStringLiteral("react_thresh_toggle")));
   rehearse_->setToolTip(talvenLocalized(QStringLiteral("react_audition")));
   remove_->setToolTip(talvenLocalized(QStringLiteral("react_remove")));
   stretch_->setText(talvenLocalized(QStringLiteral("react_stretch")));
-  setTextColour(stretch_, white(0.5));
+  setTextColour(stretch_, triggerWhite(0.5));
   half_->setText(talvenLocalized(QStringLiteral("½×")));
   half_->setToolTip(talvenLocalized(QStringLiteral("react_stretch_half")));
   double_->setText(talvenLocalized(QStringLiteral("2×")));
   double_->setToolTip(talvenLocalized(QStringLiteral("react_stretch_double")));
-  for (QToolButton* button : {half_, double_}) setTextColour(button, role("accent"));
+  for (QToolButton* button : {half_, double_}) setTextColour(button, triggerRole("accent"));
   // The pickers fill again with the texts and symbols of now.
   keyItems_.clear();
   presetItems_.clear();
@@ -357,7 +357,7 @@ ReactRuleRow::ReactRuleRow(ReactTabModel& model, QWidget* parent) : QWidget(pare
     target_->addItem(QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size())));
   amount_ = new QSlider(Qt::Horizontal, this);
   amount_->setObjectName(QStringLiteral("ruleAmount"));
-  amount_->setRange(-amountSteps, amountSteps);
+  amount_->setRange(-kTriggerAmountSteps, kTriggerAmountSteps);
   amount_->setFixedWidth(120);
   amountText_ = new QLabel(this);
   amountText_->setFont(monospacedFont(10));
@@ -382,7 +382,7 @@ ReactRuleRow::ReactRuleRow(ReactTabModel& model, QWidget* parent) : QWidget(pare
     model_.edit().setTrackReactTarget(objectID(), index_, std::string(reactRuleTargets[static_cast<size_t>(item)]));
   });
   connect(amount_, &QSlider::valueChanged, this, [this, objectID](int value) {
-    model_.edit().setTrackReactAmount(objectID(), index_, static_cast<float>(value) / amountSteps);
+    model_.edit().setTrackReactAmount(objectID(), index_, static_cast<float>(value) / kTriggerAmountSteps);
   });
   connect(remove_, &QToolButton::clicked, this,
           [this, objectID] { model_.edit().removeTrackReactRule(objectID(), index_); });
@@ -401,16 +401,16 @@ void ReactRuleRow::showRule(const EditTrack& object, int64_t index) {
   source_->setCurrentIndex(atSource == triggerCatalogue.end() ? -1 : static_cast<int>(atSource - triggerCatalogue.begin()));
   target_->setCurrentIndex(atTarget == reactRuleTargets.end() ? -1 : static_cast<int>(atTarget - reactRuleTargets.begin()));
   if (!amount_->isSliderDown())
-    amount_->setValue(static_cast<int>(std::lround(std::clamp(rule.amount, -1.0f, 1.0f) * amountSteps)));
+    amount_->setValue(static_cast<int>(std::lround(std::clamp(rule.amount, -1.0f, 1.0f) * kTriggerAmountSteps)));
   amountText_->setText(QString::fromStdString(ruleAmountText(rule.amount)));
   amountRole_ = rule.amount < 0 ? QStringLiteral("accent2") : QStringLiteral("accent");
   setTextColour(amountText_, themeColor(amountRole_));
 }
 
 void ReactRuleRow::applyTexts() {
-  setSymbol(symbol_, "arrow.triangle.merge", 10, white(0.25));
-  setSymbol(arrow_, "arrow.right", 9, white(0.3));
-  setSymbol(remove_, "minus.circle", 13, white(0.35));
+  setSymbol(symbol_, "arrow.triangle.merge", 10, triggerWhite(0.25));
+  setSymbol(arrow_, "arrow.right", 9, triggerWhite(0.3));
+  setSymbol(remove_, "minus.circle", 13, triggerWhite(0.35));
   const QSignalBlocker quiet(source_);
   const int current = source_->currentIndex();
   source_->clear();
@@ -531,13 +531,13 @@ void ReactTriggerLists::applyTexts() {
   applySectionHeader(discreteSymbol_, discreteTitle_, "bolt.fill", "react_discrete");
   applySectionHeader(continuousSymbol_, continuousTitle_, "waveform", "react_continuous");
   noneYet_->setText(talvenLocalized(QStringLiteral("react_none_yet")));
-  setTextColour(noneYet_, white(0.4));
+  setTextColour(noneYet_, triggerWhite(0.4));
   addTrigger_->setText(talvenLocalized(QStringLiteral("react_add")));
-  setSymbol(addTrigger_, "plus.circle", 11, role("accent2"));
-  setTextColour(addTrigger_, role("accent2"));
+  setSymbol(addTrigger_, "plus.circle", 11, triggerRole("accent2"));
+  setTextColour(addTrigger_, triggerRole("accent2"));
   addRule_->setText(talvenLocalized(QStringLiteral("react_add_mod")));
-  setSymbol(addRule_, "plus.circle", 11, role("accent2"));
-  setTextColour(addRule_, role("accent2"));
+  setSymbol(addRule_, "plus.circle", 11, triggerRole("accent2"));
+  setTextColour(addRule_, triggerRole("accent2"));
   for (ReactTriggerRow* row : triggerRows_) row->applyTexts();
   for (ReactRuleRow* row : ruleRows_) row->applyTexts();
   sync();

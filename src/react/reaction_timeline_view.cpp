@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qreal headerHeight = 24;  // the 17-point clock text
+constexpr qreal kTimelineHeaderHeight = 24;  // the 17-point clock text
 constexpr qreal spacing = 6;        // between header, time area and legend
 constexpr qreal legendHeight = 15;  // the 11-point legend
 constexpr qreal timeTextHeight = 18;  // the groups' time line above their chips
@@ -24,9 +24,9 @@ constexpr qreal chipPadding = 6;
 constexpr qreal chipRadius = 4;
 constexpr qreal playheadWidth = 2;
 
-QColor role(std::string_view name) { return themeColor(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))); }
+QColor timelineRole(std::string_view name) { return themeColor(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))); }
 
-QString clockText(double ms) { return QString::fromStdString(formatClockMillis(ms)); }
+QString timelineClockText(double ms) { return QString::fromStdString(formatClockMillis(ms)); }
 
 // The program's own glyph of a selected time range: a bar between two ticks.
 void drawRangeGlyph(QPainter& p, QPointF centre, const QColor& colour) {
@@ -68,12 +68,12 @@ void TALVENReactTimelineView::setMetrics(const reactTimeline::Metrics& metrics) 
 }
 
 QString TALVENReactTimelineView::totalText() const {
-  return clockText(std::max(reactTimeline::planTotalMS(reactTimeline::plan(seq_, bpm_)), 1.0));
+  return timelineClockText(std::max(reactTimeline::planTotalMS(reactTimeline::plan(seq_, bpm_)), 1.0));
 }
 
 std::optional<QString> TALVENReactTimelineView::elapsedText() const {
   if (!(elapsedSec_ >= 0)) return std::nullopt;
-  return clockText(elapsedSec_ * 1000);
+  return timelineClockText(elapsedSec_ * 1000);
 }
 
 QString TALVENReactTimelineView::chipText(const ActionStep& step) {
@@ -84,7 +84,7 @@ QString TALVENReactTimelineView::chipText(const ActionStep& step) {
 
 QRectF TALVENReactTimelineView::timeArea() const {
   const reactTimeline::Geometry g = geometry();
-  return {0, headerHeight + spacing, g.width, g.height};
+  return {0, kTimelineHeaderHeight + spacing, g.width, g.height};
 }
 
 reactTimeline::Geometry TALVENReactTimelineView::geometry() const {
@@ -93,7 +93,7 @@ reactTimeline::Geometry TALVENReactTimelineView::geometry() const {
 
 QSize TALVENReactTimelineView::sizeHint() const {
   const reactTimeline::Geometry g = reactTimeline::geometry(seq_, bpm_, elapsedSec_, 360, metrics_);
-  return {360, static_cast<int>(std::ceil(headerHeight + spacing + g.height + spacing + legendHeight))};
+  return {360, static_cast<int>(std::ceil(kTimelineHeaderHeight + spacing + g.height + spacing + legendHeight))};
 }
 
 QSize TALVENReactTimelineView::minimumSizeHint() const { return {120, sizeHint().height()}; }
@@ -106,17 +106,17 @@ void TALVENReactTimelineView::changeEvent(QEvent* event) {
 void TALVENReactTimelineView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor dim = role("textDim");
+  const QColor dim = timelineRole("textDim");
 
   // Header: glyph, the sequence's length, and the elapsed time while it runs.
-  drawRangeGlyph(p, {6, headerHeight / 2}, dim);
+  drawRangeGlyph(p, {6, kTimelineHeaderHeight / 2}, dim);
   p.setFont(monospacedFont(17, QFont::Medium));
-  p.setPen(role("textPrimary"));
-  p.drawText(QRectF(20, 0, width() - 20, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, totalText());
+  p.setPen(timelineRole("textPrimary"));
+  p.drawText(QRectF(20, 0, width() - 20, kTimelineHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, totalText());
   if (const std::optional<QString> elapsed = elapsedText()) {
     p.setFont(monospacedFont(13, QFont::Medium));
-    p.setPen(role("accent2"));
-    p.drawText(QRectF(0, 0, width() - 2, headerHeight), Qt::AlignRight | Qt::AlignVCenter, *elapsed);
+    p.setPen(timelineRole("accent2"));
+    p.drawText(QRectF(0, 0, width() - 2, kTimelineHeaderHeight), Qt::AlignRight | Qt::AlignVCenter, *elapsed);
   }
 
   // The time area: one column per group, then the playhead over them.
@@ -131,9 +131,9 @@ void TALVENReactTimelineView::paintEvent(QPaintEvent*) {
   for (size_t i = 0; i < groups.size(); ++i) {
     const TlvPlanGroup& group = groups[i];
     const qreal w = g.columnWidths[i];
-    const QString time = group.durMS <= 0 ? clockText(group.startMS)
-                                          : clockText(group.startMS) + QStringLiteral(" – ") +
-                                                clockText(group.startMS + group.durMS);
+    const QString time = group.durMS <= 0 ? timelineClockText(group.startMS)
+                                          : timelineClockText(group.startMS) + QStringLiteral(" – ") +
+                                                timelineClockText(group.startMS + group.durMS);
     p.setFont(timeFont);
     p.setPen(dim);
     p.drawText(QRectF(x, area.top(), w, timeTextHeight - metrics_.gap), Qt::AlignLeft | Qt::AlignVCenter, time);
@@ -148,17 +148,17 @@ void TALVENReactTimelineView::paintEvent(QPaintEvent*) {
       const QRectF chip(x, y, std::min(content + 2 * chipPadding, w), metrics_.rowH);
       QPainterPath shape;
       shape.addRoundedRect(chip, chipRadius, chipRadius);
-      p.fillPath(shape, outlined ? role("surface2") : role(stepRole));
-      if (outlined) p.strokePath(shape, QPen(role("line"), 1));
+      p.fillPath(shape, outlined ? timelineRole("surface2") : timelineRole(stepRole));
+      if (outlined) p.strokePath(shape, QPen(timelineRole("line"), 1));
 
       p.save();
       p.setClipRect(chip.adjusted(chipPadding, 0, -chipPadding, 0));
       const QRectF inside = chip.adjusted(chipPadding, 0, -chipPadding, 0);
       p.setFont(numberFont);
-      p.setPen(outlined ? dim : withOpacity(role("base"), 0.65));
+      p.setPen(outlined ? dim : withOpacity(timelineRole("base"), 0.65));
       p.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter, number);
       p.setFont(chipFont);
-      p.setPen(outlined ? role("textPrimary") : role("base"));
+      p.setPen(outlined ? timelineRole("textPrimary") : timelineRole("base"));
       const qreal textLeft = numberMetrics.horizontalAdvance(number) + 5;
       p.drawText(inside.adjusted(textLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                  chipMetrics.elidedText(text, Qt::ElideRight, std::max<qreal>(inside.width() - textLeft, 0)));
@@ -171,7 +171,7 @@ void TALVENReactTimelineView::paintEvent(QPaintEvent*) {
   if (g.playheadX)
     p.fillRect(QRectF(area.left() + std::min(*g.playheadX, g.width - playheadWidth), area.top(), playheadWidth,
                       area.height()),
-               role("accent2"));
+               timelineRole("accent2"));
 
   p.setFont(pointFont(11));
   p.setPen(dim);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int amountSteps = 1000;
+constexpr int kSpaceAmountSteps = 1000;
 constexpr int numberedPads = 9;
 
 }  // namespace
@@ -52,8 +52,8 @@ TALVENReactorSpace::TALVENReactorSpace(EditProject& edit, QWidget* parent) : QWi
   amountLabel_->setFont(pointFont(11));
   amountSlider_ = new QSlider(Qt::Horizontal, playing_);
   amountSlider_->setObjectName(QStringLiteral("reactorAmount"));
-  amountSlider_->setRange(0, amountSteps);
-  amountSlider_->setValue(static_cast<int>(std::lround(amount_ * amountSteps)));
+  amountSlider_->setRange(0, kSpaceAmountSteps);
+  amountSlider_->setValue(static_cast<int>(std::lround(amount_ * kSpaceAmountSteps)));
   amountText_ = new QLabel(playing_);
   amountText_->setFont(monospacedFont(11));
   amountText_->setFixedWidth(34);
@@ -119,7 +119,7 @@ TALVENReactorSpace::TALVENReactorSpace(EditProject& edit, QWidget* parent) : QWi
   column->addStretch(1);
 
   connect(amountSlider_, &QSlider::valueChanged, this, [this](int value) {
-    amount_ = static_cast<double>(value) / amountSteps;
+    amount_ = static_cast<double>(value) / kSpaceAmountSteps;
     showState();
   });
   connect(releaseAll_, &QToolButton::clicked, this, &TALVENReactorSpace::releaseAll);
