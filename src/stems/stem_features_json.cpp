@@ -6,7 +6,7 @@
 
 namespace {
 
-int wholeNumber(const StrictObject& o, std::string_view key) {
+int jsonWholeNumber(const StrictObject& o, std::string_view key) {
   const int64_t value = o.required<int64_t>(key);
   if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
     throw TALVENDecodingError(std::string(key), "out of range");
@@ -36,8 +36,8 @@ std::optional<TLVStemFeatures> decodeStemFeatures(const nlohmann::json& value) {
     f.width = o.required<float>("width");
     f.relLoud = o.required<float>("relLoud");
     f.sampleRate = o.required<float>("sampleRate");
-    f.bitDepth = wholeNumber(o, "bitDepth");
-    f.channels = wholeNumber(o, "channels");
+    f.bitDepth = jsonWholeNumber(o, "bitDepth");
+    f.channels = jsonWholeNumber(o, "channels");
     f.durationSec = o.required<float>("durationSec");
     return f;
   } catch (const TALVENDecodingError&) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Truncated toward zero; a value beyond the range of int is held at its end.
-int wholeNumber(double value) {
+int roundedWholeNumber(double value) {
   if (std::isnan(value)) return 0;
   return static_cast<int>(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()),
                                      double(std::numeric_limits<int>::max())));
@@ -67,11 +67,11 @@ bool hasMetricsMarker(const TLVStemFeatures& f) {
 
 QString stemPercentText(float value) {
   // Multiplied in single precision, as the features are stored: 0.29 gives 29.
-  return QString::number(wholeNumber(value * 100.0f)) + QLatin1Char('%');
+  return QString::number(roundedWholeNumber(value * 100.0f)) + QLatin1Char('%');
 }
 
 QString stemHertzText(float hertz) {
-  if (hertz < 1000) return QString::number(wholeNumber(hertz));
+  if (hertz < 1000) return QString::number(roundedWholeNumber(hertz));
   return fixedValueText(double(hertz) / 1000, 1) + QLatin1Char('k');
 }
 
@@ -86,7 +86,7 @@ QString metricsLine(const TLVStemFeatures& f) {
       QStringLiteral("stem.metrics"),
       {stemPercentText(f.activity), stemPercentText(f.relLoud), talvenLocalized(stemBrightnessKey(f.centroidHz)),
        stemHertzText(f.centroidHz), fixedValueText(f.onsetRate, 1), stemPercentText(f.width),
-       wholeNumber(f.crestDB), hasMetricsMarker(f) ? QStringLiteral(" · ◆") : QString()});
+       roundedWholeNumber(f.crestDB), hasMetricsMarker(f) ? QStringLiteral(" · ◆") : QString()});
 }
 
 std::array<double, 6> stemBarFractions(const TLVStemFeatures& f) {
@@ -97,7 +97,7 @@ std::array<double, 6> stemBarFractions(const TLVStemFeatures& f) {
 
 double stemBarHeight(double frameHeight, double fraction) { return std::max(frameHeight * clamped(fraction), 1.0); }
 
-bool isOffProjectRate(float sampleRate) { return sampleRate > 0 && wholeNumber(sampleRate) != 48000; }
+bool isOffProjectRate(float sampleRate) { return sampleRate > 0 && roundedWholeNumber(sampleRate) != 48000; }
 
 QString stemFormatLine(const TLVStemFeatures& f, const QString& mono, const QString& stereo) {
   return stemRateText(f.sampleRate) + QStringLiteral(" · ") + QString::number(f.bitDepth) + QStringLiteral(" bit · ") +
@@ -106,7 +106,7 @@ QString stemFormatLine(const TLVStemFeatures& f, const QString& mono, const QStr
 
 QString stemInfoBrightnessText(float centroidHz) {
   if (centroidHz >= 1000) return fixedValueText(double(centroidHz) / 1000, 1) + QStringLiteral(" kHz");
-  return QString::number(wholeNumber(centroidHz)) + QStringLiteral(" Hz");
+  return QString::number(roundedWholeNumber(centroidHz)) + QStringLiteral(" Hz");
 }
 
 std::array<StemMetricRow, 6> stemMetricRows(const TLVStemFeatures& f) {
@@ -114,13 +114,13 @@ std::array<StemMetricRow, 6> stemMetricRows(const TLVStemFeatures& f) {
   return {{
       {"stem.info.activity", stemPercentText(f.activity), bars[0], false},
       {"stem.info.loudness",
-       stemPercentText(f.relLoud) + QStringLiteral(" · ") + QString::number(wholeNumber(f.rmsDB)) +
+       stemPercentText(f.relLoud) + QStringLiteral(" · ") + QString::number(roundedWholeNumber(f.rmsDB)) +
            QStringLiteral(" dB"),
        bars[1], false},
       {"stem.info.bright", stemInfoBrightnessText(f.centroidHz), bars[2], true},
       {"stem.info.onsets", fixedValueText(f.onsetRate, 1) + QStringLiteral(" /s"), bars[3], false},
       {"stem.info.width", stemPercentText(f.width), bars[4], false},
-      {"stem.info.crest", QString::number(wholeNumber(f.crestDB)) + QStringLiteral(" dB"), bars[5], false},
+      {"stem.info.crest", QString::number(roundedWholeNumber(f.crestDB)) + QStringLiteral(" dB"), bars[5], false},
   }};
 }
 

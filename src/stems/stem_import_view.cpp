@@ -26,7 +26,7 @@
 
 namespace {
 
-const QColor kBackground(28, 28, 28);  // white 0.11
+const QColor kImportBackground(28, 28, 28);  // white 0.11
 const QColor kText(230, 230, 232);
 constexpr int kAnalysisSteps = 1000;   // the analysis bar's resolution
 
@@ -44,7 +44,7 @@ StemImportView::StemImportView(EditProject& edit, StemImportModel::Services serv
   setMinimumSize(1030, 480);
   // The window is dark in every theme: its own grey with light text.
   QPalette background = palette();
-  background.setColor(QPalette::Window, kBackground);
+  background.setColor(QPalette::Window, kImportBackground);
   background.setColor(QPalette::WindowText, kText);
   setPalette(background);
   setAutoFillBackground(true);

@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr int kStripHeight = 22;
+constexpr int kInfoStripHeight = 22;
 constexpr int kLabelWidth = 90;
-const QColor kBackground(28, 28, 28);    // white 0.11
-const QColor kStrip(255, 255, 255, 10);  // white at 0.04
-const QColor kGrip(255, 255, 255, 56);   // white at 0.22
+const QColor kInfoBackground(28, 28, 28);    // white 0.11
+const QColor kInfoStrip(255, 255, 255, 10);  // white at 0.04
+const QColor kInfoGrip(255, 255, 255, 56);   // white at 0.22
 const QColor kTrack(255, 255, 255, 20);  // white at 0.08
 
 const char* const kClassLabels[] = {"stem.info.role", "stem.info.type", "stem.info.zone", "stem.info.reason"};
@@ -60,7 +60,7 @@ class CapsuleBar final : public QWidget {
   QColor colour_;
 };
 
-QLabel* label(const char* name, const QFont& font, QWidget* parent) {
+QLabel* infoLabel(const char* name, const QFont& font, QWidget* parent) {
   auto* text = new QLabel(parent);
   text->setObjectName(QString::fromLatin1(name));
   text->setFont(font);
@@ -76,7 +76,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   setObjectName(QStringLiteral("stemInfo"));
   setFixedSize(460, 550);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, kBackground);
+  pal.setColor(QPalette::Window, kInfoBackground);
   pal.setColor(QPalette::WindowText, Qt::white);
   setPalette(pal);
   setAutoFillBackground(true);
@@ -88,7 +88,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
 
   // The strip (its grip is painted by paintEvent); a press on it moves the window.
   auto* strip = new QWidget(this);
-  strip->setFixedHeight(kStripHeight);
+  strip->setFixedHeight(kInfoStripHeight);
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(0, 0, 8, 0);
   stripRow->addStretch(1);
@@ -109,7 +109,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
 
   emptyPage_ = new QWidget(pages_);
   auto* emptyColumn = new QVBoxLayout(emptyPage_);
-  auto* dash = label("dash", pointFont(13), emptyPage_);
+  auto* dash = infoLabel("dash", pointFont(13), emptyPage_);
   dash->setText(QStringLiteral("—"));
   setTextColour(dash, secondary);
   emptyColumn->addStretch(1);
@@ -134,10 +134,10 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   auto* header = new QHBoxLayout;
   auto* heading = new QVBoxLayout;
   heading->setSpacing(3);
-  name_ = label("name", pointFont(14, QFont::Bold), stemPage_);
+  name_ = infoLabel("name", pointFont(14, QFont::Bold), stemPage_);
   name_->setWordWrap(true);
   name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * 2);
-  descriptor_ = label("descriptor", monospacedFont(11), stemPage_);
+  descriptor_ = infoLabel("descriptor", monospacedFont(11), stemPage_);
   setTextColour(descriptor_, secondary);
   heading->addWidget(name_);
   heading->addWidget(descriptor_);
@@ -154,11 +154,11 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
 
   for (int i = 0; i < 4; ++i) {
     auto* row = new QHBoxLayout;
-    auto* key = label("", pointFont(11), stemPage_);
+    auto* key = infoLabel("", pointFont(11), stemPage_);
     key->setFixedWidth(kLabelWidth);
     localizeText(*key, QString::fromLatin1(kClassLabels[i]));
     setTextColour(key, secondary);
-    values_[i] = label(kClassLabels[i], pointFont(12), stemPage_);
+    values_[i] = infoLabel(kClassLabels[i], pointFont(12), stemPage_);
     values_[i]->setWordWrap(true);
     row->addWidget(key, 0, Qt::AlignTop);
     row->addWidget(values_[i], 1, Qt::AlignTop);
@@ -166,7 +166,7 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   }
   column->addWidget(importDivider(stemPage_));
 
-  loading_ = label("loading", pointFont(12), stemPage_);
+  loading_ = infoLabel("loading", pointFont(12), stemPage_);
   localizeText(*loading_, QStringLiteral("stem.wave.loading"));
   setTextColour(loading_, secondary);
   column->addWidget(loading_);
@@ -177,8 +177,8 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   features->setSpacing(16);
   auto* formatBlock = new QVBoxLayout;
   formatBlock->setSpacing(4);
-  format_ = label("format", monospacedFont(12), featuresBlock_);
-  rateWarning_ = label("rateWarning", pointFont(11), featuresBlock_);
+  format_ = infoLabel("format", monospacedFont(12), featuresBlock_);
+  rateWarning_ = infoLabel("rateWarning", pointFont(11), featuresBlock_);
   localizeText(*rateWarning_, QStringLiteral("stem.info.sr48warn"));
   rateWarning_->setWordWrap(true);
   setTextColour(rateWarning_, admstyle::colour(ADMColour::red, *this));
@@ -192,9 +192,9 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
     auto* metric = new QVBoxLayout;
     metric->setSpacing(3);
     auto* line = new QHBoxLayout;
-    metricLabels_[i] = label("", pointFont(11), featuresBlock_);
+    metricLabels_[i] = infoLabel("", pointFont(11), featuresBlock_);
     setTextColour(metricLabels_[i], secondary);
-    metricValues_[i] = label("", monospacedFont(12, QFont::Medium), featuresBlock_);
+    metricValues_[i] = infoLabel("", monospacedFont(12, QFont::Medium), featuresBlock_);
     line->addWidget(metricLabels_[i]);
     line->addStretch(1);
     line->addWidget(metricValues_[i]);
@@ -205,8 +205,8 @@ StemInfoView::StemInfoView(TALVENStemInfo& info, Services services, QWidget* par
   }
   auto* motion = new QHBoxLayout;
   motion->setSpacing(6);
-  motionSymbol_ = label("motionSymbol", pointFont(12), featuresBlock_);
-  motionText_ = label("motionText", pointFont(12), featuresBlock_);
+  motionSymbol_ = infoLabel("motionSymbol", pointFont(12), featuresBlock_);
+  motionText_ = infoLabel("motionText", pointFont(12), featuresBlock_);
   motion->addWidget(motionSymbol_);
   motion->addWidget(motionText_, 1);
   metrics->addLayout(motion);
@@ -277,8 +277,8 @@ void StemInfoView::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(QRect(0, 0, width(), kStripHeight), kStrip);
+  painter.fillRect(QRect(0, 0, width(), kInfoStripHeight), kInfoStrip);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(kGrip);
-  painter.drawRoundedRect(QRectF((width() - 44) / 2.0, (kStripHeight - 4) / 2.0, 44, 4), 2, 2);
+  painter.setBrush(kInfoGrip);
+  painter.drawRoundedRect(QRectF((width() - 44) / 2.0, (kInfoStripHeight - 4) / 2.0, 44, 4), 2, 2);
 }

@@ -21,10 +21,10 @@ namespace {
 
 constexpr double kFps = 25;
 constexpr int kVolumeSteps = 1000;
-constexpr int kStripHeight = 22;
-const QColor kBackground(28, 28, 28);          // white 0.11
-const QColor kStrip(255, 255, 255, 10);        // white at 0.04
-const QColor kGrip(255, 255, 255, 56);         // white at 0.22
+constexpr int kPlayerStripHeight = 22;
+const QColor kPlayerBackground(28, 28, 28);          // white 0.11
+const QColor kPlayerStrip(255, 255, 255, 10);        // white at 0.04
+const QColor kPlayerGrip(255, 255, 255, 56);         // white at 0.22
 const QColor kSecondary(255, 255, 255, 140);
 
 enum class Glyph { rewind, play, stop, speaker, close };
@@ -67,7 +67,7 @@ class GlyphButton final : public QAbstractButton {
         break;
       case Glyph::close: {
         p.drawEllipse(box);
-        p.setPen(QPen(kBackground, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(kPlayerBackground, 1.6, Qt::SolidLine, Qt::RoundCap));
         const double d = s * 0.2;
         p.drawLine(QPointF(c.x() - d, c.y() - d), QPointF(c.x() + d, c.y() + d));
         p.drawLine(QPointF(c.x() - d, c.y() + d), QPointF(c.x() + d, c.y() - d));
@@ -96,7 +96,7 @@ class GlyphButton final : public QAbstractButton {
   QColor color_ = Qt::white;
 };
 
-QLabel* label(const QString& name, int pixels, QFont::Weight weight, bool mono, const QColor& color, QWidget* parent) {
+QLabel* playerLabel(const QString& name, int pixels, QFont::Weight weight, bool mono, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
   QFont f = l->font();
@@ -116,7 +116,7 @@ StemPlayerView::StemPlayerView(TALVENStemPlayer& player, QWidget* parent) : QWid
   setObjectName(QStringLiteral("stemPlayer"));
   setFixedSize(420, 240);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, kBackground);
+  pal.setColor(QPalette::Window, kPlayerBackground);
   setPalette(pal);
   setAutoFillBackground(true);
 
@@ -126,7 +126,7 @@ StemPlayerView::StemPlayerView(TALVENStemPlayer& player, QWidget* parent) : QWid
 
   // The strip (its grip mark is painted by paintEvent) with the close button on the right.
   auto* strip = new QWidget(this);
-  strip->setFixedHeight(kStripHeight);
+  strip->setFixedHeight(kPlayerStripHeight);
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(0, 0, 8, 0);
   stripRow->addStretch();
@@ -149,17 +149,17 @@ StemPlayerView::StemPlayerView(TALVENStemPlayer& player, QWidget* parent) : QWid
   body->addLayout(column, 1);
   auto* heading = new QVBoxLayout;
   heading->setSpacing(2);
-  name_ = label(QStringLiteral("name"), 12, QFont::DemiBold, false, Qt::white, this);
-  facts_ = label(QStringLiteral("facts"), 10, QFont::Normal, true, kSecondary, this);
+  name_ = playerLabel(QStringLiteral("name"), 12, QFont::DemiBold, false, Qt::white, this);
+  facts_ = playerLabel(QStringLiteral("facts"), 10, QFont::Normal, true, kSecondary, this);
   heading->addWidget(name_);
   heading->addWidget(facts_);
   column->addLayout(heading);
-  time_ = label(QStringLiteral("time"), 22, QFont::Medium, true, Qt::white, this);
+  time_ = playerLabel(QStringLiteral("time"), 22, QFont::Medium, true, Qt::white, this);
   column->addWidget(time_);
 
   waveArea_ = new QStackedWidget(this);
   waveArea_->setFixedHeight(70);
-  auto* loading = label(QStringLiteral("loading"), 11, QFont::Normal, false, kSecondary, waveArea_);
+  auto* loading = playerLabel(QStringLiteral("loading"), 11, QFont::Normal, false, kSecondary, waveArea_);
   loading->setText(talvenLocalized(QStringLiteral("stem.wave.loading")));
   loading->setAlignment(Qt::AlignCenter);
   loading->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 13); border-radius: 4px; }"));
@@ -275,10 +275,10 @@ void StemPlayerView::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(QRect(0, 0, width(), kStripHeight), kStrip);
+  p.fillRect(QRect(0, 0, width(), kPlayerStripHeight), kPlayerStrip);
   p.setPen(Qt::NoPen);
-  p.setBrush(kGrip);
-  p.drawRoundedRect(QRectF((width() - 44) / 2.0, (kStripHeight - 4) / 2.0, 44, 4), 2, 2);
+  p.setBrush(kPlayerGrip);
+  p.drawRoundedRect(QRectF((width() - 44) / 2.0, (kPlayerStripHeight - 4) / 2.0, 44, 4), 2, 2);
 }
 
 void StemPlayerView::showFacts() {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = 4096;
+constexpr int64_t kSegmentBlockFrames = 4096;
 constexpr auto kPoll = std::chrono::milliseconds(2);
 
 }  // namespace
@@ -58,11 +58,11 @@ void StemSegment::readAll() {
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(path_);
   if (!reader || !reader->seek(start_)) return;
   const int channels = reader->channelCount();
-  std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(kBlockFrames));
+  std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(kSegmentBlockFrames));
   std::vector<float*> into;
   for (auto& plane : planes) into.push_back(plane.data());
   // The two planes the output plays: left and right, or the fold twice.
-  std::vector<float> left(kBlockFrames), right(kBlockFrames);
+  std::vector<float> left(kSegmentBlockFrames), right(kSegmentBlockFrames);
 
   std::unique_ptr<SampleRateConverter> converter;
   if (reader->sampleRate() != outputRate) {
@@ -74,12 +74,12 @@ void StemSegment::readAll() {
     }
   }
   // A conversion that makes more than this takes less input per call; the loop below hands it the rest.
-  const int64_t outCapacity = kBlockFrames * 2 + 64;
+  const int64_t outCapacity = kSegmentBlockFrames * 2 + 64;
   std::vector<float> outLeft(static_cast<size_t>(outCapacity)), outRight(static_cast<size_t>(outCapacity));
   float* const out[2] = {outLeft.data(), outRight.data()};
 
   for (;;) {
-    const int64_t got = reader->read(into.data(), kBlockFrames);
+    const int64_t got = reader->read(into.data(), kSegmentBlockFrames);
     if (got <= 0) break;  // the end, or a read error: what was read plays
     for (int64_t i = 0; i < got; ++i) {
       const float l = planes[0][size_t(i)];

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = 65536;
+constexpr int64_t kPeaksBlockFrames = 65536;
 
 // The largest absolute sample of x[0, n): eight independent lanes, so that no
 // comparison waits for the one before and the loop vectorises.
@@ -43,17 +43,17 @@ std::vector<float> waveformPeaks(const std::string& path, int bins) {
   std::vector<float> buffer;
   std::vector<float*> planes;
   try {
-    buffer.resize(static_cast<size_t>(channels) * kBlockFrames);
+    buffer.resize(static_cast<size_t>(channels) * kPeaksBlockFrames);
   } catch (const std::bad_alloc&) {
     return {};
   }
-  for (int c = 0; c < channels; ++c) planes.push_back(buffer.data() + c * kBlockFrames);
+  for (int c = 0; c < channels; ++c) planes.push_back(buffer.data() + c * kPeaksBlockFrames);
   std::vector<float> peaks(static_cast<size_t>(bins), 0.0f);
   size_t bin = 0;
   float binMax = 0;
   int64_t inBin = 0;
   // Reading stops once every bin is stored: the frames after them are never shown.
-  for (int64_t got; bin < peaks.size() && (got = reader->read(planes.data(), kBlockFrames)) > 0;) {
+  for (int64_t got; bin < peaks.size() && (got = reader->read(planes.data(), kPeaksBlockFrames)) > 0;) {
     for (int64_t i = 0; i < got;) {
       // The rest of the current bin that this block holds, over every channel.
       const int64_t take = std::min(framesPerBin - inBin, got - i);
