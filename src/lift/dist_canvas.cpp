@@ -14,7 +14,7 @@ constexpr double kListenerDiameter = 6;
 // Zone outlines (sRGB 0.49, 0.36, 1.0).
 const QColor kZoneColour = QColor::fromRgbF(0.49f, 0.36f, 1.0f);
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor canvasWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 void drawCentredText(QPainter& painter, QPointF at, const QString& text) {
   const QRectF box(at.x() - 100, at.y() - 20, 200, 40);
@@ -58,14 +58,14 @@ void DistCanvas::paintEvent(QPaintEvent*) {
   const double r = g.radius;
 
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(white(0.12), 1));
+  painter.setPen(QPen(canvasWhite(0.12), 1));
   painter.drawEllipse(centre, r, r);
-  painter.setPen(QPen(white(0.08), 1));
+  painter.setPen(QPen(canvasWhite(0.08), 1));
   painter.drawLine(QPointF(g.cx - r, g.cy), QPointF(g.cx + r, g.cy));
   painter.drawLine(QPointF(g.cx, g.cy - r), QPointF(g.cx, g.cy + r));
 
   painter.setFont(monospacedFont(9));
-  painter.setPen(white(0.35));
+  painter.setPen(canvasWhite(0.35));
   drawCentredText(painter, {g.cx, g.cy - r - kLabelOffset}, talvenLocalized(QStringLiteral("dist.front")).toUpper());
   drawCentredText(painter, {g.cx, g.cy + r + kLabelOffset}, talvenLocalized(QStringLiteral("dist.back")).toUpper());
   drawCentredText(painter, {g.cx - r - kLabelOffset, g.cy}, QStringLiteral("L"));
@@ -80,14 +80,14 @@ void DistCanvas::paintEvent(QPaintEvent*) {
   for (const DistZoneCircle& zone : zoneCircles()) painter.drawEllipse(point(zone.centre), zone.radius, zone.radius);
 
   painter.setPen(Qt::NoPen);
-  painter.setBrush(white(0.6));
+  painter.setBrush(canvasWhite(0.6));
   painter.drawEllipse(centre, kListenerDiameter / 2, kListenerDiameter / 2);
 
   painter.setFont(pointFont(8, QFont::Bold));
   for (const DistItemDot& dot : itemDots()) {
     const QPointF at = point(dot.centre);
     painter.setBrush(QColor::fromHsvF(dot.hue, 0.9f, 1.0f));
-    painter.setPen(QPen(white(0.5), 1));
+    painter.setPen(QPen(canvasWhite(0.5), 1));
     painter.drawEllipse(at, dot.radius, dot.radius);
     painter.setPen(Qt::white);
     drawCentredText(painter, {at.x(), at.y() - dot.radius - 6}, QString::fromStdString(dot.id));

@@ -31,7 +31,7 @@
 namespace {
 
 // The window's background (sRGB 0.035, 0.03, 0.08) and the zone sliders' tint (0.36, 0.88, 0.88).
-const QColor kBackground = QColor::fromRgbF(0.035f, 0.03f, 0.08f);
+const QColor kDistBackground = QColor::fromRgbF(0.035f, 0.03f, 0.08f);
 const QColor kSliderTint = QColor::fromRgbF(0.36f, 0.88f, 0.88f);
 constexpr int kPresetPickerWidth = 180;
 constexpr int kInspectorWidth = 300;
@@ -51,16 +51,16 @@ constexpr std::array<ZoneRow, 5> kZoneRows{{
     {DistZoneField::span, "span", "dist.span", true, {0, 360}},
 }};
 
-struct Segment {
+struct DistSegment {
   const char* tag;
   const char* key;
 };
-constexpr Segment kTestModes[] = {{"lr", "dist.test.lr"},
+constexpr DistSegment kTestModes[] = {{"lr", "dist.test.lr"},
                                   {"ms", "dist.test.ms"},
                                   {"lrms", "dist.test.lrms"},
                                   {"msbass", "dist.test.msbass"},
                                   {"generic", "dist.test.generic"}};
-constexpr Segment kFans[] = {{"radial", "dist.fan.radial"}, {"linear", "dist.fan.linear"}, {"stack", "dist.fan.stack"}};
+constexpr DistSegment kFans[] = {{"radial", "dist.fan.radial"}, {"linear", "dist.fan.linear"}, {"stack", "dist.fan.stack"}};
 
 float zoneValue(const TLVDistZone& zone, DistZoneField field) {
   switch (field) {
@@ -94,7 +94,7 @@ DistributionEditorView::DistributionEditorView(TALVENDistributionStore& store, Q
     : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("distEditor"));
   setMinimumSize(760, 520);
-  setLiftWindowColours(*this, kBackground);
+  setLiftWindowColours(*this, kDistBackground);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +157,7 @@ QWidget* DistributionEditorView::buildToolbar() {
   keepStyled(*testLabel, [this, testLabel] { setTextColour(testLabel, admstyle::secondary(*this)); });
   row->addWidget(testLabel);
   std::vector<InspectorChoice> modes;
-  for (const Segment& mode : kTestModes) modes.push_back({QString(), QLatin1String(mode.tag)});
+  for (const DistSegment& mode : kTestModes) modes.push_back({QString(), QLatin1String(mode.tag)});
   testModes_ = new InspectorSegments(std::move(modes), QString::fromStdString(testMode_),
                                      [this](const QString& mode) { setTestMode(mode); }, bar);
   testModes_->setObjectName(QStringLiteral("testMode"));
@@ -281,7 +281,7 @@ QWidget* DistributionEditorView::buildZoneEditor() {
   }
   column->addWidget(title(QStringLiteral("dist.fan"), zoneEditor_, *this));
   std::vector<InspectorChoice> fans;
-  for (const Segment& fan : kFans) fans.push_back({QString(), QLatin1String(fan.tag)});
+  for (const DistSegment& fan : kFans) fans.push_back({QString(), QLatin1String(fan.tag)});
   fan_ = new InspectorSegments(std::move(fans), QString(), [this](const QString& fan) {
     TLVDistributionPreset preset = store_.current();
     if (setDistZoneFan(preset, selectedZone_, fan.toStdString())) store_.setCurrent(std::move(preset));
@@ -292,9 +292,9 @@ QWidget* DistributionEditorView::buildZoneEditor() {
 }
 
 void DistributionEditorView::applyTexts() {
-  for (const Segment& mode : kTestModes)
+  for (const DistSegment& mode : kTestModes)
     testModes_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
-  for (const Segment& fan : kFans) fan_->segment(QLatin1String(fan.tag))->setText(talvenLocalized(QLatin1String(fan.key)));
+  for (const DistSegment& fan : kFans) fan_->segment(QLatin1String(fan.tag))->setText(talvenLocalized(QLatin1String(fan.key)));
 }
 
 void DistributionEditorView::setTestMode(const QString& mode) {

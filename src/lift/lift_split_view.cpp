@@ -26,15 +26,15 @@
 
 namespace {
 
-const QColor kBackground(28, 28, 28);  // white 0.11
-constexpr int kCaption2 = 10;
+const QColor kSplitBackground(28, 28, 28);  // white 0.11
+constexpr int kSplitCaption2 = 10;
 constexpr int kCallout = 12;
 constexpr int kJobBarWidth = 360;
-struct Segment {
+struct SplitSegment {
   const char* tag;
   const char* key;
 };
-constexpr Segment kModes[] = {{"lr", "lsplit.mode.lr"}, {"ms", "lsplit.mode.ms"}, {"lrms", "lsplit.mode.lrms"}};
+constexpr SplitSegment kModes[] = {{"lr", "lsplit.mode.lr"}, {"ms", "lsplit.mode.ms"}, {"lrms", "lsplit.mode.lrms"}};
 
 QPixmap symbolFor(const QWidget& widget, const char* symbol, int size, const QColor& colour) {
   return liftSymbol(QString::fromLatin1(symbol), size, colour, widget.devicePixelRatioF());
@@ -55,7 +55,7 @@ LiftSplitView::LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, L
     : QWidget(parent), model_(edit, dist, cfg, std::move(services)) {
   setObjectName(QStringLiteral("liftSplit"));
   setMinimumSize(500, 380);
-  setLiftWindowColours(*this, kBackground);
+  setLiftWindowColours(*this, kSplitBackground);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -188,14 +188,14 @@ QWidget* LiftSplitView::buildForm() {
 
   column->addWidget(heading(QStringLiteral("lsplit.mode"), page));
   std::vector<InspectorChoice> modes;
-  for (const Segment& mode : kModes) modes.push_back({QString(), QLatin1String(mode.tag)});
+  for (const SplitSegment& mode : kModes) modes.push_back({QString(), QLatin1String(mode.tag)});
   mode_ = new InspectorSegments(std::move(modes), model_.config().mode(),
                                 [this](const QString& mode) { model_.setMode(mode); }, page);
   mode_->setObjectName(QStringLiteral("mode"));
   column->addWidget(mode_, 0, Qt::AlignLeft);
   hint_ = new QLabel(page);
   hint_->setObjectName(QStringLiteral("hint"));
-  hint_->setFont(pointFont(kCaption2));
+  hint_->setFont(pointFont(kSplitCaption2));
   hint_->setWordWrap(true);
   column->addWidget(hint_);
 
@@ -246,7 +246,7 @@ void LiftSplitView::applyModel() {
   setTextColour(error_, orange);
   errorSymbol_->setPixmap(symbolFor(*errorSymbol_, "exclamationmark.triangle.fill", 12, orange));
 
-  for (const Segment& mode : kModes) mode_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
+  for (const SplitSegment& mode : kModes) mode_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
   mode_->showTag(model_.config().mode());
   hint_->setText(talvenLocalized(model_.modeHint()));
   setTextColour(hint_, secondary);

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool cancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
+bool separationCancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
 
 // Left and right of the file at the kits' rate, interleaved; none when unreadable.
 std::optional<std::vector<float>> readStereoMix(const std::string& source) {
@@ -93,7 +93,7 @@ SeparationJobResult runSeparationJob(const std::string& source, const std::strin
   if (!mix || mix->empty()) return finish("sep_err_read");
   const std::optional<std::vector<TALVENDemucsStem>> separated = model.separate(*mix, progress);
   mix.reset();
-  if (cancelled()) return finish(kJobAborted);
+  if (separationCancelled()) return finish(kJobAborted);
   if (!separated) return finish("sep_err_failed");
 
   const std::string base = stemBaseName(source);
@@ -110,7 +110,7 @@ SeparationJobResult runSeparationJob(const std::string& source, const std::strin
   for (const TALVENDemucsStem& stem : *separated) {
     const std::string path = (folder / (base + "_" + stem.id + ".wav")).string();
     if (!writeStereoFloat(files.stage(path), stem)) return fail("sep_err_write");
-    if (cancelled()) return fail(kJobAborted);
+    if (separationCancelled()) return fail(kJobAborted);
     paths.push_back(path);
   }
   if (!files.commit()) return fail("sep_err_write");

@@ -26,11 +26,11 @@ const QColor kGround = QColor::fromRgbF(0.11f, 0.11f, 0.11f);
 const QColor kBox = QColor::fromRgbF(0.15f, 0.15f, 0.15f);
 const QColor kGreen(52, 199, 89);
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor toolsWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 // Secondary text: the window's own text at 60 %.
 QColor secondary() { return withOpacity(kLiftWindowText, 0.6); }
 // Text sizes in points: caption and its smaller second size.
-constexpr int kCaption = 11, kCaption2 = 10;
+constexpr int kToolsCaption = 11, kToolsCaption2 = 10;
 
 QLabel* keyLabel(const QString& key, const QFont& font, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -45,7 +45,7 @@ QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(white(0.12).name(QColor::HexArgb)));
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(toolsWhite(0.12).name(QColor::HexArgb)));
   return line;
 }
 
@@ -68,12 +68,12 @@ class ToolCardButton : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(plate, white(isDown() ? 0.12 : 0.06));
-    painter.setPen(QPen(white(0.10), 1));
+    painter.fillPath(plate, toolsWhite(isDown() ? 0.12 : 0.06));
+    painter.setPen(QPen(toolsWhite(0.10), 1));
     painter.drawPath(plate);
     const QColor accent = palette().color(QPalette::Highlight);
     const QPixmap icon = liftSymbol(symbol_, 22, accent, devicePixelRatioF());
-    const QFont caption = pointFont(kCaption);
+    const QFont caption = pointFont(kToolsCaption);
     const int textHeight = QFontMetrics(caption).height();
     const int top = (height() - 22 - 6 - textHeight) / 2;
     painter.drawPixmap((width() - 22) / 2, top, icon);
@@ -109,17 +109,17 @@ StemSplitToolsView::StemSplitToolsView(EditProject& edit, std::function<void(con
   auto* header = new QVBoxLayout;
   header->setSpacing(2);
   header->addWidget(keyLabel(QStringLiteral("stemsplit_tools_title"), pointFont(15, QFont::Bold), kLiftWindowText, content));
-  header->addWidget(keyLabel(QStringLiteral("stemsplit_tools_sub"), pointFont(kCaption), secondary(), content));
+  header->addWidget(keyLabel(QStringLiteral("stemsplit_tools_sub"), pointFont(kToolsCaption), secondary(), content));
   column->addLayout(header);
 
   auto* vibe = new QVBoxLayout;
   vibe->setSpacing(6);
-  vibe->addWidget(keyLabel(QStringLiteral("stemsplit_vibe"), monospacedFont(11), white(0.5), content));
+  vibe->addWidget(keyLabel(QStringLiteral("stemsplit_vibe"), monospacedFont(11), toolsWhite(0.5), content));
   vibe->addWidget(new TALVENVibeBar([this](const TALVENDistPreset& preset) { model_->applyVibe(preset); }, content));
   column->addLayout(vibe);
   column->addWidget(divider(content));
 
-  column->addWidget(keyLabel(QStringLiteral("stemsplit_tools_more"), monospacedFont(11), white(0.5), content));
+  column->addWidget(keyLabel(QStringLiteral("stemsplit_tools_more"), monospacedFont(11), toolsWhite(0.5), content));
   auto* tools = new QHBoxLayout;
   tools->setSpacing(10);
   tools->addWidget(toolCard(QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("stemsplit_dist"),
@@ -152,7 +152,7 @@ StemSplitToolsView::StemSplitToolsView(EditProject& edit, std::function<void(con
   box->addWidget(percent_);
   file_ = new QLabel(progressBox_);
   file_->setObjectName(QStringLiteral("exportFile"));
-  file_->setFont(pointFont(kCaption2));
+  file_->setFont(pointFont(kToolsCaption2));
   setTextColour(file_, secondary());
   box->addWidget(file_);
   bar_ = new QProgressBar(progressBox_);
@@ -162,7 +162,7 @@ StemSplitToolsView::StemSplitToolsView(EditProject& edit, std::function<void(con
   bar_->setFixedHeight(6);
   bar_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                      " QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                          .arg(white(0.1).name(QColor::HexArgb), kGreen.name()));
+                          .arg(toolsWhite(0.1).name(QColor::HexArgb), kGreen.name()));
   box->addWidget(bar_);
   column->addWidget(progressBox_);
 

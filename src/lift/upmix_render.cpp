@@ -28,7 +28,7 @@ constexpr size_t kPlaceBlockFrames = 4096;
 
 float levelDB(double linear) { return linear > 1e-7 ? static_cast<float>(20.0 * std::log10(linear)) : -120.0f; }
 
-bool cancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
+bool upmixCancelled() { return jobCancelRequested.load(std::memory_order_relaxed); }
 
 QString stageText(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
 
@@ -133,7 +133,7 @@ TLVUpmixRun render(const std::string& path, const std::string& layout, const TLV
                    const TLVUpmixProgress& progress, TLVUpmixResult& result) {
   const auto stage = [&progress](const char* key, double fraction) {
     if (progress) progress(stageText(key), fraction);
-    if (cancelled()) throw Aborted{};
+    if (upmixCancelled()) throw Aborted{};
   };
   const auto failed = [&result](QString text) {
     result.err = text.toStdString();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPadX = 10, kPadY = 5;
 
-QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
+QColor vibeWhite(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
 }  // namespace
 
@@ -35,8 +35,8 @@ void TALVENVibeButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath plate;
   plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  painter.fillPath(plate, white(isDown() ? 0.16 : 0.08));
-  painter.setPen(QPen(white(0.12), 1));
+  painter.fillPath(plate, vibeWhite(isDown() ? 0.16 : 0.08));
+  painter.setPen(QPen(vibeWhite(0.12), 1));
   painter.drawPath(plate);
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -51,7 +51,7 @@ TALVENVibeBar::TALVENVibeBar(ApplyAction onApply, QWidget* parent) : QWidget(par
   title->setObjectName(QStringLiteral("vibe.title"));
   title->setFont(monospacedFont(10));
   localizeText(*title, QStringLiteral("vibe.title"));
-  setTextColour(title, white(0.5));
+  setTextColour(title, vibeWhite(0.5));
   row->addWidget(title, 0, Qt::AlignVCenter);
 
   // The wheel scrolls the row sideways, so a mouse reaches the presets beyond the window's edge.
