@@ -37,6 +37,8 @@
 #include <memory>
 #include <mutex>
 
+namespace codec_check_pane_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("codec_pane"); }
@@ -382,3 +384,5 @@ TEST(CodecPane, BlindTestLettersKeysAndScore) {
 }
 
 }  // namespace
+
+}  // namespace codec_check_pane_test

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <utility>
 
+namespace codec_check_test {
+
 namespace {
 
 constexpr double kRate = 48000;
@@ -298,3 +300,5 @@ TEST(CodecCheckJudges, OpusToolsRoundTripLandsNearOurs) {
 }
 
 }  // namespace
+
+}  // namespace codec_check_test

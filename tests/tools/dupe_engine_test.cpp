@@ -32,6 +32,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace dupe_engine_test {
+
 namespace {
 
 std::string folderFor(const std::string& name) {
@@ -536,3 +538,5 @@ TEST(DupeEngine, WastedBytesAndTheReport) {
                                                {"keep", true}}));
   EXPECT_EQ(report["created"].get<std::string>().size(), 20u);
 }
+
+}  // namespace dupe_engine_test

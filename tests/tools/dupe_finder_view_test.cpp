@@ -27,6 +27,8 @@
 
 #include <cmath>
 
+namespace dupe_finder_view_test {
+
 namespace {
 
 std::string folderFor(const std::string& name) {
@@ -318,3 +320,5 @@ TEST_F(DupePane, TheReportIsSavedWithSortedKeys) {
   EXPECT_EQ(testenv::commandOutput("jq -r '.group_count, .groups[0].count, .roots[0]' " + path),
             "2\n3\n" + root + "\n");
 }
+
+}  // namespace dupe_finder_view_test

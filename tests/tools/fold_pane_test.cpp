@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace fold_pane_test {
+
 namespace {
 
 std::string fixtureFolder() {
@@ -350,3 +352,5 @@ TEST(FoldPane, ARoleTheThemeLacksShowsMagenta) {
   EXPECT_EQ(pane.part<QLabel>(QStringLiteral("foldFile"))->palette().color(QPalette::WindowText),
             themeColor(QStringLiteral("accent")));
 }
+
+}  // namespace fold_pane_test

@@ -9,6 +9,8 @@
 #include "analysis/tool_report.h"
 #include "support/test_env.h"
 
+namespace fold_report_test {
+
 namespace {
 
 TEST(FoldReport, WrittenReportHoldsTheRunAndTheSetup) {
@@ -90,3 +92,5 @@ TEST(FoldReport, ValuesThatDoNotReadBackAreZero) {
 }
 
 }  // namespace
+
+}  // namespace fold_report_test

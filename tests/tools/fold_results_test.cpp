@@ -45,6 +45,8 @@
 #include <memory>
 #include <mutex>
 
+namespace fold_results_test {
+
 namespace {
 
 TLVABOutput offline() {
@@ -520,3 +522,5 @@ TEST(FoldRunJob, ThePlainFoldDownIsLevelMatchedToTheResultAboveMinus70) {
       ASSERT_NEAR(outcome.rawFold[i], plain[i] * gain, 1e-6 + std::fabs(plain[i] * gain) * 1e-5) << i;
   }
 }
+
+}  // namespace fold_results_test

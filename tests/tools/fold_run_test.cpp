@@ -15,6 +15,8 @@
 #include "support/test_signals.h"
 #include "tools/fold/folded_wav.h"
 
+namespace fold_run_test {
+
 using namespace testsignals;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(FoldRun, OutcomeAgreesWithIndependentMeters) {
 }
 
 }  // namespace
+
+}  // namespace fold_run_test

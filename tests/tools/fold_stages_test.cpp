@@ -17,6 +17,8 @@
 #include "support/test_signals.h"
 #include "tools/python_fixtures.h"
 
+namespace fold_stages_test {
+
 using namespace testsignals;
 
 namespace {
@@ -331,3 +333,5 @@ TEST(FoldStages, BinauralFoldRendersEveryChannelThroughOneRendererInBlocks) {
 }
 
 }  // namespace
+
+}  // namespace fold_stages_test

@@ -13,6 +13,8 @@
 #include "support/permission_checks.h"
 #include "support/test_env.h"
 
+namespace folded_wav_test {
+
 namespace {
 
 std::string folder(const std::string& name) { return testenv::scratchFolder("folded_wav/" + name); }
@@ -109,3 +111,5 @@ TEST(FoldedWAV, AFailedWriteLeavesTheOldTargetWhole) {
 }
 
 }  // namespace
+
+}  // namespace folded_wav_test

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace info_pages_test {
+
 namespace {
 
 template <class Page>
@@ -121,3 +123,5 @@ TEST(InfoPages, ARoleTheThemeLacksDrawsMagenta) {
   EXPECT_TRUE(magenta);
   themes.setTheme(kept);
 }
+
+}  // namespace info_pages_test

@@ -36,6 +36,8 @@
 
 #include <sys/stat.h>
 
+namespace loudness_check_test {
+
 namespace {
 
 struct Measured {
@@ -324,3 +326,5 @@ TEST(LoudnessCheckWindow, AReportThatCannotBeWrittenIsLoggedAsAFailure) {
   EXPECT_EQ(lines, std::vector<std::string>{"Loudness-Check: JSON nach r.json"});
   EXPECT_FALSE(w.part(QStringLiteral("warning"))->isVisible());
 }
+
+}  // namespace loudness_check_test

@@ -34,6 +34,8 @@
 
 #include <unistd.h>
 
+namespace master_qc_pane_test {
+
 namespace {
 
 std::string freshFolder(const std::string& name) {
@@ -404,3 +406,5 @@ TEST(MasterQCPane, CtrlRRunsAndCtrlSSavesOnlyWhileTheirButtonsAreEnabled) {
   EXPECT_EQ(pane.part<QLabel>(QStringLiteral("warning"))->text(), talvenLocalized(QStringLiteral("tool_report_failed")));
   EXPECT_TRUE(pane.part(QStringLiteral("warning"))->isVisible());
 }
+
+}  // namespace master_qc_pane_test

@@ -22,6 +22,8 @@
 #include "support/test_signals.h"
 #include "support/wave_bytes.h"
 
+namespace master_qc_test {
+
 using namespace testsignals;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(MasterQCRun, AFileTooLargeForMemoryIsRefusedAndTheBatchGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace master_qc_test

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace null_test_engine_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("null_engine"); }
@@ -424,3 +426,5 @@ TEST(NullTestEngine, ACompletedRunLogsOneLine) {
   runNullTest(pathA, floatFile("log_short", std::vector<float>(100, 0.1f), std::vector<float>(100, 0.1f)), true, true);
   EXPECT_EQ(log.startingWith("Null Test: ").size(), 1u);
 }
+
+}  // namespace null_test_engine_test

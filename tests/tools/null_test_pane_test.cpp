@@ -30,6 +30,8 @@
 #include <memory>
 #include <thread>
 
+namespace null_test_pane_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("null_pane"); }
@@ -392,3 +394,5 @@ TEST(NullPane, OfASlowTestAndAFastOneStartedAfterItTheFastOnePublishes) {
   EXPECT_EQ(pane.model->res().offset, 222);
   EXPECT_EQ(pane.tile("nt_m_offset").value().left(4), QStringLiteral("222 "));
 }
+
+}  // namespace null_test_pane_test

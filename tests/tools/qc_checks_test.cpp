@@ -10,6 +10,8 @@
 #include "core/localized_text.h"
 #include "support/strings_bundle.h"
 
+namespace qc_checks_test {
+
 namespace {
 
 std::string text(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
@@ -349,3 +351,5 @@ TEST_F(MasterQCChecks, CountsAndVerdicts) {
 }
 
 }  // namespace
+
+}  // namespace qc_checks_test

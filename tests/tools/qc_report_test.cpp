@@ -10,6 +10,8 @@
 #include "support/test_env.h"
 #include "tools/checks/qc_checks.h"
 
+namespace qc_report_test {
+
 namespace {
 
 TLVQCCheck check(const char* code, const char* severity) {
@@ -138,3 +140,5 @@ TEST_F(MasterQCReport, ACleanBatchWithoutCodecIsOk) {
 }
 
 }  // namespace
+
+}  // namespace qc_report_test

@@ -13,6 +13,8 @@
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
 
+namespace qc_target_test {
+
 namespace {
 
 std::vector<std::string> idsOf(const std::vector<TLVQCTarget>& targets) {
@@ -148,3 +150,5 @@ TEST(MasterQCTarget, EveryKeyOfTheChecksHasAnEnglishAndAGermanText) {
 }
 
 }  // namespace
+
+}  // namespace qc_target_test

@@ -11,6 +11,8 @@
 #include "support/test_env.h"
 #include "tools/reference/third_octave.h"
 
+namespace reference_compare_test {
+
 namespace {
 
 constexpr size_t k100Hz = 7, k800Hz = 16, k1kHz = 17, k2500Hz = 21, k12500Hz = 28;
@@ -222,3 +224,5 @@ TEST(ReferenceReport, WrittenReportHoldsTracksAndDifferenceAsShown) {
 }
 
 }  // namespace
+
+}  // namespace reference_compare_test

@@ -45,6 +45,8 @@
 #include <mutex>
 #include <set>
 
+namespace reference_pane_test {
+
 namespace {
 
 TLVABOutput offline() {
@@ -545,3 +547,5 @@ TEST(ReferencePane, AnOlderAnalysisOrOneBeforeClearShowsNothing) {
   EXPECT_TRUE(pane.model().busy().isEmpty());
   EXPECT_TRUE(pane.part(QStringLiteral("dropZone"))->isVisible());
 }
+
+}  // namespace reference_pane_test

@@ -13,6 +13,8 @@
 #include "support/test_signals.h"
 #include "tools/python_fixtures.h"
 
+namespace reference_spectrum_test {
+
 namespace {
 
 // Bins lo … hi of the averaged spectrum, for the edge cases.
@@ -139,3 +141,5 @@ TEST(ReferenceSpectrum, ABinCentredToneAndTheShortestSignalsMatchNumPy) {
 }
 
 }  // namespace
+
+}  // namespace reference_spectrum_test

@@ -19,6 +19,8 @@
 #include "support/wave_bytes.h"
 #include "tools/reference/third_octave.h"
 
+namespace reference_track_test {
+
 using namespace testsignals;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(ReferenceTrack, ASetMeasuresTheMasterFirstAndReportsEachFile) {
 }
 
 }  // namespace
+
+}  // namespace reference_track_test

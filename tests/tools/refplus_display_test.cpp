@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace refplus_display_test {
+
 namespace {
 
 TLVRefSegment segment(double start, double end, const char* state = "mid") {
@@ -139,3 +141,5 @@ TEST(RefPlusDisplay, SharesColourByTheProfilesLimitsAndFillAtMostTheWholeBar) {
   EXPECT_EQ(refPlusFoldShares({}, profile)[2].label, "LFE");
   EXPECT_TRUE(refPlusFoldShares({}, profile)[2].verbatim);
 }
+
+}  // namespace refplus_display_test

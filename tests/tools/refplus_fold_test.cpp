@@ -17,6 +17,8 @@
 #include "support/test_signals.h"
 #include "tools/python_fixtures.h"
 
+namespace refplus_fold_test {
+
 using namespace testsignals;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(RefPlusFold, FindingLimitsAreStrict) {
 }
 
 }  // namespace
+
+}  // namespace refplus_fold_test

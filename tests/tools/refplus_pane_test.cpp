@@ -38,6 +38,8 @@
 #include <mutex>
 #include <thread>
 
+namespace refplus_pane_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("refplus_pane"); }
@@ -617,3 +619,5 @@ TEST(RefPlusPane, TheProfileButtonsReloadTheStoreOpenTheEditorAndTheFolder) {
   openWindowHook.clear();
   openFolderHook.clear();
 }
+
+}  // namespace refplus_pane_test

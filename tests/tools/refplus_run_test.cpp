@@ -20,6 +20,8 @@
 #include "support/test_signals.h"
 #include "support/wave_bytes.h"
 
+namespace refplus_run_test {
+
 using namespace testsignals;
 
 namespace {
@@ -305,3 +307,5 @@ TEST(RefPlusReport, WrittenReportHoldsSegmentsNotesAndFoldAsRounded) {
 }
 
 }  // namespace
+
+}  // namespace refplus_run_test

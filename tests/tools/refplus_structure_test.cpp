@@ -18,6 +18,8 @@
 #include "support/test_signals.h"
 #include "tools/python_fixtures.h"
 
+namespace refplus_structure_test {
+
 using namespace testsignals;
 
 namespace {
@@ -411,3 +413,5 @@ TEST(RefPlusNotes, EveryKeyHasAnEnglishAndAGermanText) {
 }
 
 }  // namespace
+
+}  // namespace refplus_structure_test

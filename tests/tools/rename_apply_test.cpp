@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace rename_apply_test {
+
 namespace {
 
 std::string freshFolder(const std::string& name) {
@@ -223,3 +225,5 @@ TEST(RenameApply, TheReport) {
 }
 
 }  // namespace
+
+}  // namespace rename_apply_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace rename_plan_test {
+
 namespace {
 
 TLVRenameRow row(const std::string& url, const std::string& role, const std::string& pairBase = "",
@@ -161,3 +163,5 @@ TEST(RenamePlan, CandidatesHaveANewNameAndNoError) {
 }
 
 }  // namespace
+
+}  // namespace rename_plan_test

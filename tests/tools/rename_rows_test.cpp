@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace rename_rows_test {
+
 namespace {
 
 class RenameRows : public ::testing::Test {
@@ -161,3 +163,5 @@ TEST_F(RenameRows, HandChosenRolesGoWhenFilesAreAddedAndTheChoicesAreTheDictiona
 }
 
 }  // namespace
+
+}  // namespace rename_rows_test

@@ -33,6 +33,8 @@
 #include <atomic>
 #include <memory>
 
+namespace renamer_pane_test {
+
 namespace {
 
 std::string freshFolder(const std::string& name) {
@@ -315,3 +317,5 @@ TEST(RenamerPane, CopyAsksForAFolderAndClearKeepsTheSettings) {
 }
 
 }  // namespace
+
+}  // namespace renamer_pane_test

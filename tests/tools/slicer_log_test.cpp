@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace slicer_log_test {
+
 namespace {
 
 TLVCut cutOf(int index, int64_t start, int64_t end, float peakDB, const std::string& file) {
@@ -179,3 +181,5 @@ TEST(SlicerLog, ThePdfIsA4WithItsLinesAndLongJobsGoOnWithoutHeads) {
 
   EXPECT_FALSE(writeSlicerPDF(jobs, setup, QString::fromStdString(folder() + "/missing/folder/log.pdf")));
 }
+
+}  // namespace slicer_log_test

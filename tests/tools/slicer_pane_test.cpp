@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace slicer_pane_test {
+
 namespace {
 
 std::string freshFolder(const std::string& name) {
@@ -297,3 +299,5 @@ TEST(SlicerPane, WritingSavingLogsAndAnAllFailedScan) {
   EXPECT_FALSE(pane.part(QStringLiteral("written"))->isVisible());
   pane.settle();
 }
+
+}  // namespace slicer_pane_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace slicer_test {
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -318,3 +320,5 @@ TEST(Slicer, FailedSnippetsStayUnwrittenAndTheOthersAreWritten) {
   setup.minSilenceMs = std::nan("");
   EXPECT_EQ(scanRecording(path, setup).err, text("sl_err_settings"));
 }
+
+}  // namespace slicer_test

@@ -44,6 +44,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+namespace stem_doc_pane_test {
+
 using namespace stemdoctest;
 
 namespace {
@@ -728,3 +730,5 @@ TEST(StemDocPane, ButtonsFollowTheStateAlsoDuringTheFirstScan) {
   EXPECT_TRUE(pane.model->urls().empty());
   EXPECT_FALSE(pane.model->selFile());
 }
+
+}  // namespace stem_doc_pane_test

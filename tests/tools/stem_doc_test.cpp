@@ -29,6 +29,8 @@
 #include "support/test_env.h"
 #include "support/test_signals.h"
 
+namespace stem_doc_test {
+
 using namespace testsignals;
 using namespace stemdoctest;
 
@@ -510,3 +512,5 @@ TEST(StemDocAlignedCopy, NeverReplacesAFileTheTrashRefusesNorLeavesAPartialOne) 
 }
 
 }  // namespace
+
+}  // namespace stem_doc_test

@@ -41,6 +41,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tool_frame_test {
+
 namespace {
 
 constexpr std::string_view kSeven[] = {"wav", "wave", "aif", "aiff", "aifc", "caf", "flac"};
@@ -368,3 +370,5 @@ TEST(ToolPaneParts, ShowTheirTextsAndTheStatusOnlyWhileAJobRuns) {
   status->showJob(QString(), 0);
   EXPECT_FALSE(status->isVisible());
 }
+
+}  // namespace tool_frame_test

@@ -33,6 +33,8 @@
 #include <memory>
 #include <thread>
 
+namespace upmix_pane_test {
+
 namespace {
 
 QString touched(const QString& name) {
@@ -437,3 +439,5 @@ TEST(UpmixPane, ADropMidRunKeepsTheOldRunsResultOut) {
   EXPECT_EQ(pane.model->res().channels, 0);
   EXPECT_EQ(pane.sections(), "settingsCard readyNote");
 }
+
+}  // namespace upmix_pane_test
