@@ -12,19 +12,21 @@
 
 namespace {
 
-constexpr double kFloorLinear = 1e-7;
-constexpr float kFloorDB = -120;
+constexpr double kCodecFloorLinear = 1e-7;
+constexpr float kCodecFloorDB = -120;
 constexpr int64_t kMaxLatencyFrames = 4096;
 constexpr int64_t kLatencyMinFrames = 48000;
 constexpr int64_t kLatencyWindowFrames = 24000;
-constexpr int64_t kScoreStride = 64;
+constexpr int64_t kCodecScoreStride = 64;
 constexpr size_t kWorstSpots = 5;
 
-float levelDB(double linear) { return linear > kFloorLinear ? float(20.0 * std::log10(linear)) : kFloorDB; }
+float codecLevelDB(double linear) {
+  return linear > kCodecFloorLinear ? float(20.0 * std::log10(linear)) : kCodecFloorDB;
+}
 
 std::string lookup(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
-TLVCodecResult failed(const std::string& presetID, const char* key, int64_t latency = 0) {
+TLVCodecResult failedResult(const std::string& presetID, const char* key, int64_t latency = 0) {
   TLVCodecResult r;
   r.presetID = presetID;
   r.latency = latency;
@@ -35,13 +37,14 @@ TLVCodecResult failed(const std::string& presetID, const char* key, int64_t late
 // The first window of the source mono mix with the largest sum of |x| over
 // every 64th sample; the first one always counts, a later one only while a
 // whole window still follows it.
-int64_t loudestWindow(std::span<const float> mono, int64_t window) {
+int64_t loudestCodecWindow(std::span<const float> mono, int64_t window) {
   const auto frames = int64_t(mono.size());
   int64_t best = 0;
   double bestScore = -1;
   for (int64_t start = 0; start == 0 || start + window < frames - window; start += window) {
     double score = 0;
-    for (int64_t i = start; i < std::min(start + window, frames); i += kScoreStride) score += std::abs(mono[size_t(i)]);
+    for (int64_t i = start; i < std::min(start + window, frames); i += kCodecScoreStride)
+      score += std::abs(mono[size_t(i)]);
     if (score > bestScore) {
       bestScore = score;
       best = start;
@@ -66,7 +69,7 @@ int64_t codecLatencyFrames(std::span<const float> source, std::span<const float>
   const auto codedFrames = int64_t(coded.size());
   if (frames <= kLatencyMinFrames || codedFrames <= kLatencyMinFrames) return 0;
   const int64_t window = std::min(frames / 4, kLatencyWindowFrames);
-  const int64_t start = loudestWindow(original, window);
+  const int64_t start = loudestCodecWindow(original, window);
   const std::span<const float> part = std::span(original).subspan(size_t(start), size_t(std::min(window, frames - start)));
   if (start >= codedFrames) return 0;
   const std::span<const float> codedPart = std::span(coded).subspan(
@@ -93,13 +96,13 @@ void sortSpotsByLevel(std::vector<TLVCodecSpot>& spots) {
 
 TLVCodecResult compareCodecRoundTrip(std::span<const float> source, std::span<const float> decoded, int channels,
                                      int64_t encodedBytes, const std::string& presetID, double rate) {
-  if (source.empty() || decoded.empty() || channels < 1) return failed(presetID, "cc_err_empty");
+  if (source.empty() || decoded.empty() || channels < 1) return failedResult(presetID, "cc_err_empty");
   const auto width = size_t(channels);
   const int64_t latency = codecLatencyFrames(source, decoded, channels);
   const int64_t sourceFrames = int64_t(source.size() / width);
   const int64_t n = std::min(int64_t(decoded.size() / width) - latency, sourceFrames);
   const auto wholeRate = int64_t(rate);
-  if (n <= wholeRate / 2) return failed(presetID, "cc_err_short", latency);
+  if (n <= wholeRate / 2) return failedResult(presetID, "cc_err_short", latency);
 
   TLVCodecResult r;
   r.presetID = presetID;
@@ -126,18 +129,18 @@ TLVCodecResult compareCodecRoundTrip(std::span<const float> source, std::span<co
     }
     if ((k + 1) % window == 0) {
       const int64_t first = k + 1 - window;
-      spots.push_back({double(first) / rate, levelDB(std::sqrt(windowSum / double(window * channels)))});
+      spots.push_back({double(first) / rate, codecLevelDB(std::sqrt(windowSum / double(window * channels)))});
       sumDelta += windowSum;
       windowSum = 0;
     }
   }
   sumDelta += windowSum;
   const double count = double(n) * double(channels);
-  r.origPeakDB = levelDB(peakO);
-  r.codedPeakDB = levelDB(peakD);
-  r.deltaPeakDB = levelDB(peakDelta);
-  r.deltaRMSDB = levelDB(std::sqrt(sumDelta / count));
-  r.levelShiftDB = levelDB(std::sqrt(sumD / count)) - levelDB(std::sqrt(sumO / count));
+  r.origPeakDB = codecLevelDB(peakO);
+  r.codedPeakDB = codecLevelDB(peakD);
+  r.deltaPeakDB = codecLevelDB(peakDelta);
+  r.deltaRMSDB = codecLevelDB(std::sqrt(sumDelta / count));
+  r.levelShiftDB = codecLevelDB(std::sqrt(sumD / count)) - codecLevelDB(std::sqrt(sumO / count));
   r.origTPDB = bufferTruePeakDB(source.data(), int64_t(source.size()), channels);
   r.codedTPDB = bufferTruePeakDB(decoded.data(), int64_t(decoded.size()), channels);
   if (encodedBytes >= 1) r.kbpsActual = double(encodedBytes) * 8 / 1000 / (double(sourceFrames) / rate);
@@ -160,7 +163,7 @@ std::vector<TLVCodecResult> runCodecCheck(const std::string& path, const std::ve
   std::optional<InterleavedPCM> pcm;
   if (wholeFileFitsInMemory(path, kCodecCheckCopies, "Codec Check", maxSeconds))
     pcm = readInterleavedPCM(path, maxSeconds);
-  if (!pcm) return {failed({}, "cc_err_read")};
+  if (!pcm) return {failedResult({}, "cc_err_read")};
 
   std::vector<TLVCodecResult> results;
   results.reserve(presets.size());
@@ -169,7 +172,7 @@ std::vector<TLVCodecResult> runCodecCheck(const std::string& path, const std::ve
     report(QString::fromStdString(preset.name), double(i) / double(presets.size()));
     const CodecRoundTripResult coded = codecRoundTrip(pcm->samples, pcm->channels, preset, pcm->sampleRate);
     if (!coded.decoded) {
-      results.push_back(failed(preset.id, "cc_err_codec"));
+      results.push_back(failedResult(preset.id, "cc_err_codec"));
       continue;
     }
     results.push_back(compareCodecRoundTrip(pcm->samples, *coded.decoded, pcm->channels, coded.encodedBytes,

@@ -6,6 +6,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "tools/checks/codec_check_rules.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_symbols.h"
@@ -24,11 +25,9 @@ constexpr int kTileSpacing = 4;
 constexpr int kTileInsetX = 8;
 constexpr int kTileInsetY = 5;
 constexpr qreal kTileRadius = 5;
-constexpr int kCellInset = 3;
-constexpr int kMarkPoints = 9;
+constexpr int kCodecCellInset = 3;
+constexpr int kCodecMarkPoints = 9;
 constexpr int kMarkSpacing = 5;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFont tileNameFont() { return pointFont(10, QFont::Medium); }
 QFont tileLineFont() { return monospacedFont(8); }
@@ -38,7 +37,7 @@ QLabel* valueCell(const QString& name, const std::string& text, const CodecCheck
   auto* cell = static_cast<QLabel*>(toolTableCell(
       qs(text), column.width, (column.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, parent));
   cell->setObjectName(name);
-  cell->setContentsMargins(kCellInset, 0, kCellInset, 0);
+  cell->setContentsMargins(kCodecCellInset, 0, kCodecCellInset, 0);
   cell->setFont(monospacedFont(11));
   setTextColour(cell, colour);
   return cell;
@@ -113,17 +112,17 @@ QWidget* codecResultRow(const TLVCodecResult& r, QWidget* parent) {
   auto* target = new QWidget(row);
   target->setFixedWidth(codecCheckColumns[0].width);
   auto* targetLine = new QHBoxLayout(target);
-  targetLine->setContentsMargins(kCellInset, 0, kCellInset, 0);
+  targetLine->setContentsMargins(kCodecCellInset, 0, kCodecCellInset, 0);
   targetLine->setSpacing(kMarkSpacing);
-  auto* mark = new ToolSymbolLabel(severityIcon(verdict), kMarkPoints, [verdict] { return severityColor(verdict); },
-                                   target);
+  auto* mark = new ToolSymbolLabel(
+      severityIcon(verdict), kCodecMarkPoints, [verdict] { return severityColor(verdict); }, target);
   mark->setObjectName(QStringLiteral("verdict"));
   targetLine->addWidget(mark);
   auto* name = new QLabel(target);
   name->setObjectName(QStringLiteral("target"));
   name->setFont(monospacedFont(11));
   name->setTextFormat(Qt::PlainText);
-  const int room = codecCheckColumns[0].width - 2 * kCellInset - kMarkPoints - kMarkSpacing;
+  const int room = codecCheckColumns[0].width - 2 * kCodecCellInset - kCodecMarkPoints - kMarkSpacing;
   const QString presetName = qs(codecPresetName(r.presetID));
   name->setText(name->fontMetrics().elidedText(presetName, Qt::ElideRight, room));
   setTextColour(name, primary);

@@ -11,6 +11,7 @@
 #include "tools/checks/codec_check_rules.h"
 #include "tools/common/ab_listen_panel.h"
 #include "tools/common/pick_audio_file.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_file_pane.h"
 #include "tools/common/tool_pane_parts.h"
@@ -34,14 +35,12 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
+constexpr int kCodecIdRole = Qt::UserRole;
 constexpr int kListMinimumHeight = 150;
-constexpr int kLengthWidth = 210;
+constexpr int kCodecLengthWidth = 210;
 constexpr int kSlotInset = 7;
 constexpr std::array<double, 3> kLengths{30, 60, 0};
 constexpr std::array<const char*, 3> kLengthKeys{"cc_len_30", "cc_len_60", "cc_len_full"};
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* styledLabel(const QString& name, const QFont& font, const QString& role, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -77,7 +76,7 @@ CodecCheckView::CodecCheckView(CodecCheckModel* model, QWidget* parent)
 
   auto* bar = new ToolBottomBar(*this, this);
   auto* length = new QWidget(bar);
-  length->setFixedWidth(kLengthWidth);
+  length->setFixedWidth(kCodecLengthWidth);
   auto* lengthLine = new QHBoxLayout(length);
   lengthLine->setContentsMargins(0, 0, 0, 0);
   lengthLine->setSpacing(6);
@@ -160,7 +159,7 @@ QWidget* CodecCheckView::buildResults() {
   list_->setMinimumHeight(kListMinimumHeight);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     const QList<QListWidgetItem*> chosen = list_->selectedItems();
-    if (!chosen.isEmpty()) model_->setSelected(chosen.front()->data(kIdRole).toString().toStdString());
+    if (!chosen.isEmpty()) model_->setSelected(chosen.front()->data(kCodecIdRole).toString().toStdString());
   });
   return results_;
 }
@@ -291,7 +290,7 @@ void CodecCheckView::fillResults() {
     list_->clear();
     for (const TLVCodecResult& r : resultsShown_) {
       auto* item = new QListWidgetItem(list_);
-      item->setData(kIdRole, qs(r.presetID));
+      item->setData(kCodecIdRole, qs(r.presetID));
       QWidget* row = codecResultRow(r);
       item->setSizeHint(row->sizeHint());
       list_->setItemWidget(item, row);
@@ -299,7 +298,7 @@ void CodecCheckView::fillResults() {
   }
   for (int i = 0; i < list_->count(); ++i) {
     QListWidgetItem* item = list_->item(i);
-    const bool selected = item->data(kIdRole).toString().toStdString() == model_->selected();
+    const bool selected = item->data(kCodecIdRole).toString().toStdString() == model_->selected();
     item->setSelected(selected);
     if (selected) list_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
   }

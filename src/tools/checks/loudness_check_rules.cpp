@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kDash = QStringLiteral("—");
+const QString kLoudnessDash = QStringLiteral("—");
 
 // The value as "%.1f" shows it, read back as a number; 0 when that is no number.
 double oneDecimal(float value) {
@@ -60,18 +60,20 @@ LoudnessVerdictMark loudnessVerdictMark(const TALVENCheckRow& row, const TALVENL
   return {QStringLiteral("clock"), talvenLocalized(QStringLiteral("lc_pending")), role};
 }
 
-QString loudnessChannelsCell(const TALVENCheckRow& row) { return row.done ? QString::number(row.channels) : kDash; }
+QString loudnessChannelsCell(const TALVENCheckRow& row) {
+  return row.done ? QString::number(row.channels) : kLoudnessDash;
+}
 
 QString loudnessLengthCell(const TALVENCheckRow& row) {
-  return row.done ? QString::asprintf("%.0fs", row.seconds) : kDash;
+  return row.done ? QString::asprintf("%.0fs", row.seconds) : kLoudnessDash;
 }
 
 QString loudnessLufsCell(const TALVENCheckRow& row) {
-  return row.done ? QString::asprintf("%.1f", double(row.lufs)) : kDash;
+  return row.done ? QString::asprintf("%.1f", double(row.lufs)) : kLoudnessDash;
 }
 
 QString loudnessTruePeakCell(const TALVENCheckRow& row) {
-  return row.done ? QString::asprintf("%+.1f", double(row.truePeak)) : kDash;
+  return row.done ? QString::asprintf("%+.1f", double(row.truePeak)) : kLoudnessDash;
 }
 
 nlohmann::json loudnessCheckReport(const std::vector<TALVENCheckRow>& rows, const TALVENLoudnessTarget& target) {

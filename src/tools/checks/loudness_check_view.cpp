@@ -10,6 +10,7 @@
 #include "tools/checks/loudness_check_model.h"
 #include "tools/checks/loudness_check_rows.h"
 #include "tools/common/pick_audio_file.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/tool_pane_parts.h"
 
 #include <QComboBox>
@@ -27,9 +28,7 @@
 
 namespace {
 
-constexpr int kPickerWidth = 230;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+constexpr int kLoudnessPickerWidth = 230;
 
 QPushButton* button(const QString& key, QWidget* parent) {
   auto* pushButton = new QPushButton(parent);
@@ -67,7 +66,7 @@ QWidget* LoudnessCheckView::buildHeader() {
   auto* header = new ToolPaneHeader(QStringLiteral("lc_title"), QStringLiteral("lc_sub"), this);
   picker_ = new QComboBox(header);
   picker_->setObjectName(QStringLiteral("targetPicker"));
-  picker_->setFixedWidth(kPickerWidth);
+  picker_->setFixedWidth(kLoudnessPickerWidth);
   picker_->setFont(pointFont(11));
   connect(picker_, &QComboBox::activated, this,
           [this](int index) { model_->setTarget(picker_->itemData(index).toString().toStdString()); });

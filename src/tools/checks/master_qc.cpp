@@ -19,10 +19,10 @@ namespace {
 
 // Copies of a file's samples held at once: the samples, and beside them either
 // the codec's decoded copy or the two channels of the correlation.
-constexpr int kCopiesHeld = 2;
+constexpr int kQCCopiesHeld = 2;
 constexpr float kNoCodecMeasurement = -144;
 
-QString localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
+QString localizedQString(const char* key) { return talvenLocalized(QString::fromLatin1(key)); }
 
 void copyMeasurements(const TLVDocFile& doc, TLVQCResult& r) {
   r.rate = doc.rate;
@@ -67,7 +67,7 @@ void logResult(const TLVQCResult& r, const TLVQCTarget& target) {
 }
 
 TLVQCResult judgeFile(TLVQCResult r, const TLVQCTarget& target, const ToolProgress& report) {
-  report(localized("qc_p_probe"), 0.1);
+  report(localizedQString("qc_p_probe"), 0.1);
   TLVDocFile doc = TLVDocFile::probe(r.url);
   if (!doc.err.empty()) {
     r.err = doc.err;
@@ -75,8 +75,8 @@ TLVQCResult judgeFile(TLVQCResult r, const TLVQCTarget& target, const ToolProgre
   }
   // Refused before any pass over it: a file that cannot be held in memory
   // could be measured but never judged.
-  if (!wholeFileFitsInMemory(r.url, kCopiesHeld, "QC")) {
-    r.err = localized("qc_err_read").toStdString();
+  if (!wholeFileFitsInMemory(r.url, kQCCopiesHeld, "QC")) {
+    r.err = localizedQString("qc_err_read").toStdString();
     return r;
   }
   doc.measure();
@@ -86,15 +86,15 @@ TLVQCResult judgeFile(TLVQCResult r, const TLVQCTarget& target, const ToolProgre
   }
   copyMeasurements(doc, r);
 
-  report(localized("qc_p_loud"), 0.35);
+  report(localizedQString("qc_p_loud"), 0.35);
   const std::optional<InterleavedPCM> pcm = readInterleavedPCM(r.url, 0);
   if (!pcm) {
-    r.err = localized("qc_err_read").toStdString();
+    r.err = localizedQString("qc_err_read").toStdString();
     return r;
   }
   measureSamples(*pcm, target, r, report);
 
-  report(localized("qc_p_judge"), 0.95);
+  report(localizedQString("qc_p_judge"), 0.95);
   r.checks = qcFileChecks(r, target);
   logResult(r, target);
   report(QString(), 1.0);
@@ -115,7 +115,7 @@ TLVQCResult checkQCFile(const std::string& path, const TLVQCTarget& target, cons
   } catch (const std::exception& e) {
     // Out of memory part-way: the file counts as not readable.
     talvenLog(TALVENLogLevel::error, "QC: " + r.name + " Abbruch — " + e.what());
-    r.err = localized("qc_err_read").toStdString();
+    r.err = localizedQString("qc_err_read").toStdString();
     return r;
   }
 }

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "export/transform_styles.h"
 #include "tools/checks/master_qc_rules.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 
 #include <QFileInfo>
@@ -17,12 +18,10 @@
 
 namespace {
 
-constexpr int kNameWidth = 260;
-constexpr int kNumberWidth = 80;
+constexpr int kQCNameWidth = 260;
+constexpr int kQCNumberWidth = 80;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* textLabel(const QString& name, const QString& text, const QFont& font, ToolColour colour, QWidget* parent) {
+QLabel* qcTextLabel(const QString& name, const QString& text, const QFont& font, ToolColour colour, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setFont(font);
@@ -47,18 +46,21 @@ QCCheckRow::QCCheckRow(const TLVQCCheck& check, QWidget* parent) : QWidget(paren
   auto* symbol = new ToolSymbolLabel(severityIcon(qs(check.severity)), 9, severityRole(check.severity), this);
   symbol->setFixedWidth(14);
   row->addWidget(symbol, 0, Qt::AlignTop);
-  QLabel* label = textLabel(QStringLiteral("label"), qs(check.label), pointFont(10), toolRole(QStringLiteral("textPrimary")), this);
+  QLabel* label = qcTextLabel(QStringLiteral("label"), qs(check.label), pointFont(10),
+                              toolRole(QStringLiteral("textPrimary")), this);
   label->setFixedWidth(140);
   row->addWidget(label, 0, Qt::AlignTop);
   const ToolColour valueColour =
       check.severity == kQCOk ? toolRole(QStringLiteral("textDim")) : severityRole(check.severity);
-  QLabel* value = textLabel(QStringLiteral("value"), qs(check.value), monospacedFont(10), valueColour, this);
+  QLabel* value = qcTextLabel(QStringLiteral("value"), qs(check.value), monospacedFont(10), valueColour, this);
   value->setFixedWidth(100);
   row->addWidget(value, 0, Qt::AlignTop);
-  QLabel* want = textLabel(QStringLiteral("want"), qs(check.want), monospacedFont(10), toolRole(QStringLiteral("textDim")), this);
+  QLabel* want = qcTextLabel(QStringLiteral("want"), qs(check.want), monospacedFont(10),
+                             toolRole(QStringLiteral("textDim")), this);
   want->setFixedWidth(110);
   row->addWidget(want, 0, Qt::AlignTop);
-  QLabel* hint = textLabel(QStringLiteral("hint"), qs(check.hint), pointFont(10), toolRole(QStringLiteral("textDim")), this);
+  QLabel* hint =
+      qcTextLabel(QStringLiteral("hint"), qs(check.hint), pointFont(10), toolRole(QStringLiteral("textDim")), this);
   hint->setWordWrap(true);
   row->addWidget(hint, 1, Qt::AlignTop);
 }
@@ -71,8 +73,8 @@ QCPendingRow::QCPendingRow(const std::string& path, QWidget* parent)
   row->setContentsMargins(11, 7, 11, 7);
   row->setSpacing(8);
   row->addWidget(new ToolSymbolLabel(QStringLiteral("circle.dotted"), 10, toolRole(QStringLiteral("textDim")), this));
-  row->addWidget(textLabel(QStringLiteral("name"), QFileInfo(qs(path)).fileName(), monospacedFont(11),
-                           toolRole(QStringLiteral("textDim")), this));
+  row->addWidget(qcTextLabel(QStringLiteral("name"), QFileInfo(qs(path)).fileName(), monospacedFont(11),
+                             toolRole(QStringLiteral("textDim")), this));
   row->addStretch(1);
 }
 
@@ -116,31 +118,32 @@ QCResultRow::QCResultRow(const TLVQCResult& result, std::function<void()> toggle
   name->setFont(monospacedFont(11, QFont::Medium));
   name->setFullText(qs(result.name));
   // As wide as the name, up to the limit beyond which its middle gives way.
-  name->setFixedWidth(std::min(kNameWidth, name->fontMetrics().horizontalAdvance(qs(result.name)) + 1));
+  name->setFixedWidth(std::min(kQCNameWidth, name->fontMetrics().horizontalAdvance(qs(result.name)) + 1));
   name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   keepStyled(*name, [name] { setTextColour(name, themeColor(QStringLiteral("textPrimary"))); });
   line->addWidget(name);
   if (!result.err.empty()) {
-    line->addWidget(textLabel(QStringLiteral("error"), qs(result.err), pointFont(10), severityRole(kQCFail), header_));
+    line->addWidget(
+        qcTextLabel(QStringLiteral("error"), qs(result.err), pointFont(10), severityRole(kQCFail), header_));
   } else {
-    QLabel* lufs = textLabel(QStringLiteral("lufs"), qcLoudnessText(result.lufs), monospacedFont(10),
-                             toolRole(QStringLiteral("textDim")), header_);
-    lufs->setFixedWidth(kNumberWidth);
+    QLabel* lufs = qcTextLabel(QStringLiteral("lufs"), qcLoudnessText(result.lufs), monospacedFont(10),
+                               toolRole(QStringLiteral("textDim")), header_);
+    lufs->setFixedWidth(kQCNumberWidth);
     lufs->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(lufs);
-    QLabel* peak = textLabel(QStringLiteral("truePeak"), qcTruePeakText(result.truePeak), monospacedFont(10),
-                             toolRole(QStringLiteral("textDim")), header_);
-    peak->setFixedWidth(kNumberWidth);
+    QLabel* peak = qcTextLabel(QStringLiteral("truePeak"), qcTruePeakText(result.truePeak), monospacedFont(10),
+                               toolRole(QStringLiteral("textDim")), header_);
+    peak->setFixedWidth(kQCNumberWidth);
     peak->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(peak);
-    line->addWidget(textLabel(QStringLiteral("format"), qcFormatText(result), monospacedFont(10),
-                              toolRole(QStringLiteral("textDim")), header_));
+    line->addWidget(qcTextLabel(QStringLiteral("format"), qcFormatText(result), monospacedFont(10),
+                                toolRole(QStringLiteral("textDim")), header_));
   }
   line->addStretch(1);
   const int64_t fails = result.failCount(), warns = result.warnCount();
   if (fails > 0 || warns > 0)
-    line->addWidget(textLabel(QStringLiteral("countBadge"), QString::number(fails > 0 ? fails : warns),
-                              monospacedFont(10, QFont::Bold), severityRole(fails > 0 ? kQCFail : kQCWarn), header_));
+    line->addWidget(qcTextLabel(QStringLiteral("countBadge"), QString::number(fails > 0 ? fails : warns),
+                                monospacedFont(10, QFont::Bold), severityRole(fails > 0 ? kQCFail : kQCWarn), header_));
   chevron_ = new ToolSymbolLabel(QStringLiteral("chevron.right"), 9, toolRole(QStringLiteral("textDim")), header_);
   chevron_->setObjectName(QStringLiteral("chevron"));
   line->addWidget(chevron_);

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "tools/checks/master_qc_model.h"
 #include "tools/checks/master_qc_rows.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
@@ -21,10 +22,8 @@
 
 namespace {
 
-constexpr int kPickerWidth = 220;
+constexpr int kQCPickerWidth = 220;
 constexpr int kRowsMinimumHeight = 200;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -70,7 +69,7 @@ QWidget* MasterQCView::buildTargetCard() {
   choice->addWidget(toolLabel(QStringLiteral("qc_target"), card));
   picker_ = new QComboBox(card);
   picker_->setObjectName(QStringLiteral("targetPicker"));
-  picker_->setFixedWidth(kPickerWidth);
+  picker_->setFixedWidth(kQCPickerWidth);
   picker_->setFont(pointFont(11));
   connect(picker_, &QComboBox::activated, this,
           [this](int index) { model_->setTargetID(picker_->itemData(index).toString().toStdString()); });

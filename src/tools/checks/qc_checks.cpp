@@ -20,7 +20,7 @@ constexpr float kReleaseSpreadWarnDB = 2, kReleaseSpreadFailDB = 4;
 constexpr float kUnmeasuredLUFS = -70;
 constexpr const char* kNone = "—";
 
-std::string localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
+std::string localizedString(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 std::string localizedFormat(const char* key, const QVariantList& arguments) {
   return talvenLocalizedFormat(QString::fromLatin1(key), arguments).toStdString();
@@ -34,17 +34,17 @@ TLVQCCheck makeCheck(const char* code, const char* severity, const char* labelKe
   TLVQCCheck c;
   c.code = code;
   c.severity = severity;
-  c.label = localized(labelKey);
+  c.label = localizedString(labelKey);
   c.value = std::move(value);
   c.want = std::move(want);
-  if (c.severity != kQCOk && hintKey) c.hint = localized(hintKey);
+  if (c.severity != kQCOk && hintKey) c.hint = localizedString(hintKey);
   return c;
 }
 
 const char* passOr(bool passes, const char* otherwise) { return passes ? kQCOk : otherwise; }
 
 // The values in ascending order joined by ", ".
-std::string joined(const std::set<long long>& values) {
+std::string joinedNumbers(const std::set<long long>& values) {
   std::string text;
   for (const long long v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
   return text;
@@ -66,7 +66,7 @@ std::vector<TLVQCCheck> qcFileChecks(const TLVQCResult& r, const TLVQCTarget& t)
     add(makeCheck("bits", passOr(r.bits >= t.minBits, kQCFail), "qc_c_bits", std::to_string(r.bits) + " bit",
                   "≥ " + std::to_string(t.minBits) + " bit", "qc_h_bits"));
   if (r.isFloat && !t.allowFloat)
-    add(makeCheck("float", kQCWarn, "qc_c_format", "32 bit float", localized("qc_v_int"), "qc_h_float"));
+    add(makeCheck("float", kQCWarn, "qc_c_format", "32 bit float", localizedString("qc_v_int"), "qc_h_float"));
   if (r.usedBits > 0 && r.usedBits < r.bits)
     add(makeCheck("padded", kQCWarn, "qc_c_padded", std::to_string(r.usedBits) + " → " + std::to_string(r.bits) + " bit",
                   kNone, "qc_h_padded"));
@@ -104,7 +104,7 @@ std::vector<TLVQCCheck> qcFileChecks(const TLVQCResult& r, const TLVQCTarget& t)
     add(makeCheck("dc", kQCWarn, "qc_c_dc", formatC("%.1f dBFS", 20 * std::log10(double(r.dcMax))), kNone, "qc_h_dc"));
   // A dual-mono pair is reported as such; its correlation is not judged.
   if (r.channels == 2 && r.dualMono)
-    add(makeCheck("dual", kQCWarn, "qc_c_dual", localized("qc_v_identical"), kNone, "qc_h_dual"));
+    add(makeCheck("dual", kQCWarn, "qc_c_dual", localizedString("qc_v_identical"), kNone, "qc_h_dual"));
   if (r.channels == 2 && !r.dualMono && r.correlation < t.minCorrelation)
     add(makeCheck("corr", kQCWarn, "qc_c_corr", formatC("%.2f", double(r.correlation)),
                   formatC("≥ %.1f", double(t.minCorrelation)), "qc_h_corr"));
@@ -130,8 +130,10 @@ std::vector<TLVQCCheck> qcReleaseChecks(const std::vector<TLVQCResult>& results)
     if (!r->isFloat) bits.insert(r->bits);
   }
   if (rates.size() >= 2)
-    checks.push_back(makeCheck("rel_rate", kQCFail, "qc_r_rate", joined(rates), localized("qc_v_one"), "qc_hr_rate"));
+    checks.push_back(
+        makeCheck("rel_rate", kQCFail, "qc_r_rate", joinedNumbers(rates), localizedString("qc_v_one"), "qc_hr_rate"));
   if (bits.size() >= 2)
-    checks.push_back(makeCheck("rel_bits", kQCWarn, "qc_r_bits", joined(bits), localized("qc_v_one"), "qc_hr_bits"));
+    checks.push_back(
+        makeCheck("rel_bits", kQCWarn, "qc_r_bits", joinedNumbers(bits), localizedString("qc_v_one"), "qc_hr_bits"));
   return checks;
 }

@@ -7,7 +7,7 @@ namespace {
 
 double rounded(float value, int decimals) { return roundToDecimals(double(value), decimals); }
 
-nlohmann::json fileObject(const TLVQCResult& r) {
+nlohmann::json qcFileObject(const TLVQCResult& r) {
   nlohmann::json file{
       {"file", r.name},
       {"verdict", r.verdict()},
@@ -48,7 +48,7 @@ nlohmann::json masterQCReport(const std::vector<TLVQCResult>& results, const std
                               const TLVQCTarget& target) {
   const TLVQCBatchCounts counts = qcBatchCounts(results, release);
   nlohmann::json files = nlohmann::json::array();
-  for (const TLVQCResult& r : results) files.push_back(fileObject(r));
+  for (const TLVQCResult& r : results) files.push_back(qcFileObject(r));
   return {
       {"tool", toolReportTitle("Master QC")},
       {"created", toolReportCreated()},

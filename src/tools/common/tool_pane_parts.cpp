@@ -24,7 +24,7 @@
 
 namespace {
 
-void paintPlate(QWidget& widget, const QColor& fill, const QColor& outline, qreal radius = 8) {
+void paintPanePlate(QWidget& widget, const QColor& fill, const QColor& outline, qreal radius = 8) {
   QPainter painter(&widget);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
@@ -86,7 +86,9 @@ ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const 
   });
 }
 
-void ToolDropZone::paintEvent(QPaintEvent*) { paintPlate(*this, themeColor(QStringLiteral("surface")), Qt::transparent); }
+void ToolDropZone::paintEvent(QPaintEvent*) {
+  paintPanePlate(*this, themeColor(QStringLiteral("surface")), Qt::transparent);
+}
 
 ToolColour toolRole(const QString& role) {
   return [role] { return themeColor(role); };
@@ -103,7 +105,7 @@ void ToolCard::setRadius(qreal radius) {
 }
 
 void ToolCard::paintEvent(QPaintEvent*) {
-  paintPlate(*this, fill_(), outline_ ? outline_() : QColor(Qt::transparent), radius_);
+  paintPanePlate(*this, fill_(), outline_ ? outline_() : QColor(Qt::transparent), radius_);
 }
 
 ToolSettingsCard::ToolSettingsCard(QWidget* parent)

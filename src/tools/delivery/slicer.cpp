@@ -21,17 +21,17 @@ namespace {
 constexpr int64_t kScanBlock = 65536;
 constexpr int64_t kWriteBlock = 32768;
 constexpr float kPeakFloor = 1e-7f;
-constexpr float kFloorDB = -120;
+constexpr float kSliceFloorDB = -120;
 
-std::string text(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
+std::string slicerText(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 // Planes of `frames` floats per channel and their pointers; nothing without the memory.
-struct Planes {
+struct SlicePlanes {
   std::vector<std::vector<float>> samples;
   std::vector<float*> pointers;
 };
-std::optional<Planes> makePlanes(int channels, int64_t frames) {
-  Planes planes;
+std::optional<SlicePlanes> makePlanes(int channels, int64_t frames) {
+  SlicePlanes planes;
   try {
     planes.samples.assign(size_t(channels), std::vector<float>(size_t(frames)));
   } catch (const std::bad_alloc&) {
@@ -135,19 +135,19 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
   job.url = path;
   job.name = jobName(path);
   if (!finiteSetup(setup)) {
-    job.err = text("sl_err_settings");
+    job.err = slicerText("sl_err_settings");
     return job;
   }
   const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(path);
   if (!reader) {
-    job.err = text("sl_err_unreadable");
+    job.err = slicerText("sl_err_unreadable");
     return job;
   }
   const double sr = reader->sampleRate();
   const int ch = reader->channelCount();
   const int64_t length = reader->length();
   if (sr <= 0 || ch == 0 || length <= 0) {
-    job.err = text("sl_err_empty");
+    job.err = slicerText("sl_err_empty");
     return job;
   }
   job.rate = sr;
@@ -158,12 +158,12 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
   const std::optional<int64_t> silence = framesOf(sr, setup.minSilenceMs), shortest = framesOf(sr, setup.minLengthMs),
                                pre = framesOf(sr, setup.preRollMs), post = framesOf(sr, setup.postRollMs);
   if (!silence || !shortest || !pre || !post) {
-    job.err = text("sl_err_settings");
+    job.err = slicerText("sl_err_settings");
     return job;
   }
-  std::optional<Planes> planes = makePlanes(ch, kScanBlock);
+  std::optional<SlicePlanes> planes = makePlanes(ch, kScanBlock);
   if (!planes) {
-    job.err = text("sl_err_empty");
+    job.err = slicerText("sl_err_empty");
     return job;
   }
 
@@ -241,7 +241,7 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
     cut.startFrame = r.start;
     cut.endFrame = r.end;
     cut.rate = sr;
-    cut.peakDB = r.peak > kPeakFloor ? 20.0f * std::log10(r.peak) : kFloorDB;
+    cut.peakDB = r.peak > kPeakFloor ? 20.0f * std::log10(r.peak) : kSliceFloorDB;
     job.cuts.push_back(cut);
   }
   std::string line = "Slicer: " + job.name + " · " + std::to_string(job.cuts.size()) + " Schnipsel";
@@ -252,15 +252,15 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
 
 std::string writeCut(const TLVCutJob& job, const TLVCut& cut, const std::string& jobFolder, const TLVCutSetup& setup) {
   const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(job.url);
-  if (!reader) return text("sl_err_unreadable");
+  if (!reader) return slicerText("sl_err_unreadable");
   const double sr = reader->sampleRate();
   const int ch = reader->channelCount();
   const int64_t n = cut.endFrame - cut.startFrame + 1;
-  if (n < 1) return text("sl_err_range");
+  if (n < 1) return slicerText("sl_err_range");
 
   const std::string target = (std::filesystem::path(jobFolder) / cutFileName(job.name, cut, setup)).string();
   ToolOutputFile output(QString::fromStdString(target));
-  if (output.temporaryPath().isEmpty()) return text("sl_err_write");
+  if (output.temporaryPath().isEmpty()) return slicerText("sl_err_write");
   AudioFileWriteSettings settings;
   settings.container = AudioContainer::wav;
   settings.sampleRate = sr;
@@ -269,7 +269,7 @@ std::string writeCut(const TLVCutJob& job, const TLVCut& cut, const std::string&
   settings.isFloat = setup.bits == 32;
   settings.byteOrder = AudioByteOrder::little;
   const std::unique_ptr<AudioFileWriter> writer = AudioFileWriter::create(output.temporaryPath().toStdString(), settings);
-  if (!writer) return text("sl_err_write");
+  if (!writer) return slicerText("sl_err_write");
 
   // Neither fade is longer than half the snippet.
   const auto fadeOf = [&](double ms) {
@@ -277,22 +277,22 @@ std::string writeCut(const TLVCutJob& job, const TLVCut& cut, const std::string&
     return std::isfinite(frames) ? int64_t(frames) : int64_t(0);
   };
   const int64_t fadeIn = fadeOf(setup.fadeInMs), fadeOut = fadeOf(setup.fadeOutMs);
-  std::optional<Planes> planes = makePlanes(ch, kWriteBlock);
-  if (!planes || !reader->seek(cut.startFrame)) return text("sl_err_write");
+  std::optional<SlicePlanes> planes = makePlanes(ch, kWriteBlock);
+  if (!planes || !reader->seek(cut.startFrame)) return slicerText("sl_err_write");
   for (int64_t w = 0; w < n;) {
     const int64_t got = reader->read(planes->pointers.data(), std::min(n - w, kWriteBlock));
     // A recording that fails or ends inside the cut leaves the snippet unwritten.
-    if (got <= 0) return text("sl_err_write");
+    if (got <= 0) return slicerText("sl_err_write");
     for (int64_t i = 0; i < got; ++i) {
       const int64_t p = w + i;
       float g = fadeIn >= 1 && p < fadeIn ? float(p) / float(fadeIn) : 1.0f;
       if (fadeOut > 0 && p > n - fadeOut) g *= float(n - p) / float(fadeOut);
       for (auto& plane : planes->samples) plane[size_t(i)] *= g;
     }
-    if (!writer->write(planes->pointers.data(), got)) return text("sl_err_write");
+    if (!writer->write(planes->pointers.data(), got)) return slicerText("sl_err_write");
     w += got;
   }
-  if (!writer->close() || !output.commit()) return text("sl_err_write");
+  if (!writer->close() || !output.commit()) return slicerText("sl_err_write");
   return {};
 }
 

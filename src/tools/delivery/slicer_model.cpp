@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/reveal.h"
 #include "platform/atomic_file.h"
+#include "tools/common/qt_text.h"
 #include "tools/delivery/slicer_log.h"
 
 #include <QDateTime>
@@ -17,8 +18,6 @@
 #include <limits>
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A folder from the shared folder panel; none when cancelled.
 std::optional<QString> chooseFolder() {

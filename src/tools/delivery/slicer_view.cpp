@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "export/transform_styles.h"
 #include "inspector/inspector_rows.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
@@ -27,16 +28,14 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kTableMinimumHeight = 140;
+constexpr int kSlicerIdRole = Qt::UserRole;
+constexpr int kSlicerTableMinimumHeight = 140;
 constexpr int kSourceWidth = 200;
-constexpr int kLengthWidth = 80;
+constexpr int kSlicerLengthWidth = 80;
 constexpr int kCutsWidth = 60;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 // A control under its caption.
-QWidget* captioned(const QString& key, QWidget* control, QWidget* parent) {
+QWidget* captionedControl(const QString& key, QWidget* control, QWidget* parent) {
   auto* column = new QWidget(parent);
   auto* lines = new QVBoxLayout(column);
   lines->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +98,7 @@ QWidget* jobRow(const TLVCutJob& job, QWidget* parent) {
     colourCell(*label, colour);
     line->addWidget(c, width > 0 ? 0 : 1);
   };
-  cell(qs(formatC("%.1f s", job.seconds)), kLengthWidth, Qt::AlignRight | Qt::AlignVCenter, primary, "length");
+  cell(qs(formatC("%.1f s", job.seconds)), kSlicerLengthWidth, Qt::AlignRight | Qt::AlignVCenter, primary, "length");
   cell(QString::number(job.cuts.size()), kCutsWidth, Qt::AlignRight | Qt::AlignVCenter, primary, "cuts");
   line->addSpacing(12);
   if (!job.err.empty())
@@ -155,7 +154,7 @@ QWidget* SlicerView::decimalField(const QString& key, const QString& unit, Field
   line->addWidget(dimLabel(unit, 9, box));
   fields_.push_back(field);
   connect(field.edit, &QLineEdit::editingFinished, this, [this, index = fields_.size() - 1] { takeField(fields_[index]); });
-  return captioned(key, box, parent);
+  return captionedControl(key, box, parent);
 }
 
 void SlicerView::takeField(const Field& field) {
@@ -226,7 +225,7 @@ QWidget* SlicerView::buildSettings() {
     timeFormat_->segment(QStringLiteral("ms"))->setText(talvenLocalized(QStringLiteral("sl_tf_ms")));
     timeFormat_->segment(QStringLiteral("tc"))->setText(talvenLocalized(QStringLiteral("sl_tf_tc")));
   });
-  third->addWidget(captioned(QStringLiteral("sl_timefmt"), timeFormat_, card));
+  third->addWidget(captionedControl(QStringLiteral("sl_timefmt"), timeFormat_, card));
   std::vector<InspectorChoice> rates;
   for (const char* rate : {"23.976", "24", "25", "29.97", "30"}) rates.push_back({QLatin1String(rate), QLatin1String(rate)});
   fps_ = new InspectorMenuPicker(rates, QStringLiteral("25"), [this](const QString& tag) {
@@ -236,7 +235,7 @@ QWidget* SlicerView::buildSettings() {
   });
   fps_->setObjectName(QStringLiteral("fps"));
   fps_->setFixedWidth(90);
-  fpsColumn_ = captioned(QStringLiteral("sl_fps"), fps_, card);
+  fpsColumn_ = captionedControl(QStringLiteral("sl_fps"), fps_, card);
   third->addWidget(fpsColumn_);
   bits_ = new InspectorMenuPicker({{QStringLiteral("16"), QStringLiteral("16")},
                                    {QStringLiteral("24"), QStringLiteral("24")},
@@ -248,7 +247,7 @@ QWidget* SlicerView::buildSettings() {
                                   });
   bits_->setObjectName(QStringLiteral("bits"));
   bits_->setFixedWidth(80);
-  third->addWidget(captioned(QStringLiteral("dp_bits"), bits_, card));
+  third->addWidget(captionedControl(QStringLiteral("dp_bits"), bits_, card));
   third->addStretch(1);
 
   auto* example = new MiddleElidedLabel(card);
@@ -265,11 +264,11 @@ QWidget* SlicerView::buildTable() {
   tableBox_->setObjectName(QStringLiteral("table"));
   list_ = toolResultTable(*tableBox_,
                           {{QStringLiteral("sl_col_source"), kSourceWidth, Qt::AlignLeft | Qt::AlignVCenter},
-                           {QStringLiteral("sl_col_len"), kLengthWidth, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("sl_col_len"), kSlicerLengthWidth, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("sl_col_cuts"), kCutsWidth, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("sl_col_span"), 0, Qt::AlignLeft | Qt::AlignVCenter}},
                           4, QStringLiteral("slicerJobs"));
-  list_->setMinimumHeight(kTableMinimumHeight);
+  list_->setMinimumHeight(kSlicerTableMinimumHeight);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     model_->setSel(toolSelectedId(*list_));
   });
@@ -349,7 +348,7 @@ void SlicerView::fillTable() {
     for (const TLVCutJob& job : m.jobs()) {
       QWidget* line = jobRow(job, nullptr);
       auto* item = new QListWidgetItem(list_);
-      item->setData(kIdRole, job.id.toString());
+      item->setData(kSlicerIdRole, job.id.toString());
       item->setSizeHint(line->sizeHint());
       list_->setItemWidget(item, line);
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = 65536;
+constexpr int64_t kAlignBlockFrames = 65536;
 constexpr int kCompressedDepth = 24;  // a lossless source whose depth the decoder does not state
 
 void logFailure(const std::string& name, const std::string& why) {
@@ -83,14 +83,14 @@ std::optional<std::string> stemDocWriteAligned(const TLVDocFile& file, const std
   const auto channels = size_t(reader->channelCount());
   std::vector<std::vector<float>> planes;
   try {
-    planes.assign(channels, std::vector<float>(size_t(kBlockFrames)));
+    planes.assign(channels, std::vector<float>(size_t(kAlignBlockFrames)));
   } catch (const std::bad_alloc&) {
     logFailure(copyName, "kein Speicher");
     return std::nullopt;
   }
   std::vector<float*> pointers(channels);
-  for (int64_t start = 0; start < length; start += kBlockFrames) {
-    const int64_t frames = std::min(kBlockFrames, length - start);
+  for (int64_t start = 0; start < length; start += kAlignBlockFrames) {
+    const int64_t frames = std::min(kAlignBlockFrames, length - start);
     for (auto& plane : planes) std::fill(plane.begin(), plane.end(), 0.0f);
     // The source frames this block shows: [start + shift, start + shift + frames) within the source.
     const int64_t from = std::clamp<int64_t>(start + shiftSamples, 0, length);

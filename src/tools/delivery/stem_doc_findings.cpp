@@ -23,7 +23,7 @@ constexpr float kTruePeakLimit = -1.0f;   // dBTP
 constexpr double kLengthTolerance = 0.05;  // s
 constexpr int64_t kOffsetLimit = 3;       // samples: less is as good as aligned
 
-TLVDocFinding finding(const char* severity, const char* code, const std::string& file, const QString& text) {
+TLVDocFinding fileFinding(const char* severity, const char* code, const std::string& file, const QString& text) {
   TLVDocFinding made;  // a fresh id
   made.severity = severity;
   made.code = code;
@@ -33,7 +33,7 @@ TLVDocFinding finding(const char* severity, const char* code, const std::string&
 }
 
 template <class T>
-QString joined(const std::set<T>& values) {
+QString joinedValues(const std::set<T>& values) {
   QStringList parts;
   for (const T& v : values) parts << QString::number(v);
   return parts.join(QStringLiteral(", "));
@@ -42,10 +42,10 @@ QString joined(const std::set<T>& values) {
 }  // namespace
 
 std::vector<TLVDocFinding> stemDocFileFindings(const TLVDocFile& f, int expectBits, double expectRate) {
-  if (!f.err.empty()) return {finding(kFail, "read_error", f.name, QString::fromStdString(f.err))};
+  if (!f.err.empty()) return {fileFinding(kFail, "read_error", f.name, QString::fromStdString(f.err))};
   std::vector<TLVDocFinding> found;
   const auto add = [&](const char* severity, const char* code, const QString& text) {
-    found.push_back(finding(severity, code, f.name, text));
+    found.push_back(fileFinding(severity, code, f.name, text));
   };
   if (f.silent) add(kFail, "silent", talvenLocalized(QStringLiteral("sd_f_silent")));
   if (expectRate > 0 && std::abs(f.rate - expectRate) > kRateTolerance)
@@ -81,9 +81,9 @@ std::vector<TLVDocFinding> stemDocGroupFindings(const std::vector<TLVDocFile>& f
   const auto [shortest, longest] = std::minmax_element(
       readable.begin(), readable.end(), [](const TLVDocFile* a, const TLVDocFile* b) { return a->seconds < b->seconds; });
   if ((*longest)->seconds - (*shortest)->seconds > kLengthTolerance)
-    found.push_back(finding(kFail, "length_mismatch", "",
-                            talvenLocalizedFormat(QStringLiteral("sd_g_length"),
-                                                  {(*shortest)->seconds, (*longest)->seconds})));
+    found.push_back(
+        fileFinding(kFail, "length_mismatch", "",
+                    talvenLocalizedFormat(QStringLiteral("sd_g_length"), {(*shortest)->seconds, (*longest)->seconds})));
   std::set<qlonglong> rates, bits, channels;
   for (const TLVDocFile* f : readable) {
     rates.insert(qlonglong(f->rate));
@@ -91,30 +91,34 @@ std::vector<TLVDocFinding> stemDocGroupFindings(const std::vector<TLVDocFile>& f
     channels.insert(f->channels);
   }
   if (rates.size() > 1)
-    found.push_back(finding(kFail, "rates_mixed", "", talvenLocalizedFormat(QStringLiteral("sd_g_rates"), {joined(rates)})));
+    found.push_back(fileFinding(kFail, "rates_mixed", "",
+                                talvenLocalizedFormat(QStringLiteral("sd_g_rates"), {joinedValues(rates)})));
   if (bits.size() > 1)
-    found.push_back(finding(kWarn, "bits_mixed", "", talvenLocalizedFormat(QStringLiteral("sd_g_bits"), {joined(bits)})));
-  if (channels.size() > 1)
     found.push_back(
-        finding(kWarn, "channels_mixed", "", talvenLocalizedFormat(QStringLiteral("sd_g_channels"), {joined(channels)})));
+        fileFinding(kWarn, "bits_mixed", "", talvenLocalizedFormat(QStringLiteral("sd_g_bits"), {joinedValues(bits)})));
+  if (channels.size() > 1)
+    found.push_back(fileFinding(kWarn, "channels_mixed", "",
+                                talvenLocalizedFormat(QStringLiteral("sd_g_channels"), {joinedValues(channels)})));
 
   std::map<std::string, std::string> firstWithHash;
   for (const TLVDocFile* f : readable) {
     if (f->audioHash.empty()) continue;
     const auto [earlier, isNew] = firstWithHash.emplace(f->audioHash, f->name);
     if (!isNew)
-      found.push_back(finding(kFail, "dup", f->name,
-                              talvenLocalizedFormat(QStringLiteral("sd_g_dup"), {QString::fromStdString(earlier->second)})));
+      found.push_back(
+          fileFinding(kFail, "dup", f->name,
+                      talvenLocalizedFormat(QStringLiteral("sd_g_dup"), {QString::fromStdString(earlier->second)})));
   }
   for (const TLVDocFile* f : readable) {
     if (f->isReference) continue;
     if (std::abs(f->offsetSamples) >= kOffsetLimit) {
       const double ms = f->rate > 0 ? double(f->offsetSamples) / f->rate * 1000 : 0;
-      found.push_back(finding(kWarn, "offset", f->name,
-                              talvenLocalizedFormat(QStringLiteral("sd_g_offset"), {qlonglong(f->offsetSamples), ms})));
+      found.push_back(
+          fileFinding(kWarn, "offset", f->name,
+                      talvenLocalizedFormat(QStringLiteral("sd_g_offset"), {qlonglong(f->offsetSamples), ms})));
     }
     if (f->polarityFlip)
-      found.push_back(finding(kWarn, "polarity", f->name, talvenLocalized(QStringLiteral("sd_g_polarity"))));
+      found.push_back(fileFinding(kWarn, "polarity", f->name, talvenLocalized(QStringLiteral("sd_g_polarity"))));
   }
   return found;
 }

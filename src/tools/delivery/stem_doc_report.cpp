@@ -13,7 +13,7 @@ constexpr double kDCFloorDB = -120;
 
 double offsetMilliseconds(const TLVDocFile& f) { return f.rate > 0 ? double(f.offsetSamples) / f.rate * 1000 : 0; }
 
-nlohmann::json fileObject(const TLVDocFile& f) {
+nlohmann::json docFileObject(const TLVDocFile& f) {
   const double dcDB = f.dcMax <= kDCFloorLinear ? kDCFloorDB : numberAsShown(20 * std::log10(double(f.dcMax)), "%.1f");
   return {
       {"file", f.name},
@@ -57,7 +57,7 @@ nlohmann::json stemDocReport(const std::vector<TLVDocFile>& files, const std::ve
       issues.push_back({{"severity", f.severity}, {"code", f.code}, {"file", f.file}, {"text", f.text}});
   }
   nlohmann::json records = nlohmann::json::array();
-  for (const TLVDocFile& f : files) records.push_back(fileObject(f));
+  for (const TLVDocFile& f : files) records.push_back(docFileObject(f));
   return {
       {"tool", toolReportTitle("Stem Doc")},
       {"created", toolReportCreated()},

@@ -6,6 +6,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/delivery/stem_doc_rules.h"
@@ -19,12 +20,10 @@
 
 namespace {
 
-constexpr int kNameWidth = 250;
-constexpr int kMarkPoints = 9;
+constexpr int kDocNameWidth = 250;
+constexpr int kDocMarkPoints = 9;
 constexpr int kNameSpacing = 5;
-constexpr int kCellInset = 3;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+constexpr int kDocCellInset = 3;
 
 QLabel* textCell(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -55,17 +54,18 @@ QWidget* nameCell(const TLVDocFile& file, const std::vector<TLVDocFinding>& find
                   QWidget* parent) {
   auto* cell = new QWidget(parent);
   cell->setObjectName(QStringLiteral("nameCell"));
-  cell->setFixedWidth(kNameWidth);
+  cell->setFixedWidth(kDocNameWidth);
   QHBoxLayout* line = rowLayout(*cell, kNameSpacing, 0);
   const QString severity = qs(fileSeverity(findings, file.name));
-  line->addWidget(new ToolSymbolLabel(severityIcon(severity), kMarkPoints,
-                                      [severity] { return severityColor(severity); }, cell));
-  int room = kNameWidth - kMarkPoints - kNameSpacing;
+  line->addWidget(new ToolSymbolLabel(
+      severityIcon(severity), kDocMarkPoints, [severity] { return severityColor(severity); }, cell));
+  int room = kDocNameWidth - kDocMarkPoints - kNameSpacing;
   if (file.isReference) {
-    auto* target = new ToolSymbolLabel(QStringLiteral("target"), kMarkPoints, toolRole(QStringLiteral("accent")), cell);
+    auto* target =
+        new ToolSymbolLabel(QStringLiteral("target"), kDocMarkPoints, toolRole(QStringLiteral("accent")), cell);
     target->setToolTip(talvenLocalized(QStringLiteral("sd_is_reference")));
     line->addWidget(target);
-    room -= kMarkPoints + kNameSpacing;
+    room -= kDocMarkPoints + kNameSpacing;
   }
   line->addWidget(elidedCell(qs(file.name), room, font, themeColor(QStringLiteral("textPrimary")), cell));
   line->addStretch(1);
@@ -78,7 +78,7 @@ QWidget* offsetCell(const TLVDocFile& file, const QFont& font, QWidget* parent) 
   cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QHBoxLayout* line = rowLayout(*cell, 4, 0);
   // In line with its column's title.
-  line->setContentsMargins(kCellInset, 0, kCellInset, 0);
+  line->setContentsMargins(kDocCellInset, 0, kDocCellInset, 0);
   const StemDocOffsetCell shown = stemDocOffsetCell(file);
   QString text, role;
   switch (shown.kind) {
@@ -100,7 +100,7 @@ QWidget* offsetCell(const TLVDocFile& file, const QFont& font, QWidget* parent) 
   label->setProperty("role", role);
   line->addWidget(label);
   if (file.polarityFlip) {
-    auto* flip = new ToolSymbolLabel(QStringLiteral("plusminus.circle.fill"), kMarkPoints,
+    auto* flip = new ToolSymbolLabel(QStringLiteral("plusminus.circle.fill"), kDocMarkPoints,
                                      toolRole(QStringLiteral("warn")), cell);
     flip->setToolTip(talvenLocalized(QStringLiteral("sd_g_polarity")));
     line->addWidget(flip);
@@ -176,7 +176,7 @@ QWidget* stemDocFileRow(const TLVDocFile& file, const std::vector<TLVDocFinding>
     const StemDocColumn& column = stemDocColumns[i + 1];
     auto* cell = static_cast<QLabel*>(toolTableCell(values[i], column.width, Qt::AlignRight | Qt::AlignVCenter, row));
     cell->setObjectName(QLatin1String(column.key));
-    cell->setContentsMargins(kCellInset, 0, kCellInset, 0);
+    cell->setContentsMargins(kDocCellInset, 0, kDocCellInset, 0);
     cell->setFont(font);
     setTextColour(cell, primary);
     line->addWidget(cell);

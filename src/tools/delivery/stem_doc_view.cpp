@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "tools/common/expand_audio_urls.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_report_save.h"
@@ -34,9 +35,7 @@
 namespace {
 
 constexpr int kSectionMinimumHeight = 160;
-constexpr int kIdRole = Qt::UserRole;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+constexpr int kStemDocIdRole = Qt::UserRole;
 
 QWidget* section(QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -78,7 +77,7 @@ void fillPicker(QComboBox& picker, std::initializer_list<int> values, double cur
   picker.setCurrentIndex(std::max(0, picker.findData(static_cast<int>(current))));
 }
 
-void choose(QComboBox& picker, double value) {
+void chooseNumber(QComboBox& picker, double value) {
   const int index = picker.findData(static_cast<int>(value));
   if (index >= 0 && index != picker.currentIndex()) {
     const QSignalBlocker quiet(&picker);
@@ -88,7 +87,7 @@ void choose(QComboBox& picker, double value) {
 
 void addRow(QListWidget& list, const QUuid& id, QWidget* row) {
   auto* item = new QListWidgetItem(&list);
-  item->setData(kIdRole, id.toString());
+  item->setData(kStemDocIdRole, id.toString());
   item->setSizeHint(row->sizeHint());
   list.setItemWidget(item, row);
 }
@@ -229,8 +228,8 @@ void StemDocView::refresh() {
   split_->setVisible(hasFiles || !idle);
   if (shown_ != m.published()) fillLists();
   status_->showJob(m.busy(), m.prog());
-  choose(*ratePicker_, m.expectRate());
-  choose(*bitsPicker_, m.expectBits());
+  chooseNumber(*ratePicker_, m.expectRate());
+  chooseNumber(*bitsPicker_, m.expectBits());
   align_->setChecked(m.doAlign());
   recheck_->setEnabled(!m.urls().empty() && idle);
   write_->setEnabled(needsAlignment(m.files()) && idle);

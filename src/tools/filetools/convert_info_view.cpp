@@ -14,21 +14,21 @@
 
 namespace {
 
-constexpr InfoFlowStation kFlow[] = {
+constexpr InfoFlowStation kConvertFlow[] = {
     {"record.circle", "convh_pane_rip", "cinfo_f1"},
     {"wand.and.rays", "convh_pane_transform", "cinfo_f2"},
     {"arrow.2.squarepath", "convh_pane_convert", "cinfo_f3"},
     {"arrow.left.arrow.right", "convh_pane_formats", "cinfo_f4"},
 };
 
-struct Card {
+struct ConvertInfoCard {
   const char* icon;
   const char* nameKey;
   const char* whatKey;
   const char* edgeKey;
 };
 
-constexpr Card kPanes[] = {
+constexpr ConvertInfoCard kPanes[] = {
     {"wand.and.rays", "convh_pane_transform", "cinfo_c1_what", "cinfo_c1_edge"},
     {"arrow.2.squarepath", "convh_pane_convert", "cinfo_c2_what", "cinfo_c2_edge"},
     {"record.circle", "convh_pane_rip", "cinfo_c3_what", "cinfo_c3_edge"},
@@ -95,9 +95,9 @@ ConvertInfoView::ConvertInfoView(QWidget* parent) : InfoPage(parent) {
   add(new TLVInfoHeader(QStringLiteral("cinfo_title"), QStringLiteral("cinfo_sub")));
   add(new TLVInfoSection(QStringLiteral("cinfo_flow")));
   add(infoLeadText(QStringLiteral("cinfo_flow_lead")));
-  add(infoFlow(kFlow, 0));
+  add(infoFlow(kConvertFlow, 0));
   add(new TLVInfoSection(QStringLiteral("cinfo_what")));
-  for (const Card& card : kPanes)
+  for (const ConvertInfoCard& card : kPanes)
     add(new TLVInfoCard(QString::fromLatin1(card.icon), QString::fromLatin1(card.nameKey),
                         QString::fromLatin1(card.whatKey), QString::fromLatin1(card.edgeKey), false));
   add(new TLVInfoSection(QStringLiteral("cinfo_formats")));

@@ -81,14 +81,14 @@ class ElidedText : public QLabel {
   Qt::TextElideMode mode_;
 };
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* dupeTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(font);
   setTextColour(label, colour);
   return label;
 }
 
-QLabel* symbolLabel(const QString& symbol, int size, const QColor& colour, QWidget* parent) {
+QLabel* dupeSymbolLabel(const QString& symbol, int size, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setProperty("symbol", symbol);
   label->setPixmap(toolSymbol(symbol, size, colour, parent->devicePixelRatioF()));
@@ -328,7 +328,7 @@ void DupeFinderView::fillRoots() {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     QWidget* card = dropHint_->parentWidget();
-    row->addWidget(symbolLabel(QStringLiteral("externaldrive"), 10, role("accent"), card));
+    row->addWidget(dupeSymbolLabel(QStringLiteral("externaldrive"), 10, role("accent"), card));
     auto* path = new ElidedText(QString::fromStdString(roots[i]), Qt::ElideLeft, card);
     path->setObjectName(QStringLiteral("rootPath"));
     path->setFont(monospacedFont(10));
@@ -366,19 +366,19 @@ void DupeFinderView::fillResults() {
 
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    QLabel* count = textLabel(talvenLocalizedFormat(QStringLiteral("du_group"), {qint64(group.files.size())}),
-                              pointFont(11, QFont::DemiBold), role("textPrimary"), card);
+    QLabel* count = dupeTextLabel(talvenLocalizedFormat(QStringLiteral("du_group"), {qint64(group.files.size())}),
+                                  pointFont(11, QFont::DemiBold), role("textPrimary"), card);
     count->setObjectName(QStringLiteral("groupTitle"));
     title->addWidget(count);
-    QLabel* info = textLabel(QString::fromStdString(formatC("%.2f s · ", group.seconds)) +
-                                 DupeFinderModel::formatByteSize(wastedBytes(group)) + QLatin1Char(' ') +
-                                 talvenLocalized(QStringLiteral("du_wasted")),
-                             monospacedFont(10), role("warn"), card);
+    QLabel* info = dupeTextLabel(QString::fromStdString(formatC("%.2f s · ", group.seconds)) +
+                                     DupeFinderModel::formatByteSize(wastedBytes(group)) + QLatin1Char(' ') +
+                                     talvenLocalized(QStringLiteral("du_wasted")),
+                                 monospacedFont(10), role("warn"), card);
     info->setObjectName(QStringLiteral("groupInfo"));
     title->addWidget(info);
     title->addStretch(1);
-    QLabel* hash = textLabel(QString::fromStdString(group.audioHash), monospacedFont(9),
-                             withOpacity(role("textDim"), 0.6), card);
+    QLabel* hash = dupeTextLabel(QString::fromStdString(group.audioHash), monospacedFont(9),
+                                 withOpacity(role("textDim"), 0.6), card);
     hash->setObjectName(QStringLiteral("groupHash"));
     title->addWidget(hash);
     rows->addLayout(title);
@@ -407,7 +407,8 @@ void DupeFinderView::fillResults() {
       setTextColour(name, role(file.keep ? "textPrimary" : "textDim"));
       row->addWidget(name);
       row->addStretch(1);
-      QLabel* size = textLabel(DupeFinderModel::formatByteSize(file.bytes), monospacedFont(9), role("textDim"), card);
+      QLabel* size =
+          dupeTextLabel(DupeFinderModel::formatByteSize(file.bytes), monospacedFont(9), role("textDim"), card);
       size->setObjectName(QStringLiteral("fileSize"));
       size->setFixedWidth(62);
       size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

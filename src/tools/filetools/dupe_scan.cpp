@@ -40,7 +40,7 @@ bool isDupeAudioName(const fs::path& path) {
   return std::ranges::find(dupeAudioExtensions, extension) != std::end(dupeAudioExtensions);
 }
 
-void report(const ToolProgress& progress, const QString& text, double fraction) {
+void reportScan(const ToolProgress& progress, const QString& text, double fraction) {
   if (progress) progress(text, fraction);
 }
 
@@ -205,13 +205,13 @@ std::optional<TLVFileStamp> dupeFileStamp(const std::string& path) {
 
 std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, double minSeconds,
                                          const ToolProgress& progress) {
-  report(progress, talvenLocalized(QStringLiteral("du_p_collect")), 0.02);
+  reportScan(progress, talvenLocalized(QStringLiteral("du_p_collect")), 0.02);
   std::vector<std::string> files;
   {
     std::unordered_set<std::string> seen;
     for (const std::string& root : roots) {
       const auto counted = [&progress](int64_t count) {
-        report(progress, talvenLocalizedFormat(QStringLiteral("du_p_collect_n"), {qint64(count)}), 0.02);
+        reportScan(progress, talvenLocalizedFormat(QStringLiteral("du_p_collect_n"), {qint64(count)}), 0.02);
       };
       for (std::string& file : collectAudioFiles(root, progress ? counted : std::function<void(int64_t)>{}))
         if (seen.insert(file).second) files.push_back(std::move(file));
@@ -221,7 +221,7 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
             "Dupes: " + std::to_string(files.size()) + " Audiodateien in " + std::to_string(roots.size()) + " Wurzeln");
   if (files.size() < 2) return {};
 
-  report(progress, talvenLocalized(QStringLiteral("du_p_size")), 0.1);
+  reportScan(progress, talvenLocalized(QStringLiteral("du_p_size")), 0.1);
   // Only files that share their exact size with another can hold the same audio
   // in the same container: nothing else is decoded.
   std::map<int64_t, std::vector<std::string>> bySize;
@@ -257,8 +257,8 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
           count = std::min(perTake, n - next);
           next += count;
           for (size_t i = first; i < first + count; ++i)
-            report(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
-                   0.1 + 0.85 * double(i) / double(n));
+            reportScan(progress, talvenLocalizedFormat(QStringLiteral("du_p_hash"), {qint64(i + 1), qint64(n)}),
+                       0.1 + 0.85 * double(i) / double(n));
         }
         auto audio = audioContentHashes(std::vector<std::string>(candidates.begin() + ptrdiff_t(first),
                                                                  candidates.begin() + ptrdiff_t(first + count)));
@@ -315,6 +315,6 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
   for (const TLVDupeGroup& group : groups) wasted += wastedBytes(group);
   talvenLog(TALVENLogLevel::info, "Dupes: " + std::to_string(groups.size()) + " Gruppen · " +
                                       std::to_string(wasted / 1'048'576) + " MB doppelt");
-  report(progress, QString(), 1.0);
+  reportScan(progress, QString(), 1.0);
   return groups;
 }

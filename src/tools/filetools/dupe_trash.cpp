@@ -18,8 +18,8 @@ namespace {
 
 constexpr int64_t kCompareBlockFrames = 65'536;
 
-struct Planes {
-  explicit Planes(size_t channels) : buffer(channels * size_t(kCompareBlockFrames)), pointers(channels) {
+struct ComparePlanes {
+  explicit ComparePlanes(size_t channels) : buffer(channels * size_t(kCompareBlockFrames)), pointers(channels) {
     for (size_t c = 0; c < channels; ++c) pointers[c] = buffer.data() + c * size_t(kCompareBlockFrames);
   }
   std::vector<float> buffer;
@@ -43,7 +43,7 @@ bool sameDecodedAudio(const std::string& first, const std::string& second) {
   if (!a || !b || a->channelCount() != b->channelCount() || a->length() != b->length() || a->channelCount() < 1)
     return false;
   const auto channels = size_t(a->channelCount());
-  Planes left(channels), right(channels);
+  ComparePlanes left(channels), right(channels);
   int64_t total = 0;
   while (total < a->length()) {
     const int64_t want = std::min(kCompareBlockFrames, a->length() - total);

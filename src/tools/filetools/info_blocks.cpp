@@ -25,7 +25,7 @@ QLabel* wrappingLabel(QWidget* parent, const QFont& font, Qt::Alignment alignmen
 }
 
 // A symbol in a fixed frame, drawn at its font size.
-QLabel* symbolLabel(QWidget* parent, const QString& symbol, int width, int height) {
+QLabel* infoSymbolLabel(QWidget* parent, const QString& symbol, int width, int height) {
   auto* label = new QLabel(parent);
   label->setProperty("symbol", symbol);
   label->setFixedSize(width, height);
@@ -39,7 +39,7 @@ void drawSymbol(QLabel& label, int points, const QString& role, qreal opacity = 
 }
 
 // The rounded shape every block lies on: filled, then outlined 1 wide inside its edge.
-void paintPlate(QWidget& widget, qreal radius, const QColor& fill, const QColor& outline) {
+void paintInfoPlate(QWidget& widget, qreal radius, const QColor& fill, const QColor& outline) {
   QPainter painter(&widget);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
@@ -62,7 +62,7 @@ class IconTile : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    paintPlate(*this, 7, withOpacity(themeColor(QStringLiteral("accent")), 0.13), Qt::transparent);
+    paintInfoPlate(*this, 7, withOpacity(themeColor(QStringLiteral("accent")), 0.13), Qt::transparent);
     QLabel::paintEvent(event);
   }
 };
@@ -120,7 +120,7 @@ TLVInfoCard::TLVInfoCard(const QString& icon, const QString& nameKey, const QStr
   column->addWidget(what);
   auto* edgeRow = new QHBoxLayout;
   edgeRow->setSpacing(5);
-  auto* sparkle = symbolLabel(this, QStringLiteral("sparkle"), 9, 10);
+  auto* sparkle = infoSymbolLabel(this, QStringLiteral("sparkle"), 9, 10);
   sparkle->setContentsMargins(0, 1, 0, 0);
   edgeRow->addWidget(sparkle, 0, Qt::AlignTop);
   auto* edge = wrappingLabel(this, pointFont(11));
@@ -151,14 +151,14 @@ QString TLVInfoCard::nameText() const { return name_->text(); }
 QString TLVInfoCard::badgeText() const { return badge_ ? badge_->text() : QString(); }
 
 void TLVInfoCard::paintEvent(QPaintEvent*) {
-  paintPlate(*this, 8, themeColor(QStringLiteral("surface")), themeColor(QStringLiteral("line")));
+  paintInfoPlate(*this, 8, themeColor(QStringLiteral("surface")), themeColor(QStringLiteral("line")));
 }
 
 TLVInfoFootnote::TLVInfoFootnote(const QString& textKey, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(8);
-  auto* shield = symbolLabel(this, QStringLiteral("lock.shield"), 14, 14);
+  auto* shield = infoSymbolLabel(this, QStringLiteral("lock.shield"), 14, 14);
   row->addWidget(shield, 0, Qt::AlignTop);
   auto* text = wrappingLabel(this, pointFont(11));
   text->setObjectName(QStringLiteral("footnoteText"));
@@ -173,7 +173,7 @@ TLVInfoFootnote::TLVInfoFootnote(const QString& textKey, QWidget* parent) : QWid
 
 void TLVInfoFootnote::paintEvent(QPaintEvent*) {
   const QColor ok = themeColor(QStringLiteral("ok"));
-  paintPlate(*this, 8, withOpacity(ok, 0.08), withOpacity(ok, 0.25));
+  paintInfoPlate(*this, 8, withOpacity(ok, 0.08), withOpacity(ok, 0.25));
 }
 
 TLVFlowStep::TLVFlowStep(const QString& icon, const QString& titleKey, const QString& subKey, bool dimmed,
@@ -184,7 +184,7 @@ TLVFlowStep::TLVFlowStep(const QString& icon, const QString& titleKey, const QSt
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 12, 6, 12);
   column->setSpacing(5);
-  auto* symbol = symbolLabel(this, icon, 22, 22);
+  auto* symbol = infoSymbolLabel(this, icon, 22, 22);
   column->addWidget(symbol, 0, Qt::AlignHCenter);
   auto* title = wrappingLabel(this, pointFont(11, QFont::DemiBold), Qt::AlignHCenter | Qt::AlignTop);
   title->setObjectName(QStringLiteral("stepTitle"));
@@ -206,15 +206,16 @@ TLVFlowStep::TLVFlowStep(const QString& icon, const QString& titleKey, const QSt
 }
 
 void TLVFlowStep::paintEvent(QPaintEvent*) {
-  paintPlate(*this, 8, themeColor(QStringLiteral("surface")),
-             dimmed_ ? themeColor(QStringLiteral("line")) : withOpacity(themeColor(QStringLiteral("accent")), 0.35));
+  paintInfoPlate(
+      *this, 8, themeColor(QStringLiteral("surface")),
+      dimmed_ ? themeColor(QStringLiteral("line")) : withOpacity(themeColor(QStringLiteral("accent")), 0.35));
 }
 
 TLVFlowArrow::TLVFlowArrow(QWidget* parent) : QWidget(parent) {
   setFixedWidth(14);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* chevron = symbolLabel(this, QStringLiteral("chevron.right"), 14, 14);
+  auto* chevron = infoSymbolLabel(this, QStringLiteral("chevron.right"), 14, 14);
   layout->addWidget(chevron, 0, Qt::AlignCenter);
   setProperty("symbol", QStringLiteral("chevron.right"));
   keepStyled(*this, [chevron] { drawSymbol(*chevron, 11, QStringLiteral("textDim")); });

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kColumnMaximumWidth = 940;
+constexpr int kInfoColumnMaximumWidth = 940;
 
 // The sideways view of a fixed-width flow: as high as its row, no scroll bars.
 class FlowStrip : public QScrollArea {
@@ -54,7 +54,7 @@ InfoPage::InfoPage(QWidget* parent) : QScrollArea(parent) {
   across->setSpacing(0);
   column_ = new QWidget(content);
   column_->setObjectName(QStringLiteral("infoColumn"));
-  column_->setMaximumWidth(kColumnMaximumWidth);
+  column_->setMaximumWidth(kInfoColumnMaximumWidth);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   rows_ = new QVBoxLayout(column_);
   rows_->setContentsMargins(16, 16, 16, 16);
@@ -87,7 +87,7 @@ bool InfoPage::eventFilter(QObject* watched, QEvent* event) {
 void InfoPage::fitHeight() {
   // A scroll view sizes its content by the content's minimum, which knows
   // nothing of wrapping: the column says how high it is at its width.
-  const int width = std::min(kColumnMaximumWidth, viewport()->width());
+  const int width = std::min(kInfoColumnMaximumWidth, viewport()->width());
   const int height = rows_->totalHeightForWidth(width);
   if (height > 0 && widget()->minimumHeight() != height) widget()->setMinimumHeight(height);
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr float kFloorDB = -120;
-constexpr double kFloorLinear = 1e-7;
+constexpr float kNullFloorDB = -120;
+constexpr double kNullFloorLinear = 1e-7;
 // A run holds both decoded files, whose buffers become two of the lists it
 // hands back, and the third list besides; a buffer growing while a file
 // is read briefly takes up to twice its size. Three times what the two files
@@ -28,12 +28,12 @@ constexpr float kSmallestAppliedGainDB = 0.005f;
 // 20·log10 of a linear value taken to single precision first, floored at -120 dB.
 float levelOf(double linear) {
   const auto value = float(linear);
-  return value <= kFloorLinear ? kFloorDB : float(20.0 * std::log10(double(value)));
+  return value <= kNullFloorLinear ? kNullFloorDB : float(20.0 * std::log10(double(value)));
 }
 
 float rmsLevel(double sumOfSquares, double count) { return levelOf(std::sqrt(sumOfSquares / count)); }
 
-TLVNullRun failed(const QString& text) {
+TLVNullRun failedNullRun(const QString& text) {
   TLVNullRun run;
   run.result.err = text.toStdString();
   return run;
@@ -98,14 +98,14 @@ PassSums passOver(const float* a, const float* b, float factor, float* aligned, 
 
 TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
   std::optional<InterleavedPCM> a = readInterleavedPCM(pathA);
-  if (!a) return failed(talvenLocalized(QStringLiteral("nt_err_a")));
+  if (!a) return failedNullRun(talvenLocalized(QStringLiteral("nt_err_a")));
   std::optional<InterleavedPCM> b = readInterleavedPCM(pathB);
-  if (!b) return failed(talvenLocalized(QStringLiteral("nt_err_b")));
+  if (!b) return failedNullRun(talvenLocalized(QStringLiteral("nt_err_b")));
   if (a->channels != b->channels)
-    return failed(talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {a->channels, b->channels}));
+    return failedNullRun(talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {a->channels, b->channels}));
   if (std::abs(a->sampleRate - b->sampleRate) >= 1)
-    return failed(talvenLocalizedFormat(QStringLiteral("nt_err_rate"),
-                                        {qint64(a->sampleRate), qint64(b->sampleRate)}));
+    return failedNullRun(
+        talvenLocalizedFormat(QStringLiteral("nt_err_rate"), {qint64(a->sampleRate), qint64(b->sampleRate)}));
 
   const int channels = a->channels;
   const double rate = a->sampleRate;
@@ -199,10 +199,11 @@ TLVNullRun runNullTestWithin(const std::string& pathA, const std::string& pathB,
                              std::optional<uint64_t> availableBytes) {
   // Both files decoded whole, and the lists handed back, must fit; a header
   // that claims less than the file holds is caught by the allocation itself.
-  if (!fitsInMemory(pathA, pathB, availableBytes)) return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
+  if (!fitsInMemory(pathA, pathB, availableBytes))
+    return failedNullRun(talvenLocalized(QStringLiteral("nt_err_toolarge")));
   try {
     return compare(pathA, pathB, matchGain, matchPol);
   } catch (const std::bad_alloc&) {
-    return failed(talvenLocalized(QStringLiteral("nt_err_toolarge")));
+    return failedNullRun(talvenLocalized(QStringLiteral("nt_err_toolarge")));
   }
 }

@@ -28,7 +28,7 @@ double dotProduct(const float* s, const float* w, int64_t n) noexcept {
   return total;
 }
 
-double energy(std::span<const float> samples) {
+double spanEnergy(std::span<const float> samples) {
   double sum = 0;
   for (const float x : samples) sum += double(x) * x;
   return sum;
@@ -99,7 +99,7 @@ StrongestLag strongestSlidingLag(std::span<const float> s, std::span<const float
   StrongestLag strongest;
   if (s.empty() || w.empty() || lastLag < firstLag) return strongest;
 
-  const double bound = std::sqrt(energy(s) * energy(w));
+  const double bound = std::sqrt(spanEnergy(s) * spanEnergy(w));
   if (!(bound > 0)) {
     // One side silent: every sum is 0, and the first lag that counts stays.
     for (int64_t d = firstLag; d <= lastLag; ++d)

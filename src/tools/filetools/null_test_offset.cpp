@@ -14,7 +14,7 @@ constexpr int kCoarseLagBlocks = 500;
 constexpr double kBlocksPerSecond = 100;
 constexpr int64_t kFineReach = 4096;
 constexpr int64_t kNarrowestWindow = 2048;
-constexpr int64_t kScoreStride = 64;
+constexpr int64_t kOffsetScoreStride = 64;
 // A candidate offset needs more than this many products.
 constexpr int64_t kFewestProducts = 16;
 
@@ -79,14 +79,14 @@ std::vector<float> monoPeakEnvelope(std::span<const float> interleaved, int chan
 }
 
 // The start of A's loudest window of f samples (windows every ⌊f/2⌋, scored on every 64th sample).
-int64_t loudestWindow(const MonoView& monoA, int64_t f) {
+int64_t loudestOffsetWindow(const MonoView& monoA, int64_t f) {
   const auto n = int64_t(monoA.size());
   const int64_t step = std::max<int64_t>(f / 2, 1);
   int64_t best = 0;
   double bestScore = -1;
   for (int64_t start = 0; start + f <= n; start += step) {
     double score = 0;
-    for (int64_t j = 0; j < f; j += kScoreStride) score += std::abs(double(monoA[size_t(start + j)]));
+    for (int64_t j = 0; j < f; j += kOffsetScoreStride) score += std::abs(double(monoA[size_t(start + j)]));
     if (score > bestScore) {
       bestScore = score;
       best = start;
@@ -95,7 +95,7 @@ int64_t loudestWindow(const MonoView& monoA, int64_t f) {
   return best;
 }
 
-double energy(const std::vector<float>& samples) {
+double windowEnergy(const std::vector<float>& samples) {
   double sum = 0;
   for (const float x : samples) sum += double(x) * x;
   return sum;
@@ -125,13 +125,13 @@ TLVNullOffset findNullTestOffset(std::span<const float> a, std::span<const float
   const auto nB = int64_t(monoB.size());
   const int64_t f = std::min(nA / 3, int64_t(2 * int64_t(rate)));
   if (f <= int64_t(kShortestSearched)) return coarse;
-  const int64_t g = loudestWindow(monoA, f);
+  const int64_t g = loudestOffsetWindow(monoA, f);
   const std::vector<float> segment = monoA.copy(g, std::min(g + f, nA));
   const int64_t lo = std::max<int64_t>(0, g + e - kFineReach);
   const int64_t hi = std::min(nB, g + e + f + kFineReach);
   if (hi - lo <= kNarrowestWindow) return coarse;
   const std::vector<float> window = monoB.copy(lo, hi);
-  const double norm = std::sqrt(energy(segment) * energy(window));
+  const double norm = std::sqrt(windowEnergy(segment) * windowEnergy(window));
   // Silence on either side: the coarse answer stands.
   if (!(norm > 1e-12)) return coarse;
 

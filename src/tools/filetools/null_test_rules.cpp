@@ -2,6 +2,7 @@
 
 #include "core/localized_text.h"
 #include "core/number_text.h"
+#include "tools/common/qt_text.h"
 #include "tools/filetools/null_test_report.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace {
 constexpr int64_t kQuietOffsetFrames = 2;
 constexpr float kQuietGainDB = 0.1f;
 constexpr double kSpotLeadSeconds = 0.2;
-
-QString text(const std::string& shown) { return QString::fromStdString(shown); }
 
 }  // namespace
 
@@ -31,17 +30,18 @@ QString nullTestVerdictText(const TLVNullResult& result) {
 std::array<NullTestMeasure, 5> nullTestMeasures(const TLVNullResult& r) {
   const auto role = [](bool warn) { return std::string(warn ? "warn" : "ok"); };
   return {{
-      {QStringLiteral("nt_m_depth"), text(formatC("%.1f dB", double(nullTestDepthDB(r)))), nullTestVerdict(r)},
-      {QStringLiteral("nt_m_residual"), text(formatC("%.1f dB", double(r.rmsDB))), "ok"},
+      {QStringLiteral("nt_m_depth"), qs(formatC("%.1f dB", double(nullTestDepthDB(r)))), nullTestVerdict(r)},
+      {QStringLiteral("nt_m_residual"), qs(formatC("%.1f dB", double(r.rmsDB))), "ok"},
       {QStringLiteral("nt_m_offset"),
-       r.offset == 0 ? QStringLiteral("0") : text(formatC("%lld · %+.2f ms", static_cast<long long>(r.offset), r.offsetMs)),
+       r.offset == 0 ? QStringLiteral("0")
+                     : qs(formatC("%lld · %+.2f ms", static_cast<long long>(r.offset), r.offsetMs)),
        role(std::llabs(r.offset) > kQuietOffsetFrames)},
-      {QStringLiteral("nt_m_gain"), text(formatC("%+.2f dB", double(r.gainDB))), role(std::abs(r.gainDB) > kQuietGainDB)},
-      {QStringLiteral("nt_m_polarity"), talvenLocalized(r.flipped ? QStringLiteral("nt_flipped") : QStringLiteral("nt_same")),
-       role(r.flipped)},
+      {QStringLiteral("nt_m_gain"), qs(formatC("%+.2f dB", double(r.gainDB))), role(std::abs(r.gainDB) > kQuietGainDB)},
+      {QStringLiteral("nt_m_polarity"),
+       talvenLocalized(r.flipped ? QStringLiteral("nt_flipped") : QStringLiteral("nt_same")), role(r.flipped)},
   }};
 }
 
-QString nullTestLiftText(double liftDB) { return text(formatC("+%.0f dB", liftDB)); }
+QString nullTestLiftText(double liftDB) { return qs(formatC("+%.0f dB", liftDB)); }
 
 double nullTestSpotSeconds(double t) { return std::max(0.0, t - kSpotLeadSeconds); }

@@ -44,7 +44,7 @@ QLabel* dimText(const QString& key, int points, QWidget* parent) {
   return label;
 }
 
-QCheckBox* switchBox(const QString& key, QWidget* parent) {
+QCheckBox* nullTestSwitchBox(const QString& key, QWidget* parent) {
   auto* box = new QCheckBox(parent);
   box->setObjectName(key);
   box->setFont(pointFont(11));
@@ -105,10 +105,10 @@ QWidget* NullTestView::buildSettings() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(11, 11, 11, 11);
   row->setSpacing(16);
-  matchGain_ = switchBox(QStringLiteral("nt_match_gain"), card);
+  matchGain_ = nullTestSwitchBox(QStringLiteral("nt_match_gain"), card);
   connect(matchGain_, &QCheckBox::toggled, this, [this](bool on) { model_->setMatchGain(on); });
   row->addWidget(matchGain_);
-  matchPol_ = switchBox(QStringLiteral("nt_match_pol"), card);
+  matchPol_ = nullTestSwitchBox(QStringLiteral("nt_match_pol"), card);
   connect(matchPol_, &QCheckBox::toggled, this, [this](bool on) { model_->setMatchPol(on); });
   row->addWidget(matchPol_);
   row->addStretch(1);

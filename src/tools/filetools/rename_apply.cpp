@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "platform/rename_no_replace.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/tool_output_file.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr qint64 kCopyBlockBytes = 1 << 20;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string lowerName(const std::string& name) { return qs(name).toLower().toStdString(); }
 
 // The system's own description of an error number, safe on any thread.
@@ -31,7 +31,7 @@ std::string errorText(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-void report(const ToolProgress& progress, const std::string& text, double fraction) {
+void reportApply(const ToolProgress& progress, const std::string& text, double fraction) {
   if (progress) progress(qs(text), fraction);
 }
 
@@ -74,7 +74,7 @@ void copyCandidates(std::vector<TLVRenameRow>& rows, const std::vector<size_t>& 
   const size_t n = candidates.size();
   for (size_t j = 0; j < n; ++j) {
     TLVRenameRow& row = rows[candidates[j]];
-    report(progress, row.newName, double(j) / double(n));
+    reportApply(progress, row.newName, double(j) / double(n));
     const std::string planned = row.newName;
     for (int count = 2; taken.contains(lowerName(row.newName)); ++count) {
       row.newName = suffixedRenameName(planned, row.ext, count);
@@ -108,7 +108,7 @@ void renameInPlace(std::vector<TLVRenameRow>& rows, const std::vector<size_t>& c
   for (size_t j = 0; j < n; ++j) {
     const size_t index = candidates[j];
     TLVRenameRow& row = rows[index];
-    report(progress, row.newName, double(j) / double(n));
+    reportApply(progress, row.newName, double(j) / double(n));
     if (!hidden[index]) continue;
     const std::string folder = renameFolderOf(row.url);
     const std::string target = folder + "/" + row.newName;
@@ -145,7 +145,7 @@ std::vector<TLVRenameRow> applyRenames(std::vector<TLVRenameRow> rows, const std
   const auto done = std::ranges::count(rows, true, &TLVRenameRow::done);
   talvenLog(TALVENLogLevel::info, formatC("Renamer: %lld von %zu Dateien %s", static_cast<long long>(done),
                                           candidates.size(), setup.copyInstead ? "kopiert" : "umbenannt"));
-  report(progress, "", 1.0);
+  reportApply(progress, "", 1.0);
   return rows;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/filetools/rename_plan.h"
 
+#include "tools/common/qt_text.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <unordered_map>
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString numbered(const char* format, int number) {
   char text[32];

@@ -5,6 +5,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "export/transform_styles.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_symbols.h"
@@ -21,12 +22,10 @@
 namespace {
 
 constexpr int kDotSize = 6;
-constexpr int kPickerWidth = 146;
-constexpr int kSymbolPoints = 10;
+constexpr int kRenamerPickerWidth = 146;
+constexpr int kRenamerSymbolPoints = 10;
 constexpr float kSure = 0.85f;
 constexpr float kLikely = 0.5f;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The confidence dot, in the colour of its role.
 class ConfidenceDot : public QWidget {
@@ -89,7 +88,7 @@ RenamerRowView::RenamerRowView(Actions actions, QWidget* parent) : QWidget(paren
   roleLine->setContentsMargins(0, 0, 0, 0);
   role_ = new QComboBox(roleCell);
   role_->setObjectName(QStringLiteral("rolePicker"));
-  role_->setFixedWidth(kPickerWidth - 6);
+  role_->setFixedWidth(kRenamerPickerWidth - 6);
   role_->setFont(pointFont(11));
   roleLine->addWidget(role_);
   line->addWidget(roleCell);
@@ -101,13 +100,13 @@ RenamerRowView::RenamerRowView(Actions actions, QWidget* parent) : QWidget(paren
   learn_->setObjectName(QStringLiteral("learn"));
   learn_->setAutoRaise(true);
   learn_->setFixedWidth(kRenamerLearnWidth - 6);
-  learn_->setIconSize(QSize(kSymbolPoints, kSymbolPoints));
+  learn_->setIconSize(QSize(kRenamerSymbolPoints, kRenamerSymbolPoints));
   line->addWidget(learn_);
   connect(learn_, &QToolButton::clicked, this, [this] {
     if (actions_.learn) actions_.learn(id_);
   });
 
-  status_ = new ToolSymbolLabel(QString(), kSymbolPoints, toolRole(QStringLiteral("ok")), this);
+  status_ = new ToolSymbolLabel(QString(), kRenamerSymbolPoints, toolRole(QStringLiteral("ok")), this);
   status_->setObjectName(QStringLiteral("status"));
   line->addWidget(status_);
   new_ = new MiddleElidedLabel(this);
@@ -142,10 +141,10 @@ void RenamerRowView::showRow(const TLVRenameRow& row, const std::vector<std::str
     teachable_ = teachable;
     learn_->setEnabled(teachable);
     learn_->setToolTip(talvenLocalized(QStringLiteral("rn_learn_help")));
-    learn_->setIcon(QIcon(toolSymbol(QStringLiteral("brain"), kSymbolPoints,
-                                     teachable ? themeColor(QStringLiteral("glow"))
-                                               : withOpacity(themeColor(QStringLiteral("textDim")), 0.3),
-                                     devicePixelRatioF())));
+    learn_->setIcon(QIcon(toolSymbol(
+        QStringLiteral("brain"), kRenamerSymbolPoints,
+        teachable ? themeColor(QStringLiteral("glow")) : withOpacity(themeColor(QStringLiteral("textDim")), 0.3),
+        devicePixelRatioF())));
   }
 
   const QString status = renamerRowStatus(row);

@@ -5,6 +5,7 @@
 #include "app/view_styling.h"
 #include "core/localized_text.h"
 #include "stems/dictionary_store.h"
+#include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
@@ -23,16 +24,14 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kTableMinimumHeight = 200;
+constexpr int kRenamerIdRole = Qt::UserRole;
+constexpr int kRenamerTableMinimumHeight = 200;
 constexpr int kLowestStart = -9999;
 constexpr int kHighestStart = 99999;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 // A field under its caption, in a column of the field's width.
 template <class Field>
-Field* captioned(const QString& key, int width, QHBoxLayout* line, QWidget* parent) {
+Field* captionedField(const QString& key, int width, QHBoxLayout* line, QWidget* parent) {
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
   column->addWidget(toolLabel(key, parent));
@@ -52,7 +51,7 @@ QLabel* counter(const QString& name, QWidget* parent) {
   return label;
 }
 
-QCheckBox* switchBox(const QString& key, QWidget* parent) {
+QCheckBox* renamerSwitchBox(const QString& key, QWidget* parent) {
   auto* box = new QCheckBox(parent);
   box->setObjectName(key);
   box->setFont(pointFont(11));
@@ -103,16 +102,16 @@ QWidget* RenamerView::buildSettings() {
 
   auto* fields = new QHBoxLayout;
   fields->setSpacing(12);
-  pattern_ = captioned<QLineEdit>(QStringLiteral("rn_pattern"), 250, fields, card);
+  pattern_ = captionedField<QLineEdit>(QStringLiteral("rn_pattern"), 250, fields, card);
   pattern_->setPlaceholderText(QStringLiteral("{nn}_{Role}"));
   connect(pattern_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setPattern(text.toStdString()); });
-  project_ = captioned<QLineEdit>(QStringLiteral("rn_project"), 130, fields, card);
+  project_ = captionedField<QLineEdit>(QStringLiteral("rn_project"), 130, fields, card);
   connect(project_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setProject(text.toStdString()); });
-  start_ = captioned<QSpinBox>(QStringLiteral("rn_start"), 50, fields, card);
+  start_ = captionedField<QSpinBox>(QStringLiteral("rn_start"), 50, fields, card);
   start_->setRange(kLowestStart, kHighestStart);
   start_->setButtonSymbols(QAbstractSpinBox::NoButtons);
   connect(start_, &QSpinBox::valueChanged, this, [this](int value) { model_->setStartAt(value); });
-  separator_ = captioned<QLineEdit>(QStringLiteral("rn_sep"), 40, fields, card);
+  separator_ = captionedField<QLineEdit>(QStringLiteral("rn_sep"), 40, fields, card);
   separator_->setPlaceholderText(QStringLiteral("_"));
   connect(separator_, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_->setSeparator(text.toStdString()); });
@@ -137,10 +136,10 @@ QWidget* RenamerView::buildSettings() {
     chips->addWidget(chip);
   }
   chips->addSpacing(10);
-  lower_ = switchBox(QStringLiteral("rn_lower"), card);
+  lower_ = renamerSwitchBox(QStringLiteral("rn_lower"), card);
   connect(lower_, &QCheckBox::toggled, this, [this](bool on) { model_->setLowercase(on); });
   chips->addWidget(lower_);
-  copy_ = switchBox(QStringLiteral("rn_copy"), card);
+  copy_ = renamerSwitchBox(QStringLiteral("rn_copy"), card);
   connect(copy_, &QCheckBox::toggled, this, [this](bool on) { model_->setCopyInstead(on); });
   chips->addWidget(copy_);
   chips->addStretch(1);
@@ -157,7 +156,7 @@ QWidget* RenamerView::buildTable() {
                            {QString(), kRenamerLearnWidth, Qt::AlignCenter},
                            {QStringLiteral("rn_col_new"), 0, Qt::AlignLeft | Qt::AlignVCenter}},
                           3, QStringLiteral("renamerRows"));
-  list_->setMinimumHeight(kTableMinimumHeight);
+  list_->setMinimumHeight(kRenamerTableMinimumHeight);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     model_->setSel(toolSelectedId(*list_));
   });
@@ -259,7 +258,7 @@ void RenamerView::fillTable() {
       auto* line = new RenamerRowView(actions);
       line->showRow(row, roles);
       auto* item = new QListWidgetItem(list_);
-      item->setData(kIdRole, row.id.toString());
+      item->setData(kRenamerIdRole, row.id.toString());
       item->setSizeHint(line->sizeHint());
       list_->setItemWidget(item, line);
     }

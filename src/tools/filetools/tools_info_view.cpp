@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kStepWidth = 118;
 
-constexpr InfoFlowStation kFlow[] = {
+constexpr InfoFlowStation kToolsFlow[] = {
     {"stethoscope", "tools_pane_stemdoc", "tinfo_f1"},
     {"scissors", "tools_pane_slicer", "tinfo_f6"},
     {"textformat.abc", "tools_pane_rename", "tinfo_f7"},
@@ -18,7 +18,7 @@ constexpr InfoFlowStation kFlow[] = {
     {"link", "tools_pane_approval", "tinfo_f5"},
 };
 
-struct Card {
+struct ToolsInfoCard {
   const char* icon;
   const char* nameKey;
   const char* whatKey;
@@ -26,7 +26,7 @@ struct Card {
   bool soon = false;
 };
 
-constexpr Card kTools[] = {
+constexpr ToolsInfoCard kTools[] = {
     {"stethoscope", "tools_pane_stemdoc", "tinfo_c1_what", "tinfo_c1_edge"},
     {"scissors", "tools_pane_slicer", "tinfo_c6_what", "tinfo_c6_edge"},
     {"textformat.abc", "tools_pane_rename", "tinfo_c8_what", "tinfo_c8_edge"},
@@ -41,13 +41,13 @@ constexpr Card kTools[] = {
     {"link", "tools_pane_approval", "tinfo_c5_what", "tinfo_c5_edge"},
 };
 
-constexpr Card kAside[] = {
+constexpr ToolsInfoCard kAside[] = {
     {"plusminus.circle", "tools_pane_null", "tinfo_c7_what", "tinfo_c7_edge"},
     {"doc.on.doc", "tools_pane_dupes", "tinfo_c9_what", "tinfo_c9_edge"},
     {"ruler", "tools_pane_rig", "rc_c1_what", "rc_c1_edge", true},
 };
 
-QWidget* card(const Card& card) {
+QWidget* card(const ToolsInfoCard& card) {
   return new TLVInfoCard(QString::fromLatin1(card.icon), QString::fromLatin1(card.nameKey),
                          QString::fromLatin1(card.whatKey), QString::fromLatin1(card.edgeKey), card.soon);
 }
@@ -59,12 +59,12 @@ ToolsInfoView::ToolsInfoView(QWidget* parent) : InfoPage(parent) {
   add(new TLVInfoHeader(QStringLiteral("tinfo_title"), QStringLiteral("tinfo_sub")));
   add(new TLVInfoSection(QStringLiteral("tinfo_flow")));
   add(infoLeadText(QStringLiteral("tinfo_flow_lead")));
-  add(infoFlow(kFlow, kStepWidth));
+  add(infoFlow(kToolsFlow, kStepWidth));
   add(new TLVInfoSection(QStringLiteral("tinfo_what")));
-  for (const Card& each : kTools) add(card(each));
+  for (const ToolsInfoCard& each : kTools) add(card(each));
   add(new TLVInfoSection(QStringLiteral("tinfo_aside")));
   add(infoLeadText(QStringLiteral("tinfo_aside_text")));
-  for (const Card& each : kAside) add(card(each));
+  for (const ToolsInfoCard& each : kAside) add(card(each));
   add(new TLVInfoSection(QStringLiteral("tinfo_next")));
   add(infoLeadText(QStringLiteral("tinfo_next_text")));
   add(new TLVInfoFootnote(QStringLiteral("tinfo_local")));

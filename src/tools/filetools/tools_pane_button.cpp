@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kSymbolSize = 12;
+constexpr int kPaneButtonSymbolSize = 12;
 constexpr int kSpacing = 6;
 constexpr int kPadX = 12;
 constexpr int kPadY = 6;
@@ -63,9 +63,9 @@ QSize ToolsPaneButton::badgeSize() const {
 
 QSize ToolsPaneButton::sizeHint() const {
   const QFontMetrics metrics(labelFont());
-  int width = kPadX + kSymbolSize + kSpacing + metrics.horizontalAdvance(labelText()) + kPadX;
+  int width = kPadX + kPaneButtonSymbolSize + kSpacing + metrics.horizontalAdvance(labelText()) + kPadX;
   if (pane_.soon) width += kSpacing + badgeSize().width();
-  return {width, std::max(kSymbolSize, metrics.height()) + 2 * kPadY};
+  return {width, std::max(kPaneButtonSymbolSize, metrics.height()) + 2 * kPadY};
 }
 
 void ToolsPaneButton::paintEvent(QPaintEvent*) {
@@ -82,9 +82,9 @@ void ToolsPaneButton::paintEvent(QPaintEvent*) {
   const QColor ink = withOpacity(themeColor(QStringLiteral("textPrimary")), labelOpacity());
   int x = kPadX;
   const int middle = height() / 2;
-  painter.drawPixmap(x, middle - kSymbolSize / 2,
-                     toolSymbol(property("symbol").toString(), kSymbolSize, ink, devicePixelRatioF()));
-  x += kSymbolSize + kSpacing;
+  painter.drawPixmap(x, middle - kPaneButtonSymbolSize / 2,
+                     toolSymbol(property("symbol").toString(), kPaneButtonSymbolSize, ink, devicePixelRatioF()));
+  x += kPaneButtonSymbolSize + kSpacing;
   painter.setFont(labelFont());
   painter.setPen(ink);
   const QFontMetrics metrics(labelFont());

@@ -7,7 +7,7 @@ namespace {
 
 double asShown(float value, const char* format) { return numberAsShown(static_cast<double>(value), format); }
 
-double measure(float value) { return asShown(value, "%.2f"); }
+double shownMeasure(float value) { return asShown(value, "%.2f"); }
 
 }  // namespace
 
@@ -36,16 +36,19 @@ nlohmann::json foldReport(const TLVFoldResult& result, const TLVFoldSetup& setup
       {"target", setup.target},
       {"profile", setup.profileID},
       {"settings", std::move(settings)},
-      {"before", {{"crest", measure(result.inCrest)}, {"lufs", measure(result.inLUFS)}, {"peak", measure(result.inPeak)}}},
+      {"before",
+       {{"crest", shownMeasure(result.inCrest)},
+        {"lufs", shownMeasure(result.inLUFS)},
+        {"peak", shownMeasure(result.inPeak)}}},
       {"after",
        {{"correlation", asShown(result.correlation, "%.3f")},
-        {"crest", measure(result.outCrest)},
-        {"lufs", measure(result.outLUFS)},
-        {"peak", measure(result.outPeak)},
-        {"true_peak", measure(result.outTruePeak)}}},
-      {"bass_gain_raw_db", measure(result.bassGainRaw)},
-      {"bass_gain_after_db", measure(result.bassGainDone)},
-      {"limiter_avg_db", measure(result.limitedDB)},
+        {"crest", shownMeasure(result.outCrest)},
+        {"lufs", shownMeasure(result.outLUFS)},
+        {"peak", shownMeasure(result.outPeak)},
+        {"true_peak", shownMeasure(result.outTruePeak)}}},
+      {"bass_gain_raw_db", shownMeasure(result.bassGainRaw)},
+      {"bass_gain_after_db", shownMeasure(result.bassGainDone)},
+      {"limiter_avg_db", shownMeasure(result.limitedDB)},
       {"iterations", result.iterationsUsed},
       {"error", result.err},
   };

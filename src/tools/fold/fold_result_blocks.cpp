@@ -15,11 +15,11 @@
 namespace {
 
 constexpr int kLabelWidth = 130;
-constexpr int kNumberWidth = 90;
+constexpr int kFoldNumberWidth = 90;
 constexpr int kArrowWidth = 40;
 
 // A verdict word's colour, or a theme role's.
-QColor roleColour(const std::string& role) {
+QColor foldRoleColour(const std::string& role) {
   const QString name = QString::fromStdString(role);
   if (role == "ok" || role == "warn" || role == "fail") return severityColor(name);
   return themeColor(name);
@@ -102,7 +102,7 @@ void FoldVerdictSummary::showResult(const TLVFoldResult& res, const TLVFoldSetup
     cells.label->setText(talvenLocalized(QString::fromStdString(shown[i].labelKey)).toUpper());
     setTextColour(cells.label, dim);
     cells.value->setText(QString::fromStdString(shown[i].value));
-    setTextColour(cells.value, roleColour(shown[i].role));
+    setTextColour(cells.value, foldRoleColour(shown[i].role));
     cells.value->setProperty("role", QString::fromStdString(shown[i].role));
     cells.note->setVisible(!shown[i].noteKey.empty());
     cells.note->setText(noteText(shown[i].noteKey, shown[i].noteNumber));
@@ -124,11 +124,12 @@ FoldResultTable::FoldResultTable(QWidget* parent) : QWidget(parent) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
-  stack->addWidget(new ToolTableHeader({{QString(), kLabelWidth, Qt::AlignLeft | Qt::AlignVCenter},
-                                        {QStringLiteral("fo_before"), kNumberWidth, Qt::AlignRight | Qt::AlignVCenter},
-                                        {QStringLiteral("fo_after"), kNumberWidth, Qt::AlignRight | Qt::AlignVCenter},
-                                        {QString(), 0, Qt::AlignLeft | Qt::AlignVCenter}},
-                                       9, this));
+  stack->addWidget(
+      new ToolTableHeader({{QString(), kLabelWidth, Qt::AlignLeft | Qt::AlignVCenter},
+                           {QStringLiteral("fo_before"), kFoldNumberWidth, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("fo_after"), kFoldNumberWidth, Qt::AlignRight | Qt::AlignVCenter},
+                           {QString(), 0, Qt::AlignLeft | Qt::AlignVCenter}},
+                          9, this));
   for (int i = 0; i < 6; ++i) {
     auto* line = new QWidget(this);
     const QString prefix = QStringLiteral("row%1_").arg(i + 1);
@@ -141,10 +142,10 @@ FoldResultTable::FoldResultTable(QWidget* parent) : QWidget(parent) {
     row.label = label(prefix + QStringLiteral("label"), cellFont, line);
     row.label->setFixedWidth(kLabelWidth);
     row.before = label(prefix + QStringLiteral("before"), cellFont, line);
-    row.before->setFixedWidth(kNumberWidth);
+    row.before->setFixedWidth(kFoldNumberWidth);
     row.before->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.after = label(prefix + QStringLiteral("after"), cellFont, line);
-    row.after->setFixedWidth(kNumberWidth);
+    row.after->setFixedWidth(kFoldNumberWidth);
     row.after->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.note = label(prefix + QStringLiteral("note"), pointFont(10), line);
     row.note->setContentsMargins(12, 0, 0, 0);
@@ -167,9 +168,9 @@ void FoldResultTable::showResult(const TLVFoldResult& res, const TLVFoldSetup& s
     row.before->setText(QString::fromStdString(values.before));
     setTextColour(row.before, themeColor(QStringLiteral("textDim")));
     row.after->setText(QString::fromStdString(values.after));
-    setTextColour(row.after, roleColour(values.afterRole));
+    setTextColour(row.after, foldRoleColour(values.afterRole));
     row.after->setProperty("role", QString::fromStdString(values.afterRole));
     row.note->setText(noteText(values.noteKey, values.noteNumber));
-    setTextColour(row.note, roleColour(values.noteRole));
+    setTextColour(row.note, foldRoleColour(values.noteRole));
   }
 }

@@ -15,10 +15,10 @@ constexpr float kBassDoneOkDB = 1.5f;   // the result's bass is "ok" closer than
 constexpr float kCrestLossWarnDB = 3;   // crest lost beyond this is noted
 constexpr float kLimitWarnDB = 4;       // limiting beyond this is noted
 constexpr float kCorrelationWarn = 0.2f;  // correlation below this is noted
-constexpr const char* kDash = "\u2014";  // the em dash
+constexpr const char* kFoldDash = "\u2014";  // the em dash
 
 std::string levelOrDash(float value, const char* format) {
-  return value <= kNoLevelDB ? std::string(kDash) : formatC(format, double(value));
+  return value <= kNoLevelDB ? std::string(kFoldDash) : formatC(format, double(value));
 }
 
 bool overCeiling(const TLVFoldResult& res, const TLVFoldSetup& setup) { return setup.ceilingDB < res.outTruePeak; }
@@ -57,7 +57,7 @@ std::array<FoldResultRow, 6> foldResultRows(const TLVFoldResult& res, const TLVF
   std::array<FoldResultRow, 6> rows{
       row("LUFS", false, levelOrDash(res.inLUFS, "%.1f"), formatC("%.1f", double(res.outLUFS))),
       row("fo_r_peak", true, levelOrDash(res.inPeak, "%.2f"), formatC("%.2f", double(res.outPeak))),
-      row("dBTP", false, kDash, formatC("%.2f", double(res.outTruePeak))),
+      row("dBTP", false, kFoldDash, formatC("%.2f", double(res.outTruePeak))),
       row("fo_r_crest", true, levelOrDash(res.inCrest, "%.1f"), formatC("%.1f", double(res.outCrest))),
       row("fo_r_limit", true, formatC("%.1f", 0.0), formatC("%.1f", double(res.limitedDB))),
       row("fo_r_corr", true, formatC("%.2f", 0.0), formatC("%.2f", double(res.correlation)))};

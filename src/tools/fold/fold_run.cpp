@@ -21,12 +21,12 @@ namespace {
 // bands), for the memory check before reading.
 constexpr int kBuffersHeld = 5;
 
-float levelDB(double linear) { return linear > 1e-7 ? static_cast<float>(20.0 * std::log10(linear)) : -120.0f; }
+float foldRunLevelDB(double linear) { return linear > 1e-7 ? static_cast<float>(20.0 * std::log10(linear)) : -120.0f; }
 
 float peakDB(std::span<const float> samples) {
   float peak = 0;
   for (const float x : samples) peak = std::max(peak, std::fabs(x));
-  return levelDB(peak);
+  return foldRunLevelDB(peak);
 }
 
 std::vector<float> dualMono(std::span<const float> mono) {

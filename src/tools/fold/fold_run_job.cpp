@@ -10,7 +10,7 @@
 namespace {
 
 // A fold-down this quiet or quieter keeps its level: there is nothing to match.
-constexpr float kSilentLUFS = -70;
+constexpr float kFoldSilentLUFS = -70;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ TLVFoldRunOutcome foldRunJob(const std::string& path, const TLVFoldSetup& setup,
   const double sampleRate = source->sampleRate;
   source.reset();
   const float loudness = weightedLoudnessLUFS(outcome.rawFold, 2, sampleRate);
-  if (loudness > kSilentLUFS) {
+  if (loudness > kFoldSilentLUFS) {
     // Level-matched in place, so before and after differ by the processing, not the level.
     const auto gain = float(std::pow(10.0, double(outcome.run.result.outLUFS - loudness) / 20.0));
     for (float& sample : outcome.rawFold) sample *= gain;

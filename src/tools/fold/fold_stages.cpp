@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t kBinauralBlockFrames = 4096;
 // Frames the band stages filter at a time: the filters run on in place from
 // block to block, so no channel is ever copied whole.
-constexpr int64_t kBlockFrames = 4096;
+constexpr int64_t kFoldBlockFrames = 4096;
 
 size_t at(int64_t frame, int64_t channels, int64_t channel) {
   return static_cast<size_t>(frame * channels + channel);
@@ -67,11 +67,11 @@ std::vector<float> bassMono(std::vector<float> buffer, int64_t channels, double 
   const auto width = static_cast<size_t>(channels);
   std::vector<TALVENBandPassLR4> lows(width, TALVENBandPassLR4(sampleRate, 0, crossoverHz));
   std::vector<TALVENBandPassLR4> highs(width, TALVENBandPassLR4(sampleRate, crossoverHz, 0));
-  std::vector<std::vector<float>> low(width, std::vector<float>(kBlockFrames)), high = low;
-  std::vector<float> bassSum(kBlockFrames);
+  std::vector<std::vector<float>> low(width, std::vector<float>(kFoldBlockFrames)), high = low;
+  std::vector<float> bassSum(kFoldBlockFrames);
   const auto k = static_cast<float>(fullRange);
-  for (int64_t first = 0; first < frames; first += kBlockFrames) {
-    const int64_t n = std::min(kBlockFrames, frames - first);
+  for (int64_t first = 0; first < frames; first += kFoldBlockFrames) {
+    const int64_t n = std::min(kFoldBlockFrames, frames - first);
     for (const size_t i : full) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, low[i].data());
     for (size_t t = 0; t < static_cast<size_t>(n); ++t) {
       for (const size_t i : full) {
@@ -110,13 +110,13 @@ std::vector<float> lowMidTame(std::vector<float> buffer, int64_t channels, doubl
   if (channels < 3 || !(largestCutDB > 0.05f)) return buffer;
   const int64_t frames = static_cast<int64_t>(buffer.size()) / channels;
   const auto width = static_cast<size_t>(channels);
-  std::vector<std::vector<float>> bands(width, std::vector<float>(kBlockFrames));
+  std::vector<std::vector<float>> bands(width, std::vector<float>(kFoldBlockFrames));
   // Runs every channel's 150-400 Hz band block by block from the start and hands
   // each block to `use`.
   const auto eachBandBlock = [&](const auto& use) {
     std::vector<TALVENBandPassLR4> filters(width, TALVENBandPassLR4(sampleRate, 150, 400));
-    for (int64_t first = 0; first < frames; first += kBlockFrames) {
-      const int64_t n = std::min(kBlockFrames, frames - first);
+    for (int64_t first = 0; first < frames; first += kFoldBlockFrames) {
+      const int64_t n = std::min(kFoldBlockFrames, frames - first);
       for (size_t i = 0; i < width; ++i) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, bands[i].data());
       for (size_t t = 0; t < static_cast<size_t>(n); ++t)
         for (size_t i = 0; i < width; ++i) bands[i][t] = filters[i].process(bands[i][t]);
@@ -265,10 +265,10 @@ TLVLimitedBuffer limitThreeBand(std::vector<float> buffer, int64_t channels, dou
   std::vector<TALVENBandPassLR4> lowPass(width, TALVENBandPassLR4(sampleRate, 0, lowHz));
   std::vector<TALVENBandPassLR4> bandPass(width, TALVENBandPassLR4(sampleRate, lowHz, highHz));
   std::vector<TALVENBandPassLR4> highPass(width, TALVENBandPassLR4(sampleRate, highHz, 0));
-  std::vector<std::vector<float>> block(width, std::vector<float>(kBlockFrames)), midBlock = block,
-                                                                                 highBlock = block;
-  for (int64_t first = 0; first < frames; first += kBlockFrames) {
-    const int64_t n = std::min(kBlockFrames, frames - first);
+  std::vector<std::vector<float>> block(width, std::vector<float>(kFoldBlockFrames)), midBlock = block,
+                                                                                      highBlock = block;
+  for (int64_t first = 0; first < frames; first += kFoldBlockFrames) {
+    const int64_t n = std::min(kFoldBlockFrames, frames - first);
     for (size_t i = 0; i < width; ++i) readBlock(buffer, channels, static_cast<int64_t>(i), first, n, block[i].data());
     for (size_t t = 0; t < static_cast<size_t>(n); ++t) {
       for (size_t i = 0; i < width; ++i) {

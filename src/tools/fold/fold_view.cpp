@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kColumnMaximumWidth = 1000;
+constexpr int kFoldColumnMaximumWidth = 1000;
 
 // A card with its content laid out in a row or a column, inset as given.
 template <class Layout>
@@ -39,7 +39,7 @@ Layout* cardLayout(ToolCard& card, int spacing, QMargins inset) {
 }  // namespace
 
 FoldView::FoldView(FoldModel* model, TALVENABPlayer* player, QWidget* parent)
-    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), kColumnMaximumWidth,
+    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), kFoldColumnMaximumWidth,
                    player ? *player : TALVENABPlayer::shared(), parent),
       model_(model ? model : new FoldModel(TALVENRefProfileStore::shared(), this)) {
   QVBoxLayout* parts = column().parts();

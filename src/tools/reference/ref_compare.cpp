@@ -12,7 +12,7 @@ namespace {
 // Bands at or below this in either track were not measured and compare as 0.
 constexpr float kBandFloorDB = -140;
 constexpr size_t kWorstBands = 3;
-constexpr float kBandAdviceDB = 2, kBandWarnDB = 4;
+constexpr float kBandAdviceDB = 2, kCompareBandWarnDB = 4;
 constexpr float kFlatLRA = -3, kDynamicLRA = 4;
 constexpr float kWidthLimit = 0.25f;
 constexpr float kSquashedCrest = -2;
@@ -23,7 +23,7 @@ QString bandLabel(int band) {
   return QString::fromStdString(fc >= 1000 ? formatC("%.1f kHz", fc / 1000) : formatC("%.0f Hz", fc));
 }
 
-TLVDocFinding finding(const char* severity, const char* code, const QString& text) {
+TLVDocFinding compareFinding(const char* severity, const char* code, const QString& text) {
   TLVDocFinding f;
   f.severity = severity;
   f.code = code;
@@ -73,21 +73,24 @@ std::vector<TLVDocFinding> referenceAdvice(const TLVRefDiff& diff) {
     const float size = std::fabs(difference);
     if (size < kBandAdviceDB || band < 0 || size_t(band) >= referenceBandCentres.size()) continue;
     const bool more = difference > 0;
-    advice.push_back(finding(size >= kBandWarnDB ? "warn" : "ok", more ? "band_more" : "band_less",
-                             talvenLocalizedFormat(more ? QStringLiteral("rf_a_more") : QStringLiteral("rf_a_less"),
-                                                   {bandLabel(band), double(size)})));
+    advice.push_back(
+        compareFinding(size >= kCompareBandWarnDB ? "warn" : "ok", more ? "band_more" : "band_less",
+                       talvenLocalizedFormat(more ? QStringLiteral("rf_a_more") : QStringLiteral("rf_a_less"),
+                                             {bandLabel(band), double(size)})));
   }
   if (diff.lra < kFlatLRA)
-    advice.push_back(finding("warn", "flat", talvenLocalizedFormat(QStringLiteral("rf_a_flat"), {double(std::fabs(diff.lra))})));
+    advice.push_back(compareFinding("warn", "flat",
+                                    talvenLocalizedFormat(QStringLiteral("rf_a_flat"), {double(std::fabs(diff.lra))})));
   else if (diff.lra > kDynamicLRA)
-    advice.push_back(finding("ok", "dynamic", talvenLocalizedFormat(QStringLiteral("rf_a_dynamic"), {double(diff.lra)})));
-  if (diff.width > kWidthLimit)
-    advice.push_back(finding("warn", "narrow", talvenLocalized(QStringLiteral("rf_a_narrow"))));
-  else if (diff.width < -kWidthLimit)
-    advice.push_back(finding("warn", "wide", talvenLocalized(QStringLiteral("rf_a_wide"))));
-  if (diff.crest < kSquashedCrest)
     advice.push_back(
-        finding("warn", "squashed", talvenLocalizedFormat(QStringLiteral("rf_a_squashed"), {double(std::fabs(diff.crest))})));
-  if (advice.empty()) advice.push_back(finding("ok", "close", talvenLocalized(QStringLiteral("rf_a_close"))));
+        compareFinding("ok", "dynamic", talvenLocalizedFormat(QStringLiteral("rf_a_dynamic"), {double(diff.lra)})));
+  if (diff.width > kWidthLimit)
+    advice.push_back(compareFinding("warn", "narrow", talvenLocalized(QStringLiteral("rf_a_narrow"))));
+  else if (diff.width < -kWidthLimit)
+    advice.push_back(compareFinding("warn", "wide", talvenLocalized(QStringLiteral("rf_a_wide"))));
+  if (diff.crest < kSquashedCrest)
+    advice.push_back(compareFinding(
+        "warn", "squashed", talvenLocalizedFormat(QStringLiteral("rf_a_squashed"), {double(std::fabs(diff.crest))})));
+  if (advice.empty()) advice.push_back(compareFinding("ok", "close", talvenLocalized(QStringLiteral("rf_a_close"))));
   return advice;
 }

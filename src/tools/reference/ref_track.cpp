@@ -17,18 +17,18 @@ namespace {
 
 // Copies of the file's samples held at once at most (the samples, the codec's
 // decoded copy, a temporary of the codec or of a channel), for the memory check.
-constexpr int kCopiesHeld = 3;
-float levelDB(double linear) { return linear > 1e-7 ? float(20.0 * std::log10(linear)) : -120.0f; }
+constexpr int kTrackCopiesHeld = 3;
+float trackLevelDB(double linear) { return linear > 1e-7 ? float(20.0 * std::log10(linear)) : -120.0f; }
 
-TLVRefTrack failed(TLVRefTrack track) {
+TLVRefTrack failedTrack(TLVRefTrack track) {
   track.err = talvenLocalized(QString::fromLatin1(kReferenceReadFailed)).toStdString();
   return track;
 }
 
-TLVRefTrack measure(TLVRefTrack track, const std::optional<TLVCodecPreset>& codec, float target) {
-  if (!wholeFileFitsInMemory(track.url, kCopiesHeld, "Reference")) return failed(std::move(track));
+TLVRefTrack measureTrack(TLVRefTrack track, const std::optional<TLVCodecPreset>& codec, float target) {
+  if (!wholeFileFitsInMemory(track.url, kTrackCopiesHeld, "Reference")) return failedTrack(std::move(track));
   std::optional<InterleavedPCM> pcm = readInterleavedPCM(track.url, 0);
-  if (!pcm) return failed(std::move(track));
+  if (!pcm) return failedTrack(std::move(track));
   std::vector<float> samples = std::move(pcm->samples);
   const int channels = pcm->channels;
   track.rate = pcm->sampleRate;
@@ -58,8 +58,8 @@ TLVRefTrack measure(TLVRefTrack track, const std::optional<TLVCodecPreset>& code
       peak = std::max(peak, std::fabs(x));
       squares += double(x) * x;
     }
-    track.peak = levelDB(peak);
-    track.crest = track.peak - levelDB(std::sqrt(squares / double(samples.size())));
+    track.peak = trackLevelDB(peak);
+    track.crest = track.peak - trackLevelDB(std::sqrt(squares / double(samples.size())));
   }
   track.truePeak = bufferTruePeakDB(samples.data(), int64_t(samples.size()), channels);
   track.width =
@@ -82,11 +82,11 @@ TLVRefTrack measureReferenceTrack(const std::string& path, bool isMine, const st
   track.name = std::filesystem::path(path).stem().string();
   track.isMine = isMine;
   try {
-    return measure(track, codec, target);
+    return measureTrack(track, codec, target);
   } catch (const std::exception& e) {
     // Out of memory part-way: the file counts as not readable.
     talvenLog(TALVENLogLevel::error, std::string("Reference: Abbruch — ") + e.what());
-    return failed(std::move(track));
+    return failedTrack(std::move(track));
   }
 }
 

@@ -17,7 +17,7 @@ constexpr int kSpectrumHeight = 130;
 constexpr int kDifferenceHeight = 54;
 constexpr double kGridDB[] = {-80, -60, -40, -20};
 
-void paintPlate(QPainter& painter, const QRect& area) {
+void paintChartPlate(QPainter& painter, const QRect& area) {
   QPainterPath plate;
   plate.addRoundedRect(QRectF(area), 6, 6);
   painter.fillPath(plate, themeColor(QStringLiteral("surface")));
@@ -50,7 +50,7 @@ void RefSpectrumChart::setBands(std::vector<float> mine, std::vector<float> refe
 void RefSpectrumChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintPlate(painter, rect());
+  paintChartPlate(painter, rect());
   if (mine_.size() != referenceBandCentres.size()) return;
   const double w = width(), h = height();
   painter.setPen(QPen(themeColor(QStringLiteral("line")), 0.5));
@@ -76,7 +76,7 @@ void RefDifferenceChart::setDifferences(std::vector<float> diff) {
 void RefDifferenceChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintPlate(painter, rect());
+  paintChartPlate(painter, rect());
   if (diff_.size() != referenceBandCentres.size()) return;
   const double w = width(), h = height();
   painter.setPen(QPen(themeColor(QStringLiteral("line")), 1));

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kNameWidth = 150;
-constexpr int kSymbolPoints = 10;
+constexpr int kChipNameWidth = 150;
+constexpr int kChipSymbolPoints = 10;
 constexpr int kAddPoints = 11;
 
 struct ChipColours {
@@ -58,12 +58,12 @@ QString RefFileChip::look() const {
   return QStringLiteral("add");
 }
 
-QString RefFileChip::shownName() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, kNameWidth); }
+QString RefFileChip::shownName() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, kChipNameWidth); }
 
 QSize RefFileChip::sizeHint() const {
   if (look_ == Look::add) return {kAddPoints + 18, kAddPoints + 14};
   const int name = fontMetrics().horizontalAdvance(shownName());
-  return {9 + kSymbolPoints + 5 + name + 9, std::max(kSymbolPoints, fontMetrics().height()) + 12};
+  return {9 + kChipSymbolPoints + 5 + name + 9, std::max(kChipSymbolPoints, fontMetrics().height()) + 12};
 }
 
 void RefFileChip::paintEvent(QPaintEvent*) {
@@ -75,13 +75,13 @@ void RefFileChip::paintEvent(QPaintEvent*) {
   painter.fillPath(plate, colours.fill);
   painter.setPen(QPen(colours.outline, 1));
   painter.drawPath(plate);
-  const int points = look_ == Look::add ? kAddPoints : kSymbolPoints;
+  const int points = look_ == Look::add ? kAddPoints : kChipSymbolPoints;
   const QPixmap symbol = toolSymbol(colours.symbol, points, colours.foreground, devicePixelRatioF());
   const int x = look_ == Look::add ? (width() - points) / 2 : 9;
   painter.drawPixmap(QPoint(x, (height() - points) / 2), symbol);
   if (look_ == Look::add) return;
   painter.setPen(colours.foreground);
   painter.setFont(font());
-  painter.drawText(QRect(9 + kSymbolPoints + 5, 0, width() - (9 + kSymbolPoints + 5) - 9, height()),
+  painter.drawText(QRect(9 + kChipSymbolPoints + 5, 0, width() - (9 + kChipSymbolPoints + 5) - 9, height()),
                    Qt::AlignLeft | Qt::AlignVCenter, shownName());
 }

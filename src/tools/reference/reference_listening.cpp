@@ -8,7 +8,7 @@
 namespace {
 
 constexpr double kExcerptSeconds = 90;
-constexpr float kSilentLUFS = -70;
+constexpr float kListeningSilentLUFS = -70;
 
 // Interleaved stereo of any channel count: mono doubled, three or more folded down.
 std::vector<float> asStereo(std::vector<float> samples, int channels) {
@@ -50,7 +50,7 @@ TLVListeningSlots buildListeningSlots(const std::vector<std::string>& paths, con
     float gainDB = 0;
     if (target < 0) {
       const float lufs = measureFileLoudness(paths[i]).lufs;
-      if (lufs > kSilentLUFS) gainDB = target - lufs;
+      if (lufs > kListeningSilentLUFS) gainDB = target - lufs;
     }
     // The first file read (the own master when it reads) sets the rate of all.
     if (!rateSet) {

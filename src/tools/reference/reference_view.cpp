@@ -82,7 +82,7 @@ void clearLayout(QLayout& layout) {
   }
 }
 
-QLabel* textLabel(const QString& name, const QFont& shownIn, QWidget* parent) {
+QLabel* plainTextLabel(const QString& name, const QFont& shownIn, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
@@ -110,7 +110,7 @@ ReferenceView::ReferenceView(TALVENABPlayer* player, TLVRefMeasure measure, QWid
   QVBoxLayout* parts = column->parts();
 
   auto* header = new ToolPaneHeader(QStringLiteral("rf_title"), QStringLiteral("rf_sub"), column);
-  versus_ = textLabel(QStringLiteral("rf_vs"), monospacedFont(10), header);
+  versus_ = plainTextLabel(QStringLiteral("rf_vs"), monospacedFont(10), header);
   versus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   header->trailing()->addWidget(versus_, 0, Qt::AlignTop);
   parts->addWidget(header);
@@ -169,7 +169,7 @@ QWidget* ReferenceView::settingsRow() {
   normalise_->setFont(pointFont(11));
   connect(normalise_, &QCheckBox::toggled, this, [this](bool on) { model_->setNormalise(on); });
   row->addWidget(normalise_);
-  hint_ = textLabel(QStringLiteral("rf_hint"), pointFont(10), card);
+  hint_ = plainTextLabel(QStringLiteral("rf_hint"), pointFont(10), card);
   hint_->setWordWrap(true);
   row->addWidget(hint_, 1);
   followLanguage(*card, [this] {
@@ -188,7 +188,8 @@ QWidget* ReferenceView::results() {
 
   auto* spectrum = new QVBoxLayout;
   spectrum->setSpacing(3);
-  auto* title = textLabel(QStringLiteral("rf_spectrum"), letterSpaced(monospacedFont(10, QFont::DemiBold), 1), results_);
+  auto* title =
+      plainTextLabel(QStringLiteral("rf_spectrum"), letterSpaced(monospacedFont(10, QFont::DemiBold), 1), results_);
   spectrum->addWidget(title);
   spectrum_ = new RefSpectrumChart(results_);
   spectrum->addWidget(spectrum_);
@@ -285,25 +286,25 @@ void ReferenceView::rebuildCards() {
     stack->setContentsMargins(10, 7, 10, 7);
     stack->setSpacing(2);
     const QString title = QString::fromStdString(each.title);
-    auto* heading = textLabel(QStringLiteral("title"), letterSpaced(monospacedFont(8, QFont::DemiBold), 1), card);
+    auto* heading = plainTextLabel(QStringLiteral("title"), letterSpaced(monospacedFont(8, QFont::DemiBold), 1), card);
     heading->setText((each.titleIsKey ? talvenLocalized(title) : title).toUpper());
     setTextColour(heading, dim);
     stack->addWidget(heading);
     auto* line = new QHBoxLayout;
     line->setSpacing(5);
-    auto* value = textLabel(QStringLiteral("value"), monospacedFont(13, QFont::Medium), card);
+    auto* value = plainTextLabel(QStringLiteral("value"), monospacedFont(13, QFont::Medium), card);
     value->setText(QString::fromStdString(each.value));
     value->setProperty("severity", QString::fromStdString(each.severity));
     setTextColour(value, each.severity == "ok" ? themeColor(QStringLiteral("textPrimary"))
                                                : severityColor(QString::fromStdString(each.severity)));
     line->addWidget(value);
-    auto* difference = textLabel(QStringLiteral("difference"), monospacedFont(9), card);
+    auto* difference = plainTextLabel(QStringLiteral("difference"), monospacedFont(9), card);
     difference->setText(QString::fromStdString(each.difference));
     setTextColour(difference, dim);
     line->addWidget(difference);
     line->addStretch(1);
     stack->addLayout(line);
-    auto* reference = textLabel(QStringLiteral("reference"), monospacedFont(8), card);
+    auto* reference = plainTextLabel(QStringLiteral("reference"), monospacedFont(8), card);
     reference->setText(talvenLocalizedFormat(QStringLiteral("rf_ref_is"), {double(each.reference)}));
     setTextColour(reference, withOpacity(dim, 0.7));
     stack->addWidget(reference);
@@ -331,7 +332,7 @@ void ReferenceView::rebuildAdvice() {
     icon->setObjectName(QStringLiteral("icon"));
     centred->addWidget(icon, 0, Qt::AlignCenter);
     line->addWidget(frame);
-    auto* text = textLabel(QStringLiteral("text"), pointFont(11), row);
+    auto* text = plainTextLabel(QStringLiteral("text"), pointFont(11), row);
     text->setText(QString::fromStdString(finding.text));
     setTextColour(text, themeColor(QStringLiteral("textPrimary")));
     line->addWidget(text, 1);

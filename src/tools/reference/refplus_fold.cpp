@@ -36,7 +36,7 @@ void measureShares(const std::vector<float>& samples, int64_t channels, TLVRefFo
   fold.lfeShare = float(lfe / total * 100);
 }
 
-TLVRefNote finding(const char* severity, const char* headline, const char* body, float value, const char* suggestion) {
+TLVRefNote foldNote(const char* severity, const char* headline, const char* body, float value, const char* suggestion) {
   TLVRefNote note;
   note.severity = severity;
   note.headline = talvenLocalized(QString::fromLatin1(headline)).toStdString();
@@ -74,16 +74,16 @@ std::vector<TLVRefNote> foldFindings(const TLVRefFold& fold) {
   std::vector<TLVRefNote> notes;
   if (fold.channels < 3) return notes;
   if (fold.clipRisk)
-    notes.push_back(finding("fail", "rp_f_clip_h", "rp_f_clip_b", fold.foldPeakDB, "rp_f_clip_s"));
+    notes.push_back(foldNote("fail", "rp_f_clip_h", "rp_f_clip_b", fold.foldPeakDB, "rp_f_clip_s"));
   else if (fold.foldTruePeak > kTruePeakLimitDB)
-    notes.push_back(finding("warn", "rp_f_tp_h", "rp_f_tp_b", fold.foldTruePeak, "rp_f_tp_s"));
+    notes.push_back(foldNote("warn", "rp_f_tp_h", "rp_f_tp_b", fold.foldTruePeak, "rp_f_tp_s"));
   if (fold.bassGainDB > kBassGainLimitDB)
-    notes.push_back(finding("warn", "rp_f_bass_h", "rp_f_bass_b", fold.bassGainDB, "rp_f_bass_s"));
+    notes.push_back(foldNote("warn", "rp_f_bass_h", "rp_f_bass_b", fold.bassGainDB, "rp_f_bass_s"));
   if (fold.heightShare < kHeightShareLimit)
-    notes.push_back(finding("warn", "rp_f_height_h", "rp_f_height_b", fold.heightShare, "rp_f_height_s"));
+    notes.push_back(foldNote("warn", "rp_f_height_h", "rp_f_height_b", fold.heightShare, "rp_f_height_s"));
   if (fold.lfeShare > kLfeShareLimit)
-    notes.push_back(finding("warn", "rp_f_lfe_h", "rp_f_lfe_b", fold.lfeShare, "rp_f_lfe_s"));
+    notes.push_back(foldNote("warn", "rp_f_lfe_h", "rp_f_lfe_b", fold.lfeShare, "rp_f_lfe_s"));
   if (fold.correlation < kCorrelationLimit)
-    notes.push_back(finding("warn", "rp_f_corr_h", "rp_f_corr_b", fold.correlation, "rp_f_corr_s"));
+    notes.push_back(foldNote("warn", "rp_f_corr_h", "rp_f_corr_b", fold.correlation, "rp_f_corr_s"));
   return notes;
 }

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kStateStepScore = 10, kBassFlagScore = 3, kDrumsFlagScore = 3;
-constexpr float kBandFindingDB = 2.5f, kBandWarnDB = 5;
+constexpr float kBandFindingDB = 2.5f, kNoteBandWarnDB = 5;
 constexpr size_t kFlatMinReferenceStates = 3;
 
 int pairingScore(const TLVRefSegment& a, const TLVRefSegment& b) {
@@ -53,7 +53,7 @@ TLVRefNote bandNote(const TLVRefSegment& a, int64_t index, const Deviation& d) {
   const std::string band = structureBands[d.band].name;
   const float size = std::fabs(d.db);
   TLVRefNote note;
-  note.severity = size < kBandWarnDB ? "ok" : "warn";
+  note.severity = size < kNoteBandWarnDB ? "ok" : "warn";
   note.segment = index;
   note.start = a.start;
   note.end = a.end;

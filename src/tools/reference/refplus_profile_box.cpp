@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kPickerWidth = 220;
+constexpr int kProfilePickerWidth = 220;
 constexpr int kNoteWidest = 380;
-constexpr int kSymbolSize = 12;
+constexpr int kProfileSymbolSize = 12;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ RefPlusProfileBox::RefPlusProfileBox(ReferencePlusModel& model, QWidget* parent)
   choice->addWidget(toolLabel(QStringLiteral("rp_profile"), this));
   picker_ = new QComboBox(this);
   picker_->setObjectName(QStringLiteral("profilePicker"));
-  picker_->setFixedWidth(kPickerWidth);
+  picker_->setFixedWidth(kProfilePickerWidth);
   connect(picker_, &QComboBox::activated, this,
           [this](int index) { model_.setProfileID(picker_->itemData(index).toString().toStdString()); });
   choice->addWidget(picker_);
@@ -68,11 +68,11 @@ QToolButton* RefPlusProfileBox::symbolButton(const QString& symbol, const QStrin
   button->setObjectName(tooltipKey);
   button->setProperty("symbol", symbol);
   button->setAutoRaise(true);
-  button->setIconSize(QSize(kSymbolSize, kSymbolSize));
+  button->setIconSize(QSize(kProfileSymbolSize, kProfileSymbolSize));
   button->setCursor(Qt::PointingHandCursor);
   keepStyled(*button, [button, symbol, tooltipKey] {
-    button->setIcon(QIcon(toolSymbol(symbol, kSymbolSize, themeColor(QStringLiteral("textDim")),
-                                     button->devicePixelRatioF())));
+    button->setIcon(QIcon(
+        toolSymbol(symbol, kProfileSymbolSize, themeColor(QStringLiteral("textDim")), button->devicePixelRatioF())));
     button->setToolTip(talvenLocalized(tooltipKey));
   });
   layout()->addWidget(button);

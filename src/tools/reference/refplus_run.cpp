@@ -15,14 +15,14 @@ namespace {
 
 // Copies of a file's samples held at once at most (the samples, the fold-down
 // and the fold check's copies), for the memory check before reading.
-constexpr int kCopiesHeld = 3;
+constexpr int kRefPlusCopiesHeld = 3;
 
 std::string failure(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 // The whole file as read, or none (with a log line) when it cannot be read or
 // would not fit in memory.
 std::optional<InterleavedPCM> readWhole(const std::string& path) {
-  if (!wholeFileFitsInMemory(path, kCopiesHeld, "RefPlus")) return std::nullopt;
+  if (!wholeFileFitsInMemory(path, kRefPlusCopiesHeld, "RefPlus")) return std::nullopt;
   return readInterleavedPCM(path, 0);
 }
 

@@ -26,8 +26,8 @@ constexpr double kHannScale = 0.8165;
 constexpr double kTransformScale = 2.0;
 // A sixth of an octave, 2^(1/6): a band reaches from fc / it to fc · it.
 constexpr double kSixthOctave = 1.122462048309373;
-constexpr double kFloorLinear = 1e-7;
-constexpr float kFloorDB = -120;
+constexpr double kThirdOctaveFloorLinear = 1e-7;
+constexpr float kThirdOctaveFloorDB = -120;
 
 // The one forward plan, made on first use under the planner lock and run with
 // each call's own (FFTW-aligned) buffers: executing a plan is thread-safe.
@@ -98,7 +98,7 @@ std::vector<float> thirdOctaveLevels(std::span<const float> interleaved, int cha
     double energy = 0;
     for (int64_t k = lo; k <= hi; ++k) energy += magnitude[size_t(k)] * magnitude[size_t(k)];
     const double rms = std::sqrt(energy / double(hi - lo + 1));
-    levels[i] = rms > kFloorLinear ? float(20.0 * std::log10(rms)) : kFloorDB;
+    levels[i] = rms > kThirdOctaveFloorLinear ? float(20.0 * std::log10(rms)) : kThirdOctaveFloorDB;
   }
   return levels;
 }

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr int kColumnMaximumWidth = 980;
+constexpr int kUpmixColumnMaximumWidth = 980;
 
 // A picker under its caption.
-QWidget* captioned(const QString& captionKey, QComboBox* picker, int width, QWidget* parent) {
+QWidget* upmixCaptioned(const QString& captionKey, QComboBox* picker, int width, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +38,7 @@ QWidget* captioned(const QString& captionKey, QComboBox* picker, int width, QWid
   return box;
 }
 
-void choose(QComboBox& picker, const QVariant& tag) {
+void chooseTag(QComboBox& picker, const QVariant& tag) {
   const int index = picker.findData(tag);
   if (index >= 0 && index != picker.currentIndex()) picker.setCurrentIndex(index);
 }
@@ -46,7 +46,7 @@ void choose(QComboBox& picker, const QVariant& tag) {
 }  // namespace
 
 UpmixView::UpmixView(UpmixModel* model, QWidget* parent)
-    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), kColumnMaximumWidth,
+    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), kUpmixColumnMaximumWidth,
                    model ? model->player() : TALVENABPlayer::shared(), parent),
       model_(model ? model : new UpmixModel(player(), {}, this)) {
   QVBoxLayout* parts = column().parts();
@@ -96,7 +96,7 @@ QWidget* UpmixView::settingsCard() {
     layoutPicker_->addItem(QString::fromStdString(layoutDisplayName(key)), QString::fromStdString(key));
   connect(layoutPicker_, &QComboBox::activated, this,
           [this](int index) { model_->setLayout(layoutPicker_->itemData(index).toString().toStdString()); });
-  pickers->addWidget(captioned(QStringLiteral("up_layout"), layoutPicker_, 180, card));
+  pickers->addWidget(upmixCaptioned(QStringLiteral("up_layout"), layoutPicker_, 180, card));
 
   modelPicker_ = new QComboBox;
   modelPicker_->setObjectName(QStringLiteral("up_model"));
@@ -108,9 +108,9 @@ QWidget* UpmixView::settingsCard() {
     modelPicker_->clear();
     for (const TLVUpmixModel& m : TLVUpmixModel::builtIns())
       modelPicker_->addItem(QString::fromStdString(m.name), QString::fromStdString(m.id));
-    choose(*modelPicker_, QString::fromStdString(model_->modelID()));
+    chooseTag(*modelPicker_, QString::fromStdString(model_->modelID()));
   });
-  pickers->addWidget(captioned(QStringLiteral("up_model"), modelPicker_, 160, card));
+  pickers->addWidget(upmixCaptioned(QStringLiteral("up_model"), modelPicker_, 160, card));
 
   bitsPicker_ = new QComboBox;
   bitsPicker_->setObjectName(QStringLiteral("dp_bits"));
@@ -119,7 +119,7 @@ QWidget* UpmixView::settingsCard() {
   bitsPicker_->addItem(QStringLiteral("32f"), 32);
   connect(bitsPicker_, &QComboBox::activated, this,
           [this](int index) { model_->setBits(bitsPicker_->itemData(index).toInt()); });
-  pickers->addWidget(captioned(QStringLiteral("dp_bits"), bitsPicker_, 80, card));
+  pickers->addWidget(upmixCaptioned(QStringLiteral("dp_bits"), bitsPicker_, 80, card));
   pickers->addStretch(1);
   column->addLayout(pickers);
 
@@ -145,9 +145,9 @@ void UpmixView::refresh() {
   if (source) showToolSourceName(*fileName_, model.url());
   dropZone_->setVisible(!source);
   settings_->setVisible(source);
-  choose(*layoutPicker_, QString::fromStdString(model.layout()));
-  choose(*modelPicker_, QString::fromStdString(model.modelID()));
-  choose(*bitsPicker_, model.bits());
+  chooseTag(*layoutPicker_, QString::fromStdString(model.layout()));
+  chooseTag(*modelPicker_, QString::fromStdString(model.modelID()));
+  chooseTag(*bitsPicker_, model.bits());
   note_->setText(QString::fromStdString(TLVUpmixModel::byID(model.modelID()).note));
   ready_->setVisible(source && !model.done() && !failed && idle);
   shares_->setVisible(results);
