@@ -10,7 +10,7 @@
 
 namespace {
 
-const CaptureSource* sourceNamed(const CaptureSourceList& list, const std::string& client) {
+const CaptureSource* rigSourceNamed(const CaptureSourceList& list, const std::string& client) {
   if (client.empty()) return nullptr;
   const auto found = std::find_if(list.sources.begin(), list.sources.end(),
                                   [&](const CaptureSource& s) { return s.client == client; });
@@ -31,7 +31,7 @@ TLVDuoRig TLVDuoRig::build(const TLVDuoSetup& setup) {
   TALVENCaptureDevices& ids = TALVENCaptureDevices::shared();
   const CaptureSourceList list = captureSources();
   // Without a server nothing can be read; the failure names the server, not the microphone.
-  const CaptureSource* mic = sourceNamed(list, ids.clientOf(setup.micDevice));
+  const CaptureSource* mic = rigSourceNamed(list, ids.clientOf(setup.micDevice));
   if (list.serverUp && !mic) return failed(talvenLocalized(QStringLiteral("duo_err_micuid")));
 
   TLVDuoRig rig;
@@ -44,7 +44,7 @@ TLVDuoRig TLVDuoRig::build(const TLVDuoSetup& setup) {
     rig.err = talvenLocalizedFormat(QStringLiteral("duo_err_tap"), {list.status});
     return rig;
   }
-  const CaptureSource* app = sourceNamed(list, ids.clientOf(setup.process->id));
+  const CaptureSource* app = rigSourceNamed(list, ids.clientOf(setup.process->id));
   if (!app || app->ports.empty()) {
     rig.err = talvenLocalized(QStringLiteral("duo_err_tapuid"));
     return rig;

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor kOrange(255, 149, 0);
+const QColor kMixOrange(255, 149, 0);
 
 struct RowSpec {
   const char* name;
@@ -106,7 +106,7 @@ void ItuMixPanel::refresh() {
     rows_[i].fade->setOpacity(i == 0 ? 0.55 : enabled[i] ? 1.0 : 0.35);
   }
   const LiveTapVerdict v = model_.verdict();
-  const QColor colour = v.pass ? themeColor(QStringLiteral("accent")) : kOrange;
+  const QColor colour = v.pass ? themeColor(QStringLiteral("accent")) : kMixOrange;
   symbol_->setPixmap(liveSymbol(v.pass ? QStringLiteral("checkmark.seal.fill")
                                        : QStringLiteral("exclamationmark.triangle.fill"),
                                 11, colour, devicePixelRatioF()));

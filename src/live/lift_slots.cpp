@@ -24,7 +24,7 @@ Group groupOf(const std::string& role) {
   return Group::direct;
 }
 
-float linearOf(float db) { return std::pow(10.0f, db / 20.0f); }
+float slotLinear(float db) { return std::pow(10.0f, db / 20.0f); }
 
 const TALVENLiveGains& baseLevels() {
   static const TALVENLiveGains base{{"l", 0}, {"r", 0}, {"mid", -12}, {"side.l", -3}, {"side.r", -3}};
@@ -107,7 +107,7 @@ std::pair<float, float> stereoFoldGains(const std::string& name) {
 }
 
 float slotLeftFold(const TALVENLiveSlot& slot, const TALVENLiveRig& rig) {
-  const float a = std::min(linearOf(slot.db), 1.0f);
+  const float a = std::min(slotLinear(slot.db), 1.0f);
   if (slot.bedCh > 0) {
     if (size_t(slot.bedCh) > rig.labels.size()) return 0;
     return a * stereoFoldGains(rig.labels[size_t(slot.bedCh - 1)]).first;
@@ -122,7 +122,7 @@ float slotLeftFold(const TALVENLiveSlot& slot, const TALVENLiveRig& rig) {
 
 TALVENLiveGains plainGains(const std::string& variant) {
   TALVENLiveGains gains;
-  for (const auto& [role, db] : variantLevels(variant)) gains[role] = std::min(linearOf(db), 1.0f);
+  for (const auto& [role, db] : variantLevels(variant)) gains[role] = std::min(slotLinear(db), 1.0f);
   return gains;
 }
 
@@ -145,7 +145,7 @@ TALVENLiveGains ituGains(const std::string& variant, const TALVENLiveMix& mix, c
   TALVENLiveGains gains;
   for (const TALVENLiveSlot& slot : slots) {
     const auto factor = factors.find(groupOf(slot.role));
-    gains[slot.role] = std::clamp(linearOf(slot.db), 0.0f, 1.0f) * (factor == factors.end() ? 1.0f : factor->second);
+    gains[slot.role] = std::clamp(slotLinear(slot.db), 0.0f, 1.0f) * (factor == factors.end() ? 1.0f : factor->second);
   }
   return gains;
 }

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kClientName = "talven Live-In";
-constexpr float kOccupied = 0.0001f;  // -80 dBFS
+constexpr const char* kLiveInClientName = "talven Live-In";
+constexpr float kLiveInOccupied = 0.0001f;  // -80 dBFS
 
-void info(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
+void liveInInfo(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
 
 // The device's ports as the log describes a stream configuration.
 std::string describeInputStreams(const CaptureSourceList& list, const std::vector<std::string>& ports) {
@@ -55,25 +55,25 @@ QString TALVENLiveIn::start(const AudioInputDevice& device) {
   io_->setConsumer(onBlock_);
   const CaptureSourceList list = captureSources();
   const std::vector<std::string> ports = TALVENCaptureDevices::shared().portsOf(device.id, list);
-  info("🎤 Live-In Streams: " + describeInputStreams(list, ports));
+  liveInInfo("🎤 Live-In Streams: " + describeInputStreams(list, ports));
 
   JackCallFailure failure;
-  capture_ = JackCapture::open(kClientName, uint32_t(channels_), *io_, failure);
+  capture_ = JackCapture::open(kLiveInClientName, uint32_t(channels_), *io_, failure);
   if (!capture_) {
     io_.reset();
-    info("🎤 " + failure.call + " fehlgeschlagen: Status " + std::to_string(failure.status));
+    liveInInfo("🎤 " + failure.call + " fehlgeschlagen: Status " + std::to_string(failure.status));
     return talvenLocalized(QStringLiteral("livein_err_init"));
   }
   if (ports.empty()) failure = {"jack_connect (Gerät ohne Ports)", -1};
   if (ports.empty() || !capture_->start(ports, failure)) {
     capture_.reset();
     io_.reset();
-    info("🎤 " + failure.call + " fehlgeschlagen: Status " + std::to_string(failure.status));
+    liveInInfo("🎤 " + failure.call + " fehlgeschlagen: Status " + std::to_string(failure.status));
     return talvenLocalized(QStringLiteral("livein_err_start"));
   }
   running_ = true;
-  info("🎤 Live-In läuft: " + device.name + " — " + formatC("%.0f", device.nominalRate) + " Hz, " +
-       std::to_string(channels_) + " Kanäle");
+  liveInInfo("🎤 Live-In läuft: " + device.name + " — " + formatC("%.0f", device.nominalRate) + " Hz, " +
+             std::to_string(channels_) + " Kanäle");
   return {};
 }
 
@@ -83,13 +83,15 @@ void TALVENLiveIn::stop() {
   capture_.reset();  // no cycle runs from here
   blocksAtStop_ = io_->blocks();
   const std::vector<float> peaks = io_->chPeaks();
-  info("🎤 Live-In gestoppt — " + std::to_string(blocksAtStop_) + " Blöcke, Peak " + formatC("%.4f", io_->peakHold()));
+  liveInInfo("🎤 Live-In gestoppt — " + std::to_string(blocksAtStop_) + " Blöcke, Peak " +
+             formatC("%.4f", io_->peakHold()));
   std::vector<size_t> occupied;
   for (size_t c = 0; c < peaks.size(); ++c)
-    if (peaks[c] > kOccupied) occupied.push_back(c);
-  info("🎤 Belegte Quellkanäle: " + std::to_string(occupied.size()) + " von " + std::to_string(peaks.size()));
+    if (peaks[c] > kLiveInOccupied) occupied.push_back(c);
+  liveInInfo("🎤 Belegte Quellkanäle: " + std::to_string(occupied.size()) + " von " + std::to_string(peaks.size()));
   for (const size_t c : occupied)
-    info(formatC("     ch %2d: %.4f (%.1f dB)", int(c + 1), double(peaks[c]), 20.0 * std::log10(double(peaks[c]))));
+    liveInInfo(
+        formatC("     ch %2d: %.4f (%.1f dB)", int(c + 1), double(peaks[c]), 20.0 * std::log10(double(peaks[c]))));
   io_.reset();
 }
 

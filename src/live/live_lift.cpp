@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr float kOccupied = 0.0001f;  // a source channel above this peak carries signal
+constexpr float kLiftOccupied = 0.0001f;  // a source channel above this peak carries signal
 constexpr float kSpread = 0.3f;       // the mixer's spread for the decision and the fold
 constexpr float kGainMax = 4.0f;
 
-void info(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
+void liftInfo(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
 
-float linearOf(float db) { return std::pow(10.0f, db / 20.0f); }
+float liftLinear(float db) { return std::pow(10.0f, db / 20.0f); }
 
 int64_t framesOfMs(float ms) { return int64_t(double(TALVENLiveLift::kRate) * double(ms) / 1000.0); }
 
@@ -57,12 +57,12 @@ TALVENLiveLift::~TALVENLiveLift() = default;
 
 void TALVENLiveLift::setTrimDB(float db) {
   trimDB_ = db;
-  trimLin_.store(linearOf(db), std::memory_order_relaxed);
+  trimLin_.store(liftLinear(db), std::memory_order_relaxed);
 }
 
 void TALVENLiveLift::setCenterDB(float db) {
   centerDB_ = db;
-  centerLin_.store(linearOf(db), std::memory_order_relaxed);
+  centerLin_.store(liftLinear(db), std::memory_order_relaxed);
 }
 
 TALVENLiveRig TALVENLiveLift::rig() const {
@@ -95,7 +95,7 @@ QString TALVENLiveLift::start(const AudioInputDevice& device) {
   resyncs_.store(0);
   limitHits_.store(0);
   bypass_.store(false);
-  lfeLin_.store(linearOf(lfeDB_));
+  lfeLin_.store(liftLinear(lfeDB_));
   chain_.reset(lfeHz_, hpHz_, float(kRate));
   limGain_.store(chain_.limGain);
   spreadGain_.store(chain_.spreadGain);
@@ -118,7 +118,7 @@ QString TALVENLiveLift::start(const AudioInputDevice& device) {
     std::string error;
     converter_ = SampleRateConverter::create(rate_, double(kRate), int(channels), &error);
     if (!converter_) {
-      info("🎚 Live-Lift: Wandlung " + std::to_string(rate_) + " → 48000 Hz nicht möglich: " + error);
+      liftInfo("🎚 Live-Lift: Wandlung " + std::to_string(rate_) + " → 48000 Hz nicht möglich: " + error);
       releaseBuffers();
       return talvenLocalized(QStringLiteral("livein_err_start"));
     }
@@ -147,7 +147,7 @@ QString TALVENLiveLift::start(const AudioInputDevice& device) {
   }
   running_ = true;
   liveNoContentEnd.store(true);
-  info("🎚 Live-Lift: Probe läuft (1 s) — Betriebsart wird gemessen, nicht geraten");
+  liftInfo("🎚 Live-Lift: Probe läuft (1 s) — Betriebsart wird gemessen, nicht geraten");
   poll(++run_);
   return {};
 }
@@ -160,8 +160,8 @@ void TALVENLiveLift::stop() {
   // Every live object goes (and with it the mixer's share of the rings) before the rings are freed.
   ports_.stop();
   mixer_.resetObjects();
-  info("🎚 Live-Lift gestoppt [" + std::string(modeName(mode_)) + "] — " + std::to_string(resyncs()) +
-       " Resyncs, " + std::to_string(limitHits()) + " Limiter-Eingriffe");
+  liftInfo("🎚 Live-Lift gestoppt [" + std::string(modeName(mode_)) + "] — " + std::to_string(resyncs()) +
+           " Resyncs, " + std::to_string(limitHits()) + " Limiter-Eingriffe");
   limGain_.store(1);
   limitHits_.store(0);
   mode_ = TALVENLiveMode::probe;
@@ -201,7 +201,7 @@ void TALVENLiveLift::decideMode() {
   probeDone_ = true;
   const std::vector<float> peaks = ports_.chPeaks();
   srcChannels_ = int(peaks.size());
-  liveChannels_ = int(std::count_if(peaks.begin(), peaks.end(), [](float p) { return p > kOccupied; }));
+  liveChannels_ = int(std::count_if(peaks.begin(), peaks.end(), [](float p) { return p > kLiftOccupied; }));
   const int speakers = int(mixer_.speakerGains(0, 0, 0, globalFocus.load(std::memory_order_relaxed), kSpread).size());
 
   std::vector<TALVENLiveSlot> slots;
@@ -210,16 +210,16 @@ void TALVENLiveLift::decideMode() {
     mode_ = TALVENLiveMode::lift;
     slots = liftSlotTable();
     current_ = std::make_shared<TALVENLiveRingSet>(mode_, int(liftRingCount), kRingFrames, ++generation_);
-    info("🎚 Betriebsart LIFT [" + variant + "]: " + std::to_string(liveChannels_) + " belegter Quellkanal → " +
-         std::to_string(slots.size()) + " Objekte");
+    liftInfo("🎚 Betriebsart LIFT [" + variant + "]: " + std::to_string(liveChannels_) + " belegter Quellkanal → " +
+             std::to_string(slots.size()) + " Objekte");
     gains = targetGains();
   } else {
     mode_ = TALVENLiveMode::mch;
     slots = mchSlots(TALVEN_RIG_SPEAKERS, std::min(speakers, srcChannels_));
     current_ = std::make_shared<TALVENLiveRingSet>(mode_, std::max<int>(int(slots.size()), 1), kRingFrames,
                                                    ++generation_);
-    info("🎚 Betriebsart MCH: " + std::to_string(liveChannels_) + " belegte Quellkanäle → " +
-         std::to_string(slots.size()) + " Objekte durchgeschleift, kein DSP");
+    liftInfo("🎚 Betriebsart MCH: " + std::to_string(liveChannels_) + " belegte Quellkanäle → " +
+             std::to_string(slots.size()) + " Objekte durchgeschleift, kein DSP");
   }
   addSlotObjects(slots, mode_ == TALVENLiveMode::lift ? &gains : nullptr, speakers);
   mixer_.requestRealloc();
@@ -236,7 +236,7 @@ void TALVENLiveLift::addSlotObjects(const std::vector<TALVENLiveSlot>& slots, co
       continue;
     }
     const std::string key = "LIVE/" + slot.role;
-    float gain = std::min(linearOf(slot.db), 1.0f);
+    float gain = std::min(liftLinear(slot.db), 1.0f);
     if (gains) {
       const auto it = gains->find(slot.role);
       gain = it == gains->end() ? 0.0f : it->second;  // slots outside the variant are silent
@@ -255,12 +255,12 @@ void TALVENLiveLift::addSlotObjects(const std::vector<TALVENLiveSlot>& slots, co
     mixer_.addObject(key, std::move(object));
     if (slot.bedCh < 1) continue;
     if (speakers < slot.bedCh)
-      info("⚠️ " + slot.role + ": bedCh " + std::to_string(slot.bedCh) + " > Rig " + std::to_string(speakers) +
-           " — läuft über DBAP");
+      liftInfo("⚠️ " + slot.role + ": bedCh " + std::to_string(slot.bedCh) + " > Rig " + std::to_string(speakers) +
+               " — läuft über DBAP");
     else
       mixer_.setBedChannel(key, slot.bedCh);
   }
-  if (skipped > 0) info("⚠️ " + std::to_string(skipped) + " Slots ohne Ring übersprungen");
+  if (skipped > 0) liftInfo("⚠️ " + std::to_string(skipped) + " Slots ohne Ring übersprungen");
 }
 
 void TALVENLiveLift::rampSettings(int step) {

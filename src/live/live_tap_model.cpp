@@ -13,8 +13,8 @@
 
 namespace {
 
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
-void info(const QString& line) { talvenLog(TALVENLogLevel::info, line.toStdString()); }
+QString tapModelText(const char* key) { return talvenLocalized(QLatin1String(key)); }
+void tapModelInfo(const QString& line) { talvenLog(TALVENLogLevel::info, line.toStdString()); }
 
 double decibels(double linear) { return std::fabs(linear) > 0.000001 ? 20.0 * std::log10(std::fabs(linear)) : -120.0; }
 
@@ -146,28 +146,31 @@ void LiveTapModel::stop() {
 }
 
 void LiveTapModel::start() {
-  info(QStringLiteral("🎧 Start gedrückt — Auswahl: ") + (pick_ ? QString::number(*pick_) : QStringLiteral("KEINE")));
-  if (!confirmAlert(lookup("livetap_warn_title"), lookup("livetap_warn_body"), lookup("livetap_warn_ok"))) return;
+  tapModelInfo(QStringLiteral("🎧 Start gedrückt — Auswahl: ") +
+               (pick_ ? QString::number(*pick_) : QStringLiteral("KEINE")));
+  if (!confirmAlert(tapModelText("livetap_warn_title"), tapModelText("livetap_warn_body"),
+                    tapModelText("livetap_warn_ok")))
+    return;
   const auto chosen = std::find_if(procs_.begin(), procs_.end(),
                                    [&](const TALVENTapProcess& p) { return pick_ && p.id == *pick_; });
   if (chosen == procs_.end()) {
-    err_ = lookup("livetap_nosel");
-    info(QStringLiteral("🎧 Abbruch: keine Auswahl gebunden (List-Selection greift nicht)"));
+    err_ = tapModelText("livetap_nosel");
+    tapModelInfo(QStringLiteral("🎧 Abbruch: keine Auswahl gebunden (List-Selection greift nicht)"));
     Q_EMIT changed();
     return;
   }
   const TALVENTapProcess process = *chosen;
-  info(QStringLiteral("🎧 Versuch: ") + QString::fromStdString(process.name) + QStringLiteral(" · obj ") +
-       QString::number(process.id) + QStringLiteral(" · pid ") + QString::number(process.pid) +
-       QStringLiteral(" · mute ") + mute_);
+  tapModelInfo(QStringLiteral("🎧 Versuch: ") + QString::fromStdString(process.name) + QStringLiteral(" · obj ") +
+               QString::number(process.id) + QStringLiteral(" · pid ") + QString::number(process.pid) +
+               QStringLiteral(" · mute ") + mute_);
   // A lift left running by a window closed before would go on with the old
   // tap's device, which the new tap ends, and report success capturing nothing.
   lift_.stop();
   err_ = tap_.start(process.id, process.name, mute_.toStdString());
   running_ = tap_.deviceID != 0;
   runDevice_ = tap_.deviceID;
-  info(QStringLiteral("🎧 Ergebnis: running=") + (running_ ? QStringLiteral("true") : QStringLiteral("false")) +
-       QStringLiteral(" err=") + (err_.isEmpty() ? QStringLiteral("—") : err_));
+  tapModelInfo(QStringLiteral("🎧 Ergebnis: running=") + (running_ ? QStringLiteral("true") : QStringLiteral("false")) +
+               QStringLiteral(" err=") + (err_.isEmpty() ? QStringLiteral("—") : err_));
   const std::optional<AudioInputDevice> device = running_ ? tap_.inputDevice() : std::nullopt;
   if (device) {
     lift_.variant = variant_.toStdString();
@@ -179,7 +182,7 @@ void LiveTapModel::start() {
       if (openWindow_) openWindow_(QStringLiteral("mainMixer"));
     } else {
       err_ = failure;
-      info(QStringLiteral("🎚 Live-Lift Fehler: ") + failure);
+      tapModelInfo(QStringLiteral("🎚 Live-Lift Fehler: ") + failure);
     }
   }
   Q_EMIT changed();
@@ -191,7 +194,7 @@ QString LiveTapModel::modeText() const {
     case TALVENLiveMode::lift: return talvenLocalizedFormat(QStringLiteral("livetap_mode_lift"), {lift_.liveChannels()});
     case TALVENLiveMode::probe: break;
   }
-  return lookup("livetap_mode_probe");
+  return tapModelText("livetap_mode_probe");
 }
 
 TALVENLiveMix LiveTapModel::currentMix() const { return {space_, rear_, top_}; }

@@ -30,9 +30,9 @@
 
 namespace {
 
-const QColor kOrange(255, 149, 0);
+const QColor kTapOrange(255, 149, 0);
 
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
+QString tapWindowText(const char* key) { return talvenLocalized(QLatin1String(key)); }
 
 // The "ITU" pill: filled "accent" with the text in "base" while on, an
 // "accent" outline with the text in "accent" while off.
@@ -82,7 +82,7 @@ QComboBox* picker(const char* name, std::initializer_list<std::pair<const char*,
   box->setObjectName(QLatin1String(name));
   for (const auto& [key, tag] : entries) box->addItem(QString(), QLatin1String(tag));
   followLanguage(*box, [box, keys = std::vector<std::pair<const char*, const char*>>(entries)] {
-    for (int i = 0; i < box->count(); ++i) box->setItemText(i, lookup(keys[size_t(i)].first));
+    for (int i = 0; i < box->count(); ++i) box->setItemText(i, tapWindowText(keys[size_t(i)].first));
   });
   return box;
 }
@@ -321,8 +321,9 @@ LiveTapWindow::LiveTapWindow(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVEN
     setPalette(colours);
     for (QLabel* dim : {hint, none, statusInfo_}) setTextColour(dim, themeColor(QStringLiteral("textDim")));
     setTextColour(mode_, themeColor(QStringLiteral("accent")));
-    setTextColour(err_, kOrange);
-    errSymbol->setPixmap(liveSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, kOrange, devicePixelRatioF()));
+    setTextColour(err_, kTapOrange);
+    errSymbol->setPixmap(
+        liveSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, kTapOrange, devicePixelRatioF()));
     {
       const QSignalBlocker quiet(list_);
       list_->clear();  // the rows take the theme's colours when they are made again
@@ -393,7 +394,7 @@ void LiveTapWindow::refresh() {
                                                 qlonglong(m.tap().channels)}));
   } else {
     statusText_->setFont(pointFont(12));
-    statusText_->setText(lookup("livetap_stopped"));
+    statusText_->setText(tapWindowText("livetap_stopped"));
     setTextColour(statusText_, dim);
     statusInfo_->clear();
   }
@@ -410,7 +411,7 @@ void LiveTapWindow::refresh() {
   errRow_->setVisible(!m.err().isEmpty());
   err_->setText(m.err());
 
-  pause_->setText(lookup(m.bypass() ? "livetap_resume" : "livetap_pause"));
+  pause_->setText(tapWindowText(m.bypass() ? "livetap_resume" : "livetap_pause"));
   pause_->setEnabled(m.running());
   stop_->setEnabled(m.running());
   start_->setEnabled(!m.running());

@@ -17,7 +17,7 @@ namespace {
 constexpr int kBits = 32;
 constexpr unsigned kFormatFlags = 0x29;
 
-void info(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
+void processTapInfo(const std::string& line) { talvenLog(TALVENLogLevel::info, line); }
 
 std::string commandName(int pid) {
   if (pid <= 0) return {};
@@ -26,7 +26,7 @@ std::string commandName(int pid) {
   return QString::fromUtf8(comm.readAll()).trimmed().toStdString();
 }
 
-const CaptureSource* sourceNamed(const CaptureSourceList& list, const std::string& client) {
+const CaptureSource* tapSourceNamed(const CaptureSourceList& list, const std::string& client) {
   const auto found = std::find_if(list.sources.begin(), list.sources.end(),
                                   [&](const CaptureSource& s) { return s.client == client; });
   return found == list.sources.end() ? nullptr : &*found;
@@ -65,54 +65,54 @@ std::vector<TALVENTapProcess> TALVENProcessTap::listProcesses(bool onlyPlaying) 
 std::string TALVENProcessTap::probe(uint32_t id) const {
   const CaptureSourceList list = captureSources();
   if (!list.serverUp) return "kein Output-Gerät";
-  const CaptureSource* source = sourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
+  const CaptureSource* source = tapSourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
   if (!source) return "Format nicht lesbar";
   return formatText(list.sampleRate, source->ports.size());
 }
 
 QString TALVENProcessTap::start(uint32_t id, const std::string& name, const std::string& mute) {
   stop();
-  info("🔍 Quelle nativ: " + probe(id));
+  processTapInfo("🔍 Quelle nativ: " + probe(id));
   const int64_t outputs = outputChannelCount().value_or(0);
-  info("🔍 Zielgerät: " + std::to_string(outputs) + " Ausgänge");
+  processTapInfo("🔍 Zielgerät: " + std::to_string(outputs) + " Ausgänge");
 
   const CaptureSourceList list = captureSources();
   if (!list.serverUp) {
-    info("🎧 Tap fehlgeschlagen: Status " + std::to_string(list.status) + " — JACK-Server läuft nicht?");
+    processTapInfo("🎧 Tap fehlgeschlagen: Status " + std::to_string(list.status) + " — JACK-Server läuft nicht?");
     return talvenLocalizedFormat(QStringLiteral("tap_err_create"), {list.status});
   }
-  const CaptureSource* source = sourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
+  const CaptureSource* source = tapSourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
   if (!source || source->ports.empty()) {
-    info("🎧 Tap ohne Ausgänge — Gerät nicht baubar");
+    processTapInfo("🎧 Tap ohne Ausgänge — Gerät nicht baubar");
     return talvenLocalized(QStringLiteral("tap_err_uid"));
   }
   tapID = id;
-  info("🎧 Clock-Device: JACK-Server");
+  processTapInfo("🎧 Clock-Device: JACK-Server");
   if (mute != "unmuted") {
     if (const int status = mute_.apply(source->ports); status != 0) {
       stop();
-      info("🎧 Aggregate fehlgeschlagen: Status " + std::to_string(status));
+      processTapInfo("🎧 Aggregate fehlgeschlagen: Status " + std::to_string(status));
       return talvenLocalizedFormat(QStringLiteral("tap_err_aggregate"), {status});
     }
   }
   deviceID = TALVENCaptureDevices::shared().addBuilt({source->client});
-  info("🎧 Tap-Format: " + formatText(list.sampleRate, source->ports.size()) + ", bpf " +
-       std::to_string(kBits / 8));
-  info("🎧 Aggregate hat keinen Volume-Regler (normal)");
+  processTapInfo("🎧 Tap-Format: " + formatText(list.sampleRate, source->ports.size()) + ", bpf " +
+                 std::to_string(kBits / 8));
+  processTapInfo("🎧 Aggregate hat keinen Volume-Regler (normal)");
   rate = list.sampleRate;
   channels = int64_t(source->ports.size());
   processName = name;
   mixdownComp = 1.0f;
-  info(formatC("🎧 Mixdown-Ausgleich: %.1fx (%.1f dB), Zielgerät %d ch", 1.0, 0.0, int(outputs)));
-  info("🎧 Tap läuft: " + name + " — Device " + std::to_string(deviceID) + ", " + formatC("%.0f", rate) + " Hz, " +
-       std::to_string(channels) + " Kanäle");
+  processTapInfo(formatC("🎧 Mixdown-Ausgleich: %.1fx (%.1f dB), Zielgerät %d ch", 1.0, 0.0, int(outputs)));
+  processTapInfo("🎧 Tap läuft: " + name + " — Device " + std::to_string(deviceID) + ", " + formatC("%.0f", rate) +
+                 " Hz, " + std::to_string(channels) + " Kanäle");
   return {};
 }
 
 void TALVENProcessTap::stop() {
   if (deviceID != 0) {
     TALVENCaptureDevices::shared().removeBuilt(deviceID);
-    info("🎧 Tap gestoppt: Device " + std::to_string(deviceID) + " abgeräumt");
+    processTapInfo("🎧 Tap gestoppt: Device " + std::to_string(deviceID) + " abgeräumt");
     deviceID = 0;
   }
   if (tapID != 0) {

@@ -8,7 +8,7 @@
 #include <utility>
 
 namespace {
-constexpr const char* kClientName = "talven Rip";
+constexpr const char* kRipperClientName = "talven Rip";
 }
 
 RipperEngine& RipperEngine::shared() {
@@ -58,7 +58,7 @@ QString RipperEngine::start(const QString& owner, uint32_t deviceID, int64_t cha
   io_ = std::make_unique<RipCaptureIO>(meterChannels_, deviceChannels_, levels_.get(), counters_.overruns,
                                        counters_.lateCycles);
   JackCallFailure failure;
-  capture_ = JackCapture::open(kClientName, uint32_t(deviceChannels_), *io_, failure, captureCalls_);
+  capture_ = JackCapture::open(kRipperClientName, uint32_t(deviceChannels_), *io_, failure, captureCalls_);
   if (!capture_) {
     io_.reset();
     return failure.call == "jack_client_open" ? QStringLiteral("unit new failed") : QStringLiteral("set format failed");

@@ -14,7 +14,7 @@
 
 namespace {
 
-void info(const QString& line) { talvenLog(TALVENLogLevel::info, line.toStdString()); }
+void ripperInfo(const QString& line) { talvenLog(TALVENLogLevel::info, line.toStdString()); }
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 RipperEngine& engine() { return RipperEngine::shared(); }
 const QString kOwner = QString::fromLatin1(RipperModel::owner);
@@ -173,8 +173,8 @@ void RipperModel::chooseProcess(uint32_t id) {
   }
   tapDevice_ = TALVENProcessTap::shared().inputDevice();
   status_.clear();
-  info(QStringLiteral("Rip: Tap auf ") + fromStd(process->name) + QStringLiteral(" — ") +
-       QString::number(tapDevice_ ? tapDevice_->channels : 0) + QStringLiteral(" Kanaele"));
+  ripperInfo(QStringLiteral("Rip: Tap auf ") + fromStd(process->name) + QStringLiteral(" — ") +
+             QString::number(tapDevice_ ? tapDevice_->channels : 0) + QStringLiteral(" Kanaele"));
   restartMonitor();
 }
 
@@ -202,7 +202,7 @@ void RipperModel::rebuildDuo() {
 void RipperModel::duoTeardown() {
   // The recorder stops itself when the device it captures ends.
   duoRig_.destroy();
-  info(QStringLiteral("Duo: Geraet abgebaut"));
+  ripperInfo(QStringLiteral("Duo: Geraet abgebaut"));
   Q_EMIT changed();
 }
 
@@ -224,10 +224,10 @@ void RipperModel::restartMonitor() {
     const QString error = engine().start(kOwner, device->id, device->channels, {}, QDir::tempPath(), QString(), true,
                                          device->nominalRate, 48000.0);
     if (!error.isEmpty())
-      info(QStringLiteral("Rip: Monitor nicht moeglich — ") + error);
+      ripperInfo(QStringLiteral("Rip: Monitor nicht moeglich — ") + error);
     else
-      info(QStringLiteral("Rip: Monitor laeuft auf ") + fromStd(device->name) + QStringLiteral(", ") +
-           QString::number(device->channels) + QStringLiteral(" Kanaele"));
+      ripperInfo(QStringLiteral("Rip: Monitor laeuft auf ") + fromStd(device->name) + QStringLiteral(", ") +
+                 QString::number(device->channels) + QStringLiteral(" Kanaele"));
   }
   Q_EMIT changed();
 }
@@ -290,8 +290,8 @@ void RipperModel::finishStart(bool granted, const AudioInputDevice& device, cons
   status_.clear();
   recStart_ = clock();
   elapsed_ = 0;
-  info(QStringLiteral("Rip: Aufnahme laeuft — ") + fromStd(device.name) + QStringLiteral(", ") +
-       QString::number(armed_.size()) + QStringLiteral(" Kanaele"));
+  ripperInfo(QStringLiteral("Rip: Aufnahme laeuft — ") + fromStd(device.name) + QStringLiteral(", ") +
+             QString::number(armed_.size()) + QStringLiteral(" Kanaele"));
   Q_EMIT changed();
 }
 
@@ -317,7 +317,7 @@ void RipperModel::stopRecording() {
   // A take that lost blocks says so after it ended too.
   if (const QString trouble = takeTrouble(); !trouble.isEmpty()) status_ += QStringLiteral("  ·  ") + trouble;
   restartMonitor();
-  info(QStringLiteral("Rip: Aufnahme gestoppt nach ") + fromStd(formatElapsed(e)));
+  ripperInfo(QStringLiteral("Rip: Aufnahme gestoppt nach ") + fromStd(formatElapsed(e)));
 }
 
 void RipperModel::meterTick() {

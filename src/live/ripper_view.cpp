@@ -33,7 +33,7 @@
 
 namespace {
 
-QString lookup(const char* key) { return talvenLocalized(QLatin1String(key)); }
+QString ripperText(const char* key) { return talvenLocalized(QLatin1String(key)); }
 
 // The recording dot: a 9 × 9 circle in the fail colour at its opacity.
 class RecordingDot : public QWidget {
@@ -93,7 +93,7 @@ std::vector<std::pair<QString, uint32_t>> deviceEntries(const RipperModel& m) {
 
 // "rip_pick_source" tagged 0, then the processes by name.
 std::vector<std::pair<QString, uint32_t>> processEntries(const RipperModel& m) {
-  std::vector<std::pair<QString, uint32_t>> entries{{lookup("rip_pick_source"), 0}};
+  std::vector<std::pair<QString, uint32_t>> entries{{ripperText("rip_pick_source"), 0}};
   for (const TALVENTapProcess& p : m.procs()) entries.emplace_back(QString::fromStdString(p.name), p.id);
   return entries;
 }
@@ -207,9 +207,9 @@ void RipperView::buildSourceCard(QWidget& card) {
   auto* column = qobject_cast<QVBoxLayout*>(card.layout());
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
-  srcMode_ = new InspectorSegments({{lookup("rip_src_hw"), QStringLiteral("hw")},
-                                    {lookup("rip_src_app"), QStringLiteral("app")},
-                                    {lookup("rip_src_duo"), QStringLiteral("duo")}},
+  srcMode_ = new InspectorSegments({{ripperText("rip_src_hw"), QStringLiteral("hw")},
+                                    {ripperText("rip_src_app"), QStringLiteral("app")},
+                                    {ripperText("rip_src_duo"), QStringLiteral("duo")}},
                                    model_->srcMode(), [this](const QString& mode) { model_->setSrcMode(mode); });
   srcMode_->setObjectName(QStringLiteral("srcMode"));
   srcMode_->setFixedWidth(330);
@@ -264,8 +264,8 @@ void RipperView::buildSourceCard(QWidget& card) {
   appRow->addWidget(appRefresh);
   appRow->addStretch(1);
   app->addLayout(appRow);
-  tapMute_ = new InspectorSegments({{lookup("rip_mute_hear"), QStringLiteral("unmuted")},
-                                    {lookup("rip_mute_silent"), QStringLiteral("when_tapped")}},
+  tapMute_ = new InspectorSegments({{ripperText("rip_mute_hear"), QStringLiteral("unmuted")},
+                                    {ripperText("rip_mute_silent"), QStringLiteral("when_tapped")}},
                                    model_->tapMute(), [this](const QString& mute) { model_->setTapMute(mute); });
   tapMute_->setObjectName(QStringLiteral("tapMute"));
   tapMute_->setFixedWidth(300);
@@ -329,7 +329,7 @@ void RipperView::hideEvent(QHideEvent* event) {
 
 void RipperView::pickOutputFolder() {
   TALVENFolderPanel panel;
-  panel.message = lookup("rip_out");
+  panel.message = ripperText("rip_out");
   if (const std::optional<QString> folder = talvenDialogs().chooseFolder(panel); folder && !folder->isEmpty())
     model_->setOutDir(*folder);
 }
@@ -344,27 +344,27 @@ void RipperView::refreshPanels() {
   appPanel_->setVisible(mode == QLatin1String("app"));
   duoPanel_->setVisible(mode == QLatin1String("duo"));
   for (QPushButton* button : refreshButtons_) {
-    button->setText(lookup("rip_refresh"));
+    button->setText(ripperText("rip_refresh"));
     button->setEnabled(!rec);
   }
 
   const auto devices = deviceEntries(m);
   showEntries(*hwDevice_, devices, m.deviceID() ? *m.deviceID() : firstDeviceID(m));
   hwDevice_->setEnabled(!rec);
-  hwDevice_->setToolTip(lookup("rip_device"));
-  noDevice_->setText(lookup("rip_no_device"));
+  hwDevice_->setToolTip(ripperText("rip_device"));
+  noDevice_->setText(ripperText("rip_no_device"));
   setTextColour(noDevice_, dim);
   noDevice_->setVisible(m.mgr().devices().isEmpty());
 
   const auto processes = processEntries(m);
   showEntries(*appSource_, processes, m.procID());
   appSource_->setEnabled(!rec);
-  appSource_->setToolTip(lookup("rip_source"));
+  appSource_->setToolTip(ripperText("rip_source"));
   tapMute_->showTag(m.tapMute());
   tapMute_->setEnabled(!rec);
-  tapMute_->setToolTip(lookup("rip_mute"));
+  tapMute_->setToolTip(ripperText("rip_mute"));
   if (m.procs().empty()) {
-    appStatus_->setText(lookup("rip_no_source"));
+    appStatus_->setText(ripperText("rip_no_source"));
     appStatus_->setFont(pointFont(10));
     setTextColour(appStatus_, dim);
   } else if (m.tapDevice()) {
@@ -376,15 +376,15 @@ void RipperView::refreshPanels() {
     appStatus_->clear();
   }
   appStatus_->setVisible(!appStatus_->text().isEmpty());
-  tapHint_->setText(lookup("rip_tap_hint"));
+  tapHint_->setText(ripperText("rip_tap_hint"));
   setTextColour(tapHint_, dim);
 
   showEntries(*duoMic_, devices, m.duoMic() != 0 ? m.duoMic() : firstDeviceID(m));
   duoMic_->setEnabled(!rec);
-  duoMic_->setToolTip(lookup("rip_device"));
+  duoMic_->setToolTip(ripperText("rip_device"));
   showEntries(*duoSource_, processes, m.procID());
   duoSource_->setEnabled(!rec);
-  duoSource_->setToolTip(lookup("rip_source"));
+  duoSource_->setToolTip(ripperText("rip_source"));
   duoConsent_->refresh();
   const TLVDuoRig& rig = m.duoRig();
   if (m.duoUsable()) {
@@ -441,27 +441,27 @@ void RipperView::refresh() {
     const QSignalBlocker quiet(monitor_);
     monitor_->setChecked(m.monitor());
   }
-  monitor_->setText(lookup("rip_monitor"));
+  monitor_->setText(ripperText("rip_monitor"));
   setTextColour(monitor_, themeColor(QStringLiteral("textPrimary")));
   monitor_->setEnabled(!rec);
   refreshPanels();
 
   const std::optional<AudioInputDevice> device = m.recordingDevice();
   channelCard_->setVisible(device && device->channels >= 1);
-  channelsTitle_->setText(lookup("rip_channels"));
+  channelsTitle_->setText(ripperText("rip_channels"));
   setTextColour(channelsTitle_, dim);
   rebuildGrid();
   consent_->refresh();
 
-  outPick_->setText(lookup("rip_out"));
-  outPath_->setFullText(m.outDir() ? *m.outDir() : lookup("convh_out_none"));
+  outPick_->setText(ripperText("rip_out"));
+  outPath_->setFullText(m.outDir() ? *m.outDir() : ripperText("convh_out_none"));
   setTextColour(outPath_, dim);
-  prefixLabel_->setText(lookup("rip_prefix"));
+  prefixLabel_->setText(ripperText("rip_prefix"));
   setTextColour(prefixLabel_, dim);
   if (prefix_->text() != m.prefix()) prefix_->setText(m.prefix());
   prefix_->setEnabled(!rec);
 
-  record_->setText(lookup(rec ? "rip_stop" : "rip_record"));
+  record_->setText(ripperText(rec ? "rip_stop" : "rip_record"));
   record_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));  // a new text resets a button's shortcut
   record_->setIcon(QIcon(liveSymbol(rec ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"), 16,
                                    contrastTextColor(rec ? failColor() : themeColor(QStringLiteral("accent"))),
