@@ -32,10 +32,10 @@ using namespace arrayui;
 
 namespace {
 
-constexpr int kPaneMin = 400, kPaneIdeal = 460, kPreviewMin = 280, kStageMinHeight = 260;
-constexpr int kPickerMax = 210, kNewNameMax = 190, kRadiusWidth = 70, kAngleWidth = 62, kNumberWidth = 30;
+constexpr int kPaneMin = 400, kPaneIdeal = 460, kPreviewMin = 280, kEditorStageMinHeight = 260;
+constexpr int kPickerMax = 210, kNewNameMax = 190, kRadiusWidth = 70, kAngleWidth = 62, kEditorNumberWidth = 30;
 constexpr int kPasteMinWidth = 460, kPasteMinHeight = 220;
-constexpr int kSliderSteps = 100;  // slider steps per degree: continuous to the eye
+constexpr int kEditorSliderSteps = 100;  // slider steps per degree: continuous to the eye
 
 // A number in the user's own format (shortest form).
 QString localNumber(double value) { return QLocale().toString(value, 'g', QLocale::FloatingPointShortest); }
@@ -70,7 +70,7 @@ QToolButton* iconButton(const QString& glyph, const char* objectName, const QStr
   return b;
 }
 
-QPushButton* keyButton(const QString& key, const char* objectName) {
+QPushButton* editorKeyButton(const QString& key, const char* objectName) {
   auto* b = new QPushButton;
   b->setObjectName(QString::fromLatin1(objectName));
   b->setAutoDefault(false);
@@ -195,10 +195,10 @@ QWidget* ArrayEditorView::buildHeader() {
                  [this] { newName_->setPlaceholderText(talvenLocalized(QStringLiteral("arre_new_name"))); });
   connect(newName_, &QLineEdit::textEdited, model_, &ArrayEditorModel::setNewName);
   saveRow->addWidget(newName_, 1);
-  saveAs_ = keyButton(QStringLiteral("arre_save_as"), "saveAs");
+  saveAs_ = editorKeyButton(QStringLiteral("arre_save_as"), "saveAs");
   connect(saveAs_, &QPushButton::clicked, model_, &ArrayEditorModel::saveAsNew);
   saveRow->addWidget(saveAs_);
-  save_ = keyButton(QStringLiteral("arre_save"), "save");
+  save_ = editorKeyButton(QStringLiteral("arre_save"), "save");
   connect(save_, &QPushButton::clicked, model_, &ArrayEditorModel::saveInPlace);
   saveRow->addWidget(save_);
   saveRow->addStretch(1);
@@ -262,7 +262,7 @@ QWidget* ArrayEditorView::buildPreviewPane() {
   layout->setSpacing(8);
   stage_ = new ArrayStageView;
   stage_->setObjectName(QStringLiteral("stage"));
-  stage_->setMinimumHeight(kStageMinHeight);
+  stage_->setMinimumHeight(kEditorStageMinHeight);
   layout->addWidget(stage_, 1);
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(12, 0, 12, 10);
@@ -279,8 +279,8 @@ QWidget* ArrayEditorView::buildPreviewPane() {
   const auto slider = [this, controls](const char* name, void (ArrayEditorModel::*set)(double)) {
     auto* s = new QSlider(Qt::Horizontal);
     s->setObjectName(QString::fromLatin1(name));
-    s->setRange(-180 * kSliderSteps, 180 * kSliderSteps);
-    connect(s, &QSlider::valueChanged, this, [this, set](int v) { (model_->*set)(double(v) / kSliderSteps); });
+    s->setRange(-180 * kEditorSliderSteps, 180 * kEditorSliderSteps);
+    connect(s, &QSlider::valueChanged, this, [this, set](int v) { (model_->*set)(double(v) / kEditorSliderSteps); });
     controls->addWidget(s);
     return s;
   };
@@ -319,11 +319,11 @@ void ArrayEditorView::buildPasteSheet() {
   found_->setObjectName(QStringLiteral("found"));
   row->addWidget(found_);
   row->addStretch(1);
-  QPushButton* cancel = keyButton(QStringLiteral("btn_cancel"), "cancel");
+  QPushButton* cancel = editorKeyButton(QStringLiteral("btn_cancel"), "cancel");
   cancel->setShortcut(QKeySequence(Qt::Key_Escape));
   connect(cancel, &QPushButton::clicked, model_, &ArrayEditorModel::cancelPaste);
   row->addWidget(cancel);
-  take_ = keyButton(QStringLiteral("arre_paste_take"), "take");
+  take_ = editorKeyButton(QStringLiteral("arre_paste_take"), "take");
   // The default button takes Return wherever the editor does not need it for a
   // new line; in the editor Ctrl+Return takes.
   take_->setDefault(true);
@@ -376,7 +376,7 @@ QWidget* ArrayEditorView::capsuleRow(int index) {
   QLabel* number = label(QStringLiteral("#%1").arg(index + 1), kCaptionPixels, QStringLiteral("textPrimary"), true,
                          true);
   number->setObjectName(QStringLiteral("number"));
-  number->setFixedWidth(kNumberWidth);
+  number->setFixedWidth(kEditorNumberWidth);
   number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(number);
   layout->addWidget(keyLabel(QStringLiteral("arre_az"), kCaption2Pixels, QStringLiteral("textDim")));
@@ -460,7 +460,7 @@ void ArrayEditorView::refresh() {
   for (const auto& [slider, angle] : {std::pair{yaw_, model_->yaw()}, {pitch_, model_->pitch()}, {roll_, model_->roll()}}) {
     if (slider->isSliderDown()) continue;
     const QSignalBlocker block(slider);
-    slider->setValue(int(std::lround(angle * kSliderSteps)));
+    slider->setValue(int(std::lround(angle * kEditorSliderSteps)));
   }
   refreshPasteSheet();
   rebuilding_ = false;

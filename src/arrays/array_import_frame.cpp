@@ -27,8 +27,8 @@ using namespace arrayui;
 
 namespace {
 
-constexpr int kLabelWidth = 90, kValueWidth = 52, kNumberWidth = 30, kNameWidth = 150;
-constexpr int kSliderSteps = 100;  // slider steps per degree or percent: continuous to the eye
+constexpr int kLabelWidth = 90, kValueWidth = 52, kFrameNumberWidth = 30, kNameWidth = 150;
+constexpr int kFrameSliderSteps = 100;  // slider steps per degree or percent: continuous to the eye
 
 void localizeToolTipOf(QWidget& widget, const QString& key) {
   followLanguage(widget, [&widget, key] { widget.setToolTip(talvenLocalized(key)); });
@@ -138,7 +138,7 @@ QWidget* ArrayImportFrame::angleRow(const char* name, double (ArrayImportBase::*
   layout->addWidget(caption);
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setObjectName(QString::fromLatin1(name));
-  slider->setRange(-180 * kSliderSteps, 180 * kSliderSteps);
+  slider->setRange(-180 * kFrameSliderSteps, 180 * kFrameSliderSteps);
   layout->addWidget(slider, 1);
   QLabel* value = label(QString(), kCaptionPixels, textRole_, false, true);
   value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
@@ -151,14 +151,14 @@ QWidget* ArrayImportFrame::angleRow(const char* name, double (ArrayImportBase::*
   zero->setAutoRaise(true);
   localizeToolTipOf(*zero, key("zero"));
   layout->addWidget(zero);
-  connect(slider, &QSlider::valueChanged, this, [this, set](int v) { (state_.*set)(double(v) / kSliderSteps); });
+  connect(slider, &QSlider::valueChanged, this, [this, set](int v) { (state_.*set)(double(v) / kFrameSliderSteps); });
   connect(slider, &QSlider::sliderReleased, this, [this, snap] { (state_.*snap)(); });
   connect(zero, &QToolButton::clicked, this, [this, set] { (state_.*set)(0); });
   connect(&state_, &ArrayImportBase::changed, slider, [this, slider, value, get] {
     const double angle = (state_.*get)();
     if (!slider->isSliderDown()) {
       const QSignalBlocker block(slider);
-      slider->setValue(int(std::lround(angle * kSliderSteps)));
+      slider->setValue(int(std::lround(angle * kFrameSliderSteps)));
     }
     value->setText(formatted("%.0f°", angle));
   });
@@ -184,8 +184,8 @@ QWidget* ArrayImportFrame::buildTurnAndSize() {
   sizeRow->addWidget(sizeCaption);
   size_ = new QSlider(Qt::Horizontal);
   size_->setObjectName(QStringLiteral("size"));
-  size_->setRange(10 * kSliderSteps, 100 * kSliderSteps);
-  connect(size_, &QSlider::valueChanged, this, [this](int v) { state_.setSizePct(double(v) / kSliderSteps); });
+  size_->setRange(10 * kFrameSliderSteps, 100 * kFrameSliderSteps);
+  connect(size_, &QSlider::valueChanged, this, [this](int v) { state_.setSizePct(double(v) / kFrameSliderSteps); });
   sizeRow->addWidget(size_, 1);
   sizeValue_ = label(QString(), kCaptionPixels, textRole_, false, true);
   sizeValue_->setObjectName(QStringLiteral("sizeValue"));
@@ -240,7 +240,7 @@ QWidget* ArrayImportFrame::buildFooter() {
 void ArrayImportFrame::refreshFrame() {
   if (!size_->isSliderDown()) {
     const QSignalBlocker block(size_);
-    size_->setValue(int(std::lround(state_.sizePct() * kSliderSteps)));
+    size_->setValue(int(std::lround(state_.sizePct() * kFrameSliderSteps)));
   }
   sizeValue_->setText(formatted("%.0f %%", state_.sizePct()));
   radius_->setText(talvenLocalizedFormat(key("radius_info"), {state_.targetRadius()}));
@@ -277,7 +277,7 @@ QHBoxLayout* ArrayImportFrame::startRow(QWidget& row, qsizetype position, const 
   layout->setSpacing(8);
   QLabel* number = label(QStringLiteral("#%1").arg(position + 1), kCaptionPixels, textRole_, true, true);
   number->setObjectName(QStringLiteral("number"));
-  number->setFixedWidth(kNumberWidth);
+  number->setFixedWidth(kFrameNumberWidth);
   number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(number);
   auto* texts = new QVBoxLayout;

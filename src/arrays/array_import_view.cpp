@@ -31,7 +31,8 @@ namespace {
 
 constexpr int kPeakPixels = 9;
 constexpr int kPickerWidth = 220;
-constexpr int kChannelMin = 240, kChannelIdeal = 340, kChannelMax = 700, kPlacementMin = 360, kStageMinHeight = 250;
+constexpr int kChannelMin = 240, kChannelIdeal = 340, kChannelMax = 700, kPlacementMin = 360,
+              kImportStageMinHeight = 250;
 
 // The glyph of a state symbol.
 QString glyph(const QString& symbol) {
@@ -153,7 +154,7 @@ QWidget* ArrayImportView::buildPlacementColumn() {
   layout->setSpacing(10);
   stage_ = new ArrayStageView;
   stage_->setObjectName(QStringLiteral("stage"));
-  stage_->setMinimumHeight(kStageMinHeight);
+  stage_->setMinimumHeight(kImportStageMinHeight);
   layout->addWidget(stage_, 1);
 
   // The estimated notice, the array's note, or nothing.

@@ -24,7 +24,7 @@ namespace {
 constexpr int kMaxIdLength = 40;
 const QString kFileSuffix = QStringLiteral(".json");
 
-void logLine(TALVENLogLevel level, const QString& text) {
+void libraryLogLine(TALVENLogLevel level, const QString& text) {
   talvenLog(level, "TALVENArray: " + text.toStdString());
 }
 
@@ -81,7 +81,7 @@ std::optional<TALVENMicArray> TALVENMicArray::load(const QString& path) {
   const QFileInfo info(path);
   const QString stem = info.completeBaseName();
   const auto reject = [&]() -> std::optional<TALVENMicArray> {
-    logLine(TALVENLogLevel::error, QStringLiteral("JSON unlesbar oder ohne Kapseln: ") + info.fileName());
+    libraryLogLine(TALVENLogLevel::error, QStringLiteral("JSON unlesbar oder ohne Kapseln: ") + info.fileName());
     return std::nullopt;
   };
   QFile file(path);
@@ -159,15 +159,16 @@ bool TALVENMicArray::save(const TALVENMicArray& array) {
   TALVENMicArray written = array;
   written.capsules = array.capsuleDirections();
   if (written.capsules.empty()) {
-    logLine(TALVENLogLevel::error, QStringLiteral("Speichern abgelehnt, keine Kapseln"));
+    libraryLogLine(TALVENLogLevel::error, QStringLiteral("Speichern abgelehnt, keine Kapseln"));
     return false;
   }
   written.channels = int(written.capsules.size());
   written.geometry = "exact";
   const std::optional<QString> path = libraryFile(array.id);
   if (!path) {
-    logLine(TALVENLogLevel::error, QStringLiteral("Schreiben fehlgeschlagen: Id ist kein Dateiname der Bibliothek: ") +
-                                       QString::fromStdString(array.id));
+    libraryLogLine(TALVENLogLevel::error,
+                   QStringLiteral("Schreiben fehlgeschlagen: Id ist kein Dateiname der Bibliothek: ") +
+                       QString::fromStdString(array.id));
     return false;
   }
   return writeFile(written, *path);
@@ -189,10 +190,10 @@ bool TALVENMicArray::writeFile(const TALVENMicArray& array, const QString& path)
   }
   QString error;
   if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
-    logLine(TALVENLogLevel::error, QStringLiteral("Schreiben fehlgeschlagen: ") + error);
+    libraryLogLine(TALVENLogLevel::error, QStringLiteral("Schreiben fehlgeschlagen: ") + error);
     return false;
   }
-  logLine(TALVENLogLevel::info, QStringLiteral("Vorlage geschrieben: ") + QFileInfo(path).fileName());
+  libraryLogLine(TALVENLogLevel::info, QStringLiteral("Vorlage geschrieben: ") + QFileInfo(path).fileName());
   return true;
 }
 
@@ -200,10 +201,10 @@ bool TALVENMicArray::deleteArray(const std::string& id) {
   if (isBuiltIn(id)) return false;
   QFile file(*libraryFile(id));
   if (!file.remove()) {
-    logLine(TALVENLogLevel::error, QStringLiteral("Loeschen fehlgeschlagen: ") + file.errorString());
+    libraryLogLine(TALVENLogLevel::error, QStringLiteral("Loeschen fehlgeschlagen: ") + file.errorString());
     return false;
   }
-  logLine(TALVENLogLevel::info, QStringLiteral("eigenes Array geloescht: ") + QString::fromStdString(id));
+  libraryLogLine(TALVENLogLevel::info, QStringLiteral("eigenes Array geloescht: ") + QString::fromStdString(id));
   return true;
 }
 

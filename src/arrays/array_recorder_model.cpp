@@ -20,7 +20,7 @@ namespace {
 const QString kOwner = QString::fromLatin1(ArrayRecorderModel::owner);
 RipperEngine& engine() { return RipperEngine::shared(); }
 
-void logLine(TALVENLogLevel level, const QString& line) {
+void recorderLogLine(TALVENLogLevel level, const QString& line) {
   talvenLog(level, (QStringLiteral("ArrayRecorder: ") + line).toStdString());
 }
 
@@ -212,7 +212,7 @@ void ArrayRecorderModel::startMonitor() {
   if (!device_ || recording_) return;
   const QString error = engine().start(kOwner, device_->id, device_->channels, {}, QDir::tempPath(),
                                        QStringLiteral("mon"), true, device_->nominalRate, 48000.0);
-  if (!error.isEmpty()) logLine(TALVENLogLevel::error, QStringLiteral("Monitor fehlgeschlagen: ") + error);
+  if (!error.isEmpty()) recorderLogLine(TALVENLogLevel::error, QStringLiteral("Monitor fehlgeschlagen: ") + error);
 }
 
 void ArrayRecorderModel::startRecording() {
@@ -226,7 +226,7 @@ void ArrayRecorderModel::startRecording() {
                                        device_->nominalRate, 48000.0);
   if (!error.isEmpty()) {
     status_ = talvenLocalizedFormat(QStringLiteral("rec_failed"), {error});
-    logLine(TALVENLogLevel::error, QStringLiteral("Start fehlgeschlagen: ") + error);
+    recorderLogLine(TALVENLogLevel::error, QStringLiteral("Start fehlgeschlagen: ") + error);
     startMonitor();
     Q_EMIT changed();
     return;
@@ -234,9 +234,9 @@ void ArrayRecorderModel::startRecording() {
   recording_ = true;
   elapsed_ = 0;
   status_ = talvenLocalized(QStringLiteral("rec_running"));
-  logLine(TALVENLogLevel::info, QStringLiteral("Aufnahme laeuft, %1 Kanaele nach %2")
-                                    .arg(device_->channels)
-                                    .arg(lastComponent(*outDir_)));
+  recorderLogLine(
+      TALVENLogLevel::info,
+      QStringLiteral("Aufnahme laeuft, %1 Kanaele nach %2").arg(device_->channels).arg(lastComponent(*outDir_)));
   Q_EMIT changed();
 }
 
@@ -256,8 +256,8 @@ void ArrayRecorderModel::stopRecording() {
   status_ = talvenLocalizedFormat(QStringLiteral("rec_saved"), {qlonglong(device_ ? device_->channels : 0)});
   // A take that lost blocks says so after it ended too.
   if (const QString trouble = takeTrouble(); !trouble.isEmpty()) status_ += QStringLiteral("  ·  ") + trouble;
-  logLine(TALVENLogLevel::info,
-          QStringLiteral("Aufnahme gestoppt nach %1 s").arg(static_cast<long long>(elapsed_)));
+  recorderLogLine(TALVENLogLevel::info,
+                  QStringLiteral("Aufnahme gestoppt nach %1 s").arg(static_cast<long long>(elapsed_)));
   startMonitor();
   Q_EMIT changed();
 }

@@ -58,7 +58,7 @@ QToolButton* symbolButton(const char* symbol, const char* objectName, const QStr
   return b;
 }
 
-QPushButton* keyButton(const QString& key, const char* objectName) {
+QPushButton* recorderKeyButton(const QString& key, const char* objectName) {
   auto* b = new QPushButton;
   b->setObjectName(QString::fromLatin1(objectName));
   b->setAutoDefault(false);
@@ -221,7 +221,7 @@ QWidget* ArrayRecorderView::buildFooter() {
 
   auto* folderRow = new QHBoxLayout;
   folderRow->setSpacing(10);
-  pickDir_ = keyButton(QStringLiteral("rec_pick_dir"), "pickDir");
+  pickDir_ = recorderKeyButton(QStringLiteral("rec_pick_dir"), "pickDir");
   connect(pickDir_, &QPushButton::clicked, model_, &ArrayRecorderModel::pickOutputFolder);
   folderRow->addWidget(pickDir_);
   dir_ = new MiddleElidedLabel;
@@ -256,10 +256,10 @@ QWidget* ArrayRecorderView::buildFooter() {
   status_ = label(QString(), kCaptionPixels, QStringLiteral("textDim"));
   status_->setObjectName(QStringLiteral("status"));
   runRow->addWidget(status_);
-  toImport_ = keyButton(QStringLiteral("rec_to_import"), "toImport");
+  toImport_ = recorderKeyButton(QStringLiteral("rec_to_import"), "toImport");
   connect(toImport_, &QPushButton::clicked, model_, &ArrayRecorderModel::handOffToImport);
   runRow->addWidget(toImport_);
-  QPushButton* close = keyButton(QStringLiteral("btn_close"), "close");
+  QPushButton* close = recorderKeyButton(QStringLiteral("btn_close"), "close");
   connect(close, &QPushButton::clicked, this, [this] {
     if (QWidget* w = window()) w->close();
   });

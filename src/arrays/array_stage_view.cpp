@@ -1,6 +1,7 @@
 #include "arrays/array_stage_view.h"
 
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 #include "arrays/array_colors.h"
 #include "arrays/array_stage_rules.h"
 #include "core/localized_text.h"
@@ -10,14 +11,9 @@
 
 namespace {
 
-constexpr int kCaptionPixels = 11;  // the caption-2 size of the front mark and the labels
+constexpr int kStageCaptionPixels = 11;  // the caption-2 size of the front mark and the labels
 
 QPointF point(const TALVENStagePoint& p) { return {p.x, p.y}; }
-
-QColor withOpacity(QColor colour, double opacity) {
-  colour.setAlphaF(float(colour.alphaF() * opacity));
-  return colour;
-}
 
 void stroke(QPainter& painter, const QColor& colour, double opacity, double width) {
   QPen pen(withOpacity(colour, opacity), width);
@@ -26,7 +22,7 @@ void stroke(QPainter& painter, const QColor& colour, double opacity, double widt
   painter.setBrush(Qt::NoBrush);
 }
 
-void centredText(QPainter& painter, const TALVENStagePoint& at, const QString& text) {
+void stageCentredText(QPainter& painter, const TALVENStagePoint& at, const QString& text) {
   const QRectF box(at.x - 100, at.y - 20, 200, 40);
   painter.drawText(box, Qt::AlignCenter, text);
 }
@@ -67,7 +63,7 @@ void ArrayStageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QFont caption = font();
-  caption.setPixelSize(kCaptionPixels);
+  caption.setPixelSize(kStageCaptionPixels);
   painter.setFont(caption);
 
   QPolygonF ring;
@@ -78,7 +74,7 @@ void ArrayStageView::paintEvent(QPaintEvent*) {
   stroke(painter, dim, 0.55, 1.5);
   painter.drawLine(point(sketch.frontFrom), point(sketch.frontTo));
   painter.setPen(dim);
-  centredText(painter, sketch.frontText, talvenLocalized(QStringLiteral("arr_front")));
+  stageCentredText(painter, sketch.frontText, talvenLocalized(QStringLiteral("arr_front")));
 
   stroke(painter, dim, 0.8, 3);
   painter.drawLine(point(sketch.centre), point(sketch.stemEnd));
@@ -106,7 +102,8 @@ void ArrayStageView::paintEvent(QPaintEvent*) {
     }
     if (!dot.label.empty()) {
       painter.setPen(dim);
-      centredText(painter, {dot.centre.x, dot.centre.y - dot.size - kStageLabelGap}, QString::fromStdString(dot.label));
+      stageCentredText(painter, {dot.centre.x, dot.centre.y - dot.size - kStageLabelGap},
+                       QString::fromStdString(dot.label));
     }
   }
 }

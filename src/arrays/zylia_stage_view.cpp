@@ -1,6 +1,7 @@
 #include "arrays/zylia_stage_view.h"
 
 #include "app/theme_manager.h"
+#include "app/view_styling.h"
 #include "arrays/array_geometry.h"
 #include "arrays/zylia.h"
 #include "core/localized_text.h"
@@ -13,19 +14,15 @@
 
 namespace {
 
-constexpr double kScale = 0.3, kTilt = 0.28;
-constexpr float kFloorY = 1.35f, kFloorRadius = 1.15f, kFrontFrom = 0.55f, kFrontTo = 1.1f, kFrontText = 1.28f;
-constexpr int kFloorSegments = 48;
-constexpr double kDotDepth = 1.8, kDotBase = 3;
-constexpr double kDepthOpacity = 0.27, kBackOpacity = 0.45;
-constexpr int kCaptionPixels = 11;
+constexpr double kZyliaScale = 0.3, kZyliaTilt = 0.28;
+constexpr float kZyliaFloorY = 1.35f, kZyliaFloorRadius = 1.15f;
+constexpr float kZyliaFrontFrom = 0.55f, kZyliaFrontTo = 1.1f, kZyliaFrontText = 1.28f;
+constexpr int kZyliaFloorSegments = 48;
+constexpr double kZyliaDotDepth = 1.8, kZyliaDotBase = 3;
+constexpr double kZyliaDepthOpacity = 0.27, kZyliaBackOpacity = 0.45;
+constexpr int kZyliaCaptionPixels = 11;
 
-QColor withOpacity(QColor colour, double opacity) {
-  colour.setAlphaF(float(colour.alphaF() * opacity));
-  return colour;
-}
-
-void centredText(QPainter& painter, QPointF at, const QString& text) {
+void zyliaCentredText(QPainter& painter, QPointF at, const QString& text) {
   painter.drawText(QRectF(at.x() - 100, at.y() - 20, 200, 40), Qt::AlignCenter, text);
 }
 
@@ -45,16 +42,18 @@ void ZyliaStageView::setTurn(double yaw, double pitch, double roll) {
 
 void ZyliaStageView::paintEvent(QPaintEvent*) {
   const double w = width(), h = height();
-  const double r = std::min(w, h) * kScale;
+  const double r = std::min(w, h) * kZyliaScale;
   const double cx = w / 2, cy = h / 2;
-  const auto screen = [&](double x, double y, double z) { return QPointF(cx + r * x, cy - r * y + kTilt * r * z); };
+  const auto screen = [&](double x, double y, double z) {
+    return QPointF(cx + r * x, cy - r * y + kZyliaTilt * r * z);
+  };
   const QColor secondary = themeColor(QStringLiteral("textDim"));
   const QColor primary = palette().color(QPalette::WindowText);  // the window's own text colour
   const QColor accent = themeColor(QStringLiteral("accent"));
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QFont caption = font();
-  caption.setPixelSize(kCaptionPixels);
+  caption.setPixelSize(kZyliaCaptionPixels);
   painter.setFont(caption);
   const auto stroke = [&](const QColor& colour, double width) {
     QPen pen(colour, width);
@@ -63,20 +62,22 @@ void ZyliaStageView::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
   };
 
-  const double gy = cy + kFloorY * r;
-  QPainterPath ring(QPointF(cx + kFloorRadius * r, gy));
-  for (int k = 1; k <= kFloorSegments; ++k) {
-    const double t = double(k) / kFloorSegments * 2 * std::numbers::pi;
-    ring.lineTo(cx + kFloorRadius * r * std::cos(t), gy + kFloorRadius * r * std::sin(t) * kTilt);
+  const double gy = cy + kZyliaFloorY * r;
+  QPainterPath ring(QPointF(cx + kZyliaFloorRadius * r, gy));
+  for (int k = 1; k <= kZyliaFloorSegments; ++k) {
+    const double t = double(k) / kZyliaFloorSegments * 2 * std::numbers::pi;
+    ring.lineTo(cx + kZyliaFloorRadius * r * std::cos(t), gy + kZyliaFloorRadius * r * std::sin(t) * kZyliaTilt);
   }
   stroke(withOpacity(secondary, 0.35), 1);
   painter.drawPath(ring);
   stroke(withOpacity(secondary, 0.6), 1.5);
-  painter.drawLine(QPointF(cx, gy + kFrontFrom * r * kTilt), QPointF(cx, gy + kFrontTo * r * kTilt));
+  painter.drawLine(QPointF(cx, gy + kZyliaFrontFrom * r * kZyliaTilt),
+                   QPointF(cx, gy + kZyliaFrontTo * r * kZyliaTilt));
   painter.setPen(secondary);
-  centredText(painter, QPointF(cx, gy + kFrontText * r * kTilt), talvenLocalized(QStringLiteral("zyl_front")));
+  zyliaCentredText(painter, QPointF(cx, gy + kZyliaFrontText * r * kZyliaTilt),
+                   talvenLocalized(QStringLiteral("zyl_front")));
 
-  const TALVENTurnedPoint stand = turnArrayPoint(0, -kFloorY, 0, yaw_, pitch_, roll_);
+  const TALVENTurnedPoint stand = turnArrayPoint(0, -kZyliaFloorY, 0, yaw_, pitch_, roll_);
   stroke(secondary, 3);
   painter.drawLine(QPointF(cx, cy), screen(float(stand.x), float(stand.y), float(stand.z)));
   stroke(withOpacity(secondary, 0.3), 1);
@@ -86,8 +87,8 @@ void ZyliaStageView::paintEvent(QPaintEvent*) {
   for (size_t i = 0; i < capsules.size(); ++i) {
     const TALVENPosition& p = capsules[i];
     const QPointF at = screen(p.x, p.y, p.z);
-    const double dot = kDotDepth * p.z + kDotBase;
-    const QColor depthTone = withOpacity(secondary, (p.z + 1) * kDepthOpacity + kBackOpacity);
+    const double dot = kZyliaDotDepth * p.z + kZyliaDotBase;
+    const QColor depthTone = withOpacity(secondary, (p.z + 1) * kZyliaDepthOpacity + kZyliaBackOpacity);
     if (i == 1) {
       stroke(accent, 1.5);
       painter.drawEllipse(at, dot + 3, dot + 3);
@@ -98,14 +99,14 @@ void ZyliaStageView::paintEvent(QPaintEvent*) {
       bold.setBold(true);
       painter.setFont(bold);
       painter.setPen(primary);
-      centredText(painter, at - QPointF(0, dot + 12), QStringLiteral("#2"));
+      zyliaCentredText(painter, at - QPointF(0, dot + 12), QStringLiteral("#2"));
       painter.setFont(caption);
     } else if (i == 0) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(depthTone);
       painter.drawRect(QRectF(at.x() - dot, at.y() - dot, 2 * dot, 2 * dot));
       painter.setPen(secondary);
-      centredText(painter, at - QPointF(0, dot + 8), QStringLiteral("#1"));
+      zyliaCentredText(painter, at - QPointF(0, dot + 8), QStringLiteral("#1"));
     } else {
       painter.setPen(Qt::NoPen);
       painter.setBrush(depthTone);
