@@ -13,6 +13,8 @@
 #include <random>
 #include "support/test_env.h"
 
+namespace adm_bwf_reader_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -252,3 +254,5 @@ TEST(ADMBWFReader, MutatedFilesNeverCrash) {
   }
   EXPECT_GT(read, 0);
 }
+
+}  // namespace adm_bwf_reader_test

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include "support/test_env.h"
 
+namespace adm_bwf_writer_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(ADMBWFWriter, PathExportThroughTheHook) {
   EXPECT_EQ(tempFolders(QStringLiteral("tlv_adm_")), before);
   EXPECT_EQ(tempFolders(QStringLiteral("adm-")), QStringList());
 }
+
+}  // namespace adm_bwf_writer_test

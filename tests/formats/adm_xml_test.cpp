@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace adm_xml_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(ADMXML, NumbersAndTimes) {
       {86399.999999, "24:00:00.00000"}};
   for (const auto& [seconds, text] : times) EXPECT_EQ(admTimecode(seconds), text) << seconds;
 }
+
+}  // namespace adm_xml_test

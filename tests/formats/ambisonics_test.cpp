@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+namespace ambisonics_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -283,3 +285,5 @@ TEST(Ambisonics, RenderFailuresLeaveNothing) {
   EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 3u);  // the older render and the two sources
 }
+
+}  // namespace ambisonics_test

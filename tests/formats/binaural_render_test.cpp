@@ -14,6 +14,8 @@
 
 #include <random>
 
+namespace binaural_render_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(Binaural, ProfilesLayoutsAndFailures) {
   }
   EXPECT_EQ(temporaryLayoutFiles(), before);
 }
+
+}  // namespace binaural_render_test

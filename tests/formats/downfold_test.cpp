@@ -10,6 +10,8 @@
 
 #include <random>
 
+namespace downfold_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -278,3 +280,5 @@ TEST(Downfold, FailuresLeaveNothing) {
   EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(entries(dir), 3u);  // the older render and the two sources
 }
+
+}  // namespace downfold_test

@@ -17,6 +17,8 @@
 #include <limits>
 #include "support/test_env.h"
 
+namespace iab_writer_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -421,3 +423,5 @@ TEST(IABWriter, ObjectBudget) {
   EXPECT_EQ(iabObjectBudget(sceneOf({bedOf("b", "b.wav", k714), element("o", "object", "o.wav")})), 104);
   EXPECT_EQ(iabObjectBudget(sceneOf({element("b", "bed", "b.wav", 64), element("c", "bed", "c.wav", 64)})), 0);
 }
+
+}  // namespace iab_writer_test

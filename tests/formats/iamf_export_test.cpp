@@ -22,6 +22,8 @@
 #include <regex>
 #include <thread>
 
+namespace iamf_export_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -354,3 +356,5 @@ TEST_F(IAMFExport, FailuresAndCancel) {
   EXPECT_EQ(readFile(out), "older export");
   EXPECT_EQ(workFolders(), before);
 }
+
+}  // namespace iamf_export_test

@@ -17,6 +17,8 @@
 
 #include <random>
 
+namespace iamf_file_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -235,3 +237,5 @@ TEST(IAMFFile, EncodeAndDecodeWithoutTools) {
   EXPECT_FALSE(fs::exists(dir + "/broken.wav"));
   setTalvenToolFolder("");
 }
+
+}  // namespace iamf_file_test

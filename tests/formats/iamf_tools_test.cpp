@@ -15,6 +15,8 @@
 #include <csignal>
 #include <thread>
 
+namespace iamf_tools_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(ToolRunner, ToolFolderAndOutputLines) {
   EXPECT_EQ(both.output, "out\nerr\n");
   EXPECT_EQ(toolOutputLines("a\r\n\nb\n  \nc"), (std::vector<std::string>{"a", "b", "  ", "c"}));
 }
+
+}  // namespace iamf_tools_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include "support/test_env.h"
 
+namespace mp4_mux_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -343,3 +345,5 @@ TEST_F(MP4Mux, HostileInputsLeaveNothing) {
   EXPECT_TRUE(log.startingWith("MP4Box").empty());
   EXPECT_EQ(entries(dir), before);
 }
+
+}  // namespace mp4_mux_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace object_reduction_test {
+
 using namespace fmt_test;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(ObjectReduction, CancelsAndProgress) {
     EXPECT_EQ(entries(files.out), 0u);
   }
 }
+
+}  // namespace object_reduction_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace project_scene_test {
+
 namespace {
 
 Lane lane(std::initializer_list<std::pair<double, float>> points) {
@@ -213,3 +215,5 @@ TEST(ProjectScene, Trajectories) {
     EXPECT_EQ(keys[1].gainDB, 80);
   }
 }
+
+}  // namespace project_scene_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace scene_views_test {
+
 namespace {
 
 TALVENNeutralElement withKeys(std::vector<TALVENNeutralKey> keys, float gainDB = 0) {
@@ -110,3 +112,5 @@ TEST(EtaText, Remaining) {
   EXPECT_EQ(etaText(start, 1.0, now), QString());
   languageLookup.clear();
 }
+
+}  // namespace scene_views_test

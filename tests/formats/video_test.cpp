@@ -11,6 +11,8 @@
 
 #include <sstream>
 
+namespace video_test {
+
 using namespace fmt_test;
 
 TEST(VideoOffset, Timecodes) {
@@ -272,3 +274,5 @@ TEST(VideoMux, PlacementOnTheGrid) {
     EXPECT_NEAR(p.duration, c.expected.duration, 1e-12);
   }
 }
+
+}  // namespace video_test

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <limits>
 
+namespace wave24_writer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,3 +263,5 @@ TEST(Wave24Slow, RealRF64) {
   EXPECT_EQ(std::string(head + 20, 8), le(fs::file_size(path) - 8, 8));
   fs::remove(path);
 }
+
+}  // namespace wave24_writer_test
