@@ -7,6 +7,8 @@
 
 #include <regex>
 
+namespace adm_category_test {
+
 namespace {
 
 TEST(AdmCategory, KeywordGroupsInTheirOrder) {
@@ -64,3 +66,5 @@ TEST(AdmCategory, RowsGetFreshLowerCaseIds) {
 }
 
 }  // namespace
+
+}  // namespace adm_category_test

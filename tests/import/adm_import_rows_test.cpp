@@ -5,6 +5,8 @@
 #include "import/adm_import_style.h"
 #include "import/adm_window_fixture.h"
 
+namespace adm_import_rows_test {
+
 namespace {
 
 TALVENNeutralKey key(double time) { return {time, 0, 0, 0, 0}; }
@@ -97,3 +99,5 @@ TEST(ADMImportRows, CategoryColoursByExactText) {
     EXPECT_EQ(view.findChild<ADMCategoryChip*>()->colour(), admstyle::colour(colour, view));
   }
 }
+
+}  // namespace adm_import_rows_test

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <semaphore>
 
+namespace adm_import_screens_test {
+
 using admfixture::bed;
 using admfixture::object;
 using admfixture::writeADM;
@@ -57,3 +59,5 @@ TEST(ADMImportScreens, EmptyLoadingAndList) {
     testenv::saveScreen(w.window, QStringLiteral("admImport-list") + name);
   }
 }
+
+}  // namespace adm_import_screens_test

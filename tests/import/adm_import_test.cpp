@@ -19,6 +19,8 @@
 #include <optional>
 #include <thread>
 
+namespace adm_import_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,3 +272,5 @@ TEST(AdmImport, FailuresGiveNoRows) {
 }
 
 }  // namespace
+
+}  // namespace adm_import_test

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <semaphore>
 
+namespace adm_import_window_test {
+
 namespace {
 
 using admfixture::bed;
@@ -289,3 +291,5 @@ TEST(ADMImportWindow, RowButtonsFollowTheStemServices) {
     EXPECT_EQ(button->toolTip(), "Not available in this version") << name;
   }
 }
+
+}  // namespace adm_import_window_test

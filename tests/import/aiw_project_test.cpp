@@ -12,6 +12,8 @@
 #include <fstream>
 #include <limits>
 
+namespace aiw_project_test {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -159,3 +161,5 @@ TEST(AIWProject, FailuresOnlyLog) {
 }
 
 }  // namespace
+
+}  // namespace aiw_project_test

@@ -7,6 +7,8 @@
 
 #include <semaphore>
 
+namespace bed_import_screens_test {
+
 using namespace bedwindow;
 
 TEST(BedImportScreens, IAMFAndMultichannel) {
@@ -53,3 +55,5 @@ TEST(BedImportScreens, IAMFAndMultichannel) {
     }
   }
 }
+
+}  // namespace bed_import_screens_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bed_import_test {
+
 TEST(BedImport, BaseNamesDropOnlyTheLastExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"/m/Concert.wav", "Concert"},
@@ -27,3 +29,5 @@ TEST(BedImport, AmbisonicsReadingsAndTheirNames) {
     EXPECT_EQ(mchChoiceText(key), text) << key;
   }
 }
+
+}  // namespace bed_import_test

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <random>
 
+namespace iab_extract_test {
+
 namespace fs = std::filesystem;
 using namespace iab_test;
 
@@ -294,3 +296,5 @@ TEST(IABExtract, IndependentlyWrittenStream) {
     }
   EXPECT_TRUE(wav.substr(44) == expected);
 }
+
+}  // namespace iab_extract_test

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <regex>
 
+namespace iab_import_test {
+
 namespace fs = std::filesystem;
 using namespace iab_test;
 
@@ -135,3 +137,5 @@ TEST(IABImport, StreamsBecomeRowsAt48k) {
   EXPECT_EQ(log.messages().size(), before);
   EXPECT_TRUE(fs::exists(folder + "/cancel/iab.json"));
 }
+
+}  // namespace iab_import_test

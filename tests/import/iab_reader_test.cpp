@@ -19,6 +19,8 @@
 #include <random>
 #include <tuple>
 
+namespace iab_reader_test {
+
 using namespace iab_test;
 
 namespace {
@@ -301,3 +303,5 @@ TEST(IABReader, BrokenAndHostileInput) {
       for (const TALVENIABAudioPCM& a : frame.pcm) EXPECT_LE(a.sampleCount() * 3, mutated.size());
   }
 }
+
+}  // namespace iab_reader_test

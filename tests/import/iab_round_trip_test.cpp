@@ -16,6 +16,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace iab_round_trip_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(IABRoundTrip, WriterFilesExtractedAndImported) {
     }
   }
 }
+
+}  // namespace iab_round_trip_test

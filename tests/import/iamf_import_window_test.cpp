@@ -20,6 +20,8 @@
 #include <semaphore>
 #include <thread>
 
+namespace iamf_import_window_test {
+
 using namespace bedwindow;
 
 namespace {
@@ -305,3 +307,5 @@ TEST(IAMFImportWindow, ClosingTheWindowLeavesTheImportRunning) {
   ASSERT_TRUE(testenv::processEventsUntil([&] { return w.projectChanges == 1; }));
   EXPECT_FALSE(jobCancelRequested);
 }
+
+}  // namespace iamf_import_window_test

@@ -17,6 +17,8 @@
 
 #include <semaphore>
 
+namespace mch_import_window_test {
+
 using namespace bedwindow;
 using testenv::fmtBody;
 using testenv::waveBytes;
@@ -308,3 +310,5 @@ TEST(MCHImportWindow, CancelsInTheDecodeAndInTheSplit) {
     EXPECT_TRUE(w.closed());
   }
 }
+
+}  // namespace mch_import_window_test

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <vector>
 
+namespace split_target_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(Splitter, FailuresLeaveNoOutputs) {
 }
 
 }  // namespace
+
+}  // namespace split_target_test

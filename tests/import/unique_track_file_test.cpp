@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace unique_track_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,3 +70,5 @@ TEST(TrackFileNames, FilesOnDiskCountAsUsed) {
 }
 
 }  // namespace
+
+}  // namespace unique_track_file_test
