@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace batch_job_test {
+
 namespace {
 
 using namespace export_test;
@@ -329,3 +331,5 @@ TEST_F(BatchJob, StreamablePackageFromTheUnpackedProject) {
 }
 
 }  // namespace
+
+}  // namespace batch_job_test

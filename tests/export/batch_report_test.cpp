@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+namespace batch_report_test {
+
 namespace {
 
 using namespace export_test;
@@ -92,3 +94,5 @@ TEST(BatchReport, SavedThroughThePanelOrAnErrorLine) {
 }
 
 }  // namespace
+
+}  // namespace batch_report_test

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace batch_run_test {
+
 namespace {
 
 using namespace export_test;
@@ -268,3 +270,5 @@ TEST_F(BatchRun, RealWritersOverTwoPackages) {
 }
 
 }  // namespace
+
+}  // namespace batch_run_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <thread>
 
+namespace export_hub_frame_test {
+
 namespace {
 
 using namespace export_test;
@@ -364,3 +366,5 @@ TEST_F(HubTest, CancelDeletesThePartialFileAndKeepsItsCancelBesideASecondJob) {
   EXPECT_EQ(revealed, QStringList{destination("second.wav")});
   EXPECT_FALSE(jobCancelRequested.load());  // both ended: the flag is clear
 }
+
+}  // namespace export_hub_frame_test

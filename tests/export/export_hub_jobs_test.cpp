@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace export_hub_jobs_test {
+
 namespace {
 
 using namespace export_test;
@@ -299,3 +301,5 @@ TEST_F(HubTest, RealWritersJudgedByOtherTools) {
   EXPECT_FALSE(log.contains("Export fehlgeschlagen"));
   EXPECT_EQ(revealed.size(), 7);
 }
+
+}  // namespace export_hub_jobs_test

@@ -22,6 +22,8 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+namespace export_sheet_test {
+
 namespace {
 
 using namespace export_test;
@@ -463,3 +465,5 @@ TEST_F(SheetTest, Screens) {
 }
 
 }  // namespace
+
+}  // namespace export_sheet_test

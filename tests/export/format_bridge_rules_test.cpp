@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace format_bridge_rules_test {
+
 TEST(FormatBridgeRules, FormatsPairsAndToDoAnswers) {
   EXPECT_EQ(bridgeFormatCodes(), (QStringList{"adm", "tlv", "iamf", "iab"}));
   for (const auto& [code, name, extension] : std::vector<std::tuple<const char*, const char*, const char*>>{
@@ -38,3 +40,5 @@ TEST(FormatBridgeRules, FormatsPairsAndToDoAnswers) {
               QLatin1String(key))
         << from << " " << to;
 }
+
+}  // namespace format_bridge_rules_test

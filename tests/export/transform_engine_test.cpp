@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace transform_engine_test {
+
 namespace {
 
 using namespace export_test;
@@ -367,3 +369,5 @@ TEST(TransformEngine, FailuresLeaveNothing) {
 }
 
 }  // namespace
+
+}  // namespace transform_engine_test

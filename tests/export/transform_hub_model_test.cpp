@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+namespace transform_hub_model_test {
+
 namespace {
 
 using namespace export_test;
@@ -283,3 +285,5 @@ TEST_F(HubFixture, ResultRowTexts) {
 }
 
 }  // namespace
+
+}  // namespace transform_hub_model_test

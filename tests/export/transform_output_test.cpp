@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace transform_output_test {
+
 namespace {
 
 using namespace export_test;
@@ -247,3 +249,5 @@ TEST(TransformOptions, PresetResolution) {
 }
 
 }  // namespace
+
+}  // namespace transform_output_test

@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+namespace transform_view_test {
+
 namespace {
 
 using namespace export_test;
@@ -344,3 +346,5 @@ TEST_F(Pane, Screens) {
 }
 
 }  // namespace
+
+}  // namespace transform_view_test

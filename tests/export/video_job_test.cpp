@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace video_job_test {
+
 namespace {
 
 using namespace export_test;
@@ -366,3 +368,5 @@ TEST_F(VideoJobTest, RealWritersJudgedByFFprobeAndNumPy) {
   EXPECT_TRUE(videoTemporaries().isEmpty());
   EXPECT_FALSE(log.contains("Export fehlgeschlagen"));
 }
+
+}  // namespace video_job_test
