@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+namespace audio_peek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,3 +158,5 @@ TEST(AudioPeek, TwoThreadsPeekingOneNewFileAgree) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(cachedAudioPeek(path), a);
 }
+
+}  // namespace audio_peek_test

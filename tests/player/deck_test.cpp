@@ -18,6 +18,8 @@
 #include <fstream>
 #include <limits>
 
+namespace deck_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST_F(DeckTest, TheDeckSoundsAsItsFilesFromItsStartWithALinearFadeIn) {
 }
 
 }  // namespace
+
+}  // namespace deck_test

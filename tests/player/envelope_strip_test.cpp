@@ -12,6 +12,8 @@
 #include <cmath>
 #include <optional>
 
+namespace envelope_strip_test {
+
 namespace {
 
 // 200 × 176: bands of 44, so a small balance moves the lane by whole pixels.
@@ -189,3 +191,5 @@ TEST(EnvelopeStrip, WhereATapLandsAndWhatTheHelpSays) {
   QTest::mouseClick(&derived, Qt::LeftButton, {}, QPoint(150, 20));  // no seek action: nothing
   EXPECT_EQ(derived.toolTip(), localized(QStringLiteral("env_derived")));
 }
+
+}  // namespace envelope_strip_test

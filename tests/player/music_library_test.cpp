@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace music_library_test {
+
 namespace {
 
 // The user's folders as xdg-user-dirs names them, while this lives.
@@ -246,3 +248,5 @@ TEST(MusicLibrary, AFilesPathInAFolderFollowsLinksAndExactNames) {
     EXPECT_EQ(relativePathInFolder(c.file, c.in), c.expected);
   }
 }
+
+}  // namespace music_library_test

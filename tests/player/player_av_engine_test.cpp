@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace player_av_engine_test {
+
 namespace {
 
 std::string scratch(const std::string& name) { return testenv::scratchFolder("player_av") + "/" + name; }
@@ -218,3 +220,5 @@ TEST(PlayerAVEngine, TellsTheChannelCountOfTheFirstAudioStreamAfterTheLoad) {
   engine.play();
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !engine.movie().lastPicture().isNull(); }));
 }
+
+}  // namespace player_av_engine_test

@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace player_import_cache_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,3 +345,5 @@ TEST_F(PlayerImportCache, SideFilesTextsAndTheFlatList) {
 }
 
 }  // namespace
+
+}  // namespace player_import_cache_test

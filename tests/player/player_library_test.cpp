@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace player_library_test {
+
 namespace {
 
 using testenv::setItem;
@@ -153,3 +155,5 @@ TEST(PlayerLibraryShared, IsEmptyUntilAStoreIsHandedIn) {
   library.setStore(nullptr);
   EXPECT_TRUE(library.playlists().isEmpty());
 }
+
+}  // namespace player_library_test

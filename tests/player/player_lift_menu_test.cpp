@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QTest>
 
+namespace player_lift_menu_test {
+
 namespace {
 
 std::string imageBytes(const QColor& colour, const char* format) {
@@ -209,3 +211,5 @@ TEST_F(PlayerLiftMenuTest, CoversComeFromTheAssignedFileElseTheStreamablePackage
   ASSERT_TRUE(QFile::remove(blue));
   EXPECT_EQ(model.coverImage(upper)->pixelColor(8, 8), QColor(Qt::red));
 }
+
+}  // namespace player_lift_menu_test

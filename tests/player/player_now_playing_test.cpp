@@ -26,6 +26,8 @@
 #include <QSlider>
 #include <QTest>
 
+namespace player_now_playing_test {
+
 namespace {
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
@@ -347,3 +349,5 @@ TEST_F(PlayerInfoPanelTest, TheCurrentItemsCoverTitleAndLines) {
   model_->bumpRev();
   EXPECT_TRUE(near(centreOf(cover), Qt::red));
 }
+
+}  // namespace player_now_playing_test

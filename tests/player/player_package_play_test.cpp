@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+namespace player_package_play_test {
+
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(PlayerPackagePlayTest, FadesStepOnTheirTimerAndAnewFadeTakesOver) {
   model.applyFadeGain();
   EXPECT_EQ(mediaVolumes.back(), 0.0f);
 }
+
+}  // namespace player_package_play_test

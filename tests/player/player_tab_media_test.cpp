@@ -21,6 +21,8 @@
 #include <QSlider>
 #include <QTest>
 
+namespace player_tab_media_test {
+
 namespace {
 
 // Beats of the running fade until it ends; the values it passed through.
@@ -289,3 +291,5 @@ TEST_F(PlayerTabMediaTest, Screens) {
   testenv::saveScreen(window, QStringLiteral("player-video-controls"));
   av.stop();
 }
+
+}  // namespace player_tab_media_test

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace player_tab_model_test {
+
 using Calls = std::vector<std::string>;
 
 TEST_F(PlayerTabTest, LayoutStartsFromTheUserDefaults) {
@@ -426,3 +428,5 @@ TEST_F(PlayerTabTest, JobsOfAModelThatIsGoneChangeNothing) {
   settle();
   EXPECT_TRUE(isMCInPlayerCache(six));
 }
+
+}  // namespace player_tab_model_test

@@ -6,6 +6,8 @@
 #include "player/player_cache_key.h"
 #include "player/player_deck_fixture.h"
 
+namespace player_tab_tick_test {
+
 using Calls = std::vector<std::string>;
 
 class PlayerTickTest : public PlayerDeckTest {
@@ -382,3 +384,5 @@ TEST_F(PlayerTabTest, TheReadyCacheFolderOfAnItemIsFoundAndNeverBuilt) {
   EXPECT_FALSE(QFileInfo::exists(playerCacheFolder(packed)));
   EXPECT_FALSE(QFileInfo::exists(playerCacheEntryFolder(mc, QStringLiteral("mc_"))));
 }
+
+}  // namespace player_tab_tick_test

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace player_tab_transport_test {
+
 using Calls = std::vector<std::string>;
 
 class PlayerTransportTest : public PlayerDeckTest {
@@ -207,3 +209,5 @@ TEST_F(PlayerTransportTest, MuteRestoresTheVolumeAndTheSliderUnmutes) {
     EXPECT_FLOAT_EQ(masterVolume.load(), static_cast<float>(step.volume));
   }
 }
+
+}  // namespace player_tab_transport_test

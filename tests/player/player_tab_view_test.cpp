@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace player_tab_view_test {
+
 namespace {
 
 QString defaultsFile() {
@@ -530,3 +532,5 @@ TEST_F(PlayerTabViewTest, Screens) {
   inBothLanguages(
       [&](const QString& suffix) { testenv::saveScreen(*stack_, QStringLiteral("player-tab-panes-hidden") + suffix); });
 }
+
+}  // namespace player_tab_view_test

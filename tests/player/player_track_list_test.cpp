@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace player_track_list_test {
+
 namespace {
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
@@ -589,3 +591,5 @@ TEST_F(PlayerTrackListTest, Screens) {
     testenv::saveScreen(list, QStringLiteral("player-tracks-hint") + suffix);
   });
 }
+
+}  // namespace player_track_list_test

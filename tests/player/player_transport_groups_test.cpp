@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace player_transport_groups_test {
+
 namespace {
 
 // The colour of the glyph's most opaque pixel.
@@ -160,3 +162,5 @@ TEST_F(PlayerTransportGroupsTest, ClicksKeysAndTheMenuChangeTheModelAndWhatItSho
   QTest::mouseClick(options_->spaceMonitorButton(), Qt::LeftButton);
   EXPECT_EQ(calls_->taken(calls_->calls).back(), "openWindow spaceMonitor");
 }
+
+}  // namespace player_transport_groups_test

@@ -19,6 +19,8 @@
 #include <set>
 #include <sstream>
 
+namespace scene_project_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -294,3 +296,5 @@ TEST_F(SceneProjectTest, ABedSceneLabelsAndPlacesEveryChannel) {
 }
 
 }  // namespace
+
+}  // namespace scene_project_test

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace video_audio_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,3 +181,5 @@ TEST_F(VideoAudio, AMovieClaimingAbsurdChannelsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace video_audio_test
