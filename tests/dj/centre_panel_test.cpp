@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+namespace centre_panel_test {
+
 namespace {
 
 bool near(QColor a, QColor b) {
@@ -410,3 +412,5 @@ TEST_F(DJCentre, Screens) {
 }
 
 }  // namespace
+
+}  // namespace centre_panel_test

@@ -30,6 +30,8 @@
 
 #include <sys/stat.h>
 
+namespace deck_drop_test {
+
 namespace {
 
 using djtest::Track;
@@ -325,3 +327,5 @@ TEST(CrateCopy, NamesReuseAndRefresh) {
 }
 
 }  // namespace
+
+}  // namespace deck_drop_test

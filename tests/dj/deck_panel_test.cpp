@@ -51,6 +51,8 @@
 #include <string>
 #include <vector>
 
+namespace deck_panel_test {
+
 namespace {
 
 TEST(DeckPanelRules, MinutesSecondsTempoFilterAndPercent) {
@@ -409,3 +411,5 @@ TEST_F(DeckPanel, Screens) {
 }
 
 }  // namespace
+
+}  // namespace deck_panel_test

@@ -14,6 +14,8 @@
 
 #include <sstream>
 
+namespace deck_viz_test {
+
 namespace {
 
 class DeckVizTest : public ::testing::Test {
@@ -154,3 +156,5 @@ TEST_F(DeckVizTest, MorphMovesTheDecksObjectsInTheMixerAndTheMonitor) {
 }
 
 }  // namespace
+
+}  // namespace deck_viz_test

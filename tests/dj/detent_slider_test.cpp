@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace detent_slider_test {
+
 namespace {
 
 // A ticker the test steps by hand.
@@ -165,3 +167,5 @@ TEST_F(DetentSlider, TheMarkerSitsOverTheDetentNeverLeftOfTheEdge) {
 }
 
 }  // namespace
+
+}  // namespace detent_slider_test

@@ -22,6 +22,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace dj_engine_jack_test {
+
 namespace {
 
 constexpr double kHzA = 500, kHzB = 1100;
@@ -169,3 +171,5 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
 }
 
 }  // namespace
+
+}  // namespace dj_engine_jack_test

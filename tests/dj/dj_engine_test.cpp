@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+namespace dj_engine_test {
+
 namespace {
 
 using djtest::Track;
@@ -238,3 +240,5 @@ TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
 }
 
 }  // namespace
+
+}  // namespace dj_engine_test

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace dj_model_jack_test {
+
 namespace {
 
 struct Peak {
@@ -143,3 +145,5 @@ TEST(DJModelJack, DisplayOnlyControlsLeaveTheSoundAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace dj_model_jack_test

@@ -18,6 +18,8 @@
 #include <set>
 #include <tuple>
 
+namespace dj_model_test {
+
 namespace {
 
 using json = nlohmann::json;
@@ -317,3 +319,5 @@ TEST_F(DJModelTest, TheEngineGetsLoadsStartsAndGainsButNoDisplayOnlyControls) {
 }
 
 }  // namespace
+
+}  // namespace dj_model_test

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace dj_prefs_test {
+
 namespace {
 
 struct Values {
@@ -115,3 +117,5 @@ TEST_F(DJPrefsTest, TheFileHoldsTheSixKeysSortedAndIndented) {
   loadDJPrefs();
   EXPECT_EQ(current(), kOwn);
 }
+
+}  // namespace dj_prefs_test

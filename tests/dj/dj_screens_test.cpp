@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dj_screens_test {
+
 TEST(DJScreens, TheDJTabInEnglishAndGerman) {
   TALVENPrefs prefs;
   makeDJPreferencesPane.fill([&prefs] { return new PreferencesDJTab(prefs); });
@@ -41,3 +43,5 @@ TEST(DJScreens, TheDJTabInEnglishAndGerman) {
   QFile::remove(djPrefsFileURL());
   djDetentMode = "glide";
 }
+
+}  // namespace dj_screens_test

@@ -32,6 +32,8 @@
 
 #include <algorithm>
 
+namespace dj_tab_test {
+
 namespace {
 
 QByteArray mapFile(const std::string& id, const std::string& match) {
@@ -212,3 +214,5 @@ TEST_F(DJTab, Screens) {
 }
 
 }  // namespace
+
+}  // namespace dj_tab_test

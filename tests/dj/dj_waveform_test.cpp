@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace dj_waveform_test {
+
 namespace {
 
 // Opaque pixels per column of an image drawn on a transparent ground.
@@ -115,3 +117,5 @@ TEST(DJWaveform, CueMarksAndThePlayheadStandWhereTheirTimesAre) {
 }
 
 }  // namespace
+
+}  // namespace dj_waveform_test

@@ -14,6 +14,8 @@
 #include <functional>
 #include <unistd.h>
 
+namespace midi_jack_test {
+
 namespace {
 
 using json = nlohmann::json;
@@ -125,3 +127,5 @@ TEST(MidiJack, WithoutJackOrTheAlsaSequencerMidiDoesNotRun) {
 }
 
 }  // namespace
+
+}  // namespace midi_jack_test

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
+namespace midi_maps_test {
+
 namespace {
 
 using json = nlohmann::json;
@@ -109,3 +111,5 @@ TEST_F(MidiMapsFolder, AReadyMadeMapComesBackWhenDeletedAndKeepsAnEdit) {
 }
 
 }  // namespace
+
+}  // namespace midi_maps_test

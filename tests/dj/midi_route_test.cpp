@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace midi_route_test {
+
 namespace {
 
 using json = nlohmann::json;
@@ -257,3 +259,5 @@ TEST(MidiFeedbackWord, FollowsTheMidi1ChannelVoiceLayout) {
 }
 
 }  // namespace
+
+}  // namespace midi_route_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace mix_law_test {
+
 namespace {
 
 class MixLawTest : public ::testing::Test {
@@ -156,3 +158,5 @@ TEST_F(MixLawTest, ThrottleLetsOneMixThroughAndTheTimerTheLatest) {
 }
 
 }  // namespace
+
+}  // namespace mix_law_test

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace preferences_dj_tab_test {
+
 namespace {
 
 struct DJTabTest : ::testing::Test {
@@ -157,3 +159,5 @@ TEST_F(DJTabTest, TogglesAndTheDetentWriteAtOnceAndSnapHidesTheSpeed) {
   click("dj_detent_glide");
   EXPECT_TRUE(shown("detentSpeedRow"));
 }
+
+}  // namespace preferences_dj_tab_test

@@ -41,6 +41,8 @@
 
 #include <sys/stat.h>
 
+namespace setlist_bar_test {
+
 namespace {
 
 QString tracks() { return musicLibraryRoot() + "/tracks"; }
@@ -412,3 +414,5 @@ TEST_F(SetlistBar, TheItemMenuLoadsRevealsAndRemoves) {
 }
 
 }  // namespace
+
+}  // namespace setlist_bar_test

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace setlists_test {
+
 namespace {
 
 using testenv::setItem;
@@ -368,3 +370,5 @@ TEST_F(Setlists, AFailedWriteLeavesTheOldBytesAndKeepsTheEditUnsaved) {
 }
 
 }  // namespace
+
+}  // namespace setlists_test
