@@ -17,6 +17,8 @@
 #include <functional>
 #include <random>
 
+namespace action_runtime_test {
+
 using namespace reacttest;
 
 namespace {
@@ -328,3 +330,5 @@ TEST(ActionRuntime, NotificationNumbersReadBackAsTheSameDouble) {
   EXPECT_EQ(talvenShortestText(1500.0), "1500.0");
   EXPECT_EQ(talvenShortestText(0.8), "0.8");
 }
+
+}  // namespace action_runtime_test

@@ -32,6 +32,8 @@
 
 #include <optional>
 
+namespace condition_editor_test {
+
 namespace {
 
 using namespace reacttest;
@@ -442,3 +444,5 @@ TEST(ReactScreens, TheConditionOfAValueAndABeatTriggerAndTheStepRows) {
     testenv::saveScreen(*f.view, QStringLiteral("react-steps") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace condition_editor_test

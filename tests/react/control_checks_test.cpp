@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace control_checks_test {
+
 namespace {
 
 TlvControl control(const std::string& id, const std::string& kind = "button") {
@@ -113,3 +115,5 @@ TEST(ControlChecks, KindIcons) {
                                                        {"other", "button.programmable"}};
   for (const auto& [kind, icon] : cases) EXPECT_EQ(kindIcon(kind), icon) << kind;
 }
+
+}  // namespace control_checks_test

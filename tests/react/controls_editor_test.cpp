@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QToolButton>
 
+namespace controls_editor_test {
+
 namespace {
 
 using namespace reacttest;
@@ -264,3 +266,5 @@ TEST(ControlsEditor, ABurstOfEditsGivesOneLivePush) {
   f.clock->advance(1);
   EXPECT_EQ(f.livePushes, before + 1);
 }
+
+}  // namespace controls_editor_test

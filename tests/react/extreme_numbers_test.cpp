@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace extreme_numbers_test {
+
 namespace {
 
 constexpr const char* trackReactions = R"({
@@ -107,3 +109,5 @@ TEST(ReactExtremeNumbers, StepsOfHugeAndNegativeLengthsRunDefined) {
   EXPECT_TRUE(log.contains("▶️ start o (dur 0ms)"));
   EXPECT_TRUE(log.contains("▶️ start o (dur 4611686018427387904ms)"));
 }
+
+}  // namespace extreme_numbers_test

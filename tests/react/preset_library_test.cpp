@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace preset_library_test {
+
 namespace {
 
 const QString shipped = QString::fromStdString(testenv::sourceFile("resources/react/presets.json"));
@@ -130,3 +132,5 @@ TEST_F(PresetLibraryTest, AFoundPresetIsACopy) {
   EXPECT_NE(std::hash<TlvPreset>{}(*duck), std::hash<TlvPreset>{}(*library.preset("rise")));
   EXPECT_FALSE(library.preset("nothing"));
 }
+
+}  // namespace preset_library_test

@@ -21,6 +21,8 @@
 #include <array>
 #include <filesystem>
 
+namespace react_audition_test {
+
 namespace {
 
 using namespace reacttest;
@@ -281,3 +283,5 @@ TEST(ReactAudition, AnAudioStartRestartsThePlayerAndItsPauseNeverHitsALaterPrevi
   EXPECT_EQ(f.player.pauses, paused);
   EXPECT_TRUE(f.audition.audioStart("a", 0) == false);
 }
+
+}  // namespace react_audition_test

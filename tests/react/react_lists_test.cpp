@@ -28,6 +28,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+namespace react_lists_test {
+
 namespace {
 
 using namespace reacttest;
@@ -395,3 +397,5 @@ TEST(ReactScreens, TheListsWithThreeTriggersOneCustomNamedTwoRulesAndTimelines) 
     testenv::saveScreen(*f.view, QStringLiteral("react-lists") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace react_lists_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace react_receiver_test {
+
 using namespace reacttest;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(ReactReceiverTest, WiringTwiceObservesOnce) {
   post(tlvAudioStart, {{"id", "a"}});
   EXPECT_EQ(restarts.size(), 1u);
 }
+
+}  // namespace react_receiver_test

@@ -34,6 +34,8 @@
 
 #include <memory>
 
+namespace react_tab_test {
+
 namespace {
 
 using namespace reacttest;
@@ -416,3 +418,5 @@ TEST(ReactScreens, TheTabWithBadgesARehearsalAHeldPadAndPresetsEmptyAndDisabled)
     testenv::saveScreen(*f.view, QStringLiteral("react-tab-empty") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace react_tab_test

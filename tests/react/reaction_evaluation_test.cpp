@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace reaction_evaluation_test {
+
 using namespace reacttest;
 
 namespace {
@@ -368,3 +370,5 @@ TEST(ReactionEvaluation, ElapsedTimeOfTheRunningSequence) {
   EXPECT_TRUE(isSequenceRunning("a"));
   EXPECT_FALSE(isSequenceRunning("b"));
 }
+
+}  // namespace reaction_evaluation_test

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+namespace reaction_timeline_test {
+
 namespace {
 
 using reacttest::step;
@@ -182,3 +184,5 @@ TEST(ReactScreens, TimelineWithThreeGroupsAndAPlayhead) {
     testenv::saveScreen(view, QStringLiteral("react-timeline") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace reaction_timeline_test

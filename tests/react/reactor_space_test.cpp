@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+namespace reactor_space_test {
+
 namespace {
 
 using namespace reacttest;
@@ -144,3 +146,5 @@ TEST(ReactScreens, TheReactorWithPadsEmptyAndTheControlsEditorOpen) {
     testenv::saveScreen(*f.view, QStringLiteral("controls-editor-open") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace reactor_space_test

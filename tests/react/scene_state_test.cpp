@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace scene_state_test {
+
 namespace {
 
 class SceneStateTest : public ::testing::Test {
@@ -139,3 +141,5 @@ TEST(SceneFadeClock, DecibelStepsReachTheirTargetWhenTheTimeRunsOut) {
   EXPECT_EQ(dbFadeStep(remain, 0.00316228f, 0, 40), 0.0f);
   EXPECT_EQ(remain, 0);
 }
+
+}  // namespace scene_state_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace step_maths_test {
+
 namespace {
 
 ActionStep step(const char* cmd, double beats, double time = 0, double bpm = 0) {
@@ -136,3 +138,5 @@ TEST(StepMaths, DurationTextCountsBeatsOfTheLongestStepPerGroup) {
   EXPECT_EQ(actionDurationText({}, 120), QStringLiteral("instant"));
   EXPECT_EQ(sequenceBeats({{step("move", 2)}}, 0), 2);  // no tempo at all: the step's own beats
 }
+
+}  // namespace step_maths_test

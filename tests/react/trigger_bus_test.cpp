@@ -13,6 +13,8 @@ struct TALVENTriggerBusProbe {
   static std::mutex& lock(TALVENTriggerBus& bus) { return bus.lock_; }
 };
 
+namespace trigger_bus_test {
+
 namespace {
 
 class TriggerBusTest : public ::testing::Test {
@@ -90,3 +92,5 @@ TEST_F(TriggerBusTest, TheTickSnapshotFollowsTheBusOverTheMapItKeeps) {
     }
   }
 }
+
+}  // namespace trigger_bus_test

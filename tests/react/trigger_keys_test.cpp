@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+namespace trigger_keys_test {
+
 TEST(TriggerKeys, ShortFormLosesOnlyTheFirstMatchingPrefix) {
   const std::pair<const char*, const char*> cases[] = {
       {"session.time", "time"},         {"gps.speed", "speed"},         {"gps.fence.venue", "fence.venue"},
@@ -43,3 +45,5 @@ TEST(TriggerKeys, TheCatalogueListsThirtyTwoDistinctKeysInItsOrder) {
   }
   EXPECT_EQ(keys.size(), 32u);
 }
+
+}  // namespace trigger_keys_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace used_triggers_test {
+
 namespace {
 
 EditTrack object(const std::string& name, bool reactive = true) {
@@ -88,3 +90,5 @@ TEST(UsedTriggers, IconsFromTheCatalogueElseByFamily) {
   };
   for (const auto& [key, icon] : cases) EXPECT_EQ(triggerIcon(key), icon) << key;
 }
+
+}  // namespace used_triggers_test
