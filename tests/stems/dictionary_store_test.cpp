@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace dictionary_store_test {
+
 namespace {
 
 QByteArray readFile(const QString& path) {
@@ -197,3 +199,5 @@ TEST_F(DictionaryStore, AnUnwritableFolderKeepsTheAliasInMemoryAndTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace dictionary_store_test

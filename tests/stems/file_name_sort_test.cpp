@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace file_name_sort_test {
+
 namespace {
 
 // The names as Python orders them (code points after NFC, stable), one a line.
@@ -56,3 +58,5 @@ TEST(FileNameSort, CodePointsAfterNFCStableAndByNameAlone) {
 }
 
 }  // namespace
+
+}  // namespace file_name_sort_test

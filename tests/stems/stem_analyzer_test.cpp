@@ -17,6 +17,8 @@
 #include <map>
 #include <mutex>
 
+namespace stem_analyzer_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("analyzer"); }
@@ -221,3 +223,5 @@ TEST(StemAnalyzer, TwoAnalyzersShareOneCache) {
 }
 
 }  // namespace
+
+}  // namespace stem_analyzer_test

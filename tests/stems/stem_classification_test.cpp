@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stem_classification_test {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -159,3 +161,5 @@ TEST(StemClassification, GermanReasons) {
 }
 
 }  // namespace
+
+}  // namespace stem_classification_test

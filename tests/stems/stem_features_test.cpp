@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+namespace stem_features_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("features"); }
@@ -191,3 +193,5 @@ TEST(StemFeatures, JsonFormAndTheEmptyRecord) {
 }
 
 }  // namespace
+
+}  // namespace stem_features_test

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+namespace stem_import_model_test {
+
 using namespace stemfixture;
 
 namespace {
@@ -348,3 +350,5 @@ TEST(StemImportModel, UnmeasuredRowsReachTheProjectsOwnChecks) {
   EXPECT_TRUE(f.edit.lastError());
   EXPECT_EQ(f.model.applyResult(), "1 stems became tracks, 2 skipped (not 48 kHz or not readable).");
 }
+
+}  // namespace stem_import_model_test

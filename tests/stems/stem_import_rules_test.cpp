@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace stem_import_rules_test {
+
 namespace {
 
 TLVStemFeatures features(float activity, float onsets, float relLoud) {
@@ -177,3 +179,5 @@ TEST(StemImportRules, ExtensionsAndChoices) {
   ASSERT_EQ(stemZoneOptions().size(), 9u);
   EXPECT_EQ(stemZoneOptions()[6], "floor-low");
 }
+
+}  // namespace stem_import_rules_test

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace stem_import_view_test {
+
 using namespace stemfixture;
 
 namespace {
@@ -335,3 +337,5 @@ TEST(StemImportScreens, Pictures) {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(f.dialogs.script));
   }
 }
+
+}  // namespace stem_import_view_test

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace stem_info_view_test {
+
 using namespace stemfixture;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(StemInfoScreens, Pictures) {
     testenv::saveScreen(*f.view, QStringLiteral("stem-info") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace stem_info_view_test

@@ -26,6 +26,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace stem_player_test {
+
 namespace {
 
 std::string fixture(const std::string& name) { return testenv::scratchFolder("stem_player") + "/" + name; }
@@ -346,3 +348,5 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
 }
 
 }  // namespace
+
+}  // namespace stem_player_test

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace stem_player_view_test {
+
 namespace {
 
 std::string stemFile(const std::string& name, int channels, double rate, double seconds) {
@@ -216,3 +218,5 @@ TEST(StemPlayerScreens, PlayingAndEmpty) {
 }
 
 }  // namespace
+
+}  // namespace stem_player_view_test

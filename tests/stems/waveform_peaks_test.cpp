@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace waveform_peaks_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("waveform"); }
@@ -73,3 +75,5 @@ TEST(WaveformPeaks, SilenceAndUnreadableFiles) {
 }
 
 }  // namespace
+
+}  // namespace waveform_peaks_test
