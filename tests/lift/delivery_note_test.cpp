@@ -14,6 +14,8 @@
 
 #include "support/test_env.h"
 
+namespace delivery_note_test {
+
 namespace {
 
 std::string folder(const std::string& name) {
@@ -178,3 +180,5 @@ TEST(LiftExport, OneFileFollowsItsWriterEmptySetsWriteNothingAFailureLeavesNoNot
 }
 
 }  // namespace
+
+}  // namespace delivery_note_test

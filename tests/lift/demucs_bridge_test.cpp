@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+namespace demucs_bridge_test {
+
 namespace {
 
 struct Message {
@@ -219,3 +221,5 @@ TEST_F(DemucsBridge, ASecondSeparationWhileOneRunsFails) {
 }
 
 }  // namespace
+
+}  // namespace demucs_bridge_test

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace dist_editor_view_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -302,3 +304,5 @@ TEST(DistEditor, AShortCentreIsFilledBeforeASliderWrites) {
   EXPECT_FLOAT_EQ(centre[1], 0);
   EXPECT_NEAR(centre[2], 1, 0.02f);
 }
+
+}  // namespace dist_editor_view_test

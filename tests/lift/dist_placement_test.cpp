@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+namespace dist_placement_test {
+
 namespace {
 
 TLVDistributionPreset builtIn(const std::string& name) {
@@ -151,3 +153,5 @@ TEST(DistPlacement, AgreesWithNumPy) {
         EXPECT_NEAR(position[k], reference[i][id][k].get<double>(), 1e-6) << id << " axis " << k;
   }
 }
+
+}  // namespace dist_placement_test

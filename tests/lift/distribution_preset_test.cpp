@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+namespace distribution_preset_test {
+
 namespace {
 
 const TLVDistributionPreset& named(const std::vector<TLVDistributionPreset>& presets, const std::string& name) {
@@ -128,3 +130,5 @@ TEST(DistributionPreset, StrictReading) {
     EXPECT_EQ(decodeDistributionPreset(c.bytes).has_value(), c.loads) << c.bytes;
   }
 }
+
+}  // namespace distribution_preset_test

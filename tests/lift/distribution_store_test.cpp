@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+namespace distribution_store_test {
+
 namespace {
 
 int folderCount = 0;
@@ -209,3 +211,5 @@ TEST(DistributionStore, SharedStoreLivesInTheStudioFolder) {
   EXPECT_TRUE(store.folder().startsWith(testenv::scratchRoot()));
   EXPECT_TRUE(QFileInfo::exists(store.folder() + QStringLiteral("/Stage 1.json")));
 }
+
+}  // namespace distribution_store_test

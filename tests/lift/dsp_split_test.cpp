@@ -11,6 +11,8 @@
 #include <map>
 #include <numbers>
 
+namespace dsp_split_test {
+
 namespace {
 
 constexpr double kRate = 48000;
@@ -115,3 +117,5 @@ TEST(DSPSplit, TestSignalsLandInTheSourceOfTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace dsp_split_test

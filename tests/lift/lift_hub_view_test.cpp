@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QUrlQuery>
 
+namespace lift_hub_view_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(LiftHub, AThemeWithoutGlowDrawsMagenta) {
   EXPECT_TRUE(hasColour(card->grab().toImage(), QColor(255, 0, 255)));
   ThemeManager::shared().setTheme(before);
 }
+
+}  // namespace lift_hub_view_test

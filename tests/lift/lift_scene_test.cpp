@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace lift_scene_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,3 +135,5 @@ TEST(LiftScene, StemsArePlacedByTheZonesOfTheirRoles) {
 }
 
 }  // namespace
+
+}  // namespace lift_scene_test

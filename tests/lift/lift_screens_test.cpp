@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QVBoxLayout>
 
+namespace lift_screens_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(LiftScreens, Pictures) {
   pictures("en");
   pictures("de");
 }
+
+}  // namespace lift_screens_test

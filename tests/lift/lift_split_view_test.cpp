@@ -31,6 +31,8 @@
 
 #include <algorithm>
 
+namespace lift_split_view_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -346,3 +348,5 @@ TEST(LiftSplit, StagingIsPrivateAndTheCountIsOfTracksAdded) {
   EXPECT_TRUE(QFileInfo(stagingBase()).isSymLink());
   ASSERT_TRUE(QFile::remove(stagingBase()));
 }
+
+}  // namespace lift_split_view_test

@@ -15,6 +15,8 @@
 #include <functional>
 #include <sstream>
 
+namespace lrms_render_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,3 +238,5 @@ TEST_F(LRMSRender, ARenderReplacesTheStemsOfAnEarlierOneAndAFailedOneKeepsThem) 
 }
 
 }  // namespace
+
+}  // namespace lrms_render_test

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace separation_job_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,3 +120,5 @@ TEST(SeparationJob, ACancelDuringTheSeparationLeavesNoFiles) {
 }
 
 }  // namespace
+
+}  // namespace separation_job_test

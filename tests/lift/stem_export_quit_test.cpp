@@ -18,6 +18,8 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 
+namespace stem_export_quit_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(StemExportQuit, TheApplicationEndsWhileAnExportWaitsForTheMainThread) {
 }
 
 }  // namespace
+
+}  // namespace stem_export_quit_test

@@ -21,6 +21,8 @@
 #include "project/edit_project.h"
 #include "support/test_signals.h"
 
+namespace stem_split_loudness_test {
+
 using namespace liftfixture;
 using testsignals::Channels;
 
@@ -147,3 +149,5 @@ TEST(StemSplitLoudness, EachADMMasterRendersAtItsTargetLessItsPeakSafeReduction)
 }
 
 }  // namespace
+
+}  // namespace stem_split_loudness_test

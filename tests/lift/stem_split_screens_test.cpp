@@ -16,6 +16,8 @@
 #include <atomic>
 #include <thread>
 
+namespace stem_split_screens_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(StemSplitScreens, Pictures) {
 }
 
 }  // namespace
+
+}  // namespace stem_split_screens_test

@@ -27,6 +27,8 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 
+namespace stem_split_tools_test {
+
 using namespace liftfixture;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(StemSplitTools, ASilentMixerScalesThePackageAndAMasterThatCannotBeWrittenIs
 }
 
 }  // namespace
+
+}  // namespace stem_split_tools_test

@@ -10,6 +10,8 @@
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
 
+namespace upmix_model_test {
+
 namespace {
 
 TEST(UpmixModels, BuiltInsInOrderAndTheLookupByID) {
@@ -108,3 +110,5 @@ TEST(UpmixReport, WrittenReportHoldsTheResultAndTheModel) {
 }
 
 }  // namespace
+
+}  // namespace upmix_model_test

@@ -22,6 +22,8 @@
 #include "support/test_env.h"
 #include "tools/python_fixtures.h"
 
+namespace upmix_render_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("upmix_render"); }
@@ -337,3 +339,5 @@ TEST(UpmixRender, TheLogLineNamesTheModelLayoutSharesAndFold) {
 }
 
 }  // namespace
+
+}  // namespace upmix_render_test

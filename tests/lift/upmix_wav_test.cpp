@@ -18,6 +18,8 @@
 #include "support/permission_checks.h"
 #include "support/test_env.h"
 
+namespace upmix_wav_test {
+
 namespace {
 
 std::string folder(const std::string& name) {
@@ -176,3 +178,5 @@ TEST(UpmixWAVSlow, PastFourGiBTheFileIsRF64AndHoldsEveryFrame) {
 }
 
 }  // namespace
+
+}  // namespace upmix_wav_test

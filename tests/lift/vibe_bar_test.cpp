@@ -18,6 +18,8 @@
 #include "project/dist_preset_library.h"
 #include "support/strings_bundle.h"
 
+namespace vibe_bar_test {
+
 namespace {
 
 void writeUser(const QString& name, const QByteArray& text) {
@@ -83,3 +85,5 @@ TEST(VibeBar, BuiltInsThenUserPresetsAndOnePressAppliesOnce) {
 }
 
 }  // namespace
+
+}  // namespace vibe_bar_test
