@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace device_lists_test {
+
 namespace {
 
 std::vector<std::string> namesOf(const QList<AudioInputDevice>& devices) {
@@ -132,3 +134,5 @@ TEST(DeviceLists, TheOutputListFollowsANewClientByItself) {
   EXPECT_TRUE(std::none_of(outputs.devices().begin(), outputs.devices().end(),
                            [](const auto& d) { return d.isAirPlay; }));
 }
+
+}  // namespace device_lists_test

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <thread>
 
+namespace duo_rig_test {
+
 namespace {
 
 uint32_t idOf(const std::string& client) { return TALVENCaptureDevices::shared().idForClient(client); }
@@ -150,3 +152,5 @@ TEST(DuoRig, AClickBothSendOnOneFrameArrivesOnOneFrameThroughAMinuteOfCapture) {
   EXPECT_EQ(clicksHeard, seconds + 1);
   EXPECT_EQ(misaligned, 0u);
 }
+
+}  // namespace duo_rig_test

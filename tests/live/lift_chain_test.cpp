@@ -13,6 +13,8 @@
 #include <numbers>
 #include <vector>
 
+namespace lift_chain_test {
+
 namespace {
 
 // Eight scratch buffers and a chain at 48 kHz, as the lift sets them up.
@@ -126,3 +128,5 @@ TEST(LiftChain, TheLFEIsALinkwitzRileyLowPassAt110Hz) {
   EXPECT_NEAR(reference, -6.02, 0.01);
   EXPECT_NEAR(measured, reference, 0.01);
 }
+
+}  // namespace lift_chain_test

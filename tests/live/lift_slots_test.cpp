@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lift_slots_test {
+
 namespace {
 
 TALVENLiveRig liveRig(const std::vector<TALVENRigSpeaker>& speakers) {
@@ -103,3 +105,5 @@ TEST(LiftSlots, PassThroughSlotsFollowTheRigChannels) {
   sortRigSpeakersByChannel(same);
   EXPECT_EQ(same[0].name + same[1].name + same[2].name, "yxz");
 }
+
+}  // namespace lift_slots_test

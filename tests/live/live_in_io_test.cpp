@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace live_in_io_test {
+
 namespace {
 
 struct Received : TALVENLiveConsumer {
@@ -115,3 +117,5 @@ TEST(LiveInIO, MalformedCyclesAreDroppedSilently) {
   EXPECT_EQ(got.frames, -1);
   EXPECT_EQ(io.blocks(), 0u);
 }
+
+}  // namespace live_in_io_test

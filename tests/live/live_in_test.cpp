@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+namespace live_in_test {
+
 namespace {
 
 AudioInputDevice deviceOf(const std::string& client, int64_t channels) {
@@ -135,3 +137,5 @@ TEST(LiveInJack, FailuresLeaveNothingRunning) {
   EXPECT_FALSE(live.running());
   EXPECT_EQ(livetest::portsStartingWith("talven Live-In"), 0u);
 }
+
+}  // namespace live_in_test

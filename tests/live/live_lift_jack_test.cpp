@@ -23,6 +23,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace live_lift_jack_test {
+
 namespace {
 
 class LiveLiftJack : public lifttest::LiftHarness {};
@@ -124,3 +126,5 @@ TEST_F(LiveLiftJack, TheFoldOfTheRigKeepsTheSourceLeftAtUnity) {
   EXPECT_NEAR(left, 0.0, 0.1) << out;
   EXPECT_LT(residual, -40.0) << out;
 }
+
+}  // namespace live_lift_jack_test

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace live_lift_test {
+
 using lifttest::LiftHarness;
 
 namespace {
@@ -220,3 +222,5 @@ TEST_F(LiftHarness, A44100SourceKeepsItsPitchInTheRings) {
             0);
   EXPECT_NEAR(testenv::numberIn(out), 1000.0, 1.0);
 }
+
+}  // namespace live_lift_test

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace live_lift_threads_test {
+
 namespace {
 
 class LiveLiftThreads : public lifttest::LiftHarness {};
@@ -73,3 +75,5 @@ TEST_F(LiveLiftThreads, CaptureRenderAndMainThreadsRunTogether) {
   EXPECT_GE(plays, 1);
   EXPECT_GT(loudest.load(), 0.01f);
 }
+
+}  // namespace live_lift_threads_test

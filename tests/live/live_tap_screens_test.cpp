@@ -28,6 +28,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace live_tap_screens_test {
+
 namespace {
 
 void settle(QWidget& shown, int ms = 400) {
@@ -89,3 +91,5 @@ TEST(LiveTapScreens, Pictures) {
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
   TALVEN_RIG_SPEAKERS = rigWas;
 }
+
+}  // namespace live_tap_screens_test

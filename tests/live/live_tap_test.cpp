@@ -40,6 +40,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace live_tap_test {
+
 namespace {
 
 template <typename T>
@@ -651,3 +653,5 @@ TEST(LiveTapWindow, AVariantChangeRampsTheLiftedGains) {
   EXPECT_GT(seen.size(), 2u) << "the gains pass through steps between the variants";
   EXPECT_NEAR(seen.back(), top, 1e-6f);
 }
+
+}  // namespace live_tap_test

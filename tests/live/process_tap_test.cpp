@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+namespace process_tap_test {
+
 namespace {
 
 using Links = std::vector<std::string>;
@@ -122,3 +124,5 @@ TEST(ProcessTap, ReplacingTheTapStopsTheLiveInputOnItAndTellsItsOwner) {
   tap.stop();
   EXPECT_EQ(ended.count(), 1);
 }
+
+}  // namespace process_tap_test

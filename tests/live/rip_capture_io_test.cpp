@@ -9,6 +9,8 @@
 
 #include <numeric>
 
+namespace rip_capture_io_test {
+
 TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingAllocates) {
   constexpr uint32_t frames = 10'000;
   std::vector<float> a(frames), b(frames), c(frames, 0.25f);
@@ -42,3 +44,5 @@ TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingA
   EXPECT_EQ(ringB.available(), 10'000 + 4'096 + 1'808);
   EXPECT_EQ(overruns.load(), 1u);
 }
+
+}  // namespace rip_capture_io_test

@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+namespace rip_crash_test {
+
 namespace {
 
 constexpr const char* kFolderVariable = "TALVEN_RIP_CRASH_FOLDER";
@@ -120,3 +122,5 @@ TEST(RipCrash, AKilledTakeReadsWholeToItsLastHeaderRewrite) {
     EXPECT_EQ(foreign, samples.end()) << "frame " << (foreign - samples.begin()) << " is no ramp sample";
   }
 }
+
+}  // namespace rip_crash_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rip_rules_test {
+
 TEST(RipRules, ElapsedTextLevelFractionDotAndMeterLine) {
   const struct {
     double seconds;
@@ -32,3 +34,5 @@ TEST(RipRules, ElapsedTextLevelFractionDotAndMeterLine) {
   EXPECT_EQ(mixColor(QColor(10, 20, 30), QColor(200, 100, 0), 2.0), QColor(200, 100, 0));
   EXPECT_EQ(mixColor(QColor(), QColor(), 0.0), QColor(Qt::black)) << "an unusable base counts as black";
 }
+
+}  // namespace rip_rules_test

@@ -27,6 +27,8 @@
 #include <jack/jack.h>
 #include <numbers>
 
+namespace ripper_engine_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -399,3 +401,5 @@ TEST(RipperEngine, ALateCycleShowsInThePane) {
   EXPECT_TRUE(m.status().startsWith("rip_done_time")) << m.status().toStdString();
   EXPECT_TRUE(m.status().contains("rip_xrun")) << "the stopped take still says so";
 }
+
+}  // namespace ripper_engine_test

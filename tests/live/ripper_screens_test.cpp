@@ -25,6 +25,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace ripper_screens_test {
+
 namespace {
 
 uint32_t idOf(const std::string& client) { return TALVENCaptureDevices::shared().idForClient(client); }
@@ -114,3 +116,5 @@ TEST(RipperScreens, Pictures) {
   ripCaptureAccessRequest.clear();
   TALVENRipConsent::shared().setAccepted(false);
 }
+
+}  // namespace ripper_screens_test

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <filesystem>
 
+namespace ripper_view_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -382,3 +384,5 @@ TEST(RipperView, ADeniedCaptureSaysSoAndHidingThePaneEndsItsTake) {
   EXPECT_TRUE(m.status().startsWith("rip_done_time"));
   EXPECT_EQ(riptest::probed(folder.toStdString() + "/take_02.wav"), "pcm_s24le 48000 1 ");
 }
+
+}  // namespace ripper_view_test
