@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace array_editor_test {
+
 namespace {
 
 using arraytest::q;
@@ -327,3 +329,5 @@ TEST_F(ArrayEditor, Screens) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
 }
+
+}  // namespace array_editor_test

@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace array_import_test {
+
 namespace {
 
 using arraytest::q;
@@ -366,3 +368,5 @@ TEST_F(ArrayImport, Screens) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
 }
+
+}  // namespace array_import_test

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <numbers>
 
+namespace array_recorder_screens_test {
+
 namespace {
 
 // Sines at falling levels, the second channel just over full scale's 0.99, a minute long.
@@ -71,3 +73,5 @@ TEST(ArrayRecorderScreens, Pictures) {
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace array_recorder_screens_test

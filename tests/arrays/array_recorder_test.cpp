@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <set>
 
+namespace array_recorder_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -411,3 +413,5 @@ TEST_F(ArrayRecorder, ARecorderPaneTakeSurvivesThisWindowAndTheReverse) {
   ripCaptureAccessRequest.clear();
   TALVENRipConsent::shared().setAccepted(false);
 }
+
+}  // namespace array_recorder_test

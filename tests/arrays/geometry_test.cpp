@@ -13,6 +13,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace geometry_test {
+
 namespace {
 
 const TALVENMicArray& builtIn(size_t index) { return TALVENMicArray::builtIns()[index]; }
@@ -126,3 +128,5 @@ TEST(ArrayGeometry, DirectionsAgreeWithAFirstOrderAmbisonicsEncoder) {
     }
   }
 }
+
+}  // namespace geometry_test

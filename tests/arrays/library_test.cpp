@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace library_test {
+
 namespace {
 
 using arraytest::LibraryTest;
@@ -276,3 +278,5 @@ TEST(ArrayModel, CapsuleTablesFromPastedText) {
     EXPECT_EQ(TALVENMicArray::parseCapsuleTable(QString::fromUtf8(row.text)), row.expected);
   }
 }
+
+}  // namespace library_test

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace preview_test {
+
 using arraytest::q;
 using arraytest::ScriptedSlotOutput;
 
@@ -73,3 +75,5 @@ TEST(ArrayPreview, APlayerAtItsEndStaysUntilTheNextCallAndTheTwoSlotsAreApart) {
   EXPECT_FALSE(TALVENZylia::previewPlayer().file());  // the one playing stopped first
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "TALVENZylia: Vorhoeren fehlgeschlagen fuer missing.wav"));
 }
+
+}  // namespace preview_test

@@ -13,6 +13,8 @@
 
 #include <fstream>
 
+namespace rows_test {
+
 namespace {
 
 using arraytest::q;
@@ -105,3 +107,5 @@ TEST(ArrayRows, ZM1RadiusAndChannelProbe) {
   EXPECT_EQ(TALVENZylia::channelCount(q(folder + "/text.wav")), 0);
   EXPECT_EQ(TALVENZylia::channelCount(q(folder + "/missing.wav")), 0);
 }
+
+}  // namespace rows_test

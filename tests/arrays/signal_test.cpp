@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace signal_test {
+
 TEST(ArraySignal, IdleChannelsLieBelowTheFirstWidestGapOfTwelveDecibels) {
   struct Row {
     std::vector<float> levels;
@@ -84,3 +86,5 @@ TEST(ArraySignal, AnglesSnapToTheAxesWithinThreeDegreesElseToATenth) {
     EXPECT_EQ(TALVENZylia::snapAngle(angle), snapped);
   }
 }
+
+}  // namespace signal_test

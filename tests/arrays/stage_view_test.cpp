@@ -16,6 +16,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace stage_view_test {
+
 namespace {
 
 const TALVENMicArray& builtIn(const std::string& id) {
@@ -165,3 +167,5 @@ TEST(ArrayStageScreens, ZM1) {
     testenv::saveScreen(stage.host, QStringLiteral("array-stage-zm1") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace stage_view_test

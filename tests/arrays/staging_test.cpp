@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace staging_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +103,5 @@ TEST(ArrayStaging, LoweringAStagedTrackLeavesTheTakeAsItWas) {
   EXPECT_FALSE(sameBytes(staged[0], file));
   EXPECT_TRUE(sameBytes(file, file + ".orig"));
 }
+
+}  // namespace staging_test

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+namespace zylia_import_model_test {
+
 namespace {
 
 using arraytest::q;
@@ -175,3 +177,5 @@ TEST(ZyliaImportScreens, Loaded) {
     testenv::saveScreen(view, QStringLiteral("zylia-import") + QString::fromLatin1(suffix));
   }
 }
+
+}  // namespace zylia_import_model_test

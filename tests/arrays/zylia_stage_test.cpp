@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+namespace zylia_stage_test {
+
 namespace {
 
 int distance(const QColor& a, const QColor& b) {
@@ -51,3 +53,5 @@ TEST(ZyliaStage, CapsuleOneIsALabelledSquareAndCapsuleTwoAnAccentRing) {
   EXPECT_EQ(marks(image, QRect(155, 99, 1, 3), base), 0);   // between the disc and its ring
   EXPECT_GT(marks(image, QRect(143, 78, 15, 12), base), 0);  // "#2" 12 points above the disc
 }
+
+}  // namespace zylia_stage_test
