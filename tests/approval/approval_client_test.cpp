@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace approval_client_test {
+
 namespace {
 
 using approvaltest::Answer;
@@ -319,3 +321,5 @@ TEST_F(ApprovalBrand, SendsTheTextsAndTheLogoOrAnEmptyBody) {
 }
 
 }  // namespace
+
+}  // namespace approval_client_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace approval_job_test {
+
 namespace {
 
 using approvaltest::Answer;
@@ -241,3 +243,5 @@ TEST_F(ApprovalJob, WithoutVersionsDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace approval_job_test

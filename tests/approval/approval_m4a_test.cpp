@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace approval_m4a_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("approval_m4a"); }
@@ -144,3 +146,5 @@ TEST_F(ApprovalM4A, ReportsWhatKeepsACopyFromBeingMade) {
 }
 
 }  // namespace
+
+}  // namespace approval_m4a_test

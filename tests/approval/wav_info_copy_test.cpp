@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace wav_info_copy_test {
+
 namespace {
 
 using testenv::le;
@@ -156,3 +158,5 @@ TEST(WavInfoCopy, TagsThatOtherReadersFind) {
 }
 
 }  // namespace
+
+}  // namespace wav_info_copy_test
