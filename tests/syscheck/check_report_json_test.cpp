@@ -12,6 +12,8 @@
 
 #include <fstream>
 
+namespace check_report_json_test {
+
 namespace {
 
 TALVENCheckResult sampleResult() {
@@ -134,3 +136,5 @@ TEST(CheckReportJSON, SavePanelWritesTheReportOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace check_report_json_test

@@ -13,6 +13,8 @@
 
 #include <fstream>
 
+namespace check_report_text_test {
+
 namespace {
 
 TALVENCheckResult sampleResult() {
@@ -171,3 +173,5 @@ TEST(CheckReportText, MailRevealsTheSavedReportThenOpensTheLink) {
 }
 
 }  // namespace
+
+}  // namespace check_report_text_test

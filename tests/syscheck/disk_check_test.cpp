@@ -18,6 +18,8 @@
 #include <mutex>
 #include <vector>
 
+namespace disk_check_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -194,3 +196,5 @@ TEST(DiskReadTest, WhereDirectIOIsRefusedTheCacheIsDroppedInsteadAndSaidSo) {
   EXPECT_EQ(lines.size(), 2u);  // the write and the read
   EXPECT_TRUE(leftovers(folder).empty());
 }
+
+}  // namespace disk_check_test

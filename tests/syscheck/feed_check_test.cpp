@@ -13,6 +13,8 @@
 #include <fstream>
 #include <new>
 
+namespace feed_check_test {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -249,3 +251,5 @@ TEST(FeedTest, BlobLanesDecodeByCodecIntoTheirOwnSlots) {
   EXPECT_EQ(slots[1].size(), 2u);
   EXPECT_TRUE(slots[2].empty());
 }
+
+}  // namespace feed_check_test

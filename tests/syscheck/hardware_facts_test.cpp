@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+namespace hardware_facts_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,3 +75,5 @@ TEST(HardwareFacts, ModelComesFromTheFirmwareThenTheDeviceTreeElseUnknown) {
     EXPECT_EQ(hardwareModel(root.string()), c.model);
   }
 }
+
+}  // namespace hardware_facts_test

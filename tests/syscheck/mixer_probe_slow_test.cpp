@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mixer_probe_slow_test {
+
 TEST(MixerProbeSlow, ClimbsTheLadderOnTheMixerAndLeavesItAsItWas) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
@@ -67,3 +69,5 @@ TEST(MixerProbeSlow, ClimbsTheLadderOnTheMixerAndLeavesItAsItWas) {
   const auto owners = mixer->voiceOwner();
   EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int32_t o) { return o == -1; }));
 }
+
+}  // namespace mixer_probe_slow_test

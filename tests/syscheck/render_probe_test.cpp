@@ -14,6 +14,8 @@
 #include <map>
 #include <numbers>
 
+namespace render_probe_test {
+
 using nlohmann::json;
 
 namespace {
@@ -349,3 +351,5 @@ TEST(CheckVerdict, TheLimitIsTheSmallestBoundWithTiesToMemoryThenFeed) {
     EXPECT_EQ(result.probeVoices, c.voices);
   }
 }
+
+}  // namespace render_probe_test

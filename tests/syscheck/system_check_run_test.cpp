@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace system_check_run_test {
+
 namespace {
 
 constexpr uint64_t GiB = uint64_t(1) << 30;
@@ -146,3 +148,5 @@ TEST(SystemCheckRun, DiskFailureEndsTheCheckAfterTheDisk) {
 }
 
 }  // namespace
+
+}  // namespace system_check_run_test

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <thread>
 
+namespace system_check_screens_test {
+
 namespace {
 
 TEST(SystemCheckScreens, Pictures) {
@@ -89,3 +91,5 @@ TEST(SystemCheckScreens, Pictures) {
 }
 
 }  // namespace
+
+}  // namespace system_check_screens_test

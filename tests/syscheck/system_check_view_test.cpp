@@ -27,6 +27,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace system_check_view_test {
+
 namespace {
 
 template <typename T>
@@ -305,3 +307,5 @@ TEST_F(SystemCheckView_, CheckOutlivesItsWindow) {
 }
 
 }  // namespace
+
+}  // namespace system_check_view_test
