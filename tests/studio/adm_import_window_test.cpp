@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace adm_import_window_test {
+
 TEST(ADMImportWiring, OpensByItsIdAndImportsThroughTheProgramsServices) {
   testenv::BundleLanguage english(QStringLiteral("en"));
   ScriptedDialogs::Script script;
@@ -126,3 +128,5 @@ TEST(ADMImportWiring, TheHubsADMCardOpensTheWindowInTheRunningStudio) {
   ASSERT_NE(adm, nullptr);
   EXPECT_NE(qobject_cast<ADMImportView*>(adm->content()), nullptr);
 }
+
+}  // namespace adm_import_window_test

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace array_editor_window_test {
+
 TEST(ArrayEditorWiring, OpensFromTheHubCardAndTheImportWindow) {
   QDir(TALVENMicArray::libraryFolder()).removeRecursively();
   testenv::BundleLanguage english(QStringLiteral("en"));
@@ -49,3 +51,5 @@ TEST(ArrayEditorWiring, OpensFromTheHubCardAndTheImportWindow) {
   EXPECT_TRUE(window->isVisible());
   ASSERT_NE(qobject_cast<ArrayEditorView*>(window->content()), nullptr);
 }
+
+}  // namespace array_editor_window_test

@@ -27,6 +27,8 @@
 
 #include <filesystem>
 
+namespace array_import_window_test {
+
 TEST(ArrayImportWiring, OpensFromTheHubAndImportsATetrahedralRecording) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   QDir(TALVENMicArray::libraryFolder()).removeRecursively();  // the built-in arrays only
@@ -94,3 +96,5 @@ TEST(ArrayImportWiring, OpensFromTheHubAndImportsATetrahedralRecording) {
   setTalvenDialogs(nullptr);
   onProjectChanged.clear();
 }
+
+}  // namespace array_import_window_test

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace array_recorder_window_test {
+
 TEST(ArrayRecorderWiring, OpensFromTheHubCardAndHandsTheFolderToTheImportWindow) {
   testenv::BundleLanguage english(QStringLiteral("en"));
   ScriptedDialogs::Script dialogs;
@@ -73,3 +75,5 @@ TEST(ArrayRecorderWiring, OpensFromTheHubCardAndHandsTheFolderToTheImportWindow)
   pendingArrayImport.reset();
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace array_recorder_window_test

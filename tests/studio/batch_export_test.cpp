@@ -40,6 +40,8 @@
 #include <mutex>
 #include <thread>
 
+namespace batch_export_test {
+
 namespace {
 
 // What a held job does once its project may open.
@@ -392,3 +394,5 @@ TEST(BatchExportScreens, Pictures) {
     window.close();
   }
 }
+
+}  // namespace batch_export_test

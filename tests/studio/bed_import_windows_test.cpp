@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace bed_import_windows_test {
+
 using namespace bedwindow;
 
 TEST(BedImportWiring, ImportsThroughTheProgramsDecodersAndProject) {
@@ -103,3 +105,5 @@ TEST(BedImportWiring, TheHubsCardsOpenTheWindowsInTheRunningStudio) {
       EXPECT_NE(qobject_cast<MCHImportView*>(opened->content()), nullptr);
   }
 }
+
+}  // namespace bed_import_windows_test

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+namespace clip_menu_delete_test {
+
 namespace {
 
 using namespace enginetest;
@@ -126,3 +128,5 @@ TEST_F(ClipMenuDelete, ASplitHalfGoesAloneAndTheLastClipSendsItsFileToTheTrash) 
 }
 
 }  // namespace
+
+}  // namespace clip_menu_delete_test

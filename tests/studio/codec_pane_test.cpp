@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace codec_pane_test {
+
 namespace {
 
 std::string master() {
@@ -103,3 +105,5 @@ TEST(CodecScreens, Pictures) {
   });
   TALVENABPlayer::shared().stop();
 }
+
+}  // namespace codec_pane_test

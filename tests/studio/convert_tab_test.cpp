@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace convert_tab_test {
+
 TEST(ConvertTab, OpensOnTheTransformPaneAndSwitchesThroughItsBar) {
   // The shown window registers the program's slots, which would put the terms in front of the next test.
   TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
@@ -67,3 +69,5 @@ TEST(ConvertTab, OpensOnTheTransformPaneAndSwitchesThroughItsBar) {
   studioTabViews.convert = nullptr;
   currentTab = TALVENMainTab::welcome;
 }
+
+}  // namespace convert_tab_test

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace desk_follows_rig_jack_test {
+
 namespace {
 
 void typeInto(QLineEdit* field, const QString& text) {
@@ -88,3 +90,5 @@ TEST(DeskFollowsRig, TheSheetsDoneRebuildsTheDeskWhoseMuteSilencesTheAppliedChan
 }
 
 }  // namespace
+
+}  // namespace desk_follows_rig_jack_test

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QUrl>
 
+namespace desktop_wiring_test {
+
 namespace {
 
 // Receives what the program hands to the desktop's programs.
@@ -126,5 +128,7 @@ TEST_F(Desktop, TheWiringFillsTheRevealAndTheAddressHook) {
   ASSERT_EQ(urls.opened.size(), 1);
   EXPECT_EQ(urls.opened[0].scheme(), "mailto");
 }
+
+}  // namespace desktop_wiring_test
 
 #include "desktop_wiring_test.moc"

@@ -45,6 +45,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace dj_tab_studio_test {
+
 namespace {
 
 size_t djHandlers() {
@@ -188,3 +190,5 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
   setTalvenDialogs(nullptr);
   streamRingSeconds = 4.0;
 }
+
+}  // namespace dj_tab_studio_test

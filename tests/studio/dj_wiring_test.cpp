@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dj_wiring_test {
+
 TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   HeadlessSpaceMonitor hub;
   wireDJ(hub);
@@ -50,3 +52,5 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   currentTab = was;
   deckSpaceScene = nullptr;
 }
+
+}  // namespace dj_wiring_test

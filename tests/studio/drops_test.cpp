@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace drops_test {
+
 namespace {
 
 using Mode = StudioContentState::Mode;
@@ -214,3 +216,5 @@ TEST_F(Drops, TheQuitQuestionAnswersReturnWithItsDefaultAndEscapeWithCancel) {
     EXPECT_EQ(edit->dirty(), c.dirtyAfter);
   }
 }
+
+}  // namespace drops_test

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace edit_context_wiring_test {
+
 TEST(EditContextWiring, FillsEveryCallAndReachesTheGivenMixer) {
   EditProjectContext context = makeDetachedEditContext();
   const auto mixer = std::make_unique<TALVENVoiceMixer>();
@@ -46,3 +48,5 @@ TEST(EditContextWiring, FillsEveryCallAndReachesTheGivenMixer) {
   // An engine that is gone is not called.
   context.engine.reloadTrackAudio("edit", false);
 }
+
+}  // namespace edit_context_wiring_test

@@ -21,6 +21,8 @@
 
 #include <tuple>
 
+namespace export_hub_test {
+
 namespace {
 
 // The hub with the shipped English texts.
@@ -306,3 +308,5 @@ TEST(ExportHub, TheObjectLimitAlert) {
   }
   EXPECT_EQ(panels.size(), 4u);
 }
+
+}  // namespace export_hub_test

@@ -19,6 +19,8 @@
 
 #include <string_view>
 
+namespace export_screens_test {
+
 namespace {
 
 // The hub's page resized to the width; true once its grid has the columns.
@@ -86,3 +88,5 @@ TEST(ExportScreens, Pictures) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+
+}  // namespace export_screens_test

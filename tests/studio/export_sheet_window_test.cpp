@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+namespace export_sheet_window_test {
+
 namespace {
 
 struct Hub : ExportHubFixture {
@@ -137,3 +139,5 @@ TEST(ExportSheetWindow, ALayoutStaysTheCodecLastsAsLongAsItsWindow) {
 }
 
 }  // namespace
+
+}  // namespace export_sheet_window_test

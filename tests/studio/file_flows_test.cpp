@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+namespace file_flows_test {
+
 namespace {
 
 QStringList keys(std::initializer_list<const char*> list) {
@@ -403,3 +405,5 @@ TEST_F(FileFlows, ImportTakesThePanelsFilesInOrder) {
   EXPECT_EQ(script.openPanelsShown[0].nameFilters, QStringList{QStringLiteral("*.tlv")});
   EXPECT_EQ(script.openPanelsShown[0].message, QStringLiteral("panel_open_tlv"));
 }
+
+}  // namespace file_flows_test

@@ -35,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace format_bridge_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -245,3 +247,5 @@ TEST(FormatBridge, ADMToIAMFRunsAsAJob) {
   EXPECT_FALSE(jobCancelRequested);
   setTalvenToolFolder("");
 }
+
+}  // namespace format_bridge_test

@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace import_hub_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -279,5 +281,7 @@ TEST(ImportHub, OneFocusRingAndTwoColumnsAt540) {
   EXPECT_TRUE(cards[2]->ringShown());
   EXPECT_EQ(rings(), 1);
 }
+
+}  // namespace import_hub_test
 
 #include "import_hub_test.moc"

@@ -38,6 +38,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace import_screens_test {
+
 namespace {
 
 QString fresh(const QString& name) {
@@ -123,3 +125,5 @@ TEST(ImportScreens, Pictures) {
   studioTabViews.convert = nullptr;
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace import_screens_test

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <functional>
 
+namespace language_switch_test {
+
 namespace {
 
 // The label of the view whose text is the key's English text.
@@ -76,3 +78,5 @@ TEST(LanguageSwitch, TheShownMainWindowTakesTheNewLanguageAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace language_switch_test

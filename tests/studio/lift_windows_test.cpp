@@ -29,6 +29,8 @@
 
 #include <algorithm>
 
+namespace lift_windows_test {
+
 namespace {
 
 class MailRecorder : public QObject {
@@ -114,5 +116,7 @@ TEST(LiftWindows, TheImportHubReachesTheLiftToolsAndASplitFillsTheProject) {
   EXPECT_EQ(script.alertsShown.back().informativeText, talvenLocalizedFormat(QStringLiteral("lsplit.done"), {2}));
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace lift_windows_test
 
 #include "lift_windows_test.moc"

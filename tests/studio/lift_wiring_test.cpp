@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace lift_wiring_test {
+
 TEST(LiftWiring, TheStereoLiftCachesASceneOfTheFiveStems) {
   wireLiftScene();
   const std::string path = testenv::scratchFolder("lift_wiring") + "/Tune.wav";
@@ -35,3 +37,5 @@ TEST(LiftWiring, TheStereoLiftCachesASceneOfTheFiveStems) {
     EXPECT_EQ(testenv::commandOutput("soxi -r '" + (*entry + "/tracks/" + track).toStdString() + "'"), "48000\n");
   removeLiftFromPlayerCache(source);
 }
+
+}  // namespace lift_wiring_test

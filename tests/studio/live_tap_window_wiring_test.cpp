@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace live_tap_window_wiring_test {
+
 TEST(LiveTapWindowWiring, TheToolsMenuOpensTheLiveCaptureWindow) {
   RunningStudio program;
   QAction* item = program.menuItem("livetap_title");
@@ -19,3 +21,5 @@ TEST(LiveTapWindowWiring, TheToolsMenuOpensTheLiveCaptureWindow) {
   EXPECT_FALSE(view->model().running());
   EXPECT_EQ(view->width(), 520);
 }
+
+}  // namespace live_tap_window_wiring_test

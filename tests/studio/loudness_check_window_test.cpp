@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace loudness_check_window_test {
+
 namespace {
 
 // Integrated loudness and true peak as ffmpeg's ebur128 filter reports them.
@@ -116,3 +118,5 @@ TEST(LoudnessCheckScreens, Pictures) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace loudness_check_window_test

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QTest>
 
+namespace master_qc_pane_test {
+
 namespace {
 
 // An album of three short masters made by sox: a streaming master, a quiet
@@ -94,3 +96,5 @@ TEST(MasterQCScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-qc-results") + suffix);
   });
 }
+
+}  // namespace master_qc_pane_test

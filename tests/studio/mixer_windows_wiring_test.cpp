@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace mixer_windows_wiring_test {
+
 TEST(MixerWindowsWiring, EachIdOpensItsViewAndTheMainMixerMirrorsTheMutes) {
   auto edit = std::make_unique<EditProject>(makeDetachedEditContext());
   TALVENWindowRegistry windows{{[&edit] { return edit.get(); }, {}}};
@@ -40,3 +42,5 @@ TEST(MixerWindowsWiring, EachIdOpensItsViewAndTheMainMixerMirrorsTheMutes) {
   }
   mutedSpeakers = 0;
 }
+
+}  // namespace mixer_windows_wiring_test

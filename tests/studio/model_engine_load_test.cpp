@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+namespace model_engine_load_test {
+
 namespace {
 
 using namespace enginetest;
@@ -106,3 +108,5 @@ TEST_F(ModelEngineLoadTest, AFailedLoadEndsWithTheEnginesErrorInItsPlainForm) {
 }
 
 }  // namespace
+
+}  // namespace model_engine_load_test

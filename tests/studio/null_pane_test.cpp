@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace null_pane_test {
+
 namespace {
 
 // A stereo mix of four seconds, and B made from it by sox's effects.
@@ -111,3 +113,5 @@ TEST(NullScreens, Pictures) {
   });
   TALVENABPlayer::shared().stop();
 }
+
+}  // namespace null_pane_test

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace output_rate_jack_test {
+
 namespace {
 
 class StudioOutputRate : public ::testing::TestWithParam<int> {};
@@ -43,3 +45,5 @@ TEST_P(StudioOutputRate, AProjectPlaysOnAServerAtAnotherRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, StudioOutputRate, ::testing::Values(44100, 96000));
 
 }  // namespace
+
+}  // namespace output_rate_jack_test

@@ -12,6 +12,8 @@
 
 #include <QLabel>
 
+namespace output_warning_test {
+
 namespace {
 
 // The chips read the output once a second: wait for the chip itself.
@@ -70,3 +72,5 @@ TEST(StudioOutputWarning, ARunWithoutAnAudioServerIsNamedInBothWindows) {
 }
 
 }  // namespace
+
+}  // namespace output_warning_test

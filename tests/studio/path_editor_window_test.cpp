@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace path_editor_window_test {
+
 TEST(PathEditorWindow, OpensOverTheProjectAndPicksInTheSpaceMonitor) {
   auto edit = std::make_unique<EditProject>(makeDetachedEditContext());
   EditTrack voice;
@@ -61,3 +63,5 @@ TEST(PathEditorWindow, OffersTheADMExport) {
   EXPECT_TRUE(view->actionBar()->admButton()->isEnabled());
   writeADMBWFHook.clear();
 }
+
+}  // namespace path_editor_window_test

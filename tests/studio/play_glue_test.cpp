@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <thread>
 
+namespace play_glue_test {
+
 namespace {
 
 using namespace enginetest;
@@ -323,3 +325,5 @@ TEST_F(PlayGlue, FilesThatWaitedReachThePlayTabOnceAfterTheHandOver) {
 }
 
 }  // namespace
+
+}  // namespace play_glue_test

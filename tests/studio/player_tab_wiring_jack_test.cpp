@@ -15,6 +15,8 @@
 
 #include <fstream>
 
+namespace player_tab_wiring_jack_test {
+
 // The play tab's model over the program's own services: a start stops the
 // studio's transport and the video sync; a multichannel movie reaches the
 // video sync only once the studio model holds a prepared package.
@@ -139,3 +141,5 @@ TEST(PlayerTabWiring, DeckBallsPeaksVolumeAndTheSpaceMonitorReachTheProgram) {
   avPeakLevels[0] = avPeakLevels[1] = 0.0f;
   tabHandover(TALVENMainTab::play, TALVENMainTab::create);
 }
+
+}  // namespace player_tab_wiring_jack_test

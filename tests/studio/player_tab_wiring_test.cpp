@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+namespace player_tab_wiring_test {
+
 TEST(PlayerTabWiring, TheMainWindowsPlayTabIsThePlayersViewAndTakesOpenedFiles) {
   RunningStudio program;
   talvenQueueClear();
@@ -28,3 +30,5 @@ TEST(PlayerTabWiring, TheMainWindowsPlayTabIsThePlayersViewAndTakesOpenedFiles) 
       [&] { return playQueue.contains(files[0]) && playQueue.contains(files[1]); }, 5000));
   EXPECT_EQ(playQueue.indexOf(files[1]), playQueue.indexOf(files[0]) + 1);
 }
+
+}  // namespace player_tab_wiring_test

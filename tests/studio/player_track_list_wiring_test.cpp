@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace player_track_list_wiring_test {
+
 namespace {
 
 // The items of the program's active playlist that resolve to the file.
@@ -60,3 +62,5 @@ TEST(PlayerTrackListWiring, ADroppedFileJoinsTheProgramsActivePlaylist) {
   EXPECT_EQ(itemsOf(file), 0);
   EXPECT_TRUE(list.emptyState()->isVisible());
 }
+
+}  // namespace player_track_list_wiring_test

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <algorithm>
 
+namespace playing_state_jack_test {
+
 namespace {
 
 double playedTime() { return transportTime.load(std::memory_order_relaxed); }
@@ -104,3 +106,5 @@ TEST(StudioPlayingState, OneStateFromTheTransportDrivesTheMenuTheToggleAndTheDra
 }
 
 }  // namespace
+
+}  // namespace playing_state_jack_test

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace program_links_test {
+
 namespace {
 
 TEST(ProgramLinks, TheMarkerBadgeShowsTheSmpteStartJustSet) {
@@ -113,3 +115,5 @@ TEST(ProgramLinks, CtrlEOpensTheExportHub) {
 }
 
 }  // namespace
+
+}  // namespace program_links_test

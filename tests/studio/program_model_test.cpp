@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace program_model_test {
+
 namespace {
 
 TEST(SceneMotionTransactions, AGroupGlidesTheScenesChangesOverItsDurationUntilItIsCommitted) {
@@ -92,3 +94,5 @@ TEST(ProgramStudioModel, TheMotionStartComesFromTheDriverOfTheLiveModel) {
 }
 
 }  // namespace
+
+}  // namespace program_model_test

@@ -48,6 +48,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+namespace react_wiring_test {
+
 namespace {
 
 size_t resets(const LogCapture& log) { return log.startingWith("🔄 Reaktions-Laufzeit zurueckgesetzt").size(); }
@@ -344,3 +346,5 @@ TEST(ReactWiring, TheReactorFiresAtAmountZero) {
   pane.advance(350);
   EXPECT_EQ(onBus("session.beat"), std::nullopt);
 }
+
+}  // namespace react_wiring_test

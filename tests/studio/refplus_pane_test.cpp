@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace refplus_pane_test {
+
 namespace {
 
 std::string folder() { return testenv::scratchFolder("refplus_studio"); }
@@ -158,3 +160,5 @@ TEST(RefPlusScreens, Pictures) {
     save(view, QStringLiteral("tools-refplus-error") + suffix);
   });
 }
+
+}  // namespace refplus_pane_test

@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QTest>
 
+namespace renamer_pane_test {
+
 namespace {
 
 // A folder of the named files, each holding its own name.
@@ -119,3 +121,5 @@ TEST(RenamerScreens, Pictures) {
   });
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace renamer_pane_test

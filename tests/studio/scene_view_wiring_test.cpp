@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace scene_view_wiring_test {
+
 namespace {
 
 TEST(SceneViewWiring, TheFactoryViewsTheProgramsSceneAndItsPreviewSharesTheProjectsStore) {
@@ -88,3 +90,5 @@ TEST(SceneViewWiring, LookingThroughTheSceneCameraUndoesAnOrbit) {
 }
 
 }  // namespace
+
+}  // namespace scene_view_wiring_test

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+namespace slicer_screens_test {
+
 namespace {
 
 // Tones (start and length in seconds) in a mono recording of `seconds`.
@@ -69,3 +71,5 @@ TEST(SlicerScreens, Pictures) {
   });
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace slicer_screens_test

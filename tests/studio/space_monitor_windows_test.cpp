@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace space_monitor_windows_test {
+
 TEST(SpaceMonitorWindows, ThePhysicsMonitorAndTheBadgeComeFromTheRoot) {
   auto edit = std::make_unique<EditProject>(makeDetachedEditContext());
   edit->setWorldShape("box");
@@ -31,3 +33,5 @@ TEST(SpaceMonitorWindows, ThePhysicsMonitorAndTheBadgeComeFromTheRoot) {
   EXPECT_FALSE(physicsBadge->isHidden());
   makePhysicsBadge.clear();
 }
+
+}  // namespace space_monitor_windows_test

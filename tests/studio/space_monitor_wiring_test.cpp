@@ -15,6 +15,8 @@
 
 #include <QSignalSpy>
 
+namespace space_monitor_wiring_test {
+
 namespace {
 
 class StillTimer final : public TALVENTickTimer {
@@ -72,3 +74,5 @@ TEST(SpaceMonitorWiring, ATimeDriverTickReachesTheHubsLevels) {
 }
 
 }  // namespace
+
+}  // namespace space_monitor_wiring_test

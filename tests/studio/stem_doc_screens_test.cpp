@@ -34,6 +34,8 @@
 #include <chrono>
 #include <thread>
 
+namespace stem_doc_screens_test {
+
 using namespace stemdoctest;
 
 TEST(StemDocScreens, Pictures) {
@@ -90,3 +92,5 @@ TEST(StemDocScreens, Pictures) {
     wireToolsTab();
   });
 }
+
+}  // namespace stem_doc_screens_test

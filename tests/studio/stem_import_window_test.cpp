@@ -28,6 +28,8 @@
 
 #include <algorithm>
 
+namespace stem_import_window_test {
+
 TEST(StemWindows, TheHubsStemCardOpensTheImportWhoseRowsReachInfoPlayerAndProject) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
@@ -106,3 +108,5 @@ TEST(StemWindows, TheHubsStemCardOpensTheImportWhoseRowsReachInfoPlayerAndProjec
   EXPECT_TRUE(script.alertAnswers.empty());
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace stem_import_window_test

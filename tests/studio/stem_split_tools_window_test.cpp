@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stem_split_tools_window_test {
+
 TEST(StemSplitToolsWindow, TheToolsMenuOpensItOverTheProjectAndItMeasuresOnTheProgramsScan) {
   RunningStudio program;
   program.edit().importAudioFile(RunningStudio::toneFile("stem", 3.0, 440));
@@ -34,3 +36,5 @@ TEST(StemSplitToolsWindow, TheToolsMenuOpensItOverTheProjectAndItMeasuresOnThePr
   EXPECT_GT(*view->model().measured(), -60.0f);
   EXPECT_LT(*view->model().measured(), 0.0f);
 }
+
+}  // namespace stem_split_tools_window_test

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QTest>
 
+namespace stems_wiring_test {
+
 TEST(StemsWiring, ThePlayerWindowAndTheRehearsalShareOnePlayer) {
   wireStemPreview();
   TALVENStemPlayer& player = TALVENStemPlayer::shared();
@@ -66,3 +68,5 @@ TEST(StemsWiring, ThePlayerWindowAndTheRehearsalShareOnePlayer) {
   EXPECT_TRUE(!open || !open->isVisible());
   EXPECT_EQ(player.stemName(), "vox.wav") << "the file stays loaded";
 }
+
+}  // namespace stems_wiring_test

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace system_check_wiring_test {
+
 namespace {
 
 SystemCheckView* openCheckWindow(RunningStudio& program) {
@@ -103,3 +105,5 @@ TEST(SystemCheckSlow, AWholeCheckOfTheRunningProgramEndsWithAVerdict) {
 }
 
 }  // namespace
+
+}  // namespace system_check_wiring_test

@@ -35,6 +35,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace text_contrast_test {
+
 namespace {
 
 // Windows are drawn at three times their size, so that even the thin stems of
@@ -189,3 +191,5 @@ TEST(TextContrast, EveryTextOfEveryWindowInEveryThemeReadsAtFourAndAHalfToOne) {
 }
 
 }  // namespace
+
+}  // namespace text_contrast_test

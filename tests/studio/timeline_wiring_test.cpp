@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace timeline_wiring_test {
+
 TEST(TimelineWiring, AddMarkerReachesTheShownPanelAndNothingOnceItIsGone) {
   wireTimeline();
   EditProject edit(makeDetachedEditContext());
@@ -55,3 +57,5 @@ TEST(TimelineWiring, AddMarkerReachesTheShownPanelAndNothingOnceItIsGone) {
   widget.reset();
   onMarkerAdd();  // the panel is destroyed: nothing happens (and nothing freed is touched)
 }
+
+}  // namespace timeline_wiring_test

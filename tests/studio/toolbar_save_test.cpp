@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace toolbar_save_test {
+
 namespace {
 
 class ToolbarSave : public FileFlows {
@@ -121,3 +123,5 @@ TEST_F(ToolbarSave, TheMenuAndTheShortcutsCardGiveCtrlSToThePackageSave) {
 }
 
 }  // namespace
+
+}  // namespace toolbar_save_test

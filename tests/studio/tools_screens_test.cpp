@@ -56,6 +56,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tools_screens_test {
+
 namespace {
 
 void writeTone(const std::string& path, double seconds, double hz) {
@@ -302,3 +304,5 @@ TEST(ToolsScreens, Pictures) {
   studioTabViews.convert = nullptr;
   currentTab = TALVENMainTab::welcome;
 }
+
+}  // namespace tools_screens_test

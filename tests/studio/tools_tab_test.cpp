@@ -37,6 +37,8 @@
 
 #include <cmath>
 
+namespace tools_tab_test {
+
 namespace {
 
 ToolsTabView* enterTools(StudioContentView& view) {
@@ -235,3 +237,5 @@ TEST(ToolsTab, InTheFoldPaneCtrlSSavesItsReportAndSpacePlaysItsSlots) {
   player.stop();
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace tools_tab_test

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+namespace track_sheet_wiring_test {
+
 namespace {
 
 // muted and ball_muted of each track as written, in track order.
@@ -100,3 +102,5 @@ TEST(TrackSheetWiring, WritesDuringTheSearchFilterKeepTheUsersFlags) {
 }
 
 }  // namespace
+
+}  // namespace track_sheet_wiring_test

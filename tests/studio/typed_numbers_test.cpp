@@ -49,6 +49,8 @@
 #include <string>
 #include <vector>
 
+namespace typed_numbers_test {
+
 namespace {
 
 const QStringList kRefused = {QStringLiteral("inf"), QStringLiteral("nan"), QStringLiteral("-inf"),
@@ -259,3 +261,5 @@ TEST_F(TypedNumbersGL, NoNumberFieldOfAnyWindowStoresWhatNoFileCanHold) {
   }
   EXPECT_GE(settingsFields, 1);  // the loudness target
 }
+
+}  // namespace typed_numbers_test

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace upmix_pane_wiring_test {
+
 TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   ASSERT_TRUE(testenv::toolInstalled("jq"));
@@ -79,3 +81,5 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   EXPECT_FALSE(player.playing());
   setTalvenDialogs(nullptr);
 }
+
+}  // namespace upmix_pane_wiring_test

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace upmix_screens_test {
+
 TEST(UpmixScreens, Pictures) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
@@ -53,3 +55,5 @@ TEST(UpmixScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-upmix-error") + suffix);
   });
 }
+
+}  // namespace upmix_screens_test

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+namespace wiring_test {
+
 namespace {
 
 // Every hook the start-up wiring fills.
@@ -202,3 +204,5 @@ TEST(Wiring, ASavedSetlistShowsInThePlayersPlaylistsAfterOneEventLoopTurn) {
 }
 
 }  // namespace
+
+}  // namespace wiring_test

@@ -26,6 +26,8 @@
 
 #include <filesystem>
 
+namespace zylia_import_window_test {
+
 namespace {
 
 std::string recording(int count) {
@@ -101,3 +103,5 @@ TEST(ZyliaImportWiring, OpensByItsIdAndImportsIntoTheProjectsTracks) {
   setTalvenDialogs(nullptr);
   onProjectChanged.clear();
 }
+
+}  // namespace zylia_import_window_test
