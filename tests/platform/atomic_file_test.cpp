@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace atomic_file_test {
+
 static QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -34,3 +36,5 @@ TEST(AtomicFile, FailureReportsAndLeavesNoTrace) {
   EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("target")});
 }
+
+}  // namespace atomic_file_test

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+namespace audio_file_test {
 namespace {
 
 std::string folder() { return testenv::scratchFolder("audio_file"); }
@@ -373,3 +374,5 @@ TEST(SampleRateConverter, BlockSizesDoNotChangeTheOutput) {
 }
 
 }  // namespace
+
+}  // namespace audio_file_test

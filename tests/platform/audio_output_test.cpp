@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace audio_output_test {
 namespace {
 
 // Sample value that names its channel and its frame: exact in float for frames
@@ -442,3 +443,5 @@ TEST(AudioOutputJack, StoppingDuringABlockLetsTheBlockFinish) {
   output.stop();
   EXPECT_EQ(renderer.finished.load(), renderer.started.load());
 }
+
+}  // namespace audio_output_test

@@ -9,6 +9,8 @@
 #include <sched.h>
 #include <thread>
 
+namespace cpu_cores_test {
+
 TEST(CpuCores, ProcessorListsAreCounted) {
   const std::pair<const char*, int> cases[] = {
       {"0-7", 8}, {"0-3,8-11\n", 8}, {"5", 1}, {"0,2,4-5", 4}, {"", 0}, {"3-1", 0}, {"a-b", 0}, {"0-", 0},
@@ -34,3 +36,5 @@ TEST(RealtimeThread, PromotionReportsWhatTheThreadGot) {
   else
     EXPECT_NE(policy, SCHED_FIFO);
 }
+
+}  // namespace cpu_cores_test

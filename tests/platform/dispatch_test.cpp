@@ -11,6 +11,8 @@
 #include <atomic>
 #include <vector>
 
+namespace dispatch_test {
+
 TEST(Dispatch, MainHopRunsLaterOnTheMainThread) {
   bool ran = false;
   bool onMain = false;
@@ -65,3 +67,5 @@ TEST(Dispatch, ConcurrentPerformRunsEveryIndexOnceEvenWithABusyPool) {
   }
   concurrentPerform(0, [](size_t) { FAIL(); });
 }
+
+}  // namespace dispatch_test

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+namespace jack_device_test {
 namespace {
 int countFrames(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
   std::memset(out, 0, sizeof(float) * 16 * frames);
@@ -48,3 +49,5 @@ TEST(JackDevice, SixteenChannelStreamRunsForASecond) {
   audio.closeStream();
   EXPECT_GE(counted.load(), 48000u);
 }
+
+}  // namespace jack_device_test

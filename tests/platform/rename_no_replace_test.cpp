@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace rename_no_replace_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,3 +40,5 @@ TEST(RenameNoReplace, TakesOnlyAFreeName) {
   EXPECT_EQ(readFile(dir / "free.wav"), "new");
   EXPECT_FALSE(fs::exists(dir / "new.tmp"));
 }
+
+}  // namespace rename_no_replace_test

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace thread_checks_test {
+
 TEST(ThreadChecks, TellTheMainThreadFromARenderThread) {
   EXPECT_TRUE(talvenOnMainThread());
   EXPECT_FALSE(talvenOnRenderThread());
@@ -25,3 +27,5 @@ TEST(ThreadChecks, TellTheMainThreadFromARenderThread) {
   EXPECT_FALSE(main);
   EXPECT_TRUE(render);
 }
+
+}  // namespace thread_checks_test
