@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+namespace audio_convert_test {
 namespace {
 
 std::string folder() { return testenv::scratchFolder("audio_convert"); }
@@ -327,3 +328,5 @@ TEST(AudioConvert, FailuresReturnTheirResolvedKeysAndKeepOlderFiles) {
 }
 
 }  // namespace
+
+}  // namespace audio_convert_test

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace dialog_screens_test {
 namespace {
 
 // Saves the modal dialog once it is up, then presses Escape on it.
@@ -41,3 +42,5 @@ TEST(DialogScreens, Pictures) {
                               talvenLocalized(QStringLiteral("prefs_lift_ok"))));
   }
 }
+
+}  // namespace dialog_screens_test

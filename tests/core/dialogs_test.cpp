@@ -21,6 +21,7 @@
 
 #include <functional>
 
+namespace dialogs_test {
 namespace {
 
 // Presses the alert's button "b<index>" once the alert is up. The box lays its
@@ -298,3 +299,5 @@ TEST(Dialogs, QtPromptAnswersWithTheFieldsTextOrNone) {
   });
   EXPECT_EQ(promptText("Rename", "Warm-up"), std::nullopt);
 }
+
+}  // namespace dialogs_test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace folders_test {
 namespace {
 
 QString root() { return testenv::scratchRoot(); }
@@ -218,3 +219,5 @@ TEST(Folders, PrivateFolderIsMadeOrRefused) {
     }
   }
 }
+
+}  // namespace folders_test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace jobs_test {
 namespace {
 
 QString makeOutput(const QString& name, bool folder) {
@@ -149,3 +150,5 @@ TEST(Jobs, MemoryGuard) {
   setTalvenDialogs(nullptr);
   languageLookup.clear();
 }
+
+}  // namespace jobs_test

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+namespace keyframe_test {
 namespace {
 
 TALVENKeyframe volumeAt(double time, float volume, std::optional<TALVENInterpolation> interpolation) {
@@ -110,3 +111,5 @@ TEST(KeyframeEvaluation, CurrentKeyframeChoosesTheShape) {
   EXPECT_FLOAT_EQ(*evaluateKeyframes(keys, 0.5).volume, 0.0f);
   EXPECT_FLOAT_EQ(*evaluateKeyframes(keys, 1.25).volume, 0.75f);
 }
+
+}  // namespace keyframe_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localized_text_test {
+
 TEST(LocalizedText, FormatsTheLanguageFilesConversions) {
   const struct {
     const char* format;
@@ -33,3 +35,5 @@ TEST(LocalizedText, KeysResolveToThemselvesWithoutALookup) {
   EXPECT_EQ(talvenLocalizedFormat("n", {1}), "«n»");
   languageLookup.clear();
 }
+
+}  // namespace localized_text_test

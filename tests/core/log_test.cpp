@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace log_test {
+
 TEST(Log, SwitchAndLevelFilter) {
   {
     LogCapture log(TALVENLogLevel::all);
@@ -74,3 +76,5 @@ TEST(Log, AQuietTerminalAndAFileThatKeepsEveryLine) {
   EXPECT_LT(kept.find("level 3"), kept.find("level 4"));
   EXPECT_EQ(kept.find("after the file"), std::string::npos);
 }
+
+}  // namespace log_test

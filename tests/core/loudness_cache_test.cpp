@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace loudness_cache_test {
 namespace {
 
 // Stands in for the analysis routines' scan: records the request and answers at once.
@@ -156,3 +157,5 @@ TEST(LoudnessCache, EngineTracks) {
   ASSERT_EQ(scan.tracks.size(), 2u);
   EXPECT_EQ(scan.tracks[1].offset, 2.5);
 }
+
+}  // namespace loudness_cache_test

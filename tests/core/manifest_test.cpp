@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace manifest_test {
+
 using nlohmann::json;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(ManifestDecoding, ErrorReachesThePlayerAsUnknown) {
     EXPECT_EQ(reported.message(), "Unknown error: manifest.json: package.duration: required key is missing");
   }
 }
+
+}  // namespace manifest_test

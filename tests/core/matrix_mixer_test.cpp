@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace matrix_mixer_test {
+
 using Scope = TALVENMatrixMixerUnit::Scope;
 
 TEST(MatrixMixer, CreatedWithSixtyFourInputBuses) {
@@ -50,3 +52,5 @@ TEST(MatrixMixer, DiscreteFormats) {
     EXPECT_FALSE(talvenSpeakerMatrixChannels(n, rate).has_value());
   }
 }
+
+}  // namespace matrix_mixer_test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+namespace neutral_scene_test {
 namespace {
 
 TALVENNeutralElement element(const std::string& id, const std::string& kind, int channelCount,
@@ -134,3 +135,5 @@ TEST(NeutralScene, FadesLeaveDegenerateBlocksAlone) {
   EXPECT_GE(sample, 0.0f);
   EXPECT_LT(sample, 1e-9f);
 }
+
+}  // namespace neutral_scene_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace notification_hub_test {
+
 TEST(NotificationHub, APostReachesTheLivingObserversOfItsNameOnly) {
   TALVENNotificationHub& hub = TALVENNotificationHub::shared();
   std::vector<std::string> calls;
@@ -37,3 +39,5 @@ TEST(NotificationHub, AQueuedPostCarriesItsTextsAfterTheCurrentWorkInOrder) {
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(seen, (std::vector<TALVENNotificationInfo>{{{"id", "a"}, {"state", "on"}}, {{"id", "b"}}}));
 }
+
+}  // namespace notification_hub_test

@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+namespace number_text_test {
+
 TEST(NumberText, ShortestTextOfTheValueItself) {
   struct Case {
     double value;
@@ -48,3 +50,5 @@ TEST(NumberText, ReadsBackAsTheSameValue) {
     EXPECT_EQ(fBack, f) << ft;
   }
 }
+
+}  // namespace number_text_test

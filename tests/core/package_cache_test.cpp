@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace package_cache_test {
 namespace {
 
 QString packagePath(const QString& name) {
@@ -119,3 +120,5 @@ TEST(PackageCache, ACancelledJobDoesNotBlockLaterOpens) {
   EXPECT_FALSE(jobCancelRequested.load());
   EXPECT_EQ(unpackToPlayerCache(package), playerCacheFolder(package));
 }
+
+}  // namespace package_cache_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace package_metadata_test {
+
 using nlohmann::json;
 
 TEST(PackageMetadata, Catalogue) {
@@ -63,3 +65,5 @@ TEST(PackageMetadata, RoundTrip) {
   const std::map<std::string, std::string> expected{{"artist", "A; B"}, {"composer", "C; D"}, {"track", "7"}};
   EXPECT_EQ(metaFromManifest(metaToManifest(entered)), expected);
 }
+
+}  // namespace package_metadata_test

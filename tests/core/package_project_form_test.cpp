@@ -11,6 +11,8 @@
 #include <cmath>
 #include <fstream>
 
+namespace package_project_form_test {
+
 using nlohmann::json;
 
 namespace {
@@ -344,3 +346,5 @@ TEST(ProjectForm, NewerSpatialVersionIsLogged) {
             std::string::npos)
       << lines[0];
 }
+
+}  // namespace package_project_form_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace package_types_test {
+
 TEST(PackageTypes, RawValuesMatchExactly) {
   EXPECT_EQ(talvenTrackTypeFromRaw("spatial_object"), TALVENTrackType::spatialObject);
   for (const char* bad : {"spatialObject", "Stage", "", "object"}) {
@@ -45,3 +47,5 @@ TEST(PackageTypes, SpeakerEquality) {
   b.channel = 2;
   EXPECT_NE(a, b);
 }
+
+}  // namespace package_types_test

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+namespace pink_noise_test {
 namespace {
 
 // The generator and filter written again in numpy float32, as an independent judge.
@@ -111,3 +112,5 @@ TEST(PinkNoise, FallsThreeDecibelsPerOctave) {
     EXPECT_NEAR(levels[i + 2] - levels[i], -3.0, 0.5);
   }
 }
+
+}  // namespace pink_noise_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace play_queue_test {
 namespace {
 
 class PlayQueue : public testing::Test {
@@ -178,3 +179,5 @@ TEST(ClaimPlayback, AStopActionMayClaimInTurn) {
   EXPECT_EQ(laterStops, 1);
   for (const char* owner : {"t2.stem", "t2.av", "t2.vm"}) claimPlayback(owner, [] {});
 }
+
+}  // namespace play_queue_test

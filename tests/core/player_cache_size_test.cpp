@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace player_cache_size_test {
 namespace {
 
 void writeBytes(const QString& path, qsizetype size) {
@@ -82,3 +83,5 @@ TEST(PlayerCacheSize, SizeText) {
     EXPECT_EQ(playerCacheSizeText(c.bytes), c.text);
   }
 }
+
+}  // namespace player_cache_size_test

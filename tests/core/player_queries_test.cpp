@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace player_queries_test {
+
 TEST(PlayerQueries, ListenerYawIgnoresSmallTurns) {
   int pushes = 0;
   pushAllObjectPositionsHook.fill([&] { ++pushes; });
@@ -53,3 +55,5 @@ TEST(PlayerQueries, StateAndTransport) {
   EXPECT_TRUE(trackPositions.contains("a"));
   trackPositions.clear();
 }
+
+}  // namespace player_queries_test

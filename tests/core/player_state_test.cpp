@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+namespace player_state_test {
 namespace {
 
 // Starts each test from the initial store and stands in for the engine and mixer:
@@ -242,3 +243,5 @@ TEST_F(PlayerState, MotionHoldAndReverb) {
   reverbBlendOverride = 0;
   useSceneReverbBlend = true;
 }
+
+}  // namespace player_state_test

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace prefs_test {
 namespace {
 
 // Records what the settings ask of the subsystems above the core.
@@ -461,3 +462,5 @@ TEST_F(Prefs, RecentProjectsKeepEightWithTheirBookmarks) {
   TALVENPrefs reloaded;
   EXPECT_EQ(reloaded.openRecentProject(paths[1]), std::nullopt);
 }
+
+}  // namespace prefs_test

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+namespace rig_gains_test {
 namespace {
 
 // A 7.1.4 rig in scene units: ear-level ring of radius 2, four height speakers.
@@ -156,3 +157,5 @@ for case in [(0, 0, -2, 1, 2), (0.5, 0, 1.5, 0.6, 2), (-1, 1, 0, 0.25, 1.5), (2,
     }
   }
 }
+
+}  // namespace rig_gains_test

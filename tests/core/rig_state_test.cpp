@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace rig_state_test {
 namespace {
 
 class RigState : public testing::Test {
@@ -70,3 +71,5 @@ TEST_F(RigState, OutputMuteDimAndLevel) {
   EXPECT_FALSE(toggleOutputDim());
   EXPECT_FALSE(outputDimmed.load());
 }
+
+}  // namespace rig_state_test

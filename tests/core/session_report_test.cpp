@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace session_report_test {
 namespace {
 
 TALVENSessionReportInput fixedInput() {
@@ -98,3 +99,5 @@ TEST(SessionReport, WritesIntoTheLogFolderAndLogsThePath) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with("[ℹ️ TALVEN] Sitzungsbericht: " + path->toStdString()));
 }
+
+}  // namespace session_report_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_mirrors_test {
+
 TEST(SettingsConversions, WholeTextNumbersOnly) {
   struct Case {
     const char* text;
@@ -46,3 +48,5 @@ TEST(SettingsConversions, BallSizeScale) {
     EXPECT_FLOAT_EQ(ballSizeScale(text), scale);
   }
 }
+
+}  // namespace settings_mirrors_test

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace shared_routines_test {
+
 TEST(SharedRoutines, FadeCurves) {
   const std::pair<const char*, int> names[] = {{"linear", 0}, {"exp", 1}, {"log", 2}, {"scurve", 3},
                                                {"Exp", 0},    {"", 0},    {"sine", 0}};
@@ -60,3 +62,5 @@ TEST(SharedRoutines, MonoCopyOfOneChannel) {
   EXPECT_FALSE(monoBufferOfChannel(TALVENFloatBuffer{48000, 0, {}}, 0).has_value());
   EXPECT_FALSE(monoBufferOfChannel(TALVENFloatBuffer{48000, 5, {{1, 2}}}, 0).has_value());
 }
+
+}  // namespace shared_routines_test

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace slots_test {
+
 TEST(Slots, EmptySlotsDoNothing) {
   TALVENSlot<bool()> guard;
   EXPECT_EQ(guard(), std::nullopt);
@@ -85,3 +87,5 @@ TEST(Slots, ShowMainWindowPrefersTheStudioWindow) {
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &studio);
 }
+
+}  // namespace slots_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace spatial_test {
+
 using nlohmann::json;
 
 namespace {
@@ -209,3 +211,5 @@ TEST(SpatialSections, ReverbRoomsIgnoreLetterCase) {
   EXPECT_EQ(talvenReverbPresetNames().front(), "none");
   EXPECT_EQ(talvenReverbPresetNames().back(), "chamber");
 }
+
+}  // namespace spatial_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace speaker_labels_test {
+
 TEST(SpeakerLabels, CanonicalForms) {
   const std::pair<const char*, const char*> cases[] = {
       // the alias table
@@ -98,3 +100,5 @@ TEST(SpeakerLabels, SurroundsFindEitherRig) {
   EXPECT_EQ(rigChannelForLabel("Ls", rig51), 5);
   EXPECT_EQ(rigChannelForLabel("Rss", rig51), 6);
 }
+
+}  // namespace speaker_labels_test

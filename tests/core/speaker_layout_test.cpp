@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+namespace speaker_layout_test {
 namespace {
 
 std::string labelsOf(std::string_view key) {
@@ -100,3 +101,5 @@ TEST(SpeakerLayout, PackIdsAndChannelCounts) {
   for (std::string_view key : speakerLayoutTableKeys) EXPECT_TRUE(isSpeakerLayoutKey(key)) << key;
   for (const char* key : {"", "7.1.4 ", "AURO9.1", "3.0"}) EXPECT_FALSE(isSpeakerLayoutKey(key)) << key;
 }
+
+}  // namespace speaker_layout_test

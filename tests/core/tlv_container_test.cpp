@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+namespace tlv_container_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(TlvContainer, PackageFileTest) {
   EXPECT_FALSE(talvenIsPackageFile(root / "Song.tlvd"));
   EXPECT_FALSE(talvenIsPackageFile(root / "Missing.tlv"));
 }
+
+}  // namespace tlv_container_test

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace unzip_test {
 namespace {
 
 QString fresh(const QString& name) {
@@ -212,3 +213,5 @@ TEST(Unzip, CrcCheckCanBeSkippedForStoredEntries) {
     EXPECT_EQ(progress.total.load(), fileBytes);
   }
 }
+
+}  // namespace unzip_test

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace user_defaults_test {
 namespace {
 
 void writeDefaultsFile(const QByteArray& json) {
@@ -64,3 +65,5 @@ TEST(UserDefaults, OtherTypesCountAsMissing) {
   EXPECT_FALSE(userDefaultBool("bool"));
   EXPECT_FALSE(userDefaultInt("num"));
 }
+
+}  // namespace user_defaults_test

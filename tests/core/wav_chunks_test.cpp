@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace wav_chunks_test {
 namespace {
 
 std::string folder() { return testenv::scratchFolder("wav_chunks"); }
@@ -472,3 +473,5 @@ TEST(WavStrip, HandMadeFilesExtensionsAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace wav_chunks_test
