@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+namespace allocation_test {
+
 using namespace mixertest;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(MixerAllocation, RemovingObjectsFreesTheirVoicesAndReallocates) {
 }
 
 }  // namespace
+
+}  // namespace allocation_test

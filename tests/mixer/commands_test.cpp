@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace commands_test {
+
 using namespace mixertest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(MixerCommands, LevelIsTheVoiceMeterOfTheKeysObject) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

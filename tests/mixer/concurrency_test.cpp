@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace concurrency_test {
+
 using namespace mixertest;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(MixerConcurrency, ObjectsComeAndGoWhileTheRenderThreadPlays) {
 }
 
 }  // namespace
+
+}  // namespace concurrency_test

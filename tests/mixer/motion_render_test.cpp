@@ -19,6 +19,8 @@
 #include <numbers>
 #include <optional>
 
+namespace motion_render_test {
+
 using namespace mixertest;
 
 namespace {
@@ -324,3 +326,5 @@ TEST(MotionPitch, TheOffsetCircleFollowsTheDopplerFormulaWithoutSteps) {
 }
 
 }  // namespace
+
+}  // namespace motion_render_test

@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+namespace output_engine_test {
+
 using namespace mixertest;
 
 namespace {
@@ -514,3 +516,5 @@ TEST(OutputEngineJackServer, WatchingWhilePlayingOpensNoClientAndStillSeesNewDev
   EXPECT_EQ(observer.registrations.load(), before + 1) << "only the newcomer registered";
   engine.stopEngine();
 }
+
+}  // namespace output_engine_test

@@ -8,6 +8,8 @@
 
 #include <numeric>
 
+namespace panning_test {
+
 using namespace mixertest;
 
 namespace {
@@ -326,3 +328,5 @@ TEST_F(MixerPanning, AVoiceSlotTakenOverPlaysAsAFreshOne) {
 }
 
 }  // namespace
+
+}  // namespace panning_test

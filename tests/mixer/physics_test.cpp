@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+namespace physics_test {
 namespace {
 
 class Physics : public ::testing::Test {
@@ -165,3 +166,5 @@ TEST_F(Physics, PresetFlags) {
 }
 
 }  // namespace
+
+}  // namespace physics_test

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace render_test {
+
 using namespace mixertest;
 
 namespace {
@@ -447,3 +449,5 @@ TEST_F(MixerRender, OfflineWavHasSixteenFloatChannelsAt48k) {
 }
 
 }  // namespace
+
+}  // namespace render_test

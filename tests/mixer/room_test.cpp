@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+namespace room_test {
 namespace {
 
 class Room : public ::testing::Test {
@@ -279,3 +280,5 @@ TEST_F(Room, FloorImageCopyThatCannotBeWrittenKeepsTheOldFloor) {
 }
 
 }  // namespace
+
+}  // namespace room_test

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+namespace share_runner_test {
 namespace {
 
 struct Hits {
@@ -163,3 +164,5 @@ TEST(ShareRunner, ARunNeverWaitsForAHelperStalledInsideItsIndex) {
 }
 
 }  // namespace
+
+}  // namespace share_runner_test

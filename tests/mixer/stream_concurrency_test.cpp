@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+namespace stream_concurrency_test {
+
 using namespace streamtest;
 
 namespace {
@@ -148,3 +150,5 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
 }
 
 }  // namespace
+
+}  // namespace stream_concurrency_test

@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace stream_test {
+
 using namespace streamtest;
 
 namespace {
@@ -290,3 +292,5 @@ TEST(StreamSource, RingIsResidentFromCreation) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+namespace transport_test {
+
 using namespace mixertest;
 
 namespace {
@@ -450,3 +452,5 @@ TEST(TimeDriverTimer, TheMainThreadTimerTicksUntilStopped) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(ticks, stopped);
 }
+
+}  // namespace transport_test

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+namespace voice_gains_test {
+
 TEST(VoiceGains, PropagationDelayFollowsTheSwitchesAndTheDistance) {
   struct Case {
     const char* name;
@@ -88,3 +90,5 @@ TEST(VoiceGains, ListenerYawTurnsAboutTheVerticalAxis) {
   EXPECT_NEAR(x, 0.0f, 1e-6f);
   EXPECT_NEAR(z, 1.0f, 1e-6f);
 }
+
+}  // namespace voice_gains_test

@@ -20,6 +20,8 @@
 #include <set>
 #include <thread>
 
+namespace voice_pool_test {
+
 using namespace mixertest;
 
 namespace {
@@ -525,3 +527,5 @@ TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
     EXPECT_EQ(messages[1], "VoicePool: alle " + std::to_string(workers) + " Worker auf Echtzeit-Prioritaet");
   EXPECT_EQ(voicePoolRTStatus(), std::to_string(workers - failed) + "/" + std::to_string(workers));
 }
+
+}  // namespace voice_pool_test

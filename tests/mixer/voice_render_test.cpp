@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+namespace voice_render_test {
 namespace {
 
 constexpr int kBlock = 512;
@@ -98,3 +99,5 @@ TEST(VoiceRender, TheSoftClipIsTanh) {
 }
 
 }  // namespace
+
+}  // namespace voice_render_test
