@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+namespace binaural_test {
 namespace {
 
 struct Ears {
@@ -273,3 +274,5 @@ TEST(Binaural, ProcessAllocatesNothing) {
   b.process(pointers.data(), 16, left.data(), right.data(), 512);
   EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
 }
+
+}  // namespace binaural_test

@@ -6,7 +6,7 @@
 #include "mixer/offline_render.h"
 #include "mixer/physics_settings.h"
 
-namespace enginetest {
+namespace enginetest::feed_render_test {
 namespace {
 
 constexpr float kAmplitude = 0.02f;  // small, so the mixer's soft clip stays linear
@@ -150,4 +150,4 @@ TEST_F(FeedRenderTest, ATrackAtAnotherRateKeepsItsSpeedAndPitch) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::feed_render_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace filters_test {
 namespace {
 
 std::string pythonList(const auto& values) {
@@ -287,3 +288,5 @@ for fc, fs, lp, hp, low, high in cases:
     EXPECT_LT(devHigh, 0.01);
   }
 }
+
+}  // namespace filters_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace enginetest {
+namespace enginetest::jack_playback_test {
 namespace {
 
 constexpr float kAmplitude = 0.02f;
@@ -79,4 +79,4 @@ TEST_F(JackPlaybackTest, APackagePlaysOnTheRigChannelsOfADevice) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::jack_playback_test

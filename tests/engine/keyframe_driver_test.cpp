@@ -2,7 +2,7 @@
 // keyframe pair carries, and when motion is held back.
 #include "engine_fixture.h"
 
-namespace enginetest {
+namespace enginetest::keyframe_driver_test {
 namespace {
 
 class KeyframeDriverTest : public EngineTest {
@@ -121,4 +121,4 @@ TEST_F(KeyframeDriverTest, ActiveMovementsReplaceTheScenesAndDecodeFromJson) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::keyframe_driver_test

@@ -7,7 +7,7 @@
 
 #include <sys/resource.h>
 
-namespace enginetest {
+namespace enginetest::many_tracks_test {
 namespace {
 
 // Sets the soft limit of open files for the test's life, and back after.
@@ -122,4 +122,4 @@ TEST_F(ManyTracksTest, StreamedTracksKeepAtMostTheirShareOfTheLimitOpen) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::many_tracks_test

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace motion_residue_test {
 namespace {
 
 constexpr double kRate = 48'000.0;
@@ -126,3 +127,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace motion_residue_test

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-namespace enginetest {
+namespace enginetest::package_open_test {
 namespace {
 
 class PackageOpenTest : public EngineTest {
@@ -320,4 +320,4 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::package_open_test

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-namespace enginetest {
+namespace enginetest::player_interface_test {
 namespace {
 
 class PlayerInterfaceTest : public EngineTest {
@@ -175,4 +175,4 @@ TEST_F(PlayerInterfaceTest, ScanInputsOfTheLoadedTracks) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::player_interface_test

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-namespace enginetest {
+namespace enginetest::prepare_graph_test {
 namespace {
 
 using Kind = TALVENGraphNode::Kind;
@@ -256,4 +256,4 @@ TEST_F(PrepareGraphTest, ReverbPresetAndMix) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::prepare_graph_test

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-namespace enginetest {
+namespace enginetest::reload_audio_test {
 namespace {
 
 class ReloadAudioTest : public EngineTest {
@@ -85,4 +85,4 @@ TEST_F(ReloadAudioTest, ATrackWithoutAFileIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::reload_audio_test

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+namespace rig_files_test {
 namespace {
 
 TALVENRigFile decoded(const std::string& text) {
@@ -191,3 +192,5 @@ TEST(BuiltinRigs, SpeakersTwoMetresAwayAtTheirAngles) {
     EXPECT_EQ(small[i], (TALVENRigSpeaker{names[i], static_cast<int64_t>(i) + 1, same->x, same->y, same->z}));
   }
 }
+
+}  // namespace rig_files_test

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+namespace speaker_rig_publish_test {
 namespace {
 
 using Samples = std::shared_ptr<std::vector<float>>;
@@ -375,3 +376,5 @@ TEST_F(RigPublishing, RigsAndEQChangeWhileRendering) {
   mixer().collectRetired();
   EXPECT_EQ(mixer().retiredCount(), 0u);
 }
+
+}  // namespace speaker_rig_publish_test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace speaker_rig_test {
 namespace {
 
 class SpeakerRigFiles : public testing::Test {
@@ -216,3 +217,5 @@ TEST_F(SpeakerRigFiles, SaveDeleteAndFilters) {
   EXPECT_FALSE(QFile::exists(rigFile(".json")));
   EXPECT_EQ(read(rigFile("active_rig.txt")), "Again\nrig");
 }
+
+}  // namespace speaker_rig_test

@@ -7,7 +7,7 @@
 #include "mixer/physics_settings.h"
 #include "mixer/stream_engine.h"
 
-namespace enginetest {
+namespace enginetest::stream_voices_test {
 namespace {
 
 class StreamVoicesTest : public EngineTest {
@@ -235,4 +235,4 @@ TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::stream_voices_test

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace enginetest {
+namespace enginetest::track_read_ahead_test {
 namespace {
 
 class TrackReadAheadTest : public EngineTest {
@@ -106,4 +106,4 @@ TEST_F(TrackReadAheadTest, AFolderThatDoesNotLoadHandsOverNothing) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::track_read_ahead_test

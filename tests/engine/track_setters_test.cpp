@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 #include "mixer/physics_settings.h"
 
-namespace enginetest {
+namespace enginetest::track_setters_test {
 namespace {
 
 class TrackSettersTest : public EngineTest {
@@ -106,4 +106,4 @@ TEST_F(TrackSettersTest, AnUnknownTrackStillReachesTablesSceneAndPhysics) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::track_setters_test

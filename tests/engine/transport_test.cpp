@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace enginetest {
+namespace enginetest::transport_test {
 namespace {
 
 using TransportTest = EngineTest;
@@ -103,4 +103,4 @@ TEST_F(TransportTest, StopReportsEveryTimeButChangesTheStateOnce) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::transport_test
