@@ -21,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+namespace aac_test {
 namespace {
 
 using fixtures::quoted;
@@ -144,3 +145,5 @@ TEST(AAC, RoundTripFileLivesOnlyInTheUsersOwnTemporaryFolder) {
 }
 
 }  // namespace
+
+}  // namespace aac_test

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace ab_player_test {
 namespace {
 
 // A constant slot: every sample `value`.
@@ -280,3 +281,5 @@ TEST(ABPlayerJack, AnotherClientHearsTheSwitchAsAFiveMillisecondRamp) {
 }
 
 }  // namespace
+
+}  // namespace ab_player_test

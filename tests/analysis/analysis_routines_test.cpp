@@ -11,6 +11,7 @@
 #include <numbers>
 #include <random>
 
+namespace analysis_routines_test {
 namespace {
 
 using fixtures::quoted;
@@ -164,3 +165,5 @@ TEST(AnalysisRoutines, Levels) {
 }
 
 }  // namespace
+
+}  // namespace analysis_routines_test

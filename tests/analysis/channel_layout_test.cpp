@@ -8,6 +8,8 @@
 #include "analysis/weighted_loudness.h"
 #include "support/test_signals.h"
 
+namespace channel_layout_test {
+
 using namespace testsignals;
 
 namespace {
@@ -78,3 +80,5 @@ TEST(WeightedLoudness, MeanBlockLoudnessIsTheEnergyMeanOfTheMeasuredBlocks) {
 }
 
 }  // namespace
+
+}  // namespace channel_layout_test

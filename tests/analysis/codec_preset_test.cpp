@@ -7,6 +7,7 @@
 
 #include <unordered_set>
 
+namespace codec_preset_test {
 namespace {
 
 TEST(CodecPreset, TableAndLookup) {
@@ -82,3 +83,5 @@ TEST(CodecPreset, RefusalsGiveNothingAndZero) {
 }
 
 }  // namespace
+
+}  // namespace codec_preset_test

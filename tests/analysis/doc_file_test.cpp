@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+namespace doc_file_test {
 namespace {
 
 using fixtures::quoted;
@@ -293,3 +294,5 @@ TEST(DocFile, AgreesWithSoxStatsAndSndfileInfo) {
 }
 
 }  // namespace
+
+}  // namespace doc_file_test

@@ -5,6 +5,8 @@
 #include "analysis/k_meter.h"
 #include "analysis/meters_under_test.h"
 
+namespace ebu_conformance_test {
+
 using namespace testsignals;
 
 namespace {
@@ -88,3 +90,5 @@ INSTANTIATE_TEST_SUITE_P(
     paramName<RangeCase>);
 
 }  // namespace
+
+}  // namespace ebu_conformance_test

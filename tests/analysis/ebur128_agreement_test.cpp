@@ -9,6 +9,8 @@
 #include "analysis/meters_under_test.h"
 #include "analysis/true_peak.h"
 
+namespace ebur128_agreement_test {
+
 using namespace testsignals;
 
 namespace {
@@ -75,3 +77,5 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 }  // namespace
+
+}  // namespace ebur128_agreement_test

@@ -25,6 +25,8 @@
 #include "support/test_signals.h"
 #include "support/wave_bytes.h"
 
+namespace file_loudness_test {
+
 using namespace testsignals;
 namespace fs = std::filesystem;
 
@@ -522,3 +524,5 @@ TEST(ProjectScan, MixesTracksOnTheTimeline) {
 }
 
 }  // namespace
+
+}  // namespace file_loudness_test

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace folder_files_test {
 namespace {
 
 void touch(const QString& path) {
@@ -47,3 +48,5 @@ TEST(FolderFiles, UniqueNames) {
 }
 
 }  // namespace
+
+}  // namespace folder_files_test

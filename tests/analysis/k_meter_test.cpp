@@ -5,6 +5,8 @@
 
 #include "support/test_signals.h"
 
+namespace k_meter_test {
+
 using namespace testsignals;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(Gating, AbsoluteThenRelativeGate) {
 }
 
 }  // namespace
+
+}  // namespace k_meter_test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace loudness_dictionary_test {
 namespace {
 
 TEST(LoudnessDictionary, RoundsAndLeavesOutMissingValues) {
@@ -30,3 +31,5 @@ TEST(LoudnessDictionary, PackageObjectWithReferenceMix) {
 }
 
 }  // namespace
+
+}  // namespace loudness_dictionary_test

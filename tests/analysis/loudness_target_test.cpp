@@ -10,6 +10,7 @@
 #include "analysis/loudness_target_view.h"
 #include "core/localized_text.h"
 
+namespace loudness_target_test {
 namespace {
 
 TEST(LoudnessTarget, LookupIsExact) {
@@ -149,3 +150,5 @@ TEST(LoudnessTarget, PickerLabels) {
   TALVENLoudnessTarget fraction{"x", "Near", -23.9f, -1, ""};
   EXPECT_EQ(loudnessTargetLabel(fraction), "Near \u00B7 -23 LUFS");  // cut toward zero
 }
+
+}  // namespace loudness_target_test

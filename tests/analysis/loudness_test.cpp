@@ -13,6 +13,8 @@
 #include "core/scan_track.h"
 #include "support/test_signals.h"
 
+namespace loudness_test {
+
 using namespace testsignals;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(LiveMeter, FeedingAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace loudness_test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace opus_blob_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -138,3 +139,5 @@ TEST(OpusBlob, EncoderRefusals) {
 }
 
 }  // namespace
+
+}  // namespace opus_blob_test

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+namespace ref_profile_test {
 namespace {
 
 using nlohmann::json;
@@ -211,3 +212,5 @@ TEST_F(RefProfiles, WriteFailures) {
 }
 
 }  // namespace
+
+}  // namespace ref_profile_test

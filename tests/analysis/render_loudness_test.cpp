@@ -16,6 +16,8 @@
 #include "support/test_env.h"
 #include "support/test_signals.h"
 
+namespace render_loudness_test {
+
 using namespace testsignals;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(BinauralCalibration, MatchesTheEarsToTheSpeakers) {
 }
 
 }  // namespace
+
+}  // namespace render_loudness_test

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace spatial_loudness_scan_test {
+
 using namespace testsignals;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(SpatialLoudnessScan, ReportsProgressThenOneCompletionOnTheMainThread) {
   }
   EXPECT_LE(reports.back(), 1.0);
 }
+
+}  // namespace spatial_loudness_scan_test

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 
+namespace tool_report_test {
 namespace {
 
 std::string readText(const QString& path) {
@@ -128,3 +129,5 @@ TEST(FNV1a64, PublishedTestVectors) {
 }
 
 }  // namespace
+
+}  // namespace tool_report_test

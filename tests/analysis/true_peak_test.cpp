@@ -10,6 +10,8 @@
 
 #include "support/test_signals.h"
 
+namespace true_peak_test {
+
 using namespace testsignals;
 
 namespace {
@@ -150,3 +152,5 @@ TEST(TruePeak, BufferOfChannels) {
 }
 
 }  // namespace
+
+}  // namespace true_peak_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace vorbis_bridge_test {
 namespace {
 
 using fixtures::quoted;
@@ -172,3 +173,5 @@ TEST(VorbisBridge, EncodeLogLines) {
 }
 
 }  // namespace
+
+}  // namespace vorbis_bridge_test
