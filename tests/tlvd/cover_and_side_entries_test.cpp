@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTimer>
 
+namespace cover_and_side_entries_test {
+
 using namespace tlvdtest;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(SideEntries, PlayerInfoLines) {
   writeFile(folder + "/manifest.json", std::string("[]"));
   EXPECT_TRUE(deliveryPlayerInfo(folder, 30.5).empty());
 }
+
+}  // namespace cover_and_side_entries_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace delivery_pack_test {
+
 using namespace tlvdtest;
 using nlohmann::json;
 
@@ -135,3 +137,5 @@ TEST(DeliveryPack, StreamsALargeDataFile) {
   EXPECT_LE(largest, size_t{16} << 20);
   EXPECT_TRUE(log.contains("tlvd geschrieben: pack-large.tlvd (256 MB)"));
 }
+
+}  // namespace delivery_pack_test

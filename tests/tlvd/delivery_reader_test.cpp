@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace delivery_reader_test {
+
 using namespace tlvdtest;
 using nlohmann::json;
 
@@ -334,3 +336,5 @@ TEST(DeliveryReader, PCMBlobsDecode) {
   EXPECT_EQ(decodePCM16Blob(&none, 1, std::vector<uint8_t>{1}, 0), 0u);
   EXPECT_EQ(none, 7.0f);
 }
+
+}  // namespace delivery_reader_test

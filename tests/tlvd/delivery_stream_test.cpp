@@ -29,6 +29,8 @@
 #include <mutex>
 #include <thread>
 
+namespace delivery_stream_test {
+
 using namespace tlvdtest;
 using nlohmann::json;
 using namespace streamtest;
@@ -463,3 +465,5 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   EXPECT_FALSE(_TALVENEngine::shared().activeMovements);
   EXPECT_FALSE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
 }
+
+}  // namespace delivery_stream_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace envelope_test {
+
 using namespace tlvdtest;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(Envelope, FileIsReadBackAndCheckedByXxd) {
   writeFile(folder + "/envelope.bin", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
   EXPECT_FALSE(loadDeliveryEnvelope(folder));
 }
+
+}  // namespace envelope_test

@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace outside_input_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,3 +310,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, OutsideInput, ::testing::ValuesIn(cases),
                          });
 
 }  // namespace
+
+}  // namespace outside_input_test

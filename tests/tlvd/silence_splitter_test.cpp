@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace silence_splitter_test {
+
 using namespace tlvdtest;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(SilenceSplitter, FilesMadeBySox) {
   EXPECT_EQ(splits[5].trackId, "missing.wav");
   EXPECT_EQ(splits[5].duration, 0.0);
 }
+
+}  // namespace silence_splitter_test

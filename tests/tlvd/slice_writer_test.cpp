@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slice_writer_test {
+
 using namespace tlvdtest;
 using nlohmann::json;
 
@@ -391,3 +393,5 @@ TEST(SliceWriter, PackedPackagePassesIndependentReaders) {
   EXPECT_EQ(spatial->tracks.size(), 2u);
   EXPECT_EQ(deliveryPlayerInfo(archive, 9.5), (std::vector<std::string>{"00:09 \u00B7 TLV 1.0"}));
 }
+
+}  // namespace slice_writer_test

@@ -8,6 +8,8 @@
 
 #include <random>
 
+namespace stored_zip_test {
+
 using namespace tlvdtest;
 
 namespace {
@@ -173,3 +175,5 @@ TEST(StoredZip, WriterRefusesWhatPassesTheLimitAndKeepsTheOldFile) {
   for (const auto& e : fs::directory_iterator(folder))
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
+
+}  // namespace stored_zip_test
