@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+namespace audio_import_test {
 namespace {
 
 std::string folder() { return testenv::scratchFolder("import"); }
@@ -385,3 +386,5 @@ TEST(AudioImport, RowsForAReleasedProjectAreDropped) {
   EXPECT_FALSE(called);
   EXPECT_EQ(im.replaces, 0);
 }
+
+}  // namespace audio_import_test

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace clip_operations_test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -230,3 +231,5 @@ TEST(ClipOperations, DeleteRemovesNothingOutsideTracks) {
     EXPECT_TRUE(QFileInfo(folder + "/tracks/sub").isDir());
   }
 }
+
+}  // namespace clip_operations_test

@@ -28,6 +28,8 @@
 #include <sstream>
 #include <thread>
 
+namespace delivery_export_test {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -447,3 +449,5 @@ TEST(DeliveryProjectFolder, FindsTheFolderHoldingSpatialJson) {
     EXPECT_EQ(deliveryProjectFolder(root), c.expected.empty() ? root : root / c.expected);
   }
 }
+
+}  // namespace delivery_export_test

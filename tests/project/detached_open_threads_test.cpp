@@ -21,6 +21,8 @@
 #include <thread>
 #include <tuple>
 
+namespace detached_open_threads_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(DetachedOpenThreads, TwoThreadsOpenWhileTheEditedProjectWorks) {
 }
 
 }  // namespace
+
+}  // namespace detached_open_threads_test

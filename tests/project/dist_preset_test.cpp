@@ -13,6 +13,7 @@
 #include <cmath>
 #include <sstream>
 
+namespace dist_preset_test {
 namespace {
 
 // The genre table as the preset documentation writes it: per preset and role,
@@ -222,3 +223,5 @@ TEST(RolePresets, UserFolder) {
   writeUser("late.json", R"({"id": "user.late", "name": "L", "kind": "user", "roles": {}})");
   EXPECT_EQ(allDistPresets().size(), all.size() + 1);
 }
+
+}  // namespace dist_preset_test

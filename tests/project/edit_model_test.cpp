@@ -18,6 +18,7 @@
 #include <thread>
 #include <sstream>
 
+namespace edit_model_test {
 namespace {
 
 std::string text(const std::string& s) { return '"' + s + '"'; }
@@ -415,3 +416,5 @@ TEST(EditModel, PublishedFieldsNotifyOnEveryAssignment) {
   EXPECT_EQ(p.worldShape(), "box");
   EXPECT_TRUE(p.dirty());
 }
+
+}  // namespace edit_model_test

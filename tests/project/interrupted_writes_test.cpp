@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace interrupted_writes_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(InterruptedWrites, KilledAutosaveOrSaveLeavesWholeFiles) {
 }
 
 }  // namespace
+
+}  // namespace interrupted_writes_test

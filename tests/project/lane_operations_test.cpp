@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+namespace lane_operations_test {
 namespace {
 
 using Points = std::vector<std::pair<double, float>>;  // (time, value) of a lane, in order
@@ -484,3 +485,5 @@ TEST(BakeLivePaths, AWorkerThreadHopsToTheProjectsThread) {
   EXPECT_TRUE(ranOnProjectThread);
   EXPECT_EQ(f.at(0).laneZ.size(), 21u);
 }
+
+}  // namespace lane_operations_test

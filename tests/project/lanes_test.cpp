@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+namespace lanes_test {
 namespace {
 
 Lane lane(std::initializer_list<std::pair<double, float>> points) {
@@ -316,3 +317,5 @@ TEST(Lanes, ThinningALongTrajectory) {
     }
   }
 }
+
+}  // namespace lanes_test

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace live_paths_test {
+
 TEST(LivePaths, SetPathReplacesTheTracksEntryAndAnnouncesIt) {
   TALVENLivePaths store;  // a detached project's own store
   QSignalSpy changed(&store, &TALVENLivePaths::mapChanged);
@@ -33,3 +35,5 @@ TEST(LivePaths, EachDetachedProjectHasItsOwnStore) {
   EXPECT_TRUE(second.livePaths->map().empty());
   EXPECT_EQ(EditProjectContext(first).livePaths, first.livePaths);  // copies share it
 }
+
+}  // namespace live_paths_test

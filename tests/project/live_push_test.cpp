@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <limits>
 
+namespace live_push_test {
 namespace {
 
 EditTrack automationTrack(const char* id) {
@@ -137,3 +138,5 @@ TEST(LivePush, QtClockDeliversThePush) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(rec.movements.size(), 1u);
 }
+
+}  // namespace live_push_test

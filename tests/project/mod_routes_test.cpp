@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace mod_routes_test {
 namespace {
 
 TEST(ModRoutes, HashPhaseOfKnownTexts) {
@@ -60,3 +61,5 @@ TEST(ModRoutes, SumsPerDestination) {
 }
 
 }  // namespace
+
+}  // namespace mod_routes_test

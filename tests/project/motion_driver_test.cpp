@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace motion_driver_test {
 namespace {
 
 constexpr double rate = 48000;
@@ -814,3 +815,5 @@ TEST_F(MotionDriverTest, ATickOfStoredTracksAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace motion_driver_test

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace path_adm_test {
 namespace {
 
 std::string probe(const std::string& file, const char* entry) {
@@ -170,3 +171,5 @@ TEST(PathADM, FailuresAreReportedAndLeaveNoWorkingFolder) {
   EXPECT_EQ(writer.scenes.size(), 1u);  // nothing reached the writer without keys
   EXPECT_TRUE(workingFolders().isEmpty());
 }
+
+}  // namespace path_adm_test

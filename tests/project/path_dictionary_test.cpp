@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace path_dictionary_test {
+
 using nlohmann::json;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(PathDictionary, RoundTripKeepsEveryFieldButTheIds) {
   for (size_t i = 0; i < expected.nodes.size(); ++i) expected.nodes[i].id = first->nodes[i].id;
   EXPECT_EQ(*first, expected);
 }
+
+}  // namespace path_dictionary_test

@@ -11,6 +11,7 @@
 
 #include <limits>
 
+namespace path_library_test {
 namespace {
 
 class PathLibrary : public testing::Test {
@@ -206,3 +207,5 @@ TEST_F(PathLibrary, ImportPanelReadsTheChosenFile) {
   EXPECT_EQ(script_.openPanelsShown[0].nameFilters, QStringList{QStringLiteral("*.json *.txt")});
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(importPathPanel()) << i;  // cancelled, no path, no file
 }
+
+}  // namespace path_library_test

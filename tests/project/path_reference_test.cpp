@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+namespace path_reference_test {
 namespace {
 
 TALVENPath::Nodes randomNodes(std::mt19937& rng) {
@@ -83,3 +84,5 @@ TEST(PathReference, PositionsAgreeWithNumPy) {
     }
   }
 }
+
+}  // namespace path_reference_test

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+namespace path_test {
 namespace {
 
 TALVENPathNode at(float x, float y, float z, double hold = 0, double travel = 1, std::string unit = "sec") {
@@ -201,3 +202,5 @@ TEST(Path, SamplingAndExtent) {
   EXPECT_EQ(hi, (TALVENPosition{1, 5, 9}));
   EXPECT_EQ(TALVENPath::extent({}), (std::pair<TALVENPosition, TALVENPosition>{}));
 }
+
+}  // namespace path_test

@@ -12,6 +12,7 @@
 
 #include <thread>
 
+namespace pattern_def_test {
 namespace {
 
 const nlohmann::json kComplete = nlohmann::json::parse(R"({
@@ -70,3 +71,5 @@ TEST(ThemePatternRegistry, LastReleaseOnAnotherThreadTearsDownOnTheMainThread) {
   local.reset();
   EXPECT_TRUE(gone) << "released on the main thread, it goes at once";
 }
+
+}  // namespace pattern_def_test

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+namespace pattern_figures_test {
 namespace {
 
 // Distance in representable floats between two finite floats.
@@ -217,3 +218,5 @@ TEST(PatternFigures, EvaluationDoesNotAllocate) {
   EXPECT_EQ(testalloc::allocationsOnThisThread(), before);
   EXPECT_TRUE(std::isfinite(sum));
 }
+
+}  // namespace pattern_figures_test

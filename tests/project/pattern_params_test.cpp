@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pattern_params_test {
+
 // Aggregate construction in table order lands each value in its own field.
 TEST(PatternParams, DefaultsAndConstructionInTableOrder) {
   const PatternParams d;
@@ -12,3 +14,5 @@ TEST(PatternParams, DefaultsAndConstructionInTableOrder) {
                        p.tiltX,  p.tiltY,  p.tiltZ, p.stretchX, p.stretchY, p.stretchZ};
   for (int i = 0; i < 13; ++i) EXPECT_EQ(got[i], float(i + 1)) << i;
 }
+
+}  // namespace pattern_params_test

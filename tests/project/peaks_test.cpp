@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+namespace peaks_test {
 namespace {
 
 std::string folder() { return testenv::scratchFolder("peaks"); }
@@ -124,3 +125,5 @@ TEST(Peaks, FailuresGiveAnEmptyEnvelope) {
   FailingReader broken(480000, 288000);
   EXPECT_TRUE(computePeaks(broken, 50).empty());
 }
+
+}  // namespace peaks_test

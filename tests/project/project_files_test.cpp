@@ -24,6 +24,8 @@
 #include <fstream>
 #include <sys/resource.h>
 
+namespace project_files_test {
+
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -609,3 +611,5 @@ TEST_F(ProjectFiles, ReadOnlyFolder) {
   EXPECT_EQ(readFile(folder() / "manifest.json"), oldManifest);
   EXPECT_EQ(readFile(folder() / "spatial.json"), oldSpatial);
 }
+
+}  // namespace project_files_test

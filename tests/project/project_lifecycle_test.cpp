@@ -24,6 +24,8 @@
 #include <set>
 #include <sstream>
 
+namespace project_lifecycle_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -522,3 +524,5 @@ TEST_F(ProjectLifecycle, AudioCodecLabel) {
 }
 
 }  // namespace
+
+}  // namespace project_lifecycle_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+namespace project_spatial_test {
+
 using nlohmann::json;
 
 namespace {
@@ -425,3 +427,5 @@ TEST(ProjectSpatial, TrackRoundTrip) {
     EXPECT_FALSE(readTrack(spatialTrackObject(original, false, nullptr))->reactive);
   }
 }
+
+}  // namespace project_spatial_test

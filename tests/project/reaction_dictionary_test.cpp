@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace reaction_dictionary_test {
+
 using nlohmann::json;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(ReactionDictionary, Controls) {
   }
   EXPECT_TRUE(TlvControl::decodeList(nullptr).empty());
 }
+
+}  // namespace reaction_dictionary_test

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+namespace reaction_operations_test {
 namespace {
 
 ActionStep step(const char* label, double beats, double time) {
@@ -235,3 +236,5 @@ TEST(TrackReactions, Rules) {
     EXPECT_EQ(f.p().dirty(), c.expected != rules);
   }
 }
+
+}  // namespace reaction_operations_test

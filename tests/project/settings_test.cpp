@@ -6,6 +6,7 @@
 
 #include <functional>
 
+namespace settings_test {
 namespace {
 
 struct Flags {
@@ -207,3 +208,5 @@ TEST(EditSettings, CoverPickRaisesTheStamp) {
   EXPECT_TRUE(p.dirty());
   EXPECT_EQ(folderAsked, p.projectDir());
 }
+
+}  // namespace settings_test

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+namespace stateful_pattern_test {
 namespace {
 
 constexpr float kStep = statefulPatternStep;
@@ -231,3 +232,5 @@ TEST(StatefulPatterns, AdvanceOfAStoredTrackDoesNotAllocate) {
   for (int tick = 0; tick < 100; ++tick) advanceStatefulPattern(store, "trk_a", "rndwalk", q, tick / 10, kTick);
   EXPECT_EQ(testalloc::allocationsOnThisThread(), before);
 }
+
+}  // namespace stateful_pattern_test

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+namespace timecode_test {
 namespace {
 
 // Sets the cached SMPTE start for one test and puts the previous one back.
@@ -110,3 +111,5 @@ TEST(Timecode, CacheFollowsTheProject) {
   p.setSmpteStartOffset("soon");
   EXPECT_EQ(*context.player.timecodeStartOffset, 0);
 }
+
+}  // namespace timecode_test

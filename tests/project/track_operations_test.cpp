@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 
+namespace track_operations_test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -415,3 +416,5 @@ TEST(StemRoles, CatalogueZonesAndFallbackPlacements) {
   EXPECT_EQ(unknown, placement("center", "static", 0, {}));
   EXPECT_EQ(unknown.speed, 0.05f);
 }
+
+}  // namespace track_operations_test

@@ -18,6 +18,7 @@
 #include <functional>
 #include "support/test_env.h"
 
+namespace track_row_controls_test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -253,3 +254,5 @@ TEST(TrackRowControls, ScreenOfTheRows) {
   QDir().mkpath(screens);
   EXPECT_TRUE(image.save(screens + QStringLiteral("/track-row-controls.png")));
 }
+
+}  // namespace track_row_controls_test
