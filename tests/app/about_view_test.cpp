@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUrl>
 
+namespace about_view_test {
 namespace {
 
 // Receives the addresses the panel hands to the desktop.
@@ -133,5 +134,7 @@ TEST_F(AboutPanel, ASwitchOfThemeRecoloursIt) {
   EXPECT_EQ(view.grab().toImage().pixelColor(2, 2), themeColor(other, "base"));
   EXPECT_EQ(claim->palette().color(QPalette::WindowText), themeColor(other, "textPrimary"));
 }
+
+}  // namespace about_view_test
 
 #include "about_view_test.moc"

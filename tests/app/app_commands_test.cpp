@@ -28,6 +28,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace app_commands_test {
 namespace {
 
 // The command slots the menus call, by name.
@@ -327,3 +328,5 @@ TEST(MenuShortcuts, WorkWhileAnAuxiliaryWindowIsActive) {
   QTest::keyClick(QApplication::activeWindow(), Qt::Key_N, Qt::ControlModifier);  // empty: nothing
   EXPECT_EQ(created, 1);
 }
+
+}  // namespace app_commands_test

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QTest>
 
+namespace app_delegate_test {
 namespace {
 
 // A scripted guard: empty, or answering true or false.
@@ -76,3 +77,5 @@ TEST_F(QuitTest, CtrlQInTheMainWindowAndItsCloseButtonGoThroughTheGuard) {
 }
 
 }  // namespace
+
+}  // namespace app_delegate_test

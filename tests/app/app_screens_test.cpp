@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace app_screens_test {
+
 TEST(AppScreens, WelcomePageInEveryThemeWithAnAngleAndInGerman) {
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
   const QList<TLVTheme>& themes = TLVThemeCatalog::shared().themes();
@@ -65,3 +67,5 @@ TEST(AppScreens, ColourGridWithAChosenColour) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   testenv::saveScreen(sheet, QStringLiteral("colour-grid"));
 }
+
+}  // namespace app_screens_test

@@ -12,6 +12,7 @@
 #include <QSet>
 #include "support/test_env.h"
 
+namespace bundle_keys_test {
 namespace {
 
 QString readAll(const QString& path) {
@@ -77,3 +78,5 @@ TEST(BundleKeys, EveryShownTextSpellsTheProductNameAlike) {
       EXPECT_EQ(it.next().captured(0), QStringLiteral("talven")) << text.toStdString();
   EXPECT_GT(found, 10);
 }
+
+}  // namespace bundle_keys_test

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+namespace color_grid_test {
 namespace {
 
 // The layout the grid promises: 22 × 14 swatches, 4 apart, from the top left.
@@ -71,3 +72,5 @@ TEST(ColorGrid, OutlinesTheSwatchOfTheCurrentTextInAnyCase) {
     EXPECT_EQ(outlined(grid), c.expected);
   }
 }
+
+}  // namespace color_grid_test

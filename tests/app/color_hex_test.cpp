@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+namespace color_hex_test {
 namespace {
 
 std::string rgba(const QColor& c) {
@@ -65,3 +66,5 @@ TEST(LevelColor, GreenThroughYellowToRed) {
     EXPECT_EQ(colour.alphaF(), 1.0f);
   }
 }
+
+}  // namespace color_hex_test

@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace colors_test {
+
 TEST(Colors, ObjectColoursWrapAroundThePaletteUnlessTheTrackHasItsOwn) {
   TALVENPrefs& prefs = TALVENPrefs::shared();
   const QStringList saved = prefs.objectPalette();
@@ -104,3 +106,5 @@ for r, (s, v) in enumerate(rows):
   EXPECT_EQ(seen, 96);
   EXPECT_EQ(hueVariantHex(0, 0), "#F56E6E");
 }
+
+}  // namespace colors_test

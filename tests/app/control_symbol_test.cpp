@@ -7,6 +7,7 @@
 
 #include <set>
 
+namespace control_symbol_test {
 namespace {
 
 int inkedPixels(const QPixmap& pixmap) {
@@ -33,3 +34,5 @@ TEST(ControlSymbol, EveryNamedSymbolIsDrawnInItsSizeAndUnknownOnesStayBlank) {
 }
 
 }  // namespace
+
+}  // namespace control_symbol_test

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include "support/test_env.h"
 
+namespace controls_screen_test {
 namespace {
 
 QLabel* caption(const QString& text) {
@@ -129,3 +130,5 @@ TEST(SharedControls, ScreenOfEveryControl) {
   EXPECT_TRUE(image.save(screens + QStringLiteral("/controls.png")));
   QTest::mouseRelease(held, Qt::LeftButton, {}, held->thumbCentre(0.75f).toPoint());
 }
+
+}  // namespace controls_screen_test

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+namespace desktop_integration_test {
 namespace {
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
@@ -44,3 +45,5 @@ TEST(DesktopIntegration, TheEntryValidatesAndTheTypesAreKnownAfterwards) {
 }
 
 }  // namespace
+
+}  // namespace desktop_integration_test

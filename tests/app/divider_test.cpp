@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+namespace divider_test {
 namespace {
 
 // A divider between two panes whose caller stores every value.
@@ -224,3 +225,5 @@ TEST(RightClick, WatchesOnlyItsOwnWindowAndOnlyWhileInOne) {
   f.click(Qt::RightButton, {}, {50, 20});
   EXPECT_EQ(f.calls, 1);
 }
+
+}  // namespace divider_test

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <sys/stat.h>
 
+namespace instance_channel_test {
 namespace {
 
 TEST(InstanceChannel, DocumentArgumentsBecomeAbsolutePaths) {
@@ -57,3 +58,5 @@ TEST(InstanceChannel, NobodyAnswersWhenNoStudioRuns) {
 }
 
 }  // namespace
+
+}  // namespace instance_channel_test

@@ -17,6 +17,7 @@
 #include <limits>
 #include <vector>
 
+namespace job_bar_test {
 namespace {
 
 struct Bar {
@@ -148,3 +149,5 @@ TEST(LayerStepper, PressesCycleTheLevelAndItsFillAndTooltip) {
   }
   EXPECT_EQ(applied, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 0.0}));
 }
+
+}  // namespace job_bar_test

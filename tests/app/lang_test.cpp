@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+namespace lang_test {
 namespace {
 
 // Test bundles: English is the base; German lacks one key and marks another missing.
@@ -107,3 +108,5 @@ TEST(Lang, TheShippedBundlesAreCompiledIn) {
   lang.setLanguage("de");
   EXPECT_EQ(lang.lookup("tip_mute"), "Stumm");
 }
+
+}  // namespace lang_test

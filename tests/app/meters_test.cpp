@@ -18,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+namespace meters_test {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -279,3 +280,5 @@ TEST(DBFader, AnEmptyRangePutsEveryTickAtTheBottom) {
   QTest::mouseClick(f.fader->slider(), Qt::LeftButton, {}, {14, 100});
   EXPECT_EQ(f.sent.back(), 1.0f);  // the empty range's only value, 0 dB
 }
+
+}  // namespace meters_test

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+namespace open_file_limit_test {
 namespace {
 
 constexpr uint64_t unlimited = RLIM_INFINITY;
@@ -51,3 +52,5 @@ TEST(OpenFileLimit, AFailedReadSetsNothing) {
 }
 
 }  // namespace
+
+}  // namespace open_file_limit_test

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace shortcuts_view_test {
+
 TEST(ShortcutKeys, TheSignsReadAsTheKeysOfThisDesktop) {
   const std::pair<const char*, const char*> cases[] = {
       {"⌥⇧M", "Alt+Shift+M"}, {"⌘←", "Ctrl+←"},         {"⇧⌘A", "Ctrl+Shift+A"}, {"⌥⌘G", "Ctrl+Alt+G"},
@@ -98,3 +100,5 @@ TEST_F(ShortcutCard, SearchFiltersRowsAndHidesEmptySections) {
     EXPECT_EQ(sectionsShown(), c.sections);
   }
 }
+
+}  // namespace shortcuts_view_test

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+namespace studio_app_test {
 namespace {
 
 struct Recorded {
@@ -86,3 +87,5 @@ TEST(StudioApp, EveryWindowGetsTheOneProjectAndModelMadeWhenTheMainWindowIsBuilt
 }
 
 }  // namespace
+
+}  // namespace studio_app_test

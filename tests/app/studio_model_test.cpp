@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <vector>
 
+namespace studio_model_test {
 namespace {
 
 struct DriverCall {
@@ -285,3 +286,5 @@ TEST_F(StudioModelTest, AGoneModelStillMovesTheMonitorBalls) {
 }
 
 }  // namespace
+
+}  // namespace studio_model_test

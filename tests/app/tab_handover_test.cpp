@@ -11,6 +11,7 @@
 
 #include <vector>
 
+namespace tab_handover_test {
 namespace {
 
 class TabHandoverTest : public ::testing::Test {
@@ -114,3 +115,5 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
 }
 
 }  // namespace
+
+}  // namespace tab_handover_test

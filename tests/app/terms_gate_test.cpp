@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+namespace terms_gate_test {
 namespace {
 
 // Receives the URLs the gate hands to the desktop instead of a browser.
@@ -138,5 +139,7 @@ TEST(TermsGate, QuitAsksTheApplicationToEnd) {
 }
 
 }  // namespace
+
+}  // namespace terms_gate_test
 
 #include "terms_gate_test.moc"

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+namespace theme_test {
 namespace {
 
 QStringList idsOf(const QList<TLVTheme>& themes) {
@@ -105,3 +106,5 @@ TEST(ThemeManager, SelectingAThemeNotifiesAndRecoloursRoles) {
   EXPECT_EQ(manager.theme().id, "anthracite_gold");
   EXPECT_EQ(changed.count(), 2);
 }
+
+}  // namespace theme_test

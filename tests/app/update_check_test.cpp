@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 
+namespace update_check_test {
 namespace {
 
 TEST(VersionOrder, SortsAsSortDashV) {
@@ -246,3 +247,5 @@ TEST(UpdateSchedule, OnceADayAtMostSixSecondsAfterStart) {
 }
 
 }  // namespace
+
+}  // namespace update_check_test

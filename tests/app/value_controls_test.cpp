@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+namespace value_controls_test {
 namespace {
 
 // A slider row 0…1, two decimals, default 0.25, at 0.5; the caller records and stores.
@@ -184,3 +185,5 @@ TEST(IsoSlider, FollowsTheDragWhenTheCallerIgnoresItAndReturnsOnRelease) {
   EXPECT_EQ(sent.back(), 1.0f);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, {slider->width() + 40, 5});
 }
+
+}  // namespace value_controls_test

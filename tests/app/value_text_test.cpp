@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+namespace value_text_test {
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -98,3 +99,5 @@ TEST(ValueText, TypedTimesNeedTwoPiecesAndDivideFramesByTheRate) {
     }
   }
 }
+
+}  // namespace value_text_test

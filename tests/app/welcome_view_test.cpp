@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWindow>
 
+namespace welcome_view_test {
 namespace {
 
 // Receives the addresses the page hands to the desktop, instead of a browser.
@@ -187,5 +188,7 @@ TEST(YearRange, StartsIn2025AndRunsToTheCurrentYear) {
   } cases[] = {{2024, "2025"}, {2025, "2025"}, {2026, "2025\u20132026"}, {2031, "2025\u20132031"}};
   for (const auto& c : cases) EXPECT_EQ(yearRangeText(QDate(c.year, 6, 1)), QString::fromUtf8(c.expected)) << c.year;
 }
+
+}  // namespace welcome_view_test
 
 #include "welcome_view_test.moc"

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSet>
 
+namespace window_registry_test {
 namespace {
 
 class WindowRegistryTest : public ::testing::Test {
@@ -160,3 +161,5 @@ TEST_F(WindowRegistryTest, TheMainWindowsCloseButtonAsksInsteadOfClosing) {
 }
 
 }  // namespace
+
+}  // namespace window_registry_test
