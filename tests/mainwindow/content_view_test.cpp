@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <array>
 
+namespace content_view_test {
 namespace {
 
 using Mode = StudioContentState::Mode;
@@ -208,3 +209,5 @@ TEST_F(TimelineSeek, AFailedLoadStillMovesTheMixer) {
   EXPECT_TRUE(engineSeeks.empty());
   EXPECT_EQ(mixerFrameAfterBlock(), 72'000);
 }
+
+}  // namespace content_view_test

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace key_monitor_test {
 namespace {
 
 // A window of the application that records the keys reaching it.
@@ -186,3 +187,5 @@ TEST_F(KeyMonitor, EveryKeyGoesToAnOpenModalDialog) {
 }
 
 }  // namespace
+
+}  // namespace key_monitor_test

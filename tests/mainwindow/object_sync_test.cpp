@@ -13,6 +13,7 @@
 
 #include <map>
 
+namespace object_sync_test {
 namespace {
 
 EditTrack track(const std::string& id, const std::string& type, int64_t number, TALVENPosition at,
@@ -166,3 +167,5 @@ TEST_F(ObjectSync, PushWithoutABallStillReachesTheEngine) {
   pushTrackPosition(*edit, scene, "a");
   EXPECT_EQ(engine.count("a"), 1u);
 }
+
+}  // namespace object_sync_test

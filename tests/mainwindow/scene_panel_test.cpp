@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <map>
 
+namespace scene_panel_test {
 namespace {
 
 // Stands in for the OpenGL view: keeps the handlers it was given, so a test
@@ -351,3 +352,5 @@ TEST_F(ScenePanel, TheCaptionNamesTheSpaceInCapitalsAndTheTitleAsItStands) {
 }
 
 }  // namespace
+
+}  // namespace scene_panel_test

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+namespace side_pane_test {
 namespace {
 
 EditTrack track(const std::string& name, int64_t number, const std::string& type = "spatial_object",
@@ -430,3 +431,5 @@ TEST_F(SidePane, BedWarningFollowsTheRigAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace side_pane_test

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+namespace tab_bar_test {
 namespace {
 
 using Mode = StudioContentState::Mode;
@@ -128,3 +129,5 @@ TEST_F(TabBar, AThemeChangeRecoloursTheSelectedTabAtOnce) {
   EXPECT_NE(create->grab().toImage(), before);
   EXPECT_NE(bar().modeSwitch()->grab().toImage(), switchBefore);
 }
+
+}  // namespace tab_bar_test

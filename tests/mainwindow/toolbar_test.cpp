@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QToolButton>
 
+namespace toolbar_test {
 namespace {
 
 class Toolbar : public ContentFixture {
@@ -121,3 +122,5 @@ TEST_F(Toolbar, CameraResetPlacesTheSceneCameraAndTheLivingView) {
 }
 
 }  // namespace
+
+}  // namespace toolbar_test

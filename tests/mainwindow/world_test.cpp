@@ -16,6 +16,7 @@
 #include <QImage>
 #include <functional>
 
+namespace world_test {
 namespace {
 
 class WorldTest : public ::testing::Test {
@@ -150,3 +151,5 @@ TEST_F(WorldTest, FloorImageOnlyFromAPlainNameInsideTheWorldFolder) {
   ASSERT_TRUE(scene.world);
   EXPECT_EQ(floorImageIn(*scene.world), "");
 }
+
+}  // namespace world_test
