@@ -18,6 +18,7 @@
 
 #include <memory>
 
+namespace clip_dialog_test {
 namespace {
 
 TEST(ClipTimeText, BothFormatsAt25Fps) {
@@ -206,3 +207,5 @@ TEST_F(ClipSheetFixture, FillButtonsAndLockedRows) {
 }
 
 }  // namespace
+
+}  // namespace clip_dialog_test

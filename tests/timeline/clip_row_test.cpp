@@ -22,6 +22,7 @@
 
 #include <memory>
 
+namespace clip_row_test {
 namespace {
 
 // A project of clips at 20 points per second; each test shapes track "a".
@@ -452,3 +453,5 @@ TEST_F(MenuFixture, SettingsColourAndDeleteEntries) {
 }
 
 }  // namespace
+
+}  // namespace clip_row_test

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+namespace clip_rules_test {
 namespace {
 
 TEST(ClipRules, WaveformRangeStepAndAmplitude) {
@@ -179,3 +180,5 @@ TEST(ClipRules, FadeDragsClipAndPresetsCheck) {
 }
 
 }  // namespace
+
+}  // namespace clip_rules_test

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+namespace headers_lanes_view_test {
 namespace {
 
 // A double click as the window system delivers it: a click, then the second
@@ -227,3 +228,5 @@ TEST_F(LaneFixture, LabelsShowTheTimeWhileDraggedAndStayInTheLane) {
 }
 
 }  // namespace
+
+}  // namespace headers_lanes_view_test

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <gtest/gtest.h>
 
+namespace lane_rules_test {
+
 using namespace timeline;
 
 TEST(LaneRules, TimeAndValueOfAPointInALane) {
@@ -95,3 +97,5 @@ TEST(HeaderRules, MotionBadgeAndModeColours) {
   EXPECT_EQ(automationModeLetter(""), "");
   EXPECT_EQ(capitalisedMode("read"), "Read");
 }
+
+}  // namespace lane_rules_test

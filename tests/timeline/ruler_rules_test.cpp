@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ruler_rules_test {
+
 using namespace timeline;
 
 TEST(RulerRules, SpacingFollowsTheZoomAndTheLabelStyle) {
@@ -71,3 +73,5 @@ TEST(RulerRules, LabelsLoopEndAndPlayhead) {
   EXPECT_FALSE(playheadShown(std::nan("")));
   EXPECT_TRUE(playheadShown(0.01));
 }
+
+}  // namespace ruler_rules_test

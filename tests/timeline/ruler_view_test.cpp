@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+namespace ruler_view_test {
 namespace {
 
 // A double click as the window system delivers it: a click, then the second
@@ -274,3 +275,5 @@ TEST_F(RulerFixture, ColourSheetStoresUpperCaseOrAutomatic) {
 }
 
 }  // namespace
+
+}  // namespace ruler_view_test

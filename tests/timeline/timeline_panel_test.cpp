@@ -42,6 +42,7 @@
 #include <memory>
 #include <thread>
 
+namespace timeline_panel_test {
 namespace {
 
 QString defaultsFile() {
@@ -377,3 +378,5 @@ TEST_F(PanelFixture, RenderThreadReadsWholeLoopFramesWhileTheToolbarTogglesTheLo
   EXPECT_EQ(mixer.loopStartFrame(), 2 * 48000);
   currentTab = tabWas;
 }
+
+}  // namespace timeline_panel_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace timeline_rules_test {
+
 using namespace timeline;
 
 TEST(TimelineGeometry, ContentAnchorsAndWidths) {
@@ -180,3 +182,5 @@ TEST(TimelineLoop, TogglesAndClamps) {
     EXPECT_EQ(got.on, c.loop.on);
   }
 }
+
+}  // namespace timeline_rules_test

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+namespace track_sheet_rules_test {
 namespace {
 
 EditTrack makeTrack(std::string id, int64_t number, std::string name, std::string type = "spatial_object") {
@@ -178,3 +179,5 @@ TEST(TrackSheetRules, PositionsFromTheRig) {
   EXPECT_NE(lines[0].find("Track Sheet: 3 Positionen aus dem Rig gesetzt"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("Track Sheet: 0 Positionen aus dem Rig gesetzt"), std::string::npos) << lines[1];
 }
+
+}  // namespace track_sheet_rules_test

@@ -26,6 +26,7 @@
 #include <array>
 #include <memory>
 
+namespace track_sheet_view_test {
 namespace {
 
 struct SheetFixture : ::testing::Test {
@@ -335,3 +336,5 @@ TEST(TrackSheetStage, PlaceAndWidthSurviveSaveAndReopen) {
   EXPECT_EQ((std::array{back.x, back.y, back.z}), (std::array{set.x, set.y, set.z}));
   EXPECT_FLOAT_EQ(back.spread, set.spread);
 }
+
+}  // namespace track_sheet_view_test

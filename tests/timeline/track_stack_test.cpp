@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+namespace track_stack_test {
 namespace {
 
 EditTrack makeTrack(const std::string& id, const std::string& type) {
@@ -128,3 +129,5 @@ TEST(TrackStack, RowsExistOnlyNearTheView) {
 }
 
 }  // namespace
+
+}  // namespace track_stack_test
