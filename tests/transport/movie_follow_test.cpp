@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 
+namespace movie_follow_test {
 namespace {
 
 constexpr double frame_s = 1.0 / 25.0;
@@ -132,3 +133,5 @@ TEST_F(MovieFollow, RunningTransportDriftsLittleAndSeeksRarely) {
 }
 
 }  // namespace
+
+}  // namespace movie_follow_test

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <unistd.h>
 
+namespace transport_devices_jack_test {
 namespace {
 
 TEST(TransportDevicesJack, RefreshListsTheServersDevices) {
@@ -65,3 +66,5 @@ TEST(TransportDevicesJack, RefreshListsTheServersDevices) {
 }
 
 }  // namespace
+
+}  // namespace transport_devices_jack_test

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTest>
 
+namespace transport_grip_test {
 namespace {
 
 // Presses at `from` (global), moves in steps by `by` and releases; returns once
@@ -59,3 +60,5 @@ TEST(TransportGrip, OnlyTheTimeDisplayMovesTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace transport_grip_test

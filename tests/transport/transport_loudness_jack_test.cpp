@@ -21,6 +21,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+namespace transport_loudness_jack_test {
 namespace {
 
 std::vector<float> readMono(const std::string& path) {
@@ -80,3 +81,5 @@ TEST(TransportLoudnessJack, IntegratedValueMatchesLibebur128OnTheRecording) {
 }
 
 }  // namespace
+
+}  // namespace transport_loudness_jack_test

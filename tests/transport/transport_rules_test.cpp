@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+namespace transport_rules_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -116,3 +117,5 @@ TEST(StatusRules, DeviceEntryTitles) {
 }
 
 }  // namespace
+
+}  // namespace transport_rules_test

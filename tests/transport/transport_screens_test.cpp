@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace transport_screens_test {
 namespace {
 
 QString screensDir() {
@@ -107,3 +108,5 @@ TEST(TransportScreens, VideoSyncWindow) {
 }
 
 }  // namespace
+
+}  // namespace transport_screens_test

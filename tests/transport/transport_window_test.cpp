@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace transport_window_test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -333,3 +334,5 @@ TEST_F(TransportWindowTest, CloseButtonClosesTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace transport_window_test

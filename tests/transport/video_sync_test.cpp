@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+namespace video_sync_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -120,3 +121,5 @@ TEST(VideoSync, OneFollowTimerWhileOpen) {
 }
 
 }  // namespace
+
+}  // namespace video_sync_test

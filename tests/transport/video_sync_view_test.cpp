@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace video_sync_view_test {
 namespace {
 
 class VideoSyncViewTest : public ::testing::Test {
@@ -102,3 +103,5 @@ TEST_F(VideoSyncViewTest, StepperMovesByOneFrameWithinTenMinutes) {
 }
 
 }  // namespace
+
+}  // namespace video_sync_view_test

@@ -9,6 +9,7 @@ extern "C" {
 #include <cmath>
 #include <limits>
 
+namespace video_timecode_test {
 namespace {
 
 TEST(VideoTimecode, Examples) {
@@ -79,3 +80,5 @@ TEST(VideoTimecode, Captions) {
 }
 
 }  // namespace
+
+}  // namespace video_timecode_test
