@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+namespace identity_test {
 
 TEST(InspectorIdentity, BadgeSwitchesTheTrackWithoutMarkingTheProject) {
   InspectorFixture f({makeTrack("a", "one", "spatial_object"), makeTrack("s", "pad", "stage")});
@@ -116,3 +117,5 @@ TEST(InspectorIdentity, BedLabelsResolveAndMarkConflicts) {
     EXPECT_FALSE(f.find("bedConflictMark")->isVisible()) << id;
   }
 }
+
+}  // namespace identity_test

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+namespace inspector_frame_test {
+
 TEST(InspectorFrame, SectionsFollowTheTrack) {
   struct Case {
     EditTrack track;
@@ -120,3 +122,5 @@ TEST(InspectorFrame, AWriteToARemovedTrackChangesNothing) {
   EXPECT_EQ(f.project.p().tracks(), before);
   EXPECT_FALSE(f.project.p().dirty());
 }
+
+}  // namespace inspector_frame_test

@@ -7,6 +7,7 @@
 #include "inspector_fixture.h"
 #include "support/screens.h"
 
+namespace inspector_screens_test {
 namespace {
 
 struct Shot {
@@ -50,3 +51,5 @@ TEST(InspectorScreens, Pictures) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace inspector_screens_test

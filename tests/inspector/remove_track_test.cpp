@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+namespace remove_track_test {
+
 // One press removes the selected track (no question), renumbers the objects,
 // empties the selection and asks for one scene sync; its file goes the way the
 // project's delete decides.
@@ -55,3 +57,5 @@ TEST(InspectorRemove, RemovesTheTrackAndDecidesTheFile) {
     EXPECT_EQ(QFileInfo::exists(trashCopy), c.trashed);
   }
 }
+
+}  // namespace remove_track_test

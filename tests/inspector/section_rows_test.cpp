@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace section_rows_test {
 namespace {
 
 std::vector<std::string> mixerFades(const CallLog& log) {
@@ -239,3 +240,5 @@ TEST(InspectorChannel, StereoRaisesANarrowSpread) {
     EXPECT_FALSE(f.project.at(0).foldMono);
   }
 }
+
+}  // namespace section_rows_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace section_rules_test {
+
 TEST(SectionRules, ClosedListTogglesInOrder) {
   // Each press toggles one id; the stored text after each press.
   struct Step {
@@ -66,3 +68,5 @@ TEST(SectionRules, SectionsFollowTypeAndChannels) {
     EXPECT_EQ(visibleSections(track), c.sections);
   }
 }
+
+}  // namespace section_rules_test

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <cmath>
 
+namespace track_write_test {
 namespace {
 
 EditTrack track(const char* id) {
@@ -70,3 +71,5 @@ TEST(TrackWrite, FadeLengthsAreNeverNegative) {
     EXPECT_EQ(fadeLengthFromCommit(committed), stored);
   }
 }
+
+}  // namespace track_write_test

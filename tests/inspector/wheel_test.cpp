@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace wheel_test {
 namespace {
 
 // One notch of the wheel (towards the user for a negative notch) over the
@@ -78,3 +79,5 @@ TEST(InspectorWheel, PassingOverControlsScrollsThePaneAndAFocusedPickerTakesIt) 
   EXPECT_NE(f.project.p().tracks()[0].genreRole, role);
   EXPECT_EQ(bar->value(), scrolled);
 }
+
+}  // namespace wheel_test
