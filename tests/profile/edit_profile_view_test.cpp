@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+namespace edit_profile_view_test {
 namespace {
 
 bool sameFile(const QString& a, const QString& b) { return testenv::run("cmp -s '" + a.toStdString() + "' '" + b.toStdString() + "'") == 0; }
@@ -369,3 +370,5 @@ TEST_F(ProfileFixture, ReverbFoldLawAndFocus) {
     EXPECT_EQ(find<QLabel>(QStringLiteral("focus_character"))->text(), localized(QLatin1String(key))) << value;
   }
 }
+
+}  // namespace edit_profile_view_test

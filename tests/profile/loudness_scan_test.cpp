@@ -10,6 +10,7 @@
 #include <cstring>
 #include <QProgressBar>
 
+namespace loudness_scan_test {
 namespace {
 
 struct ScanFixture : ProfileFixture {
@@ -118,3 +119,5 @@ TEST_F(ScanFixture, AClosedSheetNeverShowsAnOldResult) {
   EXPECT_EQ(view->scanProgress(), 0.0);
   EXPECT_FALSE(find(QStringLiteral("scan_result"))->isVisible());
 }
+
+}  // namespace loudness_scan_test

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <memory>
 
+namespace profile_rules_test {
 namespace {
 
 EditProject& freshProject() {
@@ -191,3 +192,5 @@ TEST(ProfileRules, ScanInputsKeepOnlyEnabledRegularFilesInsideTracks) {
   outside.filename = "../x.wav";
   EXPECT_EQ(scanInputs(project, {a, off, outside, a}).size(), 2u);
 }
+
+}  // namespace profile_rules_test

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include "support/test_env.h"
 
+namespace profile_screens_test {
 namespace {
 
 QString screensDir() {
@@ -81,3 +82,5 @@ TEST_F(ScreensFixture, EveryTabInEnglishAndGerman) {
   scanProjectLoudness.clear();
   TALVENLang::shared().setLanguage(QStringLiteral("system"));
 }
+
+}  // namespace profile_screens_test
