@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace motion_rules_test {
+
 TEST(MotionRules, ClipLoopSeconds) {
   struct Case {
     double duration, trimStart, trimEnd;
@@ -37,3 +39,5 @@ TEST(MotionRules, ResetIsTheCircleOfFourBeats) {
                           p.tiltX,  p.tiltY,  p.tiltZ, p.stretchX, p.stretchY, p.stretchZ};
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_FLOAT_EQ(actual[i], expected[i]) << i;
 }
+
+}  // namespace motion_rules_test

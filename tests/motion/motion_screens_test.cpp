@@ -11,6 +11,8 @@
 #include "project/path_library.h"
 #include "support/screens.h"
 
+namespace motion_screens_test {
+
 TEST(MotionScreens, Pictures) {
   EditTrack pattern = makeTrack("pat", "Synth pad", "spatial_object");
   pattern.patternOn = true, pattern.motionBy = "pattern", pattern.patternID = "liss23";
@@ -44,3 +46,5 @@ TEST(MotionScreens, Pictures) {
   deletePath(QStringLiteral("Walk"));
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace motion_screens_test

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace motion_section_test {
 namespace {
 
 // An inspector whose table holds the motion section, its start position given by the test.
@@ -245,3 +246,5 @@ TEST(MotionSection, TheProgramsTableHasMotionAndWobbleBetweenPositionAndPhysics)
   for (const char* id : {"motion", "wobble"}) EXPECT_NE(f.section(id)->resetButton(), nullptr) << id;
   setMotionSectionEntries({});
 }
+
+}  // namespace motion_section_test

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+namespace move_handle_overlay_test {
 namespace {
 
 class MoveHandleOverlayTest : public ::testing::Test {
@@ -105,3 +106,5 @@ TEST_F(MoveHandleOverlayTest, ScreenInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace move_handle_overlay_test

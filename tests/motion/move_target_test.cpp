@@ -7,6 +7,7 @@
 
 #include <optional>
 
+namespace move_target_test {
 namespace {
 
 using scene3d::Node;
@@ -123,3 +124,5 @@ TEST_F(MoveTargetTest, TheThreeLogLines) {
 }
 
 }  // namespace
+
+}  // namespace move_target_test

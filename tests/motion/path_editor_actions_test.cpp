@@ -33,6 +33,7 @@
 #include <limits>
 #include <memory>
 
+namespace path_editor_actions_test {
 namespace {
 
 class PathEditorActionsTest : public ::testing::Test {
@@ -338,3 +339,5 @@ TEST_F(PathEditorActionsTest, AThirtyHourPathIsRefusedBeforeAnythingIsSampled) {
 }
 
 }  // namespace
+
+}  // namespace path_editor_actions_test

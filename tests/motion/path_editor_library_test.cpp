@@ -29,6 +29,7 @@
 
 #include <memory>
 
+namespace path_editor_library_test {
 namespace {
 
 class PathEditorLibraryTest : public ::testing::Test {
@@ -267,3 +268,5 @@ TEST_F(PathEditorLibraryTest, ScreenWithTheLibraryInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace path_editor_library_test

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+namespace path_editor_model_test {
 namespace {
 
 EditTrack track(std::string id, std::string name, float x, float y, float z) {
@@ -329,3 +330,5 @@ TEST(PathEditorChoices, KeyedItemsCarryTheValueAndTheTextOfPrefixAndValue) {
 }
 
 }  // namespace
+
+}  // namespace path_editor_model_test

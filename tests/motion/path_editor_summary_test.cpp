@@ -16,6 +16,7 @@
 
 #include <memory>
 
+namespace path_editor_summary_test {
 namespace {
 
 // Nodes with these holds and travels, in seconds unless `unit` says beats.
@@ -152,3 +153,5 @@ TEST_F(PathEditorSummaryTest, ClickingABlockSelectsItsNodeOnly) {
 }
 
 }  // namespace
+
+}  // namespace path_editor_summary_test

@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 
+namespace path_editor_view_test {
 namespace {
 
 class PathEditorViewTest : public ::testing::Test {
@@ -378,3 +379,5 @@ TEST_F(PathEditorViewTest, ScreenInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace path_editor_view_test

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace path_section_test {
 namespace {
 
 // Two nodes a leg of `travel` seconds apart, the closing leg as long.
@@ -144,3 +145,5 @@ TEST(InspectorPathRows, APathTooLongToBakeIsRefused) {
   EXPECT_TRUE(p.livePaths().map().contains("a"));
   EXPECT_TRUE(p.f.project.at(0).laneX.empty());
 }
+
+}  // namespace path_section_test

@@ -32,9 +32,10 @@
 #include <limits>
 #include <memory>
 
+namespace pattern_choosers_test {
 namespace {
 
-void typeInto(ValueField* field, const QString& text) {
+void typeAndCommit(ValueField* field, const QString& text) {
   field->setFocus();
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(field, text);
@@ -213,7 +214,7 @@ TEST(PatternGridView, EdgeCases) {
          EXPECT_EQ(gridRow(*h.view, "stretchY")->field()->text(), "1.00");
        }},
       {"the speed row writes the beats", "circle",
-       [](GridHost& h) { typeInto(gridRow(*h.view, "speed")->field(), QStringLiteral("8")); },
+       [](GridHost& h) { typeAndCommit(gridRow(*h.view, "speed")->field(), QStringLiteral("8")); },
        [circle](GridHost& h) {
          ASSERT_EQ(h.sent.size(), 1u);
          EXPECT_EQ(h.sent[0], (PatternChoice{"circle", circle.params, 8}));
@@ -236,7 +237,7 @@ TEST(PatternGridView, EdgeCases) {
          }
        }},
       {"the rows work without a pattern", "",
-       [](GridHost& h) { typeInto(gridRow(*h.view, "radius")->field(), QStringLiteral("12")); },
+       [](GridHost& h) { typeAndCommit(gridRow(*h.view, "radius")->field(), QStringLiteral("12")); },
        [circle](GridHost& h) {
          PatternParams expected = circle.params;
          expected.radius = 10;  // typed values are clamped into the range
@@ -325,7 +326,7 @@ TEST(PatternPickerView, ChoosesOnTheOpenGroup) {
 
   click(p.patternChips()[1]);  // another pattern: only the id changes
   click(p.patternChips()[1]);  // the current one again: cleared
-  typeInto(p.parameterRows()->row(QStringLiteral("radius"))->field(), QStringLiteral("9"));
+  typeAndCommit(p.parameterRows()->row(QStringLiteral("radius"))->field(), QStringLiteral("9"));
   PatternParams clamped = start.params;
   clamped.radius = 5;
   const std::vector<PatternChoice> expected = {
@@ -361,3 +362,5 @@ TEST(PatternChoosers, ScreenInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace pattern_choosers_test

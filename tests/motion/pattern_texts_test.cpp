@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pattern_texts_test {
+
 TEST(PatternTexts, EveryPatternAndGroupHasATextInBothBundles) {
   for (const char* language : {"en", "de"}) {
     const QMap<QString, QString> bundle = testenv::readStringsBundle(QLatin1String(language));
@@ -19,3 +21,5 @@ TEST(PatternTexts, EveryPatternAndGroupHasATextInBothBundles) {
   EXPECT_EQ(patternGroupKey("Spirograph"), "pattern.group.spirograph");
   EXPECT_EQ(patternNameKey("pass_lr"), "pattern.pass_lr");
 }
+
+}  // namespace pattern_texts_test

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+namespace pattern_thumb_test {
 namespace {
 
 struct Box {
@@ -101,3 +102,5 @@ TEST(PatternThumb, DrawsAnOpenPolyline) {
 }
 
 }  // namespace
+
+}  // namespace pattern_thumb_test

@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+namespace rig_space_view_gl_test {
 namespace {
 
 using scene3d::RigSpaceScene;
@@ -157,3 +158,5 @@ TEST_F(RigSpaceViewGL, ObjectsAsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace rig_space_view_gl_test

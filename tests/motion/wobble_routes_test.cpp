@@ -12,6 +12,7 @@
 
 #include <functional>
 
+namespace wobble_routes_test {
 namespace {
 
 TALVENModRouteDTO route(const char* src, const char* dst, float amt) { return {src, dst, amt}; }
@@ -73,3 +74,5 @@ TEST(WobbleRoutes, TheViewStoresWhatItsControlsChoose) {
   EXPECT_FALSE(view.destinationChip("y")->isVisible());
   EXPECT_EQ(stored.size(), 3u);
 }
+
+}  // namespace wobble_routes_test
