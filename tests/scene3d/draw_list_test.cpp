@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace draw_list_test {
 namespace {
 
 using scene3d::Node;
@@ -62,3 +63,5 @@ TEST_F(DrawOrder, BallsOfAnySizeShareOneDraw) {
 }
 
 }  // namespace
+
+}  // namespace draw_list_test

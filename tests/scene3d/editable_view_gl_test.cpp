@@ -22,6 +22,7 @@
 #include <QTest>
 #include "support/test_env.h"
 
+namespace editable_view_gl_test {
 namespace {
 
 using scene3d::EditableSCNView;
@@ -257,3 +258,5 @@ TEST(EditableViewGL, MotionPreviewFrames) {
 }
 
 }  // namespace
+
+}  // namespace editable_view_gl_test

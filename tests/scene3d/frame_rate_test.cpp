@@ -6,6 +6,7 @@
 
 #include <limits>
 
+namespace frame_rate_test {
 namespace {
 
 TEST(SceneViewRate, AtLeastFifteenWholeFramesPerSecond) {
@@ -22,3 +23,5 @@ TEST(SceneViewRate, AtLeastFifteenWholeFramesPerSecond) {
 }
 
 }  // namespace
+
+}  // namespace frame_rate_test

@@ -13,6 +13,8 @@
 #include <QAbstractButton>
 #include <QTest>
 
+namespace heat_map_screens_test {
+
 TEST(HeatMapScreens, LiveCirclesAndSummedField) {
   const struct {
     const char* language;
@@ -47,3 +49,5 @@ TEST(HeatMapScreens, LiveCirclesAndSummedField) {
   TALVEN_RIG_SPEAKERS.clear();
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace heat_map_screens_test

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <sstream>
 
+namespace heat_map_test {
 namespace {
 float db(float decibels) { return std::pow(10.0f, decibels / 20.0f); }
 }  // namespace
@@ -177,3 +178,5 @@ TEST(HeatMapView, ClicksChangeModeStyleAndResetFollowsTheHub) {
   QTest::mouseClick(view.modeButton(HeatmapMode::rt), Qt::LeftButton);
   EXPECT_FALSE(view.resetButton()->isVisible());
 }
+
+}  // namespace heat_map_test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace hit_test {
 namespace {
 
 using scene3d::Node;
@@ -87,3 +88,5 @@ TEST_F(Picking, HitCarriesTheScenePointAndDistance) {
 }
 
 }  // namespace
+
+}  // namespace hit_test

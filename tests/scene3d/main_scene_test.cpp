@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace main_scene_test {
 namespace {
 
 using scene3d::Node;
@@ -307,3 +308,5 @@ TEST_F(MainScene, GhostTrailSwitchReachesOnlyGhostTrails) {
 }
 
 }  // namespace
+
+}  // namespace main_scene_test

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+namespace motion_preview_test {
 namespace {
 
 using scene3d::Node;
@@ -161,3 +162,5 @@ TEST_F(MotionPreview, StopWithoutAPreviewChangesNothingAndStopEndsOne) {
 }
 
 }  // namespace
+
+}  // namespace motion_preview_test

@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+namespace node_test {
 namespace {
 
 using scene3d::Node;
@@ -128,3 +129,5 @@ TEST(SceneNodes, ImportedWorldTreeKeepsNamesGeometryAndTransforms) {
 }
 
 }  // namespace
+
+}  // namespace node_test

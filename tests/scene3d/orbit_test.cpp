@@ -7,6 +7,7 @@
 
 #include <numbers>
 
+namespace orbit_test {
 namespace {
 
 using scene3d::Node;
@@ -102,3 +103,5 @@ TEST_F(Orbit, BillboardFacesTheCameraAfterAnOrbit) {
 }
 
 }  // namespace
+
+}  // namespace orbit_test

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QTest>
 
+namespace physics_badge_test {
 namespace {
 
 class PhysicsBadgeTest : public ::testing::Test {
@@ -81,3 +82,5 @@ TEST_F(PhysicsBadgeTest, TwoClicksBypassAndRestoreWithTwoLogLines) {
 }
 
 }  // namespace
+
+}  // namespace physics_badge_test

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+namespace physics_monitor_test {
 namespace {
 
 TEST(PhysicsMonitorCells, NumbersShowTheirStepOrADash) {
@@ -189,3 +190,5 @@ TEST_F(PhysicsMonitorTest, ScreensInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace physics_monitor_test

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+namespace projection_test {
 namespace {
 
 using scene3d::Node;
@@ -102,3 +103,5 @@ TEST(Projection, LookAtConstraintAgreesWithGlm) {
 }
 
 }  // namespace
+
+}  // namespace projection_test

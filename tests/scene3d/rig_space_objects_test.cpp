@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+namespace rig_space_objects_test {
 namespace {
 
 using scene3d::Node;
@@ -272,3 +273,5 @@ TEST_F(RigSpaceObjects, BallColourRules) {
 }
 
 }  // namespace
+
+}  // namespace rig_space_objects_test

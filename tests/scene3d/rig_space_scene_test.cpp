@@ -9,6 +9,7 @@
 
 #include <numeric>
 
+namespace rig_space_scene_test {
 namespace {
 
 using scene3d::Node;
@@ -154,3 +155,5 @@ TEST(RigSpaceScene, SwitchesAndWorldOpacity) {
 }
 
 }  // namespace
+
+}  // namespace rig_space_scene_test

@@ -20,6 +20,7 @@
 #include <numbers>
 #include <utility>
 
+namespace scene_view_gl_test {
 namespace {
 
 using scene3d::Node;
@@ -267,3 +268,5 @@ TEST(SceneViewGL, AnIdleSceneIsNotRedrawn) {
     EXPECT_TRUE(testenv::processEventsUntil([&frames] { return frames > 0; })) << "the change was never drawn";
   }
 }
+
+}  // namespace scene_view_gl_test

@@ -20,6 +20,7 @@
 #include <cmath>
 #include "support/test_env.h"
 
+namespace scenes_gl_test {
 namespace {
 
 using scene3d::SceneView;
@@ -135,3 +136,5 @@ TEST(ScenesGL, RigSceneWithThreeSpeakersGlowing) {
 }
 
 }  // namespace
+
+}  // namespace scenes_gl_test

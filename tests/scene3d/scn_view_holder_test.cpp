@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace scn_view_holder_test {
 namespace {
 
 using scene3d::RigSpaceScene;
@@ -87,3 +88,5 @@ TEST(SCNViewHolder, NothingOnceTheViewIsGone) {
 }
 
 }  // namespace
+
+}  // namespace scn_view_holder_test

@@ -31,6 +31,7 @@
 #include <functional>
 #include <vector>
 
+namespace space_monitor_gl_test {
 namespace {
 
 using SMV = SpaceMonitorView;
@@ -302,3 +303,5 @@ TEST_F(SpaceMonitorGL, ScreensInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace space_monitor_gl_test

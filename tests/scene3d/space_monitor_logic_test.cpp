@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace space_monitor_logic_test {
+
 TEST(SpaceMonitorLogic, EarYawWrapsByWholeTurnsBelowPi) {
   const struct {
     float yaw, wrapped;
@@ -89,3 +91,5 @@ TEST(SpaceMonitorLogic, WorldKeyFollowsWhatIsBuiltNotHowItLooks) {
   }
   EXPECT_NE(worldKey(edit, QStringLiteral("ft"), WorldKeyParts::room), worldKey(edit, QStringLiteral("m"), WorldKeyParts::room));
 }
+
+}  // namespace space_monitor_logic_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace time_test {
 namespace {
 
 using scene3d::Action;
@@ -105,3 +106,5 @@ TEST_F(SceneTime, NamedActionIsCancelledAndReplacedByName) {
 }
 
 }  // namespace
+
+}  // namespace time_test

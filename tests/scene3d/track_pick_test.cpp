@@ -5,6 +5,7 @@
 
 #include <map>
 
+namespace track_pick_test {
 namespace {
 
 using scene3d::Hit;
@@ -72,3 +73,5 @@ TEST(TrackPick, NearestObjectPastHalosAndEverythingElse) {
 }
 
 }  // namespace
+
+}  // namespace track_pick_test
