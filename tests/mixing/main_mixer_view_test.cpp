@@ -24,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+namespace main_mixer_view_test {
 namespace {
 
 std::set<int64_t> playerMutes() {
@@ -278,3 +279,5 @@ TEST_F(MainMixerFixture, LevelsReadWhileTheMixerRuns) {
   EXPECT_GT(seen, 0.01f);
   view.reset();
 }
+
+}  // namespace main_mixer_view_test

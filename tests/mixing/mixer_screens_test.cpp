@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
+namespace mixer_screens_test {
 namespace {
 const struct {
   const char* language;
@@ -103,3 +104,5 @@ TEST(MixerScreens, ObjectMixerWithTracksAndEmpty) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace mixer_screens_test

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+namespace object_mixer_view_test {
 namespace {
 
 EditTrack track(const std::string& id, int64_t number, const std::string& name, const std::string& type = "spatial_object") {
@@ -217,3 +218,5 @@ TEST_F(ObjectMixerFixture, FaderAndSwitchesReachTheProjectAndTheMixer) {
   EXPECT_FALSE(edit->tracks()[1].solo);
   EXPECT_EQ(view->strips().size(), 2u);
 }
+
+}  // namespace object_mixer_view_test

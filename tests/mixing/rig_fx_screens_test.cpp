@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace rig_fx_screens_test {
+
 TEST(RigFXScreens, LfePresetOnTheSubAndAnEmptyRigInEnglishAndGerman) {
   const struct {
     const char* language;
@@ -45,3 +47,5 @@ TEST(RigFXScreens, LfePresetOnTheSubAndAnEmptyRigInEnglishAndGerman) {
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
 }
+
+}  // namespace rig_fx_screens_test

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <sstream>
 
+namespace rig_fx_view_test {
 namespace {
 
 TALVENRigSpeaker speaker(const char* name, int64_t channel) { return {name, channel, 0, 0, 1}; }
@@ -291,3 +292,5 @@ TEST_F(RigFXFixture, PeakIsDrawnWhereTheMappingPutsIt) {
 }
 
 }  // namespace
+
+}  // namespace rig_fx_view_test

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QTest>
 
+namespace rig_sheet_screens_test {
+
 TEST(RigSheetScreensGL, RestSingleTestAndErrorInEnglishAndGerman) {
   QDir(SpeakerRig::rigsFolder()).removeRecursively();
   // The test player's error text comes through the program's lookup.
@@ -70,3 +72,5 @@ TEST(RigSheetScreensGL, RestSingleTestAndErrorInEnglishAndGerman) {
   TALVENLang::shared().setLanguage(QStringLiteral("en"));
   languageLookup.clear();
 }
+
+}  // namespace rig_sheet_screens_test

@@ -40,6 +40,7 @@
 #include <numeric>
 #include <unistd.h>
 
+namespace rig_sheet_test {
 namespace {
 
 using Speakers = std::vector<TALVENRigSpeaker>;
@@ -448,3 +449,5 @@ TEST(RigSheetJack, TheRowsSpeakerIsHeardOnTheDevice) {
 }
 
 }  // namespace
+
+}  // namespace rig_sheet_test

@@ -25,6 +25,7 @@
 #include <numeric>
 #include <unistd.h>
 
+namespace rig_test_engine_test {
 namespace {
 
 using Speakers = std::vector<TALVENRigSpeaker>;
@@ -446,3 +447,5 @@ TEST(RigTestEngineJack, AServerAt44100PlaysTheNamedChannel) {
 }
 
 }  // namespace
+
+}  // namespace rig_test_engine_test
