@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace audio_tab_test {
 namespace {
 
 constexpr int kAudioTab = 3;
@@ -187,3 +188,5 @@ TEST_F(AudioTabTest, CacheRowsOverRealFiles) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/adm_y")));
   QFile::remove(QString::fromStdString(outside));
 }
+
+}  // namespace audio_tab_test

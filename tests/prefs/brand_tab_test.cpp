@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+namespace brand_tab_test {
 namespace {
 
 constexpr int kBrandTab = 6;
@@ -184,3 +185,5 @@ TEST_F(BrandTabTest, TheBrandTextsAreSavedAtEveryEdit) {
     EXPECT_EQ(jq(f.key), "\"a\"");
   }
 }
+
+}  // namespace brand_tab_test

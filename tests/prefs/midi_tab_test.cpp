@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+namespace midi_tab_test {
+
 using MidiTabTest = PrefsViewFixture;
 
 TEST_F(MidiTabTest, TheIntroWrapsAtFullHeightAndFollowsTheTheme) {
@@ -31,3 +33,5 @@ TEST_F(MidiTabTest, TheIntroWrapsAtFullHeightAndFollowsTheTheme) {
   settle();
   EXPECT_EQ(inkOf(), dimOf("titanium"));
 }
+
+}  // namespace midi_tab_test

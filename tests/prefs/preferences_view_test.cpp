@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <atomic>
 
+namespace preferences_view_test {
 namespace {
 
 // Every stored setting's value, by property name.
@@ -362,3 +363,5 @@ TEST_F(PreferencesViewTest, CacheSizesOfEmptyFoldersAndOnlyTheLatestRefresh) {
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(view->liftBytes(), 7);
 }
+
+}  // namespace preferences_view_test

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollArea>
 
+namespace prefs_screens_test {
 namespace {
 
 struct PrefsScreens : PrefsViewFixture {
@@ -84,3 +85,5 @@ TEST_F(PrefsScreens, EveryTabInEnglishAndGerman) {
   shoot(QStringLiteral("-de"));
   QFile::remove(brandLogoPath());
 }
+
+}  // namespace prefs_screens_test
