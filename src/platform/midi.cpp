@@ -1,5 +1,7 @@
 #include "platform/midi.h"
 
+#include "platform/jack_ports.h"
+
 #include <QTimer>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
@@ -14,10 +16,6 @@
 #include <thread>
 
 namespace {
-
-// libjack reports an absent server on standard error; looking for one at every
-// start would print that each time.
-void silentJackErrors(const char*) {}
 
 // RtMidi throws or prints what goes wrong unless an error callback takes it;
 // the callback marks the object's last call as failed instead.
