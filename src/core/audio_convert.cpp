@@ -16,7 +16,7 @@ namespace {
 
 std::string failure(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
-std::string extensionOf(const std::string& path) {
+std::string convertExtensionOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -125,7 +125,7 @@ std::string convertAudioFile(const AudioConvertRequest& request) {
   const double targetRate = request.sampleRate;
   if (!(targetRate > 0) || !std::isfinite(targetRate) || channels < 1) return failure(kConvertFormatFailed);
 
-  const std::optional<AudioContainer> container = audioContainerForExtension(extensionOf(request.destination));
+  const std::optional<AudioContainer> container = audioContainerForExtension(convertExtensionOf(request.destination));
   if (!container) return failure(kConvertWriteFailed);
   AudioFileWriteSettings settings;
   settings.container = *container;

@@ -1,5 +1,7 @@
 #include "core/number_text.h"
 
+#include "core/c_locale.h"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -18,15 +20,10 @@ std::string shortest(T value) {
   return s;
 }
 
-locale_t cLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-  return c;
-}
-
 // Switches the calling thread to the C locale for its lifetime.
 class CLocaleScope {
  public:
-  CLocaleScope() : previous_(uselocale(cLocale())) {}
+  CLocaleScope() : previous_(uselocale(talvenCLocale())) {}
   ~CLocaleScope() { uselocale(previous_); }
   CLocaleScope(const CLocaleScope&) = delete;
   CLocaleScope& operator=(const CLocaleScope&) = delete;

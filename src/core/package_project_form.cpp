@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string lowerAscii(std::string_view text) {
+std::string formLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -21,7 +21,7 @@ std::string lowerAscii(std::string_view text) {
 
 // The extension of a file name: the text after its last dot, none for a name
 // whose only dot leads it (".wav" is a hidden file without extension).
-std::string_view extensionOf(std::string_view filename) {
+std::string_view formExtensionOf(std::string_view filename) {
   const size_t slash = filename.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? filename : filename.substr(slash + 1);
   const size_t dot = name.rfind('.');
@@ -124,7 +124,7 @@ std::vector<TALVENManifestMarker> readMarkers(const json* list) {
 std::string talvenAudioCodec(const std::vector<std::string>& filenames) {
   bool wav = false;
   bool other = false;
-  for (const std::string& name : filenames) (lowerAscii(extensionOf(name)) == "wav" ? wav : other) = true;
+  for (const std::string& name : filenames) (formLowerAscii(formExtensionOf(name)) == "wav" ? wav : other) = true;
   if (wav && other) return "mixed";
   return other ? "aac" : "wav";
 }
@@ -137,8 +137,8 @@ double talvenClipLength(double trimStart, double trimEnd, double fileDuration) {
   return roundToDecimals((trimEnd > 0 ? trimEnd : fileDuration) - trimStart, 3);
 }
 
-float talvenMasterGainDB(float mixerVolume) {
-  return mixerVolume > 0.0001f ? 20.0f * std::log10(mixerVolume) : -120.0f;
+float talvenMasterGainDB(float volume) {
+  return volume > 0.0001f ? 20.0f * std::log10(volume) : -120.0f;
 }
 
 float talvenMixerVolumeFromDB(double gainDB) {

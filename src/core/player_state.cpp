@@ -70,10 +70,10 @@ float talvenEffectiveVolume(const std::string& trackId, bool anySolo) {
   return (volume == trackVolumes.end() ? 0.0f : volume->second) * masterVolume.load(std::memory_order_relaxed);
 }
 
-bool talvenSetMovements(std::string_view json) {
+bool talvenSetMovements(std::string_view movementsJson) {
   std::vector<TALVENMovement> movements;
   try {
-    movements = decodeMovements(json);
+    movements = decodeMovements(movementsJson);
   } catch (const std::exception&) {
     return false;
   }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowerAscii(std::string text) {
+std::string tlvLowerAscii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -67,7 +67,7 @@ std::string requireDocument(std::string_view name, bool present, Reader read) {
 
 bool talvenIsPackageFile(const fs::path& path) {
   std::error_code ec;
-  return fs::exists(path, ec) && lowerAscii(path.extension().string()) == ".tlv";
+  return fs::exists(path, ec) && tlvLowerAscii(path.extension().string()) == ".tlv";
 }
 
 TALVENPackageArchive::TALVENPackageArchive(const fs::path& file) : path_(file.string()) {

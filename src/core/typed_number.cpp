@@ -1,5 +1,7 @@
 #include "core/typed_number.h"
 
+#include "core/c_locale.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -8,12 +10,6 @@
 #include <string>
 
 namespace {
-
-// strtod follows the process locale, which Qt sets from the desktop at start-up.
-locale_t cLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-  return c;
-}
 
 bool startsBlank(std::string_view text) {
   switch (text.front()) {
@@ -28,7 +24,7 @@ std::optional<double> readTypedNumber(std::string_view text) {
   if (text.empty() || startsBlank(text)) return std::nullopt;
   const std::string bytes(text);  // strtod needs the NUL end
   char* end = nullptr;
-  const double value = strtod_l(bytes.c_str(), &end, cLocale());
+  const double value = strtod_l(bytes.c_str(), &end, talvenCLocale());
   // An embedded NUL also stops the reader short of the end.
   if (end != bytes.c_str() + bytes.size()) return std::nullopt;
   if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max())) return std::nullopt;

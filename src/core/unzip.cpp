@@ -33,7 +33,7 @@ enum Status : int {
   kUnsupported = 81,
 };
 
-constexpr size_t kCopyBlock = 1 << 16;
+constexpr size_t kUnzipCopyBlock = 1 << 16;
 // Space an unpacking leaves free on the target's file system.
 constexpr uint64_t kFreeSpaceReserve = uint64_t{1} << 30;
 
@@ -258,7 +258,7 @@ void talvenUnzip(const QString& archivePath, const QString& destination, const T
 
   Made made;
   try {
-    std::vector<char> buffer(kCopyBlock);
+    std::vector<char> buffer(kUnzipCopyBlock);
     for (const TALVENZipEntry& entry : entries) {
       throwIfCancelled();
       const size_t folders = entry.directory ? entry.parts.size() : entry.parts.size() - 1;

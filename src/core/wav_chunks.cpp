@@ -60,7 +60,7 @@ uint64_t fileSizeOf(int fd) {
 }
 
 constexpr uint32_t kSizeFromDs64 = 0xFFFFFFFFu;  // a 32-bit size field that defers to ds64
-constexpr uint64_t kCopyBlock = 8 * 1024 * 1024;
+constexpr uint64_t kWavCopyBlock = 8 * 1024 * 1024;
 // The largest bext, chna or axml payload read into memory (1 GiB).
 constexpr uint64_t kMaxMetadataChunk = uint64_t{1} << 30;
 
@@ -234,7 +234,7 @@ bool writeChunks(int source, int target, const std::string& formId, const std::v
 
   // Data blocks hold whole frames, so a transform never sees half a sample.
   const uint64_t align = std::max<size_t>(dataAlignment, 1);
-  std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(largest, align, kCopyBlock / align * align)));
+  std::vector<char> buffer(static_cast<size_t>(std::clamp<uint64_t>(largest, align, kWavCopyBlock / align * align)));
   std::optional<uint64_t> ds64Body;
   uint64_t written = head.size();
   for (const auto& chunk : kept) {
