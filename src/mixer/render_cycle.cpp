@@ -3,9 +3,11 @@
 // processing (meters, transport ramp, EQ, runaway guard, volumes, loudness
 // feed, mute and dim, soft clip, binaural fold) and the block's timing.
 // Render thread only: no allocation, no lock, no log, no Qt.
+#include "mixer/relaxed_atomic.h"
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/transport_values.h"
+#include "mixer/voice_meter.h"
 #include "mixer/voice_mixer.h"
 #include "mixer/voice_pool.h"
 #include "mixer/voice_render.h"
@@ -17,9 +19,8 @@
 namespace {
 
 constexpr float runawayPeakLimit = 10'000.0f;
-constexpr float voiceMeterDecay = 0.94f;
 constexpr float meterSoftAttack = 0.35f;
-constexpr float rampFrames = 960.0f;  // 20 ms from silence to full output
+constexpr float outputRampFrames = 960.0f;  // 20 ms from silence to full output
 
 int64_t nowTicks() noexcept {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -31,11 +32,6 @@ double secondsOf(int64_t ticks) noexcept { return static_cast<double>(ticks) * 1
 
 void scale(float* __restrict x, int n, float g) noexcept {
   for (int j = 0; j < n; ++j) x[j] *= g;
-}
-
-template <typename T>
-void addRelaxed(std::atomic<T>& a, T v) noexcept {
-  a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
 }
 
 template <typename T>
@@ -289,7 +285,7 @@ void TALVENVoiceMixer::moveTransportRamp(int c, bool playing) noexcept {
   // The ramp follows the transport by c / 960 per block.
   const float target = playing ? 1.0f : 0.0f;
   const float ramp = transportRamp.load(std::memory_order_relaxed);
-  const float step = static_cast<float>(c) / rampFrames;
+  const float step = static_cast<float>(c) / outputRampFrames;
   transportRamp.store(ramp < target ? std::min(ramp + step, target) : std::max(ramp - step, target),
                       std::memory_order_relaxed);
 }

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
 
 bool isBox(const std::string& shape) { return shape == "box" || shape == "rect"; }
 
@@ -26,10 +25,10 @@ std::string& lastAutoReverbChoice() {
 TALVENRoomBody roomBody(const std::string& shape, double radius, double width, double depth, double height) {
   const double R = radius, W = width, D = depth, H = height;
   const double cylinderDiagonal = std::sqrt(4.0 * R * R + H * H);
-  const double cylinderSurface = 2.0 * pi * R * R + 2.0 * pi * R * H;
+  const double cylinderSurface = 2.0 * std::numbers::pi * R * R + 2.0 * std::numbers::pi * R * H;
   if (isBox(shape)) return {W * D * H, 2.0 * (W * D + W * H + D * H), std::sqrt(W * W + D * D + H * H)};
   if (shape == "sphere") return {4.1887902047863905 * R * R * R, 12.566370614359172 * R * R, 2.0 * R};
-  if (shape == "cylinder" || shape == "circle") return {pi * R * R * H, cylinderSurface, cylinderDiagonal};
+  if (shape == "cylinder" || shape == "circle") return {std::numbers::pi * R * R * H, cylinderSurface, cylinderDiagonal};
   if (shape == "hexagon") return {2.598076211353316 * R * R * H, cylinderSurface, cylinderDiagonal};
   if (shape == "octagon") return {2.8284271247461903 * R * R * H, cylinderSurface, cylinderDiagonal};
   return {0.0, 0.0, cylinderDiagonal};

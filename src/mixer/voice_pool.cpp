@@ -4,7 +4,9 @@
 #include "core/log_stats.h"
 #include "core/settings_mirrors.h"
 #include "mixer/mixer_constants.h"
+#include "mixer/relaxed_atomic.h"
 #include "mixer/render_stats.h"
+#include "mixer/voice_meter.h"
 #include "mixer/voice_render.h"
 #include "platform/audio_workgroup.h"
 #include "platform/cpu_cores.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr float voiceMeterDecay = 0.94f;
 constexpr size_t workerStackBytes = 512 * 1024;
 // FIFO priority the workers ask for at start, before they have served a render
 // thread whose priority they then follow: the lowest real-time level, above
@@ -35,11 +36,6 @@ constexpr int64_t maxShares = 64;
 // whole cache lines: the render thread reads a lane another core wrote in one
 // sequential sweep when it sums the block.
 int64_t planeStride(int64_t frames) { return (frames + 15) / 16 * 16; }
-
-template <typename T>
-void addRelaxed(std::atomic<T>& a, T v) noexcept {
-  a.store(a.load(std::memory_order_relaxed) + v, std::memory_order_relaxed);
-}
 
 }  // namespace
 

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr TALVENColor outlineColour{0.49, 0.36, 1.0, 1.0};
 
 TALVENColor withAlpha(TALVENColor colour, double alpha) {
@@ -27,7 +27,7 @@ TALVENColor withAlpha(TALVENColor colour, double alpha) {
 std::vector<std::pair<double, double>> polygon(int corners, double radius) {
   std::vector<std::pair<double, double>> points;
   for (int i = 0; i < corners; ++i) {
-    const double angle = 2.0 * pi * i / corners;
+    const double angle = 2.0 * std::numbers::pi * i / corners;
     points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
   }
   return points;
@@ -96,7 +96,7 @@ TALVENSceneNode buildWorldNodes(const std::string& shape, const std::string& uni
         floor.geometry = TALVENSceneGeometry{TALVENPlaneShape{W, D}, {image}};
       else
         floor.geometry = TALVENSceneGeometry{TALVENExtrudedShape{polygon(sideCount(shape), R), 0.001}, {image}};
-      floor.eulerAngles = {pi / 2, floorRotationDeg * pi / 180.0, 0};
+      floor.eulerAngles = {std::numbers::pi / 2, floorRotationDeg * std::numbers::pi / 180.0, 0};
       floor.position = {0, -halfHeight + 0.002, 0};
       floor.opacity = std::clamp(floorOpacity, 0.0, 1.0);
       floor.renderingOrder = -10;
@@ -109,7 +109,7 @@ TALVENSceneNode buildWorldNodes(const std::string& shape, const std::string& uni
       TALVENSceneNode front;
       front.name = "worldFront";
       front.geometry = TALVENSceneGeometry{TALVENConeShape{0, 0.06, 0.16}, {marker}};
-      front.eulerAngles = {pi / 2, 0, 0};
+      front.eulerAngles = {std::numbers::pi / 2, 0, 0};
       front.position = {0, 0.02 - halfHeight, box ? D / 2 : R};
       world.children.push_back(std::move(front));
     } else {
