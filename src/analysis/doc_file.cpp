@@ -1,8 +1,8 @@
 #include "analysis/doc_file.h"
 
 #include "analysis/fnv1a.h"
+#include "analysis/localized_utf8.h"
 #include "core/audio_convert.h"
-#include "core/localized_text.h"
 #include "core/wav_chunks.h"
 #include "platform/audio_file.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = 65536;
+constexpr int64_t kDocBlockFrames = 65536;
 constexpr float kClipLevel = 0.9995f;    // a frame this loud counts towards a clip run
 constexpr int kClipRunFrames = 3;        // consecutive loud frames that make a run
 constexpr float kLoudLevel = 0.001f;     // above this a frame is not silence
@@ -23,8 +23,6 @@ constexpr double kGridTolerance = 0.001;  // off the 16- or 24-bit grid by this 
 
 constexpr int kFormatTagPCM = 1;
 constexpr int kFormatTagFloat = 3;
-
-std::string localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 bool offGrid(double x, double scale) {
   const double scaled = scale * x;
@@ -46,7 +44,7 @@ TLVDocFile TLVDocFile::probe(const std::string& path) {
   doc.name = std::filesystem::path(path).filename().string();
   const auto info = audioFileInfo(path);
   if (!info) {
-    doc.err = localized("sd_err_unreadable");
+    doc.err = localizedUtf8("sd_err_unreadable");
     return doc;
   }
   doc.rate = info->sampleRate;
@@ -75,17 +73,17 @@ TLVDocFile TLVDocFile::probe(const std::string& path) {
 void TLVDocFile::measure() {
   const auto reader = AudioFileReader::open(url);
   if (!reader) {
-    err = localized("sd_err_unreadable");
+    err = localizedUtf8("sd_err_unreadable");
     return;
   }
   const double fileRate = reader->sampleRate();
   const int width = reader->channelCount();
   if (!(fileRate > 0) || width <= 0 || reader->length() < 1) {
-    err = localized("sd_err_empty");
+    err = localizedUtf8("sd_err_empty");
     return;
   }
   const auto channelCount = size_t(width);
-  std::vector<std::vector<float>> planes(channelCount, std::vector<float>(size_t(kBlockFrames)));
+  std::vector<std::vector<float>> planes(channelCount, std::vector<float>(size_t(kDocBlockFrames)));
   std::vector<float*> pointers(channelCount);
   for (size_t c = 0; c < channelCount; ++c) pointers[c] = planes[c].data();
 
@@ -100,7 +98,7 @@ void TLVDocFile::measure() {
   bool readFailed = false;
 
   for (;;) {
-    const int64_t got = reader->read(pointers.data(), kBlockFrames);
+    const int64_t got = reader->read(pointers.data(), kDocBlockFrames);
     if (got < 0) readFailed = true;
     if (got <= 0) break;
     for (int64_t f = 0; f < got; ++f) {
@@ -140,7 +138,7 @@ void TLVDocFile::measure() {
   }
   // A file that breaks off is unusable: its measures stay at their defaults.
   if (readFailed) {
-    err = localized("sd_err_unreadable");
+    err = localizedUtf8("sd_err_unreadable");
     return;
   }
   if (inWindow >= 1) envelope.push_back(windowPeak);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analysis/k_meter.h"
+#include "analysis/localized_utf8.h"
 #include "analysis/loudness.h"
 #include "core/audio_convert.h"
 #include "core/localized_text.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int64_t kFileBlock = 16384;
 constexpr int64_t kScanBlock = 4800;
-
-std::string localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 std::string freshName(const char* prefix, const std::string& extension) {
   return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + "." + extension;
@@ -165,7 +164,7 @@ void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress
 
 TALVENLoudnessResult measureFileLoudness(const std::string& path) {
   const std::optional<AudioFileInfo> info = audioFileInfo(path);
-  if (!info) return {-70, -144, 0, localized(kLoudnessReadFailed)};
+  if (!info) return {-70, -144, 0, localizedUtf8(kLoudnessReadFailed)};
   // Refused before any work: memory and time grow with the channels.
   if (info->channels > kMaxMeasuredChannels)
     return {-70, -144, 0,
@@ -173,7 +172,7 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
                                   {info->channels, static_cast<qlonglong>(kMaxMeasuredChannels)})
                 .toStdString()};
 
-  TALVENLoudnessResult result{-70, -144, 0, localized(kLoudnessReadFailed)};
+  TALVENLoudnessResult result{-70, -144, 0, localizedUtf8(kLoudnessReadFailed)};
   const std::unique_ptr<AudioFileReader> file = AudioFileReader::open(path);
   if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return result;
   const int channels = file->channelCount();
@@ -195,13 +194,13 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,
                             float gainDB) {
   std::unique_ptr<AudioFileReader> file = AudioFileReader::open(source);
-  if (!file || file->channelCount() < 1) return localized(kLoudnessReadFailed);
+  if (!file || file->channelCount() < 1) return localizedUtf8(kLoudnessReadFailed);
 
   const fs::path target(destination);
   std::string extension = target.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
   const std::optional<AudioContainer> container = audioContainerForExtension(extension);
-  if (!container) return localized(kLoudnessWriteFailed);
+  if (!container) return localizedUtf8(kLoudnessWriteFailed);
   AudioFileWriteSettings settings;
   settings.container = *container;
   settings.sampleRate = file->sampleRate();
@@ -214,12 +213,12 @@ std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloa
   // Written beside the destination and renamed over it once complete.
   const std::string partial = (target.parent_path() / freshName(".talven_gain_", extension)).string();
   std::unique_ptr<AudioFileWriter> writer = AudioFileWriter::create(partial, settings);
-  if (!writer) return localized(kLoudnessWriteFailed);
+  if (!writer) return localizedUtf8(kLoudnessWriteFailed);
 
   const auto fail = [&](const char* key) {
     writer.reset();
     removeQuietly(partial);
-    return localized(key);
+    return localizedUtf8(key);
   };
   const float factor = static_cast<float>(std::pow(10.0, gainDB / 20.0));
   std::vector<std::vector<float>> buffers(static_cast<size_t>(file->channelCount()), std::vector<float>(kFileBlock));

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kBlockFrames = 32768;
+constexpr int64_t kWavBlockFrames = 32768;
 
 AudioFileWriteSettings wavSettings(AudioContainer container, int channels, int bits, double sampleRate) {
   AudioFileWriteSettings settings;
@@ -29,12 +29,12 @@ AudioFileWriteSettings wavSettings(AudioContainer container, int channels, int b
 // Every whole frame through the writer, one block of channel planes at a time.
 bool writeBlocks(AudioFileWriter& writer, std::span<const float> samples, int channels, int64_t frames) {
   const auto width = static_cast<size_t>(channels);
-  const auto block = static_cast<size_t>(std::min(kBlockFrames, frames));
+  const auto block = static_cast<size_t>(std::min(kWavBlockFrames, frames));
   std::vector<std::vector<float>> planes(width, std::vector<float>(block));
   std::vector<float*> pointers(width);
   for (size_t c = 0; c < width; ++c) pointers[c] = planes[c].data();
-  for (int64_t first = 0; first < frames; first += kBlockFrames) {
-    const auto n = static_cast<size_t>(std::min(kBlockFrames, frames - first));
+  for (int64_t first = 0; first < frames; first += kWavBlockFrames) {
+    const auto n = static_cast<size_t>(std::min(kWavBlockFrames, frames - first));
     const float* in = samples.data() + static_cast<size_t>(first) * width;
     for (size_t t = 0; t < n; ++t)
       for (size_t c = 0; c < width; ++c) planes[c][t] = in[t * width + c];

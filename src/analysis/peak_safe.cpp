@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kBlock = 65536;
+constexpr int64_t kPeakScanBlock = 65536;
 
 enum class Measured { ok, unreadable };
 
@@ -35,11 +35,11 @@ Measured measureTruePeak(const std::string& path, float& peak) {
   const TALVENTruePeakKernel kernel = truePeakKernel();
   const auto channels = static_cast<size_t>(file->channelCount());
   std::vector<TALVENTruePeakTail> tails(channels);
-  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kBlock));
+  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPeakScanBlock));
   std::vector<float*> pointers;
   for (auto& b : buffers) pointers.push_back(b.data());
   for (;;) {
-    const int64_t got = file->read(pointers.data(), kBlock);
+    const int64_t got = file->read(pointers.data(), kPeakScanBlock);
     if (got < 0) return Measured::unreadable;
     if (got == 0) break;
     for (size_t c = 0; c < channels; ++c) peak = std::max(peak, truePeakBlock(buffers[c].data(), got, tails[c], kernel));

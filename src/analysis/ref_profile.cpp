@@ -1,6 +1,6 @@
 #include "analysis/ref_profile.h"
 
-#include "core/localized_text.h"
+#include "analysis/localized_utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +15,6 @@ constexpr std::array<const char*, 6> kBandNames{"sub", "bass", "low", "mid", "hi
 constexpr std::array<std::pair<double, double>, 6> kBandEdges{
     {{20, 60}, {60, 180}, {180, 700}, {700, 3000}, {3000, 9000}, {9000, 20000}}};
 
-std::string localized(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
-
 std::vector<TLVRefBand> standardBands(const std::array<float, 6>& tolerances) {
   std::vector<TLVRefBand> bands;
   for (size_t i = 0; i < kBandNames.size(); ++i)
@@ -30,8 +28,8 @@ TLVRefProfile builtInVariant(const char* id, const char* nameKey, const char* no
                              const std::array<float, 6>& tolerances) {
   TLVRefProfile p = defaultRefProfile();
   p.id = id;
-  p.name = localized(nameKey);
-  p.note = localized(noteKey);
+  p.name = localizedUtf8(nameKey);
+  p.note = localizedUtf8(noteKey);
   p.author = "TALVEN";
   p.bands = standardBands(tolerances);
   return p;
@@ -83,8 +81,8 @@ bool isSafeProfileID(const std::string& id) {
 TLVRefProfile defaultRefProfile() {
   TLVRefProfile p;
   p.id = "default";
-  p.name = localized("rp_prof_default");
-  p.note = localized("rp_prof_default_note");
+  p.name = localizedUtf8("rp_prof_default");
+  p.note = localizedUtf8("rp_prof_default_note");
   p.schema = "1";
   p.builtIn = true;
   p.bands = standardBands({3.0f, 3.0f, 4.0f, 4.0f, 4.0f, 5.0f});

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kRate = 48000;
-constexpr int64_t kBlock = 4800;
+constexpr int64_t kRenderBlock = 4800;
 
 // A decimal with one digit after the point, the tenth rounded half away from zero.
 std::string tenths(double value) { return formatC("%.1f", roundToDecimals(value, 1)); }
@@ -117,7 +117,7 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
   std::vector<Mix> mixes;
   auto addMix = [&](const std::string& name, int64_t channels, const std::vector<float>& weights) {
     mixes.push_back({name, TALVENKMeter(channels, weights, kRate),
-                     std::vector<std::vector<float>>(static_cast<size_t>(channels), std::vector<float>(kBlock))});
+                     std::vector<std::vector<float>>(static_cast<size_t>(channels), std::vector<float>(kRenderBlock))});
     return mixes.size() - 1;
   };
   const size_t m916 = addMix("9.1.6", 16, weights916);
@@ -150,7 +150,7 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
     if (track.type == TALVENTrackType::bed && track.bedLabel && !track.bedLabel->empty())
       source.bedChannel = rigChannelForLabel(*track.bedLabel, rig916).value_or(0);
     if (auto it = movements.find(track.id); it != movements.end()) source.keyframes = it->second;
-    source.buffers.assign(static_cast<size_t>(source.file->channelCount()), std::vector<float>(kBlock));
+    source.buffers.assign(static_cast<size_t>(source.file->channelCount()), std::vector<float>(kRenderBlock));
     sources.push_back(std::move(source));
   }
   if (sources.empty()) return {};
@@ -163,7 +163,7 @@ std::map<std::string, TALVENLoudnessSet> measureRenderLoudness(
   std::vector<float*> readPointers;
   double reported = 0;
   for (int64_t b = 0; b < total;) {
-    const int64_t n = std::min(kBlock, total - b);
+    const int64_t n = std::min(kRenderBlock, total - b);
     for (Mix& mix : mixes)
       for (auto& channel : mix.channels) std::fill_n(channel.begin(), n, 0.0f);
     const double t = (static_cast<double>(b) + static_cast<double>(n) * 0.5) / kRate;
