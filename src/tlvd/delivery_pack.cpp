@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int64_t envelopeColumns = 400;
+constexpr int64_t packEnvelopeColumns = 400;
 constexpr int64_t envelopeFields = 7;
 
 // Whether the document's "tracks" is an array whose every element is an object.
@@ -40,7 +40,7 @@ std::string updateDeliveryManifest(const std::string& manifest, const std::strin
   if (codec == tlvd::codecOpus) audio["bitrate_kbps"] = opusKbps;
   (*document)["audio"] = std::move(audio);
   (*document)["delivery"] = {{"mode", "packed"}, {"slice_sec", sliceSec}};
-  (*document)["envelope"] = {{"columns", envelopeColumns}, {"fields", envelopeFields}};
+  (*document)["envelope"] = {{"columns", packEnvelopeColumns}, {"fields", envelopeFields}};
   if (!loudness.empty()) (*document)["loudness"] = loudness;
   return sortedPrettyJSON(*document).value_or(manifest);
 }

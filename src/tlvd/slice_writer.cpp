@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr int64_t readChunkFrames = 65536;
 // Every blob of a package is at the rate the package streamer plays.
 constexpr double packageRate = tlvd::defaultSampleRate;
-constexpr int64_t envelopeColumns = 400;
+constexpr int64_t sliceEnvelopeColumns = 400;
 
 // Rounds half away from zero and clamps to the integer range of the layout.
 int32_t quantize(float sample, double scale, int32_t lo, int32_t hi) {
@@ -275,7 +275,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
   const auto sliceCount = static_cast<int64_t>(std::ceil(length / config.sliceSec));
   const double rate = packageRate;
 
-  TALVENEnvelope envelope(spatial, envelopeColumns, length);
+  TALVENEnvelope envelope(spatial, sliceEnvelopeColumns, length);
 
   const fs::path slices = folder / "slices";
   std::error_code ec;
@@ -455,7 +455,7 @@ TLVDeliveryWriteResult writeDeliverySlices(const std::string& projectFolder, con
                            QByteArray(reinterpret_cast<const char*>(env.data()), static_cast<qsizetype>(env.size())),
                            &error))
     return failure("envelope.bin nicht schreibbar: " + error.toStdString());
-  talvenLog(TALVENLogLevel::info, "envelope.bin: " + std::to_string(envelopeColumns) + " Spalten, " +
+  talvenLog(TALVENLogLevel::info, "envelope.bin: " + std::to_string(sliceEnvelopeColumns) + " Spalten, " +
                                       std::to_string(env.size()) + " Byte");
   if (::fsync(data) != 0) return failure("data.tlvd nicht schreibbar: " + std::string(std::strerror(errno)));
 
