@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double peaksPerSecond = 50.0;
+constexpr double importPeaksPerSecond = 50.0;
 
 // Successive imports spread on a circle 2 m wide around the listener, 0.5 m
 // up, each one the golden angle further along it.
@@ -170,7 +170,7 @@ void EditProject::importAudioFile(const QString& path) {
   track.duration = duration;
   track.spread = channels == 1 ? 0.0f : stageSpread;
   track.sourceChannels = channels;
-  track.peaks = computePeaks(pathOf(tracksFolder + copyName), peaksPerSecond);
+  track.peaks = computePeaks(pathOf(tracksFolder + copyName), importPeaksPerSecond);
   *context_.player.projectWorkStarted = true;
   sessionInUse_ = true;
   audioLoadedSinceLaunch = true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using P = TALVENPlacement;
+using Placement = TALVENPlacement;
 
 TALVENDistPreset genre(const char* id, const char* name, std::map<std::string, TALVENPlacement> roles) {
   return {id, name, "genre", std::move(roles)};
@@ -31,16 +31,16 @@ std::map<std::string, TALVENPlacement> with(std::map<std::string, TALVENPlacemen
 }
 
 std::vector<TALVENDistPreset> makeBuiltIns() {
-  const P drumsReactive = {.zone = "grounded", .motion = "reactive"};
+  const Placement drumsReactive = {.zone = "grounded", .motion = "reactive"};
   const auto onsetDrums = [&](float amt, float gainDB = 0) {
-    P p = drumsReactive;
+    Placement p = drumsReactive;
     p.gainDB = gainDB;
     p.mod = {{"onset", "y", amt}};
     return p;
   };
-  const auto airOrbit = [](const char* zone, float speed) { return P{.zone = zone, .motion = "orbit", .speed = speed}; };
+  const auto airOrbit = [](const char* zone, float speed) { return Placement{.zone = zone, .motion = "orbit", .speed = speed}; };
   const auto heightDrift = [](const char* zone, float speed, float lfoZ) {
-    return P{.zone = zone, .motion = "drift", .speed = speed, .gainDB = 3, .mod = {{"lfo", "z", lfoZ}}};
+    return Placement{.zone = zone, .motion = "drift", .speed = speed, .gainDB = 3, .mod = {{"lfo", "z", lfoZ}}};
   };
   return {
       genre("genre.pop", "Pop",

@@ -10,7 +10,7 @@
 
 namespace {
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor switchWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 QFont modeFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -26,7 +26,7 @@ QString chipName(const std::string& mode) { return QStringLiteral("doppler_") + 
 QColor DopplerModeSwitch::modeColor(const std::string& mode) {
   if (mode == "real") return QColor::fromRgbF(0.49f, 0.36f, 1.0f);
   if (mode == "free") return QColor::fromRgbF(0.78f, 0.43f, 0.84f);
-  return white(0.25f);
+  return switchWhite(0.25f);
 }
 
 DopplerModeSwitch::DopplerModeSwitch(EditProject& edit, std::string trackId, std::vector<std::string> modes,
@@ -60,6 +60,6 @@ void DopplerModeSwitch::showTrack() {
     // Black reads on the coloured fills; the grey of "off" is a veil of white
     // over the dark panel, on which white reads.
     const QColor litLabel = modeColor(mode).alphaF() < 1 ? QColor(Qt::white) : QColor(Qt::black);
-    chip->setColors(lit ? modeColor(mode) : white(0.06f), lit ? litLabel : white(0.5f));
+    chip->setColors(lit ? modeColor(mode) : switchWhite(0.06f), lit ? litLabel : switchWhite(0.5f));
   }
 }

@@ -14,15 +14,15 @@ struct Vec3 {
   double x, y, z;
 };
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double laneDot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 at(const TALVENNeutralKey& k) { return {k.x, k.y, k.z}; }
 
 // Distance of p from the infinite line through a along g (a point when g is 0).
 double lineDistance(Vec3 p, Vec3 a, Vec3 g) {
-  const double gg = dot(g, g);
-  const double r = gg == 0 ? 0 : dot(p - a, g) / gg;
+  const double gg = laneDot(g, g);
+  const double r = gg == 0 ? 0 : laneDot(p - a, g) / gg;
   const Vec3 d = p - Vec3{a.x + r * g.x, a.y + r * g.y, a.z + r * g.z};
-  return std::sqrt(dot(d, d));
+  return std::sqrt(laneDot(d, d));
 }
 
 // Linear between a and b; b's value when they share a time.

@@ -23,10 +23,10 @@ const QColor ballSoloColor = QColor::fromRgbF(0.45f, 1.0f, 0.6f);
 const QColor muteColor = QColor::fromRgbF(0.95f, 0.25f, 0.25f);
 const QColor soloColor = QColor::fromRgbF(1.0f, 0.82f, 0.2f);
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor buttonWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 void light(TALVENRowChip* chip, bool lit, const QColor& litColor) {
-  chip->setColors(lit ? litColor : white(0.08f), lit ? QColor(Qt::black) : white(0.6f));
+  chip->setColors(lit ? litColor : buttonWhite(0.08f), lit ? QColor(Qt::black) : buttonWhite(0.6f));
 }
 
 QFont chipFont() {
@@ -47,7 +47,7 @@ MuteSoloButtons::MuteSoloButtons(EditProject& edit, std::string trackId, QWidget
     auto* label = new QLabel(this);
     label->setFixedWidth(headerWidth);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(rowSymbol(QLatin1String(symbol), symbolSize, white(0.7f), devicePixelRatioF()));
+    label->setPixmap(rowSymbol(QLatin1String(symbol), symbolSize, buttonWhite(0.7f), devicePixelRatioF()));
     row->addWidget(label, 0, Qt::AlignVCenter);
   };
   const auto chip = [&](const char* name, int width, const char* tipKey, void (EditProject::*toggle)(const std::string&)) {

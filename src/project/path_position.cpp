@@ -20,15 +20,15 @@ Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec operator-(Vec a) { return {-a.x, -a.y, -a.z}; }
 Vec operator*(Vec a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 Vec operator/(Vec a, float k) { return {a.x / k, a.y / k, a.z / k}; }
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float pathDot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(Vec a) { return std::sqrt(dot(a, a)); }
+float length(Vec a) { return std::sqrt(pathDot(a, a)); }
 Vec normalized(Vec a) { return a / length(a); }
 
 // v turned about the unit axis k by theta radians (Rodrigues' rotation formula).
 Vec rotated(Vec v, Vec k, float theta) {
   const float c = std::cos(theta), s = std::sin(theta);
-  return v * c + cross(k, v) * s + k * (dot(k, v) * (1 - c));
+  return v * c + cross(k, v) * s + k * (pathDot(k, v) * (1 - c));
 }
 
 float eased(const std::string& ease, float p) {
@@ -148,7 +148,7 @@ TALVENPosition arcPoint(const std::string& axis, bool flip, TALVENPosition start
 
   Vec a = axis == "x" ? Vec{1, 0, 0} : axis == "z" ? Vec{0, 0, 1} : Vec{0, 1, 0};
   // A chord (nearly) along the axis has no plane across it: turn to the next axis.
-  if (std::fabs(dot(u, a)) > 0.98f) a = {a.z, a.x, a.y};
+  if (std::fabs(pathDot(u, a)) > 0.98f) a = {a.z, a.x, a.y};
   Vec n = normalized(cross(u, a));
   if (angle_deg != 0) n = normalized(rotated(n, u, angle_deg * kPi / 180));
   if (flip) n = -n;
@@ -160,6 +160,6 @@ TALVENPosition arcPoint(const std::string& axis, bool flip, TALVENPosition start
   // A half circle (the radius does not exceed half the chord) has no single
   // plane either: the leg runs straight.
   if (length(w) < 0.00001f) return start + d * progress;
-  const float phi = std::acos(std::min(dot(e0, e1), 1.0f));
+  const float phi = std::acos(std::min(pathDot(e0, e1), 1.0f));
   return centre + rotated(e0, normalized(w), phi * progress) * rho;
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // The standard output, not the program log: the open's and restore's own lines.
-void printLine(const std::string& line) {
+void printLifecycleLine(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
@@ -156,7 +156,7 @@ void EditProject::openPackage(const QString& package, std::function<void(bool ok
     // file outside the folder.
     auto documents = std::make_shared<std::optional<EditProjectDocuments>>(
         unpackInto(package, home, {.checkCRC = false, .progress = progress.get()}, &reason));
-    if (!*documents) printLine("⚠️ UNZIP FEHLER: " + reason);
+    if (!*documents) printLifecycleLine("⚠️ UNZIP FEHLER: " + reason);
     dispatchMain([self, package, documents, completion = std::move(completion)] {
       if (self) self->finishOpen(package, *documents, completion);
     });
@@ -187,7 +187,7 @@ bool EditProject::openPackageSync(const QString& package) {
   std::string reason;
   const std::optional<EditProjectDocuments> documents = unpackInto(package, homeFolder(), {}, &reason);
   if (!documents) {
-    printLine("⚠️ UNZIP FEHLER: " + reason);
+    printLifecycleLine("⚠️ UNZIP FEHLER: " + reason);
     fail("open_failed");
     return false;
   }

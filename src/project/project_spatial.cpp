@@ -82,7 +82,7 @@ constexpr char loopSeconds[] = "loop_seconds";
 constexpr char params[] = "params";
 }  // namespace key
 
-constexpr char tracksFolder[] = "tracks/";
+constexpr char kTracksFolderPrefix[] = "tracks/";
 
 // The thirteen pattern parameters under their keys.
 using ParamField = float PatternParams::*;
@@ -104,7 +104,7 @@ constexpr std::array<std::pair<const char*, ParamField>, 13> paramFields{{
 
 bool isSpatialObject(const EditTrack& t) { return t.type == "spatial_object"; }
 
-json position(float x, float y, float z) {
+json positionObject(float x, float y, float z) {
   return {{keyframeKeys::x, talvenJsonFloat(x)}, {keyframeKeys::y, talvenJsonFloat(y)}, {keyframeKeys::z, talvenJsonFloat(z)}};
 }
 
@@ -119,7 +119,7 @@ json motionObject(const EditTrack& t) {
 }
 
 void writeSpatialObjectKeys(const EditTrack& t, json& o) {
-  o[key::initialPosition] = position(t.x, t.y, t.z);
+  o[key::initialPosition] = positionObject(t.x, t.y, t.z);
   o[key::spread] = talvenJsonFloat(t.spread);
   if (t.focus > 0) o[key::focusExp] = talvenJsonFloat(t.focus);
   o[key::dopplerMode] = t.dopplerMode;
@@ -213,7 +213,7 @@ std::vector<EditKeyframe> spatialKeyframes(const EditTrack& track, bool delivery
 
 json spatialTrackObject(const EditTrack& t, bool deliveryExport, const json* path) {
   json o{{key::id, t.id},
-         {key::filename, tracksFolder + t.filename},
+         {key::filename, kTracksFolderPrefix + t.filename},
          {key::name, t.name},
          {key::type, t.type},
          {key::originalName, t.originalName},
@@ -261,7 +261,7 @@ json spatialTrackObject(const EditTrack& t, bool deliveryExport, const json* pat
   } else if (t.type == "stage") {
     // The editor places a stage pair, sets its width, folds it to mono and gives
     // it its own focus: all of that comes back on reading.
-    o[key::initialPosition] = position(t.x, t.y, t.z);
+    o[key::initialPosition] = positionObject(t.x, t.y, t.z);
     o[key::spread] = talvenJsonFloat(t.spread);
     if (t.focus > 0) o[key::focusExp] = talvenJsonFloat(t.focus);
     o[key::foldMono] = t.foldMono;

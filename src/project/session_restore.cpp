@@ -18,7 +18,7 @@
 namespace {
 
 // The standard output, not the program log: the restore's own lines. Any thread.
-void printLine(const char* line) {
+void printRestoreLine(const char* line) {
   std::puts(line);
   std::fflush(stdout);
 }
@@ -43,7 +43,7 @@ bool tracksReadable(const nlohmann::json& spatial) {
 }
 
 constexpr size_t peaksBatch = 12;
-constexpr double peaksPerSecond = 50;
+constexpr double restorePeaksPerSecond = 50;
 
 }  // namespace
 
@@ -52,9 +52,9 @@ std::optional<EditProjectDocuments> EditProject::readProjectDocuments(const QStr
   std::optional<nlohmann::json> spatial = readJSONFileIn(folder, QStringLiteral("spatial.json"));
   const bool tracksListed =
       spatial && listOfObjects(lenientArray(*spatial, spatialKeys::tracks)) && tracksReadable(*spatial);
-  if (!manifest) printLine("⚠️ restoreSession: manifest.json FEHLT");
-  if (!spatial) printLine("⚠️ restoreSession: spatial.json FEHLT");
-  if (!tracksListed) printLine("⚠️ restoreSession: keine tracks im spatial.json");
+  if (!manifest) printRestoreLine("⚠️ restoreSession: manifest.json FEHLT");
+  if (!spatial) printRestoreLine("⚠️ restoreSession: spatial.json FEHLT");
+  if (!tracksListed) printRestoreLine("⚠️ restoreSession: keine tracks im spatial.json");
   if (!manifest || !tracksListed) return std::nullopt;
   return EditProjectDocuments{std::move(*manifest), std::move(*spatial)};
 }
@@ -123,7 +123,7 @@ void EditProject::refreshPeaks() {
   dispatchGlobal([files = std::move(files), store] {
     Batch batch;
     for (const auto& [id, path] : files) {
-      batch.emplace_back(id, computePeaks(path, peaksPerSecond));
+      batch.emplace_back(id, computePeaks(path, restorePeaksPerSecond));
       if (batch.size() == peaksBatch) store(std::exchange(batch, {}));
     }
     if (!batch.empty()) store(std::move(batch));
