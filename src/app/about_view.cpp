@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLogoSize = 64;
+constexpr int kAboutLogoSize = 64;
 const QString kNoticesName = QStringLiteral("THIRD_PARTY_NOTICES.txt");
 
 QFont italic(QFont font) {
@@ -68,8 +68,8 @@ TALVENAboutView::TALVENAboutView(TALVENAppVersion version, QString noticesFile, 
   setFixedSize(kWidth, kHeight);
 
   auto* logo = new QLabel(this);
-  logo->setFixedSize(kLogoSize, kLogoSize);
-  logo->setPixmap(talvenLogoPixmap(kLogoSize, qApp->devicePixelRatio()));
+  logo->setFixedSize(kAboutLogoSize, kAboutLogoSize);
+  logo->setPixmap(talvenLogoPixmap(kAboutLogoSize, qApp->devicePixelRatio()));
   name_ = centred(this, pointFont(22, QFont::DemiBold));
   name_->setText(QStringLiteral("talven Studio"));
   subtitle_ = centred(this, letterSpaced(monospacedFont(10, QFont::Medium), 2));

@@ -7,13 +7,13 @@
 #include <QString>
 
 namespace {
-constexpr int kInsetX = 14, kInsetY = 8;
+constexpr int kChipInsetX = 14, kChipInsetY = 8;
 const QColor kOrange(255, 149, 0);
 }  // namespace
 
 QSize chipSize(const QFont& font, const QString& text) {
   const QFontMetrics metrics(font);
-  return {metrics.horizontalAdvance(text) + 2 * kInsetX, metrics.height() + 2 * kInsetY};
+  return {metrics.horizontalAdvance(text) + 2 * kChipInsetX, metrics.height() + 2 * kChipInsetY};
 }
 
 void paintChip(QPainter& painter, const QRect& rect, const QString& text) {
@@ -23,5 +23,5 @@ void paintChip(QPainter& painter, const QRect& rect, const QString& text) {
   const qreal radius = rect.height() / 2.0;
   painter.drawRoundedRect(QRectF(rect), radius, radius);
   painter.setPen(Qt::black);
-  painter.drawText(rect.adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY), Qt::AlignCenter, text);
+  painter.drawText(rect.adjusted(kChipInsetX, kChipInsetY, -kChipInsetX, -kChipInsetY), Qt::AlignCenter, text);
 }

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kSwatchWidth = 22;
 constexpr int kSwatchHeight = 14;
-constexpr qreal kCornerRadius = 3;
-constexpr int kGap = 4;
+constexpr qreal kSwatchCornerRadius = 3;
+constexpr int kSwatchGap = 4;
 constexpr qreal kOutlineWidth = 2;
 
 // One swatch: a plain button, no chrome, that shows its colour and, when it
@@ -35,14 +35,14 @@ class Swatch : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(QRectF(rect()), kSwatchCornerRadius, kSwatchCornerRadius);
     painter.fillPath(shape, colour_);
     if (grid_.current().toUpper() == hex_) {
       // Stroked half a width inside, so the whole outline lies on the swatch.
       const qreal inset = kOutlineWidth / 2;
       QPainterPath outline;
-      outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kCornerRadius - inset,
-                             kCornerRadius - inset);
+      outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kSwatchCornerRadius - inset,
+                             kSwatchCornerRadius - inset);
       painter.strokePath(outline, QPen(Qt::white, kOutlineWidth));
     }
     if (hasFocus()) {
@@ -65,11 +65,11 @@ TALVENColorGrid::TALVENColorGrid(const QString& current, std::function<void(cons
     : QWidget(parent), current_(current) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(kGap);
+  column->setSpacing(kSwatchGap);
   column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (int row = 0; row < kRows; ++row) {
     auto* line = new QHBoxLayout;
-    line->setSpacing(kGap);
+    line->setSpacing(kSwatchGap);
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int col = 0; col < kColumns; ++col) {
       auto* swatch = new Swatch(hueVariantHex(col, row), *this);

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kBoxWidth = 28, kColumnWidth = 26;
-constexpr qreal kTickWidth = 4, kTickHeight = 1, kGap = 3;
+constexpr int kBoxWidth = 28, kFaderColumnWidth = 26;
+constexpr qreal kFaderTickWidth = 4, kFaderTickHeight = 1, kFaderTickGap = 3;
 
 
 
@@ -70,7 +70,7 @@ class TickColumn : public QWidget {
     Group g{monospacedFont(zero ? 8 : 7), whiteAt(zero ? 0.6f : 0.3f), whiteAt(zero ? 0.5f : 0.3f), {}, {}, {}};
     const QFontMetricsF metrics(g.font);
     const qreal textWidth = metrics.horizontalAdvance(TALVENDBFader::tickText(tick));
-    const qreal groupWidth = textWidth + kGap + kTickWidth;
+    const qreal groupWidth = textWidth + kFaderTickGap + kFaderTickWidth;
     const qreal h = height();
     // Not clamped: a tick outside the range lies outside the column. With no
     // range at all every tick stands at the bottom.
@@ -78,7 +78,7 @@ class TickColumn : public QWidget {
     const qreal y = h - (span > 0 ? qreal((tick - dbMin_) / span) : 0.0) * h;
     const qreal left = width() / 2.0 - 2 - groupWidth / 2;
     g.text = QRectF(left, y - metrics.height() / 2, textWidth, metrics.height());
-    g.line = QRectF(left + textWidth + kGap, y - kTickHeight / 2, kTickWidth, kTickHeight);
+    g.line = QRectF(left + textWidth + kFaderTickGap, y - kFaderTickHeight / 2, kFaderTickWidth, kFaderTickHeight);
     g.whole = QRectF(left, g.text.top(), groupWidth, g.text.height());
     return g;
   }
@@ -110,7 +110,7 @@ TALVENDBFader::TALVENDBFader(float value, const QColor& tint, double height, std
   slider_ = new IsoSlider(gainToDb(value), {dbMin, dbMax}, tint, send, Qt::Vertical, this);
   slider_->setFixedSize(kBoxWidth, h);
   ticks_ = new TickColumn(dbMin, dbMax, std::move(ticks), onChange ? onChange : [](float) {}, this);
-  ticks_->setFixedSize(kColumnWidth, h);
+  ticks_->setFixedSize(kFaderColumnWidth, h);
   row->addWidget(slider_, 0, Qt::AlignVCenter);
   row->addWidget(ticks_, 0, Qt::AlignVCenter);
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 namespace {
-constexpr int kColumnWidth = 24;  // of a labelled mark column beside a fader
+constexpr int kMarkColumnWidth = 24;  // of a labelled mark column beside a fader
 }  // namespace
 
 FaderVertical::FaderVertical(float value, ClosedRange<float> range, const QColor& tint,
@@ -20,7 +20,7 @@ FaderVertical::FaderVertical(float value, ClosedRange<float> range, const QColor
   row->setSpacing(3);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the caller gives the fader its length
   const auto column = [&] {
-    auto* marks = new MeterScale(*scaleSide, showLabels, QColor(255, 255, 255, 77), this, kColumnWidth);
+    auto* marks = new MeterScale(*scaleSide, showLabels, QColor(255, 255, 255, 77), this, kMarkColumnWidth);
     marks->setFixedHeight(h);
     row->addWidget(marks, 0, Qt::AlignVCenter);
   };

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kInset = 12;
+constexpr int kCardInset = 12;
 constexpr int kMinimumHeight = 84;
 constexpr int kSymbolFrame = 22;
-constexpr int kSymbolSize = 15;
+constexpr int kCardSymbolSize = 15;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ HubCard::HubCard(HubCardContent content, QWidget* parent) : QAbstractButton(pare
   setCursor(content_.available ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kInset, kInset, kInset, kInset);
+  column->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
   column->setSpacing(6);
   column->setAlignment(Qt::AlignTop);
   auto* row = new QHBoxLayout;
@@ -68,7 +68,7 @@ HubCard::HubCard(HubCardContent content, QWidget* parent) : QAbstractButton(pare
 
 void HubCard::applyStyle() {
   const bool on = content_.available;
-  symbol_->setPixmap(controlSymbol(content_.symbol, kSymbolSize, themeColor(on ? QStringLiteral("glow") : QStringLiteral("textDim")),
+  symbol_->setPixmap(controlSymbol(content_.symbol, kCardSymbolSize, themeColor(on ? QStringLiteral("glow") : QStringLiteral("textDim")),
                                    devicePixelRatioF()));
   title_->setText(talvenLocalized(content_.titleKey));
   setTextColour(title_, themeColor(on ? QStringLiteral("textPrimary") : QStringLiteral("textDim")));

@@ -8,9 +8,9 @@
 
 namespace {
 constexpr int kSteps = 5;
-constexpr int kSymbolSize = 12;
-constexpr int kInset = 6;
-constexpr qreal kCorner = 6;
+constexpr int kStepperSymbolSize = 12;
+constexpr int kStepperInset = 6;
+constexpr qreal kStepperCorner = 6;
 }  // namespace
 
 TALVENLayerStepper::TALVENLayerStepper(int step, const QColor& tint, const QString& symbol, const QString& help,
@@ -29,7 +29,7 @@ TALVENLayerStepper::TALVENLayerStepper(int step, const QColor& tint, const QStri
   setStep(step);
 }
 
-QSize TALVENLayerStepper::sizeHint() const { return {kSymbolSize + 2 * kInset, kSymbolSize + 2 * kInset}; }
+QSize TALVENLayerStepper::sizeHint() const { return {kStepperSymbolSize + 2 * kStepperInset, kStepperSymbolSize + 2 * kStepperInset}; }
 
 void TALVENLayerStepper::setStep(int step) {
   step_ = step;
@@ -56,9 +56,9 @@ void TALVENLayerStepper::paintEvent(QPaintEvent*) {
   fill.setAlphaF(on ? std::min(1.0f, static_cast<float>(step_ * 0.25 * 0.75 + 0.25)) : 0.08f);
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(rect()), kCorner, kCorner);
+  painter.drawRoundedRect(QRectF(rect()), kStepperCorner, kStepperCorner);
   QColor ink = on ? QColor(0, 0, 0) : QColor(255, 255, 255);
   if (!on) ink.setAlphaF(0.6f);
   const QString symbol = on ? symbol_ + QStringLiteral(".fill") : symbol_;
-  painter.drawPixmap(QPoint(kInset, kInset), controlSymbol(symbol, kSymbolSize, ink, devicePixelRatioF()));
+  painter.drawPixmap(QPoint(kStepperInset, kStepperInset), controlSymbol(symbol, kStepperSymbolSize, ink, devicePixelRatioF()));
 }

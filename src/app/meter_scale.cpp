@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kTickWidth = 4, kTickHeight = 1, kGap = 3;
+constexpr qreal kScaleTickWidth = 4, kScaleTickHeight = 1, kScaleTickGap = 3;
 constexpr int kBareWidth = 6;
 }  // namespace
 
@@ -41,16 +41,16 @@ void MeterScale::redraw() {
     const qreal y = h - h * windowFraction(mark);
     const QString text = showLabels_ ? markText(mark) : QString();
     const qreal textWidth = showLabels_ ? metrics.horizontalAdvance(text) : 0;
-    const qreal groupWidth = kTickWidth + (showLabels_ ? kGap + textWidth : 0);
+    const qreal groupWidth = kScaleTickWidth + (showLabels_ ? kScaleTickGap + textWidth : 0);
     qreal x = w / 2 - groupWidth / 2;
     // The number faces the neighbour: first on a column right of it.
     const bool numberFirst = side_ == ScaleSide::right;
     if (showLabels_ && numberFirst) {
       painter.drawText(QRectF(x, y - metrics.height() / 2, textWidth, metrics.height()), Qt::AlignCenter, text);
-      x += textWidth + kGap;
+      x += textWidth + kScaleTickGap;
     }
-    painter.fillRect(QRectF(x, y - kTickHeight / 2, kTickWidth, kTickHeight), tint_);
-    x += kTickWidth + kGap;
+    painter.fillRect(QRectF(x, y - kScaleTickHeight / 2, kScaleTickWidth, kScaleTickHeight), tint_);
+    x += kScaleTickWidth + kScaleTickGap;
     if (showLabels_ && !numberFirst)
       painter.drawText(QRectF(x, y - metrics.height() / 2, textWidth, metrics.height()), Qt::AlignCenter, text);
   }

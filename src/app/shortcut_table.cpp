@@ -4,13 +4,13 @@
 
 namespace {
 
-struct Row {
+struct ShortcutEntry {
   const char* signs;
   const char* descriptionKey;
 };
 struct Section {
   const char* titleKey;
-  std::vector<Row> rows;
+  std::vector<ShortcutEntry> rows;
 };
 
 std::vector<TALVENShortcutSection> buildSections() {
@@ -34,7 +34,7 @@ std::vector<TALVENShortcutSection> buildSections() {
   std::vector<TALVENShortcutSection> sections;
   for (const Section& section : table) {
     TALVENShortcutSection built{QString::fromLatin1(section.titleKey), {}};
-    for (const Row& row : section.rows)
+    for (const ShortcutEntry& row : section.rows)
       built.rows.push_back({desktopKeyText(QString::fromUtf8(row.signs)), QString::fromLatin1(row.descriptionKey)});
     sections.push_back(std::move(built));
   }

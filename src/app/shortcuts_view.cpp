@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kKeyColumnWidth = 120;
 constexpr int kSearchWidth = 160;
-constexpr int kSymbolSize = 12;
+constexpr int kShortcutSymbolSize = 12;
 
 void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor()) {
   QPalette palette = widget->palette();
@@ -150,7 +150,7 @@ void ShortcutsView::applyTextsAndColours() {
   QPalette placeholder = search_->palette();
   placeholder.setColor(QPalette::PlaceholderText, dim);
   search_->setPalette(placeholder);
-  searchSymbol_->setPixmap(controlSymbol(QStringLiteral("magnifyingglass"), kSymbolSize, dim, qApp->devicePixelRatio()));
+  searchSymbol_->setPixmap(controlSymbol(QStringLiteral("magnifyingglass"), kShortcutSymbolSize, dim, qApp->devicePixelRatio()));
   setColours(divider_, QColor(dim.red(), dim.green(), dim.blue(), 90));
   for (SectionWidgets& section : sections_) {
     section.title->setText(localized(section.titleKey));

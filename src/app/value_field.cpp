@@ -10,8 +10,8 @@
 #include <utility>
 
 namespace {
-constexpr int kInsetX = 6, kInsetY = 3;
-constexpr qreal kCorner = 5;
+constexpr int kFieldInsetX = 6, kFieldInsetY = 3;
+constexpr qreal kFieldCorner = 5;
 }  // namespace
 
 ValueField::ValueField(std::function<QString()> valueText, std::function<void()> commit, Behaviour behaviour,
@@ -21,7 +21,7 @@ ValueField::ValueField(std::function<QString()> valueText, std::function<void()>
   markTypedNumberField(*this);
   if (behaviour_.themedBox) {
     setFrame(false);
-    setTextMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+    setTextMargins(kFieldInsetX, kFieldInsetY, kFieldInsetX, kFieldInsetY);
     connect(&ThemeManager::shared(), &ThemeManager::themeChanged, this, &ValueField::applyTheme);
     applyTheme();
   }
@@ -88,7 +88,7 @@ void ValueField::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(themeColor(QStringLiteral("surface2")));
     painter.setPen(QPen(themeColor(hasFocus() ? QStringLiteral("accent") : QStringLiteral("line")), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFieldCorner, kFieldCorner);
   }
   QLineEdit::paintEvent(event);
 }

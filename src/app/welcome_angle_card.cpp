@@ -12,7 +12,7 @@ namespace {
 constexpr int kMarginX = 18;
 constexpr int kMarginY = 14;
 constexpr int kLineGap = 6;
-constexpr qreal kCornerRadius = 10;
+constexpr qreal kAngleCardCornerRadius = 10;
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QFont headingFont() { return pointFont(13, QFont::DemiBold); }
@@ -63,7 +63,7 @@ void WelcomeAngleCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(reveal_);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kAngleCardCornerRadius, kAngleCardCornerRadius);
   // "surface2" may be translucent: "base" underneath keeps the card opaque.
   painter.fillPath(shape, themeColor(QStringLiteral("base")));
   painter.fillPath(shape, themeColor(QStringLiteral("surface2")));

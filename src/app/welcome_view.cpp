@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr int kLogoSize = 112;
+constexpr int kWelcomeLogoSize = 112;
 constexpr int kSublineMaxWidth = 420;
 constexpr int kTrademarkMaxWidth = 460;
 // The card hangs from the claim's top edge, this far down, over the subline.
 constexpr int kCardDrop = 52;
 
-QLabel* centredLabel(QWidget* parent, const QFont& font, bool wrapped = false) {
+QLabel* welcomeLabel(QWidget* parent, const QFont& font, bool wrapped = false) {
   auto* label = new QLabel(parent);
   label->setFont(font);
   label->setAlignment(Qt::AlignHCenter);
@@ -55,20 +55,20 @@ QColor blend(const QColor& from, const QColor& to, qreal t) {
 }  // namespace
 
 WelcomeView::WelcomeView(QWidget* parent) : QWidget(parent) {
-  greeting_ = centredLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 4));
+  greeting_ = welcomeLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 4));
   logo_ = new QLabel(this);
-  logo_->setFixedSize(kLogoSize, kLogoSize);
-  logo_->setPixmap(talvenLogoPixmap(kLogoSize, qApp->devicePixelRatio()));
-  name_ = centredLabel(this, pointFont(22, QFont::DemiBold));
+  logo_->setFixedSize(kWelcomeLogoSize, kWelcomeLogoSize);
+  logo_->setPixmap(talvenLogoPixmap(kWelcomeLogoSize, qApp->devicePixelRatio()));
+  name_ = welcomeLabel(this, pointFont(22, QFont::DemiBold));
   name_->setText(QStringLiteral("talven Studio"));
-  description_ = centredLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 2));
-  claim_ = centredLabel(this, pointFont(34, QFont::DemiBold));
+  description_ = welcomeLabel(this, letterSpaced(monospacedFont(12, QFont::Medium), 2));
+  claim_ = welcomeLabel(this, pointFont(34, QFont::DemiBold));
   claim_->installEventFilter(this);
-  subline_ = centredLabel(this, pointFont(14), true);
-  rights_ = centredLabel(this, pointFont(11));
-  trademark_ = centredLabel(this, pointFont(9), true);
-  homeLabel_ = centredLabel(this, pointFont(11));
-  homeLink_ = centredLabel(this, pointFont(11, QFont::DemiBold));
+  subline_ = welcomeLabel(this, pointFont(14), true);
+  rights_ = welcomeLabel(this, pointFont(11));
+  trademark_ = welcomeLabel(this, pointFont(9), true);
+  homeLabel_ = welcomeLabel(this, pointFont(11));
+  homeLink_ = welcomeLabel(this, pointFont(11, QFont::DemiBold));
   homeLink_->setOpenExternalLinks(true);
   homeLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 

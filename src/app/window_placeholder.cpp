@@ -10,7 +10,7 @@
 
 namespace {
 
-QLabel* centredLabel(int points, QWidget* parent) {
+QLabel* placeholderLabel(int points, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
@@ -24,8 +24,8 @@ TALVENWindowPlaceholder::TALVENWindowPlaceholder(std::function<QString()> title,
     : QWidget(parent), size_(size), titleOf_(std::move(title)) {
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(1);
-  title_ = centredLabel(15, this);
-  unavailable_ = centredLabel(12, this);
+  title_ = placeholderLabel(15, this);
+  unavailable_ = placeholderLabel(12, this);
   for (QLabel* label : {title_, unavailable_}) layout->addWidget(label);
   layout->addStretch(1);
   followLanguage(*this, [this] { applyTexts(); });

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Row {
+struct WindowRow {
   const char* id;
   const char* title;  // key, or the fixed text when fixed is true
   bool fixed;
@@ -14,7 +14,7 @@ struct Row {
 
 // Columns: id, title, fixed, default size, hidden title bar, size follows
 // content, EditProject, StudioModel, dark, floating.
-constexpr Row rows[] = {
+constexpr WindowRow rows[] = {
     {"main", "talven Studio", true, 0, 0, false, false, true, true, true, false},
     {"profileEditor", "pe_title", false, 900, 620, false, false, false, false, false, false},
     {"editProfile", "prof_title", false, 880, 600, false, false, true, false, false, false},
@@ -55,7 +55,7 @@ constexpr Row rows[] = {
 
 std::vector<TALVENWindowScene> buildScenes() {
   std::vector<TALVENWindowScene> scenes;
-  for (const Row& row : rows) {
+  for (const WindowRow& row : rows) {
     TALVENWindowScene scene;
     scene.id = QString::fromLatin1(row.id);
     (row.fixed ? scene.fixedTitle : scene.titleKey) = QString::fromUtf8(row.title);
