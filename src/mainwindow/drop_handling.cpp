@@ -12,7 +12,7 @@
 
 namespace {
 
-using Mode = StudioContentState::Mode;
+using ContentMode = StudioContentState::Mode;
 
 // The lower-case extension of a dropped local file; empty for anything else.
 QString droppedExtension(const QUrl& url) {
@@ -51,7 +51,7 @@ void handleEditDrop(StudioContentView& view, const QUrl& url) {
 
 bool handleDrop(StudioContentView& view, const QList<QUrl>& urls) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (view.state().mode() == Mode::edit) {
+  if (view.state().mode() == ContentMode::edit) {
     for (const QUrl& url : urls) onMainQueue(view, [url](StudioContentView& v) { handleEditDrop(v, url); });
     return true;
   }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor masterWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 QFont nameFont(QFont::Weight weight) {
   // Half a point below what pixel sizes can say: 6.5 device-independent pixels at 96 dpi.
@@ -90,13 +90,13 @@ void MasterSection::rebuildStrips() {
   builtFrom_ = rig_.speakers();
   speakers_ = masterSpeakers(builtMode_, builtFrom_);
   // One blank under each scale keeps it level with the strips' names.
-  strips_.push_back(column(new MeterScale(ScaleSide::left, true, white(0.35f)), QStringLiteral(" "), QFont::Normal));
+  strips_.push_back(column(new MeterScale(ScaleSide::left, true, masterWhite(0.35f)), QStringLiteral(" "), QFont::Normal));
   for (const TALVENRigSpeaker& speaker : speakers_) {
     auto* meter = new MeterBar(0.0f, 0.0f, false, 6, 0.9f);
     meters_.push_back(meter);
     strips_.push_back(column(meter, QString::fromStdString(speaker.name), QFont::Medium));
   }
-  strips_.push_back(column(new MeterScale(ScaleSide::right, true, white(0.35f)), QStringLiteral(" "), QFont::Normal));
+  strips_.push_back(column(new MeterScale(ScaleSide::right, true, masterWhite(0.35f)), QStringLiteral(" "), QFont::Normal));
   for (QWidget* strip : strips_) row_->addWidget(strip, 0, Qt::AlignBottom);
   applyTexts();
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Mode = StudioContentState::Mode;
+using ContentMode = StudioContentState::Mode;
 
 // The save, discard or cancel question of a project about to go away: whether it
 // may go, after save has written it when that was the answer.
@@ -100,8 +100,8 @@ void openPackageURL(StudioContentView& view, const QString& path) {
   }
   edit.clearLastError();
   selectTab(state, TALVENMainTab::create);
-  if (state.mode() == Mode::player) state.setMode(Mode::edit);
-  if (state.mode() != Mode::edit) {
+  if (state.mode() == ContentMode::player) state.setMode(ContentMode::edit);
+  if (state.mode() != ContentMode::edit) {
     view.model().loadPackage(QUrl::fromLocalFile(path));
     return;
   }

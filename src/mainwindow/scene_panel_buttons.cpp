@@ -18,7 +18,7 @@ Look lookOf(ScenePanelButton::Kind kind) {
   return kind == ScenePanelButton::Kind::camera ? Look{13, 7, 7} : Look{12, 6, 6};
 }
 
-QColor white(qreal alpha) {
+QColor panelWhite(qreal alpha) {
   QColor colour(255, 255, 255);
   colour.setAlphaF(static_cast<float>(alpha));
   return colour;
@@ -46,8 +46,8 @@ void ScenePanelButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(on ? themeColor(QStringLiteral("accent2")) : white(0.08));
+  painter.setBrush(on ? themeColor(QStringLiteral("accent2")) : panelWhite(0.08));
   painter.drawRoundedRect(QRectF(rect()), look.corner, look.corner);
-  const QColor ink = on ? QColor(Qt::black) : white(kind_ == Kind::camera ? 0.7 : 0.6);
+  const QColor ink = on ? QColor(Qt::black) : panelWhite(kind_ == Kind::camera ? 0.7 : 0.6);
   painter.drawPixmap(QPoint(look.inset, look.inset), mainSymbol(symbol_, look.symbol, ink, devicePixelRatioF()));
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor sidePaneWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 // The hint shown while no track is selected. Whenever it comes on screen the
 // main scene's motion preview stops: the track it previewed is no longer shown.
@@ -39,7 +39,7 @@ class SelectHint : public QLabel {
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setContentsMargins(18, 0, 18, 0);
-    setTextColour(this, white(0.35f));
+    setTextColour(this, sidePaneWhite(0.35f));
   }
 
  protected:

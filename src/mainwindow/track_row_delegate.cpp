@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kWarningSize = 12;
 
-QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor rowWhite(qreal opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 bool isStageOrBed(const EditTrack& track) { return track.type == "stage" || track.type == "bed"; }
 
@@ -57,13 +57,13 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QColor accent = themeColor(QStringLiteral("accent2"));
   QPainterPath background;
   background.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  painter->fillPath(background, selected ? withOpacity(accent, 0.15) : white(0.03));
+  painter->fillPath(background, selected ? withOpacity(accent, 0.15) : rowWhite(0.03));
   if (selected) painter->strokePath(background, QPen(withOpacity(accent, 0.6), 1));
 
   // The badge: "St" on white for the stage and beds, else the number on the object's colour.
   const QRect head(row.left() + kMargin, row.top() + kMargin, row.width() - 2 * kMargin, kHeadHeight);
   const QRect badge(head.left(), head.top() + (kHeadHeight - kBadge) / 2, kBadge, kBadge);
-  QColor badgeFill = white(0.12), badgeText = white(0.8);
+  QColor badgeFill = rowWhite(0.12), badgeText = rowWhite(0.8);
   QString badgeLabel = QStringLiteral("St");
   if (!isStageOrBed(track)) {
     badgeFill = objectColor(QString::fromStdString(track.id), static_cast<int>(track.number));
@@ -85,12 +85,12 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const int top = head.top() + (kHeadHeight - nameHeight - 1 - captionHeight) / 2;
   const QRect nameRect(textLeft, top, textRight - textLeft, nameHeight);
   painter->setFont(nameFont);
-  painter->setPen(white(0.9));
+  painter->setPen(rowWhite(0.9));
   painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(nameFont).elidedText(QString::fromStdString(track.name), Qt::ElideRight,
                                                       nameRect.width()));
   painter->setFont(captionFont);
-  painter->setPen(white(0.35));
+  painter->setPen(rowWhite(0.35));
   painter->drawText(QRect(textLeft, nameRect.bottom() + 2, nameRect.width(), captionHeight),
                     Qt::AlignLeft | Qt::AlignVCenter, trackTypeCaption(track));
   if (warn) {
