@@ -41,7 +41,7 @@ constexpr int kColumnWidths[] = {28, 160, 170, 44, 150, 140, 140, 150, 130, 170}
 const char* const kColumnKeys[] = {"",          "ts_col_name",   "ts_col_audio", "ts_col_eyes", "ts_col_pos",
                                    "ts_col_motion", "ts_col_shape", "ts_col_stereo", "ts_col_focus", "ts_col_place"};
 
-QString text(const char* key) { return localized(QString::fromLatin1(key)); }
+QString sheetText(const char* key) { return localized(QString::fromLatin1(key)); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A small on/off chip: one character shows as text, a longer name as a symbol.
@@ -49,7 +49,7 @@ QToolButton* makeChip(const QString& s, const QString& tintRole, const char* tip
   auto* chip = new QToolButton;
   chip->setFixedSize(16, 14);
   chip->setAutoRaise(true);
-  chip->setToolTip(text(tip));
+  chip->setToolTip(sheetText(tip));
   chip->setProperty("tintRole", tintRole);
   if (s.size() == 1) {
     chip->setText(s);
@@ -118,7 +118,7 @@ QSlider* makeSlider(int width, const char* tip) {
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setRange(0, 1000);
   slider->setFixedWidth(width);
-  if (tip) slider->setToolTip(text(tip));
+  if (tip) slider->setToolTip(sheetText(tip));
   return slider;
 }
 
@@ -161,7 +161,7 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
   auto* toolbar = new QHBoxLayout;
   toolbar->setContentsMargins(14, 8, 14, 8);
   toolbar->setSpacing(12);
-  auto* title = new QLabel(text("track_sheet").toUpper());
+  auto* title = new QLabel(sheetText("track_sheet").toUpper());
   title->setStyleSheet(QStringLiteral("color:%1;font:500 11pt monospace;letter-spacing:2px")
                            .arg(themeColor(QStringLiteral("glow")).name()));
   toolbar->addWidget(title);
@@ -169,7 +169,7 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
   search_ = new QLineEdit;
   search_->setObjectName(QStringLiteral("search"));
   search_->setFixedWidth(160);
-  search_->setPlaceholderText(text("ts_search"));
+  search_->setPlaceholderText(sheetText("ts_search"));
   clear_ = new QToolButton;
   clear_->setObjectName(QStringLiteral("clearSearch"));
   clear_->setAutoRaise(true);
@@ -178,34 +178,34 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
   clear_->setVisible(false);
   toolbar->addWidget(search_);
   toolbar->addWidget(clear_);
-  filterBalls_ = new QCheckBox(text("ts_filter_balls"));
-  filterBalls_->setToolTip(text("ts_filter_balls_hint"));
+  filterBalls_ = new QCheckBox(sheetText("ts_filter_balls"));
+  filterBalls_->setToolTip(sheetText("ts_filter_balls_hint"));
   filterBalls_->setObjectName(QStringLiteral("filterBalls"));
-  filterAudio_ = new QCheckBox(text("ts_filter_audio"));
+  filterAudio_ = new QCheckBox(sheetText("ts_filter_audio"));
   filterAudio_->setObjectName(QStringLiteral("filterAudio"));
-  filterAudio_->setToolTip(text("ts_filter_audio_hint"));
+  filterAudio_->setToolTip(sheetText("ts_filter_audio_hint"));
   toolbar->addWidget(filterBalls_);
   toolbar->addWidget(filterAudio_);
   toolbar->addStretch(1);
-  auto* layoutLabel = new QLabel(text("ts_layout"));
+  auto* layoutLabel = new QLabel(sheetText("ts_layout"));
   layoutLabel->setStyleSheet(QStringLiteral("color:%1").arg(themeColor(QStringLiteral("textDim")).name()));
   toolbar->addWidget(layoutLabel);
   layout_ = new QComboBox;
   layout_->setObjectName(QStringLiteral("layout"));
   layout_->setFixedWidth(150);
-  layout_->addItem(text("ts_layout_none"), QString());
+  layout_->addItem(sheetText("ts_layout_none"), QString());
   for (std::string_view key : speakerLayoutKeys) {
     layout_->addItem(qs(layoutDisplayName(key)), QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
   }
   toolbar->addWidget(layout_);
-  anchorWithPos_ = new QCheckBox(text("ts_anchor_with_pos"));
-  anchorWithPos_->setToolTip(text("ts_anchor_with_pos_hint"));
+  anchorWithPos_ = new QCheckBox(sheetText("ts_anchor_with_pos"));
+  anchorWithPos_->setToolTip(sheetText("ts_anchor_with_pos_hint"));
   anchorWithPos_->setChecked(true);
   toolbar->addWidget(anchorWithPos_);
-  autoAssign_ = new QPushButton(text("ts_auto_assign"));
-  autoAssign_->setToolTip(text("ts_auto_assign_hint"));
-  assignPos_ = new QPushButton(text("ts_assign_pos"));
-  assignPos_->setToolTip(text("ts_assign_pos_hint"));
+  autoAssign_ = new QPushButton(sheetText("ts_auto_assign"));
+  autoAssign_->setToolTip(sheetText("ts_auto_assign_hint"));
+  assignPos_ = new QPushButton(sheetText("ts_assign_pos"));
+  assignPos_->setToolTip(sheetText("ts_assign_pos_hint"));
   toolbar->addWidget(autoAssign_);
   toolbar->addWidget(assignPos_);
 
@@ -214,7 +214,7 @@ TrackSheetView::TrackSheetView(EditProject& edit, TALVENLivePaths& livePaths, Ri
 
   model_ = new QStandardItemModel(0, 10, this);
   QStringList headers{QStringLiteral("#")};
-  for (int c = 1; c < 10; ++c) headers << text(kColumnKeys[c]);
+  for (int c = 1; c < 10; ++c) headers << sheetText(kColumnKeys[c]);
   model_->setHorizontalHeaderLabels(headers);
   table_ = new QTableView;
   table_->setModel(model_);
@@ -295,11 +295,11 @@ QAbstractItemModel* TrackSheetView::patternEntries(QComboBox* first) {
 }
 
 void TrackSheetView::askAndAssignFromRig() {
-  QMessageBox box(QMessageBox::Warning, QString(), text("ts_assign_pos_title"), QMessageBox::NoButton, this);
+  QMessageBox box(QMessageBox::Warning, QString(), sheetText("ts_assign_pos_title"), QMessageBox::NoButton, this);
   box.setObjectName(QStringLiteral("assignPosAlert"));
-  box.setInformativeText(text("ts_assign_pos_msg"));
-  QPushButton* yes = box.addButton(text("ts_yes"), QMessageBox::AcceptRole);
-  QPushButton* no = box.addButton(text("ts_no"), QMessageBox::RejectRole);
+  box.setInformativeText(sheetText("ts_assign_pos_msg"));
+  QPushButton* yes = box.addButton(sheetText("ts_yes"), QMessageBox::AcceptRole);
+  QPushButton* no = box.addButton(sheetText("ts_no"), QMessageBox::RejectRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
   box.exec();
@@ -501,13 +501,13 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
 
   QWidget* stereo = cellBox(box, 4);
   auto* mode = makePicker(74);
-  mode->addItem(text("ts_stereo"));
-  mode->addItem(text("ts_mono"));
+  mode->addItem(sheetText("ts_stereo"));
+  mode->addItem(sheetText("ts_mono"));
   connect(mode, &QComboBox::activated, this, [&edit, copy](int index) { edit.setTrackFoldMono(copy->id, index == 1); });
   auto* spread = makeSlider(60, "spread");
   connect(spread, &QSlider::valueChanged, this,
           [&edit, copy](int v) { edit.setTrackSpread(copy->id, static_cast<float>(v) / 1000.0f); });
-  auto* monoText = new QLabel(text("ts_mono"));
+  auto* monoText = new QLabel(sheetText("ts_mono"));
   monoText->setStyleSheet(QStringLiteral("color:%1;font:10pt").arg(dim));
   box->addWidget(mode);
   box->addWidget(spread);
@@ -525,7 +525,7 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   auto* ownFocus = new QToolButton;
   ownFocus->setText(QStringLiteral("P"));
   ownFocus->setAutoRaise(true);
-  ownFocus->setToolTip(text("ts_focus_pkg"));
+  ownFocus->setToolTip(sheetText("ts_focus_pkg"));
   connect(ownFocus, &QToolButton::clicked, this, [&edit, copy] { edit.setTrackFocus(copy->id, 0); });
   box->addWidget(focus);
   box->addWidget(focusText);
@@ -535,14 +535,14 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
   QWidget* placeCell = cellBox(box, 4);
   auto* placePicker = makePicker(70);
   placePicker->setObjectName(QStringLiteral("place"));
-  placePicker->setToolTip(text("ts_place_hint"));
+  placePicker->setToolTip(sheetText("ts_place_hint"));
   connect(placePicker, &QComboBox::activated, this, [this, &edit, copy, placePicker](int index) {
     placeAtSpeaker(edit, *copy, placePicker->itemData(index).toString().toStdString(), anchorWithPos_->isChecked());
   });
   auto* anchor = makePicker(84);
   anchor->setObjectName(QStringLiteral("anchor"));
-  anchor->setToolTip(text("anchor_hint"));
-  anchor->addItem(text("anchor_free"), QString());
+  anchor->setToolTip(sheetText("anchor_hint"));
+  anchor->addItem(sheetText("anchor_free"), QString());
   for (const std::string_view label : canonicalSpeakerLabels()) {
     const QString labelText = QString::fromLatin1(label.data(), qsizetype(label.size()));
     anchor->addItem(labelText, labelText);
@@ -583,11 +583,11 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       const QSignalBlocker block(pattern);
       pattern->setCurrentIndex(pattern->findData(qs(t.patternID)));
     } else if (t.motionBy == "path") {
-      shape->setText(text(livePaths_.map().count(t.id) ? "ts_path_set" : "ts_path_none"));
+      shape->setText(sheetText(livePaths_.map().count(t.id) ? "ts_path_set" : "ts_path_none"));
       shape->setToolTip({});
     } else if (t.motionBy == "automation") {
       shape->setText(QString::number(t.laneX.size()));
-      shape->setToolTip(text("ts_keyframes"));
+      shape->setToolTip(sheetText("ts_keyframes"));
     } else {
       shape->setText(QStringLiteral("—"));
       shape->setToolTip({});
@@ -623,7 +623,7 @@ void TrackSheetView::buildRow(int row, const EditTrack& first) {
       const QString layout = qs(edit_.targetLayout());
       if (placePicker->count() == 0 || placePicker->property("layout").toString() != layout) {
         placePicker->clear();
-        placePicker->addItem(text("ts_none"), QString());
+        placePicker->addItem(sheetText("ts_none"), QString());
         for (const TLVLayoutSpeaker& s : speakers) {
           const QString label = QString::fromLatin1(s.label.data(), static_cast<qsizetype>(s.label.size()));
           placePicker->addItem(label, label);

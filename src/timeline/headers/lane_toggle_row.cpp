@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kPadding = 30, kDot = 8, kSpacing = 8;
+constexpr double kTogglePadding = 30, kDot = 8, kToggleSpacing = 8;
 
 bool laneOn(const EditTrack& track, const std::string& lane) {
   if (lane == "x") return track.laneXOn;
@@ -31,10 +31,10 @@ TimelineLaneToggleRow::TimelineLaneToggleRow(TimelinePanelModel& model, std::str
                                              QWidget* parent)
     : QWidget(parent), model_(model), trackId_(std::move(trackId)), lane_(std::move(lane)) {}
 
-QRectF TimelineLaneToggleRow::dotRect() const { return {kPadding, (height() - kDot) / 2, kDot, kDot}; }
+QRectF TimelineLaneToggleRow::dotRect() const { return {kTogglePadding, (height() - kDot) / 2, kDot, kDot}; }
 
 QRectF TimelineLaneToggleRow::labelRect() const {
-  const double x = kPadding + kDot + kSpacing;
+  const double x = kTogglePadding + kDot + kToggleSpacing;
   return {x, 0, std::max(width() - x, 0.0), static_cast<double>(height())};
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kPadding = 8, kSpacing = 6, kChevronW = 12, kBadge = 15, kMotionW = 14, kFlag = 16;
+constexpr double kHeaderPadding = 8, kHeaderSpacing = 6, kChevronW = 12, kBadge = 15, kMotionW = 14, kFlag = 16;
 constexpr double kModeW = 22, kChipW = 18, kChipH = 16;
 const QColor kMuteColour = QColor::fromRgbF(0.78f, 0.43f, 0.84f);
 const QColor kSelected = QColor::fromRgbF(0.36f, 0.88f, 0.88f);
@@ -44,15 +44,15 @@ QRectF TimelineTrackHeaderRow::partRect(Part part) const {
   const double w = width(), h = height();
   const auto centred = [h](double x, double width, double height) { return QRectF(x, (h - height) / 2, width, height); };
   // The trailing controls, right to left: mode menu, S, M, motion badge.
-  const double modeX = w - kPadding - kModeW;
-  const double soloX = (object ? modeX - kSpacing : w - kPadding) - kFlag;
-  const double muteX = soloX - kSpacing - kFlag;
-  const double motionX = muteX - kSpacing - kMotionW;
-  const double badgeX = kPadding + kChevronW + kSpacing;
-  const double nameX = badgeX + kBadge + kSpacing;
-  const double nameEnd = (object ? motionX : muteX) - kSpacing;
+  const double modeX = w - kHeaderPadding - kModeW;
+  const double soloX = (object ? modeX - kHeaderSpacing : w - kHeaderPadding) - kFlag;
+  const double muteX = soloX - kHeaderSpacing - kFlag;
+  const double motionX = muteX - kHeaderSpacing - kMotionW;
+  const double badgeX = kHeaderPadding + kChevronW + kHeaderSpacing;
+  const double nameX = badgeX + kBadge + kHeaderSpacing;
+  const double nameEnd = (object ? motionX : muteX) - kHeaderSpacing;
   switch (part) {
-    case Part::chevron: return {kPadding, 0, kChevronW, h};
+    case Part::chevron: return {kHeaderPadding, 0, kChevronW, h};
     case Part::badge: return centred(badgeX, kBadge, kBadge);
     case Part::name: return {nameX, 0, std::max(nameEnd - nameX, 0.0), h};
     case Part::motion: return object ? QRectF(motionX, 0, kMotionW, h) : QRectF();

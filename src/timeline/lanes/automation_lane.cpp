@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kHandle = 11, kLabelInsetX = 4, kLabelInsetY = 1, kLabelGap = 9;
+constexpr double kPointHandle = 11, kLabelInsetX = 4, kLabelInsetY = 1, kLabelGap = 9;
 constexpr double kDragStart = 1;
 
 const Lane& noPoints() {
@@ -60,7 +60,7 @@ QPointF TimelineAutomationLane::handleCentre(const Breakpoint& point) const {
 
 QRectF TimelineAutomationLane::handleRect(const Breakpoint& point) const {
   const QPointF centre = handleCentre(point);
-  return {centre.x() - kHandle / 2, centre.y() - kHandle / 2, kHandle, kHandle};
+  return {centre.x() - kPointHandle / 2, centre.y() - kPointHandle / 2, kPointHandle, kPointHandle};
 }
 
 QFont TimelineAutomationLane::labelFont(bool dragged) const { return monospacedFont(dragged ? 11 : 10, QFont::DemiBold); }
@@ -129,7 +129,7 @@ std::optional<std::string> TimelineAutomationLane::handleAt(QPointF at) const {
   // The last handle is drawn on top, so it takes the click.
   for (auto point = points.rbegin(); point != points.rend(); ++point) {
     const QPointF d = at - handleCentre(*point);
-    if (d.x() * d.x() + d.y() * d.y() <= kHandle * kHandle / 4) return point->id;
+    if (d.x() * d.x() + d.y() * d.y() <= kPointHandle * kPointHandle / 4) return point->id;
   }
   return std::nullopt;
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString text(const char* key) { return localized(QString::fromLatin1(key)); }
+QString toolbarText(const char* key) { return localized(QString::fromLatin1(key)); }
 
 const QColor kMarkerColour = QColor::fromRgbF(1.0f, 0.78f, 0.25f);
 // The snap grid steps; their labels are the platform's own texts, not the lookup's.
@@ -209,22 +209,22 @@ QWidget* TimelineToolbar::makeLoopGroup() {
 
 void TimelineToolbar::makeSnapMenu() {
   auto* menu = new QMenu(snapButton_);
-  menu->addSection(text("snap_mode"));
+  menu->addSection(toolbarText("snap_mode"));
   snapModes_ = new QActionGroup(menu);
   snapModes_->setExclusive(true);
   for (const auto& entry : kSnapModes) {
-    QAction* action = menu->addAction(text(entry.key));
+    QAction* action = menu->addAction(toolbarText(entry.key));
     action->setCheckable(true);
     action->setData(QString::fromLatin1(entry.mode));
     action->setProperty("textKey", QString::fromLatin1(entry.key));
     snapModes_->addAction(action);
   }
   menu->addSeparator();
-  menu->addSection(text("snap_grid"));
+  menu->addSection(toolbarText("snap_grid"));
   snapGrids_ = new QActionGroup(menu);
   snapGrids_->setExclusive(true);
   for (const auto& entry : kGridSteps) {
-    QAction* action = menu->addAction(text(entry.label));
+    QAction* action = menu->addAction(toolbarText(entry.label));
     action->setCheckable(true);
     action->setData(entry.step);
     action->setProperty("textKey", QString::fromLatin1(entry.label));
@@ -238,7 +238,7 @@ void TimelineToolbar::makeSnapMenu() {
 }
 
 void TimelineToolbar::restyle() {
-  title_->setText(text("timeline").toUpper());
+  title_->setText(toolbarText("timeline").toUpper());
   setTextColour(title_, withOpacity(Qt::white, 0.5));
   const QColor accent = themeColor(QStringLiteral("accent2"));
   setSymbol(markerSymbol_, "arrowtriangle.down.fill", 8, accent);
@@ -250,11 +250,11 @@ void TimelineToolbar::restyle() {
   const bool snapOff = model_.snapMode() == "off";
   setSymbol(snapButton_, "ruler", 12, snapOff ? withOpacity(Qt::white, 0.4) : accent);
   for (QAction* action : snapModes_->actions()) {
-    action->setText(text(action->property("textKey").toString().toLatin1().constData()));
+    action->setText(toolbarText(action->property("textKey").toString().toLatin1().constData()));
     action->setChecked(action->data().toString().toStdString() == model_.snapMode());
   }
   for (QAction* action : snapGrids_->actions()) {
-    action->setText(text(action->property("textKey").toString().toLatin1().constData()));
+    action->setText(toolbarText(action->property("textKey").toString().toLatin1().constData()));
     action->setChecked(action->data().toDouble() == model_.snapGrid());
     action->setEnabled(model_.snapMode() == "grid");
   }
@@ -277,7 +277,7 @@ void TimelineToolbar::restyle() {
   }
   for (QToolButton* button : findChildren<QToolButton*>()) {
     const QString key = button->property("helpKey").toString();
-    if (!key.isEmpty()) button->setToolTip(text(key.toLatin1().constData()));
+    if (!key.isEmpty()) button->setToolTip(toolbarText(key.toLatin1().constData()));
   }
   showLoop();
 }

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kTickTop = 12, kMajorTickH = 10, kMinorTickH = 5;
-constexpr double kHandle = 12, kHandleY = 11;
+constexpr double kRulerHandle = 12, kHandleY = 11;
 constexpr double kTriangleY = 16, kMarkerTriangle = 9, kPlayheadTriangle = 8;
 constexpr double kFlagInsetX = 4, kFlagInsetY = 1, kFlagTop = 1;
 constexpr double kBackgroundDrag = 2, kHandleDrag = 1;
@@ -66,7 +66,7 @@ QRectF TimelineRuler::loopHandleRect(bool end) const {
   const timeline::LoopRegion& loop = model_.loop();
   const double t = end ? timeline::loopDrawEnd(loop.end, model_.edit().projectDuration()) : loop.start;
   const double x = timeline::timeToX(t, model_.pxPerSec());
-  return {x - kHandle / 2, kHandleY - kHandle / 2, kHandle, kHandle};
+  return {x - kRulerHandle / 2, kHandleY - kRulerHandle / 2, kRulerHandle, kRulerHandle};
 }
 
 QRectF TimelineRuler::triangleRect(double t, double size) const {
@@ -147,7 +147,7 @@ TimelineRuler::Press TimelineRuler::hit(QPointF point) const {
     for (bool end : {true, false}) {
       const QRectF handle = loopHandleRect(end);
       const QPointF d = point - handle.center();
-      if (d.x() * d.x() + d.y() * d.y() <= kHandle * kHandle / 4) {
+      if (d.x() * d.x() + d.y() * d.y() <= kRulerHandle * kRulerHandle / 4) {
         press.target = end ? Target::loopEnd : Target::loopStart;
         return press;
       }
