@@ -28,7 +28,7 @@ constexpr int kFaderSteps = 100;
 
 int faderPosition(float volume) { return static_cast<int>(std::lround(masterFaderDB(volume) * kFaderSteps)); }
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor statusWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 QString colorCss(const QColor& color) {
   return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
@@ -53,7 +53,7 @@ QColor toneColor(LoudnessTone tone) {
     case LoudnessTone::green: return QColor(Qt::green);
     case LoudnessTone::plain: break;
   }
-  return white(0.75);
+  return statusWhite(0.75);
 }
 
 }  // namespace
@@ -64,17 +64,17 @@ TransportLoudnessGroup::TransportLoudnessGroup(std::function<void()> reset, QWid
   row->setSpacing(6);
   const char* captions[] = {"M", "S", "I"};
   for (int i = 0; i < 3; ++i) {
-    row->addWidget(caption(QString::fromLatin1(captions[i]), white(0.55), this));
-    values_[i] = caption(QString(), white(0.75), this);
+    row->addWidget(caption(QString::fromLatin1(captions[i]), statusWhite(0.55), this));
+    values_[i] = caption(QString(), statusWhite(0.75), this);
     values_[i]->setFixedWidth(34);
     values_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(values_[i]);
   }
-  row->addWidget(caption(QStringLiteral("LUFS"), white(0.55), this));
+  row->addWidget(caption(QStringLiteral("LUFS"), statusWhite(0.55), this));
   reset_ = new QToolButton(this);
   reset_->setAutoRaise(true);
   localizeToolTip(*reset_, QStringLiteral("lufs_reset"));
-  setSymbol(reset_, QStringLiteral("arrow.counterclockwise.circle"), 11, white(0.45));
+  setSymbol(reset_, QStringLiteral("arrow.counterclockwise.circle"), 11, statusWhite(0.45));
   connect(reset_, &QToolButton::clicked, this, [this, reset = std::move(reset)] {
     if (reset) reset();
     refresh();
@@ -102,7 +102,7 @@ TransportFaderScale::TransportFaderScale(QWidget* parent) : QWidget(parent) { se
 void TransportFaderScale::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(pointFont(7));
-  painter.setPen(white(0.3));
+  painter.setPen(statusWhite(0.3));
   const double w = width();
   // Each text is centred on its place on the −60 … +6 dB range.
   const std::pair<double, QString> marks[] = {
@@ -155,7 +155,7 @@ void TransportStatusControls::refresh(const QColor& accent) {
 
   const bool muted = outputMuted.load(std::memory_order_relaxed);
   setSymbol(mute, muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"), 12,
-            muted ? QColor(Qt::red) : white(0.4));
+            muted ? QColor(Qt::red) : statusWhite(0.4));
 
   const float volume = masterVolume.load(std::memory_order_relaxed);
   {
@@ -167,7 +167,7 @@ void TransportStatusControls::refresh(const QColor& accent) {
   fader->setPalette(tint);
 
   level->setText(QString::fromStdString(masterLevelText(muted, volume)));
-  level->setStyleSheet(colorCss(muted ? QColor(Qt::red) : white(0.6)));
+  level->setStyleSheet(colorCss(muted ? QColor(Qt::red) : statusWhite(0.6)));
 }
 
 void TransportStatusControls::buildDeviceMenu() {

@@ -29,7 +29,7 @@ constexpr int kTitleHeight = 22;
 constexpr int kRowSpacing = 10;
 constexpr int kRedrawMs = 1000 / 30;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor windowWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 void colourText(QLabel* label, const QColor& color) {
   label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
@@ -55,7 +55,7 @@ class TitleStrip : public QWidget {
     painter.fillRect(rect(), surface);
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF((width() - 44) / 2.0, (height() - 4) / 2.0, 44, 4), 2, 2);
-    painter.fillPath(capsule, white(0.22));
+    painter.fillPath(capsule, windowWhite(0.22));
   }
 };
 
@@ -96,7 +96,7 @@ TransportWindow::TransportWindow(ThemeManager& themes, TALVENPrefs& prefs, Trans
   status_ = new TransportStatusControls(prefs, services_, this);
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
-  current_ = statusText(white(0.5), this);
+  current_ = statusText(windowWhite(0.5), this);
   end_ = statusText(themeColor(themes_.theme(), QStringLiteral("textDim")), this);
   row->addWidget(current_);
   row->addWidget(status_->loudness);
@@ -134,7 +134,7 @@ QWidget* TransportWindow::buildTitleStrip() {
   auto* close = new QToolButton(strip);
   close->setAutoRaise(true);
   close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-  close->setIcon(QIcon(transportSymbol(QStringLiteral("xmark.circle.fill"), 14, white(0.5), devicePixelRatioF())));
+  close->setIcon(QIcon(transportSymbol(QStringLiteral("xmark.circle.fill"), 14, windowWhite(0.5), devicePixelRatioF())));
   close->setIconSize(QSize(14, 14));
   close->setAccessibleName(QStringLiteral("xmark.circle.fill"));
   connect(close, &QToolButton::clicked, this, [this] { window()->close(); });
@@ -212,7 +212,7 @@ void TransportWindow::refresh() {
   const QColor accent = themeColor(themes_.theme(), QStringLiteral("accent"));
   const QColor accent2 = themeColor(themes_.theme(), QStringLiteral("accent2"));
   const QColor surface = themeColor(themes_.theme(), QStringLiteral("surface"));
-  const QColor off = white(0.25);
+  const QColor off = windowWhite(0.25);
   buttons_[load]->setLook(QStringLiteral("arrow.down.circle.fill"), accent2, surface);
   buttons_[toStart]->setLook(QStringLiteral("backward.end.fill"), accent2, surface);
   buttons_[playPause]->setLook(reading.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), accent,

@@ -25,7 +25,7 @@ namespace {
 // The timecode follows the transport on every display frame.
 constexpr int kDisplayFrameMs = 16;
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor syncWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 QString css(const QColor& color) { return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)); }
 
@@ -59,7 +59,7 @@ QToolButton* barButton(const QString& symbol, const QString& key, QWidget* paren
   button->setAutoRaise(true);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   localizeText(*button, key);
-  button->setIcon(QIcon(transportSymbol(symbol, 14, white(0.85), parent->devicePixelRatioF())));
+  button->setIcon(QIcon(transportSymbol(symbol, 14, syncWhite(0.85), parent->devicePixelRatioF())));
   button->setIconSize(QSize(14, 14));
   button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
   return button;
@@ -105,9 +105,9 @@ QWidget* VideoSyncView::buildPictureArea() {
   column->setSpacing(12);
   column->addStretch(1);
   auto* film = new QLabel(empty_);
-  film->setPixmap(transportSymbol(QStringLiteral("film"), 40, white(0.25), devicePixelRatioF()));
+  film->setPixmap(transportSymbol(QStringLiteral("film"), 40, syncWhite(0.25), devicePixelRatioF()));
   column->addWidget(film, 0, Qt::AlignHCenter);
-  auto* hint = text(pointFont(12), white(0.5), empty_);
+  auto* hint = text(pointFont(12), syncWhite(0.5), empty_);
   localizeText(*hint, QStringLiteral("vid_empty"));
   column->addWidget(hint, 0, Qt::AlignHCenter);
   emptyOpen_ = new QPushButton(empty_);
@@ -121,7 +121,7 @@ QWidget* VideoSyncView::buildPictureArea() {
   lines->setContentsMargins(10, 6, 10, 6);
   lines->setSpacing(1);
   badgeTitle_ = text(pointFont(12, QFont::DemiBold), Qt::white, badge_);
-  badgeFile_ = text(monospacedFont(10), white(0.7), badge_);
+  badgeFile_ = text(monospacedFont(10), syncWhite(0.7), badge_);
   lines->addWidget(badgeTitle_);
   lines->addWidget(badgeFile_);
 
@@ -151,7 +151,7 @@ QWidget* VideoSyncView::buildControlBar() {
   row->addStretch(1);
 
   // The secondary text colour of a dark window, whatever palette the window has.
-  const QColor secondary = white(0.55);
+  const QColor secondary = syncWhite(0.55);
   auto* group = new QHBoxLayout;
   group->setSpacing(6);
   auto* sync = text(pointFont(10), secondary, bar);
