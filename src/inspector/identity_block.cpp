@@ -18,7 +18,7 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString identityQString(const std::string& text) { return QString::fromStdString(text); }
 
 bool showsImportName(const EditTrack& track) {
   return !track.originalName.empty() && track.originalName != track.name;
@@ -35,7 +35,7 @@ QWidget* nameRow(EditInspectorView& view) {
     QObject::connect(badge, &NumberBadge::clicked, badge, [&view] { view.edit().toggleTrackEnabled(view.track().id); });
     view.whenTrackChanges([badge](const EditTrack& t) { badge->showEnabled(t.enabled); });
   }
-  auto* name = new QLineEdit(qs(track.name));
+  auto* name = new QLineEdit(identityQString(track.name));
   name->setObjectName(QStringLiteral("trackName"));
   name->setFont(pointFont(13));
   name->setPlaceholderText(localized(QStringLiteral("track_name")));
@@ -44,7 +44,7 @@ QWidget* nameRow(EditInspectorView& view) {
   QObject::connect(name, &QLineEdit::textEdited, name,
                    [&view](const QString& text) { view.edit().renameTrack(view.track().id, text.toStdString()); });
   view.whenTrackChanges([name](const EditTrack& t) {
-    if (name->text() != qs(t.name) && !name->hasFocus()) name->setText(qs(t.name));
+    if (name->text() != identityQString(t.name) && !name->hasFocus()) name->setText(identityQString(t.name));
   });
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
@@ -62,7 +62,7 @@ QWidget* importNameLine(EditInspectorView& view) {
   line->setTextFormat(Qt::PlainText);
   line->setWordWrap(false);
   auto show = [line](const EditTrack& t) {
-    line->setText(localized(QStringLiteral("original_name")) + QStringLiteral(": ") + qs(t.originalName));
+    line->setText(localized(QStringLiteral("original_name")) + QStringLiteral(": ") + identityQString(t.originalName));
     line->setVisible(showsImportName(t));
   };
   show(view.track());
@@ -76,7 +76,7 @@ QWidget* typeRow(EditInspectorView& view) {
       {{localized(QStringLiteral("object")), QStringLiteral("spatial_object")},
        {localized(QStringLiteral("stage")), QStringLiteral("stage")},
        {localized(QStringLiteral("type_bed")), QStringLiteral("bed")}},
-      qs(view.track().type), [&view](const QString& type) {
+      identityQString(view.track().type), [&view](const QString& type) {
         EditProject& edit = view.edit();
         const std::string id = view.track().id;
         edit.setTrackType(id, type.toStdString());
@@ -84,7 +84,7 @@ QWidget* typeRow(EditInspectorView& view) {
         view.sceneSync();
       });
   segments->setObjectName(QStringLiteral("typeSegments"));
-  view.whenTrackChanges([segments](const EditTrack& t) { segments->showTag(qs(t.type)); });
+  view.whenTrackChanges([segments](const EditTrack& t) { segments->showTag(identityQString(t.type)); });
   return inspectorRow(8, {inspectorRowLabel(QStringLiteral("ins_type")), segments});
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString objectQString(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* fadeLengthRow(EditInspectorView& view) {
   const auto length = [&view](double EditTrack::*field) {
@@ -39,13 +39,13 @@ QWidget* fadeLengthRow(EditInspectorView& view) {
 
 QWidget* fadeCurveRow(EditInspectorView& view) {
   std::vector<InspectorChoice> curves;
-  for (const FadeCurveRow& row : fadeCurveRows()) curves.push_back({row.text, qs(row.name)});
+  for (const FadeCurveRow& row : fadeCurveRows()) curves.push_back({row.text, objectQString(row.name)});
   const auto picker = [&view, &curves](std::string EditTrack::*field, const char* name) {
-    auto* menu = new InspectorMenuPicker(curves, qs(view.track().*field), [&view, field](const QString& curve) {
+    auto* menu = new InspectorMenuPicker(curves, objectQString(view.track().*field), [&view, field](const QString& curve) {
       view.writeTrack([&](EditTrack& t) { t.*field = curve.toStdString(); }, TrackFieldKind::fade);
     });
     menu->setObjectName(QLatin1String(name));
-    view.whenTrackChanges([menu, field](const EditTrack& t) { menu->showTag(qs(t.*field)); });
+    view.whenTrackChanges([menu, field](const EditTrack& t) { menu->showTag(objectQString(t.*field)); });
     return menu;
   };
   return inspectorRow(10, {picker(&EditTrack::fadeInCurve, "fadeInCurve"), picker(&EditTrack::fadeOutCurve, "fadeOutCurve")});
@@ -53,11 +53,11 @@ QWidget* fadeCurveRow(EditInspectorView& view) {
 
 QWidget* choiceRow(EditInspectorView& view, const QString& labelKey, std::vector<InspectorChoice> choices,
                    std::string EditTrack::*field, const char* name) {
-  auto* menu = new InspectorMenuPicker(std::move(choices), qs(view.track().*field), [&view, field](const QString& tag) {
+  auto* menu = new InspectorMenuPicker(std::move(choices), objectQString(view.track().*field), [&view, field](const QString& tag) {
     view.writeTrack([&](EditTrack& t) { t.*field = tag.toStdString(); });
   });
   menu->setObjectName(QLatin1String(name));
-  view.whenTrackChanges([menu, field](const EditTrack& t) { menu->showTag(qs(t.*field)); });
+  view.whenTrackChanges([menu, field](const EditTrack& t) { menu->showTag(objectQString(t.*field)); });
   return inspectorRow(8, {inspectorRowLabel(labelKey), menu});
 }
 
@@ -75,7 +75,7 @@ QCheckBox* flagToggle(EditInspectorView& view, const QString& key, bool EditTrac
 }
 
 QWidget* emojiRow(EditInspectorView& view) {
-  auto* emoji = new QLineEdit(qs(view.track().emoji));
+  auto* emoji = new QLineEdit(objectQString(view.track().emoji));
   emoji->setObjectName(QStringLiteral("emoji"));
   emoji->setFixedWidth(50);
   emoji->setPlaceholderText(QStringLiteral("🔔"));
@@ -84,7 +84,7 @@ QWidget* emojiRow(EditInspectorView& view) {
     view.writeTrack([&](EditTrack& t) { t.emoji = text.toStdString(); });
   });
   view.whenTrackChanges([emoji](const EditTrack& t) {
-    if (emoji->text() != qs(t.emoji) && !emoji->hasFocus()) emoji->setText(qs(t.emoji));
+    if (emoji->text() != objectQString(t.emoji) && !emoji->hasFocus()) emoji->setText(objectQString(t.emoji));
   });
   return inspectorRow(8, {inspectorRowLabel(QStringLiteral("props_emoji")), emoji});
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString labelQString(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<InspectorChoice> labelChoices() {
   std::vector<InspectorChoice> choices;
@@ -61,7 +61,7 @@ QWidget* warning(const QString& objectName, const QString& key, bool withSymbol)
 QWidget* anchorBlock(EditInspectorView& view) {
   std::vector<InspectorChoice> choices{{localized(QStringLiteral("anchor_free")), QStringLiteral("free")}};
   for (InspectorChoice& choice : labelChoices()) choices.push_back(std::move(choice));
-  const auto shown = [](const EditTrack& t) { return t.anchor.empty() ? QStringLiteral("free") : qs(t.anchor); };
+  const auto shown = [](const EditTrack& t) { return t.anchor.empty() ? QStringLiteral("free") : labelQString(t.anchor); };
   auto* picker = new InspectorMenuPicker(std::move(choices), shown(view.track()), [&view](const QString& value) {
     // No callback follows: the project puts an anchored object in its place itself.
     view.edit().setTrackAnchor(view.track().id, value == QLatin1String("free") ? std::string() : value.toStdString());
@@ -80,7 +80,7 @@ QWidget* anchorBlock(EditInspectorView& view) {
 }
 
 QWidget* bedLabelBlock(EditInspectorView& view) {
-  auto* picker = new InspectorMenuPicker(labelChoices(), qs(resolveBedLabel(view.track())), [&view](const QString& label) {
+  auto* picker = new InspectorMenuPicker(labelChoices(), labelQString(resolveBedLabel(view.track())), [&view](const QString& label) {
     view.edit().setTrackBedLabel(view.track().id, label.toStdString());
     view.sceneSync();
   });
@@ -95,7 +95,7 @@ QWidget* bedLabelBlock(EditInspectorView& view) {
   });
   QWidget* noSpeaker = warning(QStringLiteral("bedNoSpeaker"), QStringLiteral("bed_no_speaker"), false);
   const auto show = [&view, picker, conflict, noSpeaker](const EditTrack& t) {
-    picker->showTag(qs(resolveBedLabel(t)));
+    picker->showTag(labelQString(resolveBedLabel(t)));
     const std::string* held = view.edit().context().player.bedLabelConflict;
     conflict->setVisible(held && !t.bedLabel.empty() && *held == t.bedLabel);
     noSpeaker->setVisible(rigLacks(view, resolveBedLabel(t)));
