@@ -44,7 +44,7 @@ std::vector<InspectorChoice> tempoSourceSegments() {
           {localized(QStringLiteral("bpm.source.seconds")), QStringLiteral("seconds")}};
 }
 
-TALVENLivePaths* livePathsOf(const EditInspectorView& view) { return view.edit().context().livePaths.get(); }
+TALVENLivePaths* motionLivePaths(const EditInspectorView& view) { return view.edit().context().livePaths.get(); }
 
 void stopPreview(EditInspectorView& view) { view.inputs().model.talven().stopPreview(); }
 
@@ -216,7 +216,7 @@ class MotionContent : public QWidget {
   }
 
   void chooseSource(const std::string& source) {
-    if (TALVENLivePaths* paths = livePathsOf(view_)) setMotionSource(view_.edit(), *paths, view_.track().id, source);
+    if (TALVENLivePaths* paths = motionLivePaths(view_)) setMotionSource(view_.edit(), *paths, view_.track().id, source);
   }
 
   void applyPatternChoice(const std::string& patternID, const PatternParams& params, double beats) {
@@ -243,7 +243,7 @@ class MotionContent : public QWidget {
     const std::optional<double> loop = clipLoopSeconds(t.duration, t.trimStart, t.trimEnd);
     if (!loop) return;
     if (t.motionBy == "path") {
-      TALVENLivePaths* paths = livePathsOf(view_);
+      TALVENLivePaths* paths = motionLivePaths(view_);
       if (!paths) return;
       const auto path = paths->map().find(t.id);
       if (path == paths->map().end()) return;

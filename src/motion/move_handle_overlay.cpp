@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kButton = 22, kSpacing = 6;
+constexpr int kButton = 22, kHandleSpacing = 6;
 constexpr QPoint kGroupOffset{22, -30};
 
 enum class Glyph { xmark, checkmark };
@@ -104,7 +104,7 @@ QRect TALVENMoveHandleOverlay::coordinatesRect() const {
   const QFontMetrics metrics(monospacedFont(11));
   const QSize text = metrics.size(Qt::TextSingleLine, moveTargetCoordinatesText(pos.x, pos.y, pos.z));
   const QPoint group = target_.screen().toPoint() + kGroupOffset;
-  return {group + QPoint(0, kButton + kSpacing), text + QSize(2 * 5, 2 * 2)};
+  return {group + QPoint(0, kButton + kHandleSpacing), text + QSize(2 * 5, 2 * 2)};
 }
 
 bool TALVENMoveHandleOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -117,7 +117,7 @@ void TALVENMoveHandleOverlay::follow() {
   const bool shown = target_.active();
   const QPoint group = target_.screen().toPoint() + kGroupOffset;
   cancel_->move(group);
-  accept_->move(group + QPoint(kButton + kSpacing, 0));
+  accept_->move(group + QPoint(kButton + kHandleSpacing, 0));
   cancel_->setVisible(shown);
   accept_->setVisible(shown);
   raise();
@@ -138,7 +138,7 @@ void TALVENMoveHandleOverlay::paintEvent(QPaintEvent*) {
   const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(target_.title());
   const int hintWidth = QFontMetrics(hintFont).horizontalAdvance(hint);
   const int rowHeight = std::max(QFontMetrics(titleFont).height(), icon);
-  const QRect bubble(10, 10, 10 + icon + kSpacing + titleWidth + kSpacing + hintWidth + 10, 6 + rowHeight + 6);
+  const QRect bubble(10, 10, 10 + icon + kHandleSpacing + titleWidth + kHandleSpacing + hintWidth + 10, 6 + rowHeight + 6);
   QPainterPath bubblePath;
   bubblePath.addRoundedRect(bubble, 5, 5);
   p.fillPath(bubblePath, withOpacity(themeColor(QStringLiteral("surface")), 0.9));
@@ -147,10 +147,10 @@ void TALVENMoveHandleOverlay::paintEvent(QPaintEvent*) {
   const int top = bubble.top() + 6;
   p.setPen(QPen(accent, 1.3));
   drawScope(p, QRectF(x, top + (rowHeight - icon) / 2.0, icon, icon));
-  x += icon + kSpacing;
+  x += icon + kHandleSpacing;
   p.setFont(titleFont);
   p.drawText(QRect(x, top, titleWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, target_.title());
-  x += titleWidth + kSpacing;
+  x += titleWidth + kHandleSpacing;
   p.setFont(hintFont);
   p.setPen(themeColor(QStringLiteral("textDim")));
   p.drawText(QRect(x, top, hintWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, hint);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSide = 12, kEnds = 8, kSpacing = 4;
+constexpr int kSide = 12, kEnds = 8, kNodeSpacing = 4;
 
 // What decides a card's height: the leg row with or without its arc controls,
 // the corner row with the controls its corner kind shows.
@@ -67,10 +67,10 @@ void PathNodeList::present(bool hasTrack) {
   int top = kEnds;
   for (int i = 0; i < count; ++i) {
     tops_[size_t(i)] = top;
-    top += heightOf(stateOf(i)) + kSpacing;
+    top += heightOf(stateOf(i)) + kNodeSpacing;
   }
   tops_[size_t(count)] = top;
-  content_->setMinimumHeight(top - (count ? kSpacing : 0) + kEnds);
+  content_->setMinimumHeight(top - (count ? kNodeSpacing : 0) + kEnds);
   placeCards();
 }
 
@@ -140,7 +140,7 @@ void PathNodeList::placeCards() {
     }
     card->present(stateOf(node));
     const int top = tops_[size_t(node)];
-    card->setGeometry(kSide, top, width, tops_[size_t(node) + 1] - top - kSpacing);
+    card->setGeometry(kSide, top, width, tops_[size_t(node) + 1] - top - kNodeSpacing);
     card->show();
   }
 }

@@ -20,10 +20,10 @@
 
 namespace {
 
-TALVENLivePaths* livePathsOf(const EditInspectorView& view) { return view.edit().context().livePaths.get(); }
+TALVENLivePaths* pathLivePaths(const EditInspectorView& view) { return view.edit().context().livePaths.get(); }
 
 const TALVENPath* livePathOf(const EditInspectorView& view) {
-  const TALVENLivePaths* livePaths = livePathsOf(view);
+  const TALVENLivePaths* livePaths = pathLivePaths(view);
   if (!livePaths) return nullptr;
   const auto found = livePaths->map().find(view.track().id);
   return found == livePaths->map().end() ? nullptr : &found->second;
@@ -33,7 +33,7 @@ const TALVENPath* livePathOf(const EditInspectorView& view) {
 // a name that does not load changes nothing. The track's lanes and motion
 // source stay as they are.
 void chooseLivePath(EditInspectorView& view, const QString& name) {
-  TALVENLivePaths* livePaths = livePathsOf(view);
+  TALVENLivePaths* livePaths = pathLivePaths(view);
   if (!livePaths) return;
   if (name.isEmpty()) {
     livePaths->removePath(view.track().id);
@@ -83,7 +83,7 @@ QWidget* buttonRow(EditInspectorView& view, const TALVENPath* live) {
     bake->setToolTip(localized(QStringLiteral("path_too_long")));
   }
   QObject::connect(bake, &QPushButton::clicked, bake, [&view] {
-    if (TALVENLivePaths* livePaths = livePathsOf(view))
+    if (TALVENLivePaths* livePaths = pathLivePaths(view))
       bakeLivePath(view.edit(), *livePaths, view.track().id, view.track().startOffset);
   });
   return inspectorRow(8, {editor, bake, nullptr});
@@ -121,7 +121,7 @@ QWidget* buildPathSection(EditInspectorView& view) {
     *rows = pathRows(view);
     layout->addWidget(*rows);
   };
-  if (TALVENLivePaths* livePaths = livePathsOf(view))
+  if (TALVENLivePaths* livePaths = pathLivePaths(view))
     QObject::connect(livePaths, &TALVENLivePaths::mapChanged, section, rebuild);
   QObject::connect(&view.edit(), &EditProject::stageBPMChanged, section, rebuild);
   return section;
