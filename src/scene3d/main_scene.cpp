@@ -3,6 +3,7 @@
 #include "app/colors.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
+#include "scene3d/ball_colors.h"
 #include "scene3d/import.h"
 #include "scene3d/scene_colors.h"
 #include "scene3d/scene_parts.h"
@@ -12,12 +13,6 @@
 #include <numbers>
 
 namespace scene3d {
-
-namespace {
-
-TALVENColor sceneColor(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
-
-}  // namespace
 
 TALVENScene::TALVENScene() { setupScene(); }
 

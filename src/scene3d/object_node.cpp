@@ -16,10 +16,10 @@ namespace scene3d {
 namespace {
 
 constexpr float kSilent = 0.001f;  // at or below: the ball hides and draws no trail
-constexpr float kTrailStep = 0.04f;  // shorter moves leave no segment
-constexpr double kLabelScale = 0.16, kLabelHeight = 0.42;
+constexpr float kBallTrailStep = 0.04f;  // shorter moves leave no segment
+constexpr double kBallLabelScale = 0.16, kBallLabelHeight = 0.42;
 
-TALVENVec3 vec(TALVENPosition p) { return {p.x, p.y, p.z}; }
+TALVENVec3 ballVec(TALVENPosition p) { return {p.x, p.y, p.z}; }
 
 // A segment shows for 2.5 s, fades over 1.5 s and then stays, invisible, until
 // newer ones push it out.
@@ -73,8 +73,8 @@ void TALVENSceneObjectNode::makeNumberLabel() {
   // Centred on the node, so the billboard turns it about its middle.
   const Bounds box = boundsOf(numberNode->geometry()->shape);
   numberNode->setPivot({(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, 0});
-  numberNode->setScale({kLabelScale, kLabelScale, kLabelScale});
-  numberNode->setPosition({0, kLabelHeight, 0});
+  numberNode->setScale({kBallLabelScale, kBallLabelScale, kBallLabelScale});
+  numberNode->setPosition({0, kBallLabelHeight, 0});
   numberNode->constraint() = BillboardConstraint{};
   root->addChild(numberNode);
 }
@@ -97,8 +97,8 @@ void TALVENSceneObjectNode::sizeBy(float ballSize) {
   const double k = (0.12 + 0.22 * v) * s / kBallRadius;
   sphereNode->setScale({k, k, k});
   if (numberNode) {
-    numberNode->setScale({kLabelScale * s, kLabelScale * s, kLabelScale * s});
-    numberNode->setPosition({0, kLabelHeight * s, 0});
+    numberNode->setScale({kBallLabelScale * s, kBallLabelScale * s, kBallLabelScale * s});
+    numberNode->setPosition({0, kBallLabelHeight * s, 0});
   }
 }
 
@@ -113,14 +113,14 @@ void TALVENSceneObjectNode::setLevel(float volume, float ballSize) {
 
 void TALVENSceneObjectNode::place(TALVENPosition position) {
   root->removeAllActions();
-  root->setPosition(vec(position));
+  root->setPosition(ballVec(position));
   lastTrailPos = position;
 }
 
 void TALVENSceneObjectNode::update(TALVENPosition position, float volume) {
   // A glide the editable view started would pull the ball back.
   root->removeAction("pos");
-  root->setPosition(vec(position));
+  root->setPosition(ballVec(position));
   applyHalo();
   setLevel(volume, ballScaleMain.load(std::memory_order_relaxed));
   if (showTrail && volume > kSilent) addTrailSegment(position);
@@ -131,7 +131,7 @@ void TALVENSceneObjectNode::addTrailSegment(TALVENPosition p) {
     const TALVENPosition q = *lastTrailPos;
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (d > kTrailStep) keepTrailSegment(q, p, d);
+    if (d > kBallTrailStep) keepTrailSegment(q, p, d);
   }
   lastTrailPos = p;
 }
@@ -156,7 +156,7 @@ void TALVENSceneObjectNode::keepTrailSegment(TALVENPosition from, TALVENPosition
     segment->setGeometry(trailRod);
   }
   segment->setScale({1, length, 1});
-  placeRod(*segment, vec(from), vec(to));
+  placeRod(*segment, ballVec(from), ballVec(to));
   segment->runAction(trailFade());
   trailHolder->addChild(segment);
   trailSegs.push_back(std::move(segment));

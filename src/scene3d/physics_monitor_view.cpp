@@ -23,7 +23,7 @@
 
 namespace {
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor monitorWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 // The header's bypass switch: "waveform" or, bypassed, "speaker.slash.fill"
 // beside its text, black on the warning tint when on, dim white when off.
@@ -51,9 +51,9 @@ class BypassButton : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? physmon::warnTint : white(0.08f));
+    p.setBrush(on_ ? physmon::warnTint : monitorWhite(0.08f));
     p.drawRoundedRect(QRectF(rect()), 6, 6);
-    const QColor ink = on_ ? QColor(Qt::black) : white(0.75f);
+    const QColor ink = on_ ? QColor(Qt::black) : monitorWhite(0.75f);
     const QString symbol = on_ ? QStringLiteral("speaker.slash.fill") : QStringLiteral("waveform");
     p.drawPixmap(QPoint(12, (height() - 11) / 2), spaceSymbol(symbol, 11, ink, devicePixelRatioF()));
     p.setPen(ink);
@@ -70,7 +70,7 @@ QFrame* divider(QWidget* parent) {
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, white(0.3f * 0.25f));
+  palette.setColor(QPalette::Window, monitorWhite(0.3f * 0.25f));
   line->setPalette(palette);
   return line;
 }
@@ -171,7 +171,7 @@ QWidget* PhysicsMonitorView::metric(const QString& key, QLabel*& value) {
   localizeText(*name, key);
   captions_.push_back(name);
   row->addWidget(name);
-  value = label({}, monospacedFont(10, QFont::Medium), white(0.85f), box);
+  value = label({}, monospacedFont(10, QFont::Medium), monitorWhite(0.85f), box);
   row->addWidget(value);
   return box;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor tableWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 
 // Left edge and width of column i.
 QRect column(int i, int top, int height) {
@@ -44,9 +44,9 @@ class PhysicsTable::Header : public QWidget {
     static const char* const keys[6] = {"phys_col_object", "phys_col_distance", "phys_col_gain",
                                         "phys_col_doppler", "phys_col_delay", "phys_col_world"};
     QPainter p(this);
-    p.fillRect(rect(), white(0.04f));
+    p.fillRect(rect(), tableWhite(0.04f));
     p.setFont(pointFont(10, QFont::Medium));
-    p.setPen(white(0.45f));
+    p.setPen(tableWhite(0.45f));
     for (int i = 0; i < 6; ++i)
       p.drawText(column(i, 0, height()), int(columnAlignment[i] | Qt::AlignVCenter), localized(QLatin1String(keys[i])));
   }
@@ -81,18 +81,18 @@ class PhysicsTable::Rows : public QWidget {
     // Object: the number, 18 wide and trailing, then the name on one line.
     const QRect object = column(0, top, rowHeight);
     p.setFont(monospacedFont(10, QFont::DemiBold));
-    p.setPen(white(0.45f));
+    p.setPen(tableWhite(0.45f));
     p.drawText(QRect(object.left(), top, 18, rowHeight), Qt::AlignRight | Qt::AlignVCenter, row.number);
     const QFont nameFont = pointFont(11);
     p.setFont(nameFont);
-    p.setPen(white(0.85f));
+    p.setPen(tableWhite(0.85f));
     const QRect name(object.left() + 24, top, object.width() - 24, rowHeight);
     p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(nameFont).elidedText(row.name, Qt::ElideRight, name.width()));
     p.setFont(monospacedFont(11));
     const QString numbers[4] = {row.distance, row.gain, row.doppler, row.delay};
     for (int c = 1; c <= 4; ++c) {
-      p.setPen(c == 2 ? row.gainColor : white(0.75f));
+      p.setPen(c == 2 ? row.gainColor : tableWhite(0.75f));
       p.drawText(column(c, top, rowHeight), Qt::AlignRight | Qt::AlignVCenter, numbers[c - 1]);
     }
     paintRoomCell(p, row.outside, column(5, top, rowHeight));
@@ -100,7 +100,7 @@ class PhysicsTable::Rows : public QWidget {
   }
 
   void paintRoomCell(QPainter& p, bool outside, const QRect& cell) const {
-    const QColor colour = outside ? physmon::warnRed : white(0.5f);
+    const QColor colour = outside ? physmon::warnRed : tableWhite(0.5f);
     const QFont font = pointFont(10, outside ? QFont::DemiBold : QFont::Normal);
     const QString text = localized(outside ? QStringLiteral("world_out") : QStringLiteral("world_in"));
     const int textWidth = QFontMetrics(font).horizontalAdvance(text);

@@ -21,8 +21,8 @@ namespace scene3d {
 
 namespace {
 
-constexpr double kBallRadius = 0.11, kLabelScale = 0.04, kLabelHeight = 0.18;
-constexpr double kTrailStep = 0.04;        // shorter moves draw no segment
+constexpr double kBallRadius = 0.11, kRigLabelScale = 0.04, kRigLabelHeight = 0.18;
+constexpr double kRigTrailStep = 0.04;     // shorter moves draw no segment
 constexpr double kTrailFade_s = 1.7;
 constexpr float kSpreadShown = 0.001f;     // a spread above this shows the halo
 constexpr float kSilentLevel = 0.000001f;  // at or below: pump value 0
@@ -37,7 +37,7 @@ void paint(Node& ball, TALVENColor colour) {
   material.emission = colour;
 }
 
-void setUniformScale(Node& node, double k) { node.setScale({k, k, k}); }
+void setUniformObjectScale(Node& node, double k) { node.setScale({k, k, k}); }
 
 bool labelsForAll(int64_t count) {
   const int64_t limit = labelLimitCount.load(std::memory_order_relaxed);
@@ -74,8 +74,8 @@ std::shared_ptr<Node> RigSpaceScene::makeNumberLabel(Node& ball, int64_t number)
   const Bounds box = boundsOf(label->geometry()->shape);
   label->setPivot({(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, 0});
   const double s = ballSize();
-  setUniformScale(*label, kLabelScale * s);
-  label->setPosition({0, kLabelHeight * s, 0});
+  setUniformObjectScale(*label, kRigLabelScale * s);
+  label->setPosition({0, kRigLabelHeight * s, 0});
   label->constraint() = BillboardConstraint{};
   ball.addChild(label);
   return label;
@@ -153,7 +153,7 @@ void RigSpaceScene::refreshBallStyle() {
   const double radius = kBallRadius * ballSize();
   for (auto& [id, ball] : objBalls) {
     sphereOf(*ball).radius = radius;
-    setUniformScale(*ball, 1);
+    setUniformObjectScale(*ball, 1);
     ball->setOpacity(1);
     paint(*ball, restColor(id));
   }
@@ -174,7 +174,7 @@ void RigSpaceScene::moveObject(const std::string& id, float x, float y, float z)
 
   // Hidden trails still move the origin, so switching them on draws no jump.
   const auto last = objLastPos.find(id);
-  if (ballShown(id) && !trailRoot->hidden() && last != objLastPos.end() && length(p - last->second) > kTrailStep)
+  if (ballShown(id) && !trailRoot->hidden() && last != objLastPos.end() && length(p - last->second) > kRigTrailStep)
     addTrailSegment(last->second, p);
   objLastPos[id] = p;
 }
@@ -205,7 +205,7 @@ void RigSpaceScene::setObjectLevel(const std::string& id, float level) {
   objVN[id] = q;
 
   const bool playing = TALVENVoiceMixer::shared().isPlaying.load(std::memory_order_relaxed);
-  setUniformScale(ball, playing && deckObjectPumps(id) && sceneObjectCount <= kRichObjectLimit ? 0.55 + 0.9 * f : 1);
+  setUniformObjectScale(ball, playing && deckObjectPumps(id) && sceneObjectCount <= kRichObjectLimit ? 0.55 + 0.9 * f : 1);
   ball.setOpacity(playing ? 0.12 + 0.88 * f : 1);
 
   std::string key = deckObjectColorKey(id, f);
@@ -221,8 +221,8 @@ void RigSpaceScene::applyBallSize() {
     sphereOf(*ball).radius = kBallRadius * s;
     if (ball->children().empty()) continue;
     Node& label = *ball->children().front();
-    setUniformScale(label, kLabelScale * s);
-    label.setPosition({0, kLabelHeight * s, 0});
+    setUniformObjectScale(label, kRigLabelScale * s);
+    label.setPosition({0, kRigLabelHeight * s, 0});
   }
 }
 
@@ -232,7 +232,7 @@ void RigSpaceScene::updateSpreadHalo(const std::string& id, float spread) {
   if (halo == objHalos.end() || ball == objBalls.end()) return;
   if (spread > kSpreadShown) {
     halo->second->setPosition(ball->second->position());
-    setUniformScale(*halo->second, 1 + std::min(spread, 1.0f));
+    setUniformObjectScale(*halo->second, 1 + std::min(spread, 1.0f));
     halo->second->setHidden(false);
   } else {
     halo->second->setHidden(true);

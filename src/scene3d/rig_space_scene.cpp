@@ -31,7 +31,7 @@ TALVENSceneMaterial diffuseOnly(TALVENColor c) {
 
 bool isLFE(const std::string& name) { return QString::fromStdString(name).toUpper().contains(QStringLiteral("LFE")); }
 
-void setUniformScale(Node& node, double k) { node.setScale({k, k, k}); }
+void setUniformSpeakerScale(Node& node, double k) { node.setScale({k, k, k}); }
 
 }  // namespace
 
@@ -208,7 +208,7 @@ void RigSpaceScene::updateSpeakerLevels(const std::vector<float>& levels) {
     if (levels.empty()) {
       if (box != speakerNodes.end()) {
         firstMaterial(*box->second).emissionIntensity = kRestGlow;
-        setUniformScale(*box->second, 1);
+        setUniformSpeakerScale(*box->second, 1);
       }
       if (ring != ringNodes.end()) ring->second->setOpacity(0);
       peaks[c] = 0;
@@ -218,14 +218,14 @@ void RigSpaceScene::updateSpeakerLevels(const std::vector<float>& levels) {
     const float d = reported ? std::min(levels[size_t(c - 1)] * 6.0f, 1.0f) : 0.0f;
     if (box != speakerNodes.end()) {
       firstMaterial(*box->second).emissionIntensity = 2.2 * d + kRestGlow;
-      setUniformScale(*box->second, 1 + 0.35 * d);
+      setUniformSpeakerScale(*box->second, 1 + 0.35 * d);
     }
     const auto held = peaks.find(c);
     const float peak = std::max(d, 0.94f * (held != peaks.end() ? held->second : 0.0f));
     peaks[c] = peak;
     if (ring != ringNodes.end()) {
       ring->second->setOpacity(peak);
-      setUniformScale(*ring->second, 1 + 0.6 * peak);
+      setUniformSpeakerScale(*ring->second, 1 + 0.6 * peak);
     }
   }
 }

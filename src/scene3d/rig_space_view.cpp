@@ -13,7 +13,7 @@ namespace scene3d {
 
 namespace {
 
-TALVENVec3 vec(TALVENPosition p) { return {p.x, p.y, p.z}; }
+TALVENVec3 viewVec(TALVENPosition p) { return {p.x, p.y, p.z}; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ void RigSpaceView::setLevels(const std::vector<float>& levels) {
 
 void RigSpaceView::reportHandleScreenPoint() {
   if (!pick_ || !pick_->active()) return;
-  const TALVENVec3 p = viewProjection().project(vec(scenePoint(pick_->pos())));
+  const TALVENVec3 p = viewProjection().project(viewVec(scenePoint(pick_->pos())));
   const QPointF screen(p.x, height() - p.y);
   if (std::abs(screen.x() - lastScreen_.x()) <= 0.5 && std::abs(screen.y() - lastScreen_.y()) <= 0.5) return;
   lastScreen_ = screen;
@@ -48,7 +48,7 @@ void RigSpaceView::mousePressEvent(QMouseEvent* event) {
       if (hit.node->name() == "moveHandleBall") grabbed_ = true;
   }
   if (!grabbed_) return SceneView::mousePressEvent(event);
-  depth_ = viewProjection().project(vec(scenePoint(pick_->pos()))).z;
+  depth_ = viewProjection().project(viewVec(scenePoint(pick_->pos()))).z;
   event->accept();
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 const QColor onFill = QColor::fromRgbF(0.36f, 0.88f, 0.88f);
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor buttonWhite(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
 }  // namespace
 
 SpaceToggle::SpaceToggle(const QString& symbol, bool on, QWidget* parent) : QAbstractButton(parent), symbol_(symbol) {
@@ -23,9 +23,9 @@ void SpaceToggle::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? onFill : white(0.08f));
+  p.setBrush(isChecked() ? onFill : buttonWhite(0.08f));
   p.drawRoundedRect(QRectF(rect()), 6, 6);
-  const QColor ink = isChecked() ? QColor(Qt::black) : white(0.6f);
+  const QColor ink = isChecked() ? QColor(Qt::black) : buttonWhite(0.6f);
   p.drawPixmap(QPoint(6, 6), spaceSymbol(symbol_, 12, ink, devicePixelRatioF()));
 }
 
@@ -43,7 +43,7 @@ void CameraButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(white(0.08f));
+  p.setBrush(buttonWhite(0.08f));
   p.drawRoundedRect(QRectF(rect()), 7, 7);
-  p.drawPixmap(QPoint(7, 7), spaceSymbol(symbol_, 13, white(0.7f), devicePixelRatioF()));
+  p.drawPixmap(QPoint(7, 7), spaceSymbol(symbol_, 13, buttonWhite(0.7f), devicePixelRatioF()));
 }
