@@ -11,7 +11,7 @@
 
 namespace {
 constexpr float kCurveRate_hz = 48000.0f;
-const QColor kLine(255, 255, 255, 20);  // white at 8 %
+const QColor kGraphLine(255, 255, 255, 20);  // white at 8 %
 }  // namespace
 
 RigFXGraph::RigFXGraph(QWidget* parent) : QWidget(parent) {
@@ -53,7 +53,7 @@ void RigFXGraph::paintEvent(QPaintEvent*) {
   const double gridHz[] = {100, 1000, 10000};
   for (const double f : gridHz) {
     const double x = xOf(f, w);
-    painter.setPen(QPen(kLine, 1));
+    painter.setPen(QPen(kGraphLine, 1));
     painter.drawLine(QPointF(x, 0), QPointF(x, h));
     const QString label = f < 1000 ? QString::number(int(f)) : QString::number(int(f / 1000)) + QLatin1Char('k');
     painter.setPen(withOpacity(Qt::white, 0.3));

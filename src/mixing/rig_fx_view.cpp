@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-const QColor kLine(255, 255, 255, 20);  // white at 8 %
+const QColor kFxLine(255, 255, 255, 20);  // white at 8 %
 }  // namespace
 
 RigFXView::RigFXView(SpeakerRig& rig, RigFXPublishEQ publishEQ, QWidget* parent)
@@ -32,7 +32,7 @@ RigFXView::RigFXView(SpeakerRig& rig, RigFXPublishEQ publishEQ, QWidget* parent)
   divider->setFixedWidth(1);
   divider->setAutoFillBackground(true);
   QPalette dividerColours = divider->palette();
-  dividerColours.setColor(QPalette::Window, kLine);
+  dividerColours.setColor(QPalette::Window, kFxLine);
   divider->setPalette(dividerColours);
   auto* editor = new QWidget(this);
   auto* column = new QVBoxLayout(editor);

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int kPickerMaxWidth = 220;
-constexpr int kSymbolSize = 14;
+constexpr int kChooserSymbolSize = 14;
 }  // namespace
 
 RigSheetChooserRow::RigSheetChooserRow(SpeakerRig& rig, std::function<void(const QString& folder)> revealFolder,
@@ -27,10 +27,10 @@ RigSheetChooserRow::RigSheetChooserRow(SpeakerRig& rig, std::function<void(const
   picker_->setObjectName(QStringLiteral("rigPicker"));
   picker_->setMaximumWidth(kPickerMaxWidth);
   picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  delete_ = new RigSheetSymbolButton(QStringLiteral("trash"), kSymbolSize, this);
+  delete_ = new RigSheetSymbolButton(QStringLiteral("trash"), kChooserSymbolSize, this);
   delete_->setObjectName(QStringLiteral("deleteRig"));
   delete_->setAutoDefault(false);
-  folder_ = new RigSheetSymbolButton(QStringLiteral("folder"), kSymbolSize, this);
+  folder_ = new RigSheetSymbolButton(QStringLiteral("folder"), kChooserSymbolSize, this);
   folder_->setObjectName(QStringLiteral("showRigsFolder"));
   folder_->setAutoDefault(false);
   count_ = new QLabel(this);

@@ -14,7 +14,7 @@
 
 namespace {
 const QColor kOrange(255, 149, 0);
-constexpr int kSymbolSize = 14;
+constexpr int kTestSymbolSize = 14;
 
 QString circleMode(bool clockwise) { return clockwise ? QStringLiteral("circle_cw") : QStringLiteral("circle_ccw"); }
 QString circleSymbol(bool clockwise) {
@@ -27,9 +27,9 @@ RigSheetTestRow::RigSheetTestRow(SpeakerRig& rig, RigTestEngine& test, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  cw_ = new RigSheetSymbolButton(circleSymbol(true), kSymbolSize, this);
+  cw_ = new RigSheetSymbolButton(circleSymbol(true), kTestSymbolSize, this);
   cw_->setObjectName(QStringLiteral("circleCW"));
-  ccw_ = new RigSheetSymbolButton(circleSymbol(false), kSymbolSize, this);
+  ccw_ = new RigSheetSymbolButton(circleSymbol(false), kTestSymbolSize, this);
   ccw_->setObjectName(QStringLiteral("circleCCW"));
   for (RigSheetSymbolButton* button : {cw_, ccw_}) {
     button->setFont(pointFont(12));
