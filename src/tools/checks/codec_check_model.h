@@ -33,7 +33,9 @@ struct CodecCheckWork {
       run = runCodecCheck;
   std::function<std::optional<TLVCodecListening>(const std::string& path, const TLVCodecPreset& preset,
                                                  const TLVCodecResult& result, double maxSeconds)>
-      prepare = buildListeningSlots;
+      // A lambda, as the reference tool has a function of the same name.
+      prepare = [](const std::string& path, const TLVCodecPreset& preset, const TLVCodecResult& result,
+                   double maxSeconds) { return buildListeningSlots(path, preset, result, maxSeconds); };
   // One random truth value; the system generator unless given.
   std::function<bool()> coin;
 };
