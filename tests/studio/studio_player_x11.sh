@@ -19,8 +19,9 @@ fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/d
 export JACK_DEFAULT_SERVER=$TALVEN_JACK_SERVER
 # The listener records in real time, but the other JACK tests run the server in
 # freewheel: none may be on the server meanwhile (the lock they share).
+# On two cores the JACK tests of the other ctest slot queue for the same lock.
 exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
-flock "$jack_lock"
+flock -w 150 "$jack_lock" || fail "another test held the JACK test server's lock for 150 s"
 
 mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe" "$scratch/docs"
 echo '{"update_check": false, "terms": "1.0", "language": "en"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"
