@@ -50,6 +50,25 @@ function(talven_moc_follows_sources target)
   endif()
 endfunction()
 
+# Libraries and test executables compile in unity batches of eight files:
+# most of a file's compile time goes to parsing and instantiating the same Qt,
+# standard library, nlohmann/json and GoogleTest templates, which a batch does
+# once. (Precompiled headers were measured too: with batches they cost more to
+# build than they save.) TALVEN_UNITY=OFF compiles one object per file, which is
+# the way to find a file that misses an include.
+option(TALVEN_UNITY "Compile libraries and tests in unity batches" ON)
+
+# talven_unity(<target>)
+function(talven_unity target)
+  if(TALVEN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a file of a batch for a header and then warns about a class with
+    # a base in an anonymous namespace (a test fixture), which it accepts
+    # silently in a file compiled on its own.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # talven_library(<folder> [DEPS libs...] [DSP])
 # Builds src/<folder>/*.cpp into the static library talven_<folder>.
 # DSP turns on -Wconversion for folders where sample arithmetic or file
@@ -63,6 +82,7 @@ function(talven_library folder)
   target_include_directories(talven_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(talven_${folder} PUBLIC ${ARG_DEPS})
   talven_warnings(talven_${folder})
+  talven_unity(talven_${folder})
   if(ARG_DSP)
     target_compile_options(talven_${folder} PRIVATE -Wconversion -Wno-sign-conversion)
   endif()
@@ -88,6 +108,12 @@ function(talven_test folder)
   target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} talven_testsupport GTest::gmock GTest::gtest)
   talven_warnings(test_${folder})
+  talven_unity(test_${folder})
+  # Test code is compiled at -O1: the code under test keeps its own flags, and
+  # -O2 on test files costs a third more compile time for nothing they measure.
+  if(TALVEN_SANITIZE STREQUAL "")
+    target_compile_options(test_${folder} PRIVATE -O1)
+  endif()
   if(ARG_SLOW_TESTS)
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
