@@ -50,18 +50,22 @@ function(talven_moc_follows_sources target)
   endif()
 endfunction()
 
-# Libraries and test executables compile in unity batches of eight files:
+# Each library and each test executable compiles as one unit (a unity build):
 # most of a file's compile time goes to parsing and instantiating the same Qt,
-# standard library, nlohmann/json and GoogleTest templates, which a batch does
-# once. (Precompiled headers were measured too: with batches they cost more to
-# build than they save.) TALVEN_UNITY=OFF compiles one object per file, which is
-# the way to find a file that misses an include.
-option(TALVEN_UNITY "Compile libraries and tests in unity batches" ON)
+# standard library, nlohmann/json and GoogleTest templates, which one unit does
+# once. A whole target in one unit costs about a third of the same files in
+# batches of eight, and a sixth of one object per file. (Precompiled headers
+# were measured too: beside unity builds they cost more to build than they
+# save.) TALVEN_UNITY=OFF compiles one object per file, which is the way to find
+# a file that misses an include; TALVEN_UNITY_BATCH splits a target into units
+# of that many files.
+option(TALVEN_UNITY "Compile each library and test executable as one unit" ON)
+set(TALVEN_UNITY_BATCH 0 CACHE STRING "Files per unit in a unity build (0: a whole target in one unit)")
 
 # talven_unity(<target>)
 function(talven_unity target)
   if(TALVEN_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TALVEN_UNITY_BATCH})
     # GCC takes a file of a batch for a header and then warns about a class with
     # a base in an anonymous namespace (a test fixture), which it accepts
     # silently in a file compiled on its own.

@@ -267,8 +267,8 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
     talvenLog(TALVENLogLevel::warning, "IAB: " + std::to_string(dlcElements) + " DLC-Elemente übersprungen");
   for (auto& entry : writers) finish(entry.second);
 
-  std::unique_ptr<std::FILE, FileCloser> json(std::fopen((folder / "iab.json").c_str(), "w"));
-  if (!json) return 3;
-  if (!writeJSON(json.get(), sampleRate, fps, frames, keys)) return 3;
-  return std::fclose(json.release()) == 0 ? 0 : 3;
+  std::unique_ptr<std::FILE, FileCloser> jsonFile(std::fopen((folder / "iab.json").c_str(), "w"));
+  if (!jsonFile) return 3;
+  if (!writeJSON(jsonFile.get(), sampleRate, fps, frames, keys)) return 3;
+  return std::fclose(jsonFile.release()) == 0 ? 0 : 3;
 }

@@ -134,11 +134,11 @@ std::vector<TLVADMClass> importIAB(const std::string& iab, const std::string& fo
   }
   if (progress) progress(0.7);
   if (jobCancelRequested) return {};
-  const auto json = readIABJSON(folder);
-  if (!json) return {};
+  const auto scene = readIABJSON(folder);
+  if (!scene) return {};
   const std::string stem = fs::path(iab).stem().string();
   std::vector<TLVADMClass> rows;
-  for (const TALVENIABTrack& t : json->tracks) {
+  for (const TALVENIABTrack& t : scene->tracks) {
     const std::string name = "obj_" + std::to_string(t.id) + ".wav";
     const fs::path wav = fs::path(folder) / name;
     if (!fs::exists(wav, error)) {
