@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,7 +30,29 @@ std::unique_ptr<JackTestServer> JackTestServer::acquire() {
   while (flock(fd, LOCK_EX) != 0) {
   }
   setenv("JACK_DEFAULT_SERVER", server, 1);
+  awaitNoEarlierClients();
   return std::unique_ptr<JackTestServer>(new JackTestServer(fd));
+}
+
+void JackTestServer::awaitNoEarlierClients() {
+  // The test before ours may have ended a moment ago: on a busy machine the
+  // server notices its closed clients only later, and a client of ours that
+  // opened under the same name meanwhile would find its ports taken. Only the
+  // dummy driver's own ports ("system:") stay between tests.
+  jack_status_t status{};
+  jack_client_t* probe = jack_client_open("talven-test-turn", JackNoStartServer, &status);
+  if (!probe) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const char** ports = jack_get_ports(probe, nullptr, nullptr, 0);
+    bool leftovers = false;
+    for (size_t i = 0; ports && ports[i]; ++i)
+      if (std::string_view(ports[i]).substr(0, 7) != "system:") leftovers = true;
+    jack_free(ports);
+    if (!leftovers || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  jack_client_close(probe);
 }
 
 PrivateJackServer::PrivateJackServer(int rate, int playbackPorts)

@@ -22,6 +22,8 @@ class JackTestServer {
 
  private:
   explicit JackTestServer(int lockFd) : lockFd_(lockFd) {}
+  // Waits up to 10 s until the clients of the test before have left the server.
+  static void awaitNoEarlierClients();
   int lockFd_;
 };
 

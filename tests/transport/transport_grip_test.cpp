@@ -51,6 +51,8 @@ TEST(TransportGrip, OnlyTheTimeDisplayMovesTheWindow) {
 
   QWidget* grip = content->timeDisplay();
   dragWithXdotool(grip->mapToGlobal(grip->rect().center()), QPoint(120, 90));
+  // On a busy machine the window manager's move can come later than the drag's last event.
+  testenv::processEventsUntil([&] { return window.pos() == start + QPoint(120, 90); }, 5000);
   EXPECT_EQ(window.pos(), start + QPoint(120, 90));
 
   const QPoint moved = window.pos();
