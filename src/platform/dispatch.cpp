@@ -44,8 +44,12 @@ void concurrentPerform(size_t count, const std::function<void(size_t index)>& fn
     s.done += finished;
     if (s.done == s.count) s.allDone.notify_all();
   };
+  // One thread of the pool stays free: Qt paints large fills and converts
+  // images on the same global pool and waits for it on the main thread, so a
+  // long run on every thread would stall painting (on a two-core machine the
+  // pool has two threads), and a run waiting for the main thread would never end.
   QThreadPool* pool = QThreadPool::globalInstance();
-  const size_t helpers = std::min(count - 1, static_cast<size_t>(std::max(pool->maxThreadCount(), 1)));
+  const size_t helpers = std::min(count - 1, static_cast<size_t>(std::max(pool->maxThreadCount() - 1, 0)));
   for (size_t h = 0; h < helpers; ++h) pool->start([shared, work] { work(*shared); });
   work(*shared);
   std::unique_lock lock(shared->mutex);

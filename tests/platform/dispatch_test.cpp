@@ -68,4 +68,28 @@ TEST(Dispatch, ConcurrentPerformRunsEveryIndexOnceEvenWithABusyPool) {
   concurrentPerform(0, [](size_t) { FAIL(); });
 }
 
+// Work that runs long on the pool leaves one thread to Qt, which paints large
+// fills and converts images on the same pool: on a two-core machine the pool
+// has two threads, and a run that took both while its calls waited for the
+// main thread would hang the painting main thread for good.
+TEST(Dispatch, ConcurrentPerformLeavesAPoolThreadForOtherWork) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int before = pool->maxThreadCount();
+  pool->setMaxThreadCount(2);
+  std::atomic<bool> otherRan{false};
+  std::atomic<int> waitedOut{0};
+  std::atomic<bool> started{false};
+  concurrentPerform(4, [&](size_t) {
+    if (!started.exchange(true)) pool->start([&] { otherRan = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!otherRan && timer.elapsed() < 5000) QThread::msleep(1);
+    if (!otherRan) ++waitedOut;
+  });
+  pool->waitForDone();
+  pool->setMaxThreadCount(before);
+  EXPECT_TRUE(otherRan);
+  EXPECT_EQ(waitedOut.load(), 0);
+}
+
 }  // namespace dispatch_test
