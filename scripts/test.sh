@@ -92,8 +92,11 @@ if [[ $# -gt 0 ]]; then
 fi
 names=()
 [[ -n ${TESTS:-} ]] && names=(-R "$TESTS")
-timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '-gl$' ${labels[@]+"${labels[@]}"} \
-  ${names[@]+"${names[@]}"}
+# A test that hangs is stopped after this long (the tests that need more name
+# their own limit): ctest's default of 1,500 s would eat a CI run's budget.
+limit=$([[ -n $sanitize ]] && echo 900 || echo 300)
+timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" -LE '-gl$' \
+  ${labels[@]+"${labels[@]}"} ${names[@]+"${names[@]}"}
 status=$?
 # The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
 # the run ends on a summary of tests that ran (and then the phase times).
@@ -102,7 +105,8 @@ status=$?
 gl_tests=$(ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"})
 if grep -q '^ *Test *#' <<<"$gl_tests"; then
   timed "OpenGL tests" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${gl_labels[@]}" ${names[@]+"${names[@]}"} || status=1
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" "${gl_labels[@]}" \
+    ${names[@]+"${names[@]}"} || status=1
 fi
 summary
 exit $status
