@@ -113,11 +113,11 @@ function(talven_test folder)
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} talven_testsupport GTest::gmock GTest::gtest)
   talven_warnings(test_${folder})
   talven_unity(test_${folder})
-  # Test code is compiled at -O1: the code under test keeps its own flags, and
-  # -O2 on test files costs a third more compile time for nothing they measure.
-  if(TALVEN_SANITIZE STREQUAL "")
-    target_compile_options(test_${folder} PRIVATE -O1)
-  endif()
+  # Test code is compiled without optimisation: the code under test keeps its
+  # own flags, and optimising the test files' own code (GoogleTest's
+  # assertions, the cases' lambdas) costs half again the compile time of the
+  # unit for nothing the tests measure.
+  target_compile_options(test_${folder} PRIVATE -O0)
   if(ARG_SLOW_TESTS)
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
