@@ -24,6 +24,12 @@ frame_above() { (( $(cut -d' ' -f2 "$scratch/probe/transport") > $1 )); }
 frame_below() { (( $(cut -d' ' -f2 "$scratch/probe/transport") < $1 )); }
 field_is() { [[ $(cut -d' ' -f3- "$scratch/probe/transport") == "$1" ]]; }
 
+# The transport must run in real time: the other JACK tests put the server in
+# freewheel or hold its cycle, so none may be on it meanwhile (the lock they share).
+[[ -n ${TALVEN_JACK_SERVER:-} ]] || fail "no JACK test server (run through scripts/test.sh)"
+exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
+flock -w 150 "$jack_lock" || fail "another test held the JACK test server's lock for 150 s"
+
 start_window_manager || fail "the window manager did not start within 30 s: $why"
 
 TALVEN_PROBE_DIR=$scratch/probe TALVEN_PROBE_IMPORT=$scratch/tone.wav "$probe" 2>"$scratch/probe.err" &
