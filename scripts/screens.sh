@@ -508,6 +508,15 @@ shot_loudness_check() {
     "$build/tests/studio/test_studio" --gtest_filter='LoudnessCheckScreens.Pictures' >/dev/null
 }
 
+# The profile editor window: profileEditor.png ("default", locked) and
+# profileEditor-custom.png (a custom profile with unsaved edits and a status),
+# each with its -de twin.
+shot_profile_editor() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='ProfileEditorScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's slicer: tools-slicer-empty.png (the pane as chosen) and
 # tools-slicer.png (recordings written, one unreadable), each with its -de twin.
 shot_slicer() {
@@ -645,6 +654,7 @@ shots=(
   shot_codec
   shot_qc
   shot_loudness_check
+  shot_profile_editor
   shot_rename
   shot_slicer
   shot_arrays

@@ -41,6 +41,7 @@ QString TALVENRefProfileStore::profilesFolder() {
 
 void TALVENRefProfileStore::loadAll() {
   std::map<std::string, TLVRefProfile> byID;
+  std::map<std::string, QString> sources;
   const TLVRefProfile fallback = defaultRefProfile();
   byID[fallback.id] = fallback;
   for (TLVRefProfile& profile : builtInRefProfiles()) byID[profile.id] = std::move(profile);
@@ -70,12 +71,14 @@ void TALVENRefProfileStore::loadAll() {
     }
     if (profile.schema != "1")
       logInfo("RefProfile: " + profile.id + " hat Schema " + profile.schema + ", erwartet 1 — trotzdem geladen");
+    sources[profile.id] = entry.absoluteFilePath();
     byID[profile.id] = std::move(profile);
   }
 
   std::vector<TLVRefProfile> list;
   for (auto& [id, profile] : byID) list.push_back(std::move(profile));
   sortRefProfiles(list);
+  sources_ = std::move(sources);
   setProfiles(QList<TLVRefProfile>(list.begin(), list.end()));
   logInfo("RefProfile: " + std::to_string(list.size()) + " Profile geladen");
 }
@@ -84,6 +87,11 @@ TLVRefProfile TALVENRefProfileStore::findProfile(const std::string& id) const {
   for (const TLVRefProfile& profile : profiles_)
     if (profile.id == id) return profile;
   return defaultRefProfile();
+}
+
+QString TALVENRefProfileStore::sourcePath(const std::string& id) const {
+  const auto it = sources_.find(id);
+  return it == sources_.end() ? QString() : it->second;
 }
 
 bool TALVENRefProfileStore::writeProfile(const TLVRefProfile& profile, const QString& path) {

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <string>
+
 class TALVENRefProfileStore : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<TLVRefProfile> profiles READ profiles WRITE setProfiles NOTIFY profilesChanged)
@@ -25,6 +28,9 @@ class TALVENRefProfileStore : public QObject {
   void loadAll();
   // The listed profile with this id, else a freshly built default.
   TLVRefProfile findProfile(const std::string& id) const;
+  // The file the listed profile with this id was read from at the last
+  // loadAll; empty for a built-in (or an id not listed).
+  QString sourcePath(const std::string& id) const;
 
   // The profiles folder, created when missing.
   static QString profilesFolder();
@@ -44,4 +50,5 @@ class TALVENRefProfileStore : public QObject {
  private:
   TALVENRefProfileStore();
   QList<TLVRefProfile> profiles_;
+  std::map<std::string, QString> sources_;  // id → file, for the profiles read from files
 };

@@ -53,6 +53,7 @@ void registerProgramWindows(TALVENStudioApp& studio) {
   wireLiveTapWindow(windows);
   registerSystemCheckWindow(windows);
   registerLoudnessCheckWindow(windows);
+  registerProfileEditorWindow(windows);
   registerStemPlayerWindow(windows);
   wireStemServices(windows);
   registerStemWindows(windows);

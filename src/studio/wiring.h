@@ -154,6 +154,8 @@ void wireConvertTab();
 void wireToolsTab();
 // The loudness check window, its content made afresh at each opening.
 void registerLoudnessCheckWindow(TALVENWindowRegistry& windows);
+// The profile editor window over the shared profile store.
+void registerProfileEditorWindow(TALVENWindowRegistry& windows);
 // The import hub window over the application's project, its cards opening the
 // registry's windows.
 void registerImportHubWindow(TALVENWindowRegistry& windows);

@@ -54,6 +54,12 @@ constexpr SymbolSource toolSymbols[] = {
     {"arrow.clockwise", "", ":/tool_symbols/react/arrow-clockwise.svg"},
     {"folder", "", ":/tool_symbols/tools/folder.svg"},
     {"arrow.turn.down.right", "", ":/tool_symbols/tools/arrow-turn-down-right.svg"},
+    {"lock", "", ":/tool_symbols/tools/lock.svg"},
+    {"pencil", "", ":/tool_symbols/tools/pencil.svg"},
+    {"plus.square.on.square", "", ":/tool_symbols/lift/plus-square-on-square.svg"},
+    {"square.and.arrow.down", "", ":/tool_symbols/main/square-and-arrow-down.svg"},
+    {"square.and.arrow.up", "", ":/tool_symbols/main/square-and-arrow-up.svg"},
+    {"trash", "", ":/tool_symbols/react/trash.svg"},
 };
 
 }  // namespace
