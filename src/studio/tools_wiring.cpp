@@ -11,6 +11,7 @@
 #include "tools/filetools/renamer_view.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/fold/fold_view.h"
+#include "tools/reference/profile_editor_view.h"
 #include "tools/reference/reference_view.h"
 #include "tools/reference/refplus_view.h"
 #include "tools/upmix/upmix_view.h"
@@ -34,4 +35,9 @@ void wireToolsTab() {
 void registerLoudnessCheckWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("loudnessCheck"),
                           [](const TALVENWindowContext&) -> QWidget* { return new LoudnessCheckView; });
+}
+
+void registerProfileEditorWindow(TALVENWindowRegistry& windows) {
+  windows.registerContent(QStringLiteral("profileEditor"),
+                          [](const TALVENWindowContext&) -> QWidget* { return new ProfileEditorView; });
 }

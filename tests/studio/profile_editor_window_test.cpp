@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -33,10 +34,20 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace profile_editor_window_test {
 
 namespace {
+
+// Receives the folders the program hands to the desktop's file manager.
+class FolderOpenRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << url; }
+};
 
 QString folder() { return TALVENRefProfileStore::profilesFolder(); }
 QString inFolder(const QString& name) { return folder() + QLatin1Char('/') + name; }
@@ -178,6 +189,14 @@ TEST(ProfileEditorWindow, OpensOnTheLockedDefaultAndItsKeysAreTheWindowsOwn) {
                                 QStringLiteral("180\u2013700 Hz"), QStringLiteral("700\u20133000 Hz"),
                                 QStringLiteral("3000\u20139000 Hz"), QStringLiteral("9000+ Hz")}));
   EXPECT_FALSE(editor.view->findChild<QWidget*>(QStringLiteral("bandRow6")));
+
+  // Folder hands the profiles folder to the desktop's file manager.
+  FolderOpenRecorder desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+  editor.click("rp_open_folder");
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder())});
+  EXPECT_EQ(editor.find<QToolButton>("rp_open_folder")->toolTip(), talvenLocalized(QStringLiteral("rp_open_folder")));
 
   // Ctrl+S on a built-in does nothing.
   editor.ctrl(Qt::Key_S);
@@ -608,3 +627,5 @@ TEST(ProfileEditorScreens, Pictures) {
 }
 
 }  // namespace profile_editor_window_test
+
+#include "profile_editor_window_test.moc"

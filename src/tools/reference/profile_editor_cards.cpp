@@ -241,13 +241,9 @@ void ProfileEditorCards::stepContrast(int delta) {
 }
 
 void ProfileEditorCards::rebuildBandRows() {
-  // The rows of the previous draft's bands go at once from the card.
-  for (const BandRow& row : bands_) {
-    QWidget* line = row.slider->parentWidget();
-    bandRows_->removeWidget(line);
-    line->hide();
-    line->deleteLater();
-  }
+  // The rows of the previous draft's bands go at once (no row's own signal is
+  // running: only a whole new draft changes the band list).
+  for (const BandRow& row : bands_) delete row.slider->parentWidget();
   bands_.clear();
   bandNames_.clear();
   QWidget* card = cards_[1];

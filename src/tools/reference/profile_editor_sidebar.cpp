@@ -47,11 +47,16 @@ QWidget* profileRow(const TLVRefProfile& profile, QWidget* parent) {
     author->setObjectName(QStringLiteral("profileAuthor"));
     author->setTextFormat(Qt::PlainText);
     author->setFont(pointFont(9));
-    keepStyled(*author, [author] { setTextColour(author, themeColor(QStringLiteral("textDim"))); });
     texts->addWidget(author);
   }
   line->addLayout(texts, 1);
-  keepStyled(*name, [name] { setTextColour(name, themeColor(QStringLiteral("textPrimary"))); });
+  // Set on the row itself: the list's own palette reaches its item widgets and
+  // would otherwise paint the selected row's texts in the desktop's colours.
+  keepStyled(*row, [row] {
+    row->setStyleSheet(QStringLiteral("QLabel#profileName { color: %1; } QLabel#profileAuthor { color: %2; }")
+                           .arg(themeColor(QStringLiteral("textPrimary")).name(QColor::HexArgb),
+                                themeColor(QStringLiteral("textDim")).name(QColor::HexArgb)));
+  });
   return row;
 }
 

@@ -73,7 +73,6 @@ QWidget* ProfileEditorView::buildEditorColumn() {
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget(scroll);
   content->setObjectName(QStringLiteral("editorContent"));
-  content->setAutoFillBackground(false);
   auto* items = new QVBoxLayout(content);
   items->setContentsMargins(16, 16, 16, 16);
   items->setSpacing(14);
@@ -85,6 +84,9 @@ QWidget* ProfileEditorView::buildEditorColumn() {
   dimming_ = new QGraphicsOpacityEffect(content);
   content->setGraphicsEffect(dimming_);
   scroll->setWidget(content);
+  // The window's "base" shows through the scrolled column (setWidget makes it opaque).
+  content->setAutoFillBackground(false);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   column->addWidget(scroll, 1);
   column->addWidget(buildBottomBar());
   return editor;
