@@ -491,6 +491,15 @@ shot_codec() {
     "$build/tests/studio/test_studio" --gtest_filter='CodecScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's club check pane: tools-club-empty.png (the pane as chosen),
+# tools-club-results.png (a master checked, its versions loaded) and
+# tools-club-error.png (a 5.1 file refused), each with its -de twin.
+shot_club() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='ClubScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's master QC pane: tools-qc-empty.png (the pane as chosen) and
 # tools-qc-results.png (an album checked: an opened failing row, the release
 # section), each with its -de twin.
@@ -652,6 +661,7 @@ shots=(
   shot_null
   shot_refplus
   shot_codec
+  shot_club
   shot_qc
   shot_loudness_check
   shot_profile_editor

@@ -1,6 +1,7 @@
 #include "app/window_registry.h"
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
+#include "tools/checks/club_check_view.h"
 #include "tools/checks/codec_check_view.h"
 #include "tools/checks/loudness_check_view.h"
 #include "tools/checks/master_qc_view.h"
@@ -28,6 +29,7 @@ void wireToolsTab() {
   toolsPaneBuilders["refplus"] = [] { return new ReferencePlusView; };
   toolsPaneBuilders["rename"] = [] { return new RenamerView; };
   toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
+  toolsPaneBuilders["club"] = [] { return new ClubCheckView; };
   toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }

@@ -36,7 +36,7 @@ int sliderUnits(double seconds) { return int(std::lround(seconds * kSliderUnitsP
 }  // namespace
 
 ABSlotButton::ABSlotButton(const QString& name, const ABListenLook& look, QWidget* parent)
-    : QAbstractButton(parent), inset_(look.slotInset) {
+    : QAbstractButton(parent), inset_(look.slotInset), height_(look.slotHeight), lines_(std::max(1, look.slotLines)) {
   setText(name);
   setFont(pointFont(look.slotPoints));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,7 +56,8 @@ QSize ABSlotButton::sizeHint() const {
   QFont bold = font();
   bold.setWeight(QFont::DemiBold);
   const QFontMetrics metrics(bold);
-  return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 2 * inset_};
+  if (height_ > 0) return {metrics.horizontalAdvance(text()) / lines_ + 16, height_};
+  return {metrics.horizontalAdvance(text()) + 16, metrics.height() * lines_ + 2 * inset_};
 }
 
 void ABSlotButton::paintEvent(QPaintEvent*) {
@@ -71,8 +72,29 @@ void ABSlotButton::paintEvent(QPaintEvent*) {
   painter.drawPath(plate);
   painter.setPen(themeColor(QStringLiteral("textPrimary")));
   painter.setFont(font());
-  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(text(), Qt::ElideMiddle, width() - 8));
+  const int room = width() - 8;
+  if (lines_ == 1) {
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideMiddle, room));
+    return;
+  }
+  painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter, wrappedName(room));
+}
+
+QString ABSlotButton::wrappedName(int room) const {
+  // Word by word onto the lines; what the last line cannot hold is elided.
+  const QFontMetrics metrics = fontMetrics();
+  const QStringList words = text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QStringList lines{QString()};
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString joined = lines.back().isEmpty() ? words[i] : lines.back() + QLatin1Char(' ') + words[i];
+    if (lines.back().isEmpty() || metrics.horizontalAdvance(joined) <= room || lines.size() == lines_) {
+      lines.back() = joined;
+    } else {
+      lines.append(words[i]);
+    }
+  }
+  for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, room);
+  return lines.join(QLatin1Char('\n'));
 }
 
 ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook look, std::function<void()> load,
@@ -85,7 +107,7 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
 
   auto* title = title_ = new QHBoxLayout;
   auto* heading = new QLabel(this);
-  heading->setObjectName(QStringLiteral("cc_listen"));
+  heading->setObjectName(look_.titleKey);
   heading->setFont(letterSpaced(monospacedFont(10, QFont::DemiBold), 1));
   title->addWidget(heading);
   QLabel* hint = nullptr;
@@ -153,7 +175,7 @@ ABListenPanel::ABListenPanel(TALVENABPlayer& player, QWidget& pane, ABListenLook
   column->addWidget(transport_);
 
   followLanguage(*this, [this, heading, hint] {
-    heading->setText(talvenLocalized(QStringLiteral("cc_listen")).toUpper());
+    heading->setText(talvenLocalized(look_.titleKey).toUpper());
     if (hint) hint->setText(talvenLocalized(look_.hintKey));
     loop_->setText(talvenLocalized(QStringLiteral("cc_loop")));
     if (load_) load_->setText(talvenLocalized(QStringLiteral("rf_load_audio")));
@@ -198,7 +220,12 @@ void ABListenPanel::togglePlay() {
     player_.start();
 }
 
-void ABListenPanel::addTitleItem(QWidget* item) { title_->addWidget(item); }
+void ABListenPanel::addTitleItem(QWidget* item, bool beforeLoop) {
+  if (beforeLoop)
+    title_->insertWidget(title_->indexOf(loop_), item);
+  else
+    title_->addWidget(item);
+}
 
 void ABListenPanel::setSlotRules(ABSlotRules rules) {
   rules_ = std::move(rules);

@@ -32,10 +32,14 @@ struct ABListenLook {
   int slotInset = 8;    // above and below a slot's name
   QString hintKey;
   QString waitingKey;
+  QString titleKey = QStringLiteral("cc_listen");
+  int slotHeight = 0;  // a slot's fixed height; 0: its name's lines and the insets
+  int slotLines = 1;   // lines a slot's name may take (wrapped at word breaks)
 };
 
 // One slot's button: its name centred on a plate (radius 5), "accent" at 0.22
 // outlined 1.5 in "accent" while selected, else "surface" outlined 1 in "line".
+// A name longer than its lines is cut short with an ellipsis.
 class ABSlotButton : public QAbstractButton {
   Q_OBJECT
   Q_PROPERTY(bool selected READ selected)
@@ -49,7 +53,12 @@ class ABSlotButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The name broken at word breaks onto at most the button's lines of `room` pixels.
+  QString wrappedName(int room) const;
+
   int inset_;
+  int height_;
+  int lines_;
   bool selected_ = false;
 };
 
@@ -71,8 +80,8 @@ class ABListenPanel : public QWidget {
 
   // Play when stopped, stop when playing.
   void togglePlay();
-  // A pane's own item in the title row, after the loop switch.
-  void addTitleItem(QWidget* item);
+  // A pane's own item in the title row, after the loop switch (or before it).
+  void addTitleItem(QWidget* item, bool beforeLoop = false);
   // Rules for the slot buttons; refreshSlots shows a change of their answers.
   void setSlotRules(ABSlotRules rules);
   void refreshSlots();
