@@ -3,7 +3,8 @@
 // thresholds' severities, ranges and correlation bars; the badge counts the
 // findings; a recommended crossover becomes the mono-below version's, and none
 // keeps the one chosen; Clear while playing stops the sound and keeps the
-// slots; a run held back and overtaken by a new file shows nothing.
+// slots; a run held back and overtaken by a new file shows nothing; a report
+// that cannot be written says so.
 #include "analysis/ab_player.h"
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
@@ -222,6 +223,12 @@ TEST(ClubPane, FilesAreTakenByTheirExtensionAloneAndRunAtOnce) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(nlohmann::json::parse(saved.readAll().toStdString())["file"], "MIX.WAV");
   EXPECT_EQ(pane.script.savePanelsShown.back().proposedName, QStringLiteral("talven_clubcheck.json"));
+  EXPECT_FALSE(pane.part(QStringLiteral("warning"))->isVisible());
+  // A report that cannot be written says so.
+  pane.script.fileAnswers.push_back(QString::fromStdString(folder() + "/missing/folder/club.json"));
+  pane.click(QStringLiteral("sd_json"));
+  EXPECT_TRUE(pane.part(QStringLiteral("warning"))->isVisible());
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("warning"))->text(), text("tool_report_failed"));
 }
 
 TEST(ClubPane, CardsBandsAndBadgeAtTheirThresholds) {
