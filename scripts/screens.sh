@@ -534,6 +534,16 @@ shot_slicer() {
     "$build/tests/studio/test_studio" --gtest_filter='SlicerScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's approval pane: tools-approval-empty.png (the pane as chosen),
+# tools-approval.png (versions, settings, the download warning),
+# tools-approval-result.png (a link with code and expiry) and
+# tools-approval-error.png (the service's refusal), each with its -de twin.
+shot_approval() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='ApprovalScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's batch renamer: tools-rename-empty.png (the pane as chosen)
 # and tools-rename.png (a run named after roles: unchanged, collision, error
 # and done rows), each with its -de twin.
@@ -667,6 +677,7 @@ shots=(
   shot_profile_editor
   shot_rename
   shot_slicer
+  shot_approval
   shot_arrays
   shot_array_import
   shot_array_editor

@@ -1,4 +1,5 @@
 #include "app/window_registry.h"
+#include "core/clipboard.h"
 #include "core/open_url.h"
 #include "core/reveal.h"
 #include "core/open_hooks.h"
@@ -9,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -48,6 +51,7 @@ void wireDesktop() {
     revealInFileManager(path, bus);
   });
   openURLHook.fill([](const QUrl& url) { QDesktopServices::openUrl(url); });
+  copyTextHook.fill([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
   openFolderHook.fill([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
 }
 

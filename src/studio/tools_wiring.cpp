@@ -1,4 +1,5 @@
 #include "app/window_registry.h"
+#include "approval/approval_link_view.h"
 #include "mainwindow/tab_views.h"
 #include "studio/wiring.h"
 #include "tools/checks/club_check_view.h"
@@ -31,6 +32,7 @@ void wireToolsTab() {
   toolsPaneBuilders["codec"] = [] { return new CodecCheckView; };
   toolsPaneBuilders["club"] = [] { return new ClubCheckView; };
   toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
+  toolsPaneBuilders["approval"] = [] { return new ApprovalLinkView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }
 

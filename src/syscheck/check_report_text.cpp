@@ -2,6 +2,7 @@
 
 #include "app/maker_addresses.h"
 #include "core/localized_text.h"
+#include "core/mail_link.h"
 #include "core/open_url.h"
 #include "core/reveal.h"
 
@@ -89,15 +90,10 @@ QString checkMailSubject(const TALVENCheckSurvey& survey) {
          (survey.company.isEmpty() ? QStringLiteral("unknown") : survey.company);
 }
 
-QString checkMailEncoded(const QString& text) {
-  // Letters, digits and "-._~" are never encoded.
-  return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!$'()*,/:;@")));
-}
-
 QUrl checkMailLink(const QString& subject, const QString& body) {
   const QString address = maker::kMailURL.mid(QStringLiteral("mailto:").size());
-  return QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + checkMailEncoded(subject) +
-                  QStringLiteral("&body=") + checkMailEncoded(body),
+  return QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + mailQueryEncoded(subject) +
+                  QStringLiteral("&body=") + mailQueryEncoded(body),
               QUrl::StrictMode);
 }
 

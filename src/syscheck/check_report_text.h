@@ -18,11 +18,8 @@ QString checkReportText(const TALVENCheckResult& result, const TALVENCheckSurvey
 // "TALVEN System Check — " and the company, "unknown" when it is empty.
 QString checkMailSubject(const TALVENCheckSurvey& survey);
 
-// A text as a mail link's query part carries it: every UTF-8 byte outside the
-// letters, digits and !$'()*,-./:;@_~ becomes %XX.
-QString checkMailEncoded(const QString& text);
-
-// "mailto:" and the maker's support address with the encoded subject and body.
+// "mailto:" and the maker's support address with the subject and body encoded
+// as a mail link's query carries them (mailQueryEncoded).
 QUrl checkMailLink(const QString& subject, const QString& body);
 
 // The mail button: reveals the saved JSON report in the file manager (when

@@ -1,6 +1,8 @@
 // The desktop's side of the studio: a file revealed selected by a file manager
 // on the message bus (a fake one on a private dbus-daemon), a folder or a file
-// without one opening its folder, and addresses handed to the desktop.
+// without one opening its folder, addresses handed to the desktop, and texts
+// put on its clipboard.
+#include "core/clipboard.h"
 #include "core/open_url.h"
 #include "core/reveal.h"
 #include "studio/wiring.h"
@@ -8,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
 
@@ -80,6 +84,7 @@ class Desktop : public ::testing::Test {
     for (const char* scheme : {"file", "mailto", "https"}) QDesktopServices::unsetUrlHandler(scheme);
     revealInFinder.clear();
     openURLHook.clear();
+    copyTextHook.clear();
   }
 };
 
@@ -121,12 +126,15 @@ TEST_F(Desktop, AFileIsShownSelectedByTheFileManagerOnTheBus) {
   QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
 }
 
-TEST_F(Desktop, TheWiringFillsTheRevealAndTheAddressHook) {
+TEST_F(Desktop, TheWiringFillsTheRevealTheAddressAndTheClipboardHook) {
   wireDesktop();
   ASSERT_TRUE(revealInFinder.isFilled());
   openURLHook(QUrl(QStringLiteral("mailto:studio@talven.example?subject=x")));
   ASSERT_EQ(urls.opened.size(), 1);
   EXPECT_EQ(urls.opened[0].scheme(), "mailto");
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  copyTextHook(QStringLiteral("https://review.example/a\nCode: 12"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://review.example/a\nCode: 12"));
 }
 
 }  // namespace desktop_wiring_test
