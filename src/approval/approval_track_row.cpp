@@ -19,13 +19,14 @@
 
 namespace {
 
-// A fixed-width box holding one widget, inset left and right.
-QWidget* trackCell(QWidget* content, int width, Qt::Alignment alignment, QWidget* parent) {
+// A box of the column's width holding one widget, inset left and right; the
+// widget fills it unless it is placed (a symbol in the middle).
+QWidget* trackCell(QWidget* content, int width, QWidget* parent, Qt::Alignment placed = {}) {
   auto* cell = new QWidget(parent);
   auto* line = new QHBoxLayout(cell);
   line->setContentsMargins(kApprovalCellInset, 0, kApprovalCellInset, 0);
   line->setSpacing(0);
-  line->addWidget(content, 1, alignment);
+  line->addWidget(content, 1, placed);
   if (width > 0) cell->setFixedWidth(width);
   return cell;
 }
@@ -66,21 +67,21 @@ QWidget* approvalTrackRow(const TLVApprovalTrack& track, ApprovalModel& model, Q
   QObject::connect(label, &QLineEdit::textEdited, row, [target, id](const QString& text) {
     if (target) target->setLabel(id, text);
   });
-  line->addWidget(trackCell(label, approvalColumns[0].width, approvalColumns[0].alignment, row));
+  line->addWidget(trackCell(label, approvalColumns[0].width, row));
 
   auto* file = new MiddleElidedLabel(row);
   file->setObjectName(QStringLiteral("file"));
   file->setFont(monospacedFont(10));
   file->setFullText(QFileInfo(track.url).fileName());
-  line->addWidget(trackCell(file, approvalColumns[1].width, approvalColumns[1].alignment, row), 1);
+  line->addWidget(trackCell(file, approvalColumns[1].width, row), 1);
 
   auto* size = new QLabel(sizeText(track.bytes), row);
   size->setObjectName(QStringLiteral("size"));
   size->setFont(monospacedFont(10));
   size->setAlignment(approvalColumns[2].alignment);
-  line->addWidget(trackCell(size, approvalColumns[2].width, approvalColumns[2].alignment, row));
+  line->addWidget(trackCell(size, approvalColumns[2].width, row));
 
-  line->addWidget(trackCell(statusSymbol(track, row), approvalColumns[3].width, approvalColumns[3].alignment, row));
+  line->addWidget(trackCell(statusSymbol(track, row), approvalColumns[3].width, row, approvalColumns[3].alignment));
 
   auto* remove = new QToolButton(row);
   remove->setObjectName(QStringLiteral("remove"));

@@ -124,9 +124,7 @@ class ApprovalCard : public ::testing::Test {
     auto pane = std::make_unique<Pane>(&server);
     pane->drop({wavFile(freshFolder("card") + "/Version.wav")});
     pane->type(pane->part<QLineEdit>(QStringLiteral("ap_f_title")), title);
-    auto* noteField = pane->part<QPlainTextEdit>(QStringLiteral("ap_f_note"));
-    pane->focus(noteField);
-    QTest::keyClicks(noteField, note);
+    pane->typeLines(pane->part<QPlainTextEdit>(QStringLiteral("ap_f_note")), note);
     server.answer({{200, okAnswer(link, code, expires)}});
     pane->sendAndWait();
     return pane;

@@ -170,6 +170,15 @@ struct Pane {
     else
       QTest::keyClicks(field, typed);
   }
+  // Types into the focused text box, a line feed as the Return key.
+  void typeLines(QWidget* box, const QString& typed) const {
+    focus(box);
+    const QStringList lines = typed.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(box, Qt::Key_Return);
+      QTest::keyClicks(box, lines[i]);
+    }
+  }
   // Clicks send and waits for the job's outcome.
   void sendAndWait() const {
     click(button("ap_send"));

@@ -11,6 +11,7 @@
 #include "app/job_bar.h"
 #include "approval/approval_rules.h"
 #include "approval_pane_fixture.h"
+#include "export/transform_styles.h"
 #include "tools/common/severity.h"
 
 #include <QCheckBox>
@@ -60,7 +61,8 @@ TEST(ApprovalPane, ADropTakesTheNineExtensionsInNameOrderUpToEightRowsOnceEach) 
   EXPECT_FALSE(pane.part(QStringLiteral("dropZone"))->isVisible());
   EXPECT_EQ(pane.part<QLabel>(QStringLiteral("ap_counts"))->text(),
             talvenLocalizedFormat(QStringLiteral("ap_counts"), {8}));
-  EXPECT_EQ(pane.cell(0, "file")->text(), "a.WAV");
+  EXPECT_EQ(pane.cell<MiddleElidedLabel>(0, "file")->fullText(), "a.WAV");
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pane.cell(0, "file")->text() == "a.WAV"; }, 5000));
 
   // More onto eight rows adds nothing.
   pane.drop(inFolder(at, {"0.wav"}));
