@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kApprovalListLeast = 110;
 constexpr int kApprovalListMost = 170;
+constexpr int kApprovalErrorWidthMost = 640;
 
 // The open panel's types: the drop's nine and every other audio type the program reads.
 QString approvalPanelFilter() {
@@ -118,7 +119,6 @@ QWidget* ApprovalLinkView::buildSendBar() {
   errorText_ = new QLabel(error_);
   errorText_->setObjectName(QStringLiteral("errorText"));
   errorText_->setFont(pointFont(11));
-  errorText_->setWordWrap(true);
   line->addWidget(errorText_, 1);
   bar->leading()->addWidget(error_, 1);
 
@@ -146,7 +146,9 @@ void ApprovalLinkView::refresh() {
   result_->refresh();
   jobBar_->setJob(m.busy(), m.prog(), QString());
   error_->setVisible(!m.result().err.isEmpty());
-  errorText_->setText(m.result().err);
+  // The service's own error text can be long: the line keeps its middle out, the tooltip has it whole.
+  errorText_->setText(errorText_->fontMetrics().elidedText(m.result().err, Qt::ElideMiddle, kApprovalErrorWidthMost));
+  errorText_->setToolTip(m.result().err);
   setTextColour(errorText_, severityColor(QStringLiteral("fail")));
   clear_->setEnabled(hasRows);
   send_->setEnabled(hasRows && idle);

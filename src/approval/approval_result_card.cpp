@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,14 +32,15 @@ QHBoxLayout* cardLine(QWidget& row, int spacing) {
   return line;
 }
 
-QToolButton* symbolButton(const QString& name, const QString& symbol, const QString& tipKey, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+// A button showing only a symbol, drawn in the button's text colour.
+QPushButton* symbolButton(const QString& name, const QString& symbol, const QString& tipKey, QWidget* parent) {
+  auto* button = new QPushButton(parent);
   button->setObjectName(name);
   button->setProperty("symbol", symbol);
   button->setIconSize(QSize(11, 11));
   localizeToolTip(*button, tipKey);
   keepStyled(*button, [button, symbol] {
-    button->setIcon(QIcon(approvalSymbol(symbol, 11, themeColor(QStringLiteral("textPrimary")),
+    button->setIcon(QIcon(approvalSymbol(symbol, 11, button->palette().color(QPalette::ButtonText),
                                          button->devicePixelRatioF())));
   });
   return button;
@@ -102,10 +102,10 @@ QWidget* ApprovalResultCard::linkRow() {
   connect(copy_, &QPushButton::clicked, &model_, &ApprovalModel::copyLink);
   line->addWidget(copy_);
   mail_ = symbolButton(QStringLiteral("mail"), QStringLiteral("envelope"), QStringLiteral("ap_mail"), row);
-  connect(mail_, &QToolButton::clicked, &model_, &ApprovalModel::mailLink);
+  connect(mail_, &QPushButton::clicked, &model_, &ApprovalModel::mailLink);
   line->addWidget(mail_);
   share_ = symbolButton(QStringLiteral("share"), QStringLiteral("square.and.arrow.up"), QStringLiteral("ap_share"), row);
-  connect(share_, &QToolButton::clicked, &model_, &ApprovalModel::shareLink);
+  connect(share_, &QPushButton::clicked, &model_, &ApprovalModel::shareLink);
   line->addWidget(share_);
   open_ = new QPushButton(row);
   open_->setObjectName(QStringLiteral("ap_open"));
@@ -155,6 +155,8 @@ void ApprovalResultCard::refresh() {
   code_->setVisible(!result.code.isEmpty());
   codeText_->setText(talvenLocalizedFormat(QStringLiteral("ap_code_is"), {result.code}));
   setTextColour(codeText_, themeColor(QStringLiteral("textPrimary")));
+  // Lines shown or hidden while the card itself was hidden change its height.
+  updateGeometry();
   update();
   // The menu opens after this update, with the items taken then, as the model hands them over once.
   if (!model_.shareItems().isEmpty() && !menuPending_) {

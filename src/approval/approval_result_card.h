@@ -18,7 +18,6 @@ class MiddleElidedLabel;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
 
 class ApprovalResultCard : public ToolCard {
   Q_OBJECT
@@ -43,8 +42,8 @@ class ApprovalResultCard : public ToolCard {
   QLabel* expires_ = nullptr;
   MiddleElidedLabel* link_ = nullptr;
   QPushButton* copy_ = nullptr;
-  QToolButton* mail_ = nullptr;
-  QToolButton* share_ = nullptr;
+  QPushButton* mail_ = nullptr;
+  QPushButton* share_ = nullptr;
   QPushButton* open_ = nullptr;
   QWidget* code_ = nullptr;
   QLabel* codeText_ = nullptr;

@@ -94,8 +94,14 @@ QWidget* approvalTrackRow(const TLVApprovalTrack& track, ApprovalModel& model, Q
   });
   line->addWidget(remove, 0, Qt::AlignCenter);
 
-  keepStyled(*row, [row, file, size, remove] {
+  keepStyled(*row, [row, label, file, size, remove] {
     const QColor dim = themeColor(QStringLiteral("textDim"));
+    // A plain field on the list's plate: the list's colour behind the typed text.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, themeColor(QStringLiteral("textPrimary")));
+    palette.setColor(QPalette::PlaceholderText, dim);
+    label->setPalette(palette);
     setTextColour(file, dim);
     setTextColour(size, dim);
     remove->setIcon(QIcon(approvalSymbol(QStringLiteral("minus.circle"), 11, dim, row->devicePixelRatioF())));

@@ -188,7 +188,7 @@ TEST_F(ApprovalCard, ShareOpensTheMenuEachTimeWithTheTextOfThatMoment) {
   auto pane = sent("https://review.example/share");
   ApprovalResultCard* card = pane->card();
   const QString first = pane->model->shareText();
-  pane->click(pane->part<QToolButton>(QStringLiteral("share")));
+  pane->click(pane->part<QPushButton>(QStringLiteral("share")));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return card->shareMenu() && card->shareMenu()->isVisible(); }, 5000));
   EXPECT_EQ(card->shareMenu()->property("items").toStringList(), QStringList{first});
   EXPECT_TRUE(pane->model->shareItems().isEmpty());
@@ -219,7 +219,7 @@ TEST_F(ApprovalCard, ShareOpensTheMenuEachTimeWithTheTextOfThatMoment) {
 
 TEST_F(ApprovalCard, MailAndOpenHandTheLinkToTheDesktop) {
   auto pane = sent("https://review.example/mail", "4711", "2027-01-31");
-  pane->click(pane->part<QToolButton>(QStringLiteral("mail")));
+  pane->click(pane->part<QPushButton>(QStringLiteral("mail")));
   ASSERT_EQ(pane->opened.size(), 1);
   const QStringList quoted = pythonQuoted(
       {talvenLocalizedFormat(QStringLiteral("ap_mail_subject_t"), {QStringLiteral("Mix & Master + Stems = ?")}),
@@ -237,7 +237,7 @@ TEST_F(ApprovalCard, WithoutTitleAndNoteTheTextIsTheLinkAndTheSubjectTheGeneralO
   auto pane = sent("https://review.example/bare", "", "", QString(), QString());
   EXPECT_EQ(pane->model->title(), "");
   EXPECT_EQ(pane->model->shareText(), "https://review.example/bare");
-  pane->click(pane->part<QToolButton>(QStringLiteral("mail")));
+  pane->click(pane->part<QPushButton>(QStringLiteral("mail")));
   ASSERT_EQ(pane->opened.size(), 1);
   const QStringList quoted = pythonQuoted({text("ap_mail_subject"), QStringLiteral("https://review.example/bare")});
   ASSERT_EQ(quoted.size(), 2);
@@ -252,7 +252,7 @@ TEST_F(ApprovalCard, ALinkThatIsNoWebAddressIsShownAndCopiedButNeverOpened) {
     ApprovalResultCard* card = pane->card();
     ASSERT_TRUE(card->isVisible());
     EXPECT_EQ(pane->part<MiddleElidedLabel>(QStringLiteral("link"))->fullText(), link);
-    for (const char* name : {"mail", "share"}) EXPECT_FALSE(pane->part<QToolButton>(QLatin1String(name))->isEnabled());
+    for (const char* name : {"mail", "share"}) EXPECT_FALSE(pane->part<QPushButton>(QLatin1String(name))->isEnabled());
     EXPECT_FALSE(pane->button("ap_open")->isEnabled());
     auto* title = pane->part<QLineEdit>(QStringLiteral("ap_f_title"));
     pane->focus(title);

@@ -320,7 +320,10 @@ TEST_F(ApprovalPaneSend, FailuresShowInWarnOrTheThemesFailAndAddingFilesHidesThe
   pane.sendAndWait();
   auto* error = pane.part(QStringLiteral("sendError"));
   EXPECT_TRUE(error->isVisible());
-  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("errorText"))->text(), "Quota reached");
+  auto* errorText = pane.part<QLabel>(QStringLiteral("errorText"));
+  EXPECT_EQ(errorText->text(), "Quota reached");
+  // The line gets the width its text needs once the layout has settled.
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return errorText->width() >= errorText->sizeHint().width(); }, 5000));
   EXPECT_EQ(pane.part<QLabel>(QStringLiteral("errorText"))->palette().color(QPalette::WindowText),
             severityColor(QStringLiteral("warn")));
   EXPECT_FALSE(pane.card()->isVisible());

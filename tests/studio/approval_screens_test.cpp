@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 
 namespace approval_screens_test {
 
@@ -71,8 +72,15 @@ TEST(ApprovalScreens, Pictures) {
     model.startApprovalJob();
     ASSERT_TRUE(testenv::processEventsUntil([&] { return model.busy().isEmpty() && model.prog() == 0; }, 180000));
     ASSERT_FALSE(model.result().err.isEmpty());
+    auto* errorText = pane->findChild<QLabel*>(QStringLiteral("errorText"));
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return errorText->width() >= errorText->sizeHint().width(); }, 5000));
     testenv::saveScreen(view, QStringLiteral("tools-approval-error") + suffix);
 
+    // A new round of the same versions, so no row keeps the refused round's error.
+    model.clearAll();
+    model.addFiles(QStringList{broken} + versions);
+    model.setTitle(QStringLiteral("Nightfall \u2014 review 2"));
+    model.setNote(QStringLiteral("Second round: vocals up 1 dB, new outro."));
     meta.allowDownload = false;
     model.setMeta(meta);
     model.setWantCode(true);

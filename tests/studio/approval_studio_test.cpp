@@ -34,7 +34,8 @@ TEST(ApprovalStudio, TheToolsTabShowsTheApprovalPaneOverTheSettingsService) {
   EXPECT_EQ(tab->pane(), "approval");
   auto* pane = qobject_cast<ApprovalLinkView*>(tab->paneView());
   ASSERT_TRUE(pane);
-  EXPECT_TRUE(pane->findChild<QWidget*>(QStringLiteral("dropZone"))->isVisible());
+  QWidget* dropZone = pane->findChild<QWidget*>(QStringLiteral("dropZone"));
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return dropZone->isVisible(); }, 10000));
 
   const std::string path = testenv::scratchFolder("approval_studio") + "/Mix.wav";
   testenv::writeFloatWav(path, {testsignals::sine(440, 0.3, 0.3, 48000)}, 48000);
