@@ -51,8 +51,8 @@ void ApprovalModel::setNote(const QString& note) {
 }
 
 void ApprovalModel::setDays(int days) {
-  if (days == days_ || std::find(approvalDayChoices.begin(), approvalDayChoices.end(), days) == approvalDayChoices.end())
-    return;
+  const auto offered = [days](const ApprovalDayChoice& choice) { return choice.days == days; };
+  if (days == days_ || std::none_of(approvalDayChoices.begin(), approvalDayChoices.end(), offered)) return;
   days_ = days;
   Q_EMIT changed();
 }

@@ -18,8 +18,13 @@ inline constexpr std::array<std::string_view, 9> approvalAudioExtensions{"wav", 
                                                                          "caf",  "flac", "m4a", "mp3"};
 // A link holds at most this many versions.
 inline constexpr int kApprovalMaxTracks = 8;
-// The lifetimes offered, in days, with the pane's start value.
-inline constexpr std::array<int, 4> approvalDayChoices{3, 7, 14, 30};
+// The lifetimes offered, in days, with their texts' keys and the pane's start value.
+struct ApprovalDayChoice {
+  int days;
+  const char* key;
+};
+inline constexpr std::array<ApprovalDayChoice, 4> approvalDayChoices{
+    {{3, "ap_d_3"}, {7, "ap_d_7"}, {14, "ap_d_14"}, {30, "ap_d_30"}}};
 inline constexpr int kApprovalDefaultDays = 14;
 // How long the copy button says "copied", in milliseconds.
 inline constexpr int kApprovalCopiedMs = 2000;

@@ -98,7 +98,8 @@ QWidget* ApprovalSettingsCard::firstRow() {
   followLanguage(*days_, [this] {
     const QSignalBlocker quiet(days_);
     days_->clear();
-    for (int days : approvalDayChoices) days_->addItem(talvenLocalized(QStringLiteral("ap_d_%1").arg(days)), days);
+    for (const ApprovalDayChoice& choice : approvalDayChoices)
+      days_->addItem(talvenLocalized(QLatin1String(choice.key)), choice.days);
     days_->setCurrentIndex(std::max(0, days_->findData(model_.days())));
   });
   connect(days_, &QComboBox::activated, this, [this](int index) { model_.setDays(days_->itemData(index).toInt()); });
