@@ -544,6 +544,15 @@ shot_approval() {
     "$build/tests/studio/test_studio" --gtest_filter='ApprovalScreens.Pictures' >/dev/null
 }
 
+# The Tools tab's delivery pack: tools-delivery-empty.png (the pane as chosen)
+# and tools-delivery.png (stem chips, the versions table, the files written),
+# each with its -de twin.
+shot_delivery() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='DeliveryPackScreens.Pictures' >/dev/null
+}
+
 # The Tools tab's batch renamer: tools-rename-empty.png (the pane as chosen)
 # and tools-rename.png (a run named after roles: unchanged, collision, error
 # and done rows), each with its -de twin.
@@ -678,6 +687,7 @@ shots=(
   shot_rename
   shot_slicer
   shot_approval
+  shot_delivery
   shot_arrays
   shot_array_import
   shot_array_editor

@@ -6,6 +6,7 @@
 #include "tools/checks/codec_check_view.h"
 #include "tools/checks/loudness_check_view.h"
 #include "tools/checks/master_qc_view.h"
+#include "tools/delivery/delivery_pack_view.h"
 #include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_view.h"
 #include "tools/filetools/dupe_finder_view.h"
@@ -33,6 +34,7 @@ void wireToolsTab() {
   toolsPaneBuilders["club"] = [] { return new ClubCheckView; };
   toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
   toolsPaneBuilders["approval"] = [] { return new ApprovalLinkView; };
+  toolsPaneBuilders["delivery"] = [] { return new DeliveryPackView; };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }
 

@@ -60,6 +60,8 @@ constexpr SymbolSource toolSymbols[] = {
     {"square.and.arrow.down", "", ":/tool_symbols/main/square-and-arrow-down.svg"},
     {"square.and.arrow.up", "", ":/tool_symbols/main/square-and-arrow-up.svg"},
     {"trash", "", ":/tool_symbols/react/trash.svg"},
+    {"mic.fill", "", ":/tool_symbols/react/mic-fill.svg"},
+    {"waveform", "", ":/tool_symbols/main/waveform.svg"},
 };
 
 }  // namespace
