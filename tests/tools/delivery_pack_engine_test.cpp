@@ -97,6 +97,12 @@ std::vector<double> numpyFrames(const std::string& path, const std::string& sele
       "print(' '.join('%.9g' % v for v in np.ravel(x[" + selection + "])))\n");
 }
 
+// One frame as NumPy printed it (nine digits) against the float values.
+void expectFrame(const std::vector<double>& printed, const std::vector<float>& expected) {
+  ASSERT_EQ(printed.size(), expected.size());
+  for (size_t j = 0; j < expected.size(); ++j) EXPECT_NEAR(printed[j], double(expected[j]), 1e-8) << "channel " << j;
+}
+
 std::vector<TLVDeliveryPackStem> stemsOfSeconds(const std::vector<double>& seconds, const std::vector<bool>& vocal) {
   std::vector<TLVDeliveryPackStem> stems;
   for (size_t i = 0; i < seconds.size(); ++i) {
@@ -325,7 +331,7 @@ TEST(DeliveryPackMix, TheMainAndVocalUpMixesNullAgainstSoxAndTheCeilingHolds) {
         "import numpy as np\nfrom scipy.io import wavfile\n"
         "a = wavfile.read('" + out + mix.file + "')[1].astype(np.int64) >> 8\n"
         "b = wavfile.read('" + reference + "')[1].astype(np.int64) >> 8\n"
-        "print(a.shape == b.shape, int(np.max(np.abs(a - b))), int(np.max(np.abs(b))))\n");
+        "print(int(a.shape == b.shape), int(np.max(np.abs(a - b))), int(np.max(np.abs(b))))\n");
     ASSERT_EQ(diff.size(), 3u);
     EXPECT_EQ(diff[0], 1) << "the shapes differ";
     EXPECT_LE(diff[1], 1);
@@ -341,7 +347,7 @@ TEST(DeliveryPackMix, TheMainAndVocalUpMixesNullAgainstSoxAndTheCeilingHolds) {
   EXPECT_GT(held[0].peakDB, 0);
   EXPECT_LT(held[0].gainApplied, 0);
   EXPECT_NEAR(held[0].truePeakDB, -1.0f, 1e-4);
-  const std::string stats = testenv::commandOutput("LC_ALL=C sox " + quoted(out + "/Song_loud.wav") + " -n stats 2>&1");
+  const std::string stats = testenv::commandOutput("LC_ALL=C sox " + quoted(out + "/Song_loud.wav") + " -n stats 2>&1 | cat");
   const size_t at = stats.find("Pk lev dB");
   ASSERT_NE(at, std::string::npos) << stats;
   EXPECT_LE(testenv::numberIn(stats.substr(at + 9, 20)), -1.00) << stats.substr(at, 40);
@@ -393,15 +399,13 @@ TEST(DeliveryPackMix, ChannelsMapMonoToEveryOutputAndRepeatTheLastChannel) {
   const TLVDeliveryPackStem six = stemOf(constant(f + "/six.wav", 2400, {0, 0, 0, 0, 0, 0}));
 
   ASSERT_TRUE(writeDeliveryVersion({mono, stereo}, versionOf("_a"), out + "/two.wav", 32, -1.0f).ok);
-  EXPECT_EQ(numpyFrames(out + "/two.wav", "0"), (std::vector<double>{double(0.1f + 0.2f), double(0.1f - 0.3f)}));
+  expectFrame(numpyFrames(out + "/two.wav", "0"), {0.1f + 0.2f, 0.1f - 0.3f});
 
   // The stereo stem in a six-channel output: its second channel feeds outputs 2 to 6; it outlasts the six-channel stem.
   const TLVDeliveryPackResult r = writeDeliveryVersion({six, stereo}, versionOf("_b"), out + "/six.wav", 32, -1.0f);
   ASSERT_TRUE(r.ok) << r.err;
   EXPECT_DOUBLE_EQ(r.seconds, 0.1);
-  const std::vector<double> last = numpyFrames(out + "/six.wav", "-1");
-  EXPECT_EQ(last, (std::vector<double>{double(0.2f), double(-0.3f), double(-0.3f), double(-0.3f), double(-0.3f),
-                                       double(-0.3f)}));
+  expectFrame(numpyFrames(out + "/six.wav", "-1"), {0.2f, -0.3f, -0.3f, -0.3f, -0.3f, -0.3f});
 }
 
 TEST(DeliveryPackMix, TheShortEditLastsThirtySecondsAndFadesLinearlyOverItsLastTwo) {

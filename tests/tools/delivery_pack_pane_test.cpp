@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -126,7 +125,12 @@ struct Pane {
   DeliveryVersionRow* row(int i) const {
     return static_cast<DeliveryVersionRow*>(view->versionsTable().itemWidget(view->versionsTable().item(i)));
   }
-  QString cell(int i, const char* name) const { return row(i)->findChild<QLabel*>(QLatin1String(name))->text(); }
+  // A cell's text as shown, with its row scrolled into view and laid out.
+  QString cell(int i, const char* name) const {
+    view->versionsTable().scrollToItem(view->versionsTable().item(i));
+    QCoreApplication::processEvents();
+    return row(i)->findChild<QLabel*>(QLatin1String(name))->text();
+  }
   int rowOf(const char* suffix) const {
     for (int i = 0; i < view->versionsTable().count(); ++i)
       if (row(i)->suffix().text() == QLatin1String(suffix)) return i;

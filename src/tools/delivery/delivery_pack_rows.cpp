@@ -13,7 +13,6 @@
 #include "tools/common/tool_symbols.h"
 #include "tools/delivery/delivery_pack_rules.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +31,7 @@ constexpr qreal kChipRadius = 5;
 constexpr qreal kVocalFillOpacity = 0.16;
 constexpr qreal kVocalOutlineOpacity = 0.5;
 constexpr int kTickWidth = 26;
+constexpr int kTickSymbol = 13;
 constexpr int kVersionNameWidth = 160;
 constexpr int kSuffixWidth = 90;
 constexpr int kRangeWidth = 110;
@@ -68,7 +68,10 @@ class EndElidedLabel : public QLabel {
   }
 
  private:
-  void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(1, contentsRect().width()))); }
+  // Until the label is shown (and laid out) it has no width of its own to cut to.
+  void elide() {
+    setText(isVisible() ? fontMetrics().elidedText(full_, Qt::ElideRight, std::max(1, contentsRect().width())) : full_);
+  }
 
   QString full_;
 };
@@ -121,6 +124,25 @@ void DeliveryStemChip::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, second_);
 }
 
+DeliveryTick::DeliveryTick(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString DeliveryTick::symbol() const {
+  return isChecked() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
+}
+
+QSize DeliveryTick::sizeHint() const { return {kTickSymbol + 4, kTickSymbol + 4}; }
+
+void DeliveryTick::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor ink = themeColor(isChecked() ? QStringLiteral("accent") : QStringLiteral("textDim"));
+  painter.drawPixmap((width() - kTickSymbol) / 2, (height() - kTickSymbol) / 2,
+                     toolSymbol(symbol(), kTickSymbol, ink, devicePixelRatioF()));
+}
+
 DeliveryVersionRow::DeliveryVersionRow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("versionRow"));
   auto* line = new QHBoxLayout(this);
@@ -130,7 +152,7 @@ DeliveryVersionRow::DeliveryVersionRow(QWidget* parent) : QWidget(parent) {
   tickBox->setFixedWidth(kTickWidth);
   auto* tickLine = new QHBoxLayout(tickBox);
   tickLine->setContentsMargins(0, 0, 0, 0);
-  tick_ = new QCheckBox(tickBox);
+  tick_ = new DeliveryTick(tickBox);
   tick_->setObjectName(QStringLiteral("enabled"));
   tickLine->addWidget(tick_);
   line->addWidget(tickBox);
@@ -154,7 +176,14 @@ DeliveryVersionRow::DeliveryVersionRow(QWidget* parent) : QWidget(parent) {
   content_->setObjectName(QStringLiteral("content"));
   content_->setFont(pointFont(10));
   line->addWidget(content_, 1);
-  connect(tick_, &QCheckBox::clicked, this, &DeliveryVersionRow::ticked);
+  connect(tick_, &QAbstractButton::clicked, this, &DeliveryVersionRow::ticked);
+  // A plain field on the row: the theme's text on its surface.
+  keepStyled(*suffix_, [this] {
+    QPalette palette = suffix_->palette();
+    palette.setColor(QPalette::Text, themeColor(QStringLiteral("textPrimary")));
+    palette.setColor(QPalette::Base, themeColor(QStringLiteral("surface")));
+    suffix_->setPalette(palette);
+  });
   connect(suffix_, &QLineEdit::textEdited, this, &DeliveryVersionRow::suffixEdited);
 }
 

@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 
@@ -36,6 +35,20 @@ class DeliveryStemChip : public QAbstractButton {
   QString second_;
 };
 
+// The table's tick: a square, filled with a check mark in "accent" while
+// checked, else outlined in "textDim". Checkable; a click toggles it.
+class DeliveryTick : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit DeliveryTick(QWidget* parent = nullptr);
+  // "checkmark.square.fill" or "square".
+  QString symbol() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // One version of the table. The tick and the suffix field report the user's
 // edits; showVersion shows the version as the model holds it.
 class DeliveryVersionRow : public QWidget {
@@ -43,7 +56,7 @@ class DeliveryVersionRow : public QWidget {
  public:
   explicit DeliveryVersionRow(QWidget* parent = nullptr);
   void showVersion(const TLVDeliveryPackVersion& version, const std::vector<TLVDeliveryPackStem>& stems);
-  QCheckBox& tick() const { return *tick_; }
+  DeliveryTick& tick() const { return *tick_; }
   QLineEdit& suffix() const { return *suffix_; }
 
  Q_SIGNALS:
@@ -51,7 +64,7 @@ class DeliveryVersionRow : public QWidget {
   void suffixEdited(const QString& suffix);
 
  private:
-  QCheckBox* tick_;
+  DeliveryTick* tick_;
   QLabel* name_;
   QLineEdit* suffix_;
   QLabel* range_;

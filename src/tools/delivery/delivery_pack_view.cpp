@@ -273,6 +273,7 @@ void DeliveryPackView::fillChips() {
     auto* chip = new DeliveryStemChip(stem, row);
     connect(chip, &QAbstractButton::clicked, model_, [this, id = stem.id] { model_->toggleVocal(id); });
     chips_->insertWidget(chips_->count() - 1, chip);
+    chip->show();
   }
 }
 
@@ -315,4 +316,5 @@ void DeliveryPackView::fillResults() {
   QWidget* rows = resultRows_->parentWidget();
   for (const TLVDeliveryPackResult& r : m.results())
     resultRows_->insertWidget(resultRows_->count() - 1, deliveryResultRow(r, rows));
+  for (int i = 0; i + 1 < resultRows_->count(); ++i) resultRows_->itemAt(i)->widget()->show();
 }
