@@ -322,9 +322,9 @@ TEST(DeliveryPackMix, TheMainAndVocalUpMixesNullAgainstSoxAndTheCeilingHolds) {
   for (const auto& mix : mixes) {
     SCOPED_TRACE(mix.file);
     const std::string reference = f + "/sox" + std::string(mix.file).substr(5);
-    char vocalGain[32];
-    std::snprintf(vocalGain, sizeof vocalGain, "%.9g", double(std::pow(10.0f, mix.vocalDB / 20.0f)));
-    testenv::commandOutput("LC_ALL=C sox -D -m -v " + std::string(vocalGain) + " " + quoted(paths[0]) + " -v 1 " +
+    // The gain as the float the engine multiplies by, written with a point whatever the locale.
+    const std::string vocalGain = testenv::fixedText(double(std::pow(10.0f, mix.vocalDB / 20.0f)), 9);
+    testenv::commandOutput("LC_ALL=C sox -D -m -v " + vocalGain + " " + quoted(paths[0]) + " -v 1 " +
                            quoted(paths[1]) + " -v 1 " + quoted(paths[2]) + " -b 24 " + quoted(reference));
     // The largest difference in 24-bit steps.
     const std::vector<double> diff = toolstest::pythonNumbers(
