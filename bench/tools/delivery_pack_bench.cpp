@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "project/stem_class.h"
 #include "support/ratio_reporter.h"
 #include "tools/delivery/delivery_pack_engine.h"
 
