@@ -6,10 +6,17 @@ TALVENBiquadCoefficients designBiquad(TALVENBiquadShape shape, float freq_hz, fl
                                       float sampleRate_hz) {
   // Designed in double and rounded once, so that low corner frequencies keep
   // their accuracy in the single-precision coefficients.
-  const double w = static_cast<double>(freq_hz) * biquadTwoPi / static_cast<double>(sampleRate_hz);
+  const TALVENBiquadCoefficientsDouble c = designBiquadDouble(shape, freq_hz, q, gain_db, sampleRate_hz);
+  return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3]),
+          static_cast<float>(c[4])};
+}
+
+TALVENBiquadCoefficientsDouble designBiquadDouble(TALVENBiquadShape shape, double freq_hz, double q, double gain_db,
+                                                  double sampleRate_hz) {
+  const double w = freq_hz * biquadTwoPi / sampleRate_hz;
   const double cs = std::cos(w), sn = std::sin(w);
-  const double A = std::pow(10.0, static_cast<double>(gain_db) / 40.0);
-  const double alpha = sn / (2.0 * static_cast<double>(q));
+  const double A = std::pow(10.0, gain_db / 40.0);
+  const double alpha = sn / (2.0 * q);
   const double shelf = 2.0 * std::sqrt(A) * alpha;
   double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
   switch (shape) {
@@ -45,14 +52,5 @@ TALVENBiquadCoefficients designBiquad(TALVENBiquadShape shape, float freq_hz, fl
     case TALVENBiquadShape::passThrough:
       break;
   }
-  return {static_cast<float>(b0 / a0), static_cast<float>(b1 / a0), static_cast<float>(b2 / a0),
-          static_cast<float>(a1 / a0), static_cast<float>(a2 / a0)};
-}
-
-void setCoefficients(TALVENBiquad& section, const TALVENBiquadCoefficients& c) noexcept {
-  section.b0 = c[0];
-  section.b1 = c[1];
-  section.b2 = c[2];
-  section.a1 = c[3];
-  section.a2 = c[4];
+  return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }

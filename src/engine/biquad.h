@@ -4,13 +4,17 @@
 // process() is real-time safe, the designs may run on any thread.
 #include <array>
 
-struct TALVENBiquad {
-  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;  // coefficients
-  float x1 = 0, x2 = 0;                          // last two inputs
-  float y1 = 0, y2 = 0;                          // last two outputs
+// A section computing in `Real`: float for the mixer's equalisers, double where
+// poles lie so close to z = 1 that single-precision coefficients and state move
+// the response (a 20 Hz corner at 44.1 kHz by a few hundredths of a dB).
+template <typename Real>
+struct TALVENBiquadSection {
+  Real b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;  // coefficients
+  Real x1 = 0, x2 = 0;                          // last two inputs
+  Real y1 = 0, y2 = 0;                          // last two outputs
 
-  float process(float x) noexcept {
-    const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+  Real process(Real x) noexcept {
+    const Real y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -20,11 +24,14 @@ struct TALVENBiquad {
   void clearState() noexcept { x1 = x2 = y1 = y2 = 0; }
 };
 
+using TALVENBiquad = TALVENBiquadSection<float>;
+
 // 2π to the precision the designs and their response curves have always used.
 inline constexpr double biquadTwoPi = 6.283185;
 
 // (b0, b1, b2, a1, a2), normalised to a0 = 1.
 using TALVENBiquadCoefficients = std::array<float, 5>;
+using TALVENBiquadCoefficientsDouble = std::array<double, 5>;
 
 enum class TALVENBiquadShape { lowpass, highpass, notch, peak, lowshelf, highshelf, passThrough };
 
@@ -33,6 +40,16 @@ enum class TALVENBiquadShape { lowpass, highpass, notch, peak, lowshelf, highshe
 // frequency and q as their users expect.
 TALVENBiquadCoefficients designBiquad(TALVENBiquadShape shape, float freq_hz, float q, float gain_db,
                                       float sampleRate_hz);
+// The same design before its rounding to single precision.
+TALVENBiquadCoefficientsDouble designBiquadDouble(TALVENBiquadShape shape, double freq_hz, double q, double gain_db,
+                                                  double sampleRate_hz);
 
 // Loads the coefficients into a section; its state is left alone.
-void setCoefficients(TALVENBiquad& section, const TALVENBiquadCoefficients& c) noexcept;
+template <typename Real>
+void setCoefficients(TALVENBiquadSection<Real>& section, const std::array<Real, 5>& c) noexcept {
+  section.b0 = c[0];
+  section.b1 = c[1];
+  section.b2 = c[2];
+  section.a1 = c[3];
+  section.a2 = c[4];
+}

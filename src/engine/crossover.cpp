@@ -1,12 +1,14 @@
 #include "engine/crossover.h"
 
+#include <numbers>
+
 namespace {
 
 // Butterworth: 2q = √2, so α = sin ω / √2.
-constexpr float butterworthQ = 1.4142135f / 2.0f;
+constexpr double butterworthQ = std::numbers::sqrt2 / 2;
 
 TALVENLR4 twoSections(TALVENBiquadShape shape, float freq_hz, float sampleRate_hz) {
-  const TALVENBiquadCoefficients c = designBiquad(shape, freq_hz, butterworthQ, 0.0f, sampleRate_hz);
+  const TALVENBiquadCoefficientsDouble c = designBiquadDouble(shape, freq_hz, butterworthQ, 0, sampleRate_hz);
   TALVENLR4 filter;
   setCoefficients(filter.s1, c);
   setCoefficients(filter.s2, c);

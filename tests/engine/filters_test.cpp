@@ -17,7 +17,7 @@ namespace {
 
 std::string pythonList(const auto& values) {
   std::ostringstream out;
-  out.precision(9);
+  out.precision(17);
   out << '[';
   for (const auto& v : values) out << v << ',';
   out << ']';
@@ -248,8 +248,8 @@ TEST(LinkwitzRiley, PairSumsFlatAndMatchesButterworth) {
       lp[t] = low.process(x);
       hp[t] = high.process(x);
     }
-    const auto section = [](const TALVENBiquad& s) {
-      return "(" + pythonList(std::vector{s.b0, s.b1, s.b2}) + ", " + pythonList(std::vector{1.0f, s.a1, s.a2}) +
+    const auto section = [](const TALVENBiquadSection<double>& s) {
+      return "(" + pythonList(std::vector{s.b0, s.b1, s.b2}) + ", " + pythonList(std::vector{1.0, s.a1, s.a2}) +
              ")";
     };
     script << "  (" << fc << ", " << rate << ", np.array(" << pythonList(lp) << "), np.array(" << pythonList(hp)
@@ -268,10 +268,9 @@ for fc, fs, lp, hp, low, high in cases:
         b, a = section
         _, ours = freqz(b, a, worN=probe, fs=fs)
         _, ideal = freqz(*butter(2, fc, btype=kind, fs=fs), worN=probe, fs=fs)
-        level = 20 * np.log10(np.abs(ideal))
-        # Down to −20 dB per section: further into the stop band the rounding of
-        # single-precision coefficients, not the design, sets the level.
-        return np.max(np.abs(20 * np.log10(np.abs(ours)) - level)[level > -20])
+        # Over the whole range, deep into the stop band: the sections are designed
+        # and kept in double, so no rounding of coefficients sets the level there.
+        return np.max(np.abs(20 * np.log10(np.abs(ours)) - 20 * np.log10(np.abs(ideal))))
     print('%.6f %.6f %.6f %.6f %.6f' % (flat, at(lp), at(hp), dev(low, 'low'), dev(high, 'high')))
 )PY";
   std::string printed;

@@ -77,10 +77,9 @@ TEST(RefPlusBands, WindowCountsFollowTheLengthAndTheRate) {
 }
 
 // Per-window levels of the six bands against sox's Butterworth sections applied
-// twice each way and NumPy's RMS of what sox wrote. The band-pass runs in
-// 32-bit arithmetic, sox in double: the sub band's poles lie closest to z = 1,
-// where the rounding of single precision is amplified most (up to 0.03 dB at
-// 44.1 kHz), so it is held to 0.05 dB and every other band to 0.01 dB.
+// twice each way and NumPy's RMS of what sox wrote, every band to 0.01 dB. The
+// sub band shows a filter computed in single precision: its poles lie closest
+// to z = 1, where rounded coefficients and state move its level by up to 0.03 dB.
 TEST(RefPlusBands, EachBandMatchesSoxChainsAndNumpy) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   for (const double rate : {44100.0, 48000.0}) {
@@ -109,7 +108,7 @@ TEST(RefPlusBands, EachBandMatchesSoxChainsAndNumpy) {
     ASSERT_EQ(judge.size(), structureBands.size() * levels.size());
     for (size_t b = 0; b < structureBands.size(); ++b)
       for (size_t w = 0; w < levels.size(); ++w)
-        EXPECT_NEAR(levels[w][b], judge[b * levels.size() + w], b == 0 ? 0.05 : 0.01)
+        EXPECT_NEAR(levels[w][b], judge[b * levels.size() + w], 0.01)
             << structureBands[b].name << " window " << w;
   }
 }
