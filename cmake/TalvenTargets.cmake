@@ -1,23 +1,38 @@
 # Helpers that give every folder the same shape: one static library per
 # folder under src/, one GoogleTest executable per folder under tests/.
 
+# A sanitizer build instruments the folders whose tests .ci/run runs under it,
+# with the test code and its harness. Every other folder (the windows and views
+# those tests link) keeps the plain build's exact flags, so that the compiler
+# cache hands back the plain pass's objects instead of compiling them twice
+# more; their code goes unchecked, as it would in a build without it.
+set(TALVEN_SANITIZED_FOLDERS platform core mixer engine analysis tlvd project formats import react stems live
+    lift syscheck approval)
 if(TALVEN_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Under this instrumentation GCC's flow analysis reports values as maybe
-  # uninitialised that are not (in Qt's functor slots and std::regex); the
-  # plain build keeps the warning.
-  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 elseif(TALVEN_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # The sequence counters of the stream ring slots and the level taps order
-  # their plain reads with fences, which this sanitizer does not model; GCC
-  # says so at every use. Their atomics are still checked.
-  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
 elseif(NOT TALVEN_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TALVEN_SANITIZE must be empty, address or thread")
 endif()
+
+# talven_sanitize(<target>): the instrumentation of a sanitizer build; nothing
+# in a plain build.
+function(talven_sanitize target)
+  if(TALVEN_SANITIZE STREQUAL "address")
+    # Under this instrumentation GCC's flow analysis reports values as maybe
+    # uninitialised that are not (in Qt's functor slots and std::regex); the
+    # plain build keeps the warning.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  elseif(TALVEN_SANITIZE STREQUAL "thread")
+    # The sequence counters of the stream ring slots and the level taps order
+    # their plain reads with fences, which this sanitizer does not model; GCC
+    # says so at every use. Their atomics are still checked.
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer
+                           $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  endif()
+endfunction()
 
 add_compile_definitions(QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_KEYWORDS)
 
@@ -90,6 +105,9 @@ function(talven_library folder)
   if(ARG_DSP)
     target_compile_options(talven_${folder} PRIVATE -Wconversion -Wno-sign-conversion)
   endif()
+  if(folder IN_LIST TALVEN_SANITIZED_FOLDERS)
+    talven_sanitize(talven_${folder})
+  endif()
 endfunction()
 
 # talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [SLOW_TESTS <gtest filter>]
@@ -118,6 +136,7 @@ function(talven_test folder)
   # assertions, the cases' lambdas) costs half again the compile time of the
   # unit for nothing the tests measure.
   target_compile_options(test_${folder} PRIVATE -O0)
+  talven_sanitize(test_${folder})
   if(ARG_SLOW_TESTS)
     gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
