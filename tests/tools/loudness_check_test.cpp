@@ -271,9 +271,26 @@ TEST(LoudnessCheckWindow, ClearWhileMeasuringDropsTheResult) {
   EXPECT_EQ(w.measured, 1);
 }
 
+TEST(LoudnessCheckWindow, FilesAddedWhileOneIsMeasuredJoinItsRunAndAreMeasuredOnce) {
+  Window w("join");
+  w.held = true;
+  w.add({"pass.wav"});
+  w.add({"loud.wav", "edge.wav"});
+  QTest::mouseClick(w.rowView(0), Qt::LeftButton);
+  QTest::keyClick(w.rowView(0), Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.model->rows().size(), 2u);
+  w.held = false;
+  w.idle();
+  // A second run beside the first would measure a file twice, and hold two
+  // threads of the shared pool at once.
+  EXPECT_EQ(w.measured, 3);
+  EXPECT_EQ(w.cell(0, "lufs"), QStringLiteral("-12.9"));
+  EXPECT_EQ(w.cell(1, "lufs"), QStringLiteral("-13.0"));
+}
+
 TEST(LoudnessCheckWindow, SpaceMeasuresAgainAndDeleteRemovesTheFocusedRow) {
   Window w("keys");
-  // One at a time, so that no second chain measures a row again.
   w.add({"pass.wav"});
   w.add({"loud.wav"});
   ASSERT_EQ(w.measured, 2);

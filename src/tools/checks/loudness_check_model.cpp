@@ -37,7 +37,7 @@ void LoudnessCheckModel::addFile(const std::string& path) {
   row.url = path;
   rows_.push_back(std::move(row));
   Q_EMIT changed();
-  measureNext(int(rows_.size()) - 1);
+  if (!measuring_) measureNext(int(rows_.size()) - 1);
 }
 
 void LoudnessCheckModel::setTarget(const std::string& id) {
@@ -47,6 +47,7 @@ void LoudnessCheckModel::setTarget(const std::string& id) {
 
 void LoudnessCheckModel::measureNext(int index) {
   if (index < 0 || index >= int(rows_.size())) {
+    measuring_ = false;
     busy_.clear();
     prog_ = 0;
     Q_EMIT changed();
@@ -60,32 +61,36 @@ void LoudnessCheckModel::measureNext(int index) {
   busy_ = talvenLocalizedFormat(QStringLiteral("lc_measuring"), {QFileInfo(QString::fromStdString(path)).fileName()});
   prog_ = double(index) / double(std::max<size_t>(rows_.size(), 1));
   Q_EMIT changed();
+  measuring_ = true;
   const QPointer<LoudnessCheckModel> self(this);
-  dispatchGlobal([self, measure = measure_, path, index] {
+  dispatchGlobal([self, measure = measure_, path] {
     const LoudnessMeasurement measured = measure(path);
-    dispatchMain([self, path, index, measured] {
-      if (self) self->applyMeasurement(index, path, measured);
+    dispatchMain([self, path, measured] {
+      if (self) self->applyMeasurement(path, measured);
     });
   });
 }
 
-void LoudnessCheckModel::applyMeasurement(int index, const std::string& path, const LoudnessMeasurement& measured) {
-  if (index < int(rows_.size()) && rows_[size_t(index)].url == path) {
-    TALVENCheckRow& row = rows_[size_t(index)];
-    row.channels = measured.probe ? measured.probe->channels : 0;
-    row.seconds = measured.probe ? measured.probe->seconds : 0;
-    row.lufs = measured.loudness.lufs;
-    row.truePeak = measured.truePeak;
-    row.err = measured.loudness.err;
-    row.done = true;
+void LoudnessCheckModel::applyMeasurement(const std::string& path, const LoudnessMeasurement& measured) {
+  // The row is found by its file: a row removed meanwhile moves the later ones
+  // up (a cleared list keeps none), and the run goes on with the first row
+  // still to measure.
+  const auto row = std::ranges::find(rows_, path, &TALVENCheckRow::url);
+  if (row != rows_.end()) {
+    row->channels = measured.probe ? measured.probe->channels : 0;
+    row->seconds = measured.probe ? measured.probe->seconds : 0;
+    row->lufs = measured.loudness.lufs;
+    row->truePeak = measured.truePeak;
+    row->err = measured.loudness.err;
+    row->done = true;
     Q_EMIT changed();
   }
-  measureNext(index + 1);
+  measureNext(0);
 }
 
 void LoudnessCheckModel::remeasureAll() {
   for (TALVENCheckRow& row : rows_) row.done = false;
-  measureNext(0);
+  if (!measuring_) measureNext(0);
 }
 
 void LoudnessCheckModel::clearRows() {

@@ -62,12 +62,15 @@ class LoudnessCheckModel : public QObject {
 
  private:
   void measureNext(int index);
-  void applyMeasurement(int index, const std::string& path, const LoudnessMeasurement& measured);
+  void applyMeasurement(const std::string& path, const LoudnessMeasurement& measured);
 
   LoudnessMeasurer measure_;
   std::vector<TALVENCheckRow> rows_;
   std::string target_ = "youtube";
   QString busy_;
+  // One run at a time measures the rows one file after another; files added
+  // meanwhile join it instead of starting a second run beside it.
+  bool measuring_ = false;
   double prog_ = 0;
   QString warning_;
 };
