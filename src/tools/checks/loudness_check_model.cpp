@@ -37,7 +37,7 @@ void LoudnessCheckModel::addFile(const std::string& path) {
   row.url = path;
   rows_.push_back(std::move(row));
   Q_EMIT changed();
-  if (!measuring_) measureNext(int(rows_.size()) - 1);
+  if (busy_.isEmpty()) measureNext(int(rows_.size()) - 1);
 }
 
 void LoudnessCheckModel::setTarget(const std::string& id) {
@@ -47,7 +47,6 @@ void LoudnessCheckModel::setTarget(const std::string& id) {
 
 void LoudnessCheckModel::measureNext(int index) {
   if (index < 0 || index >= int(rows_.size())) {
-    measuring_ = false;
     busy_.clear();
     prog_ = 0;
     Q_EMIT changed();
@@ -61,7 +60,6 @@ void LoudnessCheckModel::measureNext(int index) {
   busy_ = talvenLocalizedFormat(QStringLiteral("lc_measuring"), {QFileInfo(QString::fromStdString(path)).fileName()});
   prog_ = double(index) / double(std::max<size_t>(rows_.size(), 1));
   Q_EMIT changed();
-  measuring_ = true;
   const QPointer<LoudnessCheckModel> self(this);
   dispatchGlobal([self, measure = measure_, path] {
     const LoudnessMeasurement measured = measure(path);
@@ -90,7 +88,7 @@ void LoudnessCheckModel::applyMeasurement(const std::string& path, const Loudnes
 
 void LoudnessCheckModel::remeasureAll() {
   for (TALVENCheckRow& row : rows_) row.done = false;
-  if (!measuring_) measureNext(0);
+  if (busy_.isEmpty()) measureNext(0);
 }
 
 void LoudnessCheckModel::clearRows() {

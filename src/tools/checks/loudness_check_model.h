@@ -67,10 +67,9 @@ class LoudnessCheckModel : public QObject {
   LoudnessMeasurer measure_;
   std::vector<TALVENCheckRow> rows_;
   std::string target_ = "youtube";
+  // Non-empty while the one measuring run walks the rows, one file after
+  // another; files added meanwhile join it instead of starting a second run.
   QString busy_;
-  // One run at a time measures the rows one file after another; files added
-  // meanwhile join it instead of starting a second run beside it.
-  bool measuring_ = false;
   double prog_ = 0;
   QString warning_;
 };
