@@ -6,7 +6,7 @@
 // counts and a closing summary. Nothing of it is saved. Main thread only; the
 // run's updates arrive there and reach only the model that started it, while
 // it lives and the run is its newest.
-#include "syscheck/conv_format.h"
+#include "syscheck/convert_batch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,17 +16,6 @@
 
 #include <cstdint>
 #include <optional>
-
-// What a run works on: copies taken when it starts.
-struct ConvBatchSettings {
-  QString srcMode;
-  QStringList srcFiles;
-  std::optional<QString> srcFolder;
-  QString outDir;
-  ConvFormat format;
-  QString dither;
-  double targetRate = 48000;
-};
 
 class ConvertHubModel : public QObject {
   Q_OBJECT
