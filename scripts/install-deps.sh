@@ -24,7 +24,7 @@ packages=(
   libjack-jackd2-dev jackd2 librtaudio-dev librtmidi-dev libasound2-dev
   libebur128-dev
   # command-line judges used by tests
-  sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck
+  sox libsox-fmt-all ffmpeg sndfile-programs unzip zip jq libxml2-utils imagemagick pngcheck file
   vorbis-tools opus-tools libarchive-tools libimage-exiftool-perl xxd mediainfo units flac
   python3-numpy python3-scipy
   # PDF logs: their font, and the judges of their pages and structure

@@ -1,5 +1,7 @@
 #include "syscheck/conv_format.h"
 
+#include "app/value_text.h"
+
 #include <cmath>
 
 const ConvFormat& ConvFormat::byID(const QString& id) {
@@ -10,7 +12,7 @@ const ConvFormat& ConvFormat::byID(const QString& id) {
 
 QString convRateLabel(double hz) {
   const double khz = hz / 1000.0;
-  return QString::asprintf(khz == std::floor(khz) ? "%.0f kHz" : "%.1f kHz", khz);
+  return fixedValueText(khz, khz == std::floor(khz) ? 0 : 1) + QStringLiteral(" kHz");
 }
 
 QString convVerifiedText(int bits, bool isFloat, double hz) {
@@ -21,13 +23,13 @@ QString convVerifiedText(int bits, bool isFloat, double hz) {
 
 QString convSizeText(int64_t bytes) {
   const double mib = static_cast<double>(bytes) / 1048576.0;
-  if (mib >= 1) return QString::asprintf("%.1f MB", mib);
-  return QString::asprintf("%.0f KB", static_cast<double>(bytes) / 1024.0);
+  if (mib >= 1) return fixedValueText(mib, 1) + QStringLiteral(" MB");
+  return fixedValueText(static_cast<double>(bytes) / 1024.0, 0) + QStringLiteral(" KB");
 }
 
-QString convMsText(double ms) { return QString::asprintf("%.0f ms", ms); }
+QString convMsText(double ms) { return fixedValueText(ms, 0) + QStringLiteral(" ms"); }
 
 QString convTotalTimeText(double ms) {
-  if (ms >= 1000) return QString::asprintf("%.1f s", ms / 1000.0);
+  if (ms >= 1000) return fixedValueText(ms / 1000.0, 1) + QStringLiteral(" s");
   return convMsText(ms);
 }
