@@ -44,7 +44,7 @@ QStringList tones(const std::string& folder, const std::vector<std::string>& nam
   return files;
 }
 
-struct ModelFixture : ::testing::Test {
+struct ConvertHubModelTest : ::testing::Test {
   ScriptedDialogs::Script script;
   testenv::BundleLanguage english{QStringLiteral("en")};
   void SetUp() override { setTalvenDialogs(std::make_unique<ScriptedDialogs>(script)); }
@@ -84,7 +84,7 @@ TEST(ConvFormatTable, RowsLookupAndTexts) {
   EXPECT_EQ(convMsText(1234.5), "1234 ms");
 }
 
-TEST_F(ModelFixture, StartValuesAndDerivedState) {
+TEST_F(ConvertHubModelTest, StartValuesAndDerivedState) {
   ConvertHubModel model;
   EXPECT_EQ(model.srcMode(), "stems");
   EXPECT_TRUE(model.srcFiles().isEmpty());
@@ -123,7 +123,7 @@ TEST_F(ModelFixture, StartValuesAndDerivedState) {
   EXPECT_TRUE(model.canRun());
 }
 
-TEST_F(ModelFixture, PanelsKeepTheModeAndClearTheOtherSource) {
+TEST_F(ConvertHubModelTest, PanelsKeepTheModeAndClearTheOtherSource) {
   ConvertHubModel model;
   model.setSrcFolder(QStringLiteral("/music"));
   script.multiFileAnswers = {{"/a.wav"}};
@@ -153,7 +153,7 @@ TEST_F(ModelFixture, PanelsKeepTheModeAndClearTheOtherSource) {
   EXPECT_EQ(model.outDir(), "/out");
 }
 
-TEST_F(ModelFixture, DropsChooseTheMode) {
+TEST_F(ConvertHubModelTest, DropsChooseTheMode) {
   const std::string folder = freshFolder("drops");
   fs::create_directories(folder + "/tree");
   for (const char* name : {"a.WAV", "b.mp3", "c.flac", "d.pdf", "e.txt"}) std::ofstream(folder + "/" + name) << "x";
@@ -187,7 +187,7 @@ TEST_F(ModelFixture, DropsChooseTheMode) {
   }
 }
 
-TEST_F(ModelFixture, RunPublishesCountsRowsAndSummary) {
+TEST_F(ConvertHubModelTest, RunPublishesCountsRowsAndSummary) {
   const std::string folder = freshFolder("run");
   ConvertHubModel model;
   model.setSrcFiles(tones(folder, {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}));
@@ -232,7 +232,7 @@ TEST_F(ModelFixture, RunPublishesCountsRowsAndSummary) {
   EXPECT_EQ(model.summary(), "0 of 0 files done");
 }
 
-TEST_F(ModelFixture, FailedRowsCountAsFailures) {
+TEST_F(ConvertHubModelTest, FailedRowsCountAsFailures) {
   const std::string folder = freshFolder("failures");
   std::ofstream(folder + "/broken.wav") << "no audio";
   ConvertHubModel model;
@@ -244,7 +244,7 @@ TEST_F(ModelFixture, FailedRowsCountAsFailures) {
   EXPECT_EQ(model.summary(), "1 of 2 files done");
 }
 
-TEST_F(ModelFixture, ACancelledRunEndsLikeAFinishedOne) {
+TEST_F(ConvertHubModelTest, ACancelledRunEndsLikeAFinishedOne) {
   const std::string folder = freshFolder("cancel");
   ConvertHubModel model;
   model.setSrcFiles(tones(folder, {"a.wav", "b.wav", "c.wav"}));
@@ -260,7 +260,7 @@ TEST_F(ModelFixture, ACancelledRunEndsLikeAFinishedOne) {
   EXPECT_FALSE(jobCancelRequested.load());  // the run's end leaves no cancel behind
 }
 
-TEST_F(ModelFixture, OnlyTheNewestRunOfALiveModelIsShown) {
+TEST_F(ConvertHubModelTest, OnlyTheNewestRunOfALiveModelIsShown) {
   const std::string folder = freshFolder("token");
   const QStringList files = tones(folder, {"a.wav", "b.wav", "c.wav"});
   {
