@@ -52,6 +52,7 @@ TALVENJobBar::TALVENJobBar(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   status_ = new QLabel(box);
+  status_->setObjectName(QStringLiteral("jobStatus"));
   progress_ = new QLabel(box);
   status_->setFont(monospacedFont(11));
   progress_->setFont(monospacedFont(11));

@@ -78,7 +78,6 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   host_ = new QStackedWidget(this);
   welcome_ = new WelcomeView;
   const StudioTabViews& views = studioTabViews;
-  convert_ = viewOrPlaceholder(views.convert, "tab_convert");
   dj_ = viewOrPlaceholder(views.dj, "tab_dj");
   perform_ = new ComingSoonPage([] { return localized(QStringLiteral("tab_perform")); });
   play_ = views.play ? views.play(model_)
@@ -103,7 +102,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
   });
   auto* scenePanel = new MainScenePanel(*this, MainScenePanel::programViewFactory());
   workspace_ = new CreateWorkspace(state_, edit_, scenePanel, timeline, sidePane_);
-  for (QWidget* page : {welcome_, convert_, dj_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
+  for (QWidget* page : {welcome_, dj_, perform_, play_, react_, static_cast<QWidget*>(workspace_)})
     host_->addWidget(page);
   stack->addWidget(host_, 1);
 
@@ -145,16 +144,10 @@ void StudioContentView::showContent() {
   QWidget* page = workspace_;
   switch (state_.tab()) {
     case TALVENMainTab::welcome: page = welcome_; break;
-    case TALVENMainTab::convert: page = convert_; break;
+    // Built anew on every entry, so the tab starts on its first pane.
+    case TALVENMainTab::convert: page = enteredTab(convert_, studioTabViews.convert, "tab_convert"); break;
     case TALVENMainTab::dj: page = dj_; break;
-    case TALVENMainTab::tools:
-      // Built anew on every entry, so the tab starts on its first pane.
-      if (!tools_) {
-        tools_ = viewOrPlaceholder(studioTabViews.tools, "tab_tools");
-        host_->addWidget(tools_);
-      }
-      page = tools_;
-      break;
+    case TALVENMainTab::tools: page = enteredTab(tools_, studioTabViews.tools, "tab_tools"); break;
     case TALVENMainTab::perform: page = perform_; break;
     case TALVENMainTab::play: page = play_; break;
     case TALVENMainTab::create:
@@ -162,12 +155,21 @@ void StudioContentView::showContent() {
       break;
   }
   host_->setCurrentWidget(page);
-  // Leaving the tools tab ends it: hidden first (which stops its listening), then gone.
-  if (tools_ && page != tools_) {
-    host_->removeWidget(tools_);
-    tools_->deleteLater();
-    tools_ = nullptr;
+  // Leaving such a tab ends it: hidden first (the tools tab stops its listening), then gone with its state.
+  for (QWidget** tab : {&convert_, &tools_})
+    if (*tab && page != *tab) {
+      host_->removeWidget(*tab);
+      (*tab)->deleteLater();
+      *tab = nullptr;
+    }
+}
+
+QWidget* StudioContentView::enteredTab(QWidget*& tab, const std::function<QWidget*()>& builder, const char* titleKey) {
+  if (!tab) {
+    tab = viewOrPlaceholder(builder, titleKey);
+    host_->addWidget(tab);
   }
+  return tab;
 }
 
 void StudioContentView::seek(double time_s) {

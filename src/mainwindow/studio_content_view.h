@@ -110,6 +110,9 @@ class StudioContentView : public QWidget {
 
  private:
   void showContent();
+  // A tab built on entry: the one shown, else a new one from the builder (the
+  // placeholder with the title key without one), added to the host.
+  QWidget* enteredTab(QWidget*& tab, const std::function<QWidget*()>& builder, const char* titleKey);
   void rebuildWorldWhenChanged();
   void presentRigSheet();
   void applyColours();
@@ -124,9 +127,10 @@ class StudioContentView : public QWidget {
   StudioTabBar* tabBar_;
   QStackedWidget* host_;
   QWidget* welcome_;
-  QWidget* convert_;
   QWidget* dj_;
-  QWidget* tools_ = nullptr;  // only while the tab is shown
+  // The tabs built on entry and ended on leaving: only while shown.
+  QWidget* convert_ = nullptr;
+  QWidget* tools_ = nullptr;
   QWidget* perform_;
   QWidget* play_;
   QWidget* react_;

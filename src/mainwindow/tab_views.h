@@ -3,7 +3,7 @@
 // the reaction editor, the timeline and the speaker-rig sheet. Each folder's
 // builder is set by the composition root; one left empty shows a placeholder
 // with the tab's name. Builders run on the main thread when the main window is
-// built (the sheet each time it opens, the tools tab each time it is entered);
+// built (the sheet each time it opens, the convert and tools tabs each time they are entered);
 // the caller takes ownership.
 #include <functional>
 #include <vector>
@@ -16,7 +16,7 @@ class StudioContentState;
 class StudioModel;
 
 struct StudioTabViews {
-  std::function<QWidget*()> convert;  // opens on its pane "transform"
+  std::function<QWidget*()> convert;  // opens on its pane "transform"; deleted when the tab is left
   std::function<QWidget*()> dj;       // with the shared MIDI controller and the theme
   std::function<QWidget*()> tools;    // opens on its pane "stemdoc"; deleted when the tab is left
   std::function<QWidget*(StudioModel& model)> play;  // over the model of the create tab's package

@@ -147,8 +147,8 @@ void registerTransportWindows(TALVENWindowRegistry& windows);
 // The interchange formats' writers behind the hooks of earlier folders: the
 // path editor's ADM export.
 void wireFormats();
-// The Convert tab: its host with the transform pane, the recorder, the format
-// bridge and the overview page; the recorder's capture access.
+// The Convert tab with its hosted panes (the transform pane, the recorder and
+// the format bridge); the recorder's capture access.
 void wireConvertTab();
 // The Tools tab, built anew each time it is entered, and its tool panes by id.
 void wireToolsTab();

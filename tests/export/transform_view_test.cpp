@@ -7,7 +7,6 @@
 #include "core/dialogs.h"
 #include "core/scripted_dialogs.h"
 #include "core/reveal.h"
-#include "export/convert_tab_host.h"
 #include "export/export_fixtures.h"
 #include "export/transform_result_row.h"
 #include "export/transform_styles.h"
@@ -262,36 +261,6 @@ TEST_F(Pane, MissingThemeRoleShowsMagenta) {
   EXPECT_EQ(line.findChild<QLabel*>("loudness")->palette().color(QPalette::WindowText), QColor("#FF00FF"));
   ThemeManager::shared().setTheme(before);
   EXPECT_NE(find<QLabel>("summary")->palette().color(QPalette::WindowText), QColor("#FF00FF"));
-}
-
-TEST_F(Pane, HostSwitchesPanesAndDropsTheModel) {
-  view.reset();
-  ConvertTabHost host([]() -> QWidget* { return new QLabel(QStringLiteral("formats")); },
-                      []() -> QWidget* { return new QLabel(QStringLiteral("info")); },
-                      []() -> QWidget* { return new QLabel(QStringLiteral("rip")); });
-  host.resize(900, 700);
-  host.show();
-  auto* pane = qobject_cast<TransformView*>(host.paneWidget());
-  ASSERT_TRUE(pane);
-  ASSERT_TRUE(pane->model());
-  pane->model()->setSrcMode(QStringLiteral("folder"));
-  QPointer<TransformHubModel> first = pane->model();
-  auto* bar = host.findChild<InspectorSegments*>(QStringLiteral("paneBar"));
-  QTest::mouseClick(bar->segment(QStringLiteral("formats")), Qt::LeftButton);
-  EXPECT_EQ(host.pane(), "formats");
-  EXPECT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
-  EXPECT_TRUE(first.isNull());
-  QTest::mouseClick(bar->segment(QStringLiteral("rip")), Qt::LeftButton);
-  ASSERT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
-  EXPECT_EQ(qobject_cast<QLabel*>(host.paneWidget())->text(), "rip");
-  QTest::mouseClick(bar->segment(QStringLiteral("info")), Qt::LeftButton);
-  EXPECT_EQ(host.pane(), "info");
-  ASSERT_TRUE(qobject_cast<QLabel*>(host.paneWidget()));
-  EXPECT_EQ(qobject_cast<QLabel*>(host.paneWidget())->text(), "info");
-  QTest::mouseClick(bar->segment(QStringLiteral("transform")), Qt::LeftButton);
-  pane = qobject_cast<TransformView*>(host.paneWidget());
-  ASSERT_TRUE(pane && pane->model());
-  EXPECT_EQ(pane->model()->srcMode(), "stems");
 }
 
 // transform-pane.png, transform-pane-options.png, transform-pane-results.png and their -de twins.

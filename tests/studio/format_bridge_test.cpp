@@ -8,7 +8,6 @@
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/scripted_dialogs.h"
-#include "export/convert_tab_host.h"
 #include "export/format_bridge_model.h"
 #include "export/format_bridge_view.h"
 #include "formats/adm/adm_bwf_writer.h"
@@ -19,6 +18,7 @@
 #include "studio/wiring.h"
 #include "support/file_text.h"
 #include "support/test_env.h"
+#include "syscheck/convert_tab_view.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +65,17 @@ QString admFile(const QString& folder) {
 
 struct Pane {
   ScriptedDialogs::Script script;
-  std::unique_ptr<ConvertTabHost> host;
+  std::unique_ptr<ConvertTabView> host;
   FormatBridgeView* view = nullptr;
 
   Pane() {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     wireConvertTab();
-    host.reset(qobject_cast<ConvertTabHost*>(studioTabViews.convert()));
+    host.reset(qobject_cast<ConvertTabView*>(studioTabViews.convert()));
     host->resize(900, 700);
     host->show();
-    host->showPane(QStringLiteral("formats"));
-    view = qobject_cast<FormatBridgeView*>(host->paneWidget());
+    host->setPane(QStringLiteral("formats"));
+    view = qobject_cast<FormatBridgeView*>(host->paneView());
   }
   ~Pane() {
     host.reset();

@@ -11,12 +11,10 @@
 #include "core/prefs.h"
 #include "core/scripted_dialogs.h"
 #include "engine/speaker_rig.h"
-#include "export/convert_tab_host.h"
 #include "export/format_bridge_model.h"
 #include "export/format_bridge_view.h"
 #include "import/hub/import_hub_model.h"
 #include "import/hub/import_hub_view.h"
-#include "inspector/inspector_rows.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
@@ -27,6 +25,8 @@
 #include "support/screens.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
+#include "syscheck/convert_tab_view.h"
+#include "tools/filetools/tools_pane_button.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,11 +104,10 @@ TEST(ImportScreens, Pictures) {
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(main.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
-    auto* host = qobject_cast<ConvertTabHost*>(main.content());
+    auto* host = qobject_cast<ConvertTabView*>(main.content());
     ASSERT_TRUE(host);
-    QTest::mouseClick(host->findChild<InspectorSegments*>(QStringLiteral("paneBar"))->segment(QStringLiteral("formats")),
-                      Qt::LeftButton);
-    auto* bridge = qobject_cast<FormatBridgeView*>(host->paneWidget());
+    QTest::mouseClick(host->button(QStringLiteral("formats")), Qt::LeftButton);
+    auto* bridge = qobject_cast<FormatBridgeView*>(host->paneView());
     ASSERT_TRUE(bridge);
     testenv::saveScreen(main, QStringLiteral("main-convert-formats") + suffix);
 

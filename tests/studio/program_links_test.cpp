@@ -3,11 +3,9 @@
 // the main window shown again (restored from minimised) keeping the slots of
 // its first showing, files for a player this version has not, and the import
 // hub, the export hub and the format bridge where the user finds them.
-#include "export/convert_tab_host.h"
 #include "export/hub/export_hub_view.h"
 #include "export/format_bridge_view.h"
 #include "import/hub/import_hub_view.h"
-#include "inspector/inspector_rows.h"
 #include "mainwindow/tab_bar.h"
 #include "core/play_queue.h"
 #include "core/player_queries.h"
@@ -15,7 +13,9 @@
 #include "core/slots_handover.h"
 #include "mainwindow/studio_content_view.h"
 #include "program_fixture.h"
+#include "syscheck/convert_tab_view.h"
 #include "timeline/panel/timeline_toolbar.h"
+#include "tools/filetools/tools_pane_button.h"
 #include "transport/transport_parts.h"
 
 #include <QLabel>
@@ -94,12 +94,10 @@ TEST(ProgramLinks, CtrlIOpensTheImportHubAndTheConvertTabShowsTheFormatBridge) {
   auto* view = main.findChild<StudioContentView*>();
   ASSERT_TRUE(view);
   QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
-  auto* host = main.findChild<ConvertTabHost*>();
+  auto* host = main.findChild<ConvertTabView*>();
   ASSERT_TRUE(host);
-  auto* bar = host->findChild<InspectorSegments*>(QStringLiteral("paneBar"));
-  ASSERT_TRUE(bar);
-  QTest::mouseClick(bar->segment(QStringLiteral("formats")), Qt::LeftButton);
-  EXPECT_TRUE(qobject_cast<FormatBridgeView*>(host->paneWidget()));
+  QTest::mouseClick(host->button(QStringLiteral("formats")), Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<FormatBridgeView*>(host->paneView()));
 }
 
 TEST(ProgramLinks, CtrlEOpensTheExportHub) {

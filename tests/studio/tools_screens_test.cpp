@@ -18,7 +18,6 @@
 #include "app/studio_model.h"
 #include "core/prefs.h"
 #include "engine/speaker_rig.h"
-#include "export/convert_tab_host.h"
 #include "inspector/inspector_rows.h"
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
@@ -32,6 +31,7 @@
 #include "support/strings_bundle.h"
 #include "platform/audio_file.h"
 #include "support/test_env.h"
+#include "syscheck/convert_tab_view.h"
 #include "tools/filetools/dupe_finder_model.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/tools_pane_button.h"
@@ -291,11 +291,9 @@ TEST(ToolsScreens, Pictures) {
     TALVENABPlayer::shared().load({}, 2, 48000);
 
     QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::convert), Qt::LeftButton);
-    auto* host = qobject_cast<ConvertTabHost*>(view.content());
+    auto* host = qobject_cast<ConvertTabView*>(view.content());
     ASSERT_TRUE(host);
-    auto* bar = host->findChild<InspectorSegments*>(QStringLiteral("paneBar"));
-    ASSERT_TRUE(bar);
-    QTest::mouseClick(bar->segment(QStringLiteral("info")), Qt::LeftButton);
+    QTest::mouseClick(host->button(QStringLiteral("info")), Qt::LeftButton);
     testenv::saveScreen(view, QStringLiteral("convert-info") + suffix);
   }
   TALVENLang::shared().setLanguage(QStringLiteral("en"));

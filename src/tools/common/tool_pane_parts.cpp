@@ -67,11 +67,15 @@ ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const 
   hint->setObjectName(QStringLiteral("dropHint"));
   hint->setFont(pointFont(10));
   column->addWidget(hint, 0, Qt::AlignHCenter);
+  buttons_ = new QHBoxLayout;
+  buttons_->setSpacing(8);
   pick_ = new QPushButton(this);
   pick_->setObjectName(QStringLiteral("pick"));
   pick_->setFont(pointFont(11));
   connect(pick_, &QPushButton::clicked, this, [pick = std::move(pick)] { pick(); });
-  column->addWidget(pick_, 0, Qt::AlignHCenter);
+  buttons_->addWidget(pick_);
+  column->addLayout(buttons_);
+  column->setAlignment(buttons_, Qt::AlignHCenter);
   column->addStretch(1);
   keepStyled(*this, [=, this] {
     const QColor dim = themeColor(QStringLiteral("textDim"));
@@ -84,6 +88,16 @@ ToolDropZone::ToolDropZone(const QString& symbol, const QString& dropKey, const 
     pick_->setText(talvenLocalized(pickKey));
     update();
   });
+}
+
+QPushButton* ToolDropZone::addPickButton(const QString& labelKey, std::function<void()> pick) {
+  auto* button = new QPushButton(this);
+  button->setObjectName(labelKey);
+  button->setFont(pointFont(11));
+  connect(button, &QPushButton::clicked, this, [pick = std::move(pick)] { pick(); });
+  followLanguage(*button, [button, labelKey] { button->setText(talvenLocalized(labelKey)); });
+  buttons_->addWidget(button);
+  return button;
 }
 
 void ToolDropZone::paintEvent(QPaintEvent*) {

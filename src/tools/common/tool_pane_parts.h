@@ -48,12 +48,16 @@ class ToolDropZone : public QWidget {
   ToolDropZone(const QString& symbol, const QString& dropKey, const QString& hintKey, const QString& pickKey,
                std::function<void()> pick, QWidget* parent = nullptr);
   QPushButton& pickButton() const { return *pick_; }
+  // One more button beside the pick button (8 apart, the row centred); its
+  // object name is its label key.
+  QPushButton* addPickButton(const QString& labelKey, std::function<void()> pick);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QPushButton* pick_;
+  QHBoxLayout* buttons_;
 };
 
 // A colour looked up when it is drawn, so that a change of theme or of the

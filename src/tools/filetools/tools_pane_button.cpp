@@ -21,7 +21,8 @@ QString lookedUp(std::string_view key) { return talvenLocalized(QString::fromLat
 
 }  // namespace
 
-ToolsPaneButton::ToolsPaneButton(const ToolsPane& pane, QWidget* parent) : QAbstractButton(parent), pane_(pane) {
+ToolsPaneButton::ToolsPaneButton(const ToolsPane& pane, QWidget* parent, IdleInk idleInk)
+    : QAbstractButton(parent), pane_(pane), idleInk_(idleInk) {
   setObjectName(QStringLiteral("pane_") + QString::fromLatin1(pane.id.data(), qsizetype(pane.id.size())));
   setProperty("symbol", QString::fromLatin1(pane.symbol.data(), qsizetype(pane.symbol.size())));
   setCursor(Qt::PointingHandCursor);
@@ -47,8 +48,13 @@ QString ToolsPaneButton::labelText() const { return lookedUp(pane_.labelKey); }
 QString ToolsPaneButton::badgeText() const { return pane_.soon ? lookedUp("tools_soon").toUpper() : QString(); }
 
 qreal ToolsPaneButton::labelOpacity() const {
-  if (selected_) return 1.0;
+  if (selected_ || idleInk_ == IdleInk::textDim) return 1.0;
   return pane_.soon ? 0.45 : 0.55;
+}
+
+QColor ToolsPaneButton::inkColour() const {
+  const bool dim = !selected_ && idleInk_ == IdleInk::textDim;
+  return withOpacity(themeColor(dim ? QStringLiteral("textDim") : QStringLiteral("textPrimary")), labelOpacity());
 }
 
 QFont ToolsPaneButton::labelFont() const { return pointFont(13, selected_ ? QFont::DemiBold : QFont::Normal); }
@@ -79,7 +85,7 @@ void ToolsPaneButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(withOpacity(accent, 0.6), 1));
     painter.drawPath(plate);
   }
-  const QColor ink = withOpacity(themeColor(QStringLiteral("textPrimary")), labelOpacity());
+  const QColor ink = inkColour();
   int x = kPadX;
   const int middle = height() / 2;
   painter.drawPixmap(x, middle - kPaneButtonSymbolSize / 2,
