@@ -403,6 +403,16 @@ shot_import() {
     "$build/tests/studio/test_studio" --gtest_filter='ImportScreens.Pictures' >/dev/null
 }
 
+# The Convert tab in the main window: main-convert-transform.png (as entered),
+# main-convert-convert.png (five stems and an output folder chosen),
+# main-convert-results.png (their run done) and main-convert-info.png, each
+# with its -de twin; its formats pane is shot_import's main-convert-formats.png.
+shot_convert() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='ConvertScreens.Pictures' >/dev/null
+}
+
 # The export hub: export-hub.png (idle, three columns), export-hub-busy.png (a
 # job at 42 %), export-hub-narrow.png (540 wide, two columns) and
 # export-hub-alert.png (the object-limit alert), each with its -de twin.
@@ -670,6 +680,7 @@ shots=(
   shot_export_sheet
   shot_adm_import
   shot_import
+  shot_convert
   shot_export_hub
   shot_bed_import
   shot_dialogs

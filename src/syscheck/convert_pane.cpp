@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,6 @@ ConvertPane::ConvertPane(ConvertHubModel& model, QWidget* parent) : QWidget(pare
   auto* header = new ToolPaneHeader(QStringLiteral("convh_title"), QStringLiteral("convh_sub"), this);
   headerSource_ = paneMonoLine("sourceText", 11);
   headerSource_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  headerSource_->setMaximumWidth(kHeaderSourceWidthMost);
   header->trailing()->addWidget(headerSource_, 1, Qt::AlignTop);
   stack->addWidget(header);
 
@@ -253,6 +253,9 @@ void ConvertPane::refresh() {
   const bool hasSource = m_.hasSource();
   headerSource_->setVisible(hasSource);
   headerSource_->setFullText(m_.sourceText());
+  // As wide as its text, up to the most it may take; beyond that its middle gives way.
+  headerSource_->setFixedWidth(
+      std::min(kHeaderSourceWidthMost, headerSource_->fontMetrics().horizontalAdvance(m_.sourceText()) + 2));
   setTextColour(headerSource_, themeColor(QStringLiteral("accent")));
   dropZone_->setVisible(!hasSource);
   sourceCard_->setVisible(hasSource);
