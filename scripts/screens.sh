@@ -404,6 +404,7 @@ shot_import() {
 }
 
 # The Convert tab in the main window: main-convert-transform.png (as entered),
+# main-convert-empty.png (the conversion pane without a source),
 # main-convert-convert.png (five stems and an output folder chosen),
 # main-convert-results.png (their run done) and main-convert-info.png, each
 # with its -de twin; its formats pane is shot_import's main-convert-formats.png.

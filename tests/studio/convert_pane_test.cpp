@@ -308,7 +308,7 @@ TEST(ConvertPane, ResultsShowChipsActionsAndRevealEachFile) {
   const QString broken = in + QStringLiteral("/broken.wav");
   std::ofstream(broken.toStdString()) << "no audio";
   QTest::mouseClick(p.part<InspectorSegments>("srcMode")->segment(QStringLiteral("single")), Qt::LeftButton);
-  p.script.multiFileAnswers.push_back({broken});
+  p.script.fileAnswers.push_back(broken);
   p.click("pickSource");
   ASSERT_EQ(p.m().srcFiles(), QStringList{broken});
   p.runToEnd();

@@ -1,5 +1,6 @@
 // The main window on the Convert tab, for scripts/screens.sh:
-// main-convert-transform.png (the tab as entered), main-convert-convert.png
+// main-convert-transform.png (the tab as entered), main-convert-empty.png (its
+// conversion pane with no source yet), main-convert-convert.png
 // (five stems and an output folder chosen), main-convert-results.png (their
 // run done, one of them no audio) and main-convert-info.png (the overview
 // page), each with its -de twin.
@@ -74,6 +75,7 @@ TEST(ConvertScreens, Pictures) {
     testenv::saveScreen(main, QStringLiteral("main-convert-transform") + suffix);
 
     QTest::keyClick(&main, Qt::Key_2, Qt::ControlModifier);
+    testenv::saveScreen(main, QStringLiteral("main-convert-empty") + suffix);
     script.multiFileAnswers.push_back(stems);
     QTest::mouseClick(tab->paneView()->findChild<QPushButton*>(QStringLiteral("convh_pick_files")), Qt::LeftButton);
     const QString out = root + QStringLiteral("/Converted ") + QLatin1String(code);
