@@ -6,6 +6,7 @@
 // they are shown, while the convert pane keeps the tab's model; the recorder
 // pane is granted capture by the program.
 #include "app/theme_manager.h"
+#include "app/window_registry.h"
 #include "export/format_bridge_view.h"
 #include "export/transform_hub_model.h"
 #include "export/transform_view.h"
@@ -97,6 +98,9 @@ TEST(ConvertTab, OpensOnTransformAndItsKeysChooseEveryPane) {
   transform = qobject_cast<TransformView*>(tab->paneView());
   ASSERT_TRUE(transform && transform->model());
   EXPECT_EQ(transform->model()->srcMode(), "stems");  // a new model
+  // The menu's windows of the same keys stayed shut.
+  for (const char* id : {"spaceMonitor", "mainMixer", "objectMixer"})
+    EXPECT_FALSE(studio.app().windows().window(QString::fromLatin1(id))) << id;
 }
 
 TEST(ConvertTab, KeepsItsModelAcrossPanesAndStartsAfreshOnEachEntry) {
