@@ -3,8 +3,8 @@
 // the reaction editor, the timeline and the speaker-rig sheet. Each folder's
 // builder is set by the composition root; one left empty shows a placeholder
 // with the tab's name. Builders run on the main thread when the main window is
-// built (the sheet each time it opens, the convert and tools tabs each time they are entered);
-// the caller takes ownership.
+// built (the sheet each time it opens, the convert and tools tabs each time
+// they are entered); the caller takes ownership.
 #include <functional>
 #include <vector>
 

@@ -199,12 +199,12 @@ QWidget* ConvertPane::buildSettingsCard() {
   rate_->setFixedWidth(kRatePickerWidth);
   std::vector<InspectorChoice> formats;
   for (const ConvFormat& format : ConvFormat::all) formats.push_back({format.label, format.id});
-  format_ = new InspectorMenuPicker(std::move(formats), m_.targetFmt(),
-                                    [this](const QString& id) { m_.setTargetFmt(id); });
+  format_ =
+      new InspectorMenuPicker(std::move(formats), m_.targetFmt(), [this](const QString& id) { m_.setTargetFmt(id); });
   format_->setObjectName(QStringLiteral("format"));
   format_->setFixedWidth(kFormatPickerWidth);
-  dither_ = new InspectorSegments(paneChoices({{"convh_dither_off", "off"}, {"convh_dither_tpdf", "tpdf"}}), m_.dither(),
-                                  [this](const QString& mode) { m_.setDither(mode); });
+  dither_ = new InspectorSegments(paneChoices({{"convh_dither_off", "off"}, {"convh_dither_tpdf", "tpdf"}}),
+                                  m_.dither(), [this](const QString& mode) { m_.setDither(mode); });
   dither_->setObjectName(QStringLiteral("dither"));
   dither_->setFixedWidth(kDitherPickerWidth);
   line->addWidget(paneField("convh_rate", rate_));
@@ -227,7 +227,8 @@ QWidget* ConvertPane::buildRunBar() {
   run_->setToolTip(key.toString(QKeySequence::NativeText));
   connect(run_, &QPushButton::clicked, this, [this] { m_.startRun(); });
   auto* keys = new ToolPaneKeys(*this, ToolPaneKeys::Reach::window);
-  keys->add(key, [this] { m_.startRun(); }, [this] { return run_->isEnabled(); });
+  keys->add(
+      key, [this] { m_.startRun(); }, [this] { return run_->isEnabled(); });
   line->addWidget(run_, 0, Qt::AlignVCenter);
   jobBar_ = new TALVENJobBar(bar);
   jobBar_->setObjectName(QStringLiteral("jobBar"));
@@ -261,12 +262,13 @@ void ConvertPane::refresh() {
   sourceCard_->setVisible(hasSource);
   mode_->showTag(mode);
   pickSource_->setText(paneText(mode == QLatin1String("folder")   ? "convh_pick_folder"
-                            : mode == QLatin1String("single") ? "convh_pick_file"
-                                                              : "convh_pick_files"));
+                                : mode == QLatin1String("single") ? "convh_pick_file"
+                                                                  : "convh_pick_files"));
   sourceText_->setFullText(m_.sourceText());
   setTextColour(sourceText_, themeColor(QStringLiteral("textDim")));
   outputText_->setFullText(m_.outputText());
-  setTextColour(outputText_, m_.outDir() ? themeColor(QStringLiteral("textDim")) : severityColor(QStringLiteral("warn")));
+  setTextColour(outputText_,
+                m_.outDir() ? themeColor(QStringLiteral("textDim")) : severityColor(QStringLiteral("warn")));
   rate_->showTag(paneRateTag(m_.targetRate()));
   format_->showTag(m_.targetFmt());
   dither_->showTag(m_.dither());

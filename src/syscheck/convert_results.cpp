@@ -55,7 +55,9 @@ QWidget* resultChip(const char* labelKey, const QString& value, const QString& s
   auto* line = new QHBoxLayout;
   line->setSpacing(4);
   const QColor ink = resultStatusInk(status);
-  line->addWidget(new ToolSymbolLabel(severityIcon(status), 9, [ink] { return ink; }, chip), 0, Qt::AlignVCenter);
+  line->addWidget(new ToolSymbolLabel(
+                      severityIcon(status), 9, [ink] { return ink; }, chip),
+                  0, Qt::AlignVCenter);
   auto* shown = new QLabel(value, chip);
   shown->setObjectName(QStringLiteral("value"));
   shown->setFont(monospacedFont(14, QFont::Medium));
@@ -97,7 +99,8 @@ QWidget* resultLine(const ConvBatchRow& row) {
   fileCells->setContentsMargins(0, 0, 0, 0);
   fileCells->setSpacing(5);
   const QColor statusColour = severityColor(status);
-  auto* symbol = new ToolSymbolLabel(severityIcon(status), 9, [statusColour] { return statusColour; }, file);
+  auto* symbol = new ToolSymbolLabel(
+      severityIcon(status), 9, [statusColour] { return statusColour; }, file);
   symbol->setObjectName(QStringLiteral("status"));
   fileCells->addWidget(symbol, 0, Qt::AlignVCenter);
   auto* name = new MiddleElidedLabel(file);
@@ -174,9 +177,11 @@ void ConvertResults::rebuild() {
     }
   const int ok = m_.okCount();
   const int failed = m_.failCount();
-  chips_->addWidget(resultChip("convh_m_ok", QString::number(ok), ok > 0 ? QStringLiteral("ok") : QStringLiteral("warn")), 1);
   chips_->addWidget(
-      resultChip("convh_m_failed", QString::number(failed), failed > 0 ? QStringLiteral("fail") : QStringLiteral("ok")), 1);
+      resultChip("convh_m_ok", QString::number(ok), ok > 0 ? QStringLiteral("ok") : QStringLiteral("warn")), 1);
+  chips_->addWidget(
+      resultChip("convh_m_failed", QString::number(failed), failed > 0 ? QStringLiteral("fail") : QStringLiteral("ok")),
+      1);
   chips_->addWidget(resultChip("convh_m_copied", QString::number(m_.copiedCount()), QStringLiteral("ok")), 1);
   chips_->addWidget(resultChip("convh_m_time", convTotalTimeText(m_.totalMs()), QStringLiteral("ok")), 1);
 

@@ -51,8 +51,8 @@ QString fresh(const char* name) {
 
 // A tenth of a second of a sine written by sox.
 void soxTone(const QString& path, int rate, const char* encoding) {
-  const std::string line = "sox -n -r " + std::to_string(rate) + " " + encoding + " '" + path.toStdString() +
-                           "' synth 0.1 sine 440 gain -6";
+  const std::string line =
+      "sox -n -r " + std::to_string(rate) + " " + encoding + " '" + path.toStdString() + "' synth 0.1 sine 440 gain -6";
   ASSERT_EQ(testenv::run(line), 0) << line;
 }
 
@@ -100,7 +100,9 @@ struct Pane {
     return found;
   }
   void click(const char* name) const { QTest::mouseClick(part<QPushButton>(name), Qt::LeftButton); }
-  QString jobText() const { return part<TALVENJobBar>("jobBar")->findChild<QLabel*>(QStringLiteral("jobStatus"))->text(); }
+  QString jobText() const {
+    return part<TALVENJobBar>("jobBar")->findChild<QLabel*>(QStringLiteral("jobStatus"))->text();
+  }
   // Output folder chosen through its button.
   void pickOutput(const QString& folder) {
     script.folderAnswers.push_back(folder);
@@ -129,7 +131,8 @@ TEST(ConvertPane, PickingAFileKeepsStemsAndTheUsersModeChoiceEmptiesTheSources) 
   EXPECT_FALSE(p.part("sourceText")->isVisible());
   EXPECT_FALSE(p.part<QPushButton>("run")->isEnabled());
   // No output folder: its text in the warn colour.
-  EXPECT_EQ(static_cast<MiddleElidedLabel*>(p.part<QLabel>("outputText"))->fullText(), talvenLocalized(QStringLiteral("convh_out_none")));
+  EXPECT_EQ(static_cast<MiddleElidedLabel*>(p.part<QLabel>("outputText"))->fullText(),
+            talvenLocalized(QStringLiteral("convh_out_none")));
   EXPECT_EQ(p.ink(*p.part("outputText")), severityColor(QStringLiteral("warn")));
 
   const QString folder = fresh("pick");

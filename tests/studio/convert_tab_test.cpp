@@ -116,7 +116,8 @@ TEST(ConvertTab, KeepsItsModelAcrossPanesAndStartsAfreshOnEachEntry) {
   format->setFocus();
   QTest::keyClick(format, Qt::Key_Home);
   QMimeData dropped;
-  dropped.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.wav")), QUrl::fromLocalFile(QStringLiteral("/music/b.flac"))});
+  dropped.setUrls(
+      {QUrl::fromLocalFile(QStringLiteral("/music/a.wav")), QUrl::fromLocalFile(QStringLiteral("/music/b.flac"))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(tab->paneView(), &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
