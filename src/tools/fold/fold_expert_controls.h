@@ -4,11 +4,11 @@
 // shown with its printf format. The rows of the card: 1 always, 2 and 3 (the
 // three-band limiter) while multiband limiting is on, 4 and 5 (height, low
 // mids, head model) while the target is "binaural". No Qt; any thread.
+#include "tools/common/member_field.h"
 #include "tools/fold/fold_setup.h"
 
 #include <array>
 #include <string_view>
-#include <type_traits>
 
 struct FoldExpertControl {
   int row;
@@ -26,20 +26,9 @@ struct FoldExpertControl {
 namespace foldexpert {
 
 template <auto Field>
-double read(const TLVFoldSetup& setup) {
-  return static_cast<double>(setup.*Field);
-}
-
-template <auto Field>
-void write(TLVFoldSetup& setup, double value) {
-  using Stored = std::remove_reference_t<decltype(setup.*Field)>;
-  setup.*Field = static_cast<Stored>(value);
-}
-
-template <auto Field>
 constexpr FoldExpertControl control(int row, std::string_view key, double lower, double upper, double step,
                                     const char* format, std::string_view unit) {
-  return {row, key, lower, upper, step, format, unit, &read<Field>, &write<Field>};
+  return {row, key, lower, upper, step, format, unit, &memberfield::read<Field>, &memberfield::write<Field>};
 }
 
 }  // namespace foldexpert

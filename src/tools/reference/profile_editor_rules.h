@@ -6,12 +6,12 @@
 // reading widened to double and writing narrowed to the field's own width).
 // Any thread.
 #include "analysis/ref_profile.h"
+#include "tools/common/member_field.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 // base + "_copy", else base + "_copy2", "_copy3", … : the first that no id of
@@ -60,20 +60,9 @@ struct ProfileSliderField {
 namespace profilefield {
 
 template <auto Field>
-double read(const TLVRefProfile& profile) {
-  return static_cast<double>(profile.*Field);
-}
-
-template <auto Field>
-void write(TLVRefProfile& profile, double value) {
-  using Stored = std::remove_reference_t<decltype(profile.*Field)>;
-  profile.*Field = static_cast<Stored>(value);
-}
-
-template <auto Field>
 constexpr ProfileSliderField slider(ProfileSection section, int row, std::string_view key, double lower, double upper,
                                     double step, const char* format, std::string_view unit) {
-  return {section, row, key, lower, upper, step, format, unit, &read<Field>, &write<Field>};
+  return {section, row, key, lower, upper, step, format, unit, &memberfield::read<Field>, &memberfield::write<Field>};
 }
 
 }  // namespace profilefield
