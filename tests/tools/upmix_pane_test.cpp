@@ -6,6 +6,7 @@
 // write, the write's proposed names, listening with 1, 2 and Space, Ctrl+R/E/S
 // inside the pane, and a drop mid-run that keeps the old run's result out.
 #include "analysis/ab_player.h"
+#include "core/jobs.h"
 #include "core/reveal.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
@@ -26,12 +27,16 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace upmix_pane_test {
 
@@ -236,6 +241,38 @@ TEST(UpmixPane, SectionsAndButtonsFollowTheState) {
   EXPECT_EQ(pane.model->layout(), "5.1");
   EXPECT_EQ(pane.model->bits(), 32);
   EXPECT_FALSE(pane.enabled("cc_run"));
+}
+
+// A render cut short (by another, by "clear", by closing the pane) still ends
+// its shared job: while one stayed open, the next job never cleared an earlier
+// cancel and every later tool job stopped at once.
+TEST(UpmixPane, ARenderCutShortEndsItsJob) {
+  const auto cancelOutlivesANewJob = [] {
+    requestJobCancel();
+    const TALVENJobScope next;
+    return jobCancelRequested.load();
+  };
+  const std::vector<std::pair<const char*, std::function<void(Pane&)>>> cuts{
+      {"another render", [](Pane& pane) { pane.model->setLayout("5.1"); }},
+      {"clear", [](Pane& pane) { pane.click("cc_clear"); }},
+      {"a new source", [](Pane& pane) { pane.drop({touched(QStringLiteral("other.wav"))}); }},
+      {"closing the pane", [](Pane& pane) { pane.view.reset(); }},
+  };
+  for (const auto& [what, cut] : cuts) {
+    {
+      Pane pane;
+      pane.drop({touched(QStringLiteral("song.wav"))});
+      pane.render.held = true;
+      pane.click("cc_run");
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return pane.model->prog() == 0.6; })) << what;
+      cut(pane);
+      pane.render.held = false;
+      // Every render returns before its fake goes, and its result reaches the main thread.
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(cancelOutlivesANewJob()) << what;
+  }
 }
 
 TEST(UpmixPane, TheLayoutPickerOffersElevenLayoutsByName) {

@@ -38,11 +38,20 @@ UpmixModel::UpmixModel(TALVENABPlayer& player, UpmixServices services, QObject* 
   if (!services_.write) services_.write = writeUpmixWAV;
 }
 
+UpmixModel::~UpmixModel() { endRenderJob(); }
+
 void UpmixModel::dropJobs() {
   // A job of the old source publishes nothing more; its text goes with it.
   jobs_->renew();
+  endRenderJob();
   busy_.clear();
   prog_ = 0;
+}
+
+void UpmixModel::endRenderJob() {
+  if (!renderJobOpen_) return;
+  renderJobOpen_ = false;
+  endJob();
 }
 
 void UpmixModel::setSource(const QUrl& url) {
@@ -84,7 +93,9 @@ void UpmixModel::run() {
   const std::string path = url_.toLocalFile().toStdString();
   const std::string layout = layout_;
   const TLVUpmixModel model = TLVUpmixModel::byID(modelID_);
+  endRenderJob();
   beginJob();
+  renderJobOpen_ = true;
   busy_ = talvenLocalized(QStringLiteral("up_p_read"));
   prog_ = 0;
   done_ = false;
@@ -98,7 +109,7 @@ void UpmixModel::run() {
         busy_.clear();
         prog_ = 0;
         done_ = !cleanUpAbortedJob(false);
-        endJob();
+        endRenderJob();
         Q_EMIT changed();
       },
       [this](const QString& text, double fraction) {
@@ -112,6 +123,7 @@ void UpmixModel::run() {
 void UpmixModel::clear() {
   player_.stop();
   jobs_->renew();
+  endRenderJob();
   url_.clear();
   out_ = std::make_shared<const std::vector<float>>();
   res_ = TLVUpmixResult::empty(layout_);

@@ -48,6 +48,7 @@ class UpmixModel : public QObject {
 
  public:
   UpmixModel(TALVENABPlayer& player, UpmixServices services = {}, QObject* parent = nullptr);
+  ~UpmixModel() override;
 
   const QUrl& url() const { return url_; }  // empty: no source
   const std::string& layout() const { return layout_; }
@@ -85,6 +86,9 @@ class UpmixModel : public QObject {
  private:
   void rerunIfLoaded();
   void dropJobs();
+  // Ends the shared job a render began, once: a render cut short by a new
+  // one, a new source or "clear" hands back no result that would end it.
+  void endRenderJob();
 
   TALVENABPlayer& player_;
   UpmixServices services_;
@@ -99,4 +103,5 @@ class UpmixModel : public QObject {
   QString busy_;
   double prog_ = 0;
   bool done_ = false;
+  bool renderJobOpen_ = false;
 };
