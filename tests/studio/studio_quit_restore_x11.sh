@@ -51,18 +51,21 @@ jq -n '{tracks: [range(1; 3) | {id: "trk_\(.)", filename: "tracks/tone\(.).wav",
 
 panel='^Choose audio files'
 # import_file <path>: types the path into the shown import panel and confirms it;
-# false while the panel is still open 30 s later. Under heavy load one run in
-# ten lost an import here, so a panel still open 5 s after Return gets Return
-# once more, and a panel that never closes fails with its own message.
+# false while the panel is still open after three tries. Under heavy load the
+# first keys can reach the panel before its name field has the focus, so the
+# field then holds part of the path: each further try selects the whole field
+# and types the path anew.
 import_file() {
-  xdotool windowactivate --sync "$(xdotool search --name "$panel" | head -1)"
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  until_ok 5 bash -c "! xdotool search --name '$panel'" && return 0
-  local shown
-  shown=$(xdotool search --name "$panel" | head -1) || return 0
-  xdotool windowactivate --sync "$shown" key Return
-  until_ok 25 bash -c "! xdotool search --name '$panel'"
+  local shown try
+  for try in 1 2 3; do
+    shown=$(xdotool search --name "$panel" | head -1) || return 0
+    xdotool windowactivate --sync "$shown"
+    (( try > 1 )) && xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    until_ok $(( try * 10 )) bash -c "! xdotool search --name '$panel'" && return 0
+  done
+  return 1
 }
 
 start_window_manager || fail "the window manager did not start within 30 s: $why"

@@ -20,15 +20,27 @@ until_ok() {
 }
 
 # start_window_manager: starts openbox and waits until it manages the display;
-# false after 30 s, with why saying whether openbox still ran and whether the X
-# server answered.
+# an openbox that ends before it does (seen once on a heavily loaded machine)
+# is started once more. False after that, with why saying whether openbox
+# still ran, what it said, and whether the X server answered.
 start_window_manager() {
-  openbox >/dev/null 2>"$scratch/openbox.err" &
-  local wm=$!
-  until_ok 30 wmctrl -m && return 0
-  why="openbox $(kill -0 "$wm" 2>/dev/null && echo 'still running' || echo 'had ended'),"
+  local wm try
+  for try in 1 2; do
+    openbox >/dev/null 2>"$scratch/openbox.err" &
+    wm=$!
+    until_ok 30 window_manager_settled "$wm"
+    wmctrl -m >/dev/null 2>&1 && return 0
+    kill -0 "$wm" 2>/dev/null && break
+  done
+  why="openbox $(kill -0 "$wm" 2>/dev/null && echo 'still running' || echo 'had ended')"
+  why+=" ($(head -c 300 "$scratch/openbox.err" | tr '\n' ' ')),"
   why+=" the X server on $DISPLAY $(xdpyinfo >/dev/null 2>&1 && echo answered || echo 'did not answer')"
   return 1
+}
+
+# window_manager_settled <pid>: the window manager manages the display, or has ended.
+window_manager_settled() {
+  wmctrl -m || ! kill -0 "$1"
 }
 
 # ends_within <pid> <seconds>: waits for a process the script started and sets

@@ -481,8 +481,17 @@ TEST(RefPlusPane, EveryFindingCardIsAsTallAsItsWrappedTextsAndThePageScrolls) {
   pane.model->chooseMine(fileURL("mix.wav"));
   pane.model->chooseRef(fileURL("ref.wav"));
   ASSERT_TRUE(pane.settled());
-  // Once the layout requests of the new cards are handled.
-  QTest::qWait(100);
+  // Once the layout requests of the new cards are handled: on a busy machine
+  // that can take longer than any fixed wait.
+  const auto laidOut = [&pane] {
+    for (RefPlusFindingCard* card : pane.cards()) {
+      if (card->height() < card->heightForWidth(card->width())) return false;
+      for (QLabel* text : card->findChildren<QLabel*>())
+        if (text->wordWrap() && text->height() < text->heightForWidth(text->width())) return false;
+    }
+    return true;
+  };
+  testenv::processEventsUntil(laidOut, 10000);
   for (RefPlusFindingCard* card : pane.cards()) {
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
     for (QLabel* text : card->findChildren<QLabel*>()) {
