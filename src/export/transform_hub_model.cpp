@@ -1,7 +1,6 @@
 #include "export/transform_hub_model.h"
 
 #include "analysis/folder_files.h"
-#include "core/dialogs.h"
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
@@ -10,8 +9,6 @@
 #include "platform/dispatch.h"
 #include "platform/posix_io.h"
 #include "platform/rename_no_replace.h"
-
-#include <QFileInfo>
 
 #include <cerrno>
 #include <charconv>
@@ -92,22 +89,22 @@ TransformHubModel::TransformHubModel(QObject* parent)
                                                      static_cast<qsizetype>(kDefaultTransformPresetID.size()))) {}
 
 void TransformHubModel::setSrcMode(const QString& mode) {
-  srcMode_ = mode;
+  sources_.mode = mode;
   Q_EMIT changed();
 }
 
 void TransformHubModel::setSrcFiles(const QStringList& files) {
-  srcFiles_ = files;
+  sources_.files = files;
   Q_EMIT changed();
 }
 
 void TransformHubModel::setSrcFolder(const std::optional<QString>& folder) {
-  srcFolder_ = folder;
+  sources_.folder = folder;
   Q_EMIT changed();
 }
 
 void TransformHubModel::setOutDir(const std::optional<QString>& folder) {
-  outDir_ = folder;
+  sources_.outDir = folder;
   Q_EMIT changed();
 }
 
@@ -121,52 +118,26 @@ void TransformHubModel::setPresetID(const QString& id) {
   Q_EMIT changed();
 }
 
-bool TransformHubModel::hasSources() const {
-  return srcMode_ == QLatin1String("folder") ? srcFolder_.has_value() : !srcFiles_.isEmpty();
-}
+bool TransformHubModel::hasSources() const { return sources_.hasSource(); }
 
-bool TransformHubModel::canRun() const { return outDir_ && !running_ && hasSources(); }
+bool TransformHubModel::canRun() const { return sources_.outDir && !running_ && hasSources(); }
 
-QString TransformHubModel::sourceSummary() const {
-  const QString none = talvenLocalized(QStringLiteral("convh_src_none"));
-  if (srcMode_ == QLatin1String("folder")) return srcFolder_.value_or(none);
-  if (srcFiles_.isEmpty()) return none;
-  if (srcMode_ == QLatin1String("single")) return QFileInfo(srcFiles_.first()).fileName();
-  return talvenLocalizedFormat(QStringLiteral("convh_files_count"), {srcFiles_.size()});
-}
+QString TransformHubModel::sourceSummary() const { return sources_.text(); }
 
 void TransformHubModel::pickFiles() {
-  TALVENFilePanel panel;
-  panel.nameFilters = {QString::fromStdString(audioNameFilter())};
-  QStringList chosen;
-  if (srcMode_ == QLatin1String("stems")) {
-    chosen = talvenDialogs().chooseFilesToOpen(panel);
-  } else if (const std::optional<QString> file = talvenDialogs().chooseFileToOpen(panel)) {
-    chosen = {*file};
-  }
-  if (chosen.isEmpty()) return;
-  srcFiles_ = chosen;
-  srcFolder_.reset();
-  Q_EMIT changed();
+  if (sources_.pickFiles()) Q_EMIT changed();
 }
 
 void TransformHubModel::pickFolder() {
-  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
-  if (!folder) return;
-  srcFolder_ = folder;
-  srcFiles_.clear();
-  Q_EMIT changed();
+  if (sources_.pickFolder()) Q_EMIT changed();
 }
 
 void TransformHubModel::pickOutput() {
-  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
-  if (!folder) return;
-  outDir_ = folder;
-  Q_EMIT changed();
+  if (sources_.pickOutput()) Q_EMIT changed();
 }
 
 void TransformHubModel::start() {
-  if (!outDir_) return;
+  if (!sources_.outDir) return;
   // As every job start: a cancel left from an earlier job must not fail this run.
   jobCancelRequested.store(false);
   running_ = true;
@@ -176,7 +147,7 @@ void TransformHubModel::start() {
   doneCount_ = 0;
   totalCount_ = 0;
   Q_EMIT changed();
-  const TransformRun run{srcMode_, srcFiles_, srcFolder_, *outDir_,
+  const TransformRun run{sources_.mode, sources_.files, sources_.folder, *sources_.outDir,
                          resolvePreset(o_, presetID_.toStdString())};
   QPointer<TransformHubModel> self(this);
   dispatchGlobal([run, self] { runBatch(run, self); });
@@ -237,8 +208,8 @@ std::string transformReportCSV(const QVector<TfRow>& rows) {
 }
 
 std::optional<QString> TransformHubModel::writeReport() {
-  if (!outDir_ || rows_.isEmpty()) return std::nullopt;
-  const std::string wanted = (fs::path(outDir_->toStdString()) / "talven_transform_report.csv").string();
+  if (!sources_.outDir || rows_.isEmpty()) return std::nullopt;
+  const std::string wanted = (fs::path(sources_.outDir->toStdString()) / "talven_transform_report.csv").string();
   std::string reason;
   const std::optional<std::string> written = writeNewFile(wanted, transformReportCSV(rows_), &reason);
   if (!written) {

@@ -5,6 +5,7 @@
 // row per file with progress and counts; and the CSV report of the rows.
 // Nothing of it is saved. Main thread only; the run's updates arrive there,
 // and a model deleted meanwhile gets none.
+#include "analysis/batch_sources.h"
 #include "export/transform_options.h"
 
 #include <QObject>
@@ -47,10 +48,10 @@ class TransformHubModel : public QObject {
  public:
   explicit TransformHubModel(QObject* parent = nullptr);
 
-  const QString& srcMode() const { return srcMode_; }
-  const QStringList& srcFiles() const { return srcFiles_; }
-  const std::optional<QString>& srcFolder() const { return srcFolder_; }
-  const std::optional<QString>& outDir() const { return outDir_; }
+  const QString& srcMode() const { return sources_.mode; }
+  const QStringList& srcFiles() const { return sources_.files; }
+  const std::optional<QString>& srcFolder() const { return sources_.folder; }
+  const std::optional<QString>& outDir() const { return sources_.outDir; }
   const TALVENTransformOpts& o() const { return o_; }
   const QString& presetID() const { return presetID_; }
   const QVector<TfRow>& rows() const { return rows_; }
@@ -95,10 +96,7 @@ class TransformHubModel : public QObject {
   void progressChanged(float progress);
 
  private:
-  QString srcMode_ = QStringLiteral("stems");
-  QStringList srcFiles_;
-  std::optional<QString> srcFolder_;
-  std::optional<QString> outDir_;
+  BatchSources sources_;
   TALVENTransformOpts o_;
   QString presetID_;
   QVector<TfRow> rows_;

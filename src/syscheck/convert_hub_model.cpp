@@ -1,7 +1,6 @@
 #include "syscheck/convert_hub_model.h"
 
 #include "analysis/folder_files.h"
-#include "core/dialogs.h"
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "platform/dispatch.h"
@@ -21,22 +20,22 @@ bool convertible(const QString& path) {
 ConvertHubModel::ConvertHubModel(QObject* parent) : QObject(parent) {}
 
 void ConvertHubModel::setSrcMode(const QString& mode) {
-  srcMode_ = mode;
+  sources_.mode = mode;
   Q_EMIT changed();
 }
 
 void ConvertHubModel::setSrcFiles(const QStringList& files) {
-  srcFiles_ = files;
+  sources_.files = files;
   Q_EMIT changed();
 }
 
 void ConvertHubModel::setSrcFolder(const std::optional<QString>& folder) {
-  srcFolder_ = folder;
+  sources_.folder = folder;
   Q_EMIT changed();
 }
 
 void ConvertHubModel::setOutDir(const std::optional<QString>& folder) {
-  outDir_ = folder;
+  sources_.outDir = folder;
   Q_EMIT changed();
 }
 
@@ -57,22 +56,14 @@ void ConvertHubModel::setDither(const QString& mode) {
 
 const ConvFormat& ConvertHubModel::selectedFormat() const { return ConvFormat::byID(targetFmt_); }
 
-bool ConvertHubModel::hasSource() const {
-  return srcMode_ == QLatin1String("folder") ? srcFolder_.has_value() : !srcFiles_.isEmpty();
-}
+bool ConvertHubModel::hasSource() const { return sources_.hasSource(); }
 
-bool ConvertHubModel::canRun() const { return outDir_ && !running_ && hasSource(); }
+bool ConvertHubModel::canRun() const { return sources_.outDir && !running_ && hasSource(); }
 
-QString ConvertHubModel::sourceText() const {
-  const QString none = talvenLocalized(QStringLiteral("convh_src_none"));
-  if (srcMode_ == QLatin1String("folder")) return srcFolder_.value_or(none);
-  if (srcFiles_.isEmpty()) return none;
-  if (srcMode_ == QLatin1String("single")) return QFileInfo(srcFiles_.first()).fileName();
-  return talvenLocalizedFormat(QStringLiteral("convh_files_count"), {srcFiles_.size()});
-}
+QString ConvertHubModel::sourceText() const { return sources_.text(); }
 
 QString ConvertHubModel::outputText() const {
-  return outDir_.value_or(talvenLocalized(QStringLiteral("convh_out_none")));
+  return sources_.outDir.value_or(talvenLocalized(QStringLiteral("convh_out_none")));
 }
 
 int ConvertHubModel::okCount() const {
@@ -94,54 +85,36 @@ double ConvertHubModel::totalMs() const {
 }
 
 void ConvertHubModel::pickSources() {
-  TALVENFilePanel panel;
-  panel.nameFilters = {QString::fromStdString(audioNameFilter())};
-  QStringList chosen;
-  if (srcMode_ == QLatin1String("stems")) {
-    chosen = talvenDialogs().chooseFilesToOpen(panel);
-  } else if (const std::optional<QString> file = talvenDialogs().chooseFileToOpen(panel)) {
-    chosen = {*file};
-  }
-  if (chosen.isEmpty()) return;
-  srcFiles_ = chosen;
-  srcFolder_.reset();
-  Q_EMIT changed();
+  if (sources_.pickFiles()) Q_EMIT changed();
 }
 
 void ConvertHubModel::pickFolder() {
-  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
-  if (!folder) return;
-  srcFolder_ = folder;
-  srcFiles_.clear();
-  Q_EMIT changed();
+  if (sources_.pickFolder()) Q_EMIT changed();
 }
 
 void ConvertHubModel::pickOutput() {
-  const std::optional<QString> folder = talvenDialogs().chooseFolder(TALVENFolderPanel{});
-  if (!folder) return;
-  outDir_ = folder;
-  Q_EMIT changed();
+  if (sources_.pickOutput()) Q_EMIT changed();
 }
 
 void ConvertHubModel::acceptDrop(const QStringList& paths) {
   if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
-    srcMode_ = QStringLiteral("folder");
-    srcFolder_ = paths.first();
-    srcFiles_.clear();
+    sources_.mode = QStringLiteral("folder");
+    sources_.folder = paths.first();
+    sources_.files.clear();
     Q_EMIT changed();
     return;
   }
   QStringList files;
   std::copy_if(paths.begin(), paths.end(), std::back_inserter(files), convertible);
   if (files.isEmpty()) return;
-  srcMode_ = files.size() == 1 ? QStringLiteral("single") : QStringLiteral("stems");
-  srcFiles_ = files;
-  srcFolder_.reset();
+  sources_.mode = files.size() == 1 ? QStringLiteral("single") : QStringLiteral("stems");
+  sources_.files = files;
+  sources_.folder.reset();
   Q_EMIT changed();
 }
 
 void ConvertHubModel::startRun() {
-  if (!outDir_) return;
+  if (!sources_.outDir) return;
   // Cleared here rather than on the pool, so a cancel pressed before the run
   // is under way still counts; the run's end ends this job too.
   beginJob();
@@ -154,7 +127,7 @@ void ConvertHubModel::startRun() {
   totalCount_ = 0;
   Q_EMIT changed();
   Q_EMIT runProgress(0, 0);
-  const ConvBatchSettings settings{srcMode_, srcFiles_, srcFolder_, *outDir_, selectedFormat(), dither_, targetRate_};
+  const ConvBatchSettings settings{sources_.mode, sources_.files, sources_.folder, *sources_.outDir, selectedFormat(), dither_, targetRate_};
   const QPointer<ConvertHubModel> self(this);
   dispatchGlobal([settings, self, token] { runBatch(settings, self, token); });
 }

@@ -6,6 +6,7 @@
 // counts and a closing summary. Nothing of it is saved. Main thread only; the
 // run's updates arrive there and reach only the model that started it, while
 // it lives and the run is its newest.
+#include "analysis/batch_sources.h"
 #include "syscheck/convert_batch.h"
 
 #include <QObject>
@@ -23,10 +24,10 @@ class ConvertHubModel : public QObject {
  public:
   explicit ConvertHubModel(QObject* parent = nullptr);
 
-  const QString& srcMode() const { return srcMode_; }  // "single", "stems" or "folder"
-  const QStringList& srcFiles() const { return srcFiles_; }
-  const std::optional<QString>& srcFolder() const { return srcFolder_; }
-  const std::optional<QString>& outDir() const { return outDir_; }
+  const QString& srcMode() const { return sources_.mode; }  // "single", "stems" or "folder"
+  const QStringList& srcFiles() const { return sources_.files; }
+  const std::optional<QString>& srcFolder() const { return sources_.folder; }
+  const std::optional<QString>& outDir() const { return sources_.outDir; }
   double targetRate() const { return targetRate_; }  // Hz
   const QString& targetFmt() const { return targetFmt_; }  // id of a ConvFormat
   const QString& dither() const { return dither_; }        // "tpdf" or "off"
@@ -90,10 +91,7 @@ class ConvertHubModel : public QObject {
   void publishRows(uint64_t token, const QVector<ConvBatchRow>& rows, int index, float progress);
   void finishRun(uint64_t token, int passed, int total);
 
-  QString srcMode_ = QStringLiteral("stems");
-  QStringList srcFiles_;
-  std::optional<QString> srcFolder_;
-  std::optional<QString> outDir_;
+  BatchSources sources_;
   double targetRate_ = 48000;
   QString targetFmt_ = QStringLiteral("24");
   QString dither_ = QStringLiteral("tpdf");
