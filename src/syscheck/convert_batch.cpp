@@ -115,16 +115,16 @@ std::vector<ConvSource> collectConvSources(const ConvBatchSettings& settings) {
 }
 
 bool convSourceMatches(const std::string& path, const ConvFormat& format, double targetRate) {
-  const std::optional<AudioFileInfo> info = audioFileInfo(path);
-  if (!info || info->bits < 1 || info->bits != format.bits || info->isFloat != format.isFloat ||
-      !sameRate(info->sampleRate, targetRate))
+  // One open gives both the samples' format and the container.
+  const auto reader = AudioFileReader::open(path);
+  if (!reader) return false;
+  const AudioFileFormat& source = reader->fileFormat();
+  if (source.bitsPerChannel < 1 || source.bitsPerChannel != format.bits || source.isFloat != format.isFloat ||
+      !sameRate(source.sampleRate, targetRate))
     return false;
   // Only a WAVE file keeps being one under the ".wav" name a copy gets; AIFF,
   // CAF and the rest are converted even when their samples already match.
-  const auto reader = AudioFileReader::open(path);
-  if (!reader) return false;
-  const AudioContainer container = reader->fileFormat().container;
-  return container == AudioContainer::wav || container == AudioContainer::rf64;
+  return source.container == AudioContainer::wav || source.container == AudioContainer::rf64;
 }
 
 ConvBatchRow convertBatchSource(int index, const ConvSource& source, const ConvBatchSettings& settings) {
