@@ -8,7 +8,7 @@ find_package(benchmark REQUIRED)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE  REQUIRED IMPORTED_TARGET sndfile)
-pkg_check_modules(FFMPEG   REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample libswscale)
+pkg_check_modules(FFMPEG   REQUIRED libavformat libavcodec libavutil libswresample libswscale)
 pkg_check_modules(SOXR     REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(OPUS     REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(VORBIS   REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile ogg)
@@ -23,3 +23,9 @@ pkg_check_modules(JACK     REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(EBUR128  REQUIRED IMPORTED_TARGET libebur128)
 pkg_check_modules(SPATIALAUDIO REQUIRED IMPORTED_TARGET spatialaudio)
 pkg_check_modules(EXIV2    REQUIRED IMPORTED_TARGET exiv2)
+
+# FFmpeg's headers only: the program opens its libraries when it first calls
+# into them (src/platform/ffmpeg_on_demand.cpp), so they stay off every link line.
+add_library(FFmpeg::Headers INTERFACE IMPORTED)
+set_target_properties(FFmpeg::Headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${FFMPEG_INCLUDE_DIRS}"
+                                                 INTERFACE_COMPILE_OPTIONS "${FFMPEG_CFLAGS_OTHER}")
