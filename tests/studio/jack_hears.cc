@@ -11,6 +11,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -65,8 +66,21 @@ int main(int argc, char** argv) {
     jack_client_close(wiring);
     return 1;
   }
-  for (size_t c = 0; c < outputs.size() && c < 2; ++c)
-    jack_connect(wiring, outputs[c].c_str(), (std::string(kRecorder) + ":in_" + std::to_string(c + 1)).c_str());
+  // A client's ports show before the client is active, and the server refuses
+  // connections to an inactive client: try again until it takes them.
+  for (size_t c = 0; c < outputs.size() && c < 2; ++c) {
+    const std::string input = std::string(kRecorder) + ":in_" + std::to_string(c + 1);
+    int made = jack_connect(wiring, outputs[c].c_str(), input.c_str());
+    while (made != 0 && made != EEXIST && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      made = jack_connect(wiring, outputs[c].c_str(), input.c_str());
+    }
+    if (made != 0 && made != EEXIST) {
+      std::fprintf(stderr, "jack-hears: could not connect %s within %s s\n", outputs[c].c_str(), argv[2]);
+      jack_client_close(wiring);
+      return 1;
+    }
+  }
   jack_client_close(wiring);
 
   // In real time: the player streams its file at its own pace.

@@ -48,7 +48,15 @@ window_manager_settled() {
 # still running when the time was up (it is then killed).
 ends_within() {
   local marker=$scratch/still-running.$1 start=$EPOCHREALTIME watchdog
-  (sleep "$2"; kill -0 "$1" 2>/dev/null && touch "$marker" && kill "$1") &
+  # The watchdog's sleep ends with it and holds none of the script's output
+  # open: a sleep left behind would keep the test running until it ran out.
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit' TERM
+    sleep "$2" &
+    sleeper=$!
+    wait "$sleeper"
+    kill -0 "$1" 2>/dev/null && touch "$marker" && kill "$1"
+  ) >/dev/null 2>&1 &
   watchdog=$!
   wait "$1"
   status=$?
