@@ -110,19 +110,47 @@ function(talven_library folder)
   endif()
 endfunction()
 
+# talven_discover(<target> <include filter> <exclude filters> [PREFIX <p>] [LABELS <l>]
+#                 [ENVIRONMENT <e>] [COST <c>])
+# Registers the target's GoogleTest cases that match the include filter (all
+# when empty) and none of the ;-list of exclude filters, with these properties.
+function(talven_discover target include exclude)
+  cmake_parse_arguments(ARG "" "PREFIX;LABELS;ENVIRONMENT;COST" "" ${ARGN})
+  list(REMOVE_ITEM exclude "")
+  list(JOIN exclude ":" exclude)
+  set(filter "${include}")
+  if(exclude)
+    set(filter "${filter}-${exclude}")
+  elseif(NOT filter)
+    set(filter "*")
+  endif()
+  set(properties LABELS ${ARG_LABELS})
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
+                       TEST_FILTER "${filter}" PROPERTIES ${properties})
+endfunction()
+
 # talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [SLOW_TESTS <gtest filter>]
-#             [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
+#             [LONG_TESTS <gtest filter>] [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
 # Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest
 # under the label <folder>. Cases matching GL_TESTS draw with OpenGL on an X
 # server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
 # Cases matching SLOW_TESTS (large files, long runs) are labelled <folder>-slow:
 # the whole run takes them, a run of chosen folders (scripts/test.sh <folder>)
 # leaves them out.
+# Cases matching LONG_TESTS run far longer than the others (the more so under a
+# sanitizer): they carry a high cost, so that ctest starts them first and a run
+# does not end on one of them while the other cores idle.
 # LOCALE_PASS registers the cases a second time ("de_DE.<case>") to run under a
 # comma-decimal locale, for folders that write and read numbers in files and
 # logs; LOCALE_SKIP leaves out cases that handle no text (pure signal maths).
 function(talven_test folder)
-  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;SLOW_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;SLOW_TESTS;LONG_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
@@ -137,33 +165,25 @@ function(talven_test folder)
   # unit for nothing the tests measure.
   target_compile_options(test_${folder} PRIVATE -O0)
   talven_sanitize(test_${folder})
-  if(ARG_SLOW_TESTS)
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder}-slow)
-  endif()
+  # Each pass registers a case once: cases matching GL_TESTS or SLOW_TESTS under
+  # their own label, the others under the folder's.
+  set(apart ${ARG_GL_TESTS} ${ARG_SLOW_TESTS} ${ARG_LONG_TESTS})
+  talven_discover(test_${folder} "" "${apart}" LABELS ${folder})
   if(ARG_GL_TESTS)
-    set(plain_filter "-${ARG_GL_TESTS}")
-    if(ARG_SLOW_TESTS)
-      set(plain_filter "${plain_filter}:${ARG_SLOW_TESTS}")
-    endif()
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${plain_filter}" PROPERTIES LABELS ${folder})
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${ARG_GL_TESTS}" PROPERTIES LABELS ${folder}-gl)
-  elseif(ARG_SLOW_TESTS)
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "-${ARG_SLOW_TESTS}" PROPERTIES LABELS ${folder})
-  else()
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${folder})
+    talven_discover(test_${folder} "${ARG_GL_TESTS}" "" LABELS ${folder}-gl)
+  endif()
+  if(ARG_SLOW_TESTS)
+    talven_discover(test_${folder} "${ARG_SLOW_TESTS}" "" LABELS ${folder}-slow)
+  endif()
+  if(ARG_LONG_TESTS)
+    talven_discover(test_${folder} "${ARG_LONG_TESTS}" "" LABELS ${folder} COST 1000)
   endif()
   if(ARG_LOCALE_PASS)
-    set(locale_filter "*")
-    if(ARG_LOCALE_SKIP)
-      set(locale_filter "-${ARG_LOCALE_SKIP}")
+    set(locale PREFIX de_DE. LABELS ${folder} ENVIRONMENT "LC_ALL=de_DE.UTF-8")
+    talven_discover(test_${folder} "" "${ARG_LOCALE_SKIP};${ARG_LONG_TESTS}" ${locale})
+    if(ARG_LONG_TESTS)
+      talven_discover(test_${folder} "${ARG_LONG_TESTS}" "${ARG_LOCALE_SKIP}" ${locale} COST 1000)
     endif()
-    gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "de_DE."
-                         TEST_FILTER "${locale_filter}" PROPERTIES LABELS ${folder} ENVIRONMENT "LC_ALL=de_DE.UTF-8")
   endif()
 endfunction()
 
