@@ -3,8 +3,10 @@
 #   scripts/test.sh                 all tests
 #   scripts/test.sh core mixer      only the tests of these folders
 #   SANITIZE=address|thread scripts/test.sh mixer
-#   TESTS='^Suite\.' scripts/test.sh project   only the tests whose names match
+#   scripts/test.sh 'project:^Suite\.' core   of project only the tests whose names match
 #   scripts/test.sh syscheck-slow   a folder's slow-labelled tests
+# The folders' test programs are built in one go and their tests run in one
+# ctest run, so that the cores stay busy across folders.
 # A JACK server of our own on the dummy driver serves the device tests; it is
 # stopped at the end whatever happens. Views run offscreen; the OpenGL tests
 # (labelled <folder>-gl) run on a private X server (Xvfb, Mesa's llvmpipe).
@@ -44,8 +46,14 @@ configure() {
 }
 timed configure configure || { summary; exit 1; }
 
+# Each argument is a folder's label, with ":<regex>" to keep only the folder's
+# tests whose names match.
 targets=()
-for folder in "$@"; do targets+=("test_${folder%-slow}"); done
+for arg in "$@"; do
+  target="test_${arg%%:*}"
+  target=${target%-slow}
+  [[ " ${targets[*]-} " == *" $target "* ]] || targets+=("$target")
+done
 timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
 
 # JACK keeps at most eight servers in its shared registry and frees the slot of
@@ -84,29 +92,53 @@ case "$sanitize" in
   thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan.supp" ;;
 esac
 
-labels=()
-gl_labels=(-L '-gl$')
-if [[ $# -gt 0 ]]; then
-  labels=(-L "^($(IFS='|'; echo "$*"))\$")
-  gl_labels=(-L "^($(IFS='|'; echo "$*"))-gl\$")
-fi
-names=()
-[[ -n ${TESTS:-} ]] && names=(-R "$TESTS")
+# choose <label suffix> <arguments…>: sets `picked` to the ctest arguments that
+# pick the chosen tests whose labels end in the suffix ("" or "-gl"): every
+# one, the folders' labels, or, where a folder keeps only some of its tests,
+# those tests by number.
+choose() {
+  local suffix=$1 arg labels=() selective=
+  shift
+  picked=()
+  if [[ $# -eq 0 ]]; then
+    [[ -n $suffix ]] && picked=(-L "${suffix}\$")
+    return
+  fi
+  for arg in "$@"; do
+    labels+=("${arg%%:*}")
+    [[ $arg == *:* ]] && selective=1
+  done
+  if [[ -z $selective ]]; then
+    picked=(-L "^($(IFS='|'; echo "${labels[*]}"))${suffix}\$")
+    return
+  fi
+  local numbers=() names
+  for arg in "$@"; do
+    names=()
+    [[ $arg == *:* ]] && names=(-R "${arg#*:}")
+    numbers+=($(ctest --test-dir "$build" -N -L "^${arg%%:*}${suffix}\$" ${names[@]+"${names[@]}"} |
+                sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p'))
+  done
+  # Test number 0 does not exist: with no match, ctest runs nothing.
+  picked=(-I "0,0,0,$(IFS=,; echo "${numbers[*]:-0}")")
+}
+
 # A test that hangs is stopped after this long (the tests that need more name
 # their own limit): ctest's default of 1,500 s would eat a CI run's budget.
 limit=$([[ -n $sanitize ]] && echo 900 || echo 300)
+choose "" "$@"
 timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" -LE '-gl$' \
-  ${labels[@]+"${labels[@]}"} ${names[@]+"${names[@]}"}
+  ${picked[@]+"${picked[@]}"}
 status=$?
 # The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
 # the run ends on a summary of tests that ran (and then the phase times).
 # (The list is read whole first: grep -q leaving early would break ctest's pipe,
 # and under pipefail that would skip the pass.)
-gl_tests=$(ctest --test-dir "$build" -N "${gl_labels[@]}" ${names[@]+"${names[@]}"})
+choose -gl "$@"
+gl_tests=$(ctest --test-dir "$build" -N "${picked[@]}")
 if grep -q '^ *Test *#' <<<"$gl_tests"; then
   timed "OpenGL tests" bash "$top/scripts/with-xvfb.sh" env QT_QPA_PLATFORM=xcb \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" "${gl_labels[@]}" \
-    ${names[@]+"${names[@]}"} || status=1
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" "${picked[@]}" || status=1
 fi
 summary
 exit $status
