@@ -43,36 +43,22 @@ void* openLibrary(const char* soname) {
   return handle;
 }
 
-void* library(Library which) {
-  // Each handle is opened once, by whichever thread asks first.
-  switch (which) {
-    case Library::Format: {
-      static void* const handle = openLibrary(TALVEN_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR));
-      return handle;
-    }
-    case Library::Codec: {
-      static void* const handle = openLibrary(TALVEN_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR));
-      return handle;
-    }
-    case Library::Util: {
-      static void* const handle = openLibrary(TALVEN_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR));
-      return handle;
-    }
-    case Library::Resample: {
-      static void* const handle = openLibrary(TALVEN_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR));
-      return handle;
-    }
-    case Library::Scale: {
-      static void* const handle = openLibrary(TALVEN_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR));
-      return handle;
-    }
-  }
-  return nullptr;
+// Indexed by Library.
+constexpr const char* kSonames[] = {
+    TALVEN_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), TALVEN_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    TALVEN_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), TALVEN_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+    TALVEN_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+
+// Each library is opened once, by whichever thread asks first.
+template <Library which>
+void* library() {
+  static void* const handle = openLibrary(kSonames[static_cast<int>(which)]);
+  return handle;
 }
 
-template <typename Fn>
-Fn resolve(Library which, const char* name) {
-  void* handle = library(which);
+template <Library which, typename Fn>
+Fn resolve(const char* name) {
+  void* handle = library<which>();
   return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
 }
 
@@ -90,7 +76,7 @@ R unavailable() {
 #define FORWARD(lib, ret, name, params, args)                                  \
   extern "C" ret name params {                                                 \
     using Fn = ret(*) params;                                                  \
-    static const Fn fn = resolve<Fn>(Library::lib, #name);                     \
+    static const Fn fn = resolve<Library::lib, Fn>(#name);                     \
     if (!fn) return unavailable<ret>();                                        \
     return fn args;                                                            \
   }
@@ -176,7 +162,7 @@ FORWARD(Scale, int, sws_scale, (struct SwsContext *c, const uint8_t *const srcSl
 // These two fill the caller's buffer whatever happens, so they do so here too.
 extern "C" int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
   using Fn = int (*)(int, char*, size_t);
-  static const Fn fn = resolve<Fn>(Library::Util, "av_strerror");
+  static const Fn fn = resolve<Library::Util, Fn>("av_strerror");
   if (fn) return fn(errnum, errbuf, errbuf_size);
   std::snprintf(errbuf, errbuf_size, "FFmpeg is not available (error %d)", errnum);
   return AVERROR(ENOSYS);
@@ -184,7 +170,7 @@ extern "C" int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
 
 extern "C" char* av_timecode_make_string(const AVTimecode* tc, char* buf, int framenum) {
   using Fn = char* (*)(const AVTimecode*, char*, int);
-  static const Fn fn = resolve<Fn>(Library::Util, "av_timecode_make_string");
+  static const Fn fn = resolve<Library::Util, Fn>("av_timecode_make_string");
   if (fn) return fn(tc, buf, framenum);
   buf[0] = '\0';
   return buf;
