@@ -95,13 +95,15 @@ esac
 # choose <label suffix> <arguments…>: sets `picked` to the ctest arguments that
 # pick the chosen tests whose labels end in the suffix ("" or "-gl"): every
 # one, the folders' labels, or, where a folder keeps only some of its tests,
-# those tests by number.
+# those tests by number. (Numbers are never combined with a label filter:
+# ctest then counts them within the filtered list and picks other tests.)
 choose() {
   local suffix=$1 arg labels=() selective=
   shift
   picked=()
   if [[ $# -eq 0 ]]; then
-    [[ -n $suffix ]] && picked=(-L "${suffix}\$")
+    picked=(-L "${suffix}\$")
+    [[ -z $suffix ]] && picked=(-LE '-gl$')
     return
   fi
   for arg in "$@"; do
@@ -127,8 +129,7 @@ choose() {
 # their own limit): ctest's default of 1,500 s would eat a CI run's budget.
 limit=$([[ -n $sanitize ]] && echo 900 || echo 300)
 choose "" "$@"
-timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" -LE '-gl$' \
-  ${picked[@]+"${picked[@]}"}
+timed tests ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout "$limit" "${picked[@]}"
 status=$?
 # The OpenGL pass runs only where the chosen folders have OpenGL tests, so that
 # the run ends on a summary of tests that ran (and then the phase times).
