@@ -12,6 +12,12 @@
 // FFmpeg does (negative error codes, null pointers), so the caller's own error
 // path says that the file could not be read or written; the reason goes to
 // standard error once.
+//
+// Once the process has begun to exit, no library is opened any more: the
+// loader's finalisation has then run the destructors of the libraries FFmpeg
+// shares with the program (OpenMP among them), and opening FFmpeg would run
+// their constructors a second time, which aborts. A thread that first needs
+// FFmpeg while the program exits finds it unavailable instead.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -29,6 +35,8 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <type_traits>
 
 namespace {
@@ -37,7 +45,22 @@ enum class Library { Format, Codec, Util, Resample, Scale };
 
 #define TALVEN_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
 
+// Held while a library opens and while exit begins, so that no opening
+// straddles the start of exit.
+std::mutex openGate;
+bool exiting = false;
+
+void markExiting() {
+  const std::lock_guard<std::mutex> lock(openGate);
+  exiting = true;
+}
+
+// Handlers registered with atexit run before the loader finalises the libraries.
+[[maybe_unused]] const bool exitWatched = std::atexit(markExiting) == 0;
+
 void* openLibrary(const char* soname) {
+  const std::lock_guard<std::mutex> lock(openGate);
+  if (exiting) return nullptr;
   void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) std::fprintf(stderr, "FFmpeg is not available: %s\n", dlerror());
   return handle;

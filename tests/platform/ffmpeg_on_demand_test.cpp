@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -58,6 +65,30 @@ TEST(FFmpegOnDemand, TheLibrariesLoadOnlyWhenAFileNeedsThem) {
   EXPECT_FLOAT_EQ(back[100], 0.25f);
   EXPECT_FLOAT_EQ(back[4800 + 100], -0.25f);
   EXPECT_NE(mappedFiles().find("libavformat.so"), std::string::npos);
+}
+
+bool askAtFinalisation = false;
+
+// Runs among the program's own destructors, after exit has begun.
+__attribute__((destructor)) void askForACodecWhileExiting() {
+  if (!askAtFinalisation) return;
+  std::printf("decoder %s\n", avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE) ? "found" : "unavailable");
+  std::fflush(stdout);
+}
+
+// A thread that first needs FFmpeg while the program exits must not open it:
+// the shared libraries' destructors have run by then, and opening FFmpeg would
+// run those of its dependencies (OpenMP) a second time, which aborts the exit.
+TEST(FFmpegOnDemand, NothingOpensOnceTheProgramExits) {
+  if (std::getenv("TALVEN_FFMPEG_AT_EXIT")) {
+    askAtFinalisation = true;  // this process is the child below
+    return;
+  }
+  const std::string out = testenv::commandOutput("TALVEN_FFMPEG_AT_EXIT=1 '" + ownExecutable() +
+                                                 "' --gtest_filter=FFmpegOnDemand.NothingOpensOnceTheProgramExits "
+                                                 "2>&1; echo status=$?");
+  EXPECT_NE(out.find("decoder unavailable"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
 }
 
 }  // namespace
