@@ -67,24 +67,36 @@ if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
         /dev/shm/jack_db-"$(id -u)" 2>/dev/null
   rm -rf /dev/shm/jack_*_"$(id -u)"_* 2>/dev/null
 fi
-# The JACK test server: a private name so that a desktop's own server is never touched.
-export TALVEN_JACK_SERVER="talven-test-$$"
-export JACK_DEFAULT_SERVER="$TALVEN_JACK_SERVER"
+# The JACK test servers: private names, so that a desktop's own server is never
+# touched. A test that talks to JACK takes one server for itself
+# (tests/support/jack_test_server.h); three let three such tests run at once.
+# (JACK's registry holds eight servers: three more are left for the tests that
+# start a private one while holding one of these.)
 export JACK_NO_AUDIO_RESERVATION=1
-jack_log="$top/$build/jackd.log"
-jackd --no-realtime -n "$TALVEN_JACK_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$jack_log" 2>&1 &
-jack_pid=$!
-trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -f "/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"' EXIT
-# A loaded machine can take a while to bring the server up.
-for _ in $(seq 300); do
-  jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1 && break
-  sleep 0.1
+# Outside those tests no program finds a server (the name of test_main.cpp).
+export JACK_DEFAULT_SERVER=talven-test-no-server
+jack_servers=()
+jack_pids=()
+for n in 1 2 3; do
+  jack_servers+=("talven-test-$$-$n")
+  jackd --no-realtime -n "talven-test-$$-$n" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$top/$build/jackd-$n.log" 2>&1 &
+  jack_pids+=($!)
 done
-if ! jack_lsp -s "$TALVEN_JACK_SERVER" >/dev/null 2>&1; then
-  echo "JACK test server did not start:" >&2
-  cat "$jack_log" >&2
-  exit 1
-fi
+export TALVEN_JACK_SERVERS="${jack_servers[*]}"
+trap 'kill "${jack_pids[@]}" 2>/dev/null; wait "${jack_pids[@]}" 2>/dev/null
+      for name in "${jack_servers[@]}"; do rm -f "/dev/shm/$name.talven-test-lock"; done' EXIT
+# A loaded machine can take a while to bring a server up.
+for n in 1 2 3; do
+  for _ in $(seq 300); do
+    jack_lsp -s "talven-test-$$-$n" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if ! jack_lsp -s "talven-test-$$-$n" >/dev/null 2>&1; then
+    echo "JACK test server $n did not start:" >&2
+    cat "$top/$build/jackd-$n.log" >&2
+    exit 1
+  fi
+done
 
 export QT_QPA_PLATFORM=offscreen
 case "$sanitize" in

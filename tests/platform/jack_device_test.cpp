@@ -1,6 +1,6 @@
-// Proves the device harness: scripts/test.sh starts a JACK server on the dummy
-// driver and names it in TALVEN_JACK_SERVER; a 16-channel output stream on it
-// must run its callback in real time.
+// Proves the device harness: scripts/test.sh starts JACK servers on the dummy
+// driver and names them in TALVEN_JACK_SERVERS; a 16-channel output stream on
+// the one a test holds must run its callback in real time.
 #include "support/jack_test_server.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The keyboard monitor of the studio on a real X server (run under scripts/with-xvfb.sh)
-# with openbox, playing on the JACK server named by $JACK_DEFAULT_SERVER:
+# with openbox, playing on a JACK test server of scripts/test.sh:
 #   studio_keys_x11.sh <studio-probe>
 # - the space bar starts the transport of a project of one imported sound;
 # - Ctrl+Left brings the playhead back to 0 while it keeps playing;
@@ -26,9 +26,7 @@ field_is() { [[ $(cut -d' ' -f3- "$scratch/probe/transport") == "$1" ]]; }
 
 # The transport must run in real time: the other JACK tests put the server in
 # freewheel or hold its cycle, so none may be on it meanwhile (the lock they share).
-[[ -n ${TALVEN_JACK_SERVER:-} ]] || fail "no JACK test server (run through scripts/test.sh)"
-exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
-flock -w 150 "$jack_lock" || fail "another test held the JACK test server's lock for 150 s"
+hold_jack_server 150 || fail "every JACK test server stayed taken for 150 s (run through scripts/test.sh)"
 
 start_window_manager || fail "the window manager did not start within 30 s: $why"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The play tab of the running studio on a real X server (run under
-# scripts/with-xvfb.sh) with openbox, playing on the JACK test server named by
-# $TALVEN_JACK_SERVER:
+# scripts/with-xvfb.sh) with openbox, playing on a JACK test server of
+# scripts/test.sh:
 #   studio_player_x11.sh <studio-probe> <jack-hears>
 # - a WAV on the command line goes to the play tab, whose queue takes it;
 # - a real click on the play tab's play button plays it: an independent JACK
@@ -15,13 +15,9 @@ title='^talven Studio · Spatial Workstation$'
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/dev/null; exit 1; }
-[[ -n ${TALVEN_JACK_SERVER:-} ]] || fail "no JACK test server (run through scripts/test.sh)"
-export JACK_DEFAULT_SERVER=$TALVEN_JACK_SERVER
-# The listener records in real time, but the other JACK tests run the server in
-# freewheel: none may be on the server meanwhile (the lock they share).
-# On two cores the JACK tests of the other ctest slot queue for the same lock.
-exec {jack_lock}>"/dev/shm/$TALVEN_JACK_SERVER.talven-test-lock"
-flock -w 150 "$jack_lock" || fail "another test held the JACK test server's lock for 150 s"
+# The listener records in real time, but the other JACK tests run their server
+# in freewheel: the script holds a server of its own for the whole run.
+hold_jack_server 150 || fail "every JACK test server stayed taken for 150 s (run through scripts/test.sh)"
 
 mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe" "$scratch/docs"
 echo '{"update_check": false, "terms": "1.0", "language": "en"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"

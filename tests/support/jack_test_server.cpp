@@ -2,17 +2,21 @@
 
 #include <jack/jack.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <string_view>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,39 +24,89 @@ extern char** environ;
 namespace testenv {
 
 std::unique_ptr<JackTestServer> JackTestServer::acquire() {
-  const char* server = std::getenv("TALVEN_JACK_SERVER");
-  if (!server || !*server) return nullptr;
-  // The lock file lives beside the server's own files, keyed by its name, so
-  // that parallel runs against different servers do not wait for each other.
-  const std::string lockPath = std::string("/dev/shm/") + server + ".talven-test-lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  while (flock(fd, LOCK_EX) != 0) {
+  const char* listed = std::getenv("TALVEN_JACK_SERVERS");
+  std::vector<std::string> servers;
+  std::istringstream names(listed ? listed : "");
+  for (std::string name; names >> name;) servers.push_back(name);
+  if (servers.empty()) return nullptr;
+  // Each server's lock file lives beside the server's own files, keyed by its
+  // name, so that parallel runs against different servers do not wait for
+  // each other. The first free server is ours.
+  for (;;) {
+    for (const std::string& server : servers) {
+      const std::string lockPath = "/dev/shm/" + server + ".talven-test-lock";
+      const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        setenv("TALVEN_JACK_SERVER", server.c_str(), 1);
+        awaitNoEarlierClients();
+        return std::unique_ptr<JackTestServer>(new JackTestServer(fd));
+      }
+      ::close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  setenv("JACK_DEFAULT_SERVER", server, 1);
-  awaitNoEarlierClients();
-  return std::unique_ptr<JackTestServer>(new JackTestServer(fd));
 }
+
+namespace {
+
+// The server's port names as `jack_lsp` lists them, or nothing when it did not
+// answer within the limit. A separate process, killed at the limit: libjack
+// can hang for good in jack_client_close when the client is being told of
+// other clients leaving, which is just when the probe runs.
+std::optional<std::string> listPorts(const char* server, std::chrono::milliseconds limit) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"jack_lsp", "-s", server, nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "jack_lsp", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (pid > 0 && !ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd readable{out[0], POLLIN, 0};
+    if (poll(&readable, 1, int(left.count())) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n > 0) text.append(chunk, size_t(n));
+    ended = n == 0 || (n < 0 && errno != EINTR);
+  }
+  ::close(out[0]);
+  if (pid <= 0) return std::nullopt;
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 void JackTestServer::awaitNoEarlierClients() {
   // The test before ours may have ended a moment ago: on a busy machine the
   // server notices its closed clients only later, and a client of ours that
   // opened under the same name meanwhile would find its ports taken. Only the
   // dummy driver's own ports ("system:") stay between tests.
-  jack_status_t status{};
-  jack_client_t* probe = jack_client_open("talven-test-turn", JackNoStartServer, &status);
-  if (!probe) return;
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const char** ports = jack_get_ports(probe, nullptr, nullptr, 0);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto ports = listPorts(server, std::chrono::seconds(3));
     bool leftovers = false;
-    for (size_t i = 0; ports && ports[i]; ++i)
-      if (std::string_view(ports[i]).substr(0, 7) != "system:") leftovers = true;
-    jack_free(ports);
-    if (!leftovers || std::chrono::steady_clock::now() > deadline) break;
+    std::istringstream lines(ports.value_or(""));
+    for (std::string port; std::getline(lines, port);)
+      if (port.substr(0, 7) != "system:") leftovers = true;
+    if (ports && !leftovers) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  jack_client_close(probe);
 }
 
 PrivateJackServer::PrivateJackServer(int rate, int playbackPorts)
@@ -105,6 +159,7 @@ void PrivateJackServer::stop() {
 }
 
 JackTestServer::~JackTestServer() {
+  unsetenv("TALVEN_JACK_SERVER");
   setenv("JACK_DEFAULT_SERVER", kNoJackServer, 1);
   flock(lockFd_, LOCK_UN);
   ::close(lockFd_);

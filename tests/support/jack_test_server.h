@@ -1,9 +1,11 @@
 #pragma once
-// Access to the JACK test server that scripts/test.sh starts (named in
-// TALVEN_JACK_SERVER). Test processes run in parallel, and libjack can deadlock
-// in jack_client_close when many processes open and close clients at once, so
-// tests reach the server one at a time: the guard holds a lock shared by every
-// test process for as long as the test talks to JACK. Outside a guard the
+// Access to the JACK test servers that scripts/test.sh starts (named in
+// TALVEN_JACK_SERVERS). Test processes run in parallel, and libjack can
+// deadlock in jack_client_close when many processes open and close clients on
+// one server at once, so each server serves one test at a time: the guard
+// takes the first free one, makes it the process's default server and names
+// it in TALVEN_JACK_SERVER (for helper processes the test starts), and holds
+// its lock for as long as the test talks to JACK. Outside a guard the
 // process's default server is one that does not exist (test_main.cpp), so
 // code that merely lists devices falls through to the next audio system.
 #include <memory>
@@ -13,8 +15,8 @@ namespace testenv {
 
 class JackTestServer {
  public:
-  // The guard, or nothing when no test server runs (a failure for the caller:
-  // scripts/test.sh always starts one).
+  // The guard, waiting until a server is free, or nothing when no test server
+  // runs (a failure for the caller: scripts/test.sh always starts them).
   static std::unique_ptr<JackTestServer> acquire();
   ~JackTestServer();
   JackTestServer(const JackTestServer&) = delete;
