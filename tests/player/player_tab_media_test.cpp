@@ -255,7 +255,9 @@ TEST_F(PlayerTabMediaTest, TheVideoWindowShowsTheMediaPlayersPictureOrTheSyncsAn
   QTest::mouseMove(&window.playerView(), QPoint(320, 180));
   QTest::mouseMove(&window.playerView(), QPoint(330, 190));
   EXPECT_TRUE(window.playerView().controls().isVisible());
-  EXPECT_GT(window.playerView().findChild<QSlider*>()->value(), 0) << "the slider shows where the sound is";
+  // The first picture can show before the sound has moved past its start.
+  const QSlider* slider = window.playerView().findChild<QSlider*>();
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return slider->value() > 0; })) << "the slider shows where the sound is";
 
   sync.open(QUrl::fromLocalFile(film));
   EXPECT_EQ(window.shownView(), &window.syncPicture());

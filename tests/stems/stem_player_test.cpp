@@ -319,10 +319,14 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   ASSERT_TRUE(recorder.ok());
   TALVENStemPlayer p(onRecorder(name));
 
-  const std::string sine44 = writeFile("sine44.wav", 1, 88200, 44100, [](int, int64_t i) {
+  // Each file lasts ten seconds, so that a busy machine may start a recording
+  // late and still find the file playing (the recording begins with its sound).
+  const std::string sine44 = writeFile("sine44.wav", 1, 441000, 44100, [](int, int64_t i) {
     return float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / 44100.0 + 0.1));
   });
   p.load(sine44);
+  ASSERT_TRUE(p.isPlaying());
+  ASSERT_FALSE(p.output()->isOnNullDevice());
   auto recorded = recorder.record(32768);
   ASSERT_TRUE(recorded);
   EXPECT_NEAR(numpyJudge(*recorded)["peak"], 1000.0, 48000.0 / 32768);
@@ -330,13 +334,15 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   // Noise as the source: its cross-correlation has one clear peak.
   std::mt19937 random(11);
   std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-  std::vector<float> noise(96000);
+  std::vector<float> noise(480000);
   for (float& v : noise) v = uniform(random);
   const std::string noisy =
       writeFile("noise.wav", 2, int64_t(noise.size()), 48000, [&](int, int64_t i) { return noise[size_t(i)]; });
   p.setSpatialize(true);
   p.setSourcePosition({3, 0, 0});
   p.load(noisy);
+  ASSERT_TRUE(p.isPlaying());
+  ASSERT_FALSE(p.output()->isOnNullDevice());
   recorded = recorder.record(32768);
   p.pause();
   ASSERT_TRUE(recorded);
