@@ -52,18 +52,21 @@ jq -n '{tracks: [range(1; 3) | {id: "trk_\(.)", filename: "tracks/tone\(.).wav",
 panel='^Choose audio files'
 # import_file <path>: types the path into the shown import panel and confirms it;
 # false while the panel is still open after three tries. Under heavy load the
-# first keys can reach the panel before its name field has the focus, so the
-# field then holds part of the path: each further try selects the whole field
-# and types the path anew.
+# first keys can reach the panel before its name field has the focus, and the
+# field's completer can take a Return for itself: each try moves the focus to
+# the field by its label's mnemonic (Alt+N, "File name"), replaces the whole
+# field with the path, and presses Return once more if the panel stays.
 import_file() {
   local shown try
   for try in 1 2 3; do
     shown=$(xdotool search --name "$panel" | head -1) || return 0
     xdotool windowactivate --sync "$shown"
-    (( try > 1 )) && xdotool key ctrl+a
+    xdotool key alt+n ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key Return
     until_ok $(( try * 10 )) bash -c "! xdotool search --name '$panel'" && return 0
+    xdotool key Return
+    until_ok 5 bash -c "! xdotool search --name '$panel'" && return 0
   done
   return 1
 }
