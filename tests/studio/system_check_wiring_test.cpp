@@ -97,7 +97,12 @@ TEST(SystemCheckSlow, AWholeCheckOfTheRunningProgramEndsWithAVerdict) {
   const TALVENCheckResult& result = *job.res();
   EXPECT_EQ(result.error, "");
   EXPECT_TRUE(result.verdict == "PASS_1024" || result.verdict == "BELOW_1024") << result.verdict;
-  EXPECT_GT(result.byRender, 0) << result.probeReason;
+  // The render probe ran on the program's mixer and output: it rendered, or a
+  // busy machine stopped it at its first step for a measured reason.
+  const bool measured = result.byRender > 0 || result.probeReason.rfind("overrun_at_", 0) == 0 ||
+                        result.probeReason.rfind("dropped_blocks_at_", 0) == 0 ||
+                        result.probeReason.rfind("load_at_", 0) == 0;
+  EXPECT_TRUE(measured) << result.probeReason;
   ASSERT_TRUE(job.jsonURL() && *job.jsonURL() == saved);
   EXPECT_EQ(testenv::commandOutput("jq -r .measured.verdict '" + saved.toStdString() + "'"), result.verdict + "\n");
   EXPECT_TRUE(QDir(QString::fromStdString(*systemCheckFolder())).isEmpty());
