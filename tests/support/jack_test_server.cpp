@@ -1,15 +1,15 @@
 #include "support/jack_test_server.h"
 
+#include "support/test_env.h"
+
 #include <jack/jack.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sstream>
@@ -52,41 +52,13 @@ std::unique_ptr<JackTestServer> JackTestServer::acquire() {
 namespace {
 
 // The server's port names as `jack_lsp` lists them, or nothing when it did not
-// answer within the limit. A separate process, killed at the limit: libjack
-// can hang for good in jack_client_close when the client is being told of
-// other clients leaving, which is just when the probe runs.
-std::optional<std::string> listPorts(const char* server, std::chrono::milliseconds limit) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"jack_lsp", "-s", server, nullptr};
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "jack_lsp", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (pid > 0 && !ended) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd readable{out[0], POLLIN, 0};
-    if (poll(&readable, 1, int(left.count())) <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-    if (n > 0) text.append(chunk, size_t(n));
-    ended = n == 0 || (n < 0 && errno != EINTR);
-  }
-  ::close(out[0]);
-  if (pid <= 0) return std::nullopt;
-  if (!ended) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
+// answer within three seconds. A separate process, killed at the limit:
+// libjack can hang for good in jack_client_close when the client is being
+// told of other clients leaving, which is just when the probe runs.
+std::optional<std::string> listPorts(const std::string& server) {
+  std::string ports;
+  if (run("timeout -s KILL 3 jack_lsp -s '" + server + "' 2>/dev/null", &ports) != 0) return std::nullopt;
+  return ports;
 }
 
 }  // namespace
@@ -96,10 +68,10 @@ void JackTestServer::awaitNoEarlierClients() {
   // server notices its closed clients only later, and a client of ours that
   // opened under the same name meanwhile would find its ports taken. Only the
   // dummy driver's own ports ("system:") stay between tests.
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string server = std::getenv("JACK_DEFAULT_SERVER");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto ports = listPorts(server, std::chrono::seconds(3));
+    const auto ports = listPorts(server);
     bool leftovers = false;
     std::istringstream lines(ports.value_or(""));
     for (std::string port; std::getline(lines, port);)
