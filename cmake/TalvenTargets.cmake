@@ -131,7 +131,11 @@ function(talven_discover target include exclude)
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
+  # The cases are listed when the program links, so that the listing runs in
+  # parallel with the rest of the build; listing them when ctest starts runs
+  # every program one after another before the first case, at every ctest run
+  # after a configure.
+  gtest_discover_tests(${target} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
                        TEST_FILTER "${filter}" PROPERTIES ${properties})
 endfunction()
 

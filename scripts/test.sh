@@ -54,6 +54,14 @@ for arg in "$@"; do
   target=${target%-slow}
   [[ " ${targets[*]-} " == *" $target "* ]] || targets+=("$target")
 done
+# The build runs each test program once to list its cases: it runs as the
+# tests will.
+export QT_QPA_PLATFORM=offscreen
+case "$sanitize" in
+  address) export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan.supp" ;;
+esac
+
 timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
 
 # JACK keeps at most eight servers in its shared registry and frees the slot of
@@ -97,12 +105,6 @@ for n in 1 2 3; do
     exit 1
   fi
 done
-
-export QT_QPA_PLATFORM=offscreen
-case "$sanitize" in
-  address) export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
-  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan.supp" ;;
-esac
 
 # choose <label suffix> <arguments…>: sets `picked` to the ctest arguments that
 # pick the chosen tests whose labels end in the suffix ("" or "-gl"): every
