@@ -1,5 +1,7 @@
 #include "platform/jack_ports.h"
 
+#include "platform/jack_client_open.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -76,7 +78,7 @@ std::set<std::string>& ownNames() {
 
 jack_client_t* openOwnJackClient(const std::string& name, jack_status_t* status) {
   jack_status_t ignored{};
-  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, status ? status : &ignored);
+  jack_client_t* client = openJackClient(name, JackNoStartServer, status ? status : &ignored);
   if (client) {
     const std::lock_guard lock(ownGuard());
     ownNames().insert(jack_get_client_name(client));

@@ -1,6 +1,7 @@
 #include "platform/midi.h"
 
 #include "platform/jack_ports.h"
+#include "platform/jack_client_open.h"
 
 #include <QTimer>
 #include <jack/jack.h>
@@ -178,7 +179,7 @@ class RtMidiBackend final : public MidiBackend {
   bool open(Receiver receive) override {
     jack_set_error_function(&silentJackErrors);
     jack_status_t status{};
-    jack_ = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+    jack_ = openJackClient(kMidiClientName, JackNoStartServer, &status);
     api_ = jack_ ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
 
     auto in = makePort<RtMidiIn>(api_);

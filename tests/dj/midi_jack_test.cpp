@@ -37,7 +37,7 @@ bool sendUntil(const std::function<void()>& send, const std::function<bool()>& d
       30000);
 }
 
-std::string jackPorts() { return testenv::commandOutput("jack_lsp"); }
+std::string jackPorts() { return testenv::commandOutput(testenv::jackTool("jack_lsp")); }
 
 // The full name of the port of ours whose name ends with suffix.
 std::string talvenPort(const std::string& suffix) {
@@ -83,7 +83,7 @@ TEST(MidiJack, PortsInputFeedbackAndALatePortOnTheJackServer) {
   // A controller of the test's own, joined to our input by the server.
   RtMidiOut keys(RtMidi::UNIX_JACK, "midi-test-keys");
   keys.openVirtualPort("keys");
-  ASSERT_EQ(testenv::run("jack_connect midi-test-keys:keys '" + in + "'"), 0);
+  ASSERT_EQ(testenv::run(testenv::jackTool("jack_connect midi-test-keys:keys '" + in + "'")), 0);
   const std::vector<unsigned char> noteOn{0x90, 0x24, 0x64};
   EXPECT_TRUE(sendUntil([&] { keys.sendMessage(&noteOn); }, [&] { return !values.empty(); }));
   EXPECT_EQ(service.monitor(), "note/1/36 = 100");
@@ -100,8 +100,8 @@ TEST(MidiJack, PortsInputFeedbackAndALatePortOnTheJackServer) {
                         }))
       << printed.toStdString();
   // The bytes left through a port of ours named "TALVEN Out".
-  EXPECT_NE(testenv::commandOutput("jack_lsp -c").find("TALVEN Out\n   lamp-dump:input"), std::string::npos)
-      << testenv::commandOutput("jack_lsp -c");
+  EXPECT_NE(testenv::commandOutput(testenv::jackTool("jack_lsp -c")).find("TALVEN Out\n   lamp-dump:input"), std::string::npos)
+      << testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
 
   // A port made after the start is joined and bound at the next look at the ports.
   RtMidiOut late(RtMidi::UNIX_JACK, "late pad");

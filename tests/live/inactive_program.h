@@ -1,6 +1,8 @@
 #pragma once
 // A program that has registered its outputs but not started: the server
 // connects none of them.
+#include "platform/jack_client_open.h"
+
 #include <jack/jack.h>
 
 #include <string>
@@ -9,7 +11,7 @@ namespace livetest {
 
 struct InactiveProgram {
   InactiveProgram(const char* name, int outputs)
-      : client(jack_client_open(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
+      : client(openJackClient(name, JackOptions(JackNoStartServer | JackUseExactName), nullptr)) {
     for (int k = 1; client && k <= outputs; ++k)
       jack_port_register(client, ("out_" + std::to_string(k)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
   }

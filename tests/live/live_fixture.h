@@ -4,6 +4,7 @@
 // input hands on, from the first block that carries sound.
 #include "live/live_in_io.h"
 #include "support/allocation_counter.h"
+#include "support/jack_test_server.h"
 #include "support/test_env.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace livetest {
 
 // The ports `port` is connected to, by `jack_lsp -c`.
 inline std::vector<std::string> linksOf(const std::string& port) {
-  const std::string listing = testenv::commandOutput("jack_lsp -c");
+  const std::string listing = testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
   std::istringstream lines(listing);
   std::vector<std::string> links;
   bool inPort = false;
@@ -34,7 +35,7 @@ inline std::vector<std::string> linksOf(const std::string& port) {
 
 // The server's ports whose names start with `prefix`, by `jack_lsp`.
 inline size_t portsStartingWith(const std::string& prefix) {
-  std::istringstream lines(testenv::commandOutput("jack_lsp"));
+  std::istringstream lines(testenv::commandOutput(testenv::jackTool("jack_lsp")));
   size_t count = 0;
   for (std::string line; std::getline(lines, line);) count += line.rfind(prefix, 0) == 0;
   return count;

@@ -9,6 +9,7 @@
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
 #include "mixer/voice_pool.h"
+#include "platform/jack_client_open.h"
 #include "mixer_fixture.h"
 #include "platform/audio_output_rtaudio.h"
 #include "support/jack_output_device.h"
@@ -467,7 +468,7 @@ TEST(OutputEngineJackServer, WatchingWhilePlayingOpensNoClientAndStillSeesNewDev
     std::atomic<int> registrations{0};
     Observer() {
       jack_status_t status{};
-      client = jack_client_open("talven-observer", JackNoStartServer, &status);
+      client = openJackClient("talven-observer", JackNoStartServer, &status);
       if (!client) return;
       jack_set_client_registration_callback(
           client, [](const char*, int registered, void* self) {

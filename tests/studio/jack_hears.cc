@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   // The recorder keeps its client to itself: a second one looks and connects.
   jack_status_t status{};
-  jack_client_t* wiring = jack_client_open("talven-hears-wiring", JackNoStartServer, &status);
+  jack_client_t* wiring = openJackClient("talven-hears-wiring", JackNoStartServer, &status);
   if (!wiring) return 2;
   const auto limit = std::chrono::steady_clock::now() + seconds;
   std::vector<std::string> outputs = outputsOf(wiring, name);

@@ -9,7 +9,9 @@
 // a block. When freewheel ends
 // the server puts back the connections it had when freewheel began, so the
 // producer must be connected before record() and stay so until it returns.
-// Header only; the including test links libjack.
+// Header only; the including test links libjack and talven_platform.
+#include "platform/jack_client_open.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ class JackRecorder {
 
   JackRecorder(const std::string& name, int channels) {
     jack_status_t status{};
-    client_ = jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName), &status);
+    client_ = openJackClient(name, JackOptions(JackNoStartServer | JackUseExactName), &status);
     if (!client_) return;
     for (int c = 0; c < channels; ++c) {
       const std::string port = "in_" + std::to_string(c + 1);

@@ -1,5 +1,7 @@
 #include "support/jack_test_server.h"
 
+#include "platform/jack_client_open.h"
+
 #include "support/test_env.h"
 
 #include <jack/jack.h>
@@ -57,11 +59,16 @@ namespace {
 // told of other clients leaving, which is just when the probe runs.
 std::optional<std::string> listPorts(const std::string& server) {
   std::string ports;
-  if (run("timeout -s KILL 3 jack_lsp -s '" + server + "' 2>/dev/null", &ports) != 0) return std::nullopt;
+  if (run(jackTool("timeout -s KILL 3 jack_lsp -s '" + server + "'") + " 2>/dev/null", &ports) != 0)
+    return std::nullopt;
   return ports;
 }
 
 }  // namespace
+
+std::string jackTool(const std::string& command) {
+  return "flock -w 10 '" + jackClientOpenLockPath() + "' " + command;
+}
 
 void JackTestServer::awaitNoEarlierClients() {
   // The test before ours may have ended a moment ago: on a busy machine the
@@ -118,7 +125,7 @@ PrivateJackServer::~PrivateJackServer() {
 
 bool PrivateJackServer::running() const {
   jack_status_t status{};
-  jack_client_t* client = jack_client_open("talven-own-probe", JackNoStartServer, &status);
+  jack_client_t* client = openJackClient("talven-own-probe", JackNoStartServer, &status);
   if (client) jack_client_close(client);
   return client != nullptr;
 }

@@ -50,6 +50,12 @@ class PrivateJackServer {
   int pid_ = -1;
 };
 
+// A shell command that runs a JACK command-line client (jack_lsp, jack_connect)
+// under the lock that our own clients open under (platform/jack_client_open.h),
+// so that it and a client of another test, opening under one name on another
+// server, cannot take each other's socket.
+std::string jackTool(const std::string& command);
+
 // The default JACK server name of a test process when no guard is held.
 inline constexpr const char* kNoJackServer = "talven-test-no-server";
 

@@ -11,6 +11,8 @@
 // "hold"), which paces the whole server: at real time, so that a recorder's
 // writer drains as it would live, or as fast as a recorder keeps up. Header
 // only; the including test links libjack.
+#include "platform/jack_client_open.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ class JackTonePlayer {
 
   JackTonePlayer(const std::string& name, int channels) {
     jack_status_t status{};
-    client_ = jack_client_open(name.c_str(), JackOptions(JackNoStartServer | JackUseExactName), &status);
+    client_ = openJackClient(name, JackOptions(JackNoStartServer | JackUseExactName), &status);
     if (!client_) return;
     for (int c = 0; c < channels; ++c) {
       const std::string port = "out_" + std::to_string(c + 1);
