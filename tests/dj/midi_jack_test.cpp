@@ -100,8 +100,8 @@ TEST(MidiJack, PortsInputFeedbackAndALatePortOnTheJackServer) {
                         }))
       << printed.toStdString();
   // The bytes left through a port of ours named "TALVEN Out".
-  EXPECT_NE(testenv::commandOutput(testenv::jackTool("jack_lsp -c")).find("TALVEN Out\n   lamp-dump:input"), std::string::npos)
-      << testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
+  const std::string links = testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
+  EXPECT_NE(links.find("TALVEN Out\n   lamp-dump:input"), std::string::npos) << links;
 
   // A port made after the start is joined and bound at the next look at the ports.
   RtMidiOut late(RtMidi::UNIX_JACK, "late pad");
