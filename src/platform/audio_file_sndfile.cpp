@@ -140,7 +140,11 @@ class SndfileReader final : public AudioFileReader {
     describe(info);
     length_ = info.frames;
     readForwardToSeek_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
-    scratch_.resize(static_cast<size_t>(chunkFramesFor(info.channels) * info.channels));
+    // Left uninitialised: every read writes the frames it then takes, and a
+    // zeroed chunk per open cost more than reading a short file (tens of
+    // thousands of tracks open one after another).
+    const auto samples = static_cast<size_t>(chunkFramesFor(info.channels) * info.channels);
+    scratch_ = std::make_unique_for_overwrite<float[]>(samples);
     return true;
   }
 
@@ -157,7 +161,7 @@ class SndfileReader final : public AudioFileReader {
     const int count = format_.channelCount;
     const int64_t chunk = chunkFramesFor(count);
     while (at < frame) {
-      const sf_count_t got = sf_readf_float(file_, scratch_.data(), std::min(chunk, frame - at));
+      const sf_count_t got = sf_readf_float(file_, scratch_.get(), std::min(chunk, frame - at));
       if (got <= 0) return false;
       at += got;
     }
@@ -179,14 +183,14 @@ class SndfileReader final : public AudioFileReader {
     int64_t done = 0;
     while (done < maxFrames) {
       const int64_t want = std::min(chunk, maxFrames - done);
-      const sf_count_t got = sf_readf_float(file_, scratch_.data(), want);
+      const sf_count_t got = sf_readf_float(file_, scratch_.get(), want);
       if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
       if (got <= 0) break;
       // Channel by channel: the planes usually lie a power of two apart, so
       // storing frame by frame across all of them keeps hitting the same cache
       // sets; reading the interleaved chunk with a stride stays in the cache.
       for (int c = 0; c < count; ++c) {
-        const float* in = scratch_.data() + c;
+        const float* in = scratch_.get() + c;
         float* out = channels[c] + done;
         for (sf_count_t f = 0; f < got; ++f) out[f] = in[f * count];
       }
@@ -238,7 +242,7 @@ class SndfileReader final : public AudioFileReader {
 
   DescriptorIo io_;
   SNDFILE* file_ = nullptr;
-  std::vector<float> scratch_;
+  std::unique_ptr<float[]> scratch_;
   bool readForwardToSeek_ = false;
 };
 
