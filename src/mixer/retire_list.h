@@ -8,13 +8,13 @@
 // has done the same.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
-#include <vector>
 
 class RetireList {
  public:
-  // Main thread.
+  // Main thread; the sequences of successive calls never fall.
   void retire(std::shared_ptr<const void> item, uint64_t lastCommandSeq);
   // Main thread: frees every item no reader can still see.
   void collect();
@@ -43,7 +43,7 @@ class RetireList {
     uint64_t seq;
     uint64_t epoch;
   };
-  std::vector<Item> items_;                        // main thread only
+  std::deque<Item> items_;                         // main thread only, oldest first
   std::atomic<uint64_t> epoch_{0};                 // main writes, readers read at block or pass start
   std::atomic<uint64_t> finishedEpoch_{0};         // render writes at block end, main reads
   std::atomic<uint64_t> appliedSeq_{0};            // render writes at block end, main reads
