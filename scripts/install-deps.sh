@@ -8,7 +8,7 @@ set -euo pipefail
 # resolves JACK 1 and removes jackd2.
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git procps
+  build-essential cmake ninja-build ccache mold pkg-config git procps
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # Qt 6
