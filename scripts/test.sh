@@ -5,6 +5,7 @@
 #   SANITIZE=address|thread scripts/test.sh mixer
 #   scripts/test.sh 'project:^Suite\.' core   of project only the tests whose names match
 #   scripts/test.sh syscheck-slow   a folder's slow-labelled tests
+#   scripts/test.sh --build-only …  builds what the same arguments would test
 # The folders' test programs are built in one go and their tests run in one
 # ctest run, so that the cores stay busy across folders.
 # A JACK server of our own on the dummy driver serves the device tests; it is
@@ -16,6 +17,11 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
+build_only=
+if [[ ${1-} == --build-only ]]; then
+  build_only=1
+  shift
+fi
 sanitize=${SANITIZE:-}
 build="build/test${sanitize:+-$sanitize}"
 phases=()
@@ -63,6 +69,10 @@ case "$sanitize" in
 esac
 
 timed build cmake --build "$build" ${targets[@]+--target "${targets[@]}"} || { summary; exit 1; }
+if [[ -n $build_only ]]; then
+  summary
+  exit 0
+fi
 
 # JACK keeps at most eight servers in its shared registry and frees the slot of
 # a server that was killed (not stopped) only when one of the same name starts
