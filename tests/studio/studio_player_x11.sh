@@ -26,16 +26,14 @@ sox -n -r 48000 -c 2 -b 24 "$song" synth 30 sine 440 gain -20
 
 start_window_manager || fail "the window manager did not start within 30 s: $why"
 
-TALVEN_PROBE_DIR=$scratch/probe "$probe" "$song" 2>"$scratch/probe.err" &
+export TALVEN_PROBE_DIR=$scratch/probe
+"$probe" "$song" 2>"$scratch/probe.err" &
 until_ok 60 xdotool search --name "$title" || fail "the probe shows no main window"
 until_ok 30 grep -qx "player $song" "$scratch/probe/log" || fail "the WAV did not reach the play tab's queue"
 
 "$hears" "TALVEN Player" 60 >"$scratch/hears.out" 2>"$scratch/hears.err" &
 listener=$!
-echo play.circle.fill >"$scratch/probe/find"
-until_ok 30 test -s "$scratch/probe/found" || fail "the play tab shows no play button"
-read -r x y <"$scratch/probe/found"
-xdotool mousemove --sync "$x" "$y" click 1
+probe_click play.circle.fill || fail "the play tab shows no play button"
 ends_within $listener 90 || fail "the listener was still waiting 90 s after the click"
 [[ $status == 0 ]] || fail "the JACK server did not hear the WAV play: $(cat "$scratch/hears.out")"
 echo "play tab on X11: $(cat "$scratch/hears.out"), all checks passed"

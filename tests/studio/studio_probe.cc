@@ -9,8 +9,9 @@
 // <playhead frame> <[text of the focused field] or ->"; a file "search" makes
 // the probe open the shortcuts card and focus its search field; a file "find"
 // holding a button's text (or, for a button showing only a glyph, its
-// accessible name) is answered, once such a button shows, by "found" with the
-// screen position of its centre ("x y"), for the test's real click.
+// accessible name) is answered, once such a button shows, by "found" with its
+// window and the position of its centre in that window ("<X window id> x y"),
+// for the test's real click.
 #include "app/studio_app.h"
 #include "core/play_queue.h"
 #include "core/slots.h"
@@ -83,10 +84,11 @@ int main(int argc, char** argv) {
           for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
             if (button->isVisible() && (button->text() == text || button->accessibleName() == text) &&
                 find.exists()) {
-              const QPoint centre = button->mapToGlobal(button->rect().center());
+              const QPoint centre = button->mapTo(window, button->rect().center());
               QSaveFile found(probeDir() + QStringLiteral("/found"));
               if (found.open(QIODevice::WriteOnly)) {
-                found.write(QStringLiteral("%1 %2\n").arg(centre.x()).arg(centre.y()).toUtf8());
+                found.write(
+                    QStringLiteral("%1 %2 %3\n").arg(window->winId()).arg(centre.x()).arg(centre.y()).toUtf8());
                 found.commit();
               }
               find.remove();

@@ -114,21 +114,13 @@ tracks 3 || fail "quitting the untouched studio changed the last session"
 export TALVEN_PROBE_DIR=$scratch/probe
 mkdir -p "$TALVEN_PROBE_DIR"
 echo true >"$TALVEN_PROBE_DIR/guard"
-# click <button text>: a real click on the centre of the shown button of that text.
-click() {
-  rm -f "$TALVEN_PROBE_DIR/found"
-  echo "$1" >"$TALVEN_PROBE_DIR/find"
-  until_ok 30 test -s "$TALVEN_PROBE_DIR/found" || return 1
-  read -r x y <"$TALVEN_PROBE_DIR/found"
-  xdotool mousemove --sync "$x" "$y" click 1
-}
 "$probe" 2>"$scratch/studio3.err" &
 pid=$!
 until_ok 60 xdotool search --name "$title" || fail "no main window after the third start"
 main=$(xdotool search --name "$title" | head -1)
 xdotool windowactivate --sync "$main"
-click "Create" || fail "no Create tab showed"
-click "Restore last session" || fail "the create page offered no restore of the last session"
+probe_click "Create" || fail "no Create tab showed"
+probe_click "Restore last session" || fail "the create page offered no restore of the last session"
 xdotool key ctrl+shift+a
 until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel after the restore"
 import_file "$scratch/docs/more.wav" || fail "the import panel stayed open after the restore"

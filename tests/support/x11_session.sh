@@ -85,3 +85,19 @@ ends_within() {
   kill "$watchdog" 2>/dev/null
   [[ ! -e $marker ]]
 }
+
+# probe_click <text>: a real click on the centre of the button of that text (or
+# accessible name) that the studio probe ($TALVEN_PROBE_DIR) finds shown; false
+# when none showed within 30 s. The probe tells the button's place in its
+# window, which the X server turns into a place on the screen at the moment of
+# the click: a place on the screen that the studio worked out itself can still
+# be where a busy studio last knew its window, before the window manager had
+# put it where it stays.
+probe_click() {
+  local window x y
+  rm -f "$TALVEN_PROBE_DIR/found"
+  echo "$1" >"$TALVEN_PROBE_DIR/find"
+  until_ok 30 test -s "$TALVEN_PROBE_DIR/found" || return 1
+  read -r window x y <"$TALVEN_PROBE_DIR/found"
+  xdotool mousemove --sync --window "$window" "$x" "$y" click 1
+}
