@@ -314,7 +314,6 @@ void TALVENDJEngine::setMix(const std::string& curve, const std::vector<DJGroupL
 void TALVENDJEngine::mixTick() {
   TALVEN_ASSERT_MAIN_THREAD();
   if (mixPending) {
-    mixPending = false;
     applyMix();
     return;
   }
@@ -327,6 +326,9 @@ void TALVENDJEngine::mixTick() {
 void TALVENDJEngine::applyMix() {
   TALVEN_ASSERT_MAIN_THREAD();
   lastMixAt = services_.clock();
+  // The stored inputs are the latest: a request held back before this one is
+  // served by it, and the timer's next tick finds nothing to do.
+  mixPending = false;
   const DJLaneGainPair lanes = djLaneGains(lastCurve, lastLanes, lastXfade);
   for (const auto& [slot, deck] : decks) {
     if (!deck.deck) continue;

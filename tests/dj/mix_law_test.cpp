@@ -157,6 +157,23 @@ TEST_F(MixLawTest, ThrottleLetsOneMixThroughAndTheTimerTheLatest) {
   EXPECT_FALSE(engine.mixTimerRunning());
 }
 
+// A busy event loop can hold the timer's tick back past the next request, which then goes
+// through at once: what was held back is served by it and the tick stops the timer.
+TEST_F(MixLawTest, ARequestThatGoesThroughBeforeTheTickLeavesNothingPending) {
+  addDeck("a", {{"DJA0/kick", "drums", 1.0f}}, 1.0f);
+  const auto lane = [](float offset) { return std::vector<DJGroupLane>{{"drums", offset, 0.02f, false, false}}; };
+  engine.setMix("cut", lane(0.9f), 0.5f);
+  now += 0.01;
+  engine.setMix("cut", lane(0.1f), 0.5f);
+  ASSERT_TRUE(engine.mixPending);
+  now += 0.05;
+  engine.setMix("cut", lane(0.1f), 0.5f);
+  EXPECT_EQ(gainOf("DJA0/kick"), 0.0f);
+  EXPECT_FALSE(engine.mixPending);
+  engine.mixTick();
+  EXPECT_FALSE(engine.mixTimerRunning());
+}
+
 }  // namespace
 
 }  // namespace mix_law_test
