@@ -1,5 +1,7 @@
 #include "player/av_decoder.h"
 
+#include "player/player_media_input.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,15 +14,6 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// Demuxers of the player's audio and movie files: probing alone would hand an
-// unknown file to every demuxer FFmpeg has, some of which follow references to
-// other files or addresses.
-constexpr const char* kPlayerDemuxers = "wav,aiff,caf,mov,mp4,m4a,3gp,3g2,mj2,aac,mp3,flac";
-
-}  // namespace
 
 struct AVDecoder::State {
   ~State() {
@@ -94,14 +87,7 @@ AVDecoder::~AVDecoder() = default;
 std::unique_ptr<AVDecoder> AVDecoder::open(const std::string& path, int outputRate) {
   auto s = std::make_unique<State>();
   s->rate = outputRate;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kPlayerDemuxers, 0);
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  // "file:" keeps a name such as "http:x" a plain file name.
-  const std::string url = "file:" + path;
-  const int opened = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0 || avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
+  if (openPlayerMediaInput(&s->format, path) < 0 || avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
   double duration = 0.0;
   if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
     duration = double(s->format->duration) / AV_TIME_BASE;

@@ -1,12 +1,14 @@
 #include "player/media_duration.h"
 
+#include "player/player_media_input.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 double mediaDurationSeconds(const std::string& path) {
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return 0.0;
+  if (openPlayerMediaInput(&format, path) < 0) return 0.0;
   double seconds = 0.0;
   // Containers without a stated length (raw AAC, some MP3) get an estimate from
   // the stream information, as a media framework's asset loading gives one.

@@ -7,13 +7,17 @@
 #include "support/zip_fixture.h"
 
 #include <QDirIterator>
+#include <fcntl.h>
 #include <QSignalSpy>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace player_tab_model_test {
 
@@ -391,6 +395,36 @@ TEST_F(PlayerTabTest, LengthsOfStreamablePackagesAndMediaFiles) {
       "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + song.toStdString() + "'"));
   EXPECT_NEAR(mediaDurationSeconds(song.toStdString()), judged, 1e-3);
   EXPECT_EQ(mediaDurationSeconds(other("broken.mp3").toStdString()), 0.0);
+
+  // A playlist saved under a media name is a file, not a list of other files
+  // to open: the file it names is a pipe, whose writing end opens only once a
+  // reader holds it, and it never opens.
+  const QString fragment = fresh("fragment.mp4");
+  ASSERT_EQ(mkfifo(fragment.toStdString().c_str(), 0600), 0);
+  const QString playlist = fresh("night.mp3");
+  std::ofstream(playlist.toStdString())
+      << R"(<?xml version="1.0"?><MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" )"
+      << R"(mediaPresentationDuration="PT10S" profiles="urn:mpeg:dash:profile:isoff-on-demand:2011"><Period>)"
+      << R"(<AdaptationSet mimeType="audio/mp4"><Representation id="a" bandwidth="64000" codecs="mp4a.40.2">)"
+      << "<BaseURL>" << fileName(fragment) << "</BaseURL></Representation></AdaptationSet></Period></MPD>";
+  std::atomic<bool> probed{false};
+  std::atomic<double> seconds{-1};
+  std::thread probe([&] {
+    seconds = mediaDurationSeconds(playlist.toStdString());
+    probed = true;
+  });
+  bool followed = false;
+  while (!probed) {
+    // A reader that followed the playlist gets an empty file at once.
+    if (const int writer = open(fragment.toStdString().c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+      followed = true;
+      close(writer);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  probe.join();
+  EXPECT_FALSE(followed);
+  EXPECT_EQ(seconds.load(), 0.0);
 }
 
 TEST_F(PlayerTabTest, LiftsRefuseScenesAndReportEitherWay) {
