@@ -586,6 +586,62 @@ TEST_F(StemDocPaneSet, AlignedCopiesAreWrittenForTheFilesOffOrFlipped) {
   EXPECT_EQ(pane.summaries().size(), 1u);
 }
 
+// Ten stems of one song that share no material, written by sox from 0 s on:
+// drums, hats, bass, keys, a voice, a pad, a square lead and three noises cut
+// from different places of one repeatable noise. Whatever lag correlates best
+// between two of them is chance; none is late, none inverted.
+TEST(StemDocPane, StemsThatShareNoMaterialStayAlignedAndACopyOfTheReferenceIsPlaced) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  const std::string at = folder("independent");
+  QDir(QString::fromStdString(at)).removeRecursively();
+  QDir().mkpath(QString::fromStdString(at));
+  const std::pair<const char*, const char*> stems[] = {
+      {"a_drums", "synth 0.5 sine 150:40 fade q 0.002 0.5 0.45 repeat 11 vol 0.6"},
+      {"b_hats", "synth 0.25 whitenoise fade q 0 0.25 0.24 highpass 6000 repeat 23 vol 0.3"},
+      {"c_bass", "synth 6 sawtooth 55 lowpass 400 vol 0.4"},
+      {"d_keys", "synth 6 sine 233 sine 293 vol 0.3"},
+      {"e_voice", "synth 6 sine 310-620 tremolo 5 40 vol 0.3"},
+      {"f_pad", "synth 6 triangle 171 tremolo 0.7 60 vol 0.3"},
+      {"g_lead", "synth 6 square 123 vol 0.15"},
+      {"h_noise", "synth 40 whitenoise trim 3 6 vol 0.2"},
+      {"i_pink", "synth 40 pinknoise trim 13 6 vol 0.3"},
+      {"j_brown", "synth 40 brownnoise trim 23 6 vol 0.3"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, effects] : stems) {
+    const std::string path = at + "/" + name + ".wav";
+    testenv::commandOutput("sox -R -n -r 48000 -b 24 -c 2 " + shellQuoted(path) + " " + effects);
+    ASSERT_EQ(testenv::commandOutput("soxi -s " + shellQuoted(path)), "288000\n") << name;
+    paths.push_back(path);
+  }
+  Pane pane;
+  pane.dropAndScan(paths);
+  ASSERT_EQ(pane.model->files().size(), 10u);
+  EXPECT_TRUE(pane.model->files()[0].isReference);
+  for (const TLVDocFile& f : pane.model->files()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.offsetSamples, 0);
+    EXPECT_FALSE(f.polarityFlip);
+  }
+  for (const TLVDocFinding& f : pane.model->findings()) EXPECT_TRUE(f.code != "offset" && f.code != "polarity") << f.file;
+  EXPECT_FALSE(pane.enabled("sd_write_aligned"));
+
+  // The reference itself, 37 samples late and inverted by sox, is placed as before.
+  const std::string copy = at + "/k_copy.wav";
+  testenv::commandOutput("sox " + shellQuoted(paths[0]) + " " + shellQuoted(copy) + " vol -1 pad 37s trim 0 288000s");
+  pane.dropAndScan({copy});
+  ASSERT_EQ(pane.model->files().size(), 11u);
+  const TLVDocFile& placed = pane.model->files()[10];
+  EXPECT_EQ(placed.name, "k_copy.wav");
+  EXPECT_EQ(placed.offsetSamples, 37);
+  EXPECT_TRUE(placed.polarityFlip);
+  std::vector<std::string> found;
+  for (const TLVDocFinding& f : pane.model->findings())
+    if (f.code == "offset" || f.code == "polarity") found.push_back(f.code + "@" + f.file);
+  EXPECT_EQ(found, (std::vector<std::string>{"offset@k_copy.wav", "polarity@k_copy.wav"}));
+  EXPECT_TRUE(pane.enabled("sd_write_aligned"));
+}
+
 TEST(StemDocPane, TheReportTakesThePickersAsTheyStandWhenSaved) {
   Pane pane;
   pane.analysis.records = {{"/s/a.wav", record("a.wav", [](TLVDocFile& f) { f.rate = 44100; })},

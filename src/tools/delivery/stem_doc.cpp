@@ -18,6 +18,10 @@ constexpr double kEnvelopeStepsPerSecond = 100;
 constexpr double kAnchorLeadSeconds = 2;     // the windows start this long before the reference's peak
 constexpr double kWindowSeconds = 4;
 constexpr double kFineSearchSeconds = 0.003;  // ±3 ms around the envelope lag
+// Stems that share no material (drums against bass, the usual set) correlate
+// near 0 at every lag, so their best lag is noise, not an offset; below this
+// magnitude a stem counts as aligned and its polarity as unknown.
+constexpr float kAlignmentCorrelationFloor = 0.5f;
 
 bool sounding(const TLVDocFile& file) { return file.err.empty() && !file.silent; }
 
@@ -57,11 +61,13 @@ void stemDocApplyReference(std::vector<TLVDocFile>& files, int reference) {
     TLVDocFile& file = files[i];
     if (i == k || !sounding(file)) continue;
     const StemDocOffset offset = stemDocEstimateOffset(files[k], file);
-    file.offsetSamples = offset.samples;
-    file.offsetCorr = offset.correlation;
-    file.polarityFlip = offset.correlation < 0;
+    const bool comparable = std::abs(offset.correlation) >= kAlignmentCorrelationFloor;
+    file.offsetSamples = comparable ? offset.samples : 0;
+    file.offsetCorr = comparable ? offset.correlation : 0;
+    file.polarityFlip = file.offsetCorr < 0;
+    // The measured correlation, also of a stem left in place, says why it was.
     talvenLog(TALVENLogLevel::info, formatC("Stem Doc: %s Versatz %lld Samples · Korrelation %.2f", file.name.c_str(),
-                                            static_cast<long long>(offset.samples), double(offset.correlation)));
+                                            static_cast<long long>(file.offsetSamples), double(offset.correlation)));
   }
 }
 

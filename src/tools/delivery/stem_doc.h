@@ -22,7 +22,9 @@ int stemDocChooseReference(const std::vector<TLVDocFile>& files);
 
 // Marks the file at `reference` as the reference and every other one as not;
 // gives each other readable, sounding file its offset, correlation and
-// polarity against it. An index outside the list changes nothing.
+// polarity against it. A stem whose correlation is weaker than ±0.5 shares no
+// material with the reference and keeps offset 0, correlation 0 and its
+// polarity. An index outside the list changes nothing.
 void stemDocApplyReference(std::vector<TLVDocFile>& files, int reference);
 
 struct StemDocOffset {
