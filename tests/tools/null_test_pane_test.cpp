@@ -224,6 +224,40 @@ TEST(NullPane, UntickingPolarityRerunsAndAnInvertedBThenFails) {
   EXPECT_EQ(pane.runs, 3);
 }
 
+// A file against its inverse, polarity left as it is: the residual is twice
+// the file, peaking near +5 dBFS, so the difference slot must play lower, not
+// 40 dB higher; its name says by how much.
+TEST(NullPane, TheDifferenceNeverPlaysAboveMinusOneDBFS) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  Pane pane;
+  pane.model->setMatchPol(false);
+  pane.model->setURLA(noiseFile("loud", 2, 3.6f));
+  pane.model->setURLB(noiseFile("loud inverted", 2, -3.6f));
+  ASSERT_TRUE(pane.settled());
+  ASSERT_TRUE(pane.model->res().err.empty());
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("liftValue"))->text(), QStringLiteral("+40 dB"));
+  const float residualPeakDB = pane.model->res().peakDB;
+  EXPECT_GT(residualPeakDB, 4.5f);
+  EXPECT_EQ(pane.player.names().value(2), QStringLiteral("Difference %1 dB").arg(int(-1 - residualPeakDB)));
+
+  // Key 3 chooses the difference; the render callback plays the whole slot.
+  QWidget* inside = pane.part<QPushButton>(QStringLiteral("cc_run"));
+  inside->setFocus();
+  QTest::keyClick(inside, Qt::Key_3);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pane.player.current() == 2; }, 5000));
+  // The switch's crossfade from A first, then the whole slot from its start.
+  std::vector<std::vector<float>> played(2, std::vector<float>(size_t(pane.player.frames())));
+  float* outputs[2] = {played[0].data(), played[1].data()};
+  pane.player.render(outputs, 2, uint32_t(pane.player.fadeLength()));
+  pane.player.seek(0);
+  pane.player.render(outputs, 2, uint32_t(played[0].size()));
+  const std::string recording = folder() + "/difference_played.wav";
+  testenv::writeFloatWav(recording, played);
+  const std::string peak = testenv::commandOutput("sox '" + recording + "' -n stats 2>&1 | grep '^Pk lev dB'");
+  EXPECT_LE(testenv::numberIn(peak.substr(9)), -1.0) << peak;
+  EXPECT_GT(testenv::numberIn(peak.substr(9)), -1.1) << peak;
+}
+
 TEST(NullPane, AChannelErrorShowsItsRowHidesTheListeningAndSavesNothing) {
   Pane pane;
   pane.model->setURLA(noiseFile("ref", 2, 1));

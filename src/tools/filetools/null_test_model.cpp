@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "tools/common/tool_jobs.h"
 #include "tools/filetools/null_test_report.h"
+#include "tools/filetools/null_test_rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,8 +73,10 @@ void NullTestModel::startRun() {
         outcome.slots.reserve(3);
         outcome.slots.push_back(TLVABSlot{QStringLiteral("A"), std::move(run.alignedA), 0});
         outcome.slots.push_back(TLVABSlot{QStringLiteral("B"), std::move(run.matchedB), 0});
-        outcome.slots.push_back(TLVABSlot{talvenLocalizedFormat(QStringLiteral("nt_slot_diff"), {int(lift)}),
-                                          std::move(run.residual), lift});
+        // The slot's name states the level it plays at.
+        const float applied = nullTestListeningLiftDB(lift, outcome.result.peakDB);
+        outcome.slots.push_back(TLVABSlot{talvenLocalizedFormat(QStringLiteral("nt_slot_diff"), {int(applied)}),
+                                          std::move(run.residual), applied});
         return outcome;
       },
       [this](NullTestOutcome outcome) {

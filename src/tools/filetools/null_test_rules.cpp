@@ -15,6 +15,9 @@ namespace {
 constexpr int64_t kQuietOffsetFrames = 2;
 constexpr float kQuietGainDB = 0.1f;
 constexpr double kSpotLeadSeconds = 0.2;
+// An unmatched or inverted B leaves a residual near or above full scale, which
+// a lift of +40 dB would turn into clipped noise in the user's headphones.
+constexpr float kListeningPeakDB = -1;
 
 }  // namespace
 
@@ -43,5 +46,9 @@ std::array<NullTestMeasure, 5> nullTestMeasures(const TLVNullResult& r) {
 }
 
 QString nullTestLiftText(double liftDB) { return qs(formatC("+%.0f dB", liftDB)); }
+
+float nullTestListeningLiftDB(float liftDB, float residualPeakDB) {
+  return std::min(liftDB, kListeningPeakDB - residualPeakDB);
+}
 
 double nullTestSpotSeconds(double t) { return std::max(0.0, t - kSpotLeadSeconds); }

@@ -22,5 +22,9 @@ QString nullTestVerdictText(const TLVNullResult& result);
 std::array<NullTestMeasure, 5> nullTestMeasures(const TLVNullResult& result);
 // "+40 dB".
 QString nullTestLiftText(double liftDB);
+// The difference slot's level: the lift, but never so much that the
+// residual's peak (dBFS) plays above -1 dBFS; below 0 for a residual that is
+// already louder than that.
+float nullTestListeningLiftDB(float liftDB, float residualPeakDB);
 // Where a spot starting at t plays from: 0.2 s before it, not before the start.
 double nullTestSpotSeconds(double t);
