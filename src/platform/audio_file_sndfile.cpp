@@ -1,5 +1,6 @@
 // The libsndfile side of the audio file layer.
 #include "platform/audio_file_backends.h"
+#include "platform/deinterleave.h"
 
 #include <sndfile.h>
 
@@ -140,6 +141,7 @@ class SndfileReader final : public AudioFileReader {
     describe(info);
     length_ = info.frames;
     readForwardToSeek_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+    rawBytes_ = rawSampleBytes(info.format);
     // Left uninitialised: every read writes the frames it then takes, and a
     // zeroed chunk per open cost more than reading a short file (tens of
     // thousands of tracks open one after another).
@@ -179,6 +181,7 @@ class SndfileReader final : public AudioFileReader {
       const sf_count_t got = sf_readf_float(file_, channels[0], maxFrames);
       return got < maxFrames && sf_error(file_) != SF_ERR_NO_ERROR ? -1 : got;
     }
+    if (rawBytes_ > 0) return readRawFrames(channels, maxFrames);
     const int64_t chunk = chunkFramesFor(count);
     int64_t done = 0;
     while (done < maxFrames) {
@@ -186,14 +189,7 @@ class SndfileReader final : public AudioFileReader {
       const sf_count_t got = sf_readf_float(file_, scratch_.get(), want);
       if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
       if (got <= 0) break;
-      // Channel by channel: the planes usually lie a power of two apart, so
-      // storing frame by frame across all of them keeps hitting the same cache
-      // sets; reading the interleaved chunk with a stride stays in the cache.
-      for (int c = 0; c < count; ++c) {
-        const float* in = scratch_.get() + c;
-        float* out = channels[c] + done;
-        for (sf_count_t f = 0; f < got; ++f) out[f] = in[f * count];
-      }
+      deinterleaveFrames(scratch_.get(), count, got, channels, done);
       done += got;
       if (got < want) break;
     }
@@ -201,6 +197,54 @@ class SndfileReader final : public AudioFileReader {
   }
 
  private:
+  // Bytes per sample of the files whose samples are read as they lie and
+  // converted straight into the planes: 16- and 24-bit little-endian PCM
+  // WAVE. libsndfile would convert them into an interleaved chunk first, and
+  // splitting that chunk cost a third of the decode. 0 for every other file.
+  static int rawSampleBytes(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    const int sub = format & SF_FORMAT_SUBMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) return 0;
+    if ((format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG) return 0;  // RIFX
+    return sub == SF_FORMAT_PCM_16 ? 2 : sub == SF_FORMAT_PCM_24 ? 3 : 0;
+  }
+
+  // The chunk's bytes (up to the float scratch's size) as the file holds them,
+  // each channel's samples scaled to float as libsndfile scales them: the
+  // integer over 2^15 or 2^23, exactly.
+  int64_t readRawFrames(float* const* channels, int64_t maxFrames) {
+    const int count = format_.channelCount;
+    const int64_t frameBytes = int64_t{rawBytes_} * count;
+    const int64_t chunk = chunkFramesFor(count) * 4 / rawBytes_;
+    auto* bytes = reinterpret_cast<const unsigned char*>(scratch_.get());
+    int64_t done = 0;
+    while (done < maxFrames) {
+      const int64_t want = std::min(chunk, maxFrames - done);
+      const sf_count_t read = sf_read_raw(file_, scratch_.get(), want * frameBytes);
+      const int64_t got = read > 0 ? read / frameBytes : 0;
+      if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+      if (got <= 0) break;
+      for (int c = 0; c < count; ++c) {
+        float* out = channels[c] + done;
+        const unsigned char* in = bytes + int64_t{rawBytes_} * c;
+        if (rawBytes_ == 3) {
+          for (int64_t f = 0; f < got; ++f, in += frameBytes) {
+            const int32_t v = static_cast<int32_t>(uint32_t{in[0]} << 8 | uint32_t{in[1]} << 16 | uint32_t{in[2]} << 24);
+            out[f] = static_cast<float>(v >> 8) * (1.0f / 8388608.0f);
+          }
+        } else {
+          for (int64_t f = 0; f < got; ++f, in += frameBytes) {
+            const auto v = static_cast<int16_t>(uint16_t{in[0]} | uint16_t{in[1]} << 8);
+            out[f] = static_cast<float>(v) * (1.0f / 32768.0f);
+          }
+        }
+      }
+      done += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+
   void describe(const SF_INFO& info) {
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int sub = info.format & SF_FORMAT_SUBMASK;
@@ -244,6 +288,7 @@ class SndfileReader final : public AudioFileReader {
   SNDFILE* file_ = nullptr;
   std::unique_ptr<float[]> scratch_;
   bool readForwardToSeek_ = false;
+  int rawBytes_ = 0;
 };
 
 class SndfileWriter final : public AudioFileWriter {
