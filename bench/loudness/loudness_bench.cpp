@@ -1,16 +1,12 @@
-// Integrated loudness and true peak of a 10-minute, 16-channel, 48 kHz file: the
-// K-meter reading through the system's audio-file layer, beside libebur128 fed by
-// libsndfile (its usual pipeline), in the same run on the same file. The last
-// benchmark reports the ratio of the two times and the difference of the results.
-// Also the live meter's cost per 512-frame block of 16 channels, as a share of the
+// Integrated loudness and true peak of a 10-minute, 16-channel file at 48 kHz and
+// at 96 kHz, each measured at its own rate by measureFileLoudness, beside
+// libebur128 fed by libsndfile (its usual pipeline: integrated loudness and true
+// peak) and beside libsndfile's plain interleaved float decode of the same file,
+// all in one run (every file read once before, so every pass reads it from the
+// page cache). Targets: at most 0.1 of libebur128 and at most 1.5 of the decode.
+// Besides: the K-meter reading the 48 kHz file block by block beside libebur128,
+// and the live meter's cost per 512-frame block of 16 channels, as a share of the
 // block's duration.
-//
-// A 10-minute, 16-channel, 96 kHz file measured at its own rate by
-// measureFileLoudness (integrated loudness and sample peak), beside a plain
-// decode of the same file through the same audio-file layer, and beside
-// libebur128 fed by libsndfile, once with the same work (integrated loudness and
-// sample peak) and once in its usual pipeline with true peak, all in one run on
-// one file (read once before, so every pass reads it from the page cache).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -20,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -53,23 +51,27 @@ std::string writeBenchFile(const char* name, int rate) {
                             });
 }
 
+// Written once and read once through, so that every pass finds it in the page cache.
+std::string cachedBenchFile(const char* name, int rate) {
+  std::string written = writeBenchFile(name, rate);
+  std::ifstream in(written, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+  }
+  return written;
+}
+
 const std::string& benchFile() {
-  static const std::string path = writeBenchFile("talven_loudness_bench_16ch.wav", kRate);
+  static const std::string path = cachedBenchFile("talven_loudness_bench_16ch.wav", kRate);
   return path;
 }
 
-// The 96 kHz file, read once through so that every pass finds it in the page cache.
 const std::string& benchFile96k() {
-  static const std::string path = [] {
-    std::string written = writeBenchFile("talven_loudness_bench_16ch_96k.wav", 96000);
-    std::ifstream in(written, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-    }
-    return written;
-  }();
+  static const std::string path = cachedBenchFile("talven_loudness_bench_16ch_96k.wav", 96000);
   return path;
 }
+
+const std::string& fileAt(int rate) { return rate == kRate ? benchFile() : benchFile96k(); }
 
 struct Reading {
   double seconds = 0, integrated = 0, truePeakDB = 0;
@@ -141,70 +143,64 @@ void BM_LiveMeter_Block512x16(benchmark::State& state) {
       kFramesPerBlock / (100.0 * kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// ---- 96 kHz at its own rate ----
-
-struct Timing {
-  double seconds = 0;
-};
-Timing decode96k, ebur128Same96k, ebur128TruePeak96k;
-
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-void BM_PlainDecode_96k(benchmark::State& state) {
-  const std::string& path = benchFile96k();
+// ---- per rate: measureFileLoudness beside libebur128 and libsndfile's decode ----
+
+struct RateTimings {
+  double decode = 0, ebur128 = 0, ebur128LUFS = 0, ebur128DBTP = 0;
+};
+std::map<int, RateTimings> atRate;
+
+void BM_LibsndfileDecode(benchmark::State& state, int rate) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    auto file = AudioFileReader::open(path);
-    std::vector<std::vector<float>> planes(kChannels, std::vector<float>(16384));
-    std::vector<float*> at;
-    for (auto& p : planes) at.push_back(p.data());
-    int64_t got = 0, frames = 0;
-    while ((got = file->read(at.data(), 16384)) > 0) frames += got;
-    if (got < 0) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(frames);
-    decode96k.seconds = secondsSince(t0);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(fileAt(rate).c_str(), SFM_READ, &info);
+    std::vector<float> frames(kBlock * kChannels);
+    sf_count_t got = 0, total = 0;
+    while ((got = sf_readf_float(file, frames.data(), kBlock)) > 0) total += got;
+    sf_close(file);
+    benchmark::DoNotOptimize(total);
+    atRate[rate].decode = secondsSince(t0);
   }
 }
 
-double ebur128Pass(const std::string& path, int mode, double& lufs) {
-  const auto t0 = Clock::now();
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  testsignals::Ebur128Meter meter(kChannels, info.samplerate, weights916, mode);
-  std::vector<float> frames(kBlock * kChannels);
-  sf_count_t got = 0;
-  while ((got = sf_readf_float(file, frames.data(), kBlock)) > 0)
-    meter.addInterleaved(frames.data(), static_cast<size_t>(got));
-  lufs = meter.integrated();
-  sf_close(file);
-  return secondsSince(t0);
+void BM_Ebur128_TruePeak(benchmark::State& state, int rate) {
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(fileAt(rate).c_str(), SFM_READ, &info);
+    testsignals::Ebur128Meter meter(kChannels, rate, weights916, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> frames(kBlock * kChannels);
+    sf_count_t got = 0;
+    while ((got = sf_readf_float(file, frames.data(), kBlock)) > 0)
+      meter.addInterleaved(frames.data(), static_cast<size_t>(got));
+    sf_close(file);
+    RateTimings& t = atRate[rate];
+    t.ebur128LUFS = meter.integrated();
+    t.ebur128DBTP = meter.truePeakDB();
+    t.ebur128 = secondsSince(t0);
+  }
+  state.counters["LUFS"] = atRate[rate].ebur128LUFS;
+  state.counters["dBTP"] = atRate[rate].ebur128DBTP;
 }
 
-void BM_Ebur128_SamplePeak_96k(benchmark::State& state) {
-  double lufs = 0;
-  for (auto _ : state) ebur128Same96k.seconds = ebur128Pass(benchFile96k(), EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK, lufs);
-  state.counters["LUFS"] = lufs;
-}
-
-void BM_Ebur128_TruePeak_96k(benchmark::State& state) {
-  double lufs = 0;
-  for (auto _ : state) ebur128TruePeak96k.seconds = ebur128Pass(benchFile96k(), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK, lufs);
-  state.counters["LUFS"] = lufs;
-}
-
-void BM_MeasureFileLoudness_96k(benchmark::State& state) {
+void BM_MeasureFileLoudness(benchmark::State& state, int rate) {
   TALVENLoudnessResult result;
   double seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    result = measureFileLoudness(benchFile96k());
+    result = measureFileLoudness(fileAt(rate));
     seconds = secondsSince(t0);
   }
   if (!result.err.empty()) state.SkipWithError(result.err.c_str());
+  const RateTimings& t = atRate[rate];
   state.counters["LUFS"] = result.lufs;
-  state.counters["ratio_to_plain_decode"] = seconds / decode96k.seconds;
-  state.counters["ratio_to_ebur128_same_work"] = seconds / ebur128Same96k.seconds;
-  state.counters["ratio_to_ebur128_true_peak"] = seconds / ebur128TruePeak96k.seconds;
+  state.counters["LUFS_difference"] = result.lufs - t.ebur128LUFS;
+  state.counters["dBTP_difference"] = result.truePeakDB - t.ebur128DBTP;
+  state.counters["ratio_to_ebur128"] = seconds / t.ebur128;
+  state.counters["ratio_to_libsndfile_decode"] = seconds / t.decode;
 }
 
 }  // namespace
@@ -212,13 +208,21 @@ void BM_MeasureFileLoudness_96k(benchmark::State& state) {
 BENCHMARK(BM_Ebur128_File)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Talven_File)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LiveMeter_Block512x16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainDecode_96k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Ebur128_SamplePeak_96k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Ebur128_TruePeak_96k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_MeasureFileLoudness_96k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+  for (int rate : {kRate, 96000}) {
+    const std::string suffix = "_" + std::to_string(rate / 1000) + "k";
+    benchmark::RegisterBenchmark(("BM_LibsndfileDecode" + suffix).c_str(), BM_LibsndfileDecode, rate)
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_Ebur128_TruePeak" + suffix).c_str(), BM_Ebur128_TruePeak, rate)
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_MeasureFileLoudness_TruePeak" + suffix).c_str(), BM_MeasureFileLoudness, rate)
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
+  // Both files are made before any timing starts.
+  benchFile();
+  benchFile96k();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
