@@ -9,10 +9,12 @@
 #include "analysis/k_meter.h"
 #include "analysis/localized_utf8.h"
 #include "analysis/loudness.h"
+#include "analysis/true_peak.h"
 #include "core/audio_convert.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/shared_routines.h"
+#include "platform/cpu_cores.h"
 #include "platform/audio_file.h"
 #include "platform/dispatch.h"
 
@@ -21,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kFileBlock = 16384;
+// The planes of one block of a measured file, both halves of its buffer
+// together well inside the processor's shared cache.
+constexpr int64_t kFileBlockBytes = 4 * 1024 * 1024;
 constexpr int64_t kScanBlock = 4800;
 
 std::string freshName(const char* prefix, const std::string& extension) {
@@ -177,18 +182,47 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
   if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return result;
   const int channels = file->channelCount();
   // The file's own rate: the K-weighting is designed for it, so nothing above
-  // 24 kHz of a 96 kHz file is lost to a conversion.
+  // 24 kHz of a 96 kHz file is lost to a conversion. The meter keeps the
+  // loudness and the sample peak; the true peak, four fifths of the work, runs
+  // beside it on slices of the channels, and the next block is read meanwhile
+  // into the other half of the buffer.
   TALVENKMeter meter(channels, loudnessIndexWeights(channels), file->sampleRate(), false);
-  std::vector<float> block(static_cast<size_t>(channels) * kFileBlock);
-  std::vector<float*> pointers;
-  for (int c = 0; c < channels; ++c) pointers.push_back(block.data() + static_cast<size_t>(c) * kFileBlock);
-  int64_t got = 0;
-  while ((got = file->read(pointers.data(), kFileBlock)) > 0) meter.process(pointers.data(), channels, got);
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  std::vector<TALVENTruePeakTail> tails(static_cast<size_t>(channels));
+  // The true peak costs about three decodes of a file: four slices keep it
+  // behind the read, and fewer threads meet at the end of every block.
+  const int slices = std::clamp(activeProcessorCount() - 2, 1, std::min(channels, 4));
+  std::vector<float> slicePeaks(static_cast<size_t>(slices), 0.0f);
+  // Blocks whose planes fit the shared cache, read and metered while they are there.
+  const int64_t frames = std::clamp<int64_t>(kFileBlockBytes / (4 * int64_t{channels}), 1024, kFileBlock);
+  std::vector<float> storage(2 * static_cast<size_t>(channels) * static_cast<size_t>(frames));
+  std::vector<float*> halves[2];
+  for (int h = 0; h < 2; ++h)
+    for (int c = 0; c < channels; ++c)
+      halves[h].push_back(storage.data() + (static_cast<size_t>(h * channels + c)) * static_cast<size_t>(frames));
+  int64_t got = file->read(halves[0].data(), frames);
+  for (int h = 0; got > 0; h ^= 1) {
+    float* const* block = halves[h].data();
+    const int64_t n = got;
+    concurrentPerform(static_cast<size_t>(slices) + 2, [&](size_t task) {
+      if (task == 0) {
+        got = file->read(halves[h ^ 1].data(), frames);
+      } else if (task == 1) {
+        meter.process(block, channels, n);
+      } else {
+        const int slice = static_cast<int>(task) - 2;
+        float& peak = slicePeaks[static_cast<size_t>(slice)];
+        for (int c = slice; c < channels; c += slices)
+          peak = std::max(peak, truePeakBlock(block[c], n, tails[static_cast<size_t>(c)], kernel));
+      }
+    });
+  }
   if (got < 0) return result;
+  float truePeak = std::max(meter.peak(), *std::max_element(slicePeaks.begin(), slicePeaks.end()));
+  for (const TALVENTruePeakTail& tail : tails) truePeak = std::max(truePeak, truePeakFlush(tail, kernel));
   const float lufs = meter.integratedLUFS();
-  const float peak = meter.peak();
-  return {lufs > -70.0f ? lufs : -70.0f, peak > 0 ? static_cast<float>(20 * std::log10(peak)) : -144.0f,
-          info->seconds, {}};
+  const auto decibels = [](float peak) { return peak > 0 ? static_cast<float>(20 * std::log10(peak)) : -144.0f; };
+  return {lufs > -70.0f ? lufs : -70.0f, decibels(meter.peak()), info->seconds, {}, decibels(truePeak)};
 }
 
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,

@@ -14,6 +14,7 @@ struct TALVENLoudnessResult {
   float peakDB = -144;  // sample peak, dBFS
   double seconds = 0;   // length of the file
   std::string err;      // empty on success
+  float truePeakDB = -144;  // true peak (4-times oversampled), dBTP
 };
 
 // Mixes the tracks to mono on the timeline (offsets, trims, fades, gains, spatial
@@ -23,8 +24,8 @@ struct TALVENLoudnessResult {
 void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress progress,
                          TALVENScanCompletion completion, double sampleRate);
 
-// Integrated loudness, sample peak and length of a file, measured at its own rate
-// block by block (memory does not grow with its length). A file of more channels
+// Integrated loudness, sample peak, true peak and length of a file, measured at
+// its own rate block by block (memory does not grow with its length). A file of more channels
 // than kMaxMeasuredChannels is refused before it is read (the text of
 // kLoudnessTooManyChannels); one that cannot be read to its end is a failure.
 TALVENLoudnessResult measureFileLoudness(const std::string& path);

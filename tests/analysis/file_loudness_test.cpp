@@ -160,6 +160,33 @@ TEST(FileLoudness, TruePeakIsNeverBelowTheSamplePeak) {
   }
 }
 
+// The true peak comes with the loudness from the one pass over the file, at
+// every rate: ten channels of uncorrelated noise, one of which (the ninth, past
+// the first slices of channels) carries a tone sampled off its crests whose
+// waveform peaks 2.5 dB above its samples. Judged by libebur128 on the samples
+// as stored.
+TEST(FileLoudness, TruePeakAtEveryRate) {
+  for (const double rate : {44100.0, 48000.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    Channels channels;
+    for (int c = 0; c < 10; ++c) channels.push_back(noise(0.05, 3, rate, 40 + c));
+    const std::vector<float> tone = sine(rate / 4, 0.9, 3, rate, std::numbers::pi / 4);
+    for (size_t i = 0; i < tone.size(); ++i) channels[8][i] += tone[i];
+    const std::string path = scratch("tp_every_rate.wav");
+    writeFile(path, channels, rate, 32, AudioContainer::wav, true);
+    const Channels stored = readChannels(path);
+    const Ebur128Reading judge = ebur128Measure(stored, rate, std::vector<float>(stored.size(), 1.0f));
+    const TALVENLoudnessResult result = measureFileLoudness(path);
+    ASSERT_EQ(result.err, "");
+    EXPECT_NEAR(result.truePeakDB, judge.truePeakDB, 0.3);
+    EXPECT_GT(result.truePeakDB, result.peakDB + 2);
+  }
+  const std::string cut = scratch("tp_cut.flac");
+  writeFile(cut, {sine(1000, 0.5, 5, 48000)}, 48000, 24, AudioContainer::flac);
+  truncate(cut, fs::file_size(cut) / 2);
+  EXPECT_EQ(measureFileLoudness(cut).truePeakDB, -144.0f);
+}
+
 // A file of more channels than a rig has outputs is refused with the limit in
 // its text before anything is read: a 20 KB file declaring 1,024 channels at
 // 6 kHz would otherwise cost gigabytes.
