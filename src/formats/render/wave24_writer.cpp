@@ -2,6 +2,7 @@
 
 #include "tlvd/posix_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@ constexpr uint64_t kHeaderMargin = 65536;
 constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
 constexpr uint64_t kDs64ChunkBytes = 8 + 28;
 constexpr uint64_t kFmtChunkBytes = 48;
+constexpr size_t kPackBytes = 192 * 1024;
 
 std::string failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -89,27 +91,27 @@ TALVENWave24Writer::~TALVENWave24Writer() = default;
 bool TALVENWave24Writer::write(const float* const* planes, size_t frames) {
   if (frames > frames_ - framesWritten_) return false;
   const size_t channels = static_cast<size_t>(channels_);
-  block_.resize(frames * channels * 3);
+  // Frame by frame, in runs whose bytes stay in a core's second-level cache
+  // until they are written: packing channel by channel stored three bytes at a
+  // stride of the whole frame across a block of megabytes.
+  const size_t run = std::max<size_t>(1, kPackBytes / (3 * channels));
+  block_.resize(std::min(frames, run) * channels * 3);
   uint64_t clipped = 0;
-  for (size_t c = 0; c < channels; ++c) {
-    const float* plane = planes[c];
-    uint8_t* out = block_.data() + 3 * c;
-    const size_t stride = 3 * channels;
-    if (!plane) {
-      for (size_t f = 0; f < frames; ++f, out += stride) out[0] = out[1] = out[2] = 0;
-      continue;
-    }
-    for (size_t f = 0; f < frames; ++f, out += stride) {
-      const float v = plane[f];
-      clipped += (v > 1.0f) | (v < -1.0f);
-      const auto s = static_cast<uint32_t>(sample24(v));
-      out[0] = static_cast<uint8_t>(s);
-      out[1] = static_cast<uint8_t>(s >> 8);
-      out[2] = static_cast<uint8_t>(s >> 16);
-    }
+  for (size_t start = 0; start < frames; start += run) {
+    const size_t n = std::min(run, frames - start);
+    uint8_t* out = block_.data();
+    for (size_t f = start; f < start + n; ++f)
+      for (size_t c = 0; c < channels; ++c, out += 3) {
+        const float v = planes[c] ? planes[c][f] : 0.0f;
+        clipped += (v > 1.0f) | (v < -1.0f);
+        const auto s = static_cast<uint32_t>(sample24(v));
+        out[0] = static_cast<uint8_t>(s);
+        out[1] = static_cast<uint8_t>(s >> 8);
+        out[2] = static_cast<uint8_t>(s >> 16);
+      }
+    if (!file_->out.write(block_.data(), n * channels * 3)) return false;
   }
   clipped_ += clipped;
-  if (!file_->out.write(block_.data(), block_.size())) return false;
   framesWritten_ += frames;
   return true;
 }
