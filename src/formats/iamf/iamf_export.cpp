@@ -2,7 +2,6 @@
 
 #include "analysis/file_loudness.h"
 #include "analysis/loudness_target.h"
-#include "analysis/peak_safe.h"
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -33,7 +32,7 @@ std::string trimmedBed(const TALVENWorkFolder& folder, const std::string& bed, c
     return bed;
   }
   const std::optional<float> trim =
-      iamfLoudnessTrim(measured.lufs, fileTruePeak(bed), target->lufsTarget, target->truePeakDB);
+      iamfLoudnessTrim(measured.lufs, measured.truePeakDB, target->lufsTarget, target->truePeakDB);
   if (!trim) {
     talvenLog(TALVENLogLevel::info, formatC("IAMF: Loudness %s — gemessen %.1f, zu leise, kein Trim",
                                             target->name.c_str(), static_cast<double>(measured.lufs)));
