@@ -25,11 +25,4 @@ QString musicFolder() {
   return music.isEmpty() ? QDir::homePath() + QStringLiteral("/Music") : music;
 }
 
-bool moveToTrash(const QString& path, QString* error) {
-  QFile file(path);
-  if (file.moveToTrash()) return true;
-  if (error) *error = file.errorString();
-  return false;
-}
-
 }  // namespace platformfolders

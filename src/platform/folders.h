@@ -14,8 +14,10 @@ QStringList cachesFolders();
 QString temporaryFolder();
 // The user's music folder (XDG music directory, ~/Music).
 QString musicFolder();
-// Moves a file or folder to the freedesktop Trash; true on success, else *error
-// (when given) says why.
+// Moves a file or folder to the freedesktop Trash (the home trash, or the
+// trash of the top folder of another file system, each made when missing);
+// true on success, else the file stays where it was and *error (when given)
+// says why.
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
 }  // namespace platformfolders
