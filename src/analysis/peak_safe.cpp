@@ -31,7 +31,9 @@ enum class Measured { ok, unreadable };
 Measured measureTruePeak(const std::string& path, float& peak) {
   peak = 0;
   std::unique_ptr<AudioFileReader> file = AudioFileReader::open(path);
-  if (!file || file->channelCount() < 1) return Measured::unreadable;
+  // Refused before any buffer is made, as the loudness measurement refuses it:
+  // a few kilobytes that declare a thousand channels would cost a block each.
+  if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return Measured::unreadable;
   const TALVENTruePeakKernel kernel = truePeakKernel();
   const auto channels = static_cast<size_t>(file->channelCount());
   std::vector<TALVENTruePeakTail> tails(channels);

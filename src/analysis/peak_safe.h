@@ -4,8 +4,9 @@
 // not read or write the same file meanwhile.
 #include <string>
 
-// True peak in dBTP over every channel; -144 for silence and for a file that
-// cannot be opened or read to its end.
+// True peak in dBTP over every channel; -144 for silence, for a file that
+// cannot be opened or read to its end and for one of more channels than
+// kMaxMeasuredChannels (refused before it is read, as measureFileLoudness does).
 float fileTruePeak(const std::string& path);
 
 // When the file's true peak is above the ceiling (dBTP), rewrites it with the gain

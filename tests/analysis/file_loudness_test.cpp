@@ -19,6 +19,7 @@
 #include "analysis/true_peak.h"
 #include "core/wav_chunks.h"
 #include "platform/audio_file.h"
+#include "support/allocation_counter.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
@@ -189,17 +190,24 @@ TEST(FileLoudness, TruePeakAtEveryRate) {
 
 // A file of more channels than a rig has outputs is refused with the limit in
 // its text before anything is read: a 20 KB file declaring 1,024 channels at
-// 6 kHz would otherwise cost gigabytes.
+// 6 kHz would otherwise cost gigabytes. Its true peak is refused the same way,
+// before a block per channel is made: it is no peak at all (its samples are
+// loud), and no request reaches the size of those blocks.
 TEST(FileLoudness, MoreChannelsThanARigHasAreRefused) {
   const std::string path = scratch("1024ch.wav");
   {
     std::ofstream out(path, std::ios::binary);
     out << testenv::waveBytes("RIFF", {{"fmt ", testenv::fmtBody(1, 1024, 6000, 16), std::nullopt},
-                                       {"data", std::string(20 * 1024, '\0'), std::nullopt}});
+                                       {"data", std::string(20 * 1024, '\x40'), std::nullopt}});
   }
   const TALVENLoudnessResult refused = measureFileLoudness(path);
   EXPECT_EQ(refused.err, "ln_too_many_channels");
   EXPECT_EQ(refused.lufs, -70.0f);
+  testalloc::startRecording();
+  EXPECT_EQ(fileTruePeak(path), -144.0f);
+  if (testalloc::available) {
+    EXPECT_LT(testalloc::largestRequest(), size_t(1) << 20);
+  }
 
   // As many as the rig has are measured.
   const std::string rig = scratch("64ch.wav");
@@ -207,6 +215,7 @@ TEST(FileLoudness, MoreChannelsThanARigHasAreRefused) {
   const TALVENLoudnessResult measured = measureFileLoudness(rig);
   EXPECT_EQ(measured.err, "");
   EXPECT_GT(measured.lufs, -70.0f);
+  EXPECT_GT(fileTruePeak(rig), -144.0f);
 }
 
 TEST(FileLoudness, SilenceMissingAndTruncatedFiles) {
