@@ -99,11 +99,9 @@ void StudioModel::load(const QUrl& url, const std::function<bool(const std::stri
   lastURL = url;
   setDuration(transportDuration.load(std::memory_order_relaxed));
   rebuildTracks();
-  if (logEnabled.load(std::memory_order_relaxed) && services_.debugDump) {
-    const std::string line = "[TALVEN] " + services_.debugDump() + "\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-  }
+  // The status report is for a developer at the terminal (--verbose), not for the user's.
+  if (logEnabled.load(std::memory_order_relaxed) && services_.debugDump)
+    talvenPrintForDevelopers("[TALVEN] " + services_.debugDump() + "\n");
 }
 
 void StudioModel::reset() {

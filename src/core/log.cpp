@@ -72,6 +72,12 @@ void talvenLog(TALVENLogLevel level, std::string_view message) {
   if (trim) lines.erase(lines.begin(), lines.begin() + kRingTrimBy);
 }
 
+void talvenPrintForDevelopers(std::string_view text) {
+  if (quietTerminal.load(std::memory_order_relaxed)) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 std::vector<std::string> talvenLogLines() {
   std::lock_guard lock(ringMutex);
   return ring();

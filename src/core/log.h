@@ -14,6 +14,10 @@ inline std::atomic<bool> logEnabled{false};
 inline std::atomic<TALVENLogLevel> logLevel{TALVENLogLevel::warning};
 
 void talvenLog(TALVENLogLevel level, std::string_view message);
+// A developer's text that is no log line (the engine's status report after a
+// load): on standard output as it stands, and only while the terminal is not
+// quiet; neither kept in the ring nor written to the log file.
+void talvenPrintForDevelopers(std::string_view text);
 
 // A copy of the ring, oldest first (at most 1,000 lines).
 std::vector<std::string> talvenLogLines();

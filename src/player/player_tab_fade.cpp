@@ -43,6 +43,4 @@ void PlayerTabModel::applyFadeGain() {
     return;
   }
   TALVEN_FADE_GAIN.store(fadeGain_, std::memory_order_relaxed);
-  talvenLog(TALVENLogLevel::info, "FADE: engine=" + engine_.toStdString() + " fadeGain=" + talvenShortestText(fadeGain_) +
-                                      " TALVEN_FADE_GAIN=" + talvenShortestText(TALVEN_FADE_GAIN.load()));
 }

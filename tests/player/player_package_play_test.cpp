@@ -145,17 +145,19 @@ TEST_F(PlayerPackagePlayTest, AFolderBecomesTheCurrentDeckAndFadesIn) {
   EXPECT_EQ(model.deckStart(), 0);
   EXPECT_FALSE(model.nextDeck());
   EXPECT_EQ(model.nextIdx(), -1);
-  // A fade from silence over half the crossfade: 30 beats of 1/30 s, each
-  // logged, the first at 1/30, the last at 1.
-  EXPECT_TRUE(model.fadeTimer());
-  finishFade(model);
-  EXPECT_EQ(TALVEN_FADE_GAIN.load(), 1.0f);
-  std::vector<std::string> fades;
-  for (const std::string& message : log.messages())
-    if (message.rfind("FADE: ", 0) == 0) fades.push_back(message);
-  ASSERT_EQ(fades.size(), 31u);
-  EXPECT_EQ(fades.front(), "FADE: engine=tlv fadeGain=0.033333335 TALVEN_FADE_GAIN=0.033333335");
-  EXPECT_EQ(fades.back(), "FADE: engine=tlv fadeGain=1.0 TALVEN_FADE_GAIN=1.0");
+  // A fade from silence over half the crossfade: 30 beats of 1/30 s, the first
+  // at 1/30, the last at 1, each written where the mixer reads it; no beat
+  // writes a line to the user's log.
+  ASSERT_TRUE(model.fadeTimer());
+  std::vector<float> mixerGains;
+  while (model.fadeTimer() && mixerGains.size() < 100) {
+    model.fadeStep();
+    mixerGains.push_back(TALVEN_FADE_GAIN.load());
+  }
+  ASSERT_EQ(mixerGains.size(), 30u);
+  EXPECT_EQ(mixerGains.front(), 1.0f / 30.0f);
+  EXPECT_EQ(mixerGains.back(), 1.0f);
+  for (const std::string& message : log.messages()) EXPECT_EQ(message.find("FADE"), std::string::npos) << message;
 }
 
 TEST_F(PlayerPackagePlayTest, NoFolderOrAFailedPrepareShowsTheHintAndPlaysNothing) {

@@ -64,17 +64,20 @@ TEST_F(PlayerTabMediaTest, FadesMoveInBeatsOfAThirtiethAndANewFadeGoesOnFromWher
   model.startFade([&] { ++firstDone; }, 0.0f, 2.0);
   EXPECT_EQ(model.fadeTimer()->interval(), 33);
   EXPECT_EQ(model.fadeTimer()->timerType(), Qt::PreciseTimer);
-  std::vector<float> gains = runFade(model);
+  // The object mixer's path: every beat writes its gain where the mixer reads
+  // it, and none writes a line to the user's log.
+  std::vector<float> gains, mixerGains;
+  while (model.fadeTimer() && gains.size() < 1000) {
+    model.fadeStep();
+    gains.push_back(model.fadeGain());
+    mixerGains.push_back(TALVEN_FADE_GAIN.load());
+  }
   ASSERT_EQ(gains.size(), 60u);
   EXPECT_EQ(gains.front(), 1.0f + (0.0f - 1.0f) * 1.0f / 60.0f);
   EXPECT_EQ(gains.back(), 0.0f);
+  EXPECT_EQ(mixerGains, gains);
   EXPECT_EQ(firstDone, 1);
-  // The object mixer's path: every beat writes the gain and a line, the last one twice.
-  EXPECT_EQ(TALVEN_FADE_GAIN.load(), 0.0f);
-  const auto lines = log.startingWith("FADE: ");
-  ASSERT_EQ(lines.size(), 61u);
-  EXPECT_EQ(lines.front(), "FADE: engine=tlv fadeGain=0.98333335 TALVEN_FADE_GAIN=0.98333335");
-  EXPECT_EQ(lines.back(), "FADE: engine=tlv fadeGain=0.0 TALVEN_FADE_GAIN=0.0");
+  EXPECT_EQ(log.messages(), std::vector<std::string>{});
 
   model.startFade([&] { ++firstDone; }, 1.0f, 0.02);
   EXPECT_EQ(runFade(model), std::vector<float>{1.0f});

@@ -4,6 +4,7 @@
 #include "app/headless_scene.h"
 #include "app/studio_model.h"
 #include "core/localized_text.h"
+#include "core/log_output.h"
 #include "engine/engine_fixture.h"
 #include "mixer/transport_values.h"
 #include "studio/wiring.h"
@@ -64,6 +65,17 @@ TEST_F(ModelEngineLoadTest, AZippedPackageLoadsAndIsPublished) {
   std::string bar;
   for (int i = 0; i < 39; ++i) bar += "═";
   EXPECT_NE(out.find("[TALVEN] " + bar + "\nTALVEN DEBUG DUMP - "), std::string::npos) << out;
+
+  // The studio's terminal is quiet unless started with --verbose: a load
+  // prints nothing there, and the user's log keeps no report either.
+  talvenSetLogQuiet(true);
+  log.takeStdout();
+  model->loadPackage(QUrl::fromLocalFile(QString::fromStdString(archive.string())));
+  const std::string quiet = log.takeStdout();
+  talvenSetLogQuiet(false);
+  EXPECT_TRUE(model->isPrepared());
+  EXPECT_EQ(quiet, "");
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("DEBUG DUMP"), std::string::npos) << line;
 }
 
 TEST_F(ModelEngineLoadTest, AFailedLoadEndsWithTheEnginesErrorInItsPlainForm) {
