@@ -73,6 +73,9 @@ inline TALVENSlot<void(const QStringList& paths)> onPlayerOpenFiles;
 inline TALVENSlot<bool()> onQuitGuard;  // true: the window or application may close
 inline TALVENCommandSlot onProjectChanged;
 inline TALVENCommandSlot onBeforeProjectReplace;
+// Before an import replaces the project with a new one: true when the project
+// may go (a dirty one asks whether to save it first); empty: it may.
+inline TALVENSlot<bool()> onMayReplaceProject;
 // Around every write of the project files: a view that holds temporary changes
 // in the tracks takes them back before, so the files get what the user set, and
 // puts them back after (also when the write failed).

@@ -92,6 +92,7 @@ void BedImportModel::setState(bool busy, double prog, const QString& status) {
 
 bool BedImportModel::startJob(TALVENBedImportJob job) {
   if (busy_) return false;
+  if (onMayReplaceProject.isFilled() && !*onMayReplaceProject()) return false;
   const std::optional<QString> folder = askForProjectFolder();
   if (!folder) return false;
   edit_.resetProject(*folder);

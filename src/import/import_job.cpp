@@ -3,12 +3,14 @@
 #include "core/dialogs.h"
 #include "core/folders.h"
 #include "core/jobs.h"
+#include "core/slots.h"
 #include "platform/dispatch.h"
 #include "project/edit_project.h"
 
 std::optional<TALVENImportTarget> chooseImportTarget(EditProject& edit, const TALVENFilePanel& panel) {
   const std::optional<QString> source = talvenDialogs().chooseFileToOpen(panel);
   if (!source || source->isEmpty()) return std::nullopt;
+  if (onMayReplaceProject.isFilled() && !*onMayReplaceProject()) return std::nullopt;
   const std::optional<QString> folder = askForProjectFolder();
   if (!folder) return std::nullopt;
   edit.resetProject(*folder);

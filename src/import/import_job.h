@@ -24,9 +24,9 @@ struct TALVENImportTarget {
   QString tracks;  // folder + "/tracks", where the imported audio goes
 };
 
-// Shows the open panel, then asks for the project folder, then resets the
-// editing project to it. None, with the project untouched, when the user
-// cancels either question.
+// Shows the open panel, asks whether a changed project may go (onMayReplaceProject),
+// asks for the project folder, then resets the editing project to it. None,
+// with the project untouched, when the user cancels any of them.
 std::optional<TALVENImportTarget> chooseImportTarget(EditProject& edit, const TALVENFilePanel& panel);
 
 // One background step at a time, with its hops to the main thread.

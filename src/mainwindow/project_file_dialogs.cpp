@@ -120,6 +120,14 @@ void openPackageURL(StudioContentView& view, const QString& path) {
   });
 }
 
+bool mayReplaceForImport(StudioContentView& view) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  if (!view.edit().dirty()) return true;
+  return maySaveOrDiscard(view, talvenLocalized(QStringLiteral("open_confirm_title")),
+                          talvenLocalized(QStringLiteral("open_confirm_msg")),
+                          talvenLocalized(QStringLiteral("open_confirm_save")), saveProject);
+}
+
 void confirmNewProject(StudioContentView& view) {
   TALVEN_ASSERT_MAIN_THREAD();
   if (!mayReplaceForNew(view)) return;

@@ -17,6 +17,9 @@ void runOpenPanel(StudioContentView& view);
 // on), discard, or cancel. Then the player lets go of the project and the
 // package opens, with afterPackageOpened as its completion.
 void openPackageURL(StudioContentView& view, const QString& path);
+// Whether an import may replace the project with a new one: at once for a
+// clean project; a dirty one asks as the open does (save, discard, cancel).
+bool mayReplaceForImport(StudioContentView& view);
 // A new, empty project in the session folder: asks about unsaved work (a
 // dirty project: save, discard, cancel; a clean one with tracks: go or cancel)
 // and, outside the session folder, whether the project folder is kept or goes

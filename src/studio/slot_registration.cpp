@@ -57,6 +57,7 @@ void registerSlots(StudioContentView& view) {
   onBeforeVoiceFeed.fill(onView(view, [](StudioContentView& v) { v.glue().prefeedHook(); }));
   onProjectChanged.fill(onView(view, [](StudioContentView& v) { v.syncObjectsToScenes(); }));
   onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) { v.glue().prepareForProjectReplace(); }));
+  onMayReplaceProject.fill([target = QPointer<StudioContentView>(&view)] { return !target || mayReplaceForImport(*target); });
   // 3. A package handed over before the view was up waits for its handler.
   if (pendingOpenURL && onOpenURL.isFilled()) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
   // 4. Files for the player, also those that waited: the play tab comes to the
