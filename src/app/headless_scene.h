@@ -69,7 +69,7 @@ class HeadlessScene : public ShellScene {
   double worldOpacity = 1.0;
   bool previewRunning = false;
   int previewStops = 0;
-  TALVENPosition cameraEye{3.6f, 2.8f, 6.2f}, cameraTarget;
+  TALVENPosition cameraEye = kSceneCameraHome, cameraTarget;
   int ballSizeApplications = 0;
 };
 
@@ -111,6 +111,6 @@ class HeadlessViewHolder : public ShellViewHolder {
   void zoom(double factor) override;
   std::optional<TALVENPosition> pointOfView() const override { return eye; }
 
-  std::optional<TALVENPosition> eye = TALVENPosition{3.6f, 2.8f, 6.2f};
+  std::optional<TALVENPosition> eye = kSceneCameraHome;
   double worldHalfExtent = 0.0;  // of the last world build
 };

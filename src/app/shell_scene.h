@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+// Where the main scene's camera stands at first and after a reset, looking at
+// the listener: behind it, above and to its right (scene x is the model's x
+// negated), so that the picture shows on the left what is heard on the left.
+inline constexpr TALVENPosition kSceneCameraHome{-3.6f, 2.8f, -6.2f};
+
 // The node group of one object in the main window's scene.
 class ShellObjectNode : public MotionObjectNode {
  public:

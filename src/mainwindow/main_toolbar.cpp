@@ -118,6 +118,6 @@ void MainToolbar::applyTextsAndSymbols() {
 }
 
 void resetCamera(StudioContentView& view) {
-  view.model().talven().placeCamera({3.6f, 2.8f, 6.2f}, {0.0f, 0.0f, 0.0f});
+  view.model().talven().placeCamera(kSceneCameraHome, {0.0f, 0.0f, 0.0f});
   if (view.services().lookThroughSceneCamera) view.services().lookThroughSceneCamera();
 }

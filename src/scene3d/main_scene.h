@@ -67,7 +67,7 @@ class TALVENScene : public ShellScene {
   // Where the scene last placed its camera and what it looked at: the view's
   // orbit turns the camera node itself, so looking through the scene's camera
   // again puts the node back here.
-  TALVENVec3 cameraEye{3.6, 2.8, 6.2};
+  TALVENVec3 cameraEye{kSceneCameraHome.x, kSceneCameraHome.y, kSceneCameraHome.z};
   TALVENVec3 cameraTarget{0, 0, 0};
   std::unique_ptr<QTimer> previewTimer;  // the live motion preview's; none at creation
   // Shared with the motion driver, which keys its states by track id; the

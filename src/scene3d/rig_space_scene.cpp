@@ -40,7 +40,8 @@ RigSpaceScene::RigSpaceScene() : cyan(kAccentCyan), violet(kAccentViolet), pink{
   // Bloom so that driven speakers glow; the object tiers switch HDR off above 256 objects.
   cameraNode->camera() = Camera{.wantsHDR = true, .bloomIntensity = 0.8, .bloomThreshold = 0.4,
                                 .wantsExposureAdaptation = false};
-  cameraNode->setPosition({3.2, 2.6, 6.2});
+  // Behind the listener (scene x is the model's x negated): left is drawn on the left.
+  cameraNode->setPosition({-3.2, 2.6, -6.2});
   cameraNode->lookAt({0, 0.4, 0});
   const auto& top = scene->root();
   top->addChild(cameraNode);

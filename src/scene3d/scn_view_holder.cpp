@@ -35,7 +35,8 @@ std::optional<TALVENPosition> SCNViewHolder::pointOfView() const {
 
 void SCNViewHolder::resetCamera(RigSpaceScene& space) {
   const double k = std::max(roomHalfSize() * 2.2 / 7.76, 1.0);
-  space.cameraNode->setPosition({3.6 * k, 2.8 * k, 6.2 * k});
+  // Behind the listener, as the main scene's camera stands, so both show left on the left.
+  space.cameraNode->setPosition({-3.6 * k, 2.8 * k, -6.2 * k});
   space.cameraNode->lookAt({0, 0, 0});
   if (view) view->setPointOfView(space.cameraNode);
 }

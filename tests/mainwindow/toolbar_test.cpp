@@ -116,7 +116,7 @@ TEST_F(Toolbar, CameraResetPlacesTheSceneCameraAndTheLivingView) {
   auto& scene = dynamic_cast<HeadlessScene&>(model->talven());
   scene.placeCamera({1, 2, 3}, {1, 1, 1});
   click("reset_view");
-  EXPECT_EQ(scene.cameraEye, (TALVENPosition{3.6f, 2.8f, 6.2f}));
+  EXPECT_EQ(scene.cameraEye, (TALVENPosition{-3.6f, 2.8f, -6.2f}));
   EXPECT_EQ(scene.cameraTarget, (TALVENPosition{0, 0, 0}));
   EXPECT_EQ(lookedThrough, 1);
 }

@@ -44,7 +44,7 @@ TEST(SCNViewHolder, ResetScalesTheStartPlaceToTheRoom) {
   const struct {
     double halfSize;
     TALVENVec3 at;
-  } cases[] = {{0, {3.6, 2.8, 6.2}}, {7.76, {7.92, 6.16, 13.64}}};
+  } cases[] = {{0, {-3.6, 2.8, -6.2}}, {7.76, {-7.92, 6.16, -13.64}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.halfSize);
     RoomExtent room(c.halfSize);

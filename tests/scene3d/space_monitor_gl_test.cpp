@@ -123,9 +123,9 @@ TEST_F(SpaceMonitorGL, CameraBarZoomsResetsAndShowsPresetViews) {
   QTest::mouseClick(buttons[1], Qt::LeftButton);  // zoom out
   EXPECT_NEAR(camera.position().z, 6, 1e-6);
   QTest::mouseClick(buttons[2], Qt::LeftButton);  // reset
-  EXPECT_NEAR(camera.position().x, 3.6, 1e-9);
+  EXPECT_NEAR(camera.position().x, -3.6, 1e-9);
   EXPECT_NEAR(camera.position().y, 2.8, 1e-9);
-  EXPECT_NEAR(camera.position().z, 6.2, 1e-9);
+  EXPECT_NEAR(camera.position().z, -6.2, 1e-9);
   const char* names[] = {"top", "bottom", "left", "right", "front", "back"};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(names[i]);

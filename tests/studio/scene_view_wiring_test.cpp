@@ -42,7 +42,7 @@ TEST(SceneViewWiring, TheFactoryViewsTheProgramsSceneAndItsPreviewSharesTheProje
   EXPECT_EQ(picked, "trk_1");
   const auto eye = sceneViewSlot.holder->pointOfView();
   ASSERT_TRUE(eye);
-  EXPECT_EQ(*eye, (TALVENPosition{3.6f, 2.8f, 6.2f}));
+  EXPECT_EQ(*eye, (TALVENPosition{-3.6f, 2.8f, -6.2f}));
 
   scene.showPreview("pendulum", {});
   scene.livePreviewTick();
@@ -66,7 +66,7 @@ TEST(SceneViewWiring, LookingThroughTheSceneCameraUndoesAnOrbit) {
     const char* name;
     std::optional<TALVENPosition> placed;  // by the toolbar's reset; none: the scene's own place
     TALVENPosition eye;
-  } cases[] = {{"own place", std::nullopt, {3.6f, 2.8f, 6.2f}}, {"placed", TALVENPosition{0, 5, 8}, {0, 5, 8}}};
+  } cases[] = {{"own place", std::nullopt, {-3.6f, 2.8f, -6.2f}}, {"placed", TALVENPosition{0, 5, 8}, {0, 5, 8}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.placed) model->talven().placeCamera(*c.placed, {0, 0, 0});
