@@ -70,8 +70,9 @@ TEST(ScenesGL, MainSceneWithBallsHaloOutsideRingAndTrails) {
   scene3d::TALVENScene talven;
   trackSpreads["trk_2"] = 0.7f;
   talven.rebuild(trackRows(6));
-  const TALVENPosition at[] = {{-1.6f, 0.4f, 1.2f}, {1.2f, 0.2f, 1.6f}, {2.0f, 0.6f, -0.8f},
-                               {-1.8f, 0.9f, -1.4f}, {0.2f, 1.4f, -2.2f}, {0.0f, -0.2f, 2.4f}};
+  // Placed around the listener as the camera behind it sees them best.
+  const TALVENPosition at[] = {{1.6f, 0.4f, -1.2f}, {-1.2f, 0.2f, -1.6f}, {-2.0f, 0.6f, 0.8f},
+                               {1.8f, 0.9f, 1.4f},  {-0.2f, 1.4f, 2.2f},  {0.0f, -0.2f, -2.4f}};
   for (int i = 0; i < 6; ++i) {
     auto& node = *talven.objectNode("trk_" + std::to_string(i + 1));
     node.place(at[i]);
@@ -86,7 +87,7 @@ TEST(ScenesGL, MainSceneWithBallsHaloOutsideRingAndTrails) {
   for (int step = 0; step <= 24; ++step) {
     clock.now = step * 0.15;
     const double a = 2.5 + step * 0.12;
-    mover.update({float(2.0 * std::cos(a)), 0.4f, float(2.0 * std::sin(a))}, 0.8f);
+    mover.update({float(-2.0 * std::cos(a)), 0.4f, float(-2.0 * std::sin(a))}, 0.8f);
   }
   talven.scene->advanceActions(clock.now);
   talven.setSelectedLabel("trk_1");
