@@ -23,10 +23,19 @@
 namespace {
 
 constexpr size_t workerStackBytes = 512 * 1024;
-// FIFO priority the workers ask for at start, before they have served a render
-// thread whose priority they then follow: the lowest real-time level, above
-// every normal thread and below any device thread.
-constexpr int startPriority = 1;
+// Pooled blocks between two looks of the render thread at its own scheduling:
+// a thread that loses its real-time class while it runs (JACK's freewheel) is
+// followed within about a second at 128-frame periods.
+constexpr int64_t priorityLookBlocks = 512;
+
+// A number of its own for each thread that renders pooled blocks, never reused
+// (a pthread_t is, as soon as the thread has been joined), so that a new render
+// thread is told from the one before it.
+std::atomic<uint64_t> lastRenderThreadNumber{0};
+uint64_t renderThreadNumber() noexcept {
+  thread_local const uint64_t number = lastRenderThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
+  return number;
+}
 // The real-time report waits until every worker has had time to promote itself.
 constexpr int realtimeReportDelayMs = 500;
 constexpr int64_t sharesPerThread = 4;
@@ -126,9 +135,11 @@ void TALVENVoicePool::configureWorkers(int64_t maxBlock, int64_t workers) {
   }
 }
 
-void TALVENVoicePool::workerStarts(void* context, int w) noexcept {
-  auto* pool = static_cast<TALVENVoicePool*>(context);
-  pool->workers_[size_t(w)]->rtOK.store(promoteThreadToRealtime(startPriority) == 0, std::memory_order_relaxed);
+void TALVENVoicePool::workerStarts(void*, int) noexcept {
+  // Normal scheduling until the render thread is known: a worker at a real-time
+  // class would take the core from a render thread without one, and while it
+  // looks for the next block it waits on that very thread.
+  returnThreadToNormalScheduling();
 }
 
 void TALVENVoicePool::workerWakes(void* context, int w) noexcept {
@@ -136,10 +147,12 @@ void TALVENVoicePool::workerWakes(void* context, int w) noexcept {
   Worker& self = *pool->workers_[size_t(w)];
   if (const int64_t p = pool->priorityGeneration_.load(std::memory_order_acquire); p != self.seenPriority) {
     self.seenPriority = p;
-    // One below the render thread: a worker never takes the core from the
-    // thread it serves, which finishes the block without it if need be.
+    // One below a real-time render thread: a worker never takes the core from
+    // the thread it serves, which finishes the block without it if need be.
+    // Below the lowest real-time level, and beside a render thread without
+    // one, that is normal scheduling.
     const int render = pool->renderPriority_.load(std::memory_order_relaxed);
-    const bool realtime = render > 0 && promoteThreadToRealtime(std::max(render - 1, 1)) == 0;
+    const bool realtime = render > 1 && promoteThreadToRealtime(render - 1) == 0;
     if (!realtime) returnThreadToNormalScheduling();
     self.rtOK.store(realtime, std::memory_order_relaxed);
   }
@@ -191,10 +204,21 @@ void TALVENVoicePool::mixShare(void* context, const void* blockArgs, size_t s, i
 }
 
 void TALVENVoicePool::followRenderPriority() noexcept {
+  // Looked at again for a new workgroup, a new render thread (another device's
+  // stream) and now and then, as a thread's class can change while it runs.
   const int64_t generation = wgGeneration_.load(std::memory_order_relaxed);
-  if (generation == priorityCheckedFor_) return;
+  const uint64_t thread = renderThreadNumber();
+  if (generation == priorityCheckedFor_ && thread == priorityCheckedOn_ &&
+      ++blocksSincePriorityLook_ < priorityLookBlocks)
+    return;
   priorityCheckedFor_ = generation;
-  renderPriority_.store(realtimePriorityOfThisThread(), std::memory_order_relaxed);
+  priorityCheckedOn_ = thread;
+  blocksSincePriorityLook_ = 0;
+  const int priority = realtimePriorityOfThisThread();
+  if (priority == renderPriority_.load(std::memory_order_relaxed) &&
+      priorityGeneration_.load(std::memory_order_relaxed) > 0)
+    return;
+  renderPriority_.store(priority, std::memory_order_relaxed);
   priorityGeneration_.fetch_add(1, std::memory_order_release);
 }
 

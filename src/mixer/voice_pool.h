@@ -15,9 +15,10 @@
 // reuses a job buffer (see the mixer's render cycle), and the memory retired
 // meanwhile waits for that block (the mixer's retire list).
 //
-// Workers follow the render thread's scheduling: one real-time priority below
-// it where the system allows that, normal priority when the render thread has
-// none or the system refuses. While blocks come, workers wake by themselves
+// Workers start at normal scheduling and follow the render thread's: one
+// real-time priority below it where it has one above the lowest and the system
+// allows that, normal scheduling otherwise, so that no worker ever runs above
+// the thread it serves (and waits for). While blocks come, workers wake by themselves
 // shortly before each is due, so a pooled block costs the render thread no
 // system call (a wake-up can stall the caller for milliseconds on a loaded
 // machine); after a pause in blocks they sleep until the next one wakes them.
@@ -122,6 +123,8 @@ class TALVENVoicePool {
   std::atomic<int> renderPriority_{0};           // writer: render; readers: workers
   std::atomic<int64_t> priorityGeneration_{0};   // writer: render; readers: workers
   int64_t priorityCheckedFor_ = -1;              // render thread only: the workgroup generation seen
+  uint64_t priorityCheckedOn_ = 0;               // render thread only: the thread last looked at (its number)
+  int64_t blocksSincePriorityLook_ = 0;          // render thread only
   std::atomic<AudioWorkgroup*> workgroup_{nullptr};  // writer: main; readers: workers
   std::atomic<int64_t> wgGeneration_{0};          // writer: main; readers: workers
   std::unique_ptr<TALVENShareRunner> runner_;     // last: its threads use everything above

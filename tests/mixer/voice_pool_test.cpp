@@ -7,18 +7,27 @@
 #include "mixer/voice_render.h"
 #include "mixer_fixture.h"
 #include "platform/audio_workgroup.h"
+#include "core/settings_mirrors.h"
 #include "platform/cpu_cores.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace voice_pool_test {
 
@@ -241,7 +250,90 @@ void expectPlanesNear(const std::vector<std::vector<float>>& got, const std::vec
       ASSERT_NEAR(got[c][j], expected[c][j], tolerance) << "channel " << c << " frame " << j;
 }
 
+// A worker thread's scheduling as the kernel reports it in /proc/self/task/<tid>/stat.
+struct Schedule {
+  int policy = -1;  // SCHED_OTHER 0, SCHED_FIFO 1, SCHED_RR 2
+  int priority = -1;
+  bool operator==(const Schedule&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Schedule& s) {
+  return out << "policy " << s.policy << " priority " << s.priority;
+}
+
+// The schedules of this process's threads named "voice.worker.*".
+std::vector<Schedule> workerSchedules() {
+  std::vector<Schedule> found;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("voice.worker.", 0) != 0) continue;
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // Fields from the third (the state) on follow the name's closing parenthesis;
+    // rt_priority is the 40th field, policy the 41st.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    if (words.size() < 39) continue;
+    found.push_back({std::stoi(words[38]), std::stoi(words[37])});
+  }
+  return found;
+}
+
+bool allWorkersAre(size_t workers, const Schedule& expected) {
+  const std::vector<Schedule> schedules = workerSchedules();
+  return schedules.size() == workers &&
+         std::all_of(schedules.begin(), schedules.end(), [&](const Schedule& s) { return s == expected; });
+}
+
 }  // namespace
+
+TEST(VoicePool, WorkersNeverRunAtARealtimePolicyAboveOrBesideTheirRenderThread) {
+  JobSet set(100, 0, 5);
+  BlockOut b;
+  TALVENVoicePool pool;
+  pool.configureWorkers(4096, 3);
+  const Schedule normal{SCHED_OTHER, 0};
+  // Started and named, the workers wait for a first block: none at a real-time policy meanwhile.
+  ASSERT_TRUE(eventually([&] { return workerSchedules().size() == 3; }));
+  for (int look = 0; look < 20 && allWorkersAre(3, normal); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(allWorkersAre(3, normal)) << "before any block: " << ::testing::PrintToString(workerSchedules());
+  struct Render {
+    const char* what;
+    int fifoPriority;  // of the render thread; 0: normal scheduling
+    Schedule workers;
+  };
+  const Render renders[] = {
+      {"a render thread at normal scheduling", 0, normal},
+      {"a real-time render thread: one priority below it", 20, {SCHED_FIFO, 19}},
+      {"a render thread at the lowest real-time priority: nothing is below it", 1, normal},
+      {"a real-time render thread again", 20, {SCHED_FIFO, 19}},
+      {"another render thread, at normal scheduling", 0, normal},
+  };
+  for (const Render& render : renders) {
+    SCOPED_TRACE(render.what);
+    bool refused = false;
+    bool followed = false;
+    // Blocks at a device's pace on a thread of that scheduling, until every
+    // worker has woken for one and follows it (at most ten seconds).
+    std::thread([&] {
+      if (render.fifoPriority > 0) {
+        sched_param param{};
+        param.sched_priority = render.fifoPriority;
+        refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0;
+        if (refused) return;
+      }
+      for (int i = 0; i < 1000 && !followed; ++i) {
+        pool.mixBlock(set.jobs.data(), 100, b.planes, kChannels, kBlock, 0, b.meters.data());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        followed = allWorkersAre(3, render.workers);
+      }
+    }).join();
+    if (refused) GTEST_SKIP() << "the system refuses real-time scheduling here";
+    EXPECT_TRUE(followed) << ::testing::PrintToString(workerSchedules());
+  }
+}
 
 TEST(VoicePool, WorkerCountFollowsProcessorsCoresAndShare) {
   struct Case {
