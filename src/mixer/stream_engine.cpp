@@ -57,7 +57,8 @@ void TALVENStreamEngine::start() {
   if (!helpers_) {
     TALVENShareRunner::Hooks hooks;
     hooks.onStart = [](void*, int) noexcept { raiseIoPriority(); };
-    helpers_ = std::make_unique<TALVENShareRunner>(std::clamp(activeProcessorCount(), 2, 16) - 1, "talven.fill.", hooks);
+    helpers_ =
+        std::make_unique<TALVENShareRunner>(std::clamp(usableProcessorCount(), 2, 16) - 1, "talven.fill.", hooks);
   }
   stopping_.store(false, std::memory_order_relaxed);
   mixer_.retireList().passReaderStarts();
@@ -278,7 +279,7 @@ void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
     for (size_t i = next.fetch_add(1); i < found.size(); i = next.fetch_add(1))
       found[i]->resetAndFill(playhead, playhead + lookaheadFrames(ringSeconds, found[i]->ringFrames));
   };
-  const size_t threads = std::min<size_t>(found.size(), static_cast<size_t>(std::clamp(activeProcessorCount(), 1, 16)));
+  const size_t threads = std::min<size_t>(found.size(), static_cast<size_t>(std::clamp(usableProcessorCount(), 1, 16)));
   std::vector<std::jthread> workers;
   try {
     for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);

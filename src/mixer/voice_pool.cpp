@@ -96,9 +96,11 @@ TALVENVoicePool& TALVENVoicePool::shared() {
 }
 
 void TALVENVoicePool::configure(int64_t maxBlock) {
-  const int64_t processors = activeProcessorCount();
+  // The processors this process may run on (taskset, a cpuset or a CPU quota
+  // leave it fewer than the machine has): workers beyond them only queue.
+  const int64_t processors = usableProcessorCount();
   const int64_t workers =
-      voicePoolWorkerCount(processors, performanceCoreCount(), corePercent.load(std::memory_order_relaxed));
+      voicePoolWorkerCount(processors, usablePerformanceCoreCount(), corePercent.load(std::memory_order_relaxed));
   if (!workers_.empty()) return;
   configureWorkers(maxBlock, workers);
   talvenLog(TALVENLogLevel::info, "VoicePool: " + std::to_string(workerCount_) + " Worker (von " +

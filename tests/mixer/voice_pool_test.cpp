@@ -595,6 +595,40 @@ TEST(VoicePool, WorkersJoinEachNewWorkgroupOnceWhenTheyNextWake) {
   EXPECT_EQ(log.messages(), expected);
 }
 
+TEST(VoicePool, ThePoolCountsOnlyTheProcessorsItMayRunOn) {
+  // The first three processors this thread may use, as `taskset -c` would leave
+  // the program; coreutils' nproc, started from here, says how many that is.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t three;
+  CPU_ZERO(&three);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 3; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &three), ++taken;
+  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
+  std::string counted;
+  if (FILE* nproc = popen("nproc", "r")) {
+    char line[32] = {};
+    if (fgets(line, sizeof line, nproc)) counted = line;
+    pclose(nproc);
+  }
+  LogCapture log;
+  TALVENVoicePool pool;
+  pool.configure(4096);
+  sched_setaffinity(0, sizeof all, &all);
+  ASSERT_FALSE(counted.empty()) << "nproc did not answer";
+  const int64_t processors = std::stoll(counted);
+  ASSERT_EQ(processors, std::min(CPU_COUNT(&all), 3));
+  // Three processors make two workers at any share (max(2, min(3 · share, …)));
+  // the machine's own count would make more where it has more than five.
+  const int64_t expected = voicePoolWorkerCount(processors, processors, corePercent.load());
+  EXPECT_EQ(pool.workerCount(), expected);
+  EXPECT_TRUE(eventually([&] { return int64_t(workerSchedules().size()) == expected; }))
+      << workerSchedules().size() << " worker threads";
+  ASSERT_FALSE(log.messages().empty());
+  EXPECT_EQ(log.messages()[0], "VoicePool: " + std::to_string(expected) + " Worker (von " +
+                                   std::to_string(processors) + " Kernen), Block 4096");
+}
+
 TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
   LogCapture log;
   TALVENVoicePool pool;
@@ -609,7 +643,7 @@ TEST(VoicePool, ConfigurationAndRealtimeReportAreLogged) {
   const auto messages = log.messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "VoicePool: " + std::to_string(workers) + " Worker (von " +
-                             std::to_string(activeProcessorCount()) + " Kernen), Block 4096");
+                             std::to_string(usableProcessorCount()) + " Kernen), Block 4096");
   // The status counts the workers the report did not name.
   const std::string refused = "⚠️ VoicePool: KEINE Echtzeit-Prioritaet fuer Worker [";
   int64_t failed = 0;
