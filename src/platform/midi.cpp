@@ -7,11 +7,15 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -96,65 +100,106 @@ std::set<std::string> jackMidiInputs(jack_client_t* client) {
 
 // Messages of every RtMidi callback thread (JACK's process thread, one ALSA
 // thread per joined source) handed one at a time, in arrival order, to the one
-// receive thread. A backlog beyond kMaxPending messages is dropped.
+// receive thread. The callback runs inside another client's audio cycle on
+// JACK, so it never waits, locks or allocates: it claims a cell of a fixed ring
+// by compare-and-swap (one writer on JACK; the ALSA threads each claim their
+// own), copies the message in, publishes the cell and counts up the receive
+// thread's eventfd, a write that never blocks. A message that finds the ring
+// full is dropped.
 class ReceiveQueue {
  public:
-  ~ReceiveQueue() { stop(); }
+  ReceiveQueue() {
+    for (size_t i = 0; i < kCells; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+  }
+  ~ReceiveQueue() {
+    stop();
+    if (wake_ >= 0) ::close(wake_);
+  }
+  ReceiveQueue(const ReceiveQueue&) = delete;
+  ReceiveQueue& operator=(const ReceiveQueue&) = delete;
 
-  void start(MidiBackend::Receiver receive) {
+  // False when the system gives no eventfd.
+  bool start(MidiBackend::Receiver receive) {
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) return false;
     receive_ = std::move(receive);
     thread_ = std::thread([this] { run(); });
+    return true;
   }
 
   // Writer: RtMidi's callback threads.
-  void push(const std::vector<unsigned char>& message) {
+  void push(const std::vector<unsigned char>& message) noexcept {
     if (message.empty() || message.size() > 3) return;  // channel messages only
-    Message m{};
-    std::copy(message.begin(), message.end(), m.bytes);
-    m.size = static_cast<uint8_t>(message.size());
-    {
-      const std::lock_guard lock(mutex_);
-      if (pending_.size() >= kMaxPending) return;
-      pending_.push_back(m);
+    uint64_t claim = head_.load(std::memory_order_relaxed);
+    Cell* cell = nullptr;
+    for (;;) {
+      cell = &cells_[claim % kCells];
+      const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+      if (sequence == claim) {
+        if (head_.compare_exchange_weak(claim, claim + 1, std::memory_order_relaxed)) break;
+      } else if (sequence < claim) {
+        return;  // the receive thread has not yet taken the cell a lap ago: full
+      } else {
+        claim = head_.load(std::memory_order_relaxed);
+      }
     }
-    wake_.notify_one();
+    std::copy(message.begin(), message.end(), cell->bytes);
+    cell->size = static_cast<uint8_t>(message.size());
+    cell->sequence.store(claim + 1, std::memory_order_release);
+    wake();
   }
 
   void stop() {
     if (!thread_.joinable()) return;
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
+    stopping_.store(true, std::memory_order_release);
+    wake();
     thread_.join();
   }
 
  private:
-  struct Message {
-    uint8_t bytes[3];
-    uint8_t size;
+  // One message; `sequence` is the claim that may write it next (free) or that
+  // claim + 1 (written, for the receive thread).
+  struct Cell {
+    std::atomic<uint64_t> sequence{0};
+    uint8_t bytes[3] = {};
+    uint8_t size = 0;
   };
-  static constexpr size_t kMaxPending = 4096;
+  static constexpr size_t kCells = 4096;
+
+  void wake() noexcept {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+  }
 
   void run() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-      if (stopping_) return;
-      const Message m = pending_.front();
-      pending_.pop_front();
-      lock.unlock();
-      receive_(m.bytes, m.size);
-      lock.lock();
+      // Every cell published so far, in claim order; a cell claimed but not
+      // yet written ends the pass (its writer's eventfd count comes after it).
+      for (;;) {
+        Cell& cell = cells_[next_ % kCells];
+        if (cell.sequence.load(std::memory_order_acquire) != next_ + 1) break;
+        uint8_t bytes[3];
+        std::copy(cell.bytes, cell.bytes + 3, bytes);
+        const size_t size = cell.size;
+        cell.sequence.store(next_ + kCells, std::memory_order_release);
+        ++next_;
+        receive_(bytes, size);
+      }
+      if (stopping_.load(std::memory_order_acquire)) return;
+      pollfd wait{wake_, POLLIN, 0};
+      while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+      }
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t taken = ::read(wake_, &count, sizeof count);
     }
   }
 
   MidiBackend::Receiver receive_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Message> pending_;  // guarded by mutex_
-  bool stopping_ = false;        // guarded by mutex_
+  std::array<Cell, kCells> cells_;
+  std::atomic<uint64_t> head_{0};  // the next claim; writers
+  uint64_t next_ = 0;              // the next cell to hand on; receive thread only
+  int wake_ = -1;                  // eventfd: writers count up, the receive thread waits on it
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
@@ -210,7 +255,7 @@ class RtMidiBackend final : public MidiBackend {
       out_ = std::move(*out);
     }
 
-    queue_.start(std::move(receive));
+    if (!queue_.start(std::move(receive))) return false;
     lastSources_ = sources();
     lastDestinations_ = destinations();
     poll_ = std::make_unique<QTimer>();
