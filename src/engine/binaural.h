@@ -50,6 +50,14 @@ class TALVENBinaural final : public RenderBinauralFold {
   void configure(std::span<const TALVENPosition> positions, float sampleRate_hz, float itdScale,
                  float shadowScale, float headRadius_m);
 
+  // Moves the first min(positions, sourceCount()) sources to new positions (a
+  // coordinate that is not finite counts as 0) and keeps the delay lines and
+  // filter states: the next process() glides each moved source's delays, gains
+  // and head-shadow filters from where they stand to the new values across its
+  // block, reading the delay lines between samples meanwhile, so that a source
+  // that moves does not click. Real-time safe.
+  void moveSources(std::span<const TALVENPosition> positions) noexcept;
+
   // Renders min(sourceCount(), buffers) sources into `left` and `right`, which are
   // overwritten. A null input buffer contributes nothing and keeps its history.
   // Real-time safe.
@@ -72,6 +80,15 @@ class TALVENBinaural final : public RenderBinauralFold {
  private:
   template <typename T>
   using PerSource = std::array<T, maxSources>;
+  struct Placement {
+    int32_t delayLeft, delayRight;
+    TALVENShadowFilter shadowLeft, shadowRight;
+    float gain;
+  };
+  // Where the renderer's parameters put a source at p.
+  Placement place(TALVENPosition p) const noexcept;
+  // One source through a block while its parameters glide from `from` to `to`.
+  void processGliding(int64_t j, const float* in, float* left, float* right, int frames, float norm) noexcept;
 
   int64_t count_ = 0;
   float sr_ = 48'000.0f;
@@ -86,4 +103,7 @@ class TALVENBinaural final : public RenderBinauralFold {
   // Per source, the last 64 input samples; the delay lines read from it.
   std::array<std::array<float, ringLength>, maxSources> ring_{};
   int64_t ringPos_ = 0;
+  // Sources moved since the last block, and where to.
+  PerSource<bool> gliding_{};
+  PerSource<Placement> glideTo_{};
 };

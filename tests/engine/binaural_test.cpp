@@ -263,6 +263,51 @@ TEST(Binaural, SourceCountEdges) {
   for (int t = 0; t < 64; ++t) ASSERT_NEAR(withNull.left[t], first.left[t] / std::sqrt(2.0f), 1e-6f);
 }
 
+// A move keeps the delay lines and filters and glides across one block: a
+// 500 Hz tone steps between two samples at most twice as far as held still
+// (near and far moves, the far ear's delay sliding 30 samples), and once the
+// block is past and the filters have settled, the source sounds exactly as one
+// placed there from the start.
+TEST(Binaural, AMovedSourceGlidesThereWithoutAStep) {
+  const auto at = [](double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return TALVENPosition{float(1.5 * std::sin(a)), 0.0f, float(1.5 * std::cos(a))};
+  };
+  constexpr int kBlock = 512, kFrames = 8 * kBlock, kMoveBlock = 4;
+  std::vector<float> tone(kFrames);
+  for (int t = 0; t < kFrames; ++t) tone[size_t(t)] = float(0.5 * std::sin(2 * std::numbers::pi * 500 * t / 48000.0));
+  const auto largestStep = [](const Ears& e, int from) {
+    float step = 0;
+    for (const auto* ear : {&e.left, &e.right})
+      for (size_t t = size_t(from) + 1; t < ear->size(); ++t)
+        step = std::max(step, std::abs((*ear)[t] - (*ear)[t - 1]));
+    return step;
+  };
+  const std::pair<double, double> moves[] = {{30, 31}, {30, 60}, {0, 90}, {90, -90}};
+  for (const auto& [from, to] : moves) {
+    SCOPED_TRACE(testing::Message() << from << "° to " << to << "°");
+    TALVENBinaural placed = configured({at(to)});
+    const Ears there = render(placed, {tone}, kFrames, kBlock);
+    TALVENBinaural moving = configured({at(from)});
+    const Ears before = render(moving, {std::vector<float>(tone.begin(), tone.begin() + kMoveBlock * kBlock)},
+                               kMoveBlock * kBlock, kBlock);
+    moving.moveSources(std::vector<TALVENPosition>{at(to)});
+    const Ears after = render(moving, {std::vector<float>(tone.begin() + kMoveBlock * kBlock, tone.end())},
+                              kFrames - kMoveBlock * kBlock, kBlock);
+    Ears whole = before;
+    whole.left.insert(whole.left.end(), after.left.begin(), after.left.end());
+    whole.right.insert(whole.right.end(), after.right.begin(), after.right.end());
+    const float still = std::max(largestStep(there, kBlock), largestStep(before, kBlock));
+    EXPECT_LE(largestStep(whole, kBlock), 2 * still);
+    EXPECT_EQ(moving.delayLeft(0), placed.delayLeft(0));
+    EXPECT_EQ(moving.delayRight(0), placed.delayRight(0));
+    for (int t = (kMoveBlock + 2) * kBlock; t < kFrames; ++t) {
+      ASSERT_NEAR(whole.left[size_t(t)], there.left[size_t(t)], 1e-5f) << "frame " << t;
+      ASSERT_NEAR(whole.right[size_t(t)], there.right[size_t(t)], 1e-5f) << "frame " << t;
+    }
+  }
+}
+
 TEST(Binaural, ProcessAllocatesNothing) {
   if (!testalloc::available) GTEST_SKIP() << "the sanitizer owns operator new";
   TALVENBinaural b = configured(std::vector<TALVENPosition>(16, {1, 0.5f, 1}));
@@ -270,7 +315,10 @@ TEST(Binaural, ProcessAllocatesNothing) {
   std::vector<const float*> pointers;
   for (auto& in : inputs) pointers.push_back(in.data());
   std::vector<float> left(512), right(512);
+  const std::vector<TALVENPosition> moved(16, {-1, 0.5f, 1});
   const int64_t before = testalloc::allocationsOnThisThread();
+  b.process(pointers.data(), 16, left.data(), right.data(), 512);
+  b.moveSources(moved);
   b.process(pointers.data(), 16, left.data(), right.data(), 512);
   EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
 }
