@@ -11,7 +11,11 @@
 // plainly and spatialised, each timed alone on the calling thread: the median
 // as a share of the block's period at 48 kHz (target below 1 %). And the
 // import window's steps on the main thread: classifying 2,000 stem names and
-// sorting 10,000 paths by file name, as shares of a 60 Hz frame.
+// sorting 10,000 paths by file name, as shares of a 60 Hz frame. And the
+// preview's seeks while it plays on a JACK server of the benchmark's own (the
+// dummy driver, 512-frame periods): 24 seeks half a second apart, each timed on
+// the main thread, median and worst (target: at most 5 ms a seek), beside an
+// empty turn of the event loop.
 //   build/test/bench/stems/bench_stems
 // The file is made with sox in a temporary folder and removed afterwards.
 #include "stems/file_name_sort.h"
@@ -19,12 +23,16 @@
 #include "stems/stem_classification.h"
 #include "stems/stem_feature_analysis.h"
 #include "stems/stem_player.h"
+#include "platform/audio_output_rtaudio.h"
 #include "stems/waveform_peaks.h"
+#include "support/child_process.h"
 #include "support/scripted_audio.h"
 #include "support/wall_time.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
+#include <jack/jack.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -81,6 +89,54 @@ double renderShare(const std::string& path, bool spatialise) {
   return median(times) / (kBlock / TALVENStemPlayer::outputRate);
 }
 
+void runEventsFor(int ms) {
+  QElapsedTimer since;
+  since.start();
+  while (since.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct SeekTimes {
+  double median = -1, worst = -1, emptyTurn = -1;  // seconds
+};
+
+// Seeks of the preview while it plays the file on a JACK server started here.
+SeekTimes seekTimes(const std::string& path, const std::string& folder) {
+  const std::string server = "talven-bench-stems-" + std::to_string(getpid());
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  const pid_t jackd = benchsupport::spawnLogged(
+      {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "512", "-C", "0", "-P", "2"},
+      folder + "/jackd.log");
+  const auto answers = [] {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("talven-bench-probe", JackNoStartServer, &status);
+    if (client) jack_client_close(client);
+    return client != nullptr;
+  };
+  SeekTimes result;
+  // libjack reports every refused connection while the server comes up.
+  jack_set_error_function([](const char*) {});
+  jack_set_info_function([](const char*) {});
+  for (int i = 0; i < 200 && !answers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (answers()) {
+    TALVENStemPlayer player(
+        TLVABOutput{[] { return systemAudioBackends("talven-bench-stem"); }, NullDevicePace::realTime, {}});
+    player.load(path);
+    runEventsFor(500);
+    if (player.isPlaying() && player.output() && !player.output()->isOnNullDevice()) {
+      std::vector<double> seeks, turns;
+      for (int k = 0; k < 24; ++k) {
+        seeks.push_back(secondsOf([&] { player.seek(10.0 * (k + 1)); }));
+        turns.push_back(secondsOf([] { QCoreApplication::processEvents(); }));
+        runEventsFor(500);
+      }
+      result = {median(seeks), *std::max_element(seeks.begin(), seeks.end()), median(turns)};
+    }
+  }
+  benchsupport::terminate(jackd);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +177,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> list = paths;
     sorting.push_back(secondsOf([&] { sortURLsByFileName(list); }));
   }
+  const SeekTimes seeks = seekTimes(path, base);
   ok &= plainShare >= 0 && spatialShare >= 0;
   std::filesystem::remove_all(base);
   if (!ok) {
@@ -140,5 +197,11 @@ int main(int argc, char** argv) {
               "%.2f ms = %.1f %%\n",
               median(classifying) * 1e3, median(classifying) * 60 * 100, median(sorting) * 1e3,
               median(sorting) * 60 * 100);
+  if (seeks.median < 0)
+    std::printf("  preview seek while playing on JACK: not measured (no JACK server started here)\n");
+  else
+    std::printf("  preview seek while playing on JACK: median %.3f ms, worst %.3f ms on the main thread (target "
+                "<= 5 ms); an empty event-loop turn %.3f ms\n",
+                seeks.median * 1e3, seeks.worst * 1e3, seeks.emptyTurn * 1e3);
   return 0;
 }

@@ -18,12 +18,9 @@
 
 namespace {
 
-// Read ahead before a run's stream starts, so its first blocks never wait for
-// the disk; a slow disk only delays the start by at most the limit.
-constexpr int64_t kPrefillFrames = 8192;
-constexpr int kPrefillLimitMs = 1000;
-// How often the main thread looks for the end of the playing run.
-constexpr int kEndWatchMs = 10;
+// How often the main thread looks for the end of the playing run and frees the
+// runs the render step has let go of.
+constexpr int kWatchMs = 10;
 
 float peakOf(const float* x, uint32_t frames) noexcept {
   float peak = 0;
@@ -53,7 +50,11 @@ TALVENStemPlayer& TALVENStemPlayer::shared() {
 TALVENStemPlayer::TALVENStemPlayer(TLVABOutput output, QObject* parent)
     : QObject(parent), outputSpec_(std::move(output)), renderer_(std::make_unique<Renderer>(*this)) {}
 
-TALVENStemPlayer::~TALVENStemPlayer() { stopRun(); }
+TALVENStemPlayer::~TALVENStemPlayer() {
+  // The stream first: after its stop no block reads a run.
+  if (audio_) audio_->stop();
+  audio_.reset();
+}
 
 void TALVENStemPlayer::load(const std::string& path) {
   TALVEN_ASSERT_MAIN_THREAD();
@@ -88,7 +89,7 @@ void TALVENStemPlayer::play() {
   if (seekFrame_ >= totalFrames_) seekFrame_ = 0;
   // A file without frames has nothing to play: it is at its end at once.
   if (totalFrames_ <= 0) return;
-  startRun();
+  startRun(true);
 }
 
 void TALVENStemPlayer::pause() {
@@ -110,7 +111,7 @@ void TALVENStemPlayer::seek(double seconds) {
     setPlaying(false);  // nothing is left to play: ended
     return;
   }
-  startRun();
+  startRun(false);
 }
 
 void TALVENStemPlayer::rewind() {
@@ -118,13 +119,13 @@ void TALVENStemPlayer::rewind() {
   seekFrame_ = 0;
   if (!isPlaying_ || path_.empty()) return;
   stopRun();
-  startRun();
+  startRun(false);
 }
 
 int64_t TALVENStemPlayer::currentFrame() const {
-  if (!isPlaying_) return seekFrame_;
+  if (!isPlaying_ || !segment_) return seekFrame_;
   // The run plays at the output rate; its frames count as the file's at the file's rate.
-  const double played = double(played_.load(std::memory_order_relaxed)) * sampleRate_ / outputRate;
+  const double played = double(segment_->played()) * sampleRate_ / outputRate;
   return std::min(seekFrame_ + int64_t(std::llround(played)), totalFrames_);
 }
 
@@ -142,26 +143,19 @@ void TALVENStemPlayer::setVolume(float volume) {
 }
 
 void TALVENStemPlayer::setSourcePosition(TALVENPosition position) {
-  // The renderer's listener faces +z.
-  sourceX_.store(position.x, std::memory_order_relaxed);
-  sourceY_.store(position.y, std::memory_order_relaxed);
-  sourceZ_.store(-position.z, std::memory_order_relaxed);
+  // The renderer's listener faces +z. A position set again unchanged (a caller
+  // that sets it every frame) leaves the renderer alone.
+  const TALVENPosition source{position.x, position.y, -position.z};
+  if (source.x == sourceX_.load(std::memory_order_relaxed) && source.y == sourceY_.load(std::memory_order_relaxed) &&
+      source.z == sourceZ_.load(std::memory_order_relaxed) && positionSeq_.load(std::memory_order_relaxed) > 0)
+    return;
+  sourceX_.store(source.x, std::memory_order_relaxed);
+  sourceY_.store(source.y, std::memory_order_relaxed);
+  sourceZ_.store(source.z, std::memory_order_relaxed);
   positionSeq_.fetch_add(1, std::memory_order_release);
 }
 
-void TALVENStemPlayer::startRun() {
-  ++scheduleGen_;
-  segment_ = std::make_unique<StemSegment>(path_, seekFrame_, spatialAtLoad_);
-  segment_->waitForFrames(kPrefillFrames, kPrefillLimitMs);
-  played_.store(0, std::memory_order_relaxed);
-  drained_.store(false, std::memory_order_relaxed);
-  gain_ = targetGain_.load(std::memory_order_relaxed);
-  spatialRun_ = spatialAtLoad_;
-  seenPositionSeq_ = positionSeq_.load(std::memory_order_acquire);
-  const TALVENPosition source{sourceX_.load(std::memory_order_relaxed), sourceY_.load(std::memory_order_relaxed),
-                              sourceZ_.load(std::memory_order_relaxed)};
-  binaural_.configure({&source, 1}, float(outputRate), 1, 1, binauralHeadRadius);
-
+bool TALVENStemPlayer::openOutput() {
   AudioOutputFormat format;
   format.channels = 2;
   format.sampleRate = uint32_t(outputRate);
@@ -171,37 +165,65 @@ void TALVENStemPlayer::startRun() {
       *renderer_, outputSpec_.backends ? outputSpec_.backends() : std::vector<std::unique_ptr<AudioBackend>>{}, format);
   if (outputSpec_.chooseDevice) audio_->setCurrentDevice(outputSpec_.chooseDevice(*audio_));
   const std::string error = audio_->start();
-  if (!error.empty()) {
-    talvenLog(TALVENLogLevel::error, "Stem-Player: Wiedergabe nicht gestartet — " + error);
+  if (error.empty()) return true;
+  talvenLog(TALVENLogLevel::error, "Stem-Player: Wiedergabe nicht gestartet — " + error);
+  audio_.reset();
+  return false;
+}
+
+void TALVENStemPlayer::startRun(bool checkOutput) {
+  if (audio_ && checkOutput && audio_->pollConfigurationChange()) {
+    // Stopped, the stream reads no run any more.
+    audio_->stop();
     audio_.reset();
-    segment_.reset();
+    playingRun_.store(nullptr, std::memory_order_relaxed);
+    freeRetiredRuns();
+  }
+  if (!audio_ && !openOutput()) {
     setPlaying(false);
     return;
   }
+  segment_ = std::make_unique<StemSegment>(path_, seekFrame_, spatialAtLoad_);
+  wantedRun_.store(segment_.get(), std::memory_order_seq_cst);
   setPlaying(true);
-  endWatch_ = new QTimer(this);
-  endWatch_->setInterval(kEndWatchMs);
-  connect(endWatch_, &QTimer::timeout, this, [this, gen = scheduleGen_] {
-    if (gen == scheduleGen_ && drained_.load(std::memory_order_relaxed)) checkRunEnded();
-  });
-  endWatch_->start();
+  watch();
 }
 
 void TALVENStemPlayer::stopRun() {
-  ++scheduleGen_;
-  delete endWatch_;
-  endWatch_ = nullptr;
-  if (audio_) audio_->stop();
-  audio_.reset();
-  segment_.reset();  // after the stream: the render step no longer reads its ring
-  played_.store(0, std::memory_order_relaxed);
-  drained_.store(false, std::memory_order_relaxed);
+  if (!segment_) return;
+  wantedRun_.store(nullptr, std::memory_order_seq_cst);
+  // Every block that can still read the run has begun by now (it counts itself
+  // before it reads wantedRun_).
+  const uint64_t block = blocksBegun_.load(std::memory_order_seq_cst);
+  segment_->stop();
+  retired_.push_back({std::move(segment_), block});
+  watch();
 }
 
-void TALVENStemPlayer::checkRunEnded() {
-  stopRun();
-  seekFrame_ = totalFrames_;
-  setPlaying(false);
+void TALVENStemPlayer::freeRetiredRuns() {
+  const bool streaming = audio_ != nullptr;
+  const uint64_t ended = blocksEnded_.load(std::memory_order_acquire);
+  const StemSegment* playing = playingRun_.load(std::memory_order_acquire);
+  std::erase_if(retired_, [&](const Retired& r) {
+    return !streaming || (ended >= r.block && r.run.get() != playing);
+  });
+}
+
+void TALVENStemPlayer::watch() {
+  if (!watch_) {
+    watch_ = new QTimer(this);
+    watch_->setInterval(kWatchMs);
+    connect(watch_, &QTimer::timeout, this, [this] {
+      freeRetiredRuns();
+      if (isPlaying_ && segment_ && segment_->drained()) {
+        stopRun();
+        seekFrame_ = totalFrames_;
+        setPlaying(false);
+      }
+      if (!isPlaying_ && retired_.empty()) watch_->stop();
+    });
+  }
+  if (!watch_->isActive()) watch_->start();
 }
 
 void TALVENStemPlayer::setPlaying(bool playing) {
@@ -226,20 +248,33 @@ void TALVENStemPlayer::startWaveform(const std::string& path) {
 }
 
 void TALVENStemPlayer::render(float* const* planes, uint32_t count, uint32_t frames) noexcept {
+  const uint64_t block = blocksBegun_.fetch_add(1, std::memory_order_seq_cst) + 1;
   for (uint32_t c = 0; c < count; ++c) std::memset(planes[c], 0, sizeof(float) * frames);
+  StemSegment* run = takeRun(frames);
   for (uint32_t offset = 0; offset < frames; offset += maxBlock)
-    renderChunk(planes, count, std::min(maxBlock, frames - offset), offset);
+    renderChunk(run, planes, count, std::min(maxBlock, frames - offset), offset);
+  blocksEnded_.store(block, std::memory_order_release);
 }
 
-void TALVENStemPlayer::renderChunk(float* const* planes, uint32_t count, uint32_t frames,
+StemSegment* TALVENStemPlayer::takeRun(uint32_t frames) noexcept {
+  StemSegment* const playing = playingRun_.load(std::memory_order_relaxed);
+  StemSegment* const wanted = wantedRun_.load(std::memory_order_seq_cst);
+  // A stop is taken at once; a new run once it holds this block (until then
+  // the run before it plays on, or the silence).
+  if (wanted == playing || (wanted && !wanted->holds(std::min<uint32_t>(frames, maxBlock)))) return playing;
+  if (wanted && !playing) gain_ = targetGain_.load(std::memory_order_relaxed);  // no ramp from before the silence
+  playingRun_.store(wanted, std::memory_order_release);
+  return wanted;
+}
+
+void TALVENStemPlayer::renderChunk(StemSegment* run, float* const* planes, uint32_t count, uint32_t frames,
                                    uint32_t offset) noexcept {
-  StemSegment* segment = segment_.get();
   uint32_t n = 0;
-  if (segment != nullptr && count > 0) {
+  if (run != nullptr && count > 0) {
     // Seen before the read: once the reader has finished, a short read means the ring is empty.
-    const bool finished = segment->finished();
-    n = uint32_t(segment->ring().read(left_.data(), right_.data(), frames));
-    if (finished && n < frames) drained_.store(true, std::memory_order_relaxed);
+    const bool finished = run->finished();
+    n = uint32_t(run->ring().read(left_.data(), right_.data(), frames));
+    if (finished && n < frames) run->markDrained();
 
     // The volume moves to its new value over the block.
     const float target = targetGain_.load(std::memory_order_relaxed);
@@ -251,22 +286,31 @@ void TALVENStemPlayer::renderChunk(float* const* planes, uint32_t count, uint32_
     }
     if (n > 0) gain_ = target;
 
-    if (spatialRun_) {
+    const bool spatial = run->folded();
+    if (spatial) {
       const uint64_t seq = positionSeq_.load(std::memory_order_acquire);
-      if (seq != seenPositionSeq_) {
-        seenPositionSeq_ = seq;
-        const TALVENPosition source{sourceX_.load(std::memory_order_relaxed), sourceY_.load(std::memory_order_relaxed),
-                                    sourceZ_.load(std::memory_order_relaxed)};
+      const TALVENPosition source{sourceX_.load(std::memory_order_relaxed), sourceY_.load(std::memory_order_relaxed),
+                                  sourceZ_.load(std::memory_order_relaxed)};
+      if (!binauralRunning_) {
+        // From silence or a plain run: the source starts where it stands, with empty delay lines.
         binaural_.configure({&source, 1}, float(outputRate), 1, 1, binauralHeadRadius);
+        seenPositionSeq_ = seq;
+      } else if (seq != seenPositionSeq_) {
+        // A move of a sounding source glides, keeping what the delay lines and filters hold.
+        seenPositionSeq_ = seq;
+        binaural_.moveSources({&source, 1});
       }
       const float* mono = left_.data();
       binaural_.process(&mono, 1, earL_.data(), earR_.data(), int(n));
       std::copy_n(earL_.data(), n, left_.data());
       std::copy_n(earR_.data(), n, right_.data());
     }
+    binauralRunning_ = spatial;
     std::copy_n(left_.data(), n, planes[0] + offset);
     if (count > 1) std::copy_n(right_.data(), n, planes[1] + offset);
-    played_.fetch_add(n, std::memory_order_relaxed);
+    run->countPlayed(n);
+  } else {
+    binauralRunning_ = false;
   }
   meter(planes[0] + offset, count > 1 ? planes[1] + offset : planes[0] + offset, frames);
 }

@@ -8,10 +8,19 @@
 // for a meter and computes the file's 600-bin waveform in the background. Every
 // start claims exclusive playback as "stem".
 //
+// The output stream opens at the first play and stays open for the player's
+// life, playing silence while nothing plays: a play, seek or rewind only hands
+// the render step a new run (a reader of the file from the new frame), which
+// it takes at the start of a block once the run holds that block, so the main
+// thread never waits for the disk or a device. A run it no longer plays is
+// freed on the main thread once the render step has finished the block it may
+// have read it in.
+//
 // Threads: the API belongs to the main thread; the render step runs on the
-// stream's thread and reads only a ring that a reader thread of the playing run
-// fills; the waveform job runs on the global pool. The end of a run is noticed
-// on the main thread and honoured only while its run is current.
+// stream's thread and reads only the ring of the run it plays, which a reader
+// thread of that run fills; the waveform job runs on the global pool. The end
+// of a run is noticed on the main thread and honoured only while its run is
+// current.
 #include "analysis/ab_player.h"
 #include "core/keyframe.h"
 #include "engine/binaural.h"
@@ -25,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QTimer;
 class StemSegment;
@@ -95,7 +105,7 @@ class TALVENStemPlayer : public QObject, public TALVENStemPreview {
   float pkR() const { return pkR_.load(std::memory_order_relaxed); }
   // Frames read ahead for the render step (0 while stopped).
   int64_t bufferedFrames() const;
-  // The stream while playing, else null.
+  // The stream from the first play on; null before it, or when it could not start.
   AudioOutput* output() const { return audio_.get(); }
 
   // The render step: fills `count` planes of `frames` samples from the ring.
@@ -114,20 +124,32 @@ class TALVENStemPlayer : public QObject, public TALVENStemPreview {
  private:
   class Renderer;
   static constexpr uint32_t maxBlock = 4096;
+  // A run the render step may still read: freed once it has finished block `block`.
+  struct Retired {
+    std::unique_ptr<StemSegment> run;
+    uint64_t block;
+  };
 
-  void startRun();
+  // `checkOutput`: a play from stopped first reopens a stream that the system
+  // closed or whose device went away.
+  void startRun(bool checkOutput);
   void stopRun();
-  void checkRunEnded();
+  bool openOutput();
+  void freeRetiredRuns();
+  void watch();
   void setPlaying(bool playing);
   void startWaveform(const std::string& path);
-  void renderChunk(float* const* planes, uint32_t count, uint32_t frames, uint32_t offset) noexcept;
+  // Render step: the run to play this block, taking a newer one that holds it.
+  StemSegment* takeRun(uint32_t frames) noexcept;
+  void renderChunk(StemSegment* run, float* const* planes, uint32_t count, uint32_t frames, uint32_t offset) noexcept;
   void meter(const float* left, const float* right, uint32_t frames) noexcept;
 
   TLVABOutput outputSpec_;
   std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<AudioOutput> audio_;
-  std::unique_ptr<StemSegment> segment_;  // the playing run; the render step reads it while the stream runs
-  QTimer* endWatch_ = nullptr;
+  std::unique_ptr<StemSegment> segment_;  // the current run (main); the render step takes it over
+  std::vector<Retired> retired_;          // main
+  std::unique_ptr<AudioOutput> audio_;    // after the runs: destroyed first, so no block reads them
+  QTimer* watch_ = nullptr;               // the end of the current run and the retired runs, while there are any
 
   // Main thread.
   std::string path_;
@@ -135,7 +157,6 @@ class TALVENStemPlayer : public QObject, public TALVENStemPreview {
   bool spatialAtLoad_ = false;
   int64_t totalFrames_ = 0;
   int64_t seekFrame_ = 0;
-  uint64_t scheduleGen_ = 0;
   uint64_t waveformGen_ = 0;
   uint64_t loadGeneration_ = 0;
   QString stemName_;
@@ -147,15 +168,17 @@ class TALVENStemPlayer : public QObject, public TALVENStemPreview {
   QList<float> waveform_;
 
   // Shared with the render step.
-  std::atomic<float> targetGain_{0.8f};    // writer: main
-  std::atomic<int64_t> played_{0};         // output frames of the run played; writer: render
-  std::atomic<bool> drained_{false};       // the run's last frame was played; writer: render
-  std::atomic<uint64_t> positionSeq_{0};   // writer: main, after the three cells below
+  std::atomic<float> targetGain_{0.8f};         // writer: main
+  std::atomic<StemSegment*> wantedRun_{nullptr};  // the run to play, or none; writer: main
+  std::atomic<StemSegment*> playingRun_{nullptr};  // the run the render step plays; writer: render
+  std::atomic<uint64_t> blocksBegun_{0};         // writer: render, before it reads wantedRun_
+  std::atomic<uint64_t> blocksEnded_{0};         // the last block finished; writer: render
+  std::atomic<uint64_t> positionSeq_{0};        // writer: main, after the three cells below
   std::atomic<float> sourceX_{0}, sourceY_{0}, sourceZ_{0};
   std::atomic<float> meterL_{0}, meterR_{0}, pkL_{0}, pkR_{0};
 
-  // Render step only (set up on the main thread while the stream is stopped).
-  bool spatialRun_ = false;
+  // Render step only (before the stream opens: the main thread).
+  bool binauralRunning_ = false;  // the last block went through the binaural renderer
   float gain_ = 0.8f;
   uint64_t seenPositionSeq_ = 0;
   TALVENBinaural binaural_;

@@ -20,7 +20,7 @@ StemSegment::StemSegment(std::string path, int64_t startFrame, bool fold)
     : path_(std::move(path)), start_(startFrame), fold_(fold), thread_([this] { run(); }) {}
 
 StemSegment::~StemSegment() {
-  stop_.store(true, std::memory_order_relaxed);
+  stop();
   thread_.join();
 }
 

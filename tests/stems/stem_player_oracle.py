@@ -1,7 +1,9 @@
 """What a stereo recording of the stem player holds, judged with NumPy: the
 lag of the right channel behind the left in samples (negative: the right
-leads), the strongest frequency of the left channel, and each channel's level
-in dB in the band around 2 kHz. Prints one "key value" pair a line.
+leads), the strongest frequency of the left channel, each channel's level in
+dB in the band around 2 kHz, the largest step between two samples of either
+channel (a click shows as a step no tone of the recording makes) and the
+quieter channel's RMS. Prints one "key value" pair a line.
 
     stem_player_oracle.py <raw interleaved stereo f32 file> <rate>
 """
@@ -21,3 +23,5 @@ band = (f > 1900) & (f < 2100)
 for name, y in (('left2k', left), ('right2k', right)):
     energy = np.sum(np.abs(np.fft.rfft(y))[band] ** 2)
     print(name, 10 * np.log10(energy + 1e-30))
+print('step', np.max(np.abs(np.diff(x, axis=0))))
+print('rms', min(np.sqrt(np.mean(left ** 2)), np.sqrt(np.mean(right ** 2))))

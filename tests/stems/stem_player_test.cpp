@@ -6,6 +6,7 @@
 
 #include "core/claim_playback.h"
 #include "platform/audio_output_rtaudio.h"
+#include "platform/jack_client_open.h"
 #include "stems/waveform_peaks.h"
 #include "support/allocation_counter.h"
 #include "support/float_wav.h"
@@ -16,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <jack/jack.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -142,7 +146,13 @@ TEST(StemPlayer, TheEndEndsOnceAndAStaleEndChangesNothing) {
     EXPECT_DOUBLE_EQ(p.currentTime(), p.duration());
     EXPECT_DOUBLE_EQ(p.duration(), 0.1);
     EXPECT_EQ(changes.count(), 2);
-    EXPECT_EQ(p.output(), nullptr) << "the stream is closed at the end";
+    // The stream stays open, playing silence, for the next run.
+    AudioOutput* const output = p.output();
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->isRunning());
+    p.play();
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_EQ(p.output(), output);
   }
   ScriptedPlayer s;
   TALVENStemPlayer& p = s.player;
@@ -176,11 +186,14 @@ TEST(StemPlayer, UnreadableFilesAndStreamsThatCannotStart) {
     EXPECT_EQ(p.sampleRate(), 44100);
     EXPECT_EQ(p.seekFrame(), 470) << "512 output frames are 470.4 frames of the file";
   }
-  s.startError = "device busy";
-  s.pinned = true;  // a device picked by the user does not give way to the null device
-  p.play();
-  EXPECT_FALSE(p.isPlaying());
-  EXPECT_EQ(p.output(), nullptr);
+  // A device picked by the user does not give way to the null device: when it
+  // refuses the stream, nothing plays.
+  ScriptedPlayer refused;
+  refused.startError = "device busy";
+  refused.pinned = true;
+  refused.player.load(path);
+  EXPECT_FALSE(refused.player.isPlaying());
+  EXPECT_EQ(refused.player.output(), nullptr);
 }
 
 TEST(StemPlayer, VolumeRampsOverABlockAndMetersHoldTheirPeaks) {
@@ -351,6 +364,124 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   // head, (r/c)(π/2 + 1): 31 samples at 48 kHz (0.65 ms).
   EXPECT_EQ(judged.at("lag"), -31.0);
   EXPECT_GT(judged.at("right2k"), judged.at("left2k") + 3);
+}
+
+// A 500 Hz tone placed in 3D, its position set on every block of a recording
+// (the cue holds the server between two blocks): held still, then moving 0.1°
+// a block. A move keeps what the renderer's delay lines and head-shadow filters
+// hold and glides to the new values, and a set that changes nothing is passed
+// over, so the largest step between two samples stays within twice that of the
+// tone left alone; cleared at every set, it clicked at 14 times that.
+TEST(StemPlayerJack, APositionSetEveryBlockStillOrMovingNeverClicks) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const std::string name = "talven-stem-rec3-" + std::to_string(getpid());
+  JackRecorder recorder(name, 2);
+  ASSERT_TRUE(recorder.ok());
+  TALVENStemPlayer p(onRecorder(name));
+  const std::string tone = writeFile("tone500.wav", 1, 480000, 48000, [](int, int64_t i) {
+    return float(0.5 * std::sin(2 * M_PI * 500.0 * double(i) / 48000.0));
+  });
+  // 1.5 m away at `degrees` to the right of straight ahead (−z).
+  const auto at = [](double degrees) {
+    const double a = degrees * M_PI / 180;
+    return TALVENPosition{float(1.5 * std::sin(a)), 0.0f, float(-1.5 * std::cos(a))};
+  };
+  p.setSpatialize(true);
+  p.setSourcePosition(at(30));
+  p.load(tone);
+  ASSERT_TRUE(p.isPlaying());
+  ASSERT_FALSE(p.output()->isOnNullDevice());
+  const auto judged = [&](size_t frames, const std::function<void()>& everyBlock) {
+    // Nearly a full ring ahead: freewheel never waits for the file's reader.
+    EXPECT_TRUE(testenv::processEventsUntil([&] { return p.bufferedFrames() >= 60000; }));
+    const auto recorded = recorder.record(frames, {}, {0, everyBlock, recorder.period()});
+    EXPECT_TRUE(recorded);
+    return recorded ? numpyJudge(*recorded) : std::map<std::string, double>{};
+  };
+  const auto still = judged(24000, {});
+  ASSERT_GT(still.at("rms"), 0.05) << "the tone is heard on both ears";
+  const double stillStep = still.at("step");
+  EXPECT_LE(judged(24000, [&] { p.setSourcePosition(at(30)); }).at("step"), 2 * stillStep) << "set again, still";
+  double degrees = 30;
+  EXPECT_LE(judged(48000, [&] { p.setSourcePosition(at(degrees += 0.1)); }).at("step"), 2 * stillStep)
+      << "moving 0.1° a block";
+  EXPECT_GT(degrees, 39.0) << "the source moved on every block";
+  p.pause();
+}
+
+// Counts the clients whose name begins with a prefix as the server registers
+// and unregisters them: a JACK client of the test's own, told by the server.
+class ClientWatch {
+ public:
+  explicit ClientWatch(std::string prefix) : prefix_(std::move(prefix)) {
+    jack_status_t status{};
+    client_ = openJackClient("stem-test-watch", JackNoStartServer, &status);
+    if (!client_) return;
+    jack_set_client_registration_callback(client_, &ClientWatch::changed, this);
+    if (jack_activate(client_) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~ClientWatch() {
+    if (client_) jack_client_close(client_);
+  }
+  bool ok() const { return client_ != nullptr; }
+  int changes() const { return changes_.load(); }
+
+ private:
+  static void changed(const char* name, int, void* self) {
+    auto* watch = static_cast<ClientWatch*>(self);
+    if (std::string(name).rfind(watch->prefix_, 0) == 0) watch->changes_.fetch_add(1);
+  }
+  const std::string prefix_;
+  jack_client_t* client_ = nullptr;
+  std::atomic<int> changes_{0};
+};
+
+// Twelve seeks while the preview plays on the JACK server: the server neither
+// registers nor drops a client of the player's meanwhile, jack_lsp lists its one
+// client after them, and the recording then plays the file from the last seek on.
+TEST(StemPlayerJack, SeeksWhilePlayingKeepTheOneClient) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const std::string name = "talven-stem-rec4-" + std::to_string(getpid());
+  const std::string client = "talven-stem-" + std::to_string(getpid());
+  JackRecorder recorder(name, 2);
+  ASSERT_TRUE(recorder.ok());
+  ClientWatch watch(client);
+  ASSERT_TRUE(watch.ok());
+  TALVENStemPlayer p(onRecorder(name));
+  constexpr int64_t frames = 480'000;
+  p.load(writeFile("seeks.wav", 2, frames, 48000, rampSample));
+  ASSERT_TRUE(p.isPlaying());
+  ASSERT_FALSE(p.output()->isOnNullDevice());
+  const auto ports = [&] {
+    const std::string listed = testenv::commandOutput(testenv::jackTool("jack_lsp"));
+    int count = 0;
+    for (size_t at = listed.find(client + ":"); at != std::string::npos; at = listed.find(client + ":", at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return ports() == 2 && watch.changes() > 0; }));
+  const int changesBefore = watch.changes();
+  for (int k = 1; k <= 12; ++k) {
+    p.seek(0.5 * k);
+    ASSERT_TRUE(p.isPlaying()) << "seek " << k;
+    QElapsedTimer played;
+    played.start();
+    while (played.elapsed() < 30) QCoreApplication::processEvents();
+  }
+  const auto recorded = recorder.record(4800);
+  EXPECT_EQ(watch.changes(), changesBefore) << "the server registered or dropped clients of the player";
+  EXPECT_EQ(ports(), 2) << testenv::commandOutput(testenv::jackTool("jack_lsp"));
+  p.pause();
+  ASSERT_TRUE(recorded);
+  const auto first = int64_t(std::lround((*recorded)[0][0] / 0.8f * 1048576.0f)) - 1;
+  EXPECT_GE(first, 6 * 48000) << "the recording starts before the last seek's frame";
+  for (size_t i = 0; i < 4800; ++i)
+    ASSERT_NEAR((*recorded)[0][i], 0.8f * rampSample(0, first + int64_t(i)), 1e-6f) << "frame " << i;
 }
 
 }  // namespace

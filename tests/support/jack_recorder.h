@@ -30,10 +30,13 @@ class JackRecorder {
   using Planes = std::vector<std::vector<float>>;  // channel c in element c
 
   // An action run while the server is held after `frame` recorded frames: it
-  // lands at a known point of the recording however fast freewheel runs.
+  // lands at a known point of the recording however fast freewheel runs. With
+  // `every`, it runs again after each further `every` frames (every block, at
+  // the period).
   struct Cue {
     size_t frame;
     std::function<void()> action;
+    size_t every = 0;
   };
 
   JackRecorder(const std::string& name, int channels) {
@@ -72,7 +75,7 @@ class JackRecorder {
   // sound); `cue`, when it has an action, runs while the server is held. Empty
   // when freewheel could not start or the frames did not arrive within a
   // safety limit (not a measurement).
-  std::optional<Planes> record(size_t frames, const std::function<void()>& begin = {}, const Cue& cue = {}) {
+  std::optional<Planes> record(size_t frames, const std::function<void()>& begin = {}, const Cue& cue = Cue{0, {}, 0}) {
     if (!client_ || (freewheel && jack_set_freewheel(client_, 1) != 0)) return std::nullopt;
     recorded_.assign(ports_.size(), std::vector<float>(frames));
     frames_.store(0, std::memory_order_relaxed);
@@ -80,10 +83,10 @@ class JackRecorder {
     listening_.store(true);
     if (begin) begin();
     bool arrived = true;
-    if (cue.action) {
-      arrived = waitFor(cue.frame);
+    for (size_t at = cue.frame; cue.action && arrived && at < frames; at = cue.every ? at + cue.every : frames) {
+      arrived = waitFor(at);
       if (arrived) cue.action();
-      holdAt_.store(kNever, std::memory_order_release);
+      holdAt_.store(cue.every ? at + cue.every : kNever, std::memory_order_release);
     }
     arrived = arrived && waitFor(frames);
     listening_.store(false);
