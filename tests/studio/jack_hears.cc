@@ -1,10 +1,12 @@
 // Listens on the default JACK server for what a client plays, as an
 // independent judge for the tests that drive a program on a real X server:
-//   jack-hears <client name> <seconds>
+//   jack-hears <client name> <seconds> [<recording>]
 // Waits up to <seconds> for the named client's output ports, connects its
 // first two to a JackRecorder, records a quarter second from the first block
-// that carries sound and prints its peak. Status 0 when the peak is above
-// -40 dBFS; 1 when the client never showed or played nothing that loud; 2
+// that carries sound, prints its peak and writes it to <recording> (two
+// interleaved float channels) for the caller's own judge. Status 0 when the
+// peak is above -60 dBFS (a fade-in's first step of a -20 dBFS file is 1/60 of
+// it, -56 dBFS); 1 when the client never showed or played nothing that loud; 2
 // without a server.
 #include "support/jack_recorder.h"
 
@@ -24,7 +26,7 @@ namespace {
 
 constexpr const char* kRecorder = "talven-hears";
 constexpr size_t kFrames = 12000;
-constexpr float kAudible = 0.01f;  // -40 dBFS
+constexpr float kAudible = 0.001f;  // -60 dBFS
 
 // The client's audio output ports, in the server's order.
 std::vector<std::string> outputsOf(jack_client_t* client, const std::string& name) {
@@ -40,8 +42,8 @@ std::vector<std::string> outputsOf(jack_client_t* client, const std::string& nam
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: jack-hears <client name> <seconds>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: jack-hears <client name> <seconds> [<recording>]\n");
     return 2;
   }
   const std::string name = argv[1];
@@ -96,5 +98,17 @@ int main(int argc, char** argv) {
   for (const auto& plane : *planes)
     for (float x : plane) peak = std::max(peak, std::abs(x));
   std::printf("peak %.4f\n", static_cast<double>(peak));
+  if (argc == 4) {
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < kFrames; ++i) interleaved.insert(interleaved.end(), {(*planes)[0][i], (*planes)[1][i]});
+    FILE* file = std::fopen(argv[3], "wb");
+    const bool written =
+        file && std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), file) == interleaved.size();
+    if (file) std::fclose(file);
+    if (!written) {
+      std::fprintf(stderr, "jack-hears: could not write %s\n", argv[3]);
+      return 1;
+    }
+  }
   return peak > kAudible ? 0 : 1;
 }

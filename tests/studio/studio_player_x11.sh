@@ -5,7 +5,11 @@
 #   studio_player_x11.sh <studio-probe> <jack-hears>
 # - a WAV on the command line goes to the play tab, whose queue takes it;
 # - a real click on the play tab's play button plays it: an independent JACK
-#   client connected to the player's output hears it.
+#   client connected to the player's output hears it, and NumPy finds the
+#   WAV's 440 Hz in what it heard. (The play tab fades an item in over
+#   seconds, in beats of a main-thread timer: the quarter second heard is the
+#   start of that fade, its level depending on how many beats a busy machine
+#   has run, so the level says only that sound came.)
 # The probe logs each file that joins the play queue and tells where a button
 # shows. Every wait is bounded by time.
 set -u
@@ -31,9 +35,17 @@ export TALVEN_PROBE_DIR=$scratch/probe
 until_ok 60 xdotool search --name "$title" || fail "the probe shows no main window"
 until_ok 30 grep -qx "player $song" "$scratch/probe/log" || fail "the WAV did not reach the play tab's queue"
 
-"$hears" "TALVEN Player" 60 >"$scratch/hears.out" 2>"$scratch/hears.err" &
+"$hears" "TALVEN Player" 60 "$scratch/heard.f32" >"$scratch/hears.out" 2>"$scratch/hears.err" &
 listener=$!
 probe_click play.circle.fill || fail "the play tab shows no play button"
 ends_within $listener 90 || fail "the listener was still waiting 90 s after the click"
 [[ $status == 0 ]] || fail "the JACK server did not hear the WAV play: $(cat "$scratch/hears.out")"
-echo "play tab on X11: $(cat "$scratch/hears.out"), all checks passed"
+tone=$(/usr/bin/python3 -c '
+import sys
+import numpy as np
+x = np.fromfile(sys.argv[1], dtype="<f4").reshape(-1, 2)[:, 0].astype(np.float64)
+print(np.fft.rfftfreq(len(x), 1 / 48000)[int(np.argmax(np.abs(np.fft.rfft(x * np.hanning(len(x))))))])
+' "$scratch/heard.f32") || fail "NumPy could not read what the listener heard"
+awk -v hz="$tone" 'BEGIN { exit !(hz > 430 && hz < 450) }' ||
+  fail "the JACK server heard $tone Hz, not the WAV's 440 Hz"
+echo "play tab on X11: $(cat "$scratch/hears.out") at $tone Hz, all checks passed"
