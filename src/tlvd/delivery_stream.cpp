@@ -357,8 +357,15 @@ void TALVENDeliveryStream::onTime(double t) {
   const double end = delivery->entries.back().tStart + delivery->duration;
   if (t >= end - endGuardSec) {
     std::weak_ptr<bool> alive = alive_;
-    dispatchMain([this, alive] {
-      if (const auto living = alive.lock(); living && *living) stop();
+    const int64_t endFrame = tlvd::framesOf(end, sr);
+    dispatchMain([this, alive, endFrame] {
+      const auto living = alive.lock();
+      if (!living || !*living || !running) return;
+      stop();
+      // The stop goes back to the start; the playhead stands at the package's
+      // end instead, as at the end of any content, so that a player sees the
+      // package played out.
+      if (TALVENDeliveryStreamServices& services = services_(); services.seek) services.seek(endFrame);
     });
     return;
   }

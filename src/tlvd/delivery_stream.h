@@ -85,7 +85,8 @@ class TALVENDeliveryStream {
   // and plays from the position; from then on the playback clock's ticks
   // (onStreamTime, filled at start-up) feed it.
   void start(const std::string& url, double position_s);
-  // Main thread; also posted when the playhead reaches the end of the package.
+  // Main thread; also posted when the playhead reaches the end of the
+  // package, which leaves the playhead at the package's end.
   void stop();
   // "STR/" + id of every ring, in id order.
   std::vector<std::string> ringKeys() const;

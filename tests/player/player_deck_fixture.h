@@ -78,9 +78,11 @@ class PlayerDeckTest : public PlayerTabTest {
     auto note = [calls](std::string text) { calls->add(calls->calls, std::move(text)); };
     s.mixer = &mixer;
     s.streams = &streams;
+    // As the program's transport: a stop goes back to the start (a pause stays).
     s.stopMixer = [this, note] {
       note("stopMixer");
       mixer.isPlaying = false;
+      mixer.masterPlayhead = 0;
     };
     s.playMixer = [this, note] {
       note("playMixer");
