@@ -180,15 +180,17 @@ TEST(PlayerAVEngine, SeeksAFractionOfAKnownDurationOnlyAndTellsTheEndOnce) {
 
   const std::string unplayable = scratch("broken.wav");
   std::ofstream(unplayable) << "not audio";
-  engine.load(QString::fromStdString(unplayable));
-  int ended = 0;
+  int ended = 0, failed = 0;
   engine.onEnded = [&] { ++ended; };
+  engine.onFailed = [&] { ++failed; };
+  engine.load(QString::fromStdString(unplayable));
   engine.play();
   pump(300);
   EXPECT_EQ(engine.duration(), 0.0);
   engine.seek(0.5);
   EXPECT_EQ(engine.currentTime(), 0.0);
   EXPECT_EQ(ended, 0) << "an unplayable item stays silent and never ends";
+  EXPECT_EQ(failed, 1) << "it says so, once";
 
   const std::string shortFile = made("short.wav", "-f lavfi -i 'sine=f=440:sample_rate=48000:d=0.3'", "-c:a pcm_s16le");
   engine.load(QString::fromStdString(shortFile));
