@@ -327,7 +327,8 @@ shot_player_now_playing() {
 }
 
 # The play tab's track list: player-tracks.png (a row of every kind, the
-# current one playing, a selected, a hovered and a preparing row),
+# current one playing, a selected, a hovered, a preparing row and one that
+# could not be played),
 # player-tracks-empty.png and player-tracks-hint.png, each with its -de twin.
 shot_player_tracks() {
   cmake --build "$build" --target test_player

@@ -64,16 +64,13 @@ float PlayerTabModel::loudnessFactor(std::optional<double> lufs) {
 
 void PlayerTabModel::openPlayerFolder(const std::optional<QString>& folder, const QString& path, int64_t index) {
   setLoading(false);
-  const QString failed = talvenLocalized(QStringLiteral("player_open_failed"));
-  if (!folder) {
-    setHint(failed);
+  if (folder && services_.loadStudioFolder) services_.loadStudioFolder(*folder);
+  if (!folder || !services_.studioPrepared || !services_.studioPrepared()) {
+    setHint(talvenLocalized(QStringLiteral("player_open_failed")));
+    itemFailed(index, path);
     return;
   }
-  if (services_.loadStudioFolder) services_.loadStudioFolder(*folder);
-  if (!services_.studioPrepared || !services_.studioPrepared()) {
-    setHint(failed);
-    return;
-  }
+  itemPlays(path);
 
   const std::vector<StudioTrack> tracks = services_.studioTracks ? services_.studioTracks() : std::vector<StudioTrack>{};
   const double duration = transportDuration.load(std::memory_order_relaxed);
@@ -129,7 +126,8 @@ void PlayerTabModel::playStreamable(const QString& path, int64_t index) {
   if (services_.resetMixerObjects) services_.resetMixerObjects();
   // The package's own loudness match: the previous item's factor must not carry over.
   setPlayerLoudnessGain(loudnessFactor(deliveryLoudnessLUFS(path.toStdString())));
-  if (const std::optional<TLVDelivery> delivery = openDelivery(path.toStdString())) {
+  const std::optional<TLVDelivery> delivery = openDelivery(path.toStdString());
+  if (delivery) {
     deckDuration_ = (delivery->entries.empty() ? 0.0 : delivery->entries.back().tStart) + delivery->duration;
     durMap_.insert(path, deckDuration_);
     bumpRev();
@@ -143,11 +141,16 @@ void PlayerTabModel::playStreamable(const QString& path, int64_t index) {
   loadEnvelope(path, index);
   // The stream starts silent; the fade brings it in.
   applyFadeGain();
-  if (services_.startPackageStream) services_.startPackageStream(path);
+  const bool streaming = delivery && services_.startPackageStream && services_.startPackageStream(path);
   const std::vector<std::string> keys =
       services_.packageStreamKeys ? services_.packageStreamKeys() : std::vector<std::string>{};
   if (services_.showSpaceBalls) services_.showSpaceBalls(keys);
   playerSceneObjects = keys;
+  if (!streaming) {
+    itemFailed(index, path);
+    return;
+  }
+  itemPlays(path);
   startFade({}, 1.0f, crossfadeSec_ * 0.5);
 }
 

@@ -39,7 +39,8 @@ void PlayerTabModel::fadeStep() {
 void PlayerTabModel::applyFadeGain() {
   if (engine_ == QLatin1String("av")) {
     if (services_.setMediaVolume)
-      services_.setMediaVolume(static_cast<float>(muted_ ? 0.0 : volume_) * fadeGain_ * avLoudGain_);
+      // The item's own loudness match is the media player's gain of that item.
+      services_.setMediaVolume(static_cast<float>(muted_ ? 0.0 : volume_) * fadeGain_);
     return;
   }
   TALVEN_FADE_GAIN.store(fadeGain_, std::memory_order_relaxed);

@@ -44,7 +44,8 @@ struct PlayerTabServices {
   std::function<bool()> studioPrepared;  // the studio model holds a prepared package
   // The media player of plain files and movies; none: they stay silent.
   PlayerAVEngine* av = nullptr;
-  // The media player's volume, the product the fade gain is part of.
+  // The media player's volume: the tab's volume (0 while muted) times the fade
+  // gain; each item's loudness match is the media player's gain of that item.
   std::function<void(float volume)> setMediaVolume;
   // A package folder in the studio model and the shared engine (whether it
   // prepared: studioPrepared), the studio model's track rows, the engine's
@@ -60,9 +61,10 @@ struct PlayerTabServices {
   TALVENStreamEngine* streams = nullptr;
   // Every object and voice of the object mixer freed.
   std::function<void()> resetMixerObjects;
-  // The package streamer plays a streamable package from its start; the keys
-  // of its objects (none when it refused).
-  std::function<void(const QString& path)> startPackageStream;
+  // The package streamer plays a streamable package from its start: whether
+  // it runs (false: the package did not open, or the memory check refused);
+  // the keys of its objects.
+  std::function<bool(const QString& path)> startPackageStream;
   std::function<std::vector<std::string>()> packageStreamKeys;
   // The space monitor's balls become these keys, each numbered 0; a key with a
   // stored position (trackPositions) moves there; size and style re-applied.
@@ -157,6 +159,9 @@ class PlayerTabModel : public QObject {
   const QSet<QString>& lifted() const { return lifted_; }            // a lift is in the cache
   const QSet<QString>& flatSet() const { return flatSet_; }          // played flat although lifted
   const QHash<QString, QString>& coverMap() const { return coverMap_; }
+  // Why an item could not be played the last time it was started, as the key
+  // of its text; none once a start of it plays.
+  const QHash<QString, QString>& itemErrors() const { return itemErrors_; }
   const QHash<QString, QImage>& tlvdCovers() const { return tlvdCovers_; }
   const QSet<QString>& tlvdNoCover() const { return tlvdNoCover_; }
 
@@ -228,6 +233,12 @@ class PlayerTabModel : public QObject {
   // The end of an item on either engine: repeat "one" starts it again,
   // otherwise advanceAfterEnd.
   void endOfItem();
+  // The item at index could not be played: its row shows why, and the queue
+  // goes on with the next item as after an end (repeat "one" aside), unless
+  // a whole turn of the queue has failed in a row.
+  void itemFailed(int64_t index, const QString& path);
+  // The media player's next item has crossed in and is the current one now.
+  void mediaCrossed();
 
   // ---- Items in play order.
   // Starts queue entry index: nothing outside the queue. Clears the hint; while
@@ -398,6 +409,17 @@ class PlayerTabModel : public QObject {
   void startCachedItem(const QString& path, int64_t index, const std::function<bool(const QString&)>& isReady,
                        PlayerItemJobs::Build build, Complete complete);
   void resetItemState();
+  // An item started and plays: a later failure counts from here.
+  void itemPlays(const QString& path);
+  // The media player's own gain of an item: its loudness match.
+  float mediaItemGain(const QString& path) const;
+  // Queues the next item to cross into the current plain file over the
+  // crossfade, when both are plain audio files and the moment has come.
+  void armMediaCrossing(double duration_s);
+  // The media player's callbacks for the item started at index.
+  void followMediaPlayer(int64_t index);
+  // Measures the item's loudness a little later when normalisation wants one.
+  void measureLaterIfNeeded(const QString& path);
   void tickMedia();
   void tickMixer();
   // The loudness match of an item of this loudness: 1 without normalisation
@@ -448,6 +470,9 @@ class PlayerTabModel : public QObject {
   bool shuffleOn_ = false;
   int crossfadeSec_ = 4;
   QHash<QString, QString> coverMap_;
+  QHash<QString, QString> itemErrors_;
+  int64_t failedInARow_ = 0;  // starts that failed since an item last played
+  float crossLoudGain_ = 1.0f;  // the loudness match of the item crossing in
   QHash<QString, QImage> tlvdCovers_;
   QSet<QString> tlvdNoCover_;
   std::optional<TLVEnvelope> nowEnvelope_;

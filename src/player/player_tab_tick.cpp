@@ -26,6 +26,9 @@ constexpr double kEndWindow_s = 0.35;
 constexpr double kNextDeckLead_s = 0.2;
 // The objects of an ended deck stay, silent, this long before they are freed.
 constexpr int kReleaseDelayMs = 1000;
+// A plain file that crosses in is handed to the media player this long before
+// its crossing starts.
+constexpr double kCrossLead_s = 0.5;
 
 constexpr auto tickRelaxed = std::memory_order_relaxed;
 
@@ -52,9 +55,17 @@ void PlayerTabModel::tickMedia() {
     setScrubProgress(duration > 0 ? std::min(now / duration, 1.0) : 0.0);
   }
   if (duration > 0)
-    if (const std::optional<QString> url = currentItemURL(); url && durMap_.value(*url, -1.0) != duration) {
-      durMap_.insert(*url, duration);
-      bumpRev();
+    if (const std::optional<QString> url = currentItemURL()) {
+      itemPlays(*url);
+      if (durMap_.value(*url, -1.0) != duration) {
+        durMap_.insert(*url, duration);
+        bumpRev();
+      }
+      // The next plain file crosses in over the crossfade's last seconds; it is
+      // queued a little ahead, so its first sound is decoded by then.
+      if (playing_ && !overlapTried_ && crossfadeSec_ >= 1 &&
+          av->currentTime() >= std::max(duration - crossfadeSec_, duration / 2) - kCrossLead_s)
+        armMediaCrossing(duration);
     }
   if (services_.showMediaPeaks) services_.showMediaPeaks(avPeakLevels[0].load(tickRelaxed), avPeakLevels[1].load(tickRelaxed));
 }

@@ -69,7 +69,9 @@ void PlayerTabModel::scrubEditingChanged(bool editing) {
   setIsScrubbing(editing);
   if (editing) return;
   if (engine_ == QLatin1String("av")) {
+    // A seek drops a queued crossing; the tick queues it again when its time comes.
     if (services_.av) services_.av->seek(scrubProgress_);
+    overlapTried_ = false;
     return;
   }
   if (services_.mixer) services_.mixer->seek(std::llround((deckStart_ + scrubProgress_ * deckDuration_) * SR));
@@ -78,6 +80,7 @@ void PlayerTabModel::scrubEditingChanged(bool editing) {
 void PlayerTabModel::goToStart() {
   if (engine_ == QLatin1String("av")) {
     if (services_.av) services_.av->seek(0.0);
+    overlapTried_ = false;
     return;
   }
   rewindDeck();
@@ -132,6 +135,7 @@ void PlayerTabModel::stop() {
       services_.av->pause();
       services_.av->seek(0.0);
     }
+    overlapTried_ = false;
     setPlaying(false);
     return;
   }

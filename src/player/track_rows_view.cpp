@@ -1,8 +1,10 @@
 #include "player/track_rows_view.h"
 
+#include "app/fail_color.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
+#include "core/localized_text.h"
 #include "core/play_queue.h"
 #include "core/shared_routines.h"
 #include "player/player_lift_menu.h"
@@ -84,6 +86,8 @@ const TrackRowsView::Item& TrackRowsView::item(int64_t index) const {
   made.title = trackTitle(index, made.path);
   made.badge = trackBadge(model_.kindOf(made.path), made.path);
   made.preparing = model_.prefetching().contains(made.path);
+  if (const auto error = model_.itemErrors().constFind(made.path); error != model_.itemErrors().cend())
+    made.error = talvenLocalized(*error);
   const auto duration = model_.durMap().constFind(made.path);
   made.duration = duration == model_.durMap().cend() ? QStringLiteral("--:--")
                                                      : QString::fromStdString(formatPaddedMinutesSeconds(*duration));
@@ -142,6 +146,7 @@ TrackRowsView::Shown TrackRowsView::shownRow(int64_t index) const {
   shown.titleWeight = current ? QFont::DemiBold : QFont::Normal;
   shown.badge = entry.badge;
   shown.badgeColour = entry.badge.role.isEmpty() ? systemGrey() : themeColor(entry.badge.role);
+  shown.error = entry.error;
   shown.spinner = entry.preparing;
   if (!entry.preparing) shown.duration = entry.duration;
   return shown;
@@ -213,12 +218,25 @@ void TrackRowsView::paintRow(QPainter& p, int64_t index) {
     p.drawText(g.position.adjusted(-kSpacing, 0, kSpacing, 0), Qt::AlignCenter, shown.position);
   }
 
-  // The title on one line.
+  // The title on one line, and after it why the item could not be played,
+  // which keeps at most half the room.
   const QFont titleFont = pointFont(13, shown.titleWeight);
+  QRectF titleBox = g.title;
+  if (!shown.error.isEmpty()) {
+    const QFont errorFont = pointFont(11);
+    const QFontMetricsF errorMetrics(errorFont);
+    const double errorWidth = std::min(errorMetrics.horizontalAdvance(shown.error), g.title.width() / 2);
+    const QRectF errorBox(g.title.right() - errorWidth, g.title.top(), errorWidth, g.title.height());
+    titleBox.setRight(errorBox.left() - kSpacing);
+    p.setFont(errorFont);
+    p.setPen(failColor());
+    p.drawText(errorBox, Qt::AlignRight | Qt::AlignVCenter,
+               errorMetrics.elidedText(shown.error, Qt::ElideRight, errorWidth));
+  }
   p.setFont(titleFont);
   p.setPen(shown.titleColour);
-  p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetricsF(titleFont).elidedText(shown.title, Qt::ElideRight, g.title.width()));
+  p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetricsF(titleFont).elidedText(shown.title, Qt::ElideRight, titleBox.width()));
 
   // The kind badge: its text in an outline of its colour.
   const QFont badge = badgeFont();

@@ -48,6 +48,7 @@ class TrackRowsView : public QWidget {
     QColor badgeColour;
     QString duration;  // empty while the spinner shows
     bool spinner = false;
+    QString error;     // why the item could not be played; empty: it could
   };
   Shown shownRow(int64_t index) const;
   int64_t rowCount() const { return static_cast<int64_t>(items_.size()); }
@@ -85,6 +86,7 @@ class TrackRowsView : public QWidget {
     TrackBadge badge;
     QString duration;
     bool preparing = false;
+    QString error;
     QPixmap thumb;  // the cover filling the square; null: the placeholder
   };
   void refresh();

@@ -81,7 +81,11 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
   services.mixer = &TALVENVoiceMixer::shared();
   services.streams = &TALVENStreamEngine::shared();
   services.resetMixerObjects = [] { TALVENVoiceMixer::shared().resetObjects(); };
-  services.startPackageStream = [](const QString& path) { TALVENDeliveryStream::shared().start(path.toStdString(), 0); };
+  services.startPackageStream = [](const QString& path) {
+    TALVENDeliveryStream& stream = TALVENDeliveryStream::shared();
+    stream.start(path.toStdString(), 0);
+    return stream.running.load();
+  };
   services.packageStreamKeys = [] { return TALVENDeliveryStream::shared().ringKeys(); };
   services.showSpaceBalls = [](const std::vector<std::string>& keys) {
     std::vector<std::pair<std::string, std::optional<TALVENPosition>>> balls;

@@ -197,7 +197,10 @@ class PlayerTabTest : public ::testing::Test {
     s.feedVoiceMixer = [note] { note("feedVoiceMixer"); };
     s.playMixer = [note] { note("playMixer"); };
     s.resetMixerObjects = [note] { note("resetMixerObjects"); };
-    s.startPackageStream = [note](const QString& path) { note("startPackageStream " + fileName(path)); };
+    s.startPackageStream = [note](const QString& path) {
+      note("startPackageStream " + fileName(path));
+      return true;
+    };
     s.packageStreamKeys = [this] { return streamKeys_; };
     s.showSpaceBalls = [this, note](const std::vector<std::string>& keys) {
       std::string text = "showSpaceBalls";

@@ -124,7 +124,7 @@ TEST_F(PlayerTabTest, EveryStartSilencesAllThenTakesItsKindsPath) {
   PlayerTabModel& model = makeModel();
   const QString plain = wav("plain.wav", 2);
   const QString film = movie("film.mp4", 2);
-  const QString stream = fresh("s.tlvd");
+  const QString stream = streamable(QStringLiteral("s.tlvd"), 2, std::nullopt, false);
   const QString odd = fresh("song.ogg");
   for (const QString& path : {plain, film, stream, odd}) talvenQueueAdd(path);
   const Calls silence = {"stopMixer", "stopMediaPlayer", "closeVideoSync"};
@@ -166,7 +166,7 @@ TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
   peekAudio(adm.toStdString());
   peekAudio(six.toStdString());
   makeEntry(playerCacheFolder(ready), 30);
-  for (const QString& path : {ready, fresher, adm, six}) talvenQueueAdd(path);
+  const QStringList items = {ready, fresher, adm, six};
   struct Case {
     int index;
     bool loading;   // while the folder is made
@@ -182,8 +182,11 @@ TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
+    // Each item alone in the queue: a start that fails goes on to the next item.
+    talvenQueueClear();
+    talvenQueueAdd(items[c.index]);
     model.setEngine("av");
-    model.playItem(c.index);
+    model.playItem(0);
     calls_->taken(calls_->calls);
     EXPECT_EQ(model.engine(), "tlv");
     EXPECT_EQ(model.loading(), c.loading);
@@ -191,7 +194,7 @@ TEST_F(PlayerTabTest, CachedItemsShowTheOverlayOnlyWhileTheirFolderIsMade) {
     EXPECT_FALSE(model.loading());
     const Calls builds = calls_->taken(calls_->builds);
     ASSERT_FALSE(builds.empty());
-    EXPECT_EQ(builds.front(), std::string(c.built) + " " + fileName(playQueue[c.index]));
+    EXPECT_EQ(builds.front(), std::string(c.built) + " " + fileName(items[c.index]));
     const Calls opened = calls_->taken(calls_->calls);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("loadStudioFolder ", 0), 0u) << opened[0];

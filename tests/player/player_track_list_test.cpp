@@ -567,6 +567,8 @@ TEST_F(PlayerTrackListTest, RenamingAPlaylistNeedsANameThatIsNotBlank) {
 // playing, a selected one, one under the pointer, one being lifted.
 // player-tracks-empty.png and player-tracks-hint.png; each with its -de twin.
 TEST_F(PlayerTrackListTest, Screens) {
+  // The rows look their texts up as the program does.
+  languageLookup.fill([](const QString& key) { return localized(key); });
   PlayerTabModel& model = makeListModel();
   PlayerTrackListView& list = showList();
   inBothLanguages([&](const QString& suffix) { testenv::saveScreen(list, QStringLiteral("player-tracks-empty") + suffix); });
@@ -576,7 +578,11 @@ TEST_F(PlayerTrackListTest, Screens) {
   for (qsizetype i = 0; i < files.size(); ++i) lengths_[files[i]] = 61.0 * static_cast<double>(i + 1) + 4;
   queuePlaylist(files);
   model.startLift(files[4]);  // held: the row keeps its spinner
-  doubleClick(5);             // the movie plays on the media player
+  failing_->insert(files[0]);
+  doubleClick(0);  // the package does not unpack: its row says so, and the next item starts
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return !rows()->shownRow(0).error.isEmpty(); }, 10000));
+  ASSERT_EQ(rows()->shownRow(0).error, localized(QStringLiteral("player_open_failed")));
+  doubleClick(5);  // the movie plays on the media player
   model.setPlaying(true);
   click(titleOf(2));
   QTest::mouseMove(rows(), titleOf(7));
@@ -590,6 +596,7 @@ TEST_F(PlayerTrackListTest, Screens) {
     model.setHint(localized(QStringLiteral("player_only_tlv")));  // the text the program looks up
     testenv::saveScreen(list, QStringLiteral("player-tracks-hint") + suffix);
   });
+  languageLookup.clear();
 }
 
 }  // namespace player_track_list_test
