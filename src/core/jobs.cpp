@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -94,14 +95,32 @@ void requestJobCancel() {
   talvenLog(TALVENLogLevel::info, "Abbruch angefordert");
 }
 
-bool cleanUpAbortedJob(bool completed, const std::optional<QString>& partialOutput) {
+namespace {
+
+std::optional<std::pair<dev_t, ino_t>> identityAt(const QString& path) {
+  struct stat status {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+  return std::pair{status.st_dev, status.st_ino};
+}
+
+}  // namespace
+
+TALVENJobOutput::TALVENJobOutput(QString path) : path_(std::move(path)), before_(identityAt(path_)) {}
+
+bool TALVENJobOutput::madeByStep() const {
+  const auto now = identityAt(path_);
+  return now && now != before_;
+}
+
+bool cleanUpAbortedJob(bool completed, const std::optional<TALVENJobOutput>& partialOutput) {
   if (completed || !jobCancelRequested.load()) return false;
-  if (partialOutput && !partialOutput->isEmpty()) {
-    const QFileInfo info(*partialOutput);
+  if (partialOutput && partialOutput->madeByStep()) {
+    const QString& path = partialOutput->path();
+    const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
-      QDir(*partialOutput).removeRecursively();
+      QDir(path).removeRecursively();
     else
-      QFile::remove(*partialOutput);
+      QFile::remove(path);
   }
   clearRunningToolProcess();
   talvenLog(TALVENLogLevel::warning, talvenLocalized(QStringLiteral("job_aborted")).toStdString());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 
 // Set by the cancel action; cleared when a job starts and when it ends, so a
 // cancelled job never makes a later package open fail.
@@ -40,10 +41,28 @@ class TALVENJobScope {
 // terminate and logs the request. Main thread.
 void requestJobCancel();
 
+// A step's output location and what lay there when the step began (a file's or
+// folder's device and inode, or nothing), so that the clean-up after a cancel
+// removes only what the step itself put there: an older file that a failing
+// writer left in place, as every writer does, stays as it was.
+class TALVENJobOutput {
+ public:
+  // Notes what lies at path now; made before the step writes anything.
+  explicit TALVENJobOutput(QString path);
+  const QString& path() const { return path_; }
+  // Whether something lies at the path now that was not there at the start.
+  bool madeByStep() const;
+
+ private:
+  QString path_;
+  std::optional<std::pair<dev_t, ino_t>> before_;
+};
+
 // After a step that may have been interrupted: when it did not complete and a
-// cancel was requested, deletes its partial output permanently, clears the tool
-// slot, logs "job_aborted" and gives true; otherwise false and nothing changes.
-bool cleanUpAbortedJob(bool completed, const std::optional<QString>& partialOutput = std::nullopt);
+// cancel was requested, deletes the output the step made (permanently), clears
+// the tool slot, logs "job_aborted" and gives true; otherwise false and nothing
+// changes.
+bool cleanUpAbortedJob(bool completed, const std::optional<TALVENJobOutput>& partialOutput = std::nullopt);
 
 // Whether to go on streaming objectCount objects with rings of ringSeconds each:
 // asks the user when the rings would need more than 80 % of the available

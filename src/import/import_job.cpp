@@ -36,7 +36,7 @@ void TALVENImportJob::start(std::function<void(const ToMain& toMain)> work) {
   dispatchGlobal([work = std::move(work), toMain = std::move(toMain)] { work(toMain); });
 }
 
-bool finishImportJob(bool completed, const std::optional<QString>& partialOutput) {
+bool finishImportJob(bool completed, const std::optional<TALVENJobOutput>& partialOutput) {
   const bool aborted = cleanUpAbortedJob(completed, partialOutput);
   endJob();
   return aborted;

@@ -6,6 +6,8 @@
 // delivered only while its run is the current one (a newer start or the owner
 // going away drops it), so an old job never shows its result under a newer
 // choice. Main thread, except where stated.
+#include "core/jobs.h"
+
 #include <QString>
 
 #include <atomic>
@@ -60,4 +62,4 @@ class TALVENImportJob {
 // (cleanUpAbortedJob, which logs "job_aborted"), then the shared cancel flag
 // cleared, in that order, so the cancel is seen before it is forgotten. True
 // when the job counts as aborted.
-bool finishImportJob(bool completed, const std::optional<QString>& partialOutput = std::nullopt);
+bool finishImportJob(bool completed, const std::optional<TALVENJobOutput>& partialOutput = std::nullopt);

@@ -13,38 +13,48 @@
 namespace jobs_test {
 namespace {
 
-QString makeOutput(const QString& name, bool folder) {
-  const QString path = testenv::scratchRoot() + "/Music/jobs/" + name;
+QString outputPath(const QString& name) { return testenv::scratchRoot() + "/Music/jobs/" + name; }
+
+void makeOutput(const QString& path, bool folder) {
   QDir().mkpath(folder ? path : QFileInfo(path).absolutePath());
   QFile file(folder ? path + "/part.wav" : path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  return path;
 }
 
 }  // namespace
 
+// The clean-up deletes what the interrupted step made, and only that: a file
+// that lay at the output name before the step began (an earlier run's result,
+// which a failing writer leaves in place) stays, as does one a failed step
+// without a cancel made.
 TEST(Jobs, CleanUpOnlyAfterACancelledIncompleteStep) {
   struct Case {
     const char* name;
     bool cancelled, completed, folder;
-    bool expectAborted;
+    bool older;  // the output lay there before the step began, and the step left it
+    bool expectAborted, expectRemoved;
   };
   const Case cases[] = {
-      {"completed with the flag set", true, true, false, false},
-      {"incomplete without a cancel", false, false, false, false},
-      {"cancelled partial file", true, false, false, true},
-      {"cancelled partial folder", true, false, true, true},
+      {"completed with the flag set", true, true, false, false, false, false},
+      {"incomplete without a cancel", false, false, false, false, false, false},
+      {"cancelled partial file", true, false, false, false, true, true},
+      {"cancelled partial folder", true, false, true, false, true, true},
+      {"cancelled over an older file", true, false, false, true, true, false},
+      {"cancelled over an older folder", true, false, true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TALVENJobScope job;
     setRunningToolProcess(-1);
-    const QString output = makeOutput(QString("out-%1").arg(c.name).replace(' ', '_'), c.folder);
+    const QString output = outputPath(QString("out-%1").arg(c.name).replace(' ', '_'));
+    if (c.older) makeOutput(output, c.folder);
+    const TALVENJobOutput seen(output);
+    if (!c.older) makeOutput(output, c.folder);
     jobCancelRequested = c.cancelled;
     LogCapture log;
-    EXPECT_EQ(cleanUpAbortedJob(c.completed, output), c.expectAborted);
+    EXPECT_EQ(cleanUpAbortedJob(c.completed, seen), c.expectAborted);
     log.finish();
-    EXPECT_EQ(QFileInfo::exists(output), !c.expectAborted);  // deleted, not trashed
+    EXPECT_EQ(QFileInfo::exists(output), !c.expectRemoved);  // deleted, not trashed
     EXPECT_FALSE(QFileInfo::exists(testenv::scratchRoot() + "/data/Trash/files/" + QFileInfo(output).fileName()));
     EXPECT_EQ(runningToolProcess().has_value(), !c.expectAborted);
     const auto lines = log.lines();

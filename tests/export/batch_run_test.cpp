@@ -269,6 +269,63 @@ TEST_F(BatchRun, RealWritersOverTwoPackages) {
   EXPECT_TRUE(log.contains("Batch-Report → talven_batch.json"));
 }
 
+// The user's folder after a finished run, then a second run into it cancelled
+// while its second job writes: every file of the first run is still there and
+// byte for byte the same (cmp), the cancelled job's name included, and nothing
+// else (no temporary file) lies beside them.
+TEST_F(BatchRun, ACancelledRunKeepsTheFilesOfAnEarlierRun) {
+  for (const char* tool : {"sox", "cmp"}) ASSERT_TRUE(testenv::toolInstalled(tool));
+  {
+    EditProject edit{makeDetachedEditContext()};
+    EditTracks tracks;
+    const char* sounds[] = {"pinknoise", "sine 220", "brownnoise"};
+    for (int i = 0; i < 3; ++i) {
+      EditTrack t = hubTrack(i == 2 ? "bed" : "spatial_object", "s" + std::to_string(i));
+      t.duration = 20;
+      t.x = static_cast<float>(i) - 1;
+      t.z = 1;
+      QDir().mkpath(edit.projectDir() + "/tracks");
+      ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 -b 24 '" + edit.projectDir().toStdString() + "/tracks/" +
+                             t.filename + "' synth 20 " + sounds[i] + " vol 0.2"),
+                0);
+      tracks.push_back(t);
+    }
+    edit.setTracks(tracks);
+    ASSERT_TRUE(edit.savePackage(QString::fromStdString(dir + "/Big.tlv")));
+  }
+  const QStringList projects{QString::fromStdString(dir + "/Big.tlv")};
+  const std::vector<TALVENBatchFormat> picked = formats({"mch", "stereo", "ambi"});
+  TALVENBatchCallbacks c = callbacks(true);
+  c.runJob = nullptr;
+  run(projects, picked, c);
+  for (const TALVENBatchResult& r : *rows) ASSERT_TRUE(r.ok) << r.format.toStdString();
+  const QStringList names = QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  ASSERT_EQ(names, (QStringList{"Big_AMBI.wav", "Big_MCH.wav", "Big_STEREO.wav"}));
+  const QString kept = QString::fromStdString(dir + "/first");
+  QDir().mkpath(kept);
+  for (const QString& name : names) ASSERT_TRUE(QFile::copy(output + "/" + name, kept + "/" + name));
+
+  // The job bar's cancel at the second job's first progress report.
+  rows.reset();
+  std::atomic<int> current = 0;
+  c.onJobStart = [&current](int n, int, const QString&, const QString&) { current = n; };
+  c.onProgress = [&current](double) {
+    if (current == 2 && !jobCancelRequested.load()) jobCancelRequested = true;
+  };
+  LogCapture log;
+  run(projects, picked, c);
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Big mch ok", "Big stereo failed cancelled",
+                                                  "Big ambi failed cancelled 0s"}));
+  EXPECT_TRUE(log.contains("job_aborted"));
+  EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), names);
+  for (const QString& name : names)
+    EXPECT_EQ(testenv::run("cmp '" + (kept + "/" + name).toStdString() + "' '" + (output + "/" + name).toStdString() +
+                           "'"),
+              0)
+        << name.toStdString();
+  EXPECT_TRUE(batchFolders().isEmpty());
+}
+
 }  // namespace
 
 }  // namespace batch_run_test

@@ -302,4 +302,40 @@ TEST_F(HubTest, RealWritersJudgedByOtherTools) {
   EXPECT_EQ(revealed.size(), 7);
 }
 
+// An export over a file the user chose to replace, cancelled while it writes:
+// the older file stays byte for byte (cmp) and no temporary file is left.
+TEST_F(HubTest, ACancelledExportKeepsTheFileItWasToReplace) {
+  for (const char* tool : {"sox", "cmp"}) ASSERT_TRUE(testenv::toolInstalled(tool));
+  EditTracks tracks;
+  const char* sounds[] = {"pinknoise", "sine 330", "brownnoise"};
+  for (int i = 0; i < 3; ++i) {
+    EditTrack t = hubTrack("spatial_object", "long" + std::to_string(i));
+    t.duration = 60;
+    t.x = static_cast<float>(i) - 1;
+    t.z = 1;
+    QDir().mkpath(project->projectDir() + "/tracks");
+    ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 -b 24 '" + project->projectDir().toStdString() + "/tracks/" +
+                           t.filename + "' synth 60 " + sounds[i] + " vol 0.2"),
+              0);
+    tracks.push_back(t);
+  }
+  project->setTracks(tracks);
+  ExportHubModel hub(*project);
+  const std::string file = dir + "/long_7.1.4.wav";
+  runToEnd(hub, "MCH_GO", QString::fromStdString(file));
+  ASSERT_EQ(testenv::run("cp '" + file + "' '" + dir + "/before.wav'"), 0);
+
+  // The job bar's cancel once the job has shown progress.
+  QObject::connect(&hub, &ExportHubModel::progChanged, [](double prog) {
+    if (prog > 0 && !jobCancelRequested.load()) requestJobCancel();
+  });
+  LogCapture log;
+  runToEnd(hub, "MCH_GO", QString::fromStdString(file));
+  EXPECT_TRUE(log.contains("The job was cancelled."));
+  EXPECT_FALSE(log.contains("Export fehlgeschlagen"));
+  EXPECT_EQ(testenv::run("cmp '" + dir + "/before.wav' '" + file + "'"), 0);
+  EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"before.wav", "long_7.1.4.wav"}));
+}
+
 }  // namespace export_hub_jobs_test

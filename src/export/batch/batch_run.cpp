@@ -66,10 +66,12 @@ void runBatchExport(const QStringList& projects, const std::vector<TALVENBatchFo
           QElapsedTimer clock;
           clock.start();
           const QString outURL = batchOutputPath(outputFolder, name, format);
+          // An earlier run's file at the same name is the user's: a cancel takes only what this job wrote.
+          const TALVENJobOutput output(outURL);
           const int done = n - 1;
           TALVENBatchJobResult result =
               runJob(*project, format, outURL, peakSafeOn, [&progress, done](double x) { progress(done + x); });
-          cleanUpAbortedJob(result.ok, outURL);
+          cleanUpAbortedJob(result.ok, output);
           const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
           if (!result.ok && cancelled()) result.note = QStringLiteral("cancelled");
           append(name, format, result.ok, seconds, result.note);

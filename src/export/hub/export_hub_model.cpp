@@ -226,6 +226,8 @@ void ExportHubModel::startExport(const QString& extension, const QString& titleK
 
 void ExportHubModel::runExportJob(QPointer<ExportHubModel> hub, ExportJob job, QString destination,
                                   QString nameDetail) {
+  // A file the user chose to replace stays until the job has written its successor.
+  const TALVENJobOutput output(destination);
   const bool ok = job(destination);
   float gainDB = 0;
   if (ok && takesPeakSafePass(destination, nameDetail)) {
@@ -238,18 +240,19 @@ void ExportHubModel::runExportJob(QPointer<ExportHubModel> hub, ExportJob job, Q
       gainDB = peakSafe(destination.toStdString(), kExportPeakCeilingDB);
     }
   }
-  dispatchMain([hub, ok, destination, gainDB] { finishExport(hub, ok, destination, gainDB); });
+  dispatchMain([hub, ok, output, gainDB] { finishExport(hub, ok, output, gainDB); });
 }
 
-void ExportHubModel::finishExport(const QPointer<ExportHubModel>& hub, bool ok, const QString& destination,
+void ExportHubModel::finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output,
                                   float gainDB) {
+  const QString& destination = output.path();
   if (hub) hub->setBusy(QString());
   if (gainDB < 0)
     talvenLog(TALVENLogLevel::info, talvenLocalizedFormat(QStringLiteral("exp_peaksafe_done"),
                                                           {static_cast<double>(gainDB),
                                                            static_cast<double>(kExportPeakCeilingDB)})
                                         .toStdString());
-  if (cleanUpAbortedJob(ok, destination)) {
+  if (cleanUpAbortedJob(ok, output)) {
     endJob();
     return;
   }

@@ -7,6 +7,7 @@
 // lives here and starts afresh with each model; the export settings are user
 // defaults. Main thread; a job's updates reach the model there, and a model
 // deleted meanwhile gets none (the job still ends cleanly).
+#include "core/jobs.h"
 #include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_settings.h"
 
@@ -133,8 +134,8 @@ class ExportHubModel : public QObject {
   static void runExportJob(QPointer<ExportHubModel> hub, ExportJob job, QString destination, QString nameDetail);
   // The end of a job, on the main thread: busy cleared (when the model still
   // exists), the pass's line, the clean-up of a cancelled job, the failure line
-  // or the reveal, and the job's end.
-  static void finishExport(const QPointer<ExportHubModel>& hub, bool ok, const QString& destination, float gainDB);
+  // or the reveal, and the job's end. `output` is the destination as the job found it.
+  static void finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output, float gainDB);
 
   QPointer<EditProject> edit_;
   ExportHubWriters writers_;
