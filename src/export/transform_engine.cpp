@@ -1,7 +1,7 @@
 #include "export/transform_engine.h"
 
 #include "analysis/file_loudness.h"
-#include "analysis/folder_files.h"
+#include "analysis/hidden_output.h"
 #include "core/audio_convert.h"
 #include "core/folders.h"
 #include "core/localized_text.h"
@@ -14,15 +14,12 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <random>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,7 +50,7 @@ struct TemporaryFile {
   }
 };
 
-// Outputs created by the call; removed unless the call succeeds.
+// Outputs published by the call; removed unless the call succeeds.
 struct CreatedOutputs {
   std::vector<std::string> paths;
   bool keep = false;
@@ -70,22 +67,6 @@ int64_t fadeFrames(bool on, double rate, double seconds) {
   const double frames = std::trunc(rate * seconds);
   if (!std::isfinite(frames) || frames < 1 || frames >= 9.2e18) return 0;
   return static_cast<int64_t>(frames);
-}
-
-// Claims a free name for an output: the path made unique, then created
-// exclusively, so a file that appears meanwhile is never replaced (the next
-// free name is taken instead). Empty when no file can be created.
-std::string claimOutputName(const std::string& wanted) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string path = uniqueFileURL(wanted);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
 }
 
 uint64_t ditherSeed() {
@@ -222,8 +203,11 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   if (format.settings.container == AudioContainer::wav && limit > 0 && kept > limit)
     format.settings.container = AudioContainer::rf64;
 
+  // Every output is written under a hidden name and takes its own only when all
+  // are complete, so a run that fails or is killed leaves no file that looks finished.
   const std::string base = fs::path(source).stem().string() + opts.suffix;
-  CreatedOutputs outputs;
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<HiddenOutput>> hidden;
   std::vector<std::unique_ptr<AudioFileWriter>> writers;
   for (int k = 1; k <= fileCount; ++k) {
     std::string name = base;
@@ -232,10 +216,10 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
       std::snprintf(number, sizeof number, "_%02d", k);
       name += number;
     }
-    const std::string path = claimOutputName((fs::path(outputFolder) / (name + "." + format.extension)).string());
-    if (path.empty()) return failed(text(kTransformWriteFailed));
-    outputs.paths.push_back(path);
-    auto writer = AudioFileWriter::create(path, format.settings);
+    names.push_back((fs::path(outputFolder) / (name + "." + format.extension)).string());
+    const auto& file = hidden.emplace_back(std::make_unique<HiddenOutput>(outputFolder, "." + format.extension));
+    if (file->path().empty()) return failed(text(kTransformWriteFailed));
+    auto writer = AudioFileWriter::create(file->path(), format.settings);
     if (!writer) return failed(text(kTransformWriteFailed));
     writers.push_back(std::move(writer));
   }
@@ -303,7 +287,18 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   for (auto& writer : writers)
     if (!writer->close()) return failed(text(kTransformWriteFailed));
 
-  if (opts.metaPass) result.note = passBextThrough(source, format.extension, outputs.paths, result.note);
+  if (opts.metaPass) {
+    std::vector<std::string> written;
+    for (const auto& file : hidden) written.push_back(file->path());
+    result.note = passBextThrough(source, format.extension, written, result.note);
+  }
+  // Names are taken only now: one that appeared meanwhile is never replaced (the next free one is taken).
+  CreatedOutputs outputs;
+  for (size_t k = 0; k < hidden.size(); ++k) {
+    const std::optional<std::string> name = hidden[k]->publish(names[k]);
+    if (!name) return failed(text(kTransformWriteFailed));
+    outputs.paths.push_back(*name);
+  }
   result.files = outputs.paths;
   outputs.keep = true;
   return result;

@@ -45,7 +45,8 @@ std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, 
 // Transforms one source into the existing output folder. Output names are the
 // source's base name plus opts.suffix ("_01", "_02", … before the extension
 // when there are several), never replacing a file: an existing name gives
-// "_2", "_3", …. A failure after outputs were created removes them.
+// "_2", "_3", …. The outputs are written under hidden names beside their own
+// and take those only once all are complete; a failure leaves none of them.
 TALVENTransformResult transformAudioFile(const std::string& source, const std::string& outputFolder,
                                          const TALVENTransformOpts& opts);
 

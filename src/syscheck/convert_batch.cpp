@@ -1,19 +1,15 @@
 #include "syscheck/convert_batch.h"
 
 #include "analysis/folder_files.h"
+#include "analysis/hidden_output.h"
 #include "core/audio_convert.h"
 #include "core/jobs.h"
 #include "platform/audio_file.h"
-#include "platform/rename_no_replace.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -30,52 +26,6 @@ bool holdsTarget(const AudioFileInfo& info, const ConvFormat& format, double tar
   if (!sameRate(info.sampleRate, targetRate)) return false;
   return format.isFloat ? info.isFloat && info.bits == 32 : !info.isFloat && info.bits == format.bits;
 }
-
-// A new empty hidden file in the folder that an output is written into before
-// it takes its name; removed again unless released. Its name ends in ".wav",
-// which is what makes the conversion write WAV.
-class HiddenOutput {
- public:
-  explicit HiddenOutput(const fs::path& folder) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const fs::path candidate = folder / (".talven-convert-" + std::to_string(getpid()) + "-" +
-                                           std::to_string(counter.fetch_add(1)) + ".wav");
-      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        path_ = candidate.string();
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-  }
-  ~HiddenOutput() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  HiddenOutput(const HiddenOutput&) = delete;
-  HiddenOutput& operator=(const HiddenOutput&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Moves the file to `wanted` or, when that name is taken (also by a file
-  // that appeared meanwhile), to the next free numbered name; never replaces
-  // anything. The name it got, or none.
-  std::optional<std::string> publish(const std::string& wanted) {
-    for (int attempt = 0; attempt < 1000 && !path_.empty(); ++attempt) {
-      const std::string target = uniqueFileURL(wanted);
-      if (renameNoReplace(path_, target)) {
-        path_.clear();
-        return target;
-      }
-      if (errno != EEXIST) break;
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::string path_;
-};
 
 // Writes the source into the hidden file: a byte copy or a conversion. True on success.
 bool writeOutput(const std::string& source, const std::string& into, bool copy, const ConvBatchSettings& settings) {
@@ -145,7 +95,7 @@ ConvBatchRow convertBatchSource(int index, const ConvSource& source, const ConvB
   row.action = copy ? QStringLiteral("copied") : QStringLiteral("converted");
   std::optional<std::string> written;
   {
-    HiddenOutput output(folder);
+    HiddenOutput output(folder.string(), ".wav");  // the conversion writes WAV by the name
     if (!output.path().empty() && writeOutput(source.path, output.path(), copy, settings))
       written = output.publish(wanted);
   }  // a hidden file left over from a failure or a cancel is removed here

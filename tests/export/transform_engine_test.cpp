@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace transform_engine_test {
 
@@ -366,6 +373,69 @@ TEST(TransformEngine, FailuresLeaveNothing) {
   EXPECT_EQ(r.err, write);
   EXPECT_TRUE(r.files.empty());
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+constexpr const char* kKilledSource = "TALVEN_TF_KILLED_SOURCE";
+constexpr const char* kKilledFolder = "TALVEN_TF_KILLED_FOLDER";
+constexpr const char* kKilledBytes = "TALVEN_TF_KILLED_BYTES";
+
+// The helper: runs only when the test below starts it, never in a plain run.
+// It transforms the source and dies by SIGKILL the moment its writes pass the
+// given size; returning at all is a failure.
+TEST(TransformKilled, DISABLED_HelperDiesHalfWay) {
+  const char* source = std::getenv(kKilledSource);
+  const char* folder = std::getenv(kKilledFolder);
+  const char* bytes = std::getenv(kKilledBytes);
+  ASSERT_TRUE(source && folder && bytes);
+  std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = std::stoull(bytes);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  TALVENTransformOpts opts;
+  opts.gainMode = "lufs";
+  transformAudioFile(source, folder, opts);
+  ::_exit(3);
+}
+
+// A program killed half way through the transform of a two-minute mix leaves
+// no file under the output's name (a partial WAV there would read as a short
+// but finished file); the next run writes the whole file under that name.
+TEST(TransformKilled, AKilledRunLeavesNoFileUnderTheFinalName) {
+  ASSERT_TRUE(testenv::toolInstalled("soxi"));
+  const std::string dir = freshFolder("killed");
+  const std::string source = dir + "/mix.wav";
+  ASSERT_EQ(testenv::run("sox -n -r 48000 -b 24 -c 2 '" + source + "' synth 120 pinknoise sine 220 vol 0.3"), 0);
+  const std::string out = dir + "/out";
+  fs::create_directories(out);
+  // Half the output: 120 s of 24-bit stereo at 48 kHz.
+  const uint64_t half = 120ull * 48000 * 2 * 3 / 2;
+  setenv(kKilledSource, source.c_str(), 1);
+  setenv(kKilledFolder, out.c_str(), 1);
+  setenv(kKilledBytes, std::to_string(half).c_str(), 1);
+  const char* argv[] = {"/proc/self/exe", "--gtest_filter=TransformKilled.DISABLED_HelperDiesHalfWay",
+                        "--gtest_also_run_disabled_tests", nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+  uintmax_t written = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path() << " carries a name of its own";
+    written += entry.file_size();
+  }
+  EXPECT_GE(written, half) << "the helper died before it wrote half";
+  EXPECT_FALSE(fs::exists(out + "/mix.wav"));
+
+  TALVENTransformOpts opts;
+  opts.gainMode = "lufs";
+  const TALVENTransformResult r = transformAudioFile(source, out, opts);
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.files, std::vector<std::string>{out + "/mix.wav"});
+  for (const auto& [option, value] : {std::pair{"-s", "5760000\n"}, {"-c", "2\n"}, {"-b", "24\n"}})
+    EXPECT_EQ(testenv::commandOutput(std::string("soxi ") + option + " '" + out + "/mix.wav'"), value) << option;
 }
 
 }  // namespace
