@@ -4,6 +4,7 @@
 #include "arrays/array_colors.h"
 #include "arrays/mic_array.h"
 
+#include "analysis/hidden_output.h"
 #include "app/theme_manager.h"
 #include "core/folders.h"
 #include "core/localized_text.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -132,19 +134,23 @@ QStringList TALVENMicArray::stageIntoTracks(const QStringList& files, const QStr
       fail("die Datei an ihrer Stelle in tracks/ bleibt");
       continue;
     }
-    // A hard link costs nothing; across file systems (or where links are refused) the file is copied.
+    // A hard link costs nothing; across file systems (or where links are refused) the file is
+    // copied, beside the target under a hidden name that it leaves only once whole.
     std::error_code error;
     fs::create_hard_link(nativePath(file), nativePath(target), error);
-    if (error) {
-      error.clear();
-      fs::copy_file(nativePath(file), nativePath(target), error);
-      if (error) {
-        fail(error.message());
-        fs::remove(nativePath(target), error);  // a part copied so far
-        continue;
-      }
+    if (!error) {
+      staged << target;
+      continue;
     }
-    staged << target;
+    error.clear();
+    HiddenOutput copy(nativePath(tracks).string(), nativePath(fileName).extension().string());
+    fs::copy_file(nativePath(file), copy.path(), fs::copy_options::overwrite_existing, error);
+    const std::optional<std::string> name = error ? std::nullopt : copy.publish(nativePath(target).string());
+    if (!name) {
+      fail(error ? error.message() : std::string("keine Kopie in tracks/ möglich"));
+      continue;
+    }
+    staged << QFile::decodeName(QByteArray::fromStdString(*name));
   }
   talvenLog(TALVENLogLevel::info, "TALVENArray: " + std::to_string(staged.size()) + " von " +
                                       std::to_string(files.size()) + " Dateien in tracks/ bereitgestellt");

@@ -5,6 +5,7 @@
 #include "array_fixture.h"
 
 #include "analysis/peak_safe.h"
+#include "support/killed_helper.h"
 #include "support/log_capture.h"
 
 #include <QFileInfo>
@@ -85,6 +86,37 @@ TEST(ArrayStaging, CopiesAcrossFileSystemsAndLeavesOutWhatItCannotStage) {
   EXPECT_FALSE(QFileInfo::exists(project + "/tracks/gone.wav"));
   EXPECT_EQ(log.startingWith("TALVENArray: Staging fehlgeschlagen: gone.wav — ").size(), 1u);
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "TALVENArray: 2 von 3 Dateien in tracks/ bereitgestellt"));
+  fs::remove_all(take);
+}
+
+constexpr const char* kKilledTake = "TALVEN_ARRAY_KILLED_TAKE";
+constexpr const char* kKilledProject = "TALVEN_ARRAY_KILLED_PROJECT";
+
+// The helper: runs only when the test below starts it, never in a plain run.
+// It stages the take and dies by SIGKILL half way through the copy.
+TEST(ArrayStagingKilled, DISABLED_HelperDiesHalfWayThroughTheCopy) {
+  const char* take = std::getenv(kKilledTake);
+  const char* project = std::getenv(kKilledProject);
+  ASSERT_TRUE(take && project);
+  ASSERT_TRUE(testenv::dieBySigkillPastFileSize(fs::file_size(take) / 2));
+  TALVENMicArray::stageIntoTracks({q(take)}, q(project));
+  ::_exit(3);
+}
+
+// A program killed while it copies a take across file systems leaves no track
+// under the channel's name (a cut copy there would pass for the recording);
+// staging again copies the whole file.
+TEST(ArrayStagingKilled, AKilledCopyLeavesNoTrackUnderTheChannelsName) {
+  const fs::path take = fs::path("/dev/shm") / ("talven-array-killed-" + std::to_string(getpid()));
+  const QString file = q(arraytest::monoWav((take / "ch_1.wav").string(), 10));
+  const QString project = q(testenv::scratchFolder("array_project_killed"));
+  setenv(kKilledTake, file.toStdString().c_str(), 1);
+  setenv(kKilledProject, project.toStdString().c_str(), 1);
+  ASSERT_TRUE(testenv::runKilledHelper("ArrayStagingKilled.DISABLED_HelperDiesHalfWayThroughTheCopy"));
+  EXPECT_FALSE(QFileInfo::exists(project + "/tracks/ch_1.wav"));
+
+  EXPECT_EQ(TALVENMicArray::stageIntoTracks({file}, project), QStringList{project + "/tracks/ch_1.wav"});
+  EXPECT_TRUE(sameBytes(file, project + "/tracks/ch_1.wav"));
   fs::remove_all(take);
 }
 

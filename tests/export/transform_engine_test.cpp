@@ -4,18 +4,12 @@
 #include "export/export_fixtures.h"
 #include "export/transform_engine.h"
 #include "support/file_size_limit.h"
+#include "support/killed_helper.h"
 #include "support/permission_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace transform_engine_test {
 
@@ -387,11 +381,7 @@ TEST(TransformKilled, DISABLED_HelperDiesHalfWay) {
   const char* folder = std::getenv(kKilledFolder);
   const char* bytes = std::getenv(kKilledBytes);
   ASSERT_TRUE(source && folder && bytes);
-  std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = std::stoull(bytes);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ASSERT_TRUE(testenv::dieBySigkillPastFileSize(std::stoull(bytes)));
   TALVENTransformOpts opts;
   opts.gainMode = "lufs";
   transformAudioFile(source, folder, opts);
@@ -413,13 +403,7 @@ TEST(TransformKilled, AKilledRunLeavesNoFileUnderTheFinalName) {
   setenv(kKilledSource, source.c_str(), 1);
   setenv(kKilledFolder, out.c_str(), 1);
   setenv(kKilledBytes, std::to_string(half).c_str(), 1);
-  const char* argv[] = {"/proc/self/exe", "--gtest_filter=TransformKilled.DISABLED_HelperDiesHalfWay",
-                        "--gtest_also_run_disabled_tests", nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  ASSERT_TRUE(testenv::runKilledHelper("TransformKilled.DISABLED_HelperDiesHalfWay"));
 
   uintmax_t written = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(out)) {

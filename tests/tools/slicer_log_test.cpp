@@ -4,6 +4,7 @@
 
 #include "analysis/tool_report.h"
 #include "python_fixtures.h"
+#include "support/file_size_limit.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,23 @@ TEST(SlicerLog, ThePdfIsA4WithItsLinesAndLongJobsGoOnWithoutHeads) {
   EXPECT_NE(second.find("long_40.wav"), std::string::npos) << second;
 
   EXPECT_FALSE(writeSlicerPDF(jobs, setup, QString::fromStdString(folder() + "/missing/folder/log.pdf")));
+}
+
+// A disk that refuses the document part way (a file size limit): no file
+// under its name, which a reader would take for a finished log, and nothing
+// left beside it.
+TEST(SlicerLog, APdfThatCannotBeWrittenWholeLeavesNoFile) {
+  const std::string dir = folder() + "/refused";
+  std::filesystem::create_directories(dir);
+  std::vector<TLVCutJob> jobs = someJobs();
+  std::vector<TLVCut> many;
+  for (int k = 1; k <= 200; ++k) many.push_back(cutOf(k, k * 96000, k * 96000 + 48000, -3.0f, "cut_" + std::to_string(k) + ".wav"));
+  jobs.push_back(jobOf("long", many));
+  {
+    const testenv::FileSizeLimit limit(4000);
+    EXPECT_FALSE(writeSlicerPDF(jobs, TLVCutSetup{}, QString::fromStdString(dir + "/log.pdf")));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 }  // namespace slicer_log_test

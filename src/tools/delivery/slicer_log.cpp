@@ -3,7 +3,9 @@
 #include "analysis/tool_report.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "tools/common/tool_output_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
@@ -129,8 +131,10 @@ std::string slicerLogCSV(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& 
   return csv;
 }
 
-bool writeSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup, const QString& path) {
-  QPdfWriter pdf(path);
+namespace {
+
+// The pages of the log, painted into the writer; false when no page could begin.
+bool paintSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup, QPdfWriter& pdf) {
   pdf.setResolution(72);  // one unit, one point
   pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
   PdfPage page(pdf);
@@ -186,6 +190,32 @@ bool writeSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup
     y -= 8;
   }
   page.end();
+  return true;
+}
+
+}  // namespace
+
+bool writeSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup, const QString& path) {
+  // The document takes its name only once it is whole on disk: a write that
+  // fails or a program killed meanwhile leaves no broken PDF under it.
+  ToolOutputFile output(path);
+  QFile file(output.temporaryPath());
+  if (output.temporaryPath().isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    talvenLog(TALVENLogLevel::error, "Slicer: PDF-Kontext fehlgeschlagen");
+    return false;
+  }
+  {
+    QPdfWriter pdf(&file);
+    if (!paintSlicerPDF(jobs, setup, pdf)) return false;
+  }
+  const bool written = file.flush() && file.error() == QFileDevice::NoError;
+  file.close();
+  QString failure;
+  if (!written || !output.commit(&failure)) {
+    talvenLog(TALVENLogLevel::error,
+              "Slicer: PDF nicht geschrieben — " + (written ? failure : file.errorString()).toStdString());
+    return false;
+  }
   talvenLog(TALVENLogLevel::info, "Slicer: Protokoll nach " + QFileInfo(path).fileName().toStdString());
   return true;
 }
