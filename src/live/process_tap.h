@@ -3,7 +3,9 @@
 // non-hardware client with audio outputs, PipeWire's JACK layer included), and
 // the tap on one of them, whose outputs become one input device that the live
 // input or the recorder captures like a microphone. Muted, the program's
-// outputs are taken from everything they played into while the tap lasts.
+// outputs are taken from everything they played into while the tap lasts:
+// stopping, a quit, the tap going away and, after a crash, the next start of
+// the tap service give them back.
 // Replacing or stopping the tap first ends the device, so whoever captured it
 // stops and tells its owner. One instance per process. Main thread.
 #include "core/slots.h"

@@ -1,7 +1,9 @@
-// The live input's hooks: the tap's log names the output engine's channels;
-// a change of the main tab stops the live lift; the main window's root view
-// owns the model of the output devices; the live capture window over the
-// shared tap, lift and live input opens the main mixer through the registry.
+// The live input's hooks: the links a crashed run left taken come back at
+// start and the running tap's at quit; the tap's log names the output
+// engine's channels; a change of the main tab stops the live lift; the main
+// window's root view owns the model of the output devices; the live capture
+// window over the shared tap, lift and live input opens the main mixer
+// through the registry.
 #include "studio/wiring.h"
 
 #include "app/tab_handover.h"
@@ -12,11 +14,19 @@
 #include "live/live_lift.h"
 #include "live/live_tap_window.h"
 #include "live/process_tap.h"
+#include "live/tap_mute.h"
 #include "mixer/output_engine.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 void wireLiveInput(TALVENOutputEngine& output) {
+  // The tap service starts: a program the last run left muted (it crashed or
+  // was killed while tapping) plays again, and a quit gives back the links of
+  // the tap it finds running before anything else ends.
+  TALVENTapMute::restoreRecorded();
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { TALVENProcessTap::shared().stop(); });
   TALVENProcessTap::shared().outputChannelCount.fill(
       [&output] { return int64_t(output.output().outputChannels()); });
   tabHandoverSteps.stopLiveLift.fill([] { TALVENLiveLift::shared().stop(); });

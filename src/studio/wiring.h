@@ -128,7 +128,9 @@ void registerSlots(StudioContentView& view);
 // The main window's root view, built with the application's project and studio
 // model; requestQuit is the application's termination request.
 void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> requestQuit);
-// The live input's hooks on the output engine, and the tab hand-over's stop of the live lift.
+// The start of the tap service (links a crashed run left taken come back; a
+// quit gives back the running tap's), the live input's hooks on the output
+// engine, and the tab hand-over's stop of the live lift.
 void wireLiveInput(TALVENOutputEngine& output);
 // The live capture window "liveTap".
 void wireLiveTapWindow(TALVENWindowRegistry& windows);

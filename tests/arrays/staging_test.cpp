@@ -5,7 +5,7 @@
 #include "array_fixture.h"
 
 #include "analysis/peak_safe.h"
-#include "support/killed_helper.h"
+#include "support/helper_child.h"
 #include "support/log_capture.h"
 
 #include <QFileInfo>

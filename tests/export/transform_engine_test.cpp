@@ -4,7 +4,7 @@
 #include "export/export_fixtures.h"
 #include "export/transform_engine.h"
 #include "support/file_size_limit.h"
-#include "support/killed_helper.h"
+#include "support/helper_child.h"
 #include "support/permission_checks.h"
 
 #include <gtest/gtest.h>
