@@ -246,6 +246,10 @@ QString ArrayRecorderModel::takeTrouble() const {
     return talvenLocalizedFormat(QStringLiteral("rec_write_error"), {qulonglong(errors)});
   if (const uint64_t overruns = counters.overruns.load(); overruns > 0)
     return talvenLocalizedFormat(QStringLiteral("rec_overrun"), {qulonglong(overruns)});
+  // A late cycle can cost the channels a period each at different frames, which
+  // the placement, relying on the timing between capsules, cannot tell.
+  if (const uint64_t late = counters.lateCycles.load(); late > 0)
+    return talvenLocalizedFormat(QStringLiteral("rec_xrun"), {qulonglong(late)});
   return {};
 }
 

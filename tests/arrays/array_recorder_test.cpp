@@ -357,6 +357,29 @@ TEST_F(ArrayRecorder, WriteErrorsShowInTheStatus) {
   EXPECT_TRUE(m.status().startsWith("Saved: 4 channel files.  ·  Write errors: ")) << m.status().toStdString();
 }
 
+// A cycle the server finds late may cost each channel file a period at another
+// frame, which the placement of the channels cannot survive: the window's
+// status names the late cycles while the take runs and after it ended.
+TEST_F(ArrayRecorder, LateCyclesShowInTheStatus) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer four("Four", 4);
+  ASSERT_TRUE(four.ok());
+  const auto view = show();
+  ArrayRecorderModel& m = view->model();
+  pickFolder(*view, fresh("late"));
+  press(*view, Qt::Key_Return);
+  ASSERT_TRUE(m.recording()) << m.status().toStdString();
+  four.play(constant({0.1f, 0.2f, 0.3f, 0.4f}, 1.0));
+  four.stallNextCycle(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ticked([&] { return m.status().startsWith("Dropouts: the audio came late "); }))
+      << m.status().toStdString();
+  EXPECT_EQ(part<QLabel>(*view, "status")->text(), m.status());
+  press(*view, Qt::Key_Escape);
+  EXPECT_TRUE(m.status().startsWith("Saved: 4 channel files.  ·  Dropouts: the audio came late "))
+      << m.status().toStdString();
+}
+
 // The shared recorder refuses to end another window's take: the recorder
 // pane's take outlives this window's opening, device change and closing, and
 // this window's take outlives the pane's.
