@@ -150,7 +150,7 @@ void TALVENDJEngine::prepareDeck(const QString& packageURL, const std::string& s
       // The decks were cleared since this load began (the DJ tab was left):
       // it must not put a deck into the mixer of another tab.
       if (generation != loadGeneration_) {
-        if (completion) completion("");
+        if (completion) completion(djErrLeft);
         return;
       }
       run(*this);
@@ -184,17 +184,20 @@ void TALVENDJEngine::finishLoad(const std::string& slot, const std::string& erro
 void TALVENDJEngine::installDeck(const std::string& slot, const TALVENDeckOpening& opened, const QString& packageURL,
                                  const QString& folder, const Completion& completion, float normalization) {
   TALVEN_ASSERT_MAIN_THREAD();
-  eject(slot);
   TALVENVoiceMixer& mixer = *services_.mixer;
   const double startSec =
       static_cast<double>(mixer.masterPlayhead.load(std::memory_order_relaxed)) / static_cast<double>(mixerSampleRate);
-  // The objects enter silent; the mix below gives them their gains before any
-  // block can play them at the stems' own level.
+  // The objects enter silent, under keys of their own beside the deck they
+  // replace; the mix below gives them their gains before any block can play
+  // them at the stems' own level.
   std::optional<TALVENDeck> loaded = TALVENDeck::loadIntoMixer(opened, startSec, 0, 0.0f, mixer, *services_.streams);
-  if (!loaded) {
+  const auto inMixer = [&mixer](const std::string& key) { return mixer.keyToObject.contains(key); };
+  if (!loaded || std::none_of(loaded->keys.begin(), loaded->keys.end(), inMixer)) {
+    if (loaded) removeDeckObjects(loaded->keys);
     finishLoad(slot, djErrLoad, completion);
     return;
   }
+  eject(slot);
   const TLVDeckGrouping grouping = groupDeckObjects(folder, loaded->prefix);
   TLVDJDeck record;
   record.slot = slot;
@@ -225,16 +228,19 @@ void TALVENDJEngine::eject(const std::string& slot) {
   TALVEN_ASSERT_MAIN_THREAD();
   const auto it = decks.find(slot);
   if (it == decks.end() || !it->second.deck) return;
-  const std::vector<std::string> keys = it->second.deck->keys;
-  services_.mixer->removeObjects(keys);
-  // The disk thread stops reading the deck's files (every load has new keys,
-  // so nothing else would ever take these sources away).
-  for (const std::string& key : keys) services_.streams->setSource(key, nullptr);
+  removeDeckObjects(it->second.deck->keys);
   decks.erase(it);
   djDeckObjects[slot] = {};
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   publishDeckObjects(*this);
+}
+
+void TALVENDJEngine::removeDeckObjects(const std::vector<std::string>& keys) {
+  services_.mixer->removeObjects(keys);
+  // The disk thread stops reading the deck's files (every load has new keys,
+  // so nothing else would ever take these sources away).
+  for (const std::string& key : keys) services_.streams->setSource(key, nullptr);
 }
 
 void TALVENDJEngine::clearDJDecks() {

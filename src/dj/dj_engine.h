@@ -57,6 +57,8 @@ inline const std::string djErrNotTLV = "dj_err_not_tlv";
 inline const std::string djErrBusy = "dj_err_busy";
 inline const std::string djErrUnpack = "dj_err_unpack";
 inline const std::string djErrLoad = "dj_err_load";
+// A load the tab hand-over overtook: it installs nothing.
+inline const std::string djErrLeft = "dj_err_left";
 
 // The group of a stem by the words of its name: the first group ("drums",
 // "bass", "vocal") with a word contained in the lower-cased text, else "atmo".
@@ -95,10 +97,13 @@ class TALVENDJEngine {
   // The background part of a load (any thread): unpack, open, normalisation.
   // Its result goes back to the main thread to finishLoad or installDeck.
   // A result of a generation older than the engine's (see clearDJDecks) only
-  // completes with "".
+  // completes with "dj_err_left".
   void prepareDeck(const QString& packageURL, const std::string& slot, const std::string& prefix,
                    Completion completion, uint64_t generation);
   void finishLoad(const std::string& slot, const std::string& errorKey, const Completion& completion);
+  // The opened package joins the mixer beside the slot's deck, which leaves
+  // only once the new one is in; a package none of whose stems got into the
+  // mixer is a failed load ("dj_err_load") and the old deck stays.
   void installDeck(const std::string& slot, const TALVENDeckOpening& opened, const QString& packageURL,
                    const QString& folder, const Completion& completion, float normalization);
   // Removes the slot's objects from the mixer and the streamer, and its balls.
@@ -136,6 +141,8 @@ class TALVENDJEngine {
 
  private:
   void sendGain(const std::string& key, float gain);
+  // Takes a deck's objects out of the mixer and its sources out of the streamer.
+  void removeDeckObjects(const std::vector<std::string>& keys);
   void remix() { setMix(lastCurve, lastLanes, lastXfade); }
 
   TALVENDJServices services_;

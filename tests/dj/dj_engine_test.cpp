@@ -113,6 +113,7 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   const QString good = djtest::makePackage("good.tlv", {{"k", "kick"}});
   EXPECT_EQ(loadAndWait(good, "a"), "");
   EXPECT_EQ(engine.serial, 1);
+  engine.setPlaying("a", true);
 
   // The extension first: nothing changes, not even the serial; even while busy.
   const QString zip = djtest::makePackage("other.zip", {{"k", "kick"}});
@@ -137,7 +138,7 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   EXPECT_EQ(loadAndWait(silent, "a"), "dj_err_load");
   EXPECT_EQ(engine.serial, 3);
   EXPECT_TRUE(engine.loading.empty());
-  ASSERT_TRUE(engine.isLoaded("a"));
+  ASSERT_TRUE(engine.isPlaying("a"));  // the old deck plays on
   EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
   EXPECT_TRUE(mixer.keyToObject.contains("DJA0/k"));
 
@@ -154,6 +155,29 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB4/");
   // The replaced deck left the mixer.
   EXPECT_FALSE(mixer.keyToObject.contains("DJA0/k"));
+}
+
+// A replacement none of whose stems the mixer takes (every slot is in use)
+// is a failed load like a broken package: the deck it was to replace stays
+// loaded and playing at its gain, and nothing of the new one is left behind.
+TEST_F(DJEngineTest, AReplacementTheMixerCannotTakeLeavesTheOldDeckPlaying) {
+  ASSERT_EQ(loadAndWait(djtest::makePackage("playing.tlv", {{"k", "kick", {}, 2}}), "a"), "");
+  engine.setPlaying("a", true);
+  engine.applyMix();
+  const float gain = gainOf("DJA0/k");
+  ASSERT_GT(gain, 0.0f);
+  const size_t sources = streams.sourceCount();
+  for (int i = 0; mixer.addObject("other/" + std::to_string(i), {}); ++i) {
+  }
+  EXPECT_EQ(loadAndWait(djtest::makePackage("next.tlv", {{"n", "bass"}, {"m", "vocal"}}), "a"), "dj_err_load");
+  ASSERT_TRUE(engine.isPlaying("a"));
+  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
+  EXPECT_EQ(gainOf("DJA0/k"), gain);
+  EXPECT_EQ(gainOf("DJA0/k#R"), gain);
+  EXPECT_EQ(djDeckObjects["a"].size(), 1u);
+  EXPECT_EQ(streams.sourceCount(), sources);
+  EXPECT_FALSE(mixer.keyToObject.contains("DJA1/n"));
+  EXPECT_TRUE(engine.loading.empty());
 }
 
 TEST_F(DJEngineTest, StartStopGainsAndSlotSuggestion) {
@@ -230,7 +254,7 @@ TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
   engine.eject("b");
   engine.clearDJDecks();
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
-  EXPECT_EQ(*result, "");
+  EXPECT_EQ(*result, "dj_err_left");  // never the success of a load that installed nothing
   EXPECT_EQ(mixer.keyToObject.size(), keys);
   EXPECT_TRUE(engine.decks.empty());
   EXPECT_TRUE(engine.loading.empty());
