@@ -35,6 +35,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace array_recorder_test {
@@ -240,6 +241,11 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   ArrayRecorderModel& m = view->model();
   auto* record = part<QPushButton>(*view, "record");
   auto* status = part<QLabel>(*view, "status");
+  // The status as a take without losses shows it; where the server found a
+  // cycle late meanwhile (a busy machine), the status rightly says so.
+  const auto shows = [&](const QString& plain, const QString& withLateCycles) {
+    return status->text() == plain || (four.lateCycles() > 0 && status->text().startsWith(withLateCycles));
+  };
   auto* freeSpace = part<QLabel>(*view, "free");
   auto* toImport = part<QPushButton>(*view, "toImport");
   auto* prefix = part<QLineEdit>(*view, "prefix");
@@ -267,7 +273,7 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   // Return starts a take of every channel; while it runs the choices are locked.
   press(*view, Qt::Key_Return);
   ASSERT_TRUE(m.recording()) << m.status().toStdString();
-  EXPECT_EQ(status->text(), "Recording…");
+  EXPECT_TRUE(shows("Recording…", "Dropouts: ")) << status->text().toStdString();
   EXPECT_EQ(record->text(), "Stop");
   for (const char* name : {"devicePicker", "arrayPicker", "pickDir", "prefix"})
     EXPECT_FALSE(part<QWidget>(*view, name)->isEnabled()) << name;
@@ -278,7 +284,8 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   EXPECT_EQ(part<QLabel>(*view, "elapsed")->text(), ArrayRecorderModel::elapsedText(m.elapsed()));
   press(*view, Qt::Key_Escape);
   EXPECT_FALSE(m.recording());
-  EXPECT_EQ(status->text(), "Saved: 4 channel files.");
+  EXPECT_TRUE(shows("Saved: 4 channel files.", "Saved: 4 channel files.  ·  Dropouts: "))
+      << status->text().toStdString();
   EXPECT_TRUE(toImport->isVisible());
   EXPECT_EQ(filesIn(folder), (std::set<std::string>{"take_01.wav", "take_02.wav", "take_03.wav", "take_04.wav"}));
   for (const std::string& name : filesIn(folder))
@@ -296,7 +303,8 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   ASSERT_TRUE(m.recording()) << m.status().toStdString();
   QTest::qWait(200);
   press(*view, Qt::Key_Escape);
-  EXPECT_EQ(status->text(), "Saved: 8 channel files.");
+  EXPECT_TRUE(shows("Saved: 8 channel files.", "Saved: 8 channel files.  ·  Dropouts: "))
+      << status->text().toStdString();
   for (int c = 1; c <= 8; ++c) EXPECT_TRUE(filesIn(folder).count("_0" + std::to_string(c) + ".wav")) << c;
 
   // A prefix that leaves the folder is refused, and the meters go on.
@@ -336,48 +344,43 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   EXPECT_EQ(riptest::probed(closed.toStdString() + "/take_04.wav"), "pcm_s24le 48000 1 ");
 }
 
-// The disk refuses the take halfway (a file size limit): the status counts the lost blocks.
-TEST_F(ArrayRecorder, WriteErrorsShowInTheStatus) {
+// A take that lost blocks says so in the status while it runs and after it
+// ended: write errors (the disk refuses the take halfway, by a file size
+// limit), and late cycles, which may cost each channel file a period at
+// another frame, breaking the timing between capsules the placement relies on.
+TEST_F(ArrayRecorder, LossesOfATakeShowInTheStatus) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
-  JackTonePlayer four("Four", 4);
-  ASSERT_TRUE(four.ok());
-  const auto view = show();
-  ArrayRecorderModel& m = view->model();
-  pickFolder(*view, fresh("full"));
-  {
-    // About 1.4 s of 24-bit mono at 48 kHz fits in each file.
-    const testenv::FileSizeLimit limit(200'000);
-    press(*view, Qt::Key_Return);
-    ASSERT_TRUE(m.recording()) << m.status().toStdString();
-    ASSERT_TRUE(ticked([&] { return m.status().startsWith("Write errors: "); })) << m.status().toStdString();
-    EXPECT_EQ(part<QLabel>(*view, "status")->text(), m.status());
-    press(*view, Qt::Key_Escape);
+  const struct {
+    const char* folder;
+    bool diskFull;  // else a cycle comes late
+    std::string shown;
+  } cases[] = {{"full", true, "Write errors: "}, {"late", false, "Dropouts: the audio came late "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    JackTonePlayer four("Four", 4);
+    ASSERT_TRUE(four.ok());
+    const auto view = show();
+    ArrayRecorderModel& m = view->model();
+    pickFolder(*view, fresh(c.folder));
+    {
+      // About 1.4 s of 24-bit mono at 48 kHz fits in each file.
+      std::optional<testenv::FileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(200'000);
+      press(*view, Qt::Key_Return);
+      ASSERT_TRUE(m.recording()) << m.status().toStdString();
+      if (!c.diskFull) {
+        four.play(constant({0.1f, 0.2f, 0.3f, 0.4f}, 1.0));
+        four.stallNextCycle(std::chrono::milliseconds(300));
+      }
+      ASSERT_TRUE(ticked([&] { return m.status().startsWith(QString::fromStdString(c.shown)); }))
+          << m.status().toStdString();
+      EXPECT_EQ(part<QLabel>(*view, "status")->text(), m.status());
+      press(*view, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(m.status().startsWith(QString::fromStdString("Saved: 4 channel files.  ·  " + c.shown)))
+        << m.status().toStdString();
   }
-  EXPECT_TRUE(m.status().startsWith("Saved: 4 channel files.  ·  Write errors: ")) << m.status().toStdString();
-}
-
-// A cycle the server finds late may cost each channel file a period at another
-// frame, which the placement of the channels cannot survive: the window's
-// status names the late cycles while the take runs and after it ended.
-TEST_F(ArrayRecorder, LateCyclesShowInTheStatus) {
-  const auto jack = testenv::JackTestServer::acquire();
-  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
-  JackTonePlayer four("Four", 4);
-  ASSERT_TRUE(four.ok());
-  const auto view = show();
-  ArrayRecorderModel& m = view->model();
-  pickFolder(*view, fresh("late"));
-  press(*view, Qt::Key_Return);
-  ASSERT_TRUE(m.recording()) << m.status().toStdString();
-  four.play(constant({0.1f, 0.2f, 0.3f, 0.4f}, 1.0));
-  four.stallNextCycle(std::chrono::milliseconds(300));
-  ASSERT_TRUE(ticked([&] { return m.status().startsWith("Dropouts: the audio came late "); }))
-      << m.status().toStdString();
-  EXPECT_EQ(part<QLabel>(*view, "status")->text(), m.status());
-  press(*view, Qt::Key_Escape);
-  EXPECT_TRUE(m.status().startsWith("Saved: 4 channel files.  ·  Dropouts: the audio came late "))
-      << m.status().toStdString();
 }
 
 // The shared recorder refuses to end another window's take: the recorder

@@ -40,6 +40,26 @@ void touch(const QString& path, const QByteArray& bytes = "x") {
   file.write(bytes);
 }
 
+// A saved project of mono tracks made by sox, one per sound ("sine 440",
+// "pinknoise") and `seconds` long, placed from x = -1 on; the last is a bed.
+void saveSoxProject(const std::string& package, const std::vector<std::string>& sounds, int seconds) {
+  EditProject edit{makeDetachedEditContext()};
+  EditTracks tracks;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    EditTrack t = hubTrack(i + 1 == sounds.size() ? "bed" : "spatial_object", "s" + std::to_string(i));
+    t.duration = seconds;
+    t.x = static_cast<float>(i) - 1;
+    t.z = 1;
+    QDir().mkpath(edit.projectDir() + "/tracks");
+    ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 -b 24 '" + edit.projectDir().toStdString() + "/tracks/" +
+                           t.filename + "' synth " + std::to_string(seconds) + " " + sounds[i] + " vol 0.2"),
+              0);
+    tracks.push_back(t);
+  }
+  edit.setTracks(tracks);
+  ASSERT_TRUE(edit.savePackage(QString::fromStdString(package)));
+}
+
 QStringList batchFolders() {
   return QDir(talvenTempFolder()).entryList({QStringLiteral("talven_batch_*")}, QDir::AllEntries | QDir::Hidden);
 }
@@ -226,24 +246,8 @@ TEST_F(BatchRun, NoFormatsStillOpensEachProject) {
 // Two saved projects through the program's writers; ffprobe counts the channels.
 TEST_F(BatchRun, RealWritersOverTwoPackages) {
   for (const char* tool : {"sox", "ffprobe", "jq"}) ASSERT_TRUE(testenv::toolInstalled(tool));
-  const char* tones[] = {"sine 440", "sine 660"};
-  for (int p = 0; p < 2; ++p) {
-    EditProject edit{makeDetachedEditContext()};
-    EditTracks tracks;
-    for (int i = 0; i < 2; ++i) {
-      EditTrack t = hubTrack(i == 0 ? "spatial_object" : "bed", "t" + std::to_string(i));
-      t.duration = 1;
-      t.x = 0.5f;
-      t.z = 1;
-      QDir().mkpath(edit.projectDir() + "/tracks");
-      ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 -b 24 '" + edit.projectDir().toStdString() + "/tracks/" +
-                             t.filename + "' synth 1 " + tones[p] + " vol 0.3"),
-                0);
-      tracks.push_back(t);
-    }
-    edit.setTracks(tracks);
-    ASSERT_TRUE(edit.savePackage(QString::fromStdString(dir + "/Piece " + std::to_string(p + 1) + ".tlv")));
-  }
+  ASSERT_NO_FATAL_FAILURE(saveSoxProject(dir + "/Piece 1.tlv", {"sine 440", "sine 440"}, 1));
+  ASSERT_NO_FATAL_FAILURE(saveSoxProject(dir + "/Piece 2.tlv", {"sine 660", "sine 660"}, 1));
   const QStringList projects = listBatchProjects(QString::fromStdString(dir));
   ASSERT_EQ(projects.size(), 2);
   TALVENBatchCallbacks c = callbacks(true);
@@ -275,24 +279,7 @@ TEST_F(BatchRun, RealWritersOverTwoPackages) {
 // else (no temporary file) lies beside them.
 TEST_F(BatchRun, ACancelledRunKeepsTheFilesOfAnEarlierRun) {
   for (const char* tool : {"sox", "cmp"}) ASSERT_TRUE(testenv::toolInstalled(tool));
-  {
-    EditProject edit{makeDetachedEditContext()};
-    EditTracks tracks;
-    const char* sounds[] = {"pinknoise", "sine 220", "brownnoise"};
-    for (int i = 0; i < 3; ++i) {
-      EditTrack t = hubTrack(i == 2 ? "bed" : "spatial_object", "s" + std::to_string(i));
-      t.duration = 20;
-      t.x = static_cast<float>(i) - 1;
-      t.z = 1;
-      QDir().mkpath(edit.projectDir() + "/tracks");
-      ASSERT_EQ(testenv::run("sox -n -r 48000 -c 1 -b 24 '" + edit.projectDir().toStdString() + "/tracks/" +
-                             t.filename + "' synth 20 " + sounds[i] + " vol 0.2"),
-                0);
-      tracks.push_back(t);
-    }
-    edit.setTracks(tracks);
-    ASSERT_TRUE(edit.savePackage(QString::fromStdString(dir + "/Big.tlv")));
-  }
+  ASSERT_NO_FATAL_FAILURE(saveSoxProject(dir + "/Big.tlv", {"pinknoise", "sine 220", "brownnoise"}, 20));
   const QStringList projects{QString::fromStdString(dir + "/Big.tlv")};
   const std::vector<TALVENBatchFormat> picked = formats({"mch", "stereo", "ambi"});
   TALVENBatchCallbacks c = callbacks(true);

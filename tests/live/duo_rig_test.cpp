@@ -94,7 +94,7 @@ TEST(DuoRig, FailuresComeInOrderAndLeaveNothingBehind) {
     EXPECT_EQ(rig.err, c.err);
     EXPECT_EQ(rig.deviceID, 0u);
     EXPECT_EQ(rig.tapID, 0u);
-    EXPECT_EQ(livetest::linksOf("ToneA:out_1"), std::vector<std::string>{"Listener:in_1"});
+    EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), std::vector<std::string>{"Listener:in_1"});
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the live tests share: the JACK server's connections as jack_lsp reports
-// them (the independent judge), and a consumer that records what the live
-// input hands on, from the first block that carries sound.
+// What the live tests share: the JACK server's ports and connections as
+// jack_lsp reports them (the independent judge), and a consumer that records
+// what the live input hands on, from the first block that carries sound.
 #include "live/live_in_io.h"
 #include "support/allocation_counter.h"
+#include "support/jack_links.h"
 #include "support/jack_test_server.h"
 #include "support/test_env.h"
 
@@ -14,24 +15,6 @@
 #include <vector>
 
 namespace livetest {
-
-// The ports `port` is connected to, by `jack_lsp -c`.
-inline std::vector<std::string> linksOf(const std::string& port) {
-  const std::string listing = testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
-  std::istringstream lines(listing);
-  std::vector<std::string> links;
-  bool inPort = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) continue;
-    if (line[0] != ' ') {
-      inPort = line == port;
-      continue;
-    }
-    if (inPort) links.push_back(line.substr(line.find_first_not_of(' ')));
-  }
-  std::sort(links.begin(), links.end());
-  return links;
-}
 
 // The server's ports whose names start with `prefix`, by `jack_lsp`.
 inline size_t portsStartingWith(const std::string& prefix) {

@@ -43,11 +43,11 @@ TEST(ProcessTap, AMutedTapTakesTheProgramsLinksWhileItLastsAndGivesThemBack) {
   for (const std::string mute : {"when_tapped", "muted", "unmuted"}) {
     SCOPED_TRACE(mute);
     ASSERT_EQ(tap.start(idOf("ToneA"), "ToneA", mute), "");
-    EXPECT_EQ(livetest::linksOf("ToneA:out_1"), mute == "unmuted" ? Links{"Listener:in_1"} : Links{});
-    EXPECT_EQ(livetest::linksOf("ToneA:out_2"), mute == "unmuted" ? Links{"Listener:in_2"} : Links{});
+    EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), mute == "unmuted" ? Links{"Listener:in_1"} : Links{});
+    EXPECT_EQ(testenv::jackLinksOf("ToneA:out_2"), mute == "unmuted" ? Links{"Listener:in_2"} : Links{});
     tap.stop();
-    EXPECT_EQ(livetest::linksOf("ToneA:out_1"), Links{"Listener:in_1"});
-    EXPECT_EQ(livetest::linksOf("ToneA:out_2"), Links{"Listener:in_2"});
+    EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), Links{"Listener:in_1"});
+    EXPECT_EQ(testenv::jackLinksOf("ToneA:out_2"), Links{"Listener:in_2"});
   }
 }
 
@@ -64,7 +64,7 @@ TEST(ProcessTap, ASecondStartEndsTheFirstTapBeforeBuildingItsOwn) {
   const uint32_t first = tap.deviceID;
   ASSERT_EQ(tap.start(idOf("ToneA"), "ToneA", "when_tapped"), "");
   EXPECT_NE(tap.deviceID, first);
-  EXPECT_EQ(livetest::linksOf("ToneA:out_1"), Links{});
+  EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), Links{});
   const auto device = tap.inputDevice();
   ASSERT_TRUE(device);
   EXPECT_EQ(device->id, tap.deviceID);
@@ -72,7 +72,7 @@ TEST(ProcessTap, ASecondStartEndsTheFirstTapBeforeBuildingItsOwn) {
   EXPECT_EQ(device->nominalRate, 48000.0);
   EXPECT_EQ(AudioInputManager::inputChannelCount(device->id), 2);
   tap.stop();
-  EXPECT_EQ(livetest::linksOf("ToneA:out_1"), Links{"Listener:in_1"});
+  EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), Links{"Listener:in_1"});
 
   const auto lines = log.messages();
   EXPECT_EQ(log.startingWith("🔍 Quelle nativ: ").front(), "🔍 Quelle nativ: 48000 Hz, 2 ch, 32 bit, flags 0x29");
@@ -113,7 +113,7 @@ TEST(ProcessTap, ReplacingTheTapStopsTheLiveInputOnItAndTellsItsOwner) {
   QSignalSpy ended(&live, &TALVENLiveIn::endedWithDevice);
   ASSERT_EQ(tap.start(idOf("ToneA"), "ToneA", "unmuted"), "");
   ASSERT_EQ(live.start(*tap.inputDevice()), "");
-  EXPECT_EQ(livetest::linksOf("ToneA:out_1").size(), 1u);
+  EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1").size(), 1u);
 
   ASSERT_EQ(tap.start(idOf("ToneB"), "ToneB", "unmuted"), "");
   EXPECT_FALSE(live.running());

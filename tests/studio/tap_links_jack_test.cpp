@@ -10,6 +10,7 @@
 #include "live/process_tap.h"
 #include "program_fixture.h"
 #include "support/helper_child.h"
+#include "support/jack_links.h"
 #include "support/jack_recorder.h"
 #include "support/jack_test_server.h"
 #include "support/jack_tone_player.h"
@@ -21,7 +22,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 
 namespace tap_links_jack_test {
 
@@ -30,22 +30,6 @@ namespace {
 constexpr const char* kHomeVariable = "TALVEN_TAP_HELPER_DATA";
 
 using Links = std::vector<std::string>;
-
-Links linksOf(const std::string& port) {
-  std::istringstream lines(testenv::commandOutput(testenv::jackTool("jack_lsp -c")));
-  Links links;
-  bool inPort = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) continue;
-    if (line[0] != ' ') {
-      inPort = line == port;
-      continue;
-    }
-    if (inPort) links.push_back(line.substr(line.find_first_not_of(' ')));
-  }
-  std::sort(links.begin(), links.end());
-  return links;
-}
 
 QString recordFile() { return talvenSupportFolder() + QStringLiteral("/tap_links.json"); }
 
@@ -82,38 +66,38 @@ TEST(TapLinks, AQuitOrTheNextStartAfterAKillGivesTheTappedPlayerItsLinksBack) {
   ASSERT_TRUE(player.connect(0, "TapSpeakers:in_1") && player.connect(1, "TapSpeakers:in_2") &&
               player.connect(0, "TapGoneMeter:in_1"));
   const Links left{"TapGoneMeter:in_1", "TapSpeakers:in_1"};
-  ASSERT_EQ(linksOf("TappedPlayer:out_1"), left);
+  ASSERT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), left);
   setenv(kHomeVariable, qgetenv("XDG_DATA_HOME").constData(), 1);
 
   {
     SCOPED_TRACE("a quit");
     testenv::HelperChild helper("TapLinksHelper.DISABLED_TapsThePlayerMutedThenEnds");
     ASSERT_TRUE(helper.waitForLine("TAPPED")) << "the helper never tapped the player";
-    EXPECT_EQ(linksOf("TappedPlayer:out_1"), Links{});
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), Links{});
     ASSERT_TRUE(helper.send("quit"));
     const int status = helper.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(linksOf("TappedPlayer:out_1"), left);
-    EXPECT_EQ(linksOf("TappedPlayer:out_2"), Links{"TapSpeakers:in_2"});
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), left);
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_2"), Links{"TapSpeakers:in_2"});
     EXPECT_FALSE(QFileInfo::exists(recordFile()));
   }
   {
     SCOPED_TRACE("a kill");
     testenv::HelperChild helper("TapLinksHelper.DISABLED_TapsThePlayerMutedThenEnds");
     ASSERT_TRUE(helper.waitForLine("TAPPED")) << "the helper never tapped the player";
-    EXPECT_EQ(linksOf("TappedPlayer:out_1"), Links{});
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), Links{});
     helper.kill();
     const int status = helper.wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    EXPECT_EQ(linksOf("TappedPlayer:out_1"), Links{});
-    EXPECT_EQ(linksOf("TappedPlayer:out_2"), Links{});
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), Links{});
+    EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_2"), Links{});
     EXPECT_TRUE(QFileInfo::exists(recordFile()));
   }
   gone.reset();  // a client the record names is gone by the next start
 
   RunningStudio next;
-  EXPECT_EQ(linksOf("TappedPlayer:out_1"), Links{"TapSpeakers:in_1"});
-  EXPECT_EQ(linksOf("TappedPlayer:out_2"), Links{"TapSpeakers:in_2"});
+  EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_1"), Links{"TapSpeakers:in_1"});
+  EXPECT_EQ(testenv::jackLinksOf("TappedPlayer:out_2"), Links{"TapSpeakers:in_2"});
   EXPECT_FALSE(QFileInfo::exists(recordFile()));
 }
 
