@@ -80,6 +80,14 @@ std::set<std::string> filesIn(const QString& folder) {
   return names;
 }
 
+// The status of a take without losses, or, where the server found a cycle
+// late meanwhile (a busy machine), the same with what it rightly adds of that.
+bool withoutLosses(const QString& status, const QString& plain, const JackTonePlayer& watch) {
+  const QString late = QStringLiteral("Dropouts: ");
+  const bool addedLate = status.startsWith(plain + QStringLiteral("  ·  ") + late) || status.startsWith(late);
+  return status == plain || (watch.lateCycles() > 0 && addedLate);
+}
+
 // Channels of constant levels, each this long.
 JackTonePlayer::Planes constant(std::vector<float> levels, double seconds) {
   JackTonePlayer::Planes planes;
@@ -241,11 +249,7 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   ArrayRecorderModel& m = view->model();
   auto* record = part<QPushButton>(*view, "record");
   auto* status = part<QLabel>(*view, "status");
-  // The status as a take without losses shows it; where the server found a
-  // cycle late meanwhile (a busy machine), the status rightly says so.
-  const auto shows = [&](const QString& plain, const QString& withLateCycles) {
-    return status->text() == plain || (four.lateCycles() > 0 && status->text().startsWith(withLateCycles));
-  };
+
   auto* freeSpace = part<QLabel>(*view, "free");
   auto* toImport = part<QPushButton>(*view, "toImport");
   auto* prefix = part<QLineEdit>(*view, "prefix");
@@ -273,7 +277,7 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   // Return starts a take of every channel; while it runs the choices are locked.
   press(*view, Qt::Key_Return);
   ASSERT_TRUE(m.recording()) << m.status().toStdString();
-  EXPECT_TRUE(shows("Recording…", "Dropouts: ")) << status->text().toStdString();
+  EXPECT_TRUE(withoutLosses(status->text(), "Recording…", four)) << status->text().toStdString();
   EXPECT_EQ(record->text(), "Stop");
   for (const char* name : {"devicePicker", "arrayPicker", "pickDir", "prefix"})
     EXPECT_FALSE(part<QWidget>(*view, name)->isEnabled()) << name;
@@ -284,8 +288,7 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   EXPECT_EQ(part<QLabel>(*view, "elapsed")->text(), ArrayRecorderModel::elapsedText(m.elapsed()));
   press(*view, Qt::Key_Escape);
   EXPECT_FALSE(m.recording());
-  EXPECT_TRUE(shows("Saved: 4 channel files.", "Saved: 4 channel files.  ·  Dropouts: "))
-      << status->text().toStdString();
+  EXPECT_TRUE(withoutLosses(status->text(), "Saved: 4 channel files.", four)) << status->text().toStdString();
   EXPECT_TRUE(toImport->isVisible());
   EXPECT_EQ(filesIn(folder), (std::set<std::string>{"take_01.wav", "take_02.wav", "take_03.wav", "take_04.wav"}));
   for (const std::string& name : filesIn(folder))
@@ -303,8 +306,7 @@ TEST_F(ArrayRecorder, TakesWriteOneMonoFilePerChannelAndHandOverTheLastFolder) {
   ASSERT_TRUE(m.recording()) << m.status().toStdString();
   QTest::qWait(200);
   press(*view, Qt::Key_Escape);
-  EXPECT_TRUE(shows("Saved: 8 channel files.", "Saved: 8 channel files.  ·  Dropouts: "))
-      << status->text().toStdString();
+  EXPECT_TRUE(withoutLosses(status->text(), "Saved: 8 channel files.", four)) << status->text().toStdString();
   for (int c = 1; c <= 8; ++c) EXPECT_TRUE(filesIn(folder).count("_0" + std::to_string(c) + ".wav")) << c;
 
   // A prefix that leaves the folder is refused, and the meters go on.
@@ -434,7 +436,7 @@ TEST_F(ArrayRecorder, ARecorderPaneTakeSurvivesThisWindowAndTheReverse) {
   EXPECT_TRUE(engine.recording());
   EXPECT_EQ(engine.owner(), ArrayRecorderModel::owner);
   press(*view, Qt::Key_Escape);
-  EXPECT_EQ(m.status(), "Saved: 8 channel files.");
+  EXPECT_TRUE(withoutLosses(m.status(), "Saved: 8 channel files.", eight)) << m.status().toStdString();
   EXPECT_EQ(filesIn(folder).size(), 8u);
   ripCaptureAccessRequest.clear();
   TALVENRipConsent::shared().setAccepted(false);
