@@ -190,6 +190,31 @@ CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const flo
   return {bestLag, float(best / norm)};
 }
 
+std::vector<int> inPhaseLags(std::span<const float> a, std::span<const float> b, int maxLag) {
+  constexpr double kPeakTolerance = 1e-2;
+  if (a.empty() || b.empty() || maxLag <= 0) return {};
+  const auto na = int64_t(a.size());
+  const auto nb = int64_t(b.size());
+  // One sum per lag from -maxLag; 0 where the overlap is too short to count.
+  std::vector<double> sums(size_t(2 * maxLag + 1), 0.0);
+  double best = 0;
+  for (int64_t lag = -maxLag; lag <= maxLag; ++lag) {
+    const int64_t first = std::max<int64_t>(lag, 0);
+    const int64_t last = std::min(nb + lag, na);
+    if (last - first <= 16) continue;
+    const double s = dotProduct(a.data() + first, b.data() + (first - lag), size_t(last - first));
+    sums[size_t(lag + maxLag)] = s;
+    best = std::max(best, s);
+  }
+  std::vector<int> lags;
+  if (!(best > 0)) return lags;
+  for (size_t i = 0; i < sums.size(); ++i) {
+    const bool peak = (i == 0 || sums[i] >= sums[i - 1]) && (i + 1 == sums.size() || sums[i] >= sums[i + 1]);
+    if (peak && sums[i] >= best * (1 - kPeakTolerance)) lags.push_back(int(i) - maxLag);
+  }
+  return lags;
+}
+
 float rmsDB(std::span<const float> samples) {
   if (samples.empty()) return kFloorDB;
   double sum = 0;

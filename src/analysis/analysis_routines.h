@@ -70,6 +70,13 @@ struct CorrelationLag {
 // The lag within ±maxLag with the strongest correlation magnitude (ties: the most
 // negative lag); only overlaps longer than 16 samples count.
 CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const float> b, int maxLag);
+// The lags within ±maxLag at which a matches b in phase about as well as it
+// can: the peaks of the correlation (no lower than either neighbour) within
+// one part in a hundred of its largest positive value, earliest first. A
+// steady tone gives one at every whole number of its periods, other material
+// as a rule one; an anti-phase lag never counts. None when nothing correlates
+// positively; only overlaps longer than 16 samples count.
+std::vector<int> inPhaseLags(std::span<const float> a, std::span<const float> b, int maxLag);
 
 // RMS level of the whole buffer in dB; -120 for silence or an empty buffer.
 float rmsDB(std::span<const float> samples);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
 namespace codec_check_test {
@@ -271,6 +272,65 @@ TEST(CodecCheckJudges, NumPyMeasuresTheSameDifferenceAndSpots) {
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_DOUBLE_EQ(r.worstSpots[i].t, numbers[1 + 2 * i]) << i;
     EXPECT_NEAR(r.worstSpots[i].db, numbers[2 + 2 * i], 0.01) << i;
+  }
+}
+
+// Steady tones correlate almost as strongly in anti-phase as in phase at lags
+// half a period apart, and as well in phase at lags whole periods apart.
+// Through no codec they are not late at all. Through each preset's round trip,
+// and through ffmpeg's own with the same codec and bit rate, the difference
+// level is the one NumPy finds aligning the decoded copy where it correlates
+// best with the source over the whole file.
+TEST(CodecCheckJudges, SteadyTonesAreAlignedInPhaseAsNumPyAlignsThem) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  ASSERT_TRUE(testenv::toolInstalled("ffmpeg"));
+  const std::map<std::string, std::string> encoders{{"aac", "aac"}, {"vorbis", "libvorbis"}, {"opus", "libopus"}};
+  for (const auto& [tone, synth] : {std::pair{"tone440", "sine 440 gain -6"}, {"square100", "square 100 gain -12"}}) {
+    const std::string source = folder() + "/" + tone + ".wav";
+    testenv::commandOutput("sox -n -r 48000 -c 2 -b 24 '" + source + "' synth 4 " + synth);
+    const std::optional<InterleavedPCM> pcm = readInterleavedPCM(source);
+    ASSERT_TRUE(pcm);
+    const TLVCodecResult identity = compareCodecRoundTrip(pcm->samples, pcm->samples, 2, 0, "identity", kRate);
+    EXPECT_EQ(identity.latency, 0) << tone;
+    EXPECT_EQ(identity.deltaRMSDB, -120) << tone;
+    const std::string raw = folder() + "/" + tone + ".f32";
+    testenv::commandOutput("sox '" + source + "' -t f32 '" + raw + "'");
+    // NumPy's delay (0 … 4096) and the difference's RMS level in dB.
+    const auto judged = [&raw](const std::string& decoded) {
+      return toolstest::pythonNumbers(
+          "import numpy as np\n"
+          "o = np.fromfile('" + raw + "', dtype='<f4').astype(np.float64).reshape(-1, 2)\n"
+          "d = np.fromfile('" + decoded + "', dtype='<f4').astype(np.float64).reshape(-1, 2)\n"
+          "a, b = o.mean(1), d.mean(1)\n"
+          "size = 1 << int(np.ceil(np.log2(len(a) + len(b))))\n"
+          "x = np.fft.irfft(np.fft.rfft(b, size) * np.conj(np.fft.rfft(a, size)), size)\n"
+          "lag = int(np.argmax(x[:4097]))\n"
+          "n = min(len(d) - lag, len(o)); e = o[:n] - d[lag:lag + n]\n"
+          "print(lag, 10 * np.log10((e * e).mean()))\n");
+    };
+    for (const TLVCodecPreset& preset : codecPresets()) {
+      const auto encoder = encoders.find(preset.codec);
+      if (encoder == encoders.end()) continue;  // HE-AAC v2 has no encoder here
+      const std::string name = std::string(tone) + "_" + preset.id;
+      const CodecRoundTripResult ours = codecRoundTrip(pcm->samples, 2, preset, kRate);
+      ASSERT_TRUE(ours.decoded) << name;
+      const std::string coded = folder() + "/" + name + ".mka";
+      const std::string theirs = folder() + "/" + name + "_ffmpeg.f32";
+      testenv::commandOutput("ffmpeg -v error -y -i '" + source + "' -c:a " + encoder->second + " -b:a " +
+                             std::to_string(preset.kbps) + "k '" + coded + "'");
+      testenv::commandOutput("ffmpeg -v error -y -i '" + coded + "' -f f32le -ac 2 -ar 48000 '" + theirs + "'");
+      std::ifstream file(theirs, std::ios::binary);
+      std::vector<float> ffmpeg(size_t(std::filesystem::file_size(theirs)) / sizeof(float));
+      file.read(reinterpret_cast<char*>(ffmpeg.data()), std::streamsize(ffmpeg.size() * sizeof(float)));
+      const std::pair<const char*, std::vector<float>> trips[] = {{"ours", *ours.decoded}, {"ffmpeg", ffmpeg}};
+      for (const auto& [who, decoded] : trips) {
+        SCOPED_TRACE(name + " " + who);
+        const std::vector<double> numpy = judged(toolstest::rawFloats(name + "_" + who, decoded));
+        ASSERT_EQ(numpy.size(), 2u);
+        const TLVCodecResult r = compareCodecRoundTrip(pcm->samples, decoded, 2, 0, preset.id, kRate);
+        EXPECT_NEAR(r.deltaRMSDB, numpy[1], 0.5) << "NumPy's delay " << numpy[0] << ", ours " << r.latency;
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int64_t kMaxLatencyFrames = 4096;
 constexpr int64_t kLatencyMinFrames = 48000;
 constexpr int64_t kLatencyWindowFrames = 24000;
 constexpr int64_t kCodecScoreStride = 64;
+constexpr int64_t kWholeMatchProducts = int64_t{1} << 27;  // products spent weighing candidate delays
 constexpr size_t kWorstSpots = 5;
 
 float codecLevelDB(double linear) {
@@ -53,6 +55,18 @@ int64_t loudestCodecWindow(std::span<const float> mono, int64_t window) {
   return best;
 }
 
+// How well the decoded mono mix matches the source's `lag` frames later over
+// the whole source, the decoded mix taken as silent past its end: a lag too
+// short meets the codec's priming at the start, one too long runs out of
+// decoded signal at the end, and one a fraction of a sample off the true delay
+// (a period of the tone off it) misses in phase all along.
+double wholeMatch(std::span<const float> original, std::span<const float> coded, int64_t lag) {
+  const int64_t end = std::min(int64_t(original.size()), int64_t(coded.size()) - lag);
+  double sum = 0;
+  for (int64_t k = 0; k < end; ++k) sum += double(original[size_t(k)]) * coded[size_t(k + lag)];
+  return sum;
+}
+
 }  // namespace
 
 std::string TLVCodecResult::verdict() const {
@@ -74,8 +88,27 @@ int64_t codecLatencyFrames(std::span<const float> source, std::span<const float>
   if (start >= codedFrames) return 0;
   const std::span<const float> codedPart = std::span(coded).subspan(
       size_t(start), size_t(std::min(start + window + kMaxLatencyFrames, codedFrames) - start));
-  const CorrelationLag lag = crossCorrelationLag(codedPart, part, int(kMaxLatencyFrames));
-  return std::max(0, lag.lag);
+  // The delay is where the decoded signal matches in phase: on steady material
+  // an anti-phase lag correlates almost as strongly in magnitude, and lags
+  // whole periods apart match the window about equally. Such candidates are
+  // weighed over the whole file, earliest first, within kWholeMatchProducts; on
+  // a long file a candidate left unweighed moves its difference level least.
+  const std::vector<int> lags = inPhaseLags(codedPart, part, int(kMaxLatencyFrames));
+  int64_t latency = lags.empty() ? 0 : std::max(lags.front(), 0);
+  if (lags.size() < 2) return latency;
+  double bestMatch = -std::numeric_limits<double>::infinity();
+  int64_t products = 0;
+  for (const int lag : lags) {
+    const int64_t candidate = std::max(lag, 0);  // a negative lag counts as 0
+    if (products > 0 && products + frames > kWholeMatchProducts) break;
+    products += frames;
+    const double match = wholeMatch(original, coded, candidate);
+    if (match > bestMatch) {
+      bestMatch = match;
+      latency = candidate;
+    }
+  }
+  return latency;
 }
 
 std::vector<float> alignedDifference(std::span<const float> source, std::span<const float> decoded, int channels,
