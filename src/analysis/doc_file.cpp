@@ -48,7 +48,9 @@ TLVDocFile TLVDocFile::probe(const std::string& path) {
     return doc;
   }
   doc.rate = info->sampleRate;
-  doc.bits = info->bits;
+  // A lossless codec's depth is the master's as much as a PCM file's is; only
+  // a lossy file has none.
+  doc.bits = info->bits > 0 ? info->bits : info->losslessBits;
   doc.channels = info->channels;
   doc.frames = info->frames;
   doc.seconds = info->seconds;

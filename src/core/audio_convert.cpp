@@ -83,6 +83,7 @@ std::optional<AudioFileInfo> audioFileInfo(const std::string& path) {
   AudioFileInfo info;
   info.sampleRate = format.sampleRate;
   info.bits = format.bitsPerChannel;
+  info.losslessBits = format.losslessBits;
   info.channels = format.channelCount;
   info.isFloat = format.isFloat;
   info.frames = reader->length();

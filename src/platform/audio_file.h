@@ -29,6 +29,9 @@ struct AudioFileFormat {
   // (0x1 front left, 0x2 front right, 0x4 centre, 0x8 LFE, …); 0 when the
   // file names none.
   uint32_t channelMask = 0;
+  // Bits per sample a lossless codec (FLAC, ALAC) stores and gives
+  // back exactly; 0 for PCM (see bitsPerChannel) and for lossy codecs.
+  int losslessBits = 0;
 };
 
 // Files whose sample rate is below this (Hz) are not read as audio.

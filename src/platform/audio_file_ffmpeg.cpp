@@ -60,6 +60,8 @@ class FfmpegReader final : public AudioFileReader {
     if (codec && std::strncmp(codec->name, "pcm_", 4) == 0) {
       format_.bitsPerChannel = av_get_bits_per_sample(par->codec_id);
       format_.isFloat = std::strncmp(codec->name, "pcm_f", 5) == 0;
+    } else if (codec && (codec->props & AV_CODEC_PROP_LOSSLESS) && !(codec->props & AV_CODEC_PROP_LOSSY)) {
+      format_.losslessBits = par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
     }
     const char* demuxer = format_ctx_->iformat->name;
     if (std::strstr(demuxer, "mp4") || std::strstr(demuxer, "mov")) format_.container = AudioContainer::mp4;

@@ -263,8 +263,15 @@ class SndfileReader final : public AudioFileReader {
       default: f.container = AudioContainer::other; break;
     }
     // FLAC stores its PCM subtypes compressed: no bits per channel, as for
-    // every other compressed format.
-    if (major != SF_FORMAT_FLAC) {
+    // every other compressed format, but the depth it gives back.
+    if (major == SF_FORMAT_FLAC) {
+      switch (sub) {
+        case SF_FORMAT_PCM_S8: f.losslessBits = 8; break;
+        case SF_FORMAT_PCM_16: f.losslessBits = 16; break;
+        case SF_FORMAT_PCM_24: f.losslessBits = 24; break;
+        default: break;
+      }
+    } else {
       switch (sub) {
         case SF_FORMAT_PCM_S8:
         case SF_FORMAT_PCM_U8:

@@ -67,6 +67,7 @@ struct Fixture {
   int64_t frames;
   float tolerance;      // largest difference from ffmpeg's own decode
   float seekTolerance;  // largest difference after a seek from reading straight through
+  int losslessBits = 0;  // the depth a lossless codec stores
 };
 
 // Two seconds of tones in every format the layer reads, written by ffmpeg or sox.
@@ -84,20 +85,21 @@ const Fixture kFixtures[] = {
     {"be.aiff", "sox -n -r 44100 -c 2 -b 24 $F synth 2 sine 440 sine 660 vol 0.5", 44100, 2, 24, false, 88200, 0, 0},
     {"pcm.caf", "ffmpeg -f lavfi -i sine=f=500:d=2:r=44100 -c:a pcm_s16le $F", 44100, 1, 16, false, 88200, 0, 0},
     {"quad.flac", "sox -n -r 96000 -c 4 -b 24 $F synth 2 sine 440 sine 660 sine 880 sine 1000 vol 0.5", 96000, 4, 0,
-     false, 192000, 0, 0},
+     false, 192000, 0, 0, 24},
     {"vorbis.ogg", "ffmpeg -f lavfi -i sine=f=440:d=2:r=44100 -c:a libvorbis $F", 44100, 1, 0, false, 88200, 2e-3f, 0},
     {"lame.mp3", "ffmpeg -f lavfi -i sine=f=440:d=2:r=44100 -ac 2 -c:a libmp3lame -b:a 192k $F", 44100, 2, 0, false,
      88200, 2e-3f, 0},
     // AAC's noise substitution draws from a generator that a seek does not rewind.
     {"aac.m4a", "ffmpeg -f lavfi -i sine=f=440:d=2:r=44100 -ac 2 -c:a aac -movflags +faststart $F", 44100, 2, 0,
      false, 88200, 0, 1e-3f},
-    {"alac.m4a", "ffmpeg -f lavfi -i sine=f=440:d=2:r=48000 -ac 2 -c:a alac $F", 48000, 2, 0, false, 96000, 0, 0},
+    {"alac.m4a", "ffmpeg -f lavfi -i sine=f=440:d=2:r=48000 -ac 2 -c:a alac $F", 48000, 2, 0, false, 96000, 0, 0, 16},
     {"video.mov", "ffmpeg -f lavfi -i testsrc=d=2:s=64x48:r=25 -f lavfi -i sine=f=440:d=2:r=48000 -c:v mpeg4 "
                   "-c:a pcm_s16le -shortest $F",
      48000, 1, 16, false, 96000, 0, 0},
     {"video.m4v", "ffmpeg -f lavfi -i testsrc=d=2:s=64x48:r=25 -f lavfi -i sine=f=440:d=2:r=44100 -c:v mpeg4 "
                   "-c:a aac -shortest -f mp4 $F",
      44100, 1, 0, false, 88200, 0, 1e-3f},
+    {"s16.flac", "sox -n -r 44100 -c 2 -b 16 $F synth 2 sine 440 sine 660 vol 0.5", 44100, 2, 0, false, 88200, 0, 0, 16},
 };
 
 void PrintTo(const Fixture& fixture, std::ostream* os) { *os << fixture.name; }
@@ -128,6 +130,10 @@ TEST_P(AudioFileRead, FormatLengthAndSamplesMatchFfmpeg) {
   EXPECT_EQ(format.channelCount, fixture.channels);
   EXPECT_EQ(std::to_string(format.channelCount), probe(path, "channels"));
   EXPECT_EQ(format.bitsPerChannel, fixture.bits);
+  EXPECT_EQ(format.losslessBits, fixture.losslessBits);
+  if (fixture.losslessBits > 0) {
+    EXPECT_EQ(std::to_string(format.losslessBits), probe(path, "bits_per_raw_sample"));
+  }
   EXPECT_EQ(format.isFloat, fixture.isFloat);
   EXPECT_EQ(reader->length(), fixture.frames);
 

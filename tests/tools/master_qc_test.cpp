@@ -235,6 +235,48 @@ TEST(MasterQCRun, FormatDCAndSilencesAgreeWithSoxFfmpegAndMediainfo) {
   }
 }
 
+// FLAC stores its depth as a WAVE file does, and sox and its FLAC twin read
+// back the same samples: the twins are judged alike. An MP3 states no depth and
+// so has no depth check, and takes no part in the release's depths.
+TEST(MasterQCRun, AFlacIsJudgedByTheDepthItStoresAsItsWaveTwin) {
+  for (const char* tool : {"sox", "soxi", "ffmpeg"}) ASSERT_TRUE(testenv::toolInstalled(tool));
+  const Channels planes = masterPlanes(48000, -23, -3);
+  std::vector<std::string> paths;
+  for (const int bits : {16, 24}) {
+    const std::string wav = integerWav("twin" + std::to_string(bits), planes, 48000, bits);
+    const std::string flac = folder() + "/twin" + std::to_string(bits) + ".flac";
+    testenv::commandOutput("sox -D '" + wav + "' '" + flac + "'");
+    ASSERT_EQ(testenv::commandOutput("soxi -b '" + flac + "'"), std::to_string(bits) + "\n");
+    paths.insert(paths.end(), {wav, flac});
+  }
+  const std::string mp3 = folder() + "/twin.mp3";
+  testenv::commandOutput("ffmpeg -v error -y -i '" + paths[2] + "' -c:a libmp3lame -b:a 320k '" + mp3 + "'");
+  paths.push_back(mp3);
+  testenv::BundleLanguage language(QStringLiteral("en"));
+  const TLVMasterQCRun run = runMasterQC(paths, "ebu");
+  ASSERT_EQ(run.results.size(), 5u);
+  for (size_t i = 0; i < 4; i += 2) {
+    const TLVQCResult& wav = run.results[i];
+    const TLVQCResult& flac = run.results[i + 1];
+    SCOPED_TRACE(flac.name);
+    EXPECT_EQ(flac.bits, wav.bits);
+    EXPECT_EQ(codesOf(flac), codesOf(wav));
+    EXPECT_EQ(flac.verdict(), wav.verdict());
+  }
+  EXPECT_EQ(run.results[1].bits, 16);
+  EXPECT_EQ(run.results[3].bits, 24);
+  EXPECT_EQ(codesOf(run.results[1]).at(1), "bits:fail");
+  EXPECT_EQ(codesOf(run.results[3]).at(1), "bits:ok");
+  const TLVQCResult& lossy = run.results[4];
+  EXPECT_EQ(lossy.err, "");
+  EXPECT_EQ(lossy.bits, 0);
+  for (const std::string& code : codesOf(lossy)) EXPECT_FALSE(code.starts_with("bits:")) << code;
+  const auto depths = std::find_if(run.release.begin(), run.release.end(),
+                                   [](const TLVQCCheck& c) { return c.code == "rel_bits"; });
+  ASSERT_NE(depths, run.release.end());
+  EXPECT_EQ(depths->value, "16, 24");
+}
+
 TEST(MasterQCRun, ABatchRelaysProgressAndGoesOnAfterAnUnreadableFile) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   const std::string a = folder() + "/a.wav", b = folder() + "/b.wav", bad = folder() + "/bad.wav";

@@ -62,7 +62,8 @@ std::vector<TLVQCCheck> qcFileChecks(const TLVQCResult& r, const TLVQCTarget& t)
   if (t.minRate > 0)
     add(makeCheck("rate", passOr(r.rate >= t.minRate - kRateToleranceHz, kQCFail), "qc_c_rate",
                   std::to_string(whole(r.rate)) + " Hz", "≥ " + std::to_string(whole(t.minRate)) + " Hz", "qc_h_rate"));
-  if (t.minBits > 0 && !r.isFloat)
+  // A lossy file states no depth to judge.
+  if (t.minBits > 0 && !r.isFloat && r.bits > 0)
     add(makeCheck("bits", passOr(r.bits >= t.minBits, kQCFail), "qc_c_bits", std::to_string(r.bits) + " bit",
                   "≥ " + std::to_string(t.minBits) + " bit", "qc_h_bits"));
   if (r.isFloat && !t.allowFloat)
@@ -127,7 +128,7 @@ std::vector<TLVQCCheck> qcReleaseChecks(const std::vector<TLVQCResult>& results)
   std::set<long long> rates, bits;
   for (const TLVQCResult* r : measured) {
     rates.insert(whole(r->rate));
-    if (!r->isFloat) bits.insert(r->bits);
+    if (!r->isFloat && r->bits > 0) bits.insert(r->bits);
   }
   if (rates.size() >= 2)
     checks.push_back(
