@@ -13,7 +13,7 @@ struct UpmixChannelRole {
   bool operator==(const UpmixChannelRole&) const = default;
 };
 
-// LFE and LFE2 lfe; C (and the mono M) center; L, R, Lc, Rc front; a "t" as
-// second letter top; Lw, Rw wide; Lrs, Rrs, Cs rear; the bottom row (Cbf, Lbf,
-// Rbf) silent; every other label (Ls, Rs, Lss, Rss) side.
+// LFE and LFE2 lfe; C (and the mono M) center; L, R front; a "t" as second
+// letter top; Lw, Rw wide; Lrs, Rrs, Cs rear; the bottom row (Cbf, Lbf, Rbf)
+// silent; every other label (Lc, Rc, Ls, Rs, Lss, Rss) side.
 UpmixChannelRole upmixChannelRole(std::string_view label);

@@ -73,7 +73,7 @@ TEST(UpmixChannels, EveryLayoutTakesItsGroupsFromItsOwnLabels) {
     const char* label;
     UpmixChannelRole role;
   } rows[] = {{"L", {G::front, 1}},   {"R", {G::front, -1}},   {"C", {G::center, 0}},  {"LFE", {G::lfe, 1}},
-              {"LFE2", {G::lfe, 1}},  {"Lc", {G::front, 1}},   {"Rc", {G::front, -1}}, {"Ls", {G::side, 1}},
+              {"LFE2", {G::lfe, 1}},  {"Lc", {G::side, 1}},    {"Rc", {G::side, -1}}, {"Ls", {G::side, 1}},
               {"Rs", {G::side, -1}},  {"Lss", {G::side, 1}},   {"Rss", {G::side, -1}}, {"Lw", {G::wide, 1}},
               {"Rw", {G::wide, -1}},  {"Lrs", {G::rear, 1}},   {"Rrs", {G::rear, -1}}, {"Cs", {G::rear, 0}},
               {"Ltf", {G::top, 1}},   {"Rtf", {G::top, -1}},   {"Ltb", {G::top, 1}},   {"Rtb", {G::top, -1}},
@@ -320,6 +320,45 @@ TEST(UpmixRender, TheFoldChangeMatchesANumPyFoldByTheLayoutsLabels) {
     const std::vector<float> l = noise(n, 0.3f, 6), r = noise(n, 0.2f, 7);
     for (size_t j = 0; j < n; ++j) in += double(l[j]) * l[j] + double(r[j]) * r[j];
     EXPECT_NEAR(run.result.foldDelta, numbers[0] - 10 * std::log10(in), 0.05);
+  }
+}
+
+// Uncorrelated left and right, as a mix's wide parts are: folded back to
+// stereo by NumPy every layout keeps the input's energy within 1 dB, 22.2 too,
+// whose Lc and Rc carry no second copy of L and R.
+TEST(UpmixRender, EveryLayoutFoldsBackToTheInputsLevelWithinOneDecibel) {
+  const size_t n = 48000;
+  const std::vector<float> l = noise(n, 0.3f, 11), r = noise(n, 0.3f, 12);
+  const std::string path = stereoFile("uncorrelated", l, r);
+  double in = 0;
+  for (size_t j = 0; j < n; ++j) in += double(l[j]) * l[j] + double(r[j]) * r[j];
+  for (const std::string_view key : speakerLayoutTableKeys) {
+    const std::string layout(key);
+    SCOPED_TRACE(layout);
+    const TLVUpmixRun run = upmixStereo(path, layout, TLVUpmixModel::byID("natural"), {});
+    ASSERT_EQ(run.result.err, "");
+    if (run.result.channels < 3) continue;  // a fold of one or two channels is the output itself
+    std::string gains;
+    for (const TLVLayoutSpeaker& speaker : speakerLayout(layout)) {
+      const std::string label(speaker.label);
+      gains += label == "L"                 ? "(1,0),"
+               : label == "R"               ? "(0,1),"
+               : label.starts_with("LFE")   ? "(0,0),"
+               : label.starts_with('L')     ? "(g,0),"
+               : label.starts_with('R')     ? "(0,g),"
+                                            : "(g,g),";
+    }
+    const std::vector<double> numbers = pythonNumbers(
+        "import numpy as np\n"
+        "g = 10 ** (-3 / 20)\n"
+        "w = np.array([" + gains + "])\n"
+        "y = np.fromfile('" + rawFloats("fold_" + layout, run.samples) + "', dtype='<f4').astype(np.float64)"
+        ".reshape(-1, " + std::to_string(run.result.channels) + ")\n"
+        "print('%.6f' % (10 * np.log10(((y @ w) ** 2).sum())))\n");
+    ASSERT_EQ(numbers.size(), 1u);
+    const double delta = numbers[0] - 10 * std::log10(in);
+    EXPECT_LE(std::abs(delta), 1.0);
+    EXPECT_NEAR(run.result.foldDelta, delta, 0.05);
   }
 }
 
