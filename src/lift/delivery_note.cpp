@@ -7,8 +7,10 @@
 
 #include "analysis/json_text.h"
 #include "analysis/tool_report.h"
+#include "core/audio_convert.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "formats/adm/adm_bwf_reader.h"
 #include "platform/atomic_file.h"
 #include "project/edit_project.h"
 
@@ -18,6 +20,20 @@ namespace {
 double tenths(float value) { return shortestWidened(std::round(value * 10.0f) / 10.0f); }
 
 }  // namespace
+
+std::optional<TLVDeliveryChannels> admDeliveryChannels(const std::string& path) {
+  const std::optional<AudioFileInfo> info = audioFileInfo(path);
+  const std::optional<TALVENNeutralScene> scene = readADMBWF(path);
+  if (!info || !scene) return std::nullopt;
+  TLVDeliveryChannels written;
+  written.channels = info->channels;
+  for (const TALVENNeutralElement& element : scene->elements)
+    if (element.kind == "bed")
+      written.bedChannels += static_cast<int>(element.speakerLabels.size());
+    else
+      ++written.objects;
+  return written;
+}
 
 TLVDeliveryFacts deliveryFacts(const EditProject& project, float mixerGainDB) {
   TLVDeliveryFacts facts;
@@ -38,8 +54,10 @@ nlohmann::json deliveryNote(const TLVDeliveryMaster& master, const TLVDeliveryFa
 
   nlohmann::json audio = {
       {"bit_depth", 24},
-      {"channel_layout", master.adm ? std::string("10-ch bed + 16 objects (9.1.6)") : objects + " objects"},
-      {"channels", master.adm ? 26 : facts.objects},
+      {"channel_layout", master.adm ? formatC("%d-ch bed + %d objects (9.1.6)", master.written.bedChannels,
+                                              master.written.objects)
+                                    : objects + " objects"},
+      {"channels", master.adm ? master.written.channels : facts.objects},
       {"duration_hms", formatC("%lld:%02lld", whole / 60, whole % 60)},
       {"duration_seconds", tenths(static_cast<float>(duration))},
       {"encoding", "PCM"},

@@ -7,6 +7,7 @@
 // comes in as values taken on the main thread.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "analysis/loudness_target.h"
@@ -23,6 +24,16 @@ struct TLVDeliveryFacts {
 // Main thread: the project's facts now, with the mixer gain given.
 TLVDeliveryFacts deliveryFacts(const EditProject& project, float mixerGainDB);
 
+// An ADM master's channels as its file holds them.
+struct TLVDeliveryChannels {
+  int channels = 0;     // of the file
+  int bedChannels = 0;  // of its beds
+  int objects = 0;
+};
+
+// The channels of the ADM BWF file at `path` read back; none when it cannot be read.
+std::optional<TLVDeliveryChannels> admDeliveryChannels(const std::string& path);
+
 // What one master was made of.
 struct TLVDeliveryMaster {
   std::string fileName;   // the master's file name
@@ -32,6 +43,7 @@ struct TLVDeliveryMaster {
   float sourceTruePeakDB = 0;
   float appliedGainDB = 0;
   float peakSafeExtraDB = 0;  // 0 for packages
+  TLVDeliveryChannels written;  // ADM only
 };
 
 // The note's document; `generated` is its creation time (ISO 8601, UTC, "Z").

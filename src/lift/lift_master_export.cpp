@@ -16,11 +16,12 @@ TLVLiftExportEnd runLiftExport(const TLVLiftExportJob& job, const TLVLiftExportW
   const auto jobs = static_cast<double>(job.targets.size()) * ((job.adm ? 1 : 0) + (job.tlv ? 1 : 0));
   const double n = jobs >= 2 ? jobs : 1;
   double i = 0;
-  const auto finished = [&](const std::string& path, const std::string& name, bool ok, TLVDeliveryMaster master) {
+  const auto finished = [&](const std::string& path, const std::string& name, bool ok, TLVDeliveryMaster master,
+                            bool described) {
     if (ok) {
       ++end.written;
       master.fileName = name;
-      if (!writeDeliveryNote(path, master, job.facts)) end.failed.push_back(name + ".json");
+      if (!described || !writeDeliveryNote(path, master, job.facts)) end.failed.push_back(name + ".json");
     } else {
       end.failed.push_back(name);
     }
@@ -32,7 +33,7 @@ TLVLiftExportEnd runLiftExport(const TLVLiftExportJob& job, const TLVLiftExportW
     const float trim = target->lufsTarget - job.measuredLUFS;
     const float peakSafe = std::max(trim + job.measuredTruePeakDB - target->truePeakDB, 0.0f);
     const std::string base = liftMasterBaseName(*target);
-    TLVDeliveryMaster master{{}, false, *target, job.measuredLUFS, job.measuredTruePeakDB, trim, 0};
+    TLVDeliveryMaster master{{}, false, *target, job.measuredLUFS, job.measuredTruePeakDB, trim, 0, {}};
     if (job.adm) {
       const std::string name = base + ".wav";
       const std::string path = job.folder + "/" + name;
@@ -47,7 +48,10 @@ TLVLiftExportEnd runLiftExport(const TLVLiftExportJob& job, const TLVLiftExportW
       master.adm = true;
       master.appliedGainDB = trim - peakSafe;
       master.peakSafeExtraDB = peakSafe;
-      finished(path, name, ok, master);
+      // The note states the file as written, read back; one it cannot read gets no note.
+      const std::optional<TLVDeliveryChannels> written = ok ? writers.admChannels(path) : std::nullopt;
+      if (written) master.written = *written;
+      finished(path, name, ok, master, !ok || written);
     }
     if (job.tlv) {
       const std::string name = base + ".tlv";
@@ -57,7 +61,7 @@ TLVLiftExportEnd runLiftExport(const TLVLiftExportJob& job, const TLVLiftExportW
       master.adm = false;
       master.appliedGainDB = trim;
       master.peakSafeExtraDB = 0;
-      finished(path, name, ok, master);
+      finished(path, name, ok, master, true);
     }
   }
   return end;

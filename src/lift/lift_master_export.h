@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TLVLiftExportWriters {
       adm;
   // The project as a package whose every volume carries the linear gain. True when written.
   std::function<bool(const std::string& path, float gain)> package;
+  // The channels of a written ADM file, read back for its note; none when unreadable.
+  std::function<std::optional<TLVDeliveryChannels>(const std::string& path)> admChannels;
 };
 
 struct TLVLiftExportEnd {

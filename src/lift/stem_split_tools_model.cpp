@@ -53,6 +53,7 @@ StemSplitToolsModel::StemSplitToolsModel(EditProject& edit, StemSplitToolsServic
     services_.adm = [](const TALVENNeutralScene& scene, const std::string& path, const std::function<void(double)>& p) {
       return writeADMBWF(scene, path, true, p);
     };
+  if (!services_.admChannels) services_.admChannels = admDeliveryChannels;
   if (!services_.package) services_.package = writeScaledPackageCopy;
 }
 
@@ -133,6 +134,7 @@ void StemSplitToolsModel::startExport(const QSet<QString>& targets, const QSet<Q
   const QPointer<EditProject> edit(&edit_);
   TLVLiftExportWriters writers;
   writers.adm = services_.adm;
+  writers.admChannels = services_.admChannels;
   // The package is written from the project on the main thread, the run waiting for it.
   writers.package = [edit, package = services_.package, factor = packageMixerFactor(mixerDB)](const std::string& path,
                                                                                              float gain) {

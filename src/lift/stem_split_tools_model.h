@@ -27,8 +27,9 @@ struct StemSplitToolsServices {
       scan;
   // 20·log10 of the mixer volume, -120 at or below 0.0001.
   std::function<float()> mixerGainDB;
-  // The ADM writer (any thread).
+  // The ADM writer and the read-back of what it wrote (any thread).
   decltype(TLVLiftExportWriters::adm) adm;
+  decltype(TLVLiftExportWriters::admChannels) admChannels;
   // A package of the project with every volume times the factor (main thread).
   std::function<bool(const EditProject& project, const QString& path, float factor)> package;
 };

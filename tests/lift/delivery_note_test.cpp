@@ -35,7 +35,7 @@ TEST(DeliveryNote, MembersOfAnADMMasterAndAPackage) {
   ASSERT_TRUE(testenv::toolInstalled("jq"));
   const std::string dir = folder("members");
   const TLVDeliveryFacts facts{12, 75.96, 0};
-  TLVDeliveryMaster adm{"lift_atmos_-18LUFS.wav", true, atmos(), -20.4f, -3.0f, 2.4f - 1.0f, 1.0f};
+  TLVDeliveryMaster adm{"lift_atmos_-18LUFS.wav", true, atmos(), -20.4f, -3.0f, 2.4f - 1.0f, 1.0f, {26, 10, 16}};
   ASSERT_TRUE(writeDeliveryNote(dir + "/lift_atmos_-18LUFS.wav", adm, facts));
   const std::string note = dir + "/lift_atmos_-18LUFS.wav.json";
   EXPECT_EQ(jq("keys_unsorted", note), "[\"audio\",\"file\",\"measured\",\"note\",\"talven\",\"target\"]\n");
@@ -58,7 +58,7 @@ TEST(DeliveryNote, MembersOfAnADMMasterAndAPackage) {
   EXPECT_EQ(testenv::commandOutput("date -d '" + generated.substr(0, generated.size() - 1) + "' >/dev/null && echo ok"),
             "ok\n");
 
-  TLVDeliveryMaster package{"lift_atmos_-18LUFS.tlv", false, atmos(), -20.4f, -3.0f, 2.4f, 0};
+  TLVDeliveryMaster package{"lift_atmos_-18LUFS.tlv", false, atmos(), -20.4f, -3.0f, 2.4f, 0, {}};
   ASSERT_TRUE(writeDeliveryNote(dir + "/lift_atmos_-18LUFS.tlv", package, facts));
   const std::string packageNote = dir + "/lift_atmos_-18LUFS.tlv.json";
   EXPECT_EQ(jq("[.file.container, .file.kind, .audio.channels, .audio.channel_layout, .measured.applied_gain_db,"
@@ -82,7 +82,7 @@ TEST(DeliveryNote, DurationAndMixerGainRows) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.seconds);
     const nlohmann::json note =
-        deliveryNote({"m.tlv", false, atmos(), -18, -1, 0, 0}, {0, row.seconds, row.mixerDB}, "2026-12-17T05:00:00Z");
+        deliveryNote({"m.tlv", false, atmos(), -18, -1, 0, 0, {}}, {0, row.seconds, row.mixerDB}, "2026-12-17T05:00:00Z");
     EXPECT_EQ(note["audio"]["duration_hms"], row.hms);
     EXPECT_DOUBLE_EQ(note["audio"]["duration_seconds"].get<double>(), row.tenths);
     EXPECT_DOUBLE_EQ(note["measured"]["mixer_gain_db"].get<double>(), row.mixer);
@@ -94,6 +94,7 @@ TEST(DeliveryNote, DurationAndMixerGainRows) {
 struct FakeWriters {
   std::vector<std::string> calls;
   std::set<std::string> failing;
+  bool unreadable = false;  // a written ADM file that cannot be read back
   TLVLiftExportWriters writers() {
     return {[this](const TALVENNeutralScene& scene, const std::string& path, const std::function<void(double)>& p) {
               const std::string name = std::filesystem::path(path).filename().string();
@@ -109,6 +110,9 @@ struct FakeWriters {
               if (failing.count(name)) return false;
               std::ofstream(path) << "tlv";
               return true;
+            },
+            [this](const std::string&) {
+              return unreadable ? std::nullopt : std::optional<TLVDeliveryChannels>{{13, 10, 3}};
             }};
   }
 };
@@ -177,6 +181,15 @@ TEST(LiftExport, OneFileFollowsItsWriterEmptySetsWriteNothingAFailureLeavesNoNot
   EXPECT_EQ(end.failed, std::vector<std::string>{"lift_youtube_-14LUFS.wav"});
   EXPECT_FALSE(std::filesystem::exists(failing + "/lift_youtube_-14LUFS.wav.json"));
   EXPECT_TRUE(std::filesystem::exists(failing + "/lift_youtube_-14LUFS.tlv.json"));
+
+  // A master its note cannot describe is written but gets no note.
+  const std::string undescribed = folder("undescribed");
+  fake.failing.clear();
+  fake.unreadable = true;
+  const TLVLiftExportEnd silent = runLiftExport(job(undescribed, {"youtube"}, true, false), fake.writers(), record);
+  EXPECT_EQ(silent.written, 1);
+  EXPECT_EQ(silent.failed, std::vector<std::string>{"lift_youtube_-14LUFS.wav.json"});
+  EXPECT_FALSE(std::filesystem::exists(undescribed + "/lift_youtube_-14LUFS.wav.json"));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ namespace {
     services.adm = [](const TALVENNeutralScene&, const std::string& path, const std::function<void(double)>&) {
       return static_cast<bool>(std::ofstream(path) << "wav");
     };
+    services.admChannels = [](const std::string&) { return std::optional<TLVDeliveryChannels>{{13, 10, 3}}; };
     services.package = [](const EditProject&, const QString&, float) { return true; };
     StemSplitToolsModel model(edit, services);
     const QString folder = freshFolder("quit");

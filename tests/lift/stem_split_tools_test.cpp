@@ -173,6 +173,7 @@ TEST(StemSplitTools, ExportOfTwoTargetsInBothFormatsLeavesTheProjectAsItWas) {
   ASSERT_TRUE(testenv::toolInstalled("unzip"));
   ASSERT_TRUE(testenv::toolInstalled("mediainfo"));
   ASSERT_TRUE(testenv::toolInstalled("jq"));
+  ASSERT_TRUE(testenv::toolInstalled("ffprobe"));
   Panel panel;
   const QString folder = freshFolder("masters");
   const std::vector<float> volumes = {0.5f, 0.6f, 0.7f};
@@ -200,6 +201,12 @@ TEST(StemSplitTools, ExportOfTwoTargetsInBothFormatsLeavesTheProjectAsItWas) {
                                      "select(.\"@type\" == \"Audio\") | [.extra.Metadata_Format[0:3], "
                                      ".extra.NumberOfObjects, .Channels] | join(\" \")'"),
               "ADM 4 13\n")
+        << name;
+    // Its note names the channels ffprobe reads and the bed and objects that hold them.
+    EXPECT_EQ(testenv::commandOutput("jq -r '.audio.channels, .audio.channel_layout' '" + base + ".wav.json'"),
+              testenv::commandOutput("ffprobe -v error -select_streams a:0 -show_entries stream=channels "
+                                     "-of default=nw=1:nk=1 '" + base + ".wav'") +
+                  "10-ch bed + 3 objects (9.1.6)\n")
         << name;
     EXPECT_TRUE(std::filesystem::exists(base + ".wav.json"));
     EXPECT_TRUE(std::filesystem::exists(base + ".tlv.json"));
