@@ -6,18 +6,24 @@
 // makes by itself. The three phases share the run, so they meet the same load.
 //
 //   build/…/bench/jack_soak/bench_jack_soak [--minutes M] [--hour] [--voices N] [--frames 64|128|256]
+//                                           [--no-realtime] [--busy]
 //
 // Ten minutes per phase by default (--hour: sixty). For each phase it prints
 // the server's xruns (cycles the dummy driver started late, plus cycles a
-// client did not finish), those in which our client had not finished, and the
-// render's share of the period per block: mean, 99.9th percentile and worst;
-// for the pool also the share of the work its workers took and the shares the
-// render thread mixed again because a worker was late with them. The goal: the
-// pool never later than the render thread alone (no more unfinished cycles, a
+// client did not finish), those in which our client had not finished, the
+// render's share of the period per block: mean, 99.9th percentile and worst,
+// and the longest time between the starts of two of our blocks (a client the
+// server triggers but whose thread does not run shows there); for the pool
+// also the share of the work its workers took and the shares the render
+// thread mixed again because a worker was late with them. The goal: the pool
+// never later than the render thread alone (no more unfinished cycles, a
 // worst block no longer), and where the server alone makes no xruns, none of
 // ours and a worst block under one period. The server runs with real-time
-// scheduling where the system allows it; the load average is printed with the
-// results.
+// scheduling where the system allows it, and without it with --no-realtime (a
+// desktop's server without rtkit; the render thread then has normal
+// priority). --busy runs one busy loop at normal priority per processor the
+// benchmark may use (under taskset, those), for all three phases. The load
+// average is printed with the results.
 #include "mixer/physics_settings.h"
 #include "mixer/render_stats.h"
 #include "mixer/shared_inputs.h"
@@ -26,6 +32,7 @@
 #include "mixer/voice_pool.h"
 #include "platform/audio_output.h"
 #include "platform/audio_output_jack.h"
+#include "platform/cpu_cores.h"
 #include "support/child_process.h"
 #include "support/moving_scene.h"
 
@@ -53,6 +60,12 @@ constexpr int sampleRate = 48'000;
 int periodFrames = 128;
 double periodSeconds = double(periodFrames) / sampleRate;
 constexpr double tickSeconds = 1.0 / 30.0;  // the time driver's rate: positions move at 30 Hz
+
+// Spins until told to stop: one processor's worth of normal-priority work.
+void busyLoop(const std::atomic<bool>& stop) {
+  volatile uint64_t n = 0;
+  while (!stop.load(std::memory_order_relaxed)) n = n + 1;
+}
 
 pid_t spawnServer(const std::string& name, bool realtime, const std::string& logFile) {
   return benchsupport::spawnLogged({"jackd", realtime ? "-R" : "--no-realtime", "-n", name, "-d", "dummy", "-r",
@@ -107,7 +120,8 @@ std::streamoff logSize(const std::string& logFile) {
   return error ? 0 : std::streamoff(size);
 }
 
-// The mixer's render block, timed: the share of the period each call took.
+// The mixer's render block, timed: the share of the period each call took,
+// and the longest time from the start of one block to the start of the next.
 class TimedSource final : public AudioRenderCallback {
  public:
   TimedSource(TALVENVoiceMixer& mixer, size_t capacity) : mixer_(mixer), shares_(capacity) {}
@@ -118,6 +132,8 @@ class TimedSource final : public AudioRenderCallback {
     const size_t at = used_.load(std::memory_order_relaxed);
     if (recording_.load(std::memory_order_acquire) && at < shares_.size()) {
       shares_[at] = float(seconds / (double(frames) / sampleRate));
+      if (at > 0) longestGap_ = std::max(longestGap_, std::chrono::duration<double>(t0 - lastStart_).count());
+      lastStart_ = t0;
       used_.store(at + 1, std::memory_order_release);
     }
   }
@@ -125,13 +141,20 @@ class TimedSource final : public AudioRenderCallback {
   std::vector<float> shares() const {
     return {shares_.begin(), shares_.begin() + long(used_.load(std::memory_order_acquire))};
   }
-  void clear() { used_.store(0, std::memory_order_release); }
+  // Read once recording has stopped.
+  double longestGap() const { return longestGap_; }
+  void clear() {
+    longestGap_ = 0;
+    used_.store(0, std::memory_order_release);
+  }
 
  private:
   TALVENVoiceMixer& mixer_;
   std::vector<float> shares_;
   std::atomic<size_t> used_{0};
   std::atomic<bool> recording_{false};
+  std::chrono::steady_clock::time_point lastStart_;  // the render thread, while recording
+  double longestGap_ = 0;                            // seconds; likewise
 };
 
 struct Scene {
@@ -174,6 +197,7 @@ struct PhaseResult {
   std::string name;
   XrunCount xruns;
   double mean = 0, p999 = 0, worst = 0;
+  double longestGap = 0;  // seconds
   double workerShare = -1;
   int64_t takenOver = 0;
   int64_t blocks = 0;
@@ -213,6 +237,7 @@ PhaseResult runPhase(const std::string& name, double seconds, const std::string&
     output->stop();
     std::vector<float> shares = source->shares();
     result.blocks = int64_t(shares.size());
+    result.longestGap = source->longestGap();
     if (!shares.empty()) {
       double sum = 0;
       for (float s : shares) sum += s;
@@ -233,13 +258,19 @@ PhaseResult runPhase(const std::string& name, double seconds, const std::string&
 int main(int argc, char** argv) {
   double minutes = 10;
   int voices = 1'024;
+  bool realtime = true;
+  bool busy = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--hour")) minutes = 60;
+    else if (!std::strcmp(argv[i], "--no-realtime")) realtime = false;
+    else if (!std::strcmp(argv[i], "--busy")) busy = true;
     else if (!std::strcmp(argv[i], "--minutes") && i + 1 < argc) minutes = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--voices") && i + 1 < argc) voices = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) periodFrames = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--minutes M] [--hour] [--voices N] [--frames 64|128|256]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--minutes M] [--hour] [--voices N] [--frames 64|128|256] [--no-realtime] [--busy]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -258,10 +289,9 @@ int main(int argc, char** argv) {
   jack_set_error_function(&quiet);
   jack_set_info_function(&quiet);
 
-  bool realtime = true;
   pid_t jackd = spawnServer(server, realtime, logFile);
   for (int i = 0; i < 100 && !serverAnswers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (!serverAnswers()) {
+  if (!serverAnswers() && realtime) {
     benchsupport::terminate(jackd);
     realtime = false;
     jackd = spawnServer(server, realtime, logFile);
@@ -278,10 +308,14 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(log, line);)
       if (line.find("Cannot use real-time") != std::string::npos) realtime = false;
   }
+  std::atomic<bool> stopBusy{false};
+  std::vector<std::thread> busyLoops;
+  if (busy)
+    for (int i = 0; i < usableProcessorCount(); ++i) busyLoops.emplace_back(busyLoop, std::cref(stopBusy));
   std::printf("JACK dummy driver, %d Hz, %d-frame periods (%.3f ms), %s scheduling; %d voices, %g min per phase;"
-              " load average %s\n",
+              " %d processors to run on, %zu busy loops beside; load average %s\n",
               sampleRate, periodFrames, periodSeconds * 1000, realtime ? "real-time" : "normal", voices, minutes,
-              loadAverage().c_str());
+              usableProcessorCount(), busyLoops.size(), loadAverage().c_str());
   std::fflush(stdout);
 
   std::vector<PhaseResult> results;
@@ -301,17 +335,19 @@ int main(int argc, char** argv) {
   results.push_back(runPhase("render thread alone", seconds, logFile, ourClient, &scene, &source, &output));
   scene.mixer->voicePool = pool;
   results.push_back(runPhase("with the worker pool", seconds, logFile, ourClient, &scene, &source, &output));
+  stopBusy.store(true);
+  for (std::thread& loop : busyLoops) loop.join();
   benchsupport::terminate(jackd);
 
-  std::printf("\n%-22s %8s %10s %12s %10s %10s %10s %10s %8s %8s\n", "phase", "blocks", "late", "unfinished",
-              "ours", "mean", "p99.9", "worst", "workers", "redone");
+  std::printf("\n%-22s %8s %10s %12s %10s %10s %10s %10s %10s %8s %8s\n", "phase", "blocks", "late",
+              "unfinished", "ours", "mean", "p99.9", "worst", "gap (ms)", "workers", "redone");
   for (const PhaseResult& r : results) {
     std::printf("%-22s %8lld %10lld %12lld %10lld", r.name.c_str(), (long long)r.blocks, (long long)r.xruns.late,
                 (long long)r.xruns.notFinished, (long long)r.xruns.ours);
     if (r.blocks > 0)
-      std::printf(" %9.1f%% %9.1f%% %9.1f%%", r.mean * 100, r.p999 * 100, r.worst * 100);
+      std::printf(" %9.1f%% %9.1f%% %9.1f%% %10.1f", r.mean * 100, r.p999 * 100, r.worst * 100, r.longestGap * 1000);
     else
-      std::printf(" %10s %10s %10s", "-", "-", "-");
+      std::printf(" %10s %10s %10s %10s", "-", "-", "-", "-");
     if (r.workerShare >= 0)
       std::printf(" %7.0f%% %8lld", r.workerShare * 100, (long long)r.takenOver);
     else
@@ -319,9 +355,10 @@ int main(int argc, char** argv) {
     std::printf("   load %s\n", r.load.c_str());
   }
   std::printf("(late: cycles the driver started late; unfinished: cycles a client had not finished, \"ours\" ours;\n"
-              " mean, p99.9, worst: the render block's time as a share of the %.3f ms period; workers: the share of\n"
-              " pooled work the pool's workers took, the render thread mixing the rest; redone: shares a worker was\n"
-              " late with, mixed again by the render thread)\n",
+              " mean, p99.9, worst: the render block's time as a share of the %.3f ms period; gap: the longest time\n"
+              " from the start of one of our blocks to the next; workers: the share of pooled work the pool's\n"
+              " workers took, the render thread mixing the rest; redone: shares a worker was late with, mixed again\n"
+              " by the render thread)\n",
               periodSeconds * 1000);
   std::printf(" load: the load average (1, 5, 15 minutes) as each phase ended\n");
   std::filesystem::remove_all(folder);
