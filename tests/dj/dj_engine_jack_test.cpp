@@ -97,8 +97,12 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
     return testenv::processEventsUntil([&] { return result.has_value(); }) ? *result : std::string("timeout");
   };
   // The transport runs only while a recording listens, so the decks' time
-  // is spent in the recordings alone.
+  // is spent in the recordings alone. A recording starts once the transport's
+  // fade-out after the last one has played: until the server has run its
+  // blocks (at once on a quiet machine, later on a busy one), that tail would
+  // be the first sound heard, and its dip spreads deck a's tone over every bin.
   const auto recordPlaying = [&](size_t frames, const JackRecorder::Cue& cue = {}) {
+    EXPECT_TRUE(testenv::processEventsUntil([&] { return live->transportRamp.load() == 0.0f; }));
     auto planes = recorder.record(frames, [&live] { live->isPlaying = true; }, cue);
     live->isPlaying = false;
     return planes;
