@@ -18,10 +18,13 @@
 // Workers start at normal scheduling and follow the render thread's: one
 // real-time priority below it where it has one above the lowest and the system
 // allows that, normal scheduling otherwise, so that no worker ever runs above
-// the thread it serves (and waits for). While blocks come, workers wake by themselves
-// shortly before each is due, so a pooled block costs the render thread no
-// system call (a wake-up can stall the caller for milliseconds on a loaded
-// machine); after a pause in blocks they sleep until the next one wakes them.
+// the thread it serves (and waits for). The render thread looks at its own
+// scheduling again for a new workgroup, as a new thread, and every 512 pooled
+// blocks (JACK drops a client's real-time class in freewheel). While blocks
+// come, workers wake by themselves shortly before each is due, so a pooled
+// block costs the render thread no system call but that look (a wake-up can
+// stall the caller for milliseconds on a loaded machine); after a pause in
+// blocks they sleep until the next one wakes them.
 //
 // Threads: configure, setWorkgroup and the report run on the main thread;
 // mixBlock and readsJobs on the render thread; each worker on its own thread.
