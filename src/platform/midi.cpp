@@ -108,7 +108,8 @@ std::set<std::string> jackMidiInputs(jack_client_t* client) {
 // full is dropped.
 class ReceiveQueue {
  public:
-  ReceiveQueue() {
+  // The eventfd is made here, before any callback can write to it.
+  ReceiveQueue() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     for (size_t i = 0; i < kCells; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
   }
   ~ReceiveQueue() {
@@ -118,9 +119,8 @@ class ReceiveQueue {
   ReceiveQueue(const ReceiveQueue&) = delete;
   ReceiveQueue& operator=(const ReceiveQueue&) = delete;
 
-  // False when the system gives no eventfd.
+  // False when the system gave no eventfd.
   bool start(MidiBackend::Receiver receive) {
-    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) return false;
     receive_ = std::move(receive);
     thread_ = std::thread([this] { run(); });
@@ -198,7 +198,7 @@ class ReceiveQueue {
   std::array<Cell, kCells> cells_;
   std::atomic<uint64_t> head_{0};  // the next claim; writers
   uint64_t next_ = 0;              // the next cell to hand on; receive thread only
-  int wake_ = -1;                  // eventfd: writers count up, the receive thread waits on it
+  const int wake_;                 // eventfd: writers count up, the receive thread waits on it
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
