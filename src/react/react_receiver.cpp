@@ -148,6 +148,13 @@ void TALVENReactReceiver::onAudioStart(const TALVENNotificationInfo& info) {
               "▶️ Audio ab 0 (Proben): " + id + ", dur " + std::to_string(wholeMillis(dur)) + "ms");
     return;
   }
+  // An earlier start's fade-out left the object muted, which would silence this
+  // start too: it fades in again with the restart.
+  if (const auto faded = fadedOut_.find(id); faded != fadedOut_.end()) {
+    if (faded->second == reactiveGeneration() && TALVENSceneState::shared().mute.contains(id))
+      TALVENSceneState::shared().setMute(id, false, fadeIn);
+    fadedOut_.erase(faded);
+  }
   restartObject(id, fadeIn);
   talvenLog(TALVENLogLevel::info, "▶️ " + id + " ab 0 (in " + std::to_string(wholeMillis(fadeIn)) + "ms)");
   if (!(dur > 0)) return;
@@ -155,8 +162,9 @@ void TALVENReactReceiver::onAudioStart(const TALVENNotificationInfo& info) {
   // stop, a new play) makes it stale, so no later play starts with the object muted.
   const double fadeOutMS = std::max(fadeOut, 10.0);
   const uint64_t generation = reactiveGeneration();
-  runLater(std::max(dur - fadeOutMS, 0.0), [id, fadeOutMS, generation] {
+  runLater(std::max(dur - fadeOutMS, 0.0), [this, id, fadeOutMS, generation] {
     if (generation != reactiveGeneration()) return;
     TALVENSceneState::shared().setMute(id, true, fadeOutMS);
+    fadedOut_.insert_or_assign(id, generation);
   });
 }

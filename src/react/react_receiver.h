@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -71,4 +72,7 @@ class TALVENReactReceiver : public QObject {
   QPointer<EditProject> edit_;
   std::vector<QMetaObject::Connection> bag_;
   std::map<std::string, PreState, std::less<>> preState_;
+  // Objects a start's fade-out muted, with the reactive runtime's generation
+  // then: the next start of the object unmutes it, unless a reset came between.
+  std::map<std::string, uint64_t, std::less<>> fadedOut_;
 };

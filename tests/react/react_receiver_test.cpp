@@ -136,6 +136,30 @@ TEST_F(ReactReceiverTest, AudioStartRestartsAndFadesOutAtTheEndOfItsTime) {
   EXPECT_EQ(restarts.back(), (std::pair<std::string, double>{"c", 2}));
 }
 
+// The fade-out of one start would silence the next: the second start fades
+// the object in again over its own fade-in. A mute the start did not make stays.
+TEST_F(ReactReceiverTest, AStartAfterAnEarlierStartsFadeOutIsHeardAgain) {
+  SteppedTimer timer;
+  TALVENSceneState& scene = TALVENSceneState::shared();
+  post(tlvAudioStart, {{"id", "a"}, {"dur", "2000.0"}, {"fadeIn", "10.0"}, {"fadeOut", "500.0"}});
+  timer.advance(1500);
+  scene.advanceFades(500);
+  EXPECT_EQ(scene.gainFactor("a"), 0.0f);
+  timer.advance(2000);
+  post(tlvAudioStart, {{"id", "a"}, {"dur", "2000.0"}, {"fadeIn", "20.0"}, {"fadeOut", "500.0"}});
+  EXPECT_EQ(restarts, (std::vector<std::pair<std::string, double>>{{"a", 10}, {"a", 20}}));
+  scene.advanceFades(10);
+  EXPECT_GT(scene.gainFactor("a"), 0.0f);
+  scene.advanceFades(10);
+  EXPECT_EQ(scene.gainFactor("a"), 1.0f);
+
+  scene.setMute("b", true, 0);
+  scene.advanceFades(1);
+  post(tlvAudioStart, {{"id", "b"}, {"dur", "0"}});
+  scene.advanceFades(100);
+  EXPECT_EQ(scene.gainFactor("b"), 0.0f);
+}
+
 TEST_F(ReactReceiverTest, AResetBetweenTheRestartAndItsMuteLeavesTheObjectUnmuted) {
   SteppedTimer timer;
   post(tlvAudioStart, {{"id", "a"}, {"dur", "1000.0"}, {"fadeOut", "10.0"}});
