@@ -20,6 +20,11 @@ constexpr double probeToneHz = 220.0;
 constexpr float probeToneAmplitude = 0.05f;
 constexpr double probeSettleSeconds = 0.6;       // on top of one second per 8000 objects
 constexpr double probeSettleObjectsPerSecond = 8000.0;
+// A step may come in faster than nine tenths of the one before by this much:
+// up to a thousand voices a block takes well under a millisecond, most of it
+// the same for every count, and a machine under load scatters such means by
+// tenths of a millisecond either way.
+constexpr double probeImplausibleMarginMs = 0.5;
 
 // The render-path flags a probe runs without: cleared while it lives, put
 // back as they were when it ends, whichever way it ends.
@@ -48,11 +53,49 @@ std::optional<std::string> brokenRule(int64_t n, const TALVENProbeMeasure& m, in
   if (m.blocks == 0) return "no_blocks";
   if (m.voicesMixed < n * 98 / 100 || m.voicesMixed > n * 102 / 100)
     return "mismatch_" + str(n) + "_got_" + str(m.voicesMixed);
-  if (previousMeanMs && m.meanBlockMs < 0.9 * *previousMeanMs) return "implausible_at_" + str(n);
+  if (previousMeanMs && m.meanBlockMs < 0.9 * *previousMeanMs - probeImplausibleMarginMs)
+    return "implausible_at_" + str(n);
   if (m.overBlocks > 0) return "overrun_at_" + str(n);
   if (m.blocks < expected * 95 / 100) return "dropped_blocks_at_" + str(n);
   if (load > 0.6) return "load_at_" + str(n);
   return std::nullopt;
+}
+
+// One measurement of a step: what it measured, its load, its curve point and
+// the rule it breaks; its log lines are written.
+struct StepMeasure {
+  TALVENProbeMeasure m;
+  double load = 0;
+  json point;
+  std::optional<std::string> broken;
+};
+
+StepMeasure measureStep(ProbeTarget& target, int64_t n, double measureSeconds, std::optional<double> previousMeanMs) {
+  StepMeasure step;
+  const TALVENProbeMeasure& m = step.m = target.measure(measureSeconds);
+  const double mixPerVoice = m.blocks >= 1 && n > 0 ? double(target.mixCount()) / double(m.blocks) / double(n) : 0.0;
+  target.dump("nach messen " + str(n));
+  const double blockMs = double(target.lastBlockFrames()) / double(probeSampleRate) * 1000.0;
+  const int64_t expected = blockMs > 0 ? int64_t(measureSeconds * 1000.0 / blockMs) : m.blocks;
+  step.load = blockMs > 0 ? m.meanBlockMs / blockMs : 1.0;
+  step.point = {{"voices", n},
+                {"seen", m.voicesMixed},
+                {"mean_ms", roundedHalfAway(m.meanBlockMs, 1)},
+                {"max_ms", m.slowBlockMaxMs},
+                {"blocks", m.blocks},
+                {"blocks_expected", expected},
+                {"load", roundedHalfAway(step.load, 2)},
+                {"mix_per_voice", roundedHalfAway(mixPerVoice, 2)}};
+  talvenLog(TALVENLogLevel::info, "PROBE " + str(n) + ": " + str(m.voicesMixed) + " Voices, " + str(m.blocks) + "/" +
+                                      str(expected) + " Bloecke, SLOW " + str(m.slowBlocks) + " (" +
+                                      str(int64_t(step.load * 100.0)) + "%, max " + str(m.slowBlockMaxMs) +
+                                      "ms), OVER " + str(m.overBlocks) + ", Mixe/Voice " +
+                                      formatC("%.2f", mixPerVoice));
+  if (m.blocks < expected * 90 / 100)
+    talvenLog(TALVENLogLevel::info, "⚠️ Stufe " + str(n) + ": nur " + str(m.blocks) + " von " + str(expected) +
+                                        " Bloecken — das Audiosystem verwirft Zyklen");
+  step.broken = brokenRule(n, m, expected, step.load, previousMeanMs);
+  return step;
 }
 
 }  // namespace
@@ -116,41 +159,21 @@ TALVENProbeResult renderProbe(ProbeTarget& target, int64_t cap,
       target.wait(double(n) / probeSettleObjectsPerSecond + probeSettleSeconds);
       target.dump("vor messen " + str(n));
 
-      const TALVENProbeMeasure m = target.measure(measureSeconds);
-      const double mixPerVoice =
-          m.blocks >= 1 && n > 0 ? double(target.mixCount()) / double(m.blocks) / double(n) : 0.0;
-      target.dump("nach messen " + str(n));
-      const double blockMs = double(target.lastBlockFrames()) / double(probeSampleRate) * 1000.0;
-      const int64_t expected = blockMs > 0 ? int64_t(measureSeconds * 1000.0 / blockMs) : m.blocks;
-      const double load = blockMs > 0 ? m.meanBlockMs / blockMs : 1.0;
+      // A machine under load may overrun once or run one step fast; a step
+      // ends the ladder only when it fails twice running.
+      StepMeasure step = measureStep(target, n, measureSeconds, previousMeanMs);
+      if (step.broken) step = measureStep(target, n, measureSeconds, previousMeanMs);
 
-      const double meanMs = roundedHalfAway(m.meanBlockMs, 1);
-      result.curve.push_back({{"voices", n},
-                              {"seen", m.voicesMixed},
-                              {"mean_ms", meanMs},
-                              {"max_ms", m.slowBlockMaxMs},
-                              {"blocks", m.blocks},
-                              {"blocks_expected", expected},
-                              {"load", roundedHalfAway(load, 2)},
-                              {"mix_per_voice", roundedHalfAway(mixPerVoice, 2)}});
-      result.slowFrac = load;
-      result.maxBlockMS = double(m.slowBlockMaxMs);
-      result.overruns = m.overBlocks;
-      result.blocks = m.blocks;
-      talvenLog(TALVENLogLevel::info, "PROBE " + str(n) + ": " + str(m.voicesMixed) + " Voices, " + str(m.blocks) +
-                                          "/" + str(expected) + " Bloecke, SLOW " + str(m.slowBlocks) + " (" +
-                                          str(int64_t(load * 100.0)) + "%, max " + str(m.slowBlockMaxMs) +
-                                          "ms), OVER " + str(m.overBlocks) + ", Mixe/Voice " +
-                                          formatC("%.2f", mixPerVoice));
-      if (m.blocks < expected * 90 / 100)
-        talvenLog(TALVENLogLevel::info, "⚠️ Stufe " + str(n) + ": nur " + str(m.blocks) + " von " + str(expected) +
-                                            " Bloecken — das Audiosystem verwirft Zyklen");
-
-      if (auto reason = brokenRule(n, m, expected, load, previousMeanMs)) {
-        result.reason = std::move(*reason);
+      result.curve.push_back(step.point);
+      result.slowFrac = step.load;
+      result.maxBlockMS = double(step.m.slowBlockMaxMs);
+      result.overruns = step.m.overBlocks;
+      result.blocks = step.m.blocks;
+      if (step.broken) {
+        result.reason = std::move(*step.broken);
         break;
       }
-      previousMeanMs = meanMs;
+      previousMeanMs = step.m.meanBlockMs;
       passed = n;
       if (k + 1 == ladder.size()) {
         result.maxed = true;

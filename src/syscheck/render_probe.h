@@ -89,7 +89,9 @@ std::vector<int64_t> probeLadder(int64_t cap);
 // each a golden angle on from the one before.
 TALVENProbeObject probeObject(int64_t index);
 
-// Runs the ladder up to `cap`, measuring each step for `measureSeconds`.
+// Runs the ladder up to `cap`, measuring each step for `measureSeconds`; a
+// step that breaks a rule is measured once more and ends the ladder only when
+// it breaks one again (its curve point is that of the second measurement).
 // `progress` hears each step's voice count and its index / ladder length.
 // Clears the channel EQ, live loudness and binaural flags for its run and puts
 // them back, with the output mute, on every path.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +69,41 @@ TEST(MixerProbeSlow, ClimbsTheLadderOnTheMixerAndLeavesItAsItWas) {
   EXPECT_TRUE(std::none_of(objects.begin(), objects.end(), [](const auto& o) { return o.used; }));
   const auto owners = mixer->voiceOwner();
   EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int32_t o) { return o == -1; }));
+}
+
+// The same machine, probed ten times running: one verdict, not a voice count
+// that moves with a busy moment.
+TEST(MixerProbeSlow, TenProbesOnOneMachineGiveOneVerdict) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const std::string deviceName = "talven-check-ten-" + std::to_string(getpid());
+  JackRecorder device(deviceName, 16);
+  ASSERT_TRUE(device.ok());
+  auto mixer = std::make_unique<TALVENVoiceMixer>();
+  TALVENOutputEngine engine(*mixer, TALVENVoicePool::shared(), systemAudioBackends(deviceName + "-out"));
+  engine.stopWatching();
+  const uint32_t deviceId = jacktest::listedDeviceId(engine, deviceName);
+  ASSERT_NE(deviceId, 0u);
+  engine.setOutputDevice(deviceId);
+  TALVENMixerTransport transport(*mixer, engine);
+  MixerProbeTarget target(transport, *mixer, engine);
+
+  LogCapture log;
+  std::vector<std::string> verdicts;
+  for (int run = 0; run < 10; ++run) {
+    std::atomic<bool> done{false};
+    TALVENProbeResult result;
+    std::thread worker([&] {
+      result = renderProbe(target, 1024, {}, 0.3);
+      done = true;
+    });
+    const bool finished = testenv::processEventsUntil([&] { return done.load(); }, 120'000);
+    worker.join();
+    ASSERT_TRUE(finished) << run;
+    verdicts.push_back(std::to_string(result.voices) + " " + result.reason);
+  }
+  EXPECT_EQ(std::set<std::string>(verdicts.begin(), verdicts.end()).size(), 1u)
+      << testing::PrintToString(verdicts) << "\n" << testing::PrintToString(log.startingWith("PROBE"));
 }
 
 }  // namespace mixer_probe_slow_test

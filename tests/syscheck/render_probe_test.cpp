@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -240,14 +241,18 @@ TEST_F(ProbeFlags, EachRuleEndsTheLadderAtItsBoundaryAndInItsOrder) {
     EXPECT_EQ(run.result.reason, c.reason.empty() ? "ladder_maxed" : c.reason);
     EXPECT_EQ(run.result.voices, c.reason.empty() ? 64 : 0);
     EXPECT_EQ(run.result.maxed, c.reason.empty());
-    EXPECT_EQ(log.startingWith("⚠️ Stufe 64: nur ").size(), c.warned ? 1u : 0u);
+    // A failing step is measured twice, each time with its lines.
+    EXPECT_EQ(log.startingWith("⚠️ Stufe 64: nur ").size(), c.warned ? 2u : 0u);
+    EXPECT_EQ(log.startingWith("PROBE 64: ").size(), c.reason.empty() ? 1u : 2u);
     EXPECT_EQ(run.result.curve.size(), 1u);
     EXPECT_EQ(target.calls.back(), "finish");
   }
 }
 
-TEST_F(ProbeFlags, AStepFasterThanNineTenthsOfTheLastIsImplausible) {
-  for (const auto& [mean, reason] : std::map<double, std::string>{{0.9, "ladder_maxed"}, {0.89, "implausible_at_128"}}) {
+// Nine tenths of the last step's mean as measured, not as rounded for the
+// curve, less half a millisecond of a busy machine's scatter.
+TEST_F(ProbeFlags, AStepFasterThanNineTenthsOfTheLastLessHalfAMillisecondIsImplausible) {
+  for (const auto& [mean, reason] : std::map<double, std::string>{{0.41, "ladder_maxed"}, {0.39, "implausible_at_128"}}) {
     SCOPED_TRACE(reason);
     FakeTarget target;
     target.script = [mean = mean](int64_t n) {
@@ -258,6 +263,49 @@ TEST_F(ProbeFlags, AStepFasterThanNineTenthsOfTheLastIsImplausible) {
     const ProbeRun run = probe(target, 128);
     EXPECT_EQ(run.result.reason, reason);
     EXPECT_EQ(run.result.voices, reason == "ladder_maxed" ? 128 : 64);
+  }
+}
+
+// Means of 0.30 and 0.26 ms: the curve rounds them to 0.3 both, and 0.26 is
+// above 0.9 × 0.30 − 0.5.
+TEST_F(ProbeFlags, SmallMeansALittleApartPass) {
+  FakeTarget target;
+  target.script = [](int64_t n) {
+    TALVENProbeMeasure m = passing(n);
+    m.meanBlockMs = n == 64 ? 0.30 : 0.26;
+    return m;
+  };
+  const ProbeRun run = probe(target, 128);
+  EXPECT_EQ(run.result.reason, "ladder_maxed");
+  EXPECT_EQ(run.result.voices, 128);
+}
+
+// A step that fails once is measured again; the ladder goes on when the
+// second measurement passes and ends when it fails too.
+TEST_F(ProbeFlags, AStepThatFailsOnceIsMeasuredAgain) {
+  for (const int failures : {1, 2}) {
+    SCOPED_TRACE(failures);
+    FakeTarget target;
+    int measured128 = 0;
+    target.script = [&](int64_t n) {
+      TALVENProbeMeasure m = passing(n);
+      if (n == 128 && measured128++ < failures) {
+        m.overBlocks = 1;
+        m.slowBlockMaxMs = 12;
+      }
+      return m;
+    };
+    const ProbeRun run = probe(target, 256);
+    EXPECT_EQ(measured128, 2);
+    EXPECT_EQ(run.result.reason, failures == 1 ? "ladder_maxed" : "overrun_at_128");
+    EXPECT_EQ(run.result.voices, failures == 1 ? 256 : 64);
+    EXPECT_EQ(curveVoices(run.result.curve), failures == 1 ? (std::vector<int64_t>{64, 128, 256})
+                                                           : (std::vector<int64_t>{64, 128}));
+    EXPECT_EQ(run.result.curve[1]["max_ms"], failures == 1 ? 0 : 12);
+    const auto step = std::find(target.calls.begin(), target.calls.end(), "dump vor messen 128");
+    ASSERT_NE(step, target.calls.end());
+    EXPECT_EQ(std::vector<std::string>(step + 1, step + 5),
+              (std::vector<std::string>{"measure", "dump nach messen 128", "measure", "dump nach messen 128"}));
   }
 }
 
