@@ -69,6 +69,42 @@ int64_t fadeFrames(bool on, double rate, double seconds) {
   return static_cast<int64_t>(frames);
 }
 
+// The peak of what the render writes over the kept frames, before the gain and
+// the fades: each channel less its offset, all of them summed times the fold
+// factor when folding. Nothing when the frames cannot be read.
+std::optional<float> writtenPeak(const std::string& path, int64_t first, int64_t kept, const std::vector<float>& offsets,
+                                 std::optional<float> foldFactor) {
+  const auto reader = AudioFileReader::open(path);
+  if (!reader || !reader->seek(first)) return std::nullopt;
+  const int channels = reader->channelCount();
+  float peak = 0;
+  try {
+    Planes block(channels, kTransformBlockFrames);
+    std::vector<float> sum(static_cast<size_t>(kTransformBlockFrames));
+    for (int64_t done = 0; done < kept;) {
+      const int64_t n = std::min(kept - done, kTransformBlockFrames);
+      if (reader->read(block.data(), n) != n) return std::nullopt;
+      std::fill_n(sum.begin(), n, 0.0f);
+      for (int c = 0; c < channels; ++c) {
+        const float* x = block[c];
+        const float offset = offsets[static_cast<size_t>(c)];
+        for (int64_t j = 0; j < n; ++j) {
+          if (foldFactor)
+            sum[static_cast<size_t>(j)] += x[j] - offset;
+          else
+            peak = std::max(peak, std::abs(x[j] - offset));
+        }
+      }
+      if (foldFactor)
+        for (int64_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(*foldFactor * sum[static_cast<size_t>(j)]));
+      done += n;
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  return peak;
+}
+
 uint64_t ditherSeed() {
   std::random_device device;
   const uint64_t seed = (uint64_t{device()} << 32) ^ device();
@@ -161,7 +197,25 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
                                       : kTransformSilencePeakDB;
   result.peakIn = peakIn;
 
-  // The gain: towards the mode's target, then never past the ceiling on the input peak.
+  const int64_t total = scan->frames;
+  const int64_t first = opts.trimOn ? scan->first : 0;
+  const int64_t kept = total == 0 ? 0 : (opts.trimOn ? scan->last : total - 1) - first + 1;
+  const bool fold = opts.chMode == "fold" && scan->dc.size() >= 2;
+  const float foldFactor = static_cast<float>(std::pow(10.0, static_cast<double>(opts.foldLawDB) / 20.0));
+  std::vector<float> dc(scan->dc.size(), 0.0f);
+  if (opts.dcOn) dc = scan->dc;
+  // A peak target and the ceiling are met by what is written: a fold sums the
+  // channels and the DC removal shifts them, either of which can pass the
+  // input's own peak.
+  float peakOut = peakIn;
+  if ((fold || opts.dcOn) && (opts.gainMode == "peak" || opts.ceilingOn)) {
+    const std::optional<float> peak =
+        writtenPeak(working, first, kept, dc, fold ? std::optional(foldFactor) : std::nullopt);
+    if (!peak) return failed(text(kTransformReadFailed));
+    peakOut = *peak > 0 ? static_cast<float>(20.0 * std::log10(static_cast<double>(*peak))) : kTransformSilencePeakDB;
+  }
+
+  // The gain: towards the mode's target, then never past the ceiling on the written peak.
   float wanted = 0;
   if (opts.gainMode == "lufs") {
     const TALVENLoudnessResult loudness = measureFileLoudness(working);
@@ -169,11 +223,11 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
     result.lufsIn = loudness.lufs;
     wanted = opts.targetLUFS - loudness.lufs;
   } else if (opts.gainMode == "peak") {
-    wanted = opts.targetPeakDB - peakIn;
+    wanted = opts.targetPeakDB - peakOut;
   }
   result.gainDB = wanted;
   if (opts.ceilingOn) {
-    const float limit = opts.ceilingDB - peakIn;
+    const float limit = opts.ceilingDB - peakOut;
     if (limit < wanted) {
       result.gainDB = limit;
       result.note = text(kTransformNoteCapped);
@@ -187,12 +241,8 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   const int channels = reader->channelCount();
   const double rate = reader->sampleRate();
 
-  const int64_t total = scan->frames;
-  const int64_t first = opts.trimOn ? scan->first : 0;
-  const int64_t kept = total == 0 ? 0 : (opts.trimOn ? scan->last : total - 1) - first + 1;
   result.trimmedSec = static_cast<double>(total - kept) / rate;
 
-  const bool fold = opts.chMode == "fold" && channels >= 2;
   const bool split = opts.chMode == "split";
   const int fileCount = split ? channels : 1;
   const int perFile = fold || split ? 1 : channels;
@@ -226,15 +276,12 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
 
   // Constants of the sample processing.
   const float gain = static_cast<float>(std::pow(10.0, static_cast<double>(result.gainDB) / 20.0));
-  const float foldFactor = static_cast<float>(std::pow(10.0, static_cast<double>(opts.foldLawDB) / 20.0));
   const int64_t fadeIn = fadeFrames(opts.fadeInOn, rate, opts.fadeInSec);
   const int64_t fadeOut = fadeFrames(opts.fadeOutOn, rate, opts.fadeOutSec);
   const int inCurve = fadeCurveCode(opts.fadeInCurve);
   const int outCurve = fadeCurveCode(opts.fadeOutCurve);
   const bool dither = !opts.isFloat && (opts.dither == "tpdf" || (opts.dither == "auto" && opts.bits < 17));
   uint64_t ditherState = ditherSeed();
-  std::vector<float> dc(static_cast<size_t>(channels), 0.0f);
-  if (opts.dcOn) dc = scan->dc;
   const float polarity = opts.invertOn ? -1.0f : 1.0f;
 
   try {

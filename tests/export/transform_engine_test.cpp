@@ -178,6 +178,40 @@ TEST(TransformEngine, GainDecisions) {
   }
 }
 
+// The peak target and the ceiling are met by what is written: a fold of two
+// equal channels is 3 dB above either at the -3 dB law, and a DC removal takes
+// the offset off a sine's peak. sox reads the 24-bit outputs' peaks.
+TEST(TransformEngine, APeakTargetAndTheCeilingHoldForTheFoldedAndDCFreeSignal) {
+  const std::string dir = freshFolder("written_peak");
+  ASSERT_EQ(testenv::run("sox -n -b 24 -r 48000 -c 2 '" + dir + "/equal.wav' synth 1 sine 440 gain -3"), 0);
+  ASSERT_EQ(testenv::run("sox -n -b 24 -r 48000 '" + dir + "/offset.wav' synth 1 sine 440 gain -6 dcshift 0.4"), 0);
+  const struct {
+    const char* source;
+    const char* chMode;
+    bool dcOn;
+  } cases[] = {{"equal.wav", "fold", false}, {"offset.wav", "keep", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    TALVENTransformOpts opts;
+    opts.chMode = c.chMode;
+    opts.foldLawDB = -3;
+    opts.dcOn = c.dcOn;
+    opts.gainMode = "peak";
+    opts.targetPeakDB = -0.1f;
+    opts.ceilingOn = true;
+    opts.ceilingDB = -1;
+    opts.bits = 24;
+    const TALVENTransformResult r = transformAudioFile(dir + "/" + c.source, dir, opts);
+    ASSERT_EQ(r.err, "");
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.note, text(kTransformNoteCapped));
+    const std::string peak = testenv::commandOutput("sox '" + r.files[0] + "' -n stats 2>&1 | grep '^Pk lev dB'");
+    const double peakDB = testenv::numberIn(peak.substr(9));
+    EXPECT_LE(peakDB, -1.0) << peak;
+    EXPECT_GT(peakDB, -1.05) << peak;
+  }
+}
+
 TEST(TransformEngine, LoudnessTargetJudged) {
   const std::string dir = freshFolder("lufs");
   // Noise near −23 LUFS with one sample at −6 dBFS, the loudest of the file.
