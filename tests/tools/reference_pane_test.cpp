@@ -330,6 +330,15 @@ TEST(ReferencePane, FilesComeInEightAtMostAndEveryChangeIsMeasured) {
   const nlohmann::json saved = nlohmann::json::parse(written);
   EXPECT_EQ(saved.at("codec"), "none");
   EXPECT_EQ(saved.at("tracks").size(), 8u);
+  EXPECT_FALSE(pane.part(QStringLiteral("warning"))->isVisible());
+  // A report that cannot be written says so, until one is written again.
+  script.fileAnswers.push_back(QString::fromStdString(folder() + "/missing/folder/report.json"));
+  QTest::keyClick(inside, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(pane.part(QStringLiteral("warning"))->isVisible());
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("warning"))->text(), talvenLocalized(QStringLiteral("tool_report_failed")));
+  script.fileAnswers.push_back(report);
+  QTest::keyClick(inside, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(pane.part(QStringLiteral("warning"))->isVisible());
   setTalvenDialogs(nullptr);
 }
 

@@ -557,6 +557,15 @@ TEST(RefPlusPane, AFailedReferenceShowsTheErrorLineAndKeepsTheReportWhenOwnSecti
   EXPECT_EQ(testenv::commandOutput(
                 "jq -c '[(.segments_mine | length), (.segments_ref | length), .fold.clip_risk, .layout]' '" + report + "'"),
             "[4,0,true,\"7.1.4\"]\n");
+  EXPECT_FALSE(pane.shows("warning"));
+  // A report that cannot be written says so; a new run takes the line away.
+  pane.script.fileAnswers.push_back(QString::fromStdString(folder() + "/missing/folder/report.json"));
+  pane.key(Qt::Key_S);
+  EXPECT_TRUE(pane.shows("warning"));
+  EXPECT_EQ(pane.part<QLabel>(QStringLiteral("warning"))->text(), talvenLocalized(QStringLiteral("tool_report_failed")));
+  pane.click("cc_run");
+  EXPECT_FALSE(pane.shows("warning"));
+  ASSERT_TRUE(pane.settled());
 }
 
 TEST(RefPlusPane, ATextFileIsTakenAndTheProgramsEngineEndsInTheErrorLine) {

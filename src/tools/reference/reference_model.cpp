@@ -3,6 +3,7 @@
 #include "analysis/ab_player.h"
 #include "core/localized_text.h"
 #include "tools/common/tool_jobs.h"
+#include "tools/common/tool_report_save.h"
 #include "tools/reference/ref_report.h"
 #include "tools/reference/reference_listening.h"
 #include "tools/reference/reference_rules.h"
@@ -95,6 +96,7 @@ void ReferenceModel::runComparison() {
   const std::optional<TLVCodecPreset> codec = codecID_.empty() ? std::nullopt : findCodecPreset(codecID_);
   busy_ = talvenLocalized(QStringLiteral("rf_running"));
   prog_ = 0;
+  warning_.clear();
   Q_EMIT changed();
   analyses_->run<std::vector<TLVRefTrack>>(
       [measure = measure_, master = mineURL_.toLocalFile().toStdString(), references, codec,
@@ -124,6 +126,7 @@ void ReferenceModel::clearComparison() {
   against_ = 0;
   busy_.clear();
   prog_ = 0;
+  warning_.clear();
   Q_EMIT changed();
 }
 
@@ -151,4 +154,12 @@ void ReferenceModel::prepareListening() {
 
 nlohmann::json ReferenceModel::report() const {
   return referenceReport(tracks_, currentDiff(), codecID_.empty() ? "none" : codecID_, normaliseTarget());
+}
+
+void ReferenceModel::saveReport() {
+  if (tracks_.empty()) return;
+  const ToolReportSave saved = saveToolReport(QStringLiteral("talven_reference.json"), [this] { return report(); });
+  if (saved == ToolReportSave::cancelled) return;
+  warning_ = saved == ToolReportSave::failed ? talvenLocalized(QStringLiteral("tool_report_failed")) : QString();
+  Q_EMIT changed();
 }

@@ -45,6 +45,8 @@ class ReferenceModel : public QObject {
   bool normalise() const { return normalise_; }
   const QString& busy() const { return busy_; }  // a running job's text; empty: none
   double prog() const { return prog_; }
+  // The text of "tool_report_failed" after a report that could not be written; else empty.
+  const QString& warning() const { return warning_; }
   TALVENABPlayer& player() const { return player_; }
 
   // Derived.
@@ -72,6 +74,8 @@ class ReferenceModel : public QObject {
   // Builds the A/B slots of every file and loads them (nothing without both).
   void prepareListening();
   nlohmann::json report() const;
+  // The report where the save panel says (nothing without tracks or on cancel).
+  void saveReport();
 
  Q_SIGNALS:
   void changed();
@@ -89,4 +93,5 @@ class ReferenceModel : public QObject {
   bool normalise_ = false;
   QString busy_;
   double prog_ = 0;
+  QString warning_;
 };

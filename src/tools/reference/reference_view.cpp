@@ -14,7 +14,6 @@
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"
-#include "tools/common/tool_report_save.h"
 #include "tools/reference/reference_charts.h"
 #include "tools/reference/reference_chips.h"
 #include "tools/reference/reference_model.h"
@@ -223,6 +222,10 @@ QWidget* ReferenceView::results() {
 
 QWidget* ReferenceView::actionBar() {
   auto* bar = new ToolBottomBar(*this);
+  warning_ = new QLabel(bar);
+  warning_->setObjectName(QStringLiteral("warning"));
+  warning_->setFont(pointFont(11));
+  bar->leading()->addWidget(warning_);
   connect(bar->addButton(QStringLiteral("rf_pick_mine")), &QPushButton::clicked, this, [this] { pickMine(); });
   connect(bar->addButton(QStringLiteral("rf_add_ref")), &QPushButton::clicked, this, [this] { addReferences(); });
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
@@ -389,6 +392,9 @@ void ReferenceView::refresh(bool restyle) {
     }
   }
   status_->showJob(model.busy(), model.prog());
+  warning_->setVisible(!model.warning().isEmpty());
+  warning_->setText(model.warning());
+  setTextColour(warning_, severityColor(QStringLiteral("warn")));
   clear_->setEnabled(mine);
   json_->setEnabled(!model.tracks().empty());
   run_->setEnabled(mine && !model.refURLs().empty() && model.busy().isEmpty());
@@ -413,10 +419,7 @@ void ReferenceView::addReferences() {
   model_->addReferences(urls, true);
 }
 
-void ReferenceView::exportReferenceReport() {
-  if (model_->tracks().empty()) return;
-  saveToolReport(QStringLiteral("talven_reference.json"), [this] { return model_->report(); });
-}
+void ReferenceView::exportReferenceReport() { model_->saveReport(); }
 
 void ReferenceView::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();

@@ -81,6 +81,7 @@ class ReferenceView : public QWidget {
   ToolStatusLine* status_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* json_ = nullptr;
+  QLabel* warning_ = nullptr;
   QPushButton* run_ = nullptr;
 
   // What the chips and the result rows were last made for.

@@ -3,6 +3,7 @@
 #include "analysis/ref_profile_store.h"
 #include "core/localized_text.h"
 #include "tools/common/tool_jobs.h"
+#include "tools/common/tool_report_save.h"
 #include "tools/reference/refplus_report.h"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,7 @@ void ReferencePlusModel::startReferencePlus() {
   busy_ = talvenLocalized(QStringLiteral("rp_running"));
   prog_ = 0;
   marked_ = -1;
+  warning_.clear();
   Q_EMIT changed();
   jobs_->run<TLVRefPlusResult>(
       [work = work_, mine = mineURL_.toLocalFile().toStdString(), ref = refURL_.toLocalFile().toStdString()](
@@ -67,6 +69,7 @@ void ReferencePlusModel::clearReferencePlus() {
   refURL_.clear();
   res_ = {};
   marked_ = -1;
+  warning_.clear();
   Q_EMIT changed();
 }
 
@@ -77,3 +80,11 @@ void ReferencePlusModel::markFinding(int64_t segment) {
 }
 
 nlohmann::json ReferencePlusModel::report() const { return referencePlusReport(res_); }
+
+void ReferencePlusModel::saveReport() {
+  if (res_.mine.empty()) return;
+  const ToolReportSave saved = saveToolReport(QStringLiteral("talven_referenceplus.json"), [this] { return report(); });
+  if (saved == ToolReportSave::cancelled) return;
+  warning_ = saved == ToolReportSave::failed ? talvenLocalized(QStringLiteral("tool_report_failed")) : QString();
+  Q_EMIT changed();
+}

@@ -49,6 +49,8 @@ class ReferencePlusModel : public QObject {
   const QString& busy() const { return busy_; }  // a running comparison's text; empty: idle
   double prog() const { return prog_; }          // 0 … 1
   int64_t marked() const { return marked_; }     // the marked own segment; -1: none
+  // The text of "tool_report_failed" after a report that could not be written; else empty.
+  const QString& warning() const { return warning_; }
   TALVENRefProfileStore& store() const { return store_; }
   // The store's profile of profileID, the built-in default when it has none.
   TLVRefProfile profile() const;
@@ -67,6 +69,8 @@ class ReferencePlusModel : public QObject {
   void markFinding(int64_t segment);
   // The JSON report of the shown result.
   nlohmann::json report() const;
+  // The report where the save panel says (nothing without own segments or on cancel).
+  void saveReport();
 
  Q_SIGNALS:
   void changed();
@@ -82,4 +86,5 @@ class ReferencePlusModel : public QObject {
   QString busy_;
   double prog_ = 0;
   int64_t marked_ = -1;
+  QString warning_;
 };

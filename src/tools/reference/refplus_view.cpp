@@ -8,11 +8,11 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "mainwindow/fill.h"
+#include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_file_pane.h"
 #include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"
-#include "tools/common/tool_report_save.h"
 #include "tools/reference/refplus_findings.h"
 #include "tools/reference/refplus_fold_card.h"
 #include "tools/reference/refplus_model.h"
@@ -120,6 +120,10 @@ QWidget* ReferencePlusView::fileRow(QWidget* column) {
 
 QWidget* ReferencePlusView::actionBar(QWidget* column) {
   auto* bar = new ToolBottomBar(*this, column);
+  warning_ = new QLabel(bar);
+  warning_->setObjectName(QStringLiteral("warning"));
+  warning_->setFont(pointFont(11));
+  bar->leading()->addWidget(warning_);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, this, [this] { model_->clearReferencePlus(); });
   QPushButton* exportProfile = bar->addButton(QStringLiteral("rp_export_profile"), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -152,6 +156,9 @@ void ReferencePlusView::refresh() {
     findings_->showNotes(res.notes, m.marked());
   }
   status_->showJob(m.busy(), m.prog());
+  warning_->setVisible(!m.warning().isEmpty());
+  warning_->setText(m.warning());
+  setTextColour(warning_, severityColor(QStringLiteral("warn")));
 
   clear_->setEnabled(!m.mineURL().isEmpty() || !m.refURL().isEmpty());
   json_->setEnabled(!res.mine.empty());
@@ -171,8 +178,4 @@ void ReferencePlusView::exportSelectedProfile() {
   TALVENRefProfileStore::writeProfile(model_->profile(), *path);
 }
 
-void ReferencePlusView::exportReferencePlusReport() {
-  if (model_->res().mine.empty()) return;
-  // The report writer logs a failed write; the pane shows nothing after saving.
-  saveToolReport(QStringLiteral("talven_referenceplus.json"), [this] { return model_->report(); });
-}
+void ReferencePlusView::exportReferencePlusReport() { model_->saveReport(); }

@@ -52,5 +52,6 @@ class ReferencePlusView : public QWidget {
   ToolStatusLine* status_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* json_ = nullptr;
+  QLabel* warning_ = nullptr;
   QPushButton* run_ = nullptr;
 };
