@@ -459,7 +459,7 @@ TEST(FoldPaneResults, ButtonsFollowTheStateAndTheActionsReportAndWrite) {
   setTalvenDialogs(nullptr);
 }
 
-TEST(FoldPaneResults, AJobOfAnEarlierFileOrBeforeClearChangesNoResult) {
+TEST(FoldPaneResults, AJobOfAnEarlierFileChangesNoResultAndOneBeforeClearComesBack) {
   ScriptedFold fold;
   Pane pane(fold.work());
   pane.take(toneFile("first.wav", 6, 0.1f));
@@ -481,20 +481,28 @@ TEST(FoldPaneResults, AJobOfAnEarlierFileOrBeforeClearChangesNoResult) {
   EXPECT_TRUE(pane.shows(QStringLiteral("readyNote")));
   EXPECT_TRUE(pane.enabled("cc_run"));
 
-  // Clear during a run: it stays clear, its late progress included.
+  // Clear during a run stops no job: its result, output and end come back
+  // while no file is chosen; the report and the write then do nothing.
   fold.hold();
   pane.click(QStringLiteral("cc_run"));
   fold.awaitStarts(2);
   pane.click(QStringLiteral("cc_clear"));
   EXPECT_TRUE(pane.model.busy().isEmpty());
-  fold.release();
-  QTest::qWait(50);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(pane.model.done());
-  EXPECT_TRUE(pane.model.out().empty());
-  EXPECT_TRUE(pane.model.busy().isEmpty());
-  EXPECT_FALSE(pane.part(QStringLiteral("statusLine"))->isVisible());
   EXPECT_EQ(pane.enabledButtons(), QStringList{"fo_pick"});
+  fold.release();
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return pane.model.done(); }));
+  EXPECT_TRUE(pane.model.url().isEmpty());
+  EXPECT_FALSE(pane.model.out().empty());
+  EXPECT_EQ(pane.model.res().outLUFS, outcomeOf(6, 4800, true).run.result.outLUFS);
+  EXPECT_TRUE(pane.model.busy().isEmpty());
+  EXPECT_EQ(pane.enabledButtons(), (QStringList{"fo_pick", "sd_json", "fo_write"}));
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  pane.click(QStringLiteral("sd_json"));
+  pane.click(QStringLiteral("fo_write"));
+  EXPECT_TRUE(script.savePanelsShown.empty());
+  EXPECT_TRUE(pane.model.busy().isEmpty());
+  setTalvenDialogs(nullptr);
 }
 
 TEST(FoldRunJob, ThePlainFoldDownIsLevelMatchedToTheResultAboveMinus70) {

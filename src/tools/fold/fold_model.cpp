@@ -71,7 +71,6 @@ void FoldModel::applyProfile() {
 }
 
 void FoldModel::clear() {
-  jobs_->renew();
   url_.clear();
   out_.clear();
   rawFold_.clear();

@@ -8,10 +8,11 @@
 //
 // Runs and writes go to the background pool with copies of what they need and
 // hold no pointer to the model. Each carries the model's run token, which a
-// new file and "clear" renew: the progress and the end of a job of an older
-// token change no result, so another file never shows or saves the figures
-// of the file before and a cleared pane stays clear. The end of the newest
-// job started still ends the busy state. Main thread only.
+// new file renews: the progress and the end of a job of an older token change
+// no result, so another file never shows or saves the figures of the file
+// before. "Clear" stops no job: a run under way still reports and brings its
+// result back, under no file. The end of the newest job started still ends
+// the busy state. Main thread only.
 #include "tools/fold/fold_result.h"
 #include "tools/fold/fold_run_job.h"
 #include "tools/fold/fold_setup.h"
