@@ -175,6 +175,23 @@ float fileTruePeak(const std::string& path) {
   return measureTruePeak(path, peak) == Measured::ok ? dBTP(peak) : -144.0f;
 }
 
+float fileSamplePeak(const std::string& path) {
+  std::unique_ptr<AudioFileReader> file = AudioFileReader::open(path);
+  if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return 0;
+  const auto channels = static_cast<size_t>(file->channelCount());
+  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPeakScanBlock));
+  std::vector<float*> pointers;
+  for (auto& b : buffers) pointers.push_back(b.data());
+  float peak = 0;
+  for (;;) {
+    const int64_t got = file->read(pointers.data(), kPeakScanBlock);
+    if (got < 0) return 0;
+    if (got == 0) return peak;
+    for (const auto& b : buffers)
+      for (int64_t i = 0; i < got; ++i) peak = std::max(peak, std::abs(b[static_cast<size_t>(i)]));
+  }
+}
+
 float peakSafe(const std::string& path, float ceilingDB) {
   float peak = 0;
   if (measureTruePeak(path, peak) != Measured::ok) {

@@ -8,6 +8,9 @@
 // cannot be opened or read to its end and for one of more channels than
 // kMaxMeasuredChannels (refused before it is read, as measureFileLoudness does).
 float fileTruePeak(const std::string& path);
+// The largest absolute sample over every channel, linear; 0 for silence and
+// for a file fileTruePeak cannot measure.
+float fileSamplePeak(const std::string& path);
 
 // When the file's true peak is above the ceiling (dBTP), rewrites it with the gain
 // that brings the peak to the ceiling and returns that gain in dB; 0 when nothing

@@ -338,4 +338,46 @@ TEST_F(HubTest, ACancelledExportKeepsTheFileItWasToReplace) {
             (QStringList{"before.wav", "long_7.1.4.wav"}));
 }
 
+// A mix that goes 6 dB past full scale in float, exported with the peak-safe
+// pass: the written sine keeps its crests, so no run of three samples sits at
+// its peak as a clipped and then lowered plateau would (NumPy counts them),
+// and its true peak is the pass's ceiling, as ffmpeg's ebur128 filter reads it.
+TEST_F(HubTest, ALoudMixIsMadeSafeBeforeItCouldClip) {
+  for (const char* tool : {"sox", "ffmpeg"}) ASSERT_TRUE(testenv::toolInstalled(tool));
+  EditTrack t = hubTrack("spatial_object", "loud");
+  t.duration = 2;
+  t.x = -1;
+  t.z = 1;
+  QDir().mkpath(project->projectDir() + "/tracks");
+  std::vector<float> tone(96000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 2.0f * float(std::sin(2 * M_PI * 440.0 * double(i) / 48000.0));
+  testenv::writeFloatWav(project->projectDir().toStdString() + "/tracks/" + t.filename, {tone});
+  project->setTracks({t});
+  ExportHubModel hub(*project);
+  TALVENExportSettings settings;
+  settings.mchLayout = "2.0";
+  ASSERT_TRUE(settings.peakSafe);
+  hub.setSettings(settings);
+  runToEnd(hub, "MCH_GO", destination("loud_2.0.wav"));
+  const std::string file = dir + "/loud_2.0.wav";
+  const std::string raw = dir + "/loud.f32";
+  ASSERT_EQ(testenv::run("sox '" + file + "' -t f32 '" + raw + "'"), 0);
+  std::string out;
+  ASSERT_EQ(testenv::runPython("import numpy as np\n"
+                               "x = np.abs(np.fromfile('" + raw + "', dtype='<f4')).reshape(-1, 2)\n"
+                               "longest = 0\n"
+                               "for channel in x.T:\n"
+                               "  run = 0\n"
+                               "  for t in channel >= x.max() - 2 / 8388608:\n"
+                               "    run = run + 1 if t else 0\n"
+                               "    longest = max(longest, run)\n"
+                               "print(longest, 20 * np.log10(x.max()))\n",
+                               &out),
+            0)
+      << out;
+  EXPECT_LE(testenv::numberIn(out.substr(0, out.find(' '))), 2) << out;
+  EXPECT_GT(testenv::numberIn(out.substr(out.find(' '))), -3.0) << out;  // lowered to the ceiling, not far below
+  EXPECT_NEAR(ffmpegTruePeak(file), -1.0, 0.2);
+}
+
 }  // namespace export_hub_jobs_test

@@ -1,5 +1,6 @@
 #include "export/batch/batch_job.h"
 
+#include "analysis/loudness_target.h"
 #include "analysis/peak_safe.h"
 #include "core/folders.h"
 #include "core/spatial.h"
@@ -112,18 +113,32 @@ TALVENBatchJobResult runBatchJob(const TALVENExportScene& exported, const TALVEN
   const std::string out = outURL.toStdString();
   const std::string layout = format.layout.toStdString();
   const QString& key = format.key;
+  const bool pass = peakSafeOn && QFileInfo(outURL).suffix().toLower() == QLatin1String("wav") && key != QLatin1String("adm");
+  // A WAVE render the peak-safe pass follows is made so that the pass never receives it clipped.
+  const auto render = [&](const std::function<bool(const TALVENNeutralScene& scene, const std::string& path)>& write) {
+    if (!pass) return write(*scene, out);
+    return renderWithoutClipping(
+        out, [&](const std::string& path, float gainDB) { return write(addingGain(*scene, gainDB), path); },
+        kExportPeakCeilingDB);
+  };
   bool written = false;
   if (key == QLatin1String("adm")) {
     written = writers.adm && writers.adm(*scene, out, true, writing);
   } else if (key == QLatin1String("iamf")) {
     written = writers.iamf && writers.iamf(*scene, out, layout, format.loudness.toStdString(), writing);
   } else if (key == QLatin1String("mch") || key == QLatin1String("stereo")) {
-    written = writers.downfold && writers.downfold(*scene, layout, out, writing, exported.snapshot);
+    written = writers.downfold && render([&](const TALVENNeutralScene& s, const std::string& path) {
+                return writers.downfold(s, layout, path, writing, exported.snapshot);
+              });
   } else if (key == QLatin1String("bin")) {
     // The built-in head: an empty profile id never reaches the main thread's profile store.
-    written = writers.binaural && writers.binaural(*scene, layout, out, binauralHead({}), writing);
+    const TALVENBinauralHead head = binauralHead({});
+    written = writers.binaural && render([&](const TALVENNeutralScene& s, const std::string& path) {
+                return writers.binaural(s, layout, path, head, writing);
+              });
   } else if (key == QLatin1String("ambi")) {
-    written = writers.ambisonics && writers.ambisonics(*scene, 3, out, writing);
+    written = writers.ambisonics &&
+              render([&](const TALVENNeutralScene& s, const std::string& path) { return writers.ambisonics(s, 3, path, writing); });
   } else if (key == QLatin1String("iab")) {
     written = writers.iab && writers.iab(*scene, out, 25, writing);
   } else if (key == QLatin1String("tlvd")) {
@@ -135,7 +150,7 @@ TALVENBatchJobResult runBatchJob(const TALVENExportScene& exported, const TALVEN
   }
   if (!written) return {false, withStep(note, QStringLiteral("write failed"))};
 
-  if (peakSafeOn && QFileInfo(outURL).suffix().toLower() == QLatin1String("wav") && key != QLatin1String("adm")) {
+  if (pass) {
     const float gain = peakSafe(out, kExportPeakCeilingDB);
     // QString::number writes a point whatever the locale.
     if (gain < 0) note = withStep(note, QStringLiteral("trimmed %1 dB").arg(QString::number(gain, 'f', 1)));

@@ -4,6 +4,7 @@
 #include "core/folders.h"
 #include "core/player_queries.h"
 #include "export/hub/export_hub_model.h"
+#include "export/hub/peak_safe_pass.h"
 #include "platform/main_thread_wait.h"
 #include "formats/adm/adm_bwf_writer.h"
 #include "formats/bridge/object_reduction.h"
@@ -68,6 +69,17 @@ bool writeReduced(const QPointer<ExportHubModel>& hub, const ExportHubWriters& w
   }
   ExportHubModel::postProgress(hub, Mapping::title);
   return write(exported.scene, reporting(hub, Mapping::writingAfterReduction));
+}
+
+// A WAVE render of the job's scene into the destination; with the peak-safe
+// pass on, made so that the pass never receives it clipped.
+bool renderForPass(const JobStart& start, const std::string& destination,
+                   const std::function<bool(const TALVENNeutralScene& scene, const std::string& path)>& write) {
+  const TALVENNeutralScene& scene = start.scene->scene;
+  if (!start.settings.peakSafe) return write(scene, destination);
+  return renderWithoutClipping(
+      destination, [&](const std::string& path, float gainDB) { return write(addingGain(scene, gainDB), path); },
+      kExportPeakCeilingDB);
 }
 
 // The head of a binaural render, looked up on the main thread that owns the profile store.
@@ -277,11 +289,15 @@ ExportJob binauralJob(ExportHubModel& hub, const QString& via) {
     JobStart start = takeJobStart(hub, edit, destination, true);
     if (!start.scene) return false;
     if (start.settings.binMode == QLatin1String("stereo"))
-      return writers.downfold && writers.downfold(start.scene->scene, "2.0", destination.toStdString(),
-                                                  reporting(hub, Mapping::plain), start.scene->snapshot);
-    return writers.binaural && writers.binaural(start.scene->scene, via, destination.toStdString(),
-                                                headOnMainThread(start.settings.binProfile),
-                                                reporting(hub, Mapping::plain));
+      return writers.downfold &&
+             renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+               return writers.downfold(scene, "2.0", path, reporting(hub, Mapping::plain), start.scene->snapshot);
+             });
+    const TALVENBinauralHead head = headOnMainThread(start.settings.binProfile);
+    return writers.binaural &&
+           renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+             return writers.binaural(scene, via, path, head, reporting(hub, Mapping::plain));
+           });
   };
 }
 
@@ -290,7 +306,9 @@ ExportJob ambisonicsJob(ExportHubModel& hub, int order) {
           order](const QString& destination) {
     const JobStart start = takeJobStart(hub, edit, destination, true);
     if (!start.scene || !writers.ambisonics) return false;
-    return writers.ambisonics(start.scene->scene, order, destination.toStdString(), reporting(hub, Mapping::plain));
+    return renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+      return writers.ambisonics(scene, order, path, reporting(hub, Mapping::plain));
+    });
   };
 }
 
@@ -299,8 +317,9 @@ ExportJob multichannelJob(ExportHubModel& hub, const QString& layout) {
           layout = layout.toStdString()](const QString& destination) {
     const JobStart start = takeJobStart(hub, edit, destination, true);
     if (!start.scene || !writers.downfold) return false;
-    return writers.downfold(start.scene->scene, layout, destination.toStdString(), reporting(hub, Mapping::plain),
-                            start.scene->snapshot);
+    return renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+      return writers.downfold(scene, layout, path, reporting(hub, Mapping::plain), start.scene->snapshot);
+    });
   };
 }
 
