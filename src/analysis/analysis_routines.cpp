@@ -160,6 +160,15 @@ double dotProduct(const float* x, const float* y, size_t n) noexcept {
   return s;
 }
 
+// Σ a[i]·b[i − lag] over the samples where both are; none when that overlap is
+// 16 samples or shorter.
+std::optional<double> lagSum(std::span<const float> a, std::span<const float> b, int64_t lag) noexcept {
+  const int64_t first = std::max<int64_t>(lag, 0);
+  const int64_t last = std::min(int64_t(b.size()) + lag, int64_t(a.size()));
+  if (last - first <= 16) return std::nullopt;
+  return dotProduct(a.data() + first, b.data() + (first - lag), size_t(last - first));
+}
+
 }  // namespace
 
 CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const float> b, int maxLag) {
@@ -170,20 +179,15 @@ CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const flo
   const double norm = std::sqrt(ea * eb);
   if (!(norm > 1e-12)) return {};
 
-  const auto na = int64_t(a.size());
-  const auto nb = int64_t(b.size());
   int bestLag = 0;
   double best = 0;
   double bestAbs = 0;
   for (int64_t lag = -maxLag; lag <= maxLag; ++lag) {
-    const int64_t first = std::max<int64_t>(lag, 0);
-    const int64_t last = std::min(nb + lag, na);
-    if (last - first <= 16) continue;
-    const double s = dotProduct(a.data() + first, b.data() + (first - lag), size_t(last - first));
+    const std::optional<double> s = lagSum(a, b, lag);
     // Strictly larger only: among equal magnitudes the earliest (most negative) lag stays.
-    if (std::abs(s) > bestAbs) {
-      bestAbs = std::abs(s);
-      best = s;
+    if (s && std::abs(*s) > bestAbs) {
+      bestAbs = std::abs(*s);
+      best = *s;
       bestLag = int(lag);
     }
   }
@@ -193,18 +197,12 @@ CorrelationLag crossCorrelationLag(std::span<const float> a, std::span<const flo
 std::vector<int> inPhaseLags(std::span<const float> a, std::span<const float> b, int maxLag) {
   constexpr double kPeakTolerance = 1e-2;
   if (a.empty() || b.empty() || maxLag <= 0) return {};
-  const auto na = int64_t(a.size());
-  const auto nb = int64_t(b.size());
   // One sum per lag from -maxLag; 0 where the overlap is too short to count.
   std::vector<double> sums(size_t(2 * maxLag + 1), 0.0);
   double best = 0;
   for (int64_t lag = -maxLag; lag <= maxLag; ++lag) {
-    const int64_t first = std::max<int64_t>(lag, 0);
-    const int64_t last = std::min(nb + lag, na);
-    if (last - first <= 16) continue;
-    const double s = dotProduct(a.data() + first, b.data() + (first - lag), size_t(last - first));
-    sums[size_t(lag + maxLag)] = s;
-    best = std::max(best, s);
+    sums[size_t(lag + maxLag)] = lagSum(a, b, lag).value_or(0.0);
+    best = std::max(best, sums[size_t(lag + maxLag)]);
   }
   std::vector<int> lags;
   if (!(best > 0)) return lags;
