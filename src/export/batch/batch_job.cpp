@@ -113,7 +113,8 @@ TALVENBatchJobResult runBatchJob(const TALVENExportScene& exported, const TALVEN
   const std::string out = outURL.toStdString();
   const std::string layout = format.layout.toStdString();
   const QString& key = format.key;
-  const bool pass = peakSafeOn && QFileInfo(outURL).suffix().toLower() == QLatin1String("wav") && key != QLatin1String("adm");
+  const bool pass =
+      peakSafeOn && QFileInfo(outURL).suffix().toLower() == QLatin1String("wav") && key != QLatin1String("adm");
   // A WAVE render the peak-safe pass follows is made so that the pass never receives it clipped.
   const auto render = [&](const std::function<bool(const TALVENNeutralScene& scene, const std::string& path)>& write) {
     if (!pass) return write(*scene, out);
@@ -137,8 +138,9 @@ TALVENBatchJobResult runBatchJob(const TALVENExportScene& exported, const TALVEN
                 return writers.binaural(s, layout, path, head, writing);
               });
   } else if (key == QLatin1String("ambi")) {
-    written = writers.ambisonics &&
-              render([&](const TALVENNeutralScene& s, const std::string& path) { return writers.ambisonics(s, 3, path, writing); });
+    written = writers.ambisonics && render([&](const TALVENNeutralScene& s, const std::string& path) {
+                return writers.ambisonics(s, 3, path, writing);
+              });
   } else if (key == QLatin1String("iab")) {
     written = writers.iab && writers.iab(*scene, out, 25, writing);
   } else if (key == QLatin1String("tlvd")) {

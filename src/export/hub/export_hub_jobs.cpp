@@ -290,12 +290,12 @@ ExportJob binauralJob(ExportHubModel& hub, const QString& via) {
     if (!start.scene) return false;
     if (start.settings.binMode == QLatin1String("stereo"))
       return writers.downfold &&
-             renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+             renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
                return writers.downfold(scene, "2.0", path, reporting(hub, Mapping::plain), start.scene->snapshot);
              });
     const TALVENBinauralHead head = headOnMainThread(start.settings.binProfile);
     return writers.binaural &&
-           renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+           renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
              return writers.binaural(scene, via, path, head, reporting(hub, Mapping::plain));
            });
   };
@@ -306,7 +306,7 @@ ExportJob ambisonicsJob(ExportHubModel& hub, int order) {
           order](const QString& destination) {
     const JobStart start = takeJobStart(hub, edit, destination, true);
     if (!start.scene || !writers.ambisonics) return false;
-    return renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+    return renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
       return writers.ambisonics(scene, order, path, reporting(hub, Mapping::plain));
     });
   };
@@ -317,7 +317,7 @@ ExportJob multichannelJob(ExportHubModel& hub, const QString& layout) {
           layout = layout.toStdString()](const QString& destination) {
     const JobStart start = takeJobStart(hub, edit, destination, true);
     if (!start.scene || !writers.downfold) return false;
-    return renderForPass(start, destination.toStdString(), [&](const TALVENNeutralScene& scene, const std::string& path) {
+    return renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
       return writers.downfold(scene, layout, path, reporting(hub, Mapping::plain), start.scene->snapshot);
     });
   };
