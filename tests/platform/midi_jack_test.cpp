@@ -139,16 +139,19 @@ TEST(MidiJack, TenThousandMessagesArriveInOrderAndTheCallbackNeverLocksOrAllocat
   ASSERT_NE(std::find(sources.begin(), sources.end(), sender.port()), sources.end()) << sender.port();
   midi->connectSource(sender.port());
 
+  // Every message in freewheel: the server runs its cycles back to back and
+  // waits for every client, so no cycle's messages are skipped on a busy
+  // machine, as a late client's are in real time.
+  ASSERT_EQ(jack_set_freewheel(sender.client(), 1), 0);
   // The first message: RtMidi's own buffer for it grows on the callback's
   // thread, which shows that the watch sees that thread.
   const int64_t allocationsAtStart = testalloc::allocationsOnWatchedThreads();
   sender.allow(1);
-  ASSERT_TRUE(within30s([&] { return received.load() == 1; }));
+  const bool first = within30s([&] { return received.load() == 1; });
+  if (!first) jack_set_freewheel(sender.client(), 0);
+  ASSERT_TRUE(first);
   EXPECT_GT(testalloc::allocationsOnWatchedThreads(), allocationsAtStart) << "the watch misses the callback's thread";
 
-  // The rest in freewheel: the server runs its cycles back to back and waits
-  // for every client, so no cycle's messages are skipped on a busy machine.
-  ASSERT_EQ(jack_set_freewheel(sender.client(), 1), 0);
   const int64_t allocations = testalloc::allocationsOnWatchedThreads();
   const int64_t locks = testalloc::lockAcquisitionsOnWatchedThreads();
   sender.allow(kMessages + 1);

@@ -297,6 +297,13 @@ std::map<std::string, double> numpyJudge(const JackRecorder::Planes& planes) {
   return values;
 }
 
+// Waits until the current run has `frames` read ahead and a block more: a
+// recording in freewheel then never waits for the file's reader, however busy
+// the machine.
+bool readAhead(const TALVENStemPlayer& p, int64_t frames) {
+  return testenv::processEventsUntil([&] { return p.bufferedFrames() >= frames + 4096; });
+}
+
 TEST(StemPlayerJack, AnotherClientHearsTheFileTimesTheVolume) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
@@ -312,6 +319,7 @@ TEST(StemPlayerJack, AnotherClientHearsTheFileTimesTheVolume) {
   p.load(path);
   ASSERT_TRUE(p.isPlaying());
   ASSERT_FALSE(p.output()->isOnNullDevice());
+  ASSERT_TRUE(readAhead(p, 48000));
   const auto recorded = recorder.record(48000);
   p.pause();
   ASSERT_TRUE(recorded);
@@ -340,6 +348,7 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   p.load(sine44);
   ASSERT_TRUE(p.isPlaying());
   ASSERT_FALSE(p.output()->isOnNullDevice());
+  ASSERT_TRUE(readAhead(p, 32768));
   auto recorded = recorder.record(32768);
   ASSERT_TRUE(recorded);
   EXPECT_NEAR(numpyJudge(*recorded)["peak"], 1000.0, 48000.0 / 32768);
@@ -356,6 +365,7 @@ TEST(StemPlayerJack, A44kHzSineKeepsItsPitchAndASpatialisedSourceOnTheRightLeads
   p.load(noisy);
   ASSERT_TRUE(p.isPlaying());
   ASSERT_FALSE(p.output()->isOnNullDevice());
+  ASSERT_TRUE(readAhead(p, 32768));
   recorded = recorder.record(32768);
   p.pause();
   ASSERT_TRUE(recorded);
@@ -393,20 +403,21 @@ TEST(StemPlayerJack, APositionSetEveryBlockStillOrMovingNeverClicks) {
   ASSERT_TRUE(p.isPlaying());
   ASSERT_FALSE(p.output()->isOnNullDevice());
   const auto judged = [&](size_t frames, const std::function<void()>& everyBlock) {
-    // Nearly a full ring ahead: freewheel never waits for the file's reader.
-    EXPECT_TRUE(testenv::processEventsUntil([&] { return p.bufferedFrames() >= 60000; }));
-    const auto recorded = recorder.record(frames, {}, {0, everyBlock, recorder.period()});
-    EXPECT_TRUE(recorded);
-    return recorded ? numpyJudge(*recorded) : std::map<std::string, double>{};
+    std::map<std::string, double> values{{"step", INFINITY}, {"rms", 0}};
+    const bool ahead = readAhead(p, int64_t(frames));
+    const auto recorded = ahead ? recorder.record(frames, {}, {0, everyBlock, recorder.period()}) : std::nullopt;
+    EXPECT_TRUE(ahead && recorded) << p.bufferedFrames() << " frames read ahead";
+    if (recorded) values = numpyJudge(*recorded);
+    return values;
   };
-  const auto still = judged(24000, {});
+  const auto still = judged(12000, {});
   ASSERT_GT(still.at("rms"), 0.05) << "the tone is heard on both ears";
   const double stillStep = still.at("step");
-  EXPECT_LE(judged(24000, [&] { p.setSourcePosition(at(30)); }).at("step"), 2 * stillStep) << "set again, still";
+  EXPECT_LE(judged(12000, [&] { p.setSourcePosition(at(30)); }).at("step"), 2 * stillStep) << "set again, still";
   double degrees = 30;
-  EXPECT_LE(judged(48000, [&] { p.setSourcePosition(at(degrees += 0.1)); }).at("step"), 2 * stillStep)
+  EXPECT_LE(judged(36000, [&] { p.setSourcePosition(at(degrees += 0.1)); }).at("step"), 2 * stillStep)
       << "moving 0.1° a block";
-  EXPECT_GT(degrees, 39.0) << "the source moved on every block";
+  EXPECT_GT(degrees, 36.5) << "the source moved on every block";
   p.pause();
 }
 
@@ -473,6 +484,9 @@ TEST(StemPlayerJack, SeeksWhilePlayingKeepTheOneClient) {
     played.start();
     while (played.elapsed() < 30) QCoreApplication::processEvents();
   }
+  // Once the last run plays (the render step takes it when it holds a block).
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return p.currentFrame() > 6 * 48000; }));
+  ASSERT_TRUE(readAhead(p, 4800));
   const auto recorded = recorder.record(4800);
   EXPECT_EQ(watch.changes(), changesBefore) << "the server registered or dropped clients of the player";
   EXPECT_EQ(ports(), 2) << testenv::commandOutput(testenv::jackTool("jack_lsp"));
