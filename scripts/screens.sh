@@ -650,6 +650,14 @@ shot_system_check() {
     "$build/tests/syscheck/test_syscheck" --gtest_filter='SystemCheckScreens.Pictures' >/dev/null
 }
 
+# The create tab after "Add audio files" of a 12-channel file, at the main
+# window's smallest size: main-create-hint.png (the hint under the 3D view).
+shot_add_audio_hint() {
+  cmake --build "$build" --target test_studio
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" --gtest_filter='AddAudioChannels.*' >/dev/null
+}
+
 # One shot per line, so that windows added side by side do not touch the same line.
 shots=(
   shot_scene3d
@@ -660,6 +668,7 @@ shots=(
   shot_studio
   shot_warning_rig
   shot_create_3d
+  shot_add_audio_hint
   shot_app
   shot_controls
   shot_transport

@@ -19,6 +19,8 @@ QString ErrorChip::text() const { return edit_.lastError().value_or(QString()); 
 
 QSize ErrorChip::sizeHint() const { return chipSize(font(), text()); }
 
+QSize ErrorChip::sizeWithin(int width) const { return chipSize(font(), text(), width); }
+
 void ErrorChip::follow() {
   setVisible(edit_.lastError().has_value());
   updateGeometry();

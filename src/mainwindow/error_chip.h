@@ -1,7 +1,7 @@
 #pragma once
-// The project's last error over the main 3D view: its text exactly as the
-// project stored it (already in the user's language), 12 points, black on an
-// orange capsule. It shows only while the project holds an error; a click
+// The project's last error (or hint) over the main 3D view: its text exactly
+// as the project stored it (already in the user's language), 12 points, black
+// on an orange capsule, wrapped where it is wider than the view. It shows only while the project holds an error; a click
 // clears the error, which hides the chip until the next one. Main thread.
 #include <QWidget>
 
@@ -14,6 +14,8 @@ class ErrorChip : public QWidget {
 
   QString text() const;
   QSize sizeHint() const override;
+  // The chip's size when it may be at most `width` wide.
+  QSize sizeWithin(int width) const;
 
  Q_SIGNALS:
   // Shown, hidden or a new text: the holder places the chip again.

@@ -176,7 +176,7 @@ void MainScenePanel::place() {
   caption_->move(kOverlay, kOverlay);
   startPage_->adjustSize();
   startPage_->move((width() - startPage_->width()) / 2, (height() - startPage_->height()) / 2);
-  chip_->resize(chip_->sizeHint().boundedTo(size() - QSize(2 * kOverlay, 2 * kOverlay)));
+  chip_->resize(chip_->sizeWithin(width() - 2 * kOverlay).boundedTo(size() - QSize(2 * kOverlay, 2 * kOverlay)));
   chip_->move((width() - chip_->width()) / 2, height() - kOverlay - chip_->height());
   // Back to front: the view, the control column, the caption or start page, the chip.
   column_->raise();

@@ -180,6 +180,13 @@ void EditProject::importAudioFile(const QString& path) {
   renumberObjects();  // announces the new list
   setSelectedID(id);
   markDirtyAndPush();
+  // One stage track spreads all channels over every speaker: a surround or
+  // immersive file is told where it gets one track per speaker.
+  if (channels > 2)
+    publish(lastError_,
+            std::optional<QString>(talvenLocalizedFormat(QStringLiteral("import_hint_multichannel"),
+                                                         {source.fileName(), channels})),
+            &EditProject::lastErrorChanged);
   // The main window reloads the engine, so the next play includes the new track.
   context_.callbacks.transportReset();
 }

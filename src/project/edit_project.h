@@ -485,7 +485,9 @@ class EditProject : public QObject {
   // exactly 48,000 Hz): copies it into "tracks" under a name no file has,
   // measures it and appends it as a new, selected track. A failure sets
   // lastError and leaves the tracks, the selection, the dirty flag and
-  // "tracks" as they were. Runs entirely on the calling (main) thread.
+  // "tracks" as they were. A file of more than two channels becomes one stage
+  // track, and lastError then holds the hint that names the multichannel
+  // import. Runs entirely on the calling (main) thread.
   void importAudioFile(const QString& path);
   // Replaces the tracks by those the rows describe (their audio files already
   // in "tracks"): the tracks are built on the background pool, then published
