@@ -176,6 +176,7 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
             talvenLocalizedFormat(QString::fromLatin1(kLoudnessTooManyChannels),
                                   {info->channels, static_cast<qlonglong>(kMaxMeasuredChannels)})
                 .toStdString()};
+  if (info->ambisonic) return {-70, -144, 0, localizedUtf8(kLoudnessAmbisonic)};
 
   TALVENLoudnessResult result{-70, -144, 0, localizedUtf8(kLoudnessReadFailed)};
   const std::unique_ptr<AudioFileReader> file = AudioFileReader::open(path);

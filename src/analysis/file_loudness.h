@@ -27,7 +27,9 @@ void projectLoudnessScan(std::vector<TALVENScanTrack> tracks, TALVENScanProgress
 // Integrated loudness, sample peak, true peak and length of a file, measured at
 // its own rate block by block (memory does not grow with its length). A file of more channels
 // than kMaxMeasuredChannels is refused before it is read (the text of
-// kLoudnessTooManyChannels); one that cannot be read to its end is a failure.
+// kLoudnessTooManyChannels), and so is one whose header marks Ambisonics
+// (kLoudnessAmbisonic): BS.1770 weighs speaker channels, and spherical harmonics
+// are none. One that cannot be read to its end is a failure.
 TALVENLoudnessResult measureFileLoudness(const std::string& path);
 
 // Copies the source with a gain (dB) into linear PCM of the bit depth (or float:
@@ -37,11 +39,12 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path);
 std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloat, const std::string& destination,
                             float gainDB);
 
-// The localisation keys of the failures above; the last one takes the file's
-// channel count and the limit.
+// The localisation keys of the failures above; kLoudnessTooManyChannels takes
+// the file's channel count and the limit.
 inline constexpr const char* kLoudnessReadFailed = "ln_read_failed";
 inline constexpr const char* kLoudnessWriteFailed = "ln_write_failed";
 inline constexpr const char* kLoudnessTooManyChannels = "ln_too_many_channels";
+inline constexpr const char* kLoudnessAmbisonic = "ln_ambisonic";
 
 // The most channels a file may have to be measured: as many as a speaker rig has outputs.
 inline constexpr int kMaxMeasuredChannels = static_cast<int>(rigMaxChannels);

@@ -88,6 +88,7 @@ std::optional<AudioFileInfo> audioFileInfo(const std::string& path) {
   info.isFloat = format.isFloat;
   info.frames = reader->length();
   info.seconds = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0;
+  info.ambisonic = format.ambisonic;
   return info;
 }
 

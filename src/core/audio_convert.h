@@ -19,6 +19,7 @@ struct AudioFileInfo {
   int64_t frames = 0;
   double seconds = 0;  // frames / sampleRate; 0 when the rate is not positive
   int losslessBits = 0;  // the depth a lossless codec stores (FLAC, ALAC); else 0
+  bool ambisonic = false;  // the file marks its channels as Ambisonics (B-format)
 };
 
 // Nothing when the file cannot be opened as audio.

@@ -1,5 +1,6 @@
 #include "import/mch_import_model.h"
 
+#include "core/audio_convert.h"
 #include "core/dialogs.h"
 #include "core/folders.h"
 #include "core/localized_text.h"
@@ -49,6 +50,13 @@ void MCHImportModel::pickFile() {
   seconds_ = mchSeconds(*chunks);
   const std::vector<std::string> readings = choices();
   choice_ = readings.empty() ? QString() : QString::fromStdString(readings.front());
+  // A speaker layout is preferred to Ambisonics of the same channel count,
+  // unless the file marks its channels as Ambisonics.
+  const std::optional<AudioFileInfo> info = audioFileInfo(file->toStdString());
+  if (info && info->ambisonic) {
+    const auto ambi = std::ranges::find_if(readings, [](const std::string& r) { return mchAmbisonicsOrder(r) > 0; });
+    if (ambi != readings.end()) choice_ = QString::fromStdString(*ambi);
+  }
   setSource(*file);
   setStatus(chunks->axml ? talvenLocalized(QStringLiteral("imp_mch_adm")) : QString());
 }

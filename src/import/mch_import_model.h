@@ -40,7 +40,8 @@ class MCHImportModel : public BedImportModel {
   bool canImport() const { return !source().isEmpty() && !choice_.isEmpty() && !busy(); }
 
   // The open panel and the probe of the chunk map: a file that is no readable
-  // WAVE keeps the earlier one and says so in the status.
+  // WAVE keeps the earlier one and says so in the status. The first reading is
+  // chosen, or the Ambisonics one for a file whose header marks it so.
   void pickFile();
   // The project folder, then the job; nothing without a reading or while busy.
   void startImport();

@@ -32,6 +32,9 @@ struct AudioFileFormat {
   // Bits per sample a lossless codec (FLAC, ALAC) stores and gives
   // back exactly; 0 for PCM (see bitsPerChannel) and for lossy codecs.
   int losslessBits = 0;
+  // The channels are Ambisonics (B-format), not speakers: a WAVE_FORMAT_EXTENSIBLE
+  // file whose sub-format is one of the Ambisonic B-format GUIDs.
+  bool ambisonic = false;
 };
 
 // Files whose sample rate is below this (Hz) are not read as audio.

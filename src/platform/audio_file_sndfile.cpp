@@ -289,6 +289,7 @@ class SndfileReader final : public AudioFileReader {
     if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) ==
         SF_TRUE)
       f.channelMask = maskOfChannelMap(map);
+    f.ambisonic = sf_command(file_, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
   }
 
   DescriptorIo io_;
