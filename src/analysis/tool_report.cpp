@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <ctime>
 
-std::string toolReportTitle(const std::string& toolName) { return "talven Studio · " + toolName; }
+std::string toolReportTitle(const std::string& toolName) { return "TALVEN Studio · " + toolName; }
 
 std::string toolReportCreated() {
   const std::time_t now = std::time(nullptr);

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-// "talven Studio · " followed by the tool's name.
+// "TALVEN Studio · " followed by the tool's name.
 std::string toolReportTitle(const std::string& toolName);
 // The current instant in ISO 8601, UTC, with a "Z" suffix ("2025-03-01T09:30:00Z").
 std::string toolReportCreated();

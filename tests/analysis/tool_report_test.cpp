@@ -50,7 +50,7 @@ TEST(ToolReport, KeysSortedAtEveryLevelAsJqSortsThem) {
   EXPECT_LT(at("file_a"), at("limits"));
   EXPECT_LT(at("rows"), at("tool"));
   EXPECT_LT(at("tool"), at("verdict"));
-  EXPECT_NE(written.find("\"talven Studio · Null Test\""), std::string::npos);
+  EXPECT_NE(written.find("\"TALVEN Studio · Null Test\""), std::string::npos);
 
   std::string created;
   ASSERT_EQ(testenv::run("jq -r .created " + fixtures::quoted(path), &created), 0);

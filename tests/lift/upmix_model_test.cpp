@@ -102,7 +102,7 @@ TEST(UpmixReport, WrittenReportHoldsTheResultAndTheModel) {
   ASSERT_TRUE(writeToolReport(upmixReport(result, TLVUpmixModel::byID("fastda"), "song.wav"),
                               QString::fromStdString(run)));
   EXPECT_EQ(jq(run, "[.tool, .file, .layout, .channels, .model, .trim_db, .out_peak_db, .in_peak_db, .seconds]"),
-            R"(["talven Studio · Upmix","song.wav","22.2",24,"fastda",-1.2,-0.09,-0.13,12.35])");
+            R"(["TALVEN Studio · Upmix","song.wav","22.2",24,"fastda",-1.2,-0.09,-0.13,12.35])");
   EXPECT_EQ(jq(run, "[.front_pct, .rear_pct, .settings.bass_keep_hz, .settings.decorrelation_ms]"),
             R"([44.7,12.3,120,10])");
   // The 32-bit amounts go in widened, as the float holds them.

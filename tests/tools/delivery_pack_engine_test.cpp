@@ -384,7 +384,7 @@ TEST(DeliveryPackMix, TheCeilingGainFollowsThePeakAndTheReportReadsItBack) {
       "(.created | test(\"^[0-9-]+T[0-9:]+Z$\"))]' " +
       quoted(path));
   EXPECT_EQ(summary,
-            "[\"talven Studio · Delivery Pack\",\"Song\",3,[\"name\",\"role\",\"vocal\"],"
+            "[\"TALVEN Studio · Delivery Pack\",\"Song\",3,[\"name\",\"role\",\"vocal\"],"
             "[\"error\",\"file\",\"gain_applied\",\"ok\",\"peak_db\",\"seconds\",\"version\"],-3,2,0,0.1,true,\"\",true]\n");
   // Keys sorted at every level, as jq sorts them.
   EXPECT_EQ(testenv::commandOutput("jq -S . " + quoted(path)), testenv::commandOutput("jq . " + quoted(path)));

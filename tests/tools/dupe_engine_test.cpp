@@ -525,7 +525,7 @@ TEST(DupeEngine, WastedBytesAndTheReport) {
   EXPECT_EQ(wastedBytes(TLVDupeGroup{}), 0);
 
   const nlohmann::json report = duplicatesReport({group}, {"/music", "/more"});
-  EXPECT_EQ(report["tool"], "talven Studio · Duplicate Finder");
+  EXPECT_EQ(report["tool"], "TALVEN Studio · Duplicate Finder");
   EXPECT_EQ(report["roots"], nlohmann::json({"/music", "/more"}));
   EXPECT_EQ(report["group_count"], 1);
   EXPECT_EQ(report["wasted_bytes"], 160);

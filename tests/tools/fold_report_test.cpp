@@ -47,7 +47,7 @@ TEST(FoldReport, WrittenReportHoldsTheRunAndTheSetup) {
   EXPECT_EQ(jq(".before | keys_unsorted"), R"(["crest","lufs","peak"])");
 
   const std::pair<const char*, const char*> values[] = {
-      {".tool", R"("talven Studio · Fold Optimizer")"},
+      {".tool", R"("TALVEN Studio · Fold Optimizer")"},
       {".file", R"("Concert.Mix.wav")"},
       {".layout", R"("7.1.4")"},
       {".target", R"("binaural")"},

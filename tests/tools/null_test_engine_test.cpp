@@ -403,7 +403,7 @@ TEST(NullTestEngine, ReportHoldsEighteenSortedRoundedKeys) {
                                    ".null_depth_db, .offset_samples, .offset_ms, .gain_applied_db, .polarity_flipped, "
                                    ".correlation, .channels, .rate, .frames, .worst_spots, .error]' '" +
                                    path + "'"),
-            "[\"talven Studio · Null Test\",\"mix A.wav\",\"\",\"warn\",-87.46,-70,69.36,300,6.25,0.004,true,-0.9877,"
+            "[\"TALVEN Studio · Null Test\",\"mix A.wav\",\"\",\"warn\",-87.46,-70,69.36,300,6.25,0.004,true,-0.9877,"
             "2,48000,240000,[{\"rms_db\":-80.13,\"seconds\":1.25},{\"rms_db\":-81,\"seconds\":0.3}],\"\"]\n");
   EXPECT_EQ(testenv::commandOutput("jq -r '.created | test(\"^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z$\")' '" + path + "'"),
             "true\n");

@@ -82,7 +82,7 @@ TEST_F(MasterQCReport, WrittenReportHoldsTargetCountsFilesAndRelease) {
   EXPECT_EQ(jq(".files[0].issues[0] | keys_unsorted"), R"(["check","code","hint","measured","required","severity"])");
 
   const std::pair<const char*, const char*> values[] = {
-      {".tool", R"("talven Studio · Master QC")"},
+      {".tool", R"("TALVEN Studio · Master QC")"},
       {".target", R"("cd")"},
       {".target_name", R"("qc_t_cd")"},
       {".requirements", R"({"codec_check":"","lufs":0,"lufs_tolerance":99,"max_true_peak":-0.30000001192092896,)"

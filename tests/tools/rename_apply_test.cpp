@@ -211,7 +211,7 @@ TEST(RenameApply, TheReport) {
   TLVRenameSetup setup = copying();
   setup.project = "Album";
   const nlohmann::json report = renamerReport({r}, setup);
-  EXPECT_EQ(report["tool"], "talven Studio · Renamer");
+  EXPECT_EQ(report["tool"], "TALVEN Studio · Renamer");
   EXPECT_EQ(report["pattern"], "{nn}_{Role}");
   EXPECT_EQ(report["project"], "Album");
   EXPECT_EQ(report["mode"], "copy");

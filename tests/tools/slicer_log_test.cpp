@@ -156,7 +156,7 @@ TEST(SlicerLog, ThePdfIsA4WithItsLinesAndLongJobsGoOnWithoutHeads) {
   EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
   const std::string text = testenv::commandOutput("pdftotext -layout " + quoted(empty) + " -");
-  EXPECT_NE(text.find("talven Studio — Slicer"), std::string::npos) << text;
+  EXPECT_NE(text.find("TALVEN Studio — Slicer"), std::string::npos) << text;
   EXPECT_NE(text.find("-60 dB · silence >300 ms · min 100 ms · pre 30 / post 150 ms · fade 20 / 50 ms"), std::string::npos)
       << text;
   EXPECT_EQ(testenv::run("qpdf --check " + quoted(empty) + " > /dev/null"), 0);

@@ -384,7 +384,7 @@ TEST_F(StemDocSet, ReportHoldsEveryFileAndTheIssuesAsJqReadsThem) {
             R"("frames","is_reference","lead_silence","lufs","offset_ms","offset_samples","peak_db","polarity_flip",)"
             R"("rf64","sample_rate","seconds","silent","tail_silence","true_peak_db","used_bits"])");
   const std::pair<const char*, std::string> values[] = {
-      {".tool", R"("talven Studio · Stem Doc")"},
+      {".tool", R"("TALVEN Studio · Stem Doc")"},
       {"[.expect_rate, .expect_bits, .file_count, .fail_count, .warn_count, .verdict]", R"([48000,24,7,2,6,"fail"])"},
       {".issues | map(.code)",
        R"(["silent","bit_padded","dual_mono","lead_silence","dup","offset","offset","polarity"])"},

@@ -142,7 +142,7 @@ bool paintSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup
     talvenLog(TALVENLogLevel::error, "Slicer: PDF-Kontext fehlgeschlagen");
     return false;
   }
-  page.line(40, kTop, "talven Studio — Slicer", 14, true, 0);
+  page.line(40, kTop, "TALVEN Studio — Slicer", 14, true, 0);
   page.line(40, 784, toolReportCreated(), 8, false, 0.45);
   page.line(40, 768,
             formatC("%.0f dB · silence >%.0f ms · min %.0f ms · pre %.0f / post %.0f ms · fade %.0f / %.0f ms",
