@@ -214,7 +214,7 @@ TEST_F(SheetTest, PickersOfferTheirRowsInOrder) {
   press(Qt::Key_Escape);
 
   open("TLVD");
-  EXPECT_EQ(items("tlvdCodec"), QStringList({"Opus (klein)", "PCM16 (unkomprimiert)"}));
+  EXPECT_EQ(items("tlvdCodec"), QStringList({"Opus (small)", "PCM16 (uncompressed)"}));
   press(Qt::Key_Escape);
 
   open("AMBI");
@@ -401,6 +401,18 @@ TEST_F(SheetTest, ChoicesFollowAtOnceAndTheWarningAppearsOnEveryKind) {
   press(Qt::Key_Escape);
 }
 
+// The codec's rows speak the interface's language: no German word in the English sheet.
+TEST_F(SheetTest, TheCodecRowsComeFromTheBundleOfTheInterfacesLanguage) {
+  for (const auto& [language, rows] : {std::pair{"en", QStringList{"Opus (small)", "PCM16 (uncompressed)"}},
+                                       std::pair{"de", QStringList{"Opus (klein)", "PCM16 (unkomprimiert)"}}}) {
+    SCOPED_TRACE(language);
+    const testenv::BundleLanguage bundle{QLatin1String(language)};
+    open("TLVD");
+    EXPECT_EQ(items("tlvdCodec"), rows);
+    press(Qt::Key_Escape);
+  }
+}
+
 TEST_F(SheetTest, ChoicesStayAfterACancelWindowStateOnlyWithItsHub) {
   open("MCH");
   pick(menu("mchLayout"), "5.1");
@@ -410,7 +422,7 @@ TEST_F(SheetTest, ChoicesStayAfterACancelWindowStateOnlyWithItsHub) {
   EXPECT_EQ(stored, "5.1\n");
 
   open("TLVD");
-  pick(menu("tlvdCodec"), "PCM16 (unkomprimiert)");
+  pick(menu("tlvdCodec"), "PCM16 (uncompressed)");
   EXPECT_EQ(hub->tlvdCodec(), "pcm16");
   press(Qt::Key_Escape);
   open("IAMF");
@@ -420,7 +432,7 @@ TEST_F(SheetTest, ChoicesStayAfterACancelWindowStateOnlyWithItsHub) {
   EXPECT_EQ(hub->iamfLoud(), "ebu");
   press(Qt::Key_Escape);
   open("TLVD");
-  EXPECT_EQ(menu("tlvdCodec")->currentText(), "PCM16 (unkomprimiert)");  // the same hub keeps it
+  EXPECT_EQ(menu("tlvdCodec")->currentText(), "PCM16 (uncompressed)");  // the same hub keeps it
   press(Qt::Key_Escape);
 
   const ExportHubModel next(*project);

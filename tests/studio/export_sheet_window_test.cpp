@@ -119,7 +119,7 @@ TEST(ExportSheetWindow, ALayoutStaysTheCodecLastsAsLongAsItsWindow) {
   EXPECT_EQ(stored, "5.1\n");
 
   sheet = click(*view, QStringLiteral("exp_tlvd"));
-  pick(menuOf(sheet, "tlvdCodec"), QStringLiteral("PCM16 (unkomprimiert)"));
+  pick(menuOf(sheet, "tlvdCodec"), QStringLiteral("PCM16 (uncompressed)"));
   press(*view, sheet, Qt::Key_Escape);
   EXPECT_EQ(view->model().tlvdCodec(), "pcm16");
 
@@ -131,7 +131,7 @@ TEST(ExportSheetWindow, ALayoutStaysTheCodecLastsAsLongAsItsWindow) {
   ASSERT_TRUE(view);
   EXPECT_EQ(view->model().tlvdCodec(), "opus");
   sheet = click(*view, QStringLiteral("exp_tlvd"));
-  EXPECT_EQ(menuOf(sheet, "tlvdCodec")->currentText(), "Opus (klein)");
+  EXPECT_EQ(menuOf(sheet, "tlvdCodec")->currentText(), "Opus (small)");
   press(*view, sheet, Qt::Key_Escape);
   sheet = click(*view, QStringLiteral("exp_mch"));
   EXPECT_EQ(menuOf(sheet, "mchLayout")->currentText(), "5.1");

@@ -39,8 +39,8 @@ std::string exportSheetTitleKey(std::string_view kind) { return "exp_" + lowerCa
 
 std::string exportSheetSubtitleKey(std::string_view kind) { return exportSheetTitleKey(kind) + "_sheet"; }
 
-std::vector<TALVENPickerRow> tlvdCodecRows() {
-  return {{"Opus (klein)", "opus"}, {"PCM16 (unkomprimiert)", "pcm16"}};
+std::vector<ExportSheetRow> tlvdCodecRows() {
+  return {{"exp_tlvd_opus", true, "opus"}, {"exp_tlvd_pcm16", true, "pcm16"}};
 }
 
 std::vector<TALVENPickerRow> iabFrameRateRows() {

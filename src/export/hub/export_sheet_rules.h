@@ -27,7 +27,7 @@ struct ExportSheetRow {
 };
 
 // The rows of the pickers, in the order they are offered.
-std::vector<TALVENPickerRow> tlvdCodecRows();
+std::vector<ExportSheetRow> tlvdCodecRows();  // keys, in the interface's language
 std::vector<TALVENPickerRow> iabFrameRateRows();  // "24 fps" … carrying "24" …
 std::vector<TALVENPickerRow> iamfLayoutRows();
 std::vector<TALVENPickerRow> loudnessTargetRows();
