@@ -481,6 +481,23 @@ TEST_F(StemDocPaneSet, TheTableShowsEachFileAndTheFindingsInTheirOrder) {
               f.file.empty() ? text("sd_group") : QString::fromStdString(f.file));
   }
   EXPECT_EQ(sorted.front().code, "read_error");
+  // One verdict per file: a file the set checks warn about (late96, early4)
+  // is never also listed with "No problems found".
+  for (const TLVDocFile& file : pane.model->files()) {
+    SCOPED_TRACE(file.name);
+    QStringList labels;
+    for (int i = 0; i < pane.findings()->count(); ++i) {
+      QWidget* shown = pane.row(pane.findings(), i);
+      if (shown->findChild<QLabel*>(QStringLiteral("findingFile"))->text() == QString::fromStdString(file.name))
+        labels << shown->accessibleName().section(QStringLiteral(" · "), 0, 0);
+    }
+    ASSERT_FALSE(labels.isEmpty());
+    const QString verdict = severityLabel(QString::fromStdString(fileSeverity(pane.model->findings(), file.name)));
+    if (verdict != severityLabel(QStringLiteral("ok"))) {
+      EXPECT_FALSE(labels.contains(severityLabel(QStringLiteral("ok"))));
+    }
+    EXPECT_TRUE(labels.contains(verdict)) << labels.join(u',').toStdString();
+  }
   // The badge: failures and warnings counted, failures drawn in "warn" here.
   const StemDocCounts counts = countFindings(pane.model->findings());
   auto* badge = pane.part<StemDocBadge>(QStringLiteral("verdictBadge"));

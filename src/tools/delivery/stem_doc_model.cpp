@@ -41,6 +41,12 @@ StemDocScan runStemScan(const std::vector<std::string>& urls, bool align, const 
     scan.findings.insert(scan.findings.end(), own.begin(), own.end());
   }
   std::vector<TLVDocFinding> group = stemDocGroupFindings(scan.files);
+  // "No problems found" stands only for a file the set checks found nothing
+  // about either: one file, one verdict.
+  std::erase_if(scan.findings, [&group](const TLVDocFinding& own) {
+    return own.code == "clean" &&
+           std::ranges::any_of(group, [&own](const TLVDocFinding& g) { return g.file == own.file; });
+  });
   scan.findings.insert(scan.findings.end(), group.begin(), group.end());
   const StemDocCounts counts = countFindings(scan.findings);
   talvenLog(TALVENLogLevel::info,
