@@ -1,6 +1,6 @@
 // The master QC pane in the running program: Ctrl+2 on the Tools tab builds
 // it, and a folder dropped on it is checked by the program's own master QC
-// run. Also the pictures of scripts/screens.sh, in English and German:
+// run, and the release's mixed rates show whole. Also the pictures of scripts/screens.sh, in English and German:
 // tools-qc-empty.png (the pane as chosen) and tools-qc-results.png (an album
 // checked for streaming: an opened failing row and the release section).
 #include "mainwindow/studio_content_view.h"
@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -80,6 +82,16 @@ TEST(ToolsTab, CtrlTwoBuildsTheMasterQCThatChecksADroppedFolder) {
   EXPECT_TRUE(pane->resultRow(model.files()[1].id)->expanded());
   EXPECT_FALSE(model.release().empty());
   EXPECT_TRUE(pane->findChild<QWidget*>(QStringLiteral("releaseSection"))->isVisible());
+  // The release's three rates are shown whole in the value column: wrapped, not cut.
+  QLabel* rates = nullptr;
+  for (QLabel* value : pane->findChild<QWidget*>(QStringLiteral("releaseSection"))->findChildren<QLabel*>("value"))
+    if (value->text().startsWith(QStringLiteral("22050, 44100, 48000"))) rates = value;
+  ASSERT_TRUE(rates);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(rates->isVisible());
+  ASSERT_GT(QFontMetrics(rates->font()).horizontalAdvance(rates->text()), rates->width());
+  EXPECT_TRUE(rates->wordWrap());
+  EXPECT_GE(rates->height(), rates->heightForWidth(rates->width()));
 }
 
 TEST(MasterQCScreens, Pictures) {

@@ -54,6 +54,8 @@ QCCheckRow::QCCheckRow(const TLVQCCheck& check, QWidget* parent) : QWidget(paren
       check.severity == kQCOk ? toolRole(QStringLiteral("textDim")) : severityRole(check.severity);
   QLabel* value = qcTextLabel(QStringLiteral("value"), qs(check.value), monospacedFont(10), valueColour, this);
   value->setFixedWidth(100);
+  // A list of values ("22050, 44100, 48000 Hz") wraps rather than being cut.
+  value->setWordWrap(true);
   row->addWidget(value, 0, Qt::AlignTop);
   QLabel* want = qcTextLabel(QStringLiteral("want"), qs(check.want), monospacedFont(10),
                              toolRole(QStringLiteral("textDim")), this);
