@@ -27,7 +27,8 @@ class QtDialogs final : public TALVENDialogs {
     QFileDialog dialog(QApplication::activeWindow(), panel.message);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    // Without a prompt of its own the button keeps the toolkit's word ("Choose").
+    if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
     if (!panel.folder.isEmpty()) dialog.setDirectory(panel.folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
