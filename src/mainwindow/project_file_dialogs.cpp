@@ -128,6 +128,14 @@ bool mayReplaceForImport(StudioContentView& view) {
                           talvenLocalized(QStringLiteral("open_confirm_save")), saveProject);
 }
 
+void showImportedProject(StudioContentView& view) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  StudioContentState& state = view.state();
+  if (state.tab() != TALVENMainTab::welcome) return;
+  selectTab(state, TALVENMainTab::create);
+  if (state.mode() == ContentMode::player) state.setMode(ContentMode::edit);
+}
+
 void confirmNewProject(StudioContentView& view) {
   TALVEN_ASSERT_MAIN_THREAD();
   if (!mayReplaceForNew(view)) return;

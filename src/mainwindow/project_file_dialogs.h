@@ -20,6 +20,10 @@ void openPackageURL(StudioContentView& view, const QString& path);
 // Whether an import may replace the project with a new one: at once for a
 // clean project; a dirty one asks as the open does (save, discard, cancel).
 bool mayReplaceForImport(StudioContentView& view);
+// The rows of an import are about to become the project: from the welcome
+// page the create tab (in mode "edit") comes to show them, as an opened
+// package does; any other tab stays.
+void showImportedProject(StudioContentView& view);
 // A new, empty project in the session folder: asks about unsaved work (a
 // dirty project: save, discard, cancel; a clean one with tracks: go or cancel)
 // and, outside the session folder, whether the project folder is kept or goes

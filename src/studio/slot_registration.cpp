@@ -56,7 +56,10 @@ void registerSlots(StudioContentView& view) {
   onOpenURL.fill(onView(view, [](StudioContentView& v, const QString& path) { openPackageURL(v, path); }));
   onBeforeVoiceFeed.fill(onView(view, [](StudioContentView& v) { v.glue().prefeedHook(); }));
   onProjectChanged.fill(onView(view, [](StudioContentView& v) { v.syncObjectsToScenes(); }));
-  onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) { v.glue().prepareForProjectReplace(); }));
+  onBeforeProjectReplace.fill(onView(view, [](StudioContentView& v) {
+    v.glue().prepareForProjectReplace();
+    showImportedProject(v);
+  }));
   onMayReplaceProject.fill([target = QPointer<StudioContentView>(&view)] { return !target || mayReplaceForImport(*target); });
   // 3. A package handed over before the view was up waits for its handler.
   if (pendingOpenURL && onOpenURL.isFilled()) onOpenURL(*std::exchange(pendingOpenURL, std::nullopt));
