@@ -101,8 +101,16 @@ EditProfileView::EditProfileView(EditProject& edit, TALVENPrefs& prefs, OpenWind
   bottom->setContentsMargins(22, 14, 22, 14);
   auto* newProject = new QPushButton(localized(QStringLiteral("new_project")));
   newProject->setObjectName(QStringLiteral("new_project"));
-  // An empty slot (no main window to clear the project) does nothing.
-  connect(newProject, &QPushButton::clicked, this, [] { onNewProject(); });
+  // An empty slot (no main window to clear the project) does nothing. A
+  // project without tracks holds nothing but what was typed here: the new
+  // project keeps the title just given to it.
+  connect(newProject, &QPushButton::clicked, this, [this] {
+    const std::string kept = edit_.tracks().empty() ? typedTitle_ : std::string();
+    onNewProject();
+    if (kept.empty() || !edit_.title().empty()) return;
+    edit_.setTitle(kept);
+    edit_.markDirty();
+  });
   auto* done = new QPushButton(localized(QStringLiteral("done")));
   done->setObjectName(QStringLiteral("done"));
   done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border-radius: 6px;"

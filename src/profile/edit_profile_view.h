@@ -82,6 +82,8 @@ class EditProfileView : public QWidget {
   OpenWindow openWindow_;
 
   QString tab_ = QStringLiteral("package");
+  // The title last typed into this sheet; a new project started from here keeps it.
+  std::string typedTitle_;
   double scanProgress_ = 0.0;
   float scanResult_ = -99.0f;
   // Raised when the sheet closes, so a scan started before never shows its result.

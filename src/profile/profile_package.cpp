@@ -106,7 +106,10 @@ QWidget* EditProfileView::identitySection() {
   EditProject& edit = edit_;
   const Field fields[] = {
       {"project_title", localized(QStringLiteral("project_title")), [&edit] { return edit.title(); },
-       [&edit](const std::string& v) { edit.setTitle(v); }},
+       [this, &edit](const std::string& v) {
+         edit.setTitle(v);
+         typedTitle_ = v;
+       }},
       {"author", localized(QStringLiteral("author")), [&edit] { return edit.author(); },
        [&edit](const std::string& v) { edit.setAuthor(v); }},
       {"category", localized(QStringLiteral("category")), [&edit] { return edit.category(); },
