@@ -1,13 +1,10 @@
 #include "project/motion_driver.h"
 
-#include "core/package_project_form.h"
 #include "core/scene_point.h"
 #include "project/mod_routes.h"
 #include "project/path.h"
-#include "project/pattern_catalogue.h"
-#include "project/pattern_figures.h"
+#include "project/pattern_motion.h"
 #include "project/pattern_store.h"
-#include "project/stateful_pattern.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,78 +17,9 @@ constexpr float audibleVolume = 0.001f;  // a track at or below it is not heard
 constexpr float soundingLevel = 0.003f;  // a mixer level above it counts as sounding
 constexpr double recentlySounding_s = 0.4;
 constexpr float leastShownVolume = 0.02f;  // so that a quiet ball still shows
-// Stateful generators are credited one tick of the default 30 Hz while the clip plays.
-constexpr float statefulCredit = 0.033333335f;
 // Beyond these object counts node moves are not animated and project balls are not pumped.
 constexpr int64_t animatedObjectLimit = 256;
 constexpr int64_t pumpedObjectLimit = 1024;
-
-// The whole part of a count as the integer it is kept in. Values beyond ±2^62
-// are held there and a value that is no number counts 0, so the conversion is
-// always defined.
-int64_t wholeCount(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int64_t>(std::trunc(std::clamp(value, -0x1p62, 0x1p62)));
-}
-
-struct Tempo {
-  double bpm;
-  double beats;  // beats per pattern cycle
-};
-
-Tempo tempoOf(const EditTrack& track, double stageBPM) {
-  if (track.bpmSource == "own") return {track.ownBPM, track.patternBeats};
-  if (track.bpmSource == "seconds") return {60.0 / track.loopSeconds, 1.0};
-  return {stageBPM, track.patternBeats};
-}
-
-// Where a clip's frame lies in the pattern: the phase of the cycle, and the
-// whole beats since the clip start. A beat or cycle that is no usable length
-// (a tempo of 0, or an infinite one from a loop of 0 s) gives phase 0 and beat 0.
-struct CyclePoint {
-  float phase = 0;
-  int64_t beatIndex = 0;
-};
-
-CyclePoint cyclePoint(int64_t localFrames, Tempo tempo, double sampleRate) {
-  const auto usable = [](double frames) { return std::isfinite(frames) && frames > 0; };
-  const double beatFrames = 60.0 / tempo.bpm * sampleRate;
-  const double cycleFrames = beatFrames * tempo.beats;
-  CyclePoint point;
-  if (usable(cycleFrames))
-    point.phase = static_cast<float>(std::fmod(static_cast<double>(localFrames), cycleFrames) / cycleFrames);
-  if (usable(beatFrames)) point.beatIndex = wholeCount(static_cast<double>(localFrames) / beatFrames);
-  return point;
-}
-
-// The track's pattern at a point of its cycle; a stateful pattern advances by the credit.
-TALVENPosition patternAt(TALVENPatternStore& store, const EditTrack& track, const PatternParams& params,
-                         CyclePoint point, float credit) {
-  if (isStatefulPattern(track.patternID))
-    return advanceStatefulPattern(store, track.id, track.patternID, params, point.beatIndex, credit);
-  const TALVENResolvedPattern resolved = resolvePattern(track.patternID, params);
-  return patternPosition(resolved.id, resolved.params, point.phase);
-}
-
-TALVENPosition heldWithin(TALVENPosition p, float bound) {
-  const auto hold = [bound](float v) { return std::min(std::max(v, -bound), bound); };
-  return {hold(p.x), hold(p.y), hold(p.z)};
-}
-
-// Every driven position stays within the pattern's radius, but never less than 1.
-float motionBound(const PatternParams& params) { return std::max(1.0f, params.radius); }
-
-// The track's time inside its clip: the clip's start before it, its end after it.
-struct ClipTime {
-  double local_s;
-  bool inClip;
-};
-
-ClipTime clipTime(const EditTrack& track, double time_s) {
-  const double clipEnd = talvenClipEnd(track.startOffset, track.trimStart, track.trimEnd, track.duration);
-  if (time_s >= track.startOffset) return {std::min(time_s, clipEnd) - track.startOffset, time_s <= clipEnd};
-  return {std::min(track.startOffset, clipEnd) - track.startOffset, false};
-}
 
 }  // namespace
 
@@ -125,7 +53,7 @@ void TALVENMotionDriver::driveMotion(std::span<const EditTrack> tracks, MotionSc
       .time_s = time_s,
       .stageBPM = stageBPM,
       .sampleRate = sampleRate,
-      .frame = wholeCount(time_s * sampleRate),
+      .frame = motionWholeCount(time_s * sampleRate),
       .now_s = std::chrono::duration<double>(context_.clock->now().time_since_epoch()).count(),
       .soloActive = std::ranges::any_of(tracks, &EditTrack::solo),
       .monitorVisible = monitorVisible,
@@ -186,14 +114,14 @@ bool TALVENMotionDriver::moveTrack(const EditTrack& track, bool audible, Tick& t
     return false;
 
   const ClipTime clip = clipTime(track, tick.time_s);
-  const int64_t localFrames = wholeCount(clip.local_s * tick.sampleRate);
-  const float credit = clip.inClip ? statefulCredit : 0.0f;
-  const Tempo tempo = tempoOf(track, tick.stageBPM);
+  const int64_t localFrames = motionWholeCount(clip.local_s * tick.sampleRate);
+  const float credit = clip.inClip ? kStatefulTickCredit : 0.0f;
+  const PatternTempo tempo = patternTempo(track, tick.stageBPM);
   TALVENPatternStore& store = *context_.patterns;
 
   TALVENPosition position{track.x, track.y, track.z};
   if (patternActive)
-    position = patternAt(store, track, track.patternParams, cyclePoint(localFrames, tempo, tick.sampleRate), credit);
+    position = patternAt(store, track, track.patternParams, patternCyclePoint(localFrames, tempo, tick.sampleRate), credit);
 
   std::optional<StepGroupResult> result;
   if (auto evaluated = react.evaluateTriggers(track, track.patternParams, snapshot_, tick.frame, position,
@@ -203,8 +131,8 @@ bool TALVENMotionDriver::moveTrack(const EditTrack& track, bool audible, Tick& t
     if (patternActive && result->params) {
       // The reactions reshape the pattern: placed again with their parameters
       // (a stateful one takes its steps a second time).
-      const Tempo reshaped{tempo.bpm, result->speed.value_or(tempo.beats)};
-      position = patternAt(store, track, *result->params, cyclePoint(localFrames, reshaped, tick.sampleRate), credit);
+      const PatternTempo reshaped{tempo.bpm, result->speed.value_or(tempo.beats)};
+      position = patternAt(store, track, *result->params, patternCyclePoint(localFrames, reshaped, tick.sampleRate), credit);
     } else {
       position = result->pos;
     }
@@ -292,7 +220,7 @@ std::optional<TALVENPosition> TALVENMotionDriver::motionStartPosition(const Edit
     return TALVENPath::position(path->second.loop, path->second.nodes, 0.0, stageBPM);
   }
   if (track.motionBy == "pattern" && !track.patternID.empty())
-    return heldWithin(patternAt(*context_.patterns, track, track.patternParams, CyclePoint{}, 0.0f),
+    return heldWithin(patternAt(*context_.patterns, track, track.patternParams, PatternCyclePoint{}, 0.0f),
                       motionBound(track.patternParams));
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "platform/audio_file.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
+#include "project/pattern_motion.h"
 #include "project/project_spatial.h"
 
 #include <QFile>
@@ -134,6 +135,7 @@ std::optional<std::string> EditProject::spatialText(SpatialForm form, std::strin
 ProjectSpatialDocument EditProject::buildSpatial(SpatialForm form) const {
   const bool delivery = form == SpatialForm::delivery;
   const TALVENLivePaths::Map& paths = context_.livePaths->map();
+  const bool motionOn = context_.player.motionEnabled && *context_.player.motionEnabled;
   ProjectSpatialDocument document;
   json tracks = json::array();
   for (const EditTrack& t : tracks_) {
@@ -142,7 +144,10 @@ ProjectSpatialDocument EditProject::buildSpatial(SpatialForm form) const {
                                     ? json()
                                     : TALVENPath::toDictionary(path->second.name, path->second.loop, path->second.nodes);
     tracks.push_back(spatialTrackObject(t, delivery, path == paths.end() ? nullptr : &pathDictionary));
-    std::vector<EditKeyframe> keyframes = spatialKeyframes(t, delivery);
+    // A player of the package runs no patterns: the motion the studio plays
+    // goes into the package as keyframes.
+    std::vector<EditKeyframe> keyframes = delivery && movesByPattern(t) && motionOn ? patternKeyframes(t, stageBPM_)
+                                                                                    : spatialKeyframes(t, delivery);
     if (!keyframes.empty()) document.movements.push_back({t.id, t.interpolation, std::move(keyframes)});
   }
   document.members = {{spatialKeys::version, spatialProjectVersion},

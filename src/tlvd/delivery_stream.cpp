@@ -269,16 +269,12 @@ void TALVENDeliveryStream::defineRings() {
 }
 
 void TALVENDeliveryStream::restoreMotion() {
-  if (!delivery || !delivery->zipURL) {
-    talvenLog(TALVENLogLevel::error, ">>>TLVDBG<<< MOTION-FAIL: delivery/zipURL nil (d=" +
-                                         truth(delivery.has_value()) +
-                                         " zip=" + truth(delivery && delivery->zipURL) + ")");
-    return;
-  }
+  if (!delivery || !delivery->zipURL) return;
   const auto spatial = talvenLoadSpatialFromTlvd(*delivery->zipURL);
   if (!spatial) {
-    talvenLog(TALVENLogLevel::error, ">>>TLVDBG<<< MOTION-FAIL: talvenLoadSpatialFromTlvd nil (zip=" +
-                                         std::filesystem::path(*delivery->zipURL).filename().string() + ")");
+    talvenLog(TALVENLogLevel::warning, "Delivery-Stream: spatial.json von " +
+                                           std::filesystem::path(*delivery->zipURL).filename().string() +
+                                           " unlesbar, die Objekte bleiben an ihren Startpositionen");
     return;
   }
   std::map<std::string, std::vector<TALVENKeyframe>> byId;

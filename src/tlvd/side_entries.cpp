@@ -1,5 +1,6 @@
 #include "tlvd/side_entries.h"
 
+#include "core/json_input.h"
 #include "core/json_lenient.h"
 #include "core/json_strict.h"
 #include "core/localized_text.h"
@@ -145,8 +146,16 @@ std::vector<std::string> deliveryPlayerInfo(const std::string& url, double lengt
 std::optional<TALVENSpatial> talvenLoadSpatialFromTlvd(const std::string& archive) {
   const auto bytes = readArchiveEntry(archive, std::string(tlvd::spatialEntry), kPackageDocumentMaxBytes);
   if (!bytes) return std::nullopt;
+  std::optional<json> document =
+      parseJsonInput(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!document || !document->is_object()) return std::nullopt;
+  // The package carries no audio files, so its writer leaves the tracks' file
+  // names out: such a track reads with an empty one.
+  if (const auto tracks = document->find("tracks"); tracks != document->end() && tracks->is_array())
+    for (json& track : *tracks)
+      if (track.is_object() && !track.contains("filename")) track["filename"] = "";
   try {
-    return decodeSpatial(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return decodeSpatial(document->dump());
   } catch (const TALVENDecodingError&) {
     return std::nullopt;
   }

@@ -32,5 +32,7 @@ std::vector<std::string> deliveryPlayerInfo(const std::string& url, double lengt
 // is a finite number; none otherwise.
 std::optional<double> deliveryLoudnessLUFS(const std::string& url);
 
-// The archive's spatial.json, decoded; nothing on any failure (also for a folder).
+// The archive's spatial.json, decoded (a track without a file name, as a
+// streamable package writes it, with an empty one); nothing on any failure
+// (also for a folder).
 std::optional<TALVENSpatial> talvenLoadSpatialFromTlvd(const std::string& archive);
