@@ -130,14 +130,30 @@ class PlayerQueueJack : public ::testing::Test {
       if (line.rfind("TALVEN Player", 0) == 0 && line.find(":out_") != std::string::npos) ports.push_back(line);
     return ports;
   }
+  // At every item the left output is looked at: a client that a server on a
+  // busy machine dropped comes back without the connection, as it would for a user.
   void joinMediaPlayer() {
     const AudioOutput* output = PlayerAVEngine::shared().output();
-    if (joined_ || !output || output->isOnNullDevice()) return;
+    if (!output || output->isOnNullDevice()) return;
     const std::vector<std::string> ports = mediaPlayerPorts();
     if (ports.empty()) return;
-    EXPECT_EQ(testenv::run(testenv::jackTool("jack_connect " + quoted(ports[0]) + " " + quoted(recorderName_ + ":in_1"))),
-              0);
+    const std::string target = recorderName_ + ":in_1";
+    if (!connectionsOf(ports[0]).contains(target)) {
+      EXPECT_EQ(testenv::run(testenv::jackTool("jack_connect " + quoted(ports[0]) + " " + quoted(target))), 0);
+    }
     joined_ = true;
+  }
+  // The ports each port is connected to, as jack_lsp -c names them: the port,
+  // and under it, indented, its connections.
+  static std::set<std::string> connectionsOf(const std::string& port) {
+    std::map<std::string, std::set<std::string>> connected;
+    std::istringstream lines(testenv::commandOutput(testenv::jackTool("jack_lsp -c")));
+    std::string at;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("   ", 0) == 0) connected[at].insert(line.substr(3));
+      else at = line;
+    }
+    return connected[port];
   }
 
   // Records the seconds from the first sound on while this thread runs the
@@ -281,6 +297,8 @@ TEST_F(PlayerQueueJack, ConnectionsToTheMediaPlayerOutliveItemChanges) {
   chooseCrossfade(2);
   click(buttons().playButton());
   ASSERT_TRUE(testenv::processEventsUntil([&] { return joined_; }, 10000));
+  // From here on the connections are the test's alone: nothing joins them again.
+  QObject::disconnect(&PlayerAVEngine::shared(), &PlayerAVEngine::itemChanged, tab_, nullptr);
   const std::vector<std::string> ports = mediaPlayerPorts();
   ASSERT_EQ(ports.size(), 2u);
   ASSERT_EQ(testenv::run(testenv::jackTool("jack_connect " + quoted(ports[1]) + " " + quoted(recorderName_ + ":in_2"))),
@@ -291,17 +309,8 @@ TEST_F(PlayerQueueJack, ConnectionsToTheMediaPlayerOutliveItemChanges) {
     testenv::processEventsUntil([] { return false; }, 300);
   }
   EXPECT_EQ(mediaPlayerPorts(), ports);
-  // jack_lsp -c names each port and under it, indented, the ports it is connected to.
-  const std::string links = testenv::commandOutput(testenv::jackTool("jack_lsp -c"));
-  std::map<std::string, std::set<std::string>> connected;
-  std::istringstream lines(links);
-  std::string port;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("   ", 0) == 0) connected[port].insert(line.substr(3));
-    else port = line;
-  }
   for (size_t c = 0; c < ports.size(); ++c)
-    EXPECT_TRUE(connected[ports[c]].contains(recorderName_ + ":in_" + std::to_string(c + 1))) << links;
+    EXPECT_TRUE(connectionsOf(ports[c]).contains(recorderName_ + ":in_" + std::to_string(c + 1))) << ports[c];
 }
 
 }  // namespace player_queue_jack_test

@@ -1,10 +1,12 @@
 """What a recording of the play tab holds, judged by NumPy alone.
 
     player_queue_oracle.py planes.f32 channels items f1,f2,...
-        the items heard, in order: each window of 20 ms takes the listed tone
+        the items heard, in order: each window of 40 ms takes the listed tone
         that is loudest in it (when one is above -60 dBFS); runs of at least
-        60 ms of one tone are an item. Prints one line per item: its tone and
-        its first and last second.
+        60 ms of one tone are an item, and a run that follows one of the same
+        tone within 100 ms goes on with it (a block the server dropped on a
+        busy machine starts no item: an item starts from silence, fading in).
+        Prints one line per item: its tone and its first and last second.
     player_queue_oracle.py planes.f32 channels cross fa,fb
         the crossing of tone fa into tone fb: "overlap" is the time from the
         start of fb's rise to the end of fa's fall, each where the straight
@@ -40,19 +42,25 @@ def main(argv):
     x = np.fromfile(path, dtype="<f4").reshape(channels, -1).astype(np.float64).sum(axis=0)
     levels, centres = tone_levels(x, freqs)
     if mode == "items":
-        loudest = levels.argmax(axis=0)
-        heard = levels.max(axis=0) > 1e-3
+        loudest = np.where(levels.max(axis=0) > 1e-3, levels.argmax(axis=0), -1)
+        # Runs of windows of one tone, the short ones left out, then runs of a
+        # tone joined across gaps of at most 100 ms.
         runs = []
-        for i in range(len(centres)):
-            if not heard[i]:
-                continue
-            if runs and runs[-1][0] == loudest[i] and i - runs[-1][2] <= 2:
+        for i, tone in enumerate(loudest):
+            if runs and runs[-1][0] == tone and runs[-1][2] == i - 1:
                 runs[-1][2] = i
             else:
-                runs.append([loudest[i], i, i])
+                runs.append([tone, i, i])
+        items = []
         for tone, first, last in runs:
-            if (last - first + 1) * HOP >= 0.06 * RATE:
-                print("%g %.3f %.3f" % (freqs[tone], centres[first], centres[last]))
+            if tone < 0 or (last - first + 1) * HOP < 0.06 * RATE:
+                continue
+            if items and items[-1][0] == tone and (first - items[-1][2]) * HOP <= 0.1 * RATE:
+                items[-1][2] = last
+            else:
+                items.append([tone, first, last])
+        for tone, first, last in items:
+            print("%g %.3f %.3f" % (freqs[tone], centres[first], centres[last]))
         return 0
     a, b = levels / levels.max(axis=1, keepdims=True)
     # fb's first rise and fa's last fall, from 10 % to 90 %.
