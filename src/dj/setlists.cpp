@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 
@@ -114,6 +116,8 @@ std::optional<QString> TALVENSetlists::newFileURL(const TLVSetlist& setlist) {
 }
 
 bool TALVENSetlists::write(TLVSetlist& setlist) {
+  // A write of the writer thread still to come must not land over this one.
+  writer_.sync([] {});
   ensureMusicLibraryFolders();
   std::optional<QString> file = setlist.file ? setlist.file : newFileURL(setlist);
   const std::optional<QByteArray> bytes = file ? setlistFileData(setlist) : std::nullopt;
@@ -240,6 +244,74 @@ bool TALVENSetlists::addBookmarkedItem(const QString& file, const QString& setli
   TLVSetlist edited = *setlist;
   edited.items << newItem(ref, file, makeBookmark(file).value_or(QString()));
   return commit(edited);
+}
+
+void TALVENSetlists::addItems(const QStringList& files, const QString& setlistID) {
+  const TLVSetlist* setlist = find(setlistID);
+  if (!setlist || files.isEmpty()) return;
+  // The roots resolve here, where their bookmarks' access is kept; placing
+  // thousands of files under them touches the disk, on the writer thread.
+  std::vector<std::pair<QString, QString>> roots;  // name, folder: the default root first
+  for (auto root = setlist->roots.cbegin(); root != setlist->roots.cend(); ++root)
+    if (const std::optional<QString> folder = rootFolder(*setlist, root.key())) roots.emplace_back(root.key(), *folder);
+  const QPointer<TALVENSetlists> store(this);
+  writer_.async([store, files, roots, setlistID] {
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<size_t>(files.size()));
+    for (const QString& file : files) {
+      std::optional<QString> ref;
+      for (const auto& [name, folder] : roots)
+        if (const std::optional<QString> path = relativePathInFolder(file, folder)) {
+          ref = name.isEmpty() ? *path : name + QLatin1Char(':') + *path;
+          break;
+        }
+      if (ref) {
+        placed.push_back({newItem(*ref, file), {}});
+        continue;
+      }
+      const QString absolute = QFileInfo(file).absoluteFilePath();
+      const std::optional<QString> bookmark = makeBookmark(file);
+      placed.push_back({newItem(absolute, file, bookmark.value_or(QString())),
+                        bookmark && QFileInfo(absolute).isReadable() ? absolute : QString()});
+    }
+    dispatchMain([store, setlistID, placed = std::move(placed)] {
+      if (store) store->takeItems(setlistID, placed);
+    });
+  });
+}
+
+void TALVENSetlists::takeItems(const QString& setlistID, const std::vector<Placed>& placed) {
+  const TLVSetlist* setlist = find(setlistID);
+  if (!setlist) return;
+  QSet<QString> held;
+  held.reserve(setlist->items.size() + static_cast<qsizetype>(placed.size()));
+  for (const TLVSetItem& item : setlist->items) held.insert(item.ref);
+  TLVSetlist edited = *setlist;
+  for (const Placed& file : placed) {
+    if (held.contains(file.item.ref)) continue;
+    held.insert(file.item.ref);
+    edited.items << file.item;
+    // The player's rows find the file without asking the disk again.
+    if (!file.bookmarked.isEmpty()) rememberItemBookmark(file.item.ref, file.bookmarked);
+  }
+  if (edited.items.size() == setlist->items.size()) return;
+  ensureMusicLibraryFolders();
+  if (!edited.file) edited.file = newFileURL(edited);
+  QList<TLVSetlist> next = setlists_;
+  next[setlist - setlists_.constData()] = edited;
+  publish(next);
+  if (!edited.file) {
+    fail("setlist_save_failed");
+    return;
+  }
+  const QPointer<TALVENSetlists> store(this);
+  writer_.async([store, edited] {
+    const std::optional<QByteArray> bytes = setlistFileData(edited);
+    if (bytes && writeFileAtomically(*edited.file, *bytes)) return;
+    dispatchMain([store] {
+      if (store) store->fail("setlist_save_failed");
+    });
+  });
 }
 
 void TALVENSetlists::removeItem(const QString& ref, const QString& setlistID) {

@@ -3,11 +3,13 @@
 // and the player's playlists edit. Each setlist is one JSON file in the music
 // library's "playlists" folder; the list in memory is the reference once read,
 // and every edit ends by writing the edited setlist's file. Main thread only.
+#include "platform/dispatch.h"
 #include "player/setlist_store.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class TALVENSetlists final : public TALVENSetlistStore {
   Q_OBJECT
@@ -58,6 +60,11 @@ class TALVENSetlists final : public TALVENSetlistStore {
 
   bool addItem(const QString& file, const QString& setlistID) override;
   bool addBookmarkedItem(const QString& file, const QString& setlistID) override;
+  // The files are placed under the roots and bookmarked on the store's writer
+  // thread, join the setlist on the main thread, and the file is written on
+  // the writer thread; a failed write sets lastError (the edit stays in the
+  // list, as with every edit whose save fails).
+  void addItems(const QStringList& files, const QString& setlistID) override;
   void removeItem(const QString& ref, const QString& setlistID) override;
   void moveItem(const QString& setlistID, int from, int to) override;
 
@@ -75,8 +82,18 @@ class TALVENSetlists final : public TALVENSetlistStore {
   bool write(TLVSetlist& setlist);
   // Saves an edited setlist; when that fails the edit stays in the list unsaved.
   bool commit(const TLVSetlist& edited);
+  // A file placed by addItems: its item, and the file when it was bookmarked.
+  struct Placed {
+    TLVSetItem item;
+    QString bookmarked;
+  };
+  // The placed files the setlist does not hold join it, and it is written.
+  void takeItems(const QString& setlistID, const std::vector<Placed>& placed);
 
   QList<TLVSetlist> setlists_;
   QString activeID_;
   QString lastError_;
+  // Writes setlist files off the main thread, in the order they were asked
+  // for; a write on the main thread waits for it first.
+  SerialQueue writer_{QStringLiteral("talven.setlists.write")};
 };

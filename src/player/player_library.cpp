@@ -27,8 +27,10 @@ void PlayerLibrary::rebuild() {
       PlayerPlaylist playlist{setlist.id, setlist.name, {}};
       // The store acts on the first setlist of an id: so does removePath.
       QMultiHash<QString, QString>* own = bySetlist.contains(setlist.id) ? nullptr : &bySetlist[setlist.id];
-      for (const TLVSetItem& item : setlist.items) {
-        const std::optional<QString> path = item.resolvedURL(setlist);
+      const std::vector<std::optional<QString>> files = setlist.resolvedURLs();
+      for (qsizetype i = 0; i < setlist.items.size(); ++i) {
+        const TLVSetItem& item = setlist.items[i];
+        const std::optional<QString>& path = files[static_cast<size_t>(i)];
         if (!path) continue;
         playlist.paths << *path;
         refs.insert(*path, item.ref);
@@ -47,8 +49,7 @@ void PlayerLibrary::rebuild() {
 void PlayerLibrary::addPaths(const QStringList& paths) {
   const std::optional<TLVSetlist> active = store_ ? store_->active() : std::nullopt;
   if (!active) return;
-  for (const QString& path : paths)
-    if (!store_->addItem(path, active->id)) store_->addBookmarkedItem(path, active->id);
+  store_->addItems(paths, active->id);
   rebuild();
 }
 

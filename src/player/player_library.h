@@ -47,8 +47,9 @@ class PlayerLibrary : public QObject {
   // not resolve (root offline, file outside its root, bookmark gone) are left
   // out of the paths and stay in the store.
   void rebuild();
-  // Adds the files to the active setlist, each under a root when one holds it,
-  // else by a bookmark. No active setlist: nothing.
+  // Adds the files to the active setlist in one step, each under a root when
+  // one holds it, else by a bookmark; the playlists follow once the store has
+  // them. No active setlist: nothing.
   void addPaths(const QStringList& paths);
   // Removes the file's items from the active setlist. No active setlist, or a
   // path it does not hold: nothing.

@@ -12,31 +12,39 @@
 
 #include <cmath>
 
+void PlayerTabModel::warmItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work) {
+  while (const std::optional<PlayerWorkList::Entry> entry = work.take())
+    warmItem(tab, jobs, entry->path, playerItemExtension(entry->path));
+}
+
 void PlayerTabModel::warmItem(const Tab& tab, const Jobs& jobs, const QString& path, const QString& extension) {
+  // The builder the item's entry needs, if it is still missing.
+  PlayerItemJobs::Build builder;
+  if (extension == QLatin1String("tlv")) {
+    if (!isInPlayerCache(path)) builder = jobs->unpack;
+  } else {
+    const TALVENAudioPeek peek = peekAudio(path.toStdString());
+    if (peek.isADM) {
+      if (!isADMInPlayerCache(path)) builder = jobs->importADM;
+    } else if (isPlayerVideoExtension(extension)) {
+      if (peek.channels >= 3 && !isVideoInPlayerCache(path)) builder = jobs->importVideo;
+    } else if (peek.channels >= 3 && !isMCInPlayerCache(path)) {
+      builder = jobs->importMC;
+    }
+  }
+  // Nothing to build: the row has nothing to show, but a package's length.
+  if (!builder) {
+    if (extension != QLatin1String("tlv")) return;
+    if (const std::optional<double> duration = cachedPackageDuration(path))
+      onMain(tab, [path, duration](PlayerTabModel& model) { model.warmFinished(path, duration); });
+    return;
+  }
   onMain(tab, [path](PlayerTabModel& model) {
     model.prefetching_.insert(path);
     model.bumpRev();  // the row shows its spinner
   });
-  bool built = false;
-  std::optional<QString> result;
-  const auto build = [&](const PlayerItemJobs::Build& builder) {
-    built = true;
-    result = builder ? builder(path) : std::nullopt;
-  };
-  if (extension == QLatin1String("tlv")) {
-    if (!isInPlayerCache(path)) build(jobs->unpack);
-  } else {
-    const TALVENAudioPeek peek = peekAudio(path.toStdString());
-    if (peek.isADM) {
-      if (!isADMInPlayerCache(path)) build(jobs->importADM);
-    } else if (isPlayerVideoExtension(extension)) {
-      if (peek.channels >= 3 && !isVideoInPlayerCache(path)) build(jobs->importVideo);
-    } else if (peek.channels >= 3 && !isMCInPlayerCache(path)) {
-      build(jobs->importMC);
-    }
-  }
   // A failed build may be tried again by the next warm-up.
-  if (built && !result) removeWarmingPath(path);
+  if (!builder(path)) removeWarmingPath(path);
   const std::optional<double> duration =
       extension == QLatin1String("tlv") ? cachedPackageDuration(path) : std::nullopt;
   onMain(tab, [path, duration](PlayerTabModel& model) { model.warmFinished(path, duration); });
@@ -46,7 +54,6 @@ void PlayerTabModel::warmFinished(const QString& path, std::optional<double> dur
   prefetching_.remove(path);
   if (duration) durMap_.insert(path, *duration);
   bumpRev();
-  scanQueue();
 }
 
 void PlayerTabModel::startLift(const QString& path) {
@@ -82,6 +89,23 @@ void PlayerTabModel::deleteLift(const QString& path) {
   removeLiftFromPlayerCache(path);
   lifted_.remove(path);
   bumpRev();
+}
+
+void PlayerTabModel::scanItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work) {
+  while (const std::optional<PlayerWorkList::Entry> entry = work.take()) {
+    const QString& path = entry->path;
+    if (entry->work & kScanLift) restoreLift(tab, path);
+    if (entry->work & kScanPeek) checkChannels(tab, path);
+    if (entry->work & kScanPackageLength)
+      if (const std::optional<double> seconds = cachedPackageDuration(path))
+        onMain(tab, [path, seconds = *seconds](PlayerTabModel& model) {
+          if (model.durMap_.contains(path)) return;
+          model.durMap_.insert(path, seconds);
+          model.bumpRev();
+        });
+    if (entry->work & kScanDeliveryLength) probeDeliveryDuration(tab, jobs, path);
+    if (entry->work & kScanMediaLength) probeMediaDuration(tab, jobs, path);
+  }
 }
 
 void PlayerTabModel::restoreLift(const Tab& tab, const QString& path) {

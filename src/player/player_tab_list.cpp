@@ -109,8 +109,9 @@ void PlayerTabModel::moveItem(int64_t from, int64_t to) {
     // The queue holds the playlist's items that resolve: an item offline
     // before a row would shift the row's index against the playlist's.
     QList<int> itemOfRow;
+    const std::vector<std::optional<QString>> files = active->resolvedURLs();
     for (int i = 0; i < active->items.size(); ++i)
-      if (active->items[i].resolvedURL(*active)) itemOfRow << i;
+      if (files[static_cast<size_t>(i)]) itemOfRow << i;
     const auto item = [&](int64_t row) {
       return row < itemOfRow.size() ? itemOfRow[static_cast<qsizetype>(row)] : static_cast<int>(active->items.size());
     };
@@ -129,12 +130,15 @@ void PlayerTabModel::moveItem(int64_t from, int64_t to) {
 }
 
 void PlayerTabModel::reloadQueue() {
+  // What the queue before still waited for is not needed now.
+  cancelScan();
+  warmWork_->cancel();
   talvenQueueClear();
   TALVENSetlistStore* store = services_.library ? services_.library->store() : nullptr;
   if (const std::optional<TLVSetlist> active = store ? store->active() : std::nullopt) {
     QStringList paths;
-    for (const TLVSetItem& item : active->items)
-      if (const std::optional<QString> path = item.resolvedURL(*active)) paths << *path;
+    for (const std::optional<QString>& path : active->resolvedURLs())
+      if (path) paths << *path;
     if (!paths.isEmpty()) talvenQueueAddAll(paths);
   }
   setActiveIndex(-1);
@@ -159,27 +163,23 @@ void PlayerTabModel::importFiles() {
 }
 
 bool PlayerTabModel::handleFileDrop(const QList<QUrl>& urls) {
-  const QPointer<PlayerTabModel> tab(this);
   bool files = false;
+  QStringList accepted;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     files = true;
-    acceptDroppedURL(url, tab);
+    if (isDroppableFile(url.path())) accepted << url.toLocalFile();
   }
+  if (!accepted.isEmpty())
+    dispatchMain([tab = QPointer<PlayerTabModel>(this), accepted] {
+      if (tab) tab->addDroppedFiles(accepted);
+    });
   return files;
 }
 
-void PlayerTabModel::acceptDroppedURL(const std::optional<QUrl>& url, const QPointer<PlayerTabModel>& tab) {
-  if (!url || !isDroppableFile(url->path())) return;
-  const QString path = url->toLocalFile();
-  dispatchMain([tab, path] {
-    if (tab) tab->addDroppedFile(path);
-  });
-}
-
-void PlayerTabModel::addDroppedFile(const QString& path) {
-  talvenQueueAdd(path);
-  if (services_.library) services_.library->addPaths({path});
+void PlayerTabModel::addDroppedFiles(const QStringList& paths) {
+  talvenQueueAddAll(paths);
+  if (services_.library) services_.library->addPaths(paths);
   scanQueue();
   warmAhead(activeIndex_);
   bumpRev();

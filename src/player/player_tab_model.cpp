@@ -39,6 +39,9 @@ PlayerTabModel::PlayerTabModel(PlayerTabServices services, PlayerItemJobs jobs, 
     : QObject(parent),
       services_(std::move(services)),
       jobs_(std::make_shared<const PlayerItemJobs>(std::move(jobs))),
+      scanWork_(std::make_shared<PlayerWorkList>(kScanWorkers)),
+      // One warm-up at a time, as the warm queue runs them.
+      warmWork_(std::make_shared<PlayerWorkList>(1)),
       flatSet_(storedFlatSet()),
       sideW_(storedWidth("talven_player_sideW", 180)),
       infoW_(storedWidth("talven_player_infoW", 260)),
@@ -49,6 +52,11 @@ PlayerTabModel::PlayerTabModel(PlayerTabServices services, PlayerItemJobs jobs, 
   ticker_.setTimerType(Qt::PreciseTimer);
   connect(&ticker_, &QTimer::timeout, this, &PlayerTabModel::tick);
   ticker_.start();
+}
+
+PlayerTabModel::~PlayerTabModel() {
+  scanWork_->cancel();
+  warmWork_->cancel();
 }
 
 void PlayerTabModel::setActiveIndex(qint64 index) { assign(*this, activeIndex_, index, &PlayerTabModel::activeIndexChanged); }
@@ -199,53 +207,56 @@ void PlayerTabModel::finishVideoItem(const std::optional<QString>& folder, const
 void PlayerTabModel::warmAhead(int64_t index) {
   const int64_t n = playQueue.size();
   if (n == 0) return;
-  const Tab tab(this);
+  // Every entry of the walk, in its order: the waiting ones take their places
+  // in it, and a new one that is not ready joins them.
+  std::vector<PlayerWorkList::Entry> order;
+  order.reserve(static_cast<size_t>(n));
   for (int64_t i = 1; i <= n; ++i) {
     const int64_t j = ((index + i) % n + n) % n;
-    const QString path = playQueue[static_cast<qsizetype>(j)];
-    const QString extension = playerItemExtension(path);
-    const bool ready = isItemReady(path, extension);
+    const QString& path = playQueue[static_cast<qsizetype>(j)];
     const bool fresh = insertWarmingPath(path);
-    if (ready || !fresh) continue;
-    playerWarmQueue().async([tab, jobs = jobs_, path, extension] { warmItem(tab, jobs, path, extension); });
+    order.push_back({path, fresh && !isItemReady(path, playerItemExtension(path)) ? 1u : 0u});
   }
+  std::vector<PlayerWorkList::Entry> dropped;
+  if (warmWork_->reorder(order, &dropped) > 0)
+    playerWarmQueue().async([tab = Tab(this), jobs = jobs_, work = warmWork_] { warmItems(tab, jobs, *work); });
+  // Items that left the queue before their turn are warmed when they come back.
+  for (const PlayerWorkList::Entry& entry : dropped) removeWarmingPath(entry.path);
 }
 
 void PlayerTabModel::scanQueue() {
-  if (playQueue.isEmpty()) return;
-  const Tab tab(this);
-  // Lifts made in an earlier run, tested in one job: each test is one look
-  // for a file, and a long queue would otherwise cost the main thread a job each.
-  QStringList unlifted;
-  for (const QString& path : playQueue)
-    if (!lifted_.contains(path) && playerItemExtension(path) != QLatin1String("tlv")) unlifted << path;
-  if (!unlifted.isEmpty())
-    dispatchGlobal([tab, unlifted] {
-      for (const QString& path : unlifted) restoreLift(tab, path);
-    });
-  // Peeks, which may change an item's kind.
-  for (const QString& path : playQueue)
-    if (isPlayerPeekExtension(playerItemExtension(path)) && !cachedAudioPeek(path.toStdString()))
-      dispatchGlobal([tab, path] { checkChannels(tab, path); });
-  // Lengths: a package's from its cached manifest at once, the others read
-  // once per path at a time.
-  bool stored = false;
-  for (const QString& path : playQueue) {
-    if (durMap_.contains(path)) continue;
+  const int64_t n = playQueue.size();
+  if (n == 0) return;
+  // Each item once, from the current one on: what it still needs joins what
+  // it waits for already.
+  std::vector<PlayerWorkList::Entry> order;
+  order.reserve(static_cast<size_t>(n));
+  const int64_t from = std::max<int64_t>(activeIndex_, 0) % n;
+  for (int64_t i = 0; i < n; ++i) {
+    const QString& path = playQueue[static_cast<qsizetype>((from + i) % n)];
     const QString extension = playerItemExtension(path);
-    if (extension == QLatin1String("tlv")) {
-      if (const auto seconds = cachedPackageDuration(path)) {
-        durMap_.insert(path, *seconds);
-        stored = true;
+    const bool package = extension == QLatin1String("tlv");
+    uint32_t work = 0;
+    if (!package && !lifted_.contains(path)) work |= kScanLift;
+    if (isPlayerPeekExtension(extension) && !cachedAudioPeek(path.toStdString())) work |= kScanPeek;
+    if (!durMap_.contains(path)) {
+      // A package's length is read whenever it is asked for: it has one once unpacked.
+      if (package) {
+        work |= kScanPackageLength;
+      } else if (!durPending_.contains(path)) {
+        durPending_.insert(path);
+        work |= extension == QLatin1String("tlvd") ? kScanDeliveryLength : kScanMediaLength;
       }
-      continue;
     }
-    if (durPending_.contains(path)) continue;
-    durPending_.insert(path);
-    if (extension == QLatin1String("tlvd"))
-      dispatchGlobal([tab, jobs = jobs_, path] { probeDeliveryDuration(tab, jobs, path); });
-    else
-      dispatchGlobal([tab, jobs = jobs_, path] { probeMediaDuration(tab, jobs, path); });
+    order.push_back({path, work});
   }
-  if (stored) bumpRev();
+  std::vector<PlayerWorkList::Entry> dropped;
+  const int workers = scanWork_->reorder(order, &dropped);
+  for (int i = 0; i < workers; ++i)
+    dispatchGlobal([tab = Tab(this), jobs = jobs_, work = scanWork_] { scanItems(tab, jobs, *work); });
+  for (const PlayerWorkList::Entry& entry : dropped) durPending_.remove(entry.path);
+}
+
+void PlayerTabModel::cancelScan() {
+  for (const PlayerWorkList::Entry& entry : scanWork_->cancel()) durPending_.remove(entry.path);
 }

@@ -8,6 +8,7 @@
 #include "player/deck.h"
 #include "player/player_item_jobs.h"
 #include "player/player_item_kind.h"
+#include "player/player_work.h"
 #include "tlvd/envelope.h"
 
 #include <QHash>
@@ -110,6 +111,8 @@ class PlayerTabModel : public QObject {
   // Layout values from the user defaults; the ticker runs from here on.
   explicit PlayerTabModel(PlayerTabServices services, PlayerItemJobs jobs = playerItemJobs(),
                           QObject* parent = nullptr);
+  // What still waits for the background work is dropped.
+  ~PlayerTabModel() override;
 
   // ---- Observed values.
   qint64 activeIndex() const { return activeIndex_; }  // -1: none
@@ -194,10 +197,13 @@ class PlayerTabModel : public QObject {
   // a preparation finishing for an earlier start is dropped.
   void playItem(int64_t index);
   // Queues the preparation of every queue entry after index (wrapping round to
-  // it) that is not ready and not queued before. index -1 starts at entry 0.
+  // it) that is not ready and not queued before, in that order: the waiting
+  // ones are prepared one at a time, the entry after index first. index -1
+  // starts at entry 0.
   void warmAhead(int64_t index);
   // Starts the background work that finds lifts, peeks at files and reads
-  // lengths for the queue; results arrive later on the main thread.
+  // lengths for the queue, each item once, the current one and those after it
+  // first; results arrive later on the main thread.
   void scanQueue();
   // The completion of a multichannel movie: the folder plays and, when the
   // studio prepared it, the movie opens in the video sync and its window.
@@ -343,15 +349,13 @@ class PlayerTabModel : public QObject {
   void reloadQueue();
   // Files chosen in the import panel join the queue and the active playlist.
   void importFiles();
-  // Dropped URLs: each local file goes on to acceptDroppedURL; true when any
-  // of them was a local file.
+  // Dropped URLs: the local files of accepted kinds join the queue and the
+  // active playlist together, on the main thread, later; true when any of
+  // them was a local file.
   bool handleFileDrop(const QList<QUrl>& urls);
-  // A dropped file of an accepted kind joins the queue on the main thread,
-  // later; any thread.
-  static void acceptDroppedURL(const std::optional<QUrl>& url, const QPointer<PlayerTabModel>& tab);
-  // The file joins the queue and the active playlist; its state is looked for
-  // and the upcoming items warmed.
-  void addDroppedFile(const QString& path);
+  // The files join the queue and the active playlist in one step; their
+  // state is looked for and the upcoming items warmed.
+  void addDroppedFiles(const QStringList& paths);
   // Asks for the playlist's new name (the current one offered); a blank answer
   // or a cancel changes nothing.
   void renamePlaylist(const QString& id, const QString& name);
@@ -437,6 +441,16 @@ class PlayerTabModel : public QObject {
   void warmFinished(const QString& path, std::optional<double> duration);
   static void liftItem(const Tab& tab, const Jobs& jobs, const QString& path);  // lift queue
   void liftFinished(const QString& path, bool success);
+  // What an item waits for in the scan, and how many items are looked at at once.
+  static constexpr uint32_t kScanLift = 1, kScanPeek = 2, kScanPackageLength = 4, kScanDeliveryLength = 8,
+                            kScanMediaLength = 16;
+  static constexpr int kScanWorkers = 3;
+  // Runs the scan's waiting work until none is left.
+  static void scanItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work);  // pool
+  // Runs the waiting warm-ups until none is left.
+  static void warmItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work);  // warm queue
+  // Drops what waits for the scan, so that a later scan asks again.
+  void cancelScan();
   static void restoreLift(const Tab& tab, const QString& path);                    // pool
   static void checkChannels(const Tab& tab, const QString& path);                  // pool
   static void probeDeliveryDuration(const Tab& tab, const Jobs& jobs, const QString& path);  // pool
@@ -458,6 +472,10 @@ class PlayerTabModel : public QObject {
 
   PlayerTabServices services_;
   Jobs jobs_;
+  // The items waiting for the queue scan's look and for their warm-up, in the
+  // order they are needed; the workers share them.
+  std::shared_ptr<PlayerWorkList> scanWork_;
+  std::shared_ptr<PlayerWorkList> warmWork_;
   uint64_t startToken_ = 0;  // the start the next completion must belong to
 
   qint64 activeIndex_ = -1;

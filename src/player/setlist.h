@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct TLVSetlist;
 
@@ -50,6 +51,9 @@ struct TLVSetlist {
   // The folder of a root (its bookmark first, access key id + "/" + root name),
   // or none when the setlist has no such root or it is offline.
   std::optional<QString> rootFolder(const QString& rootName) const;
+  // The file of every item, as its resolvedURL gives it, in item order; each
+  // root is resolved once for all of them.
+  std::vector<std::optional<QString>> resolvedURLs() const;
 
   bool operator==(const TLVSetlist&) const = default;
 };
@@ -59,3 +63,7 @@ struct TLVSetlist {
 TALVENScopedAccess& itemBookmarkCache();
 // resolveScopedBookmark on itemBookmarkCache with the ref as key.
 std::optional<QString> resolveItemBookmark(const QString& ref, const QString& bookmark);
+// Keeps a file whose bookmark was just made, and found readable, as the
+// resolution of its item's ref, with access started, as resolveItemBookmark
+// would keep it.
+void rememberItemBookmark(const QString& ref, const QString& file);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class TALVENSetlistStore : public QObject {
@@ -29,6 +30,11 @@ class TALVENSetlistStore : public QObject {
   virtual bool addItem(const QString& file, const QString& setlistID) = 0;
   // Adds the file by its absolute path with a bookmark of it and saves.
   virtual bool addBookmarkedItem(const QString& file, const QString& setlistID) = 0;
+  // Adds the files the setlist does not hold yet in one step, each by a
+  // root-relative ref when a root holds it, else by its absolute path with a
+  // bookmark, and saves the setlist once. The work may finish on a later
+  // turn of the main loop: the setlists announce it as every change.
+  virtual void addItems(const QStringList& files, const QString& setlistID) = 0;
   // Removes every item with that ref from the setlist and saves it.
   virtual void removeItem(const QString& ref, const QString& setlistID) = 0;
   // Writes the setlist and puts it in place of the one with its id, or appends it.

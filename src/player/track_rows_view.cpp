@@ -70,18 +70,24 @@ TrackRowsView::TrackRowsView(PlayerTabModel& model, QWidget* parent) : QWidget(p
 }
 
 void TrackRowsView::refresh() {
-  items_.assign(static_cast<size_t>(playQueue.size()), std::nullopt);
+  ++generation_;
+  const auto rows = static_cast<size_t>(playQueue.size());
   if (model_.prefetching().isEmpty()) spin_.stop();
   else if (!spin_.isActive()) spin_.start();
-  setMinimumHeight(static_cast<int>(std::ceil(kRowHeight * static_cast<double>(items_.size()))));
-  updateGeometry();
+  if (rows != items_.size()) {
+    items_.resize(rows);
+    setMinimumHeight(static_cast<int>(std::ceil(kRowHeight * static_cast<double>(rows))));
+    updateGeometry();
+  }
   update();
 }
 
 const TrackRowsView::Item& TrackRowsView::item(int64_t index) const {
-  std::optional<Item>& slot = items_[static_cast<size_t>(index)];
-  if (slot) return *slot;
-  Item& made = slot.emplace();
+  Slot& slot = items_[static_cast<size_t>(index)];
+  if (slot.generation == generation_) return slot.item;
+  slot.generation = generation_;
+  Item& made = slot.item;
+  made = Item{};
   made.path = index < playQueue.size() ? playQueue[static_cast<qsizetype>(index)] : QString();
   made.title = trackTitle(index, made.path);
   made.badge = trackBadge(model_.kindOf(made.path), made.path);

@@ -99,7 +99,14 @@ class TrackRowsView : public QWidget {
   double badgeWidth(const TrackBadge& badge) const;
 
   PlayerTabModel& model_;
-  mutable std::vector<std::optional<Item>> items_;  // one per queue entry
+  // One per queue entry; a row is read again when its item is older than the
+  // last change (so a change costs nothing for the rows out of sight).
+  struct Slot {
+    uint64_t generation = 0;
+    Item item;
+  };
+  mutable std::vector<Slot> items_;
+  uint64_t generation_ = 1;
   std::optional<int64_t> pointerRow_;   // the row the pointer is over
   std::optional<int64_t> pressRow_;     // the row a press went down on, until its release
   QPoint pressPos_;

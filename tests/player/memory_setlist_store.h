@@ -47,6 +47,27 @@ class MemorySetlistStore final : public TALVENSetlistStore {
     return save(edited);
   }
 
+  // One save for all of them, as the program's store makes.
+  void addItems(const QStringList& files, const QString& setlistID) override {
+    TLVSetlist* setlist = find(setlistID);
+    if (!setlist) return;
+    TLVSetlist edited = *setlist;
+    for (const QString& file : files) {
+      TLVSetItem item;
+      for (auto root = setlist->roots.cbegin(); root != setlist->roots.cend() && item.ref.isEmpty(); ++root) {
+        const std::optional<QString> folder = setlist->rootFolder(root.key());
+        if (const std::optional<QString> path = folder ? relativePathInFolder(file, *folder) : std::nullopt)
+          item.ref = root.key().isEmpty() ? *path : root.key() + ":" + *path;
+      }
+      if (item.ref.isEmpty()) {
+        item.ref = QFileInfo(file).absoluteFilePath();
+        item.bm = makeBookmark(file).value_or(QString());
+      }
+      if (!edited.items.contains(item)) edited.items << item;
+    }
+    save(edited);
+  }
+
   void removeItem(const QString& ref, const QString& setlistID) override {
     TLVSetlist* setlist = find(setlistID);
     if (!setlist) return;

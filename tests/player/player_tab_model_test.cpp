@@ -286,6 +286,36 @@ TEST_F(PlayerTabTest, WarmUpWalksOnceRoundTheQueueFromTheNextEntry) {
   EXPECT_EQ(calls_->taken(calls_->builds), Calls{"unpack " + fileName(paths[1])});
 }
 
+// The warm-ups still waiting follow the item that plays now: a start
+// elsewhere puts its neighbours first; a reload of the queue drops them.
+TEST_F(PlayerTabTest, WaitingWarmUpsFollowTheCurrentItemAndGoWithTheQueue) {
+  PlayerTabModel& model = makeModel();
+  QStringList paths = {fresh(QStringLiteral("held.tlv"))};
+  for (int i = 1; i < 6; ++i) paths << fresh(QStringLiteral("p%1.tlv").arg(i));
+  for (const QString& path : paths) talvenQueueAdd(path);
+  held_->store(true);
+  model.warmAhead(5);  // 0 (held), 1, 2, 3, 4, 5
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return calls_->count(calls_->builds) == 1; }, 10000));
+  model.warmAhead(2);  // from 3 on: 3, 4, 5, 1, 2
+  held_->store(false);
+  settle();
+  Calls order;
+  for (int i : {0, 3, 4, 5, 1, 2}) order.push_back("unpack " + fileName(paths[i]));
+  EXPECT_EQ(calls_->taken(calls_->builds), order);
+
+  talvenQueueClear();
+  QStringList others;
+  for (int i = 0; i < 4; ++i) others << fresh(QStringLiteral("held_%1.tlv").arg(i));
+  for (const QString& path : others) talvenQueueAdd(path);
+  held_->store(true);
+  model.warmAhead(-1);
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return calls_->count(calls_->builds) == 1; }, 10000));
+  model.reloadQueue();  // no playlist: an empty queue
+  held_->store(false);
+  settle();
+  EXPECT_EQ(calls_->taken(calls_->builds), Calls{"unpack " + fileName(others[0])});
+}
+
 TEST_F(PlayerTabTest, WarmUpBuildsOnlyWhatAKindNeeds) {
   PlayerTabModel& model = makeModel();
   const QString cached = fresh("cached.tlv");
@@ -460,6 +490,8 @@ TEST_F(PlayerTabTest, JobsOfAModelThatIsGoneChangeNothing) {
   held_->store(true);
   model_->warmAhead(-1);
   model_->scanQueue();
+  // The build runs (held) when the model goes; what still waited goes with it.
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return calls_->count(calls_->builds) > 0; }, 10000));
   model_.reset();
   held_->store(false);
   settle();
