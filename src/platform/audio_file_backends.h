@@ -33,6 +33,20 @@ inline int32_t quantize(float x, int bits, double scale, double low, double high
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - bits));
 }
 
+// quantize for depths up to 24 bits, the same values in float arithmetic and
+// without a library call, so that a loop of it vectorises: x · 2^(bits-1) is
+// exact in float, the bounds are whole floats, and |v| + 2^23 − 2^23 rounds
+// |v| ≤ 2^23 to the nearest integer, ties to even (in the default rounding
+// mode, as nearbyint does), before the sign goes back on.
+inline int32_t quantizeUpTo24Bits(float x, int bits, float scale) {
+  float v = x * scale;
+  if (!(v == v)) v = 0;
+  v = std::clamp(v, -scale, scale - 1.0f);
+  constexpr float kRoundingShift = 0x1p23f;
+  v = std::copysign((std::fabs(v) + kRoundingShift) - kRoundingShift, v);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << (32 - bits));
+}
+
 // Largest channel count either library is asked to handle.
 constexpr int kMaxChannels = 1024;
 

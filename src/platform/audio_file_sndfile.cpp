@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace audiofile {
@@ -109,6 +111,19 @@ struct DescriptorIo {
   static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
 };
 
+// Bytes per sample of the files whose samples are read and written as they
+// lie, converted here between the planes and the file's bytes: 16- and 24-bit
+// little-endian PCM WAVE. libsndfile would go through an interleaved chunk of
+// floats or integers first, which cost a third of a decode and most of a
+// write. 0 for every other format.
+int rawSampleBytes(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  const int sub = format & SF_FORMAT_SUBMASK;
+  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) return 0;
+  if ((format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG) return 0;  // RIFX
+  return sub == SF_FORMAT_PCM_16 ? 2 : sub == SF_FORMAT_PCM_24 ? 3 : 0;
+}
+
 class SndfileReader final : public AudioFileReader {
  public:
   ~SndfileReader() override {
@@ -197,18 +212,6 @@ class SndfileReader final : public AudioFileReader {
   }
 
  private:
-  // Bytes per sample of the files whose samples are read as they lie and
-  // converted straight into the planes: 16- and 24-bit little-endian PCM
-  // WAVE. libsndfile would convert them into an interleaved chunk first, and
-  // splitting that chunk cost a third of the decode. 0 for every other file.
-  static int rawSampleBytes(int format) {
-    const int major = format & SF_FORMAT_TYPEMASK;
-    const int sub = format & SF_FORMAT_SUBMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) return 0;
-    if ((format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG) return 0;  // RIFX
-    return sub == SF_FORMAT_PCM_16 ? 2 : sub == SF_FORMAT_PCM_24 ? 3 : 0;
-  }
-
   // The chunk's bytes (up to the float scratch's size) as the file holds them,
   // each channel's samples scaled to float as libsndfile scales them: the
   // integer over 2^15 or 2^23, exactly.
@@ -304,6 +307,7 @@ class SndfileWriter final : public AudioFileWriter {
   explicit SndfileWriter(const AudioFileWriteSettings& settings) : AudioFileWriter(settings) {}
   ~SndfileWriter() override {
     if (file_) sf_close(file_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
   bool create(const std::string& path, std::string* error) {
@@ -324,11 +328,22 @@ class SndfileWriter final : public AudioFileWriter {
       if (error) *error = "unsupported output format";
       return false;
     }
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    // Truncated only when it holds something: ext4 writes a file that was
+    // truncated to nothing back to disk the moment it is closed (its guard for
+    // files replaced that way), a flush that costs a new file, such as one
+    // created under a reserved name, a sixth of its write.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || (st.st_size > 0 && ftruncate(fd_, 0) != 0)) {
+      if (error) *error = std::strerror(errno);
+      return false;
+    }
+    file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (!file_) {
       if (error) *error = sf_strerror(nullptr);
       return false;
     }
+    rawBytes_ = rawSampleBytes(format);
     frameLimit_ = audioFrameLimit(s);
     if (s.container == AudioContainer::rf64 && s.rf64Downgrade)
       sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -343,6 +358,7 @@ class SndfileWriter final : public AudioFileWriter {
       floatScratch_.resize(samples);
     else
       intScratch_.resize(samples);
+    byteScratch_.resize(samples * static_cast<size_t>(rawBytes_) + 1);
     return true;
   }
 
@@ -364,8 +380,11 @@ class SndfileWriter final : public AudioFileWriter {
     const int status = sf_error(file_);
     const int closed = sf_close(file_);
     file_ = nullptr;
-    if (status == SF_ERR_NO_ERROR && closed == 0) return true;
-    if (error) *error = sf_error_number(status != SF_ERR_NO_ERROR ? status : closed);
+    const bool released = ::close(std::exchange(fd_, -1)) == 0;
+    if (status == SF_ERR_NO_ERROR && closed == 0 && released) return true;
+    if (error)
+      *error = status != SF_ERR_NO_ERROR || closed != 0 ? sf_error_number(status != SF_ERR_NO_ERROR ? status : closed)
+                                                        : std::strerror(errno);
     return false;
   }
 
@@ -388,6 +407,8 @@ class SndfileWriter final : public AudioFileWriter {
           for (int64_t f = 0; f < n; ++f) out[f * count] = in[f];
         }
         written = sf_writef_float(file_, floatScratch_.data(), n);
+      } else if (rawBytes_ > 0) {
+        written = writeRawFrames(channels, done, n, scale);
       } else {
         for (int c = 0; c < count; ++c) {
           const float* in = channels[c] + done;
@@ -400,6 +421,50 @@ class SndfileWriter final : public AudioFileWriter {
       done += n;
     }
     return true;
+  }
+
+  // The frames as the file stores them: the bytes libsndfile's integer path
+  // writes (the top ones of each left-justified sample, least significant
+  // first). Each channel is quantised into the integer scratch eight samples
+  // at a time (a count the compiler vectorises at -O2), then the frames are
+  // packed one after the other. Frames written.
+  sf_count_t writeRawFrames(const float* const* channels, int64_t at, int64_t n, double scale) {
+    const int count = settings().channelCount;
+    const int bits = 8 * rawBytes_;
+    const auto floatScale = static_cast<float>(scale);
+    int32_t* const values = intScratch_.data();
+    for (int c = 0; c < count; ++c) {
+      const float* in = channels[c] + at;
+      int32_t* out = values + c * n;
+      int64_t f = 0;
+      for (; f + 8 <= n; f += 8)
+        for (int k = 0; k < 8; ++k) out[f + k] = quantizeUpTo24Bits(in[f + k], bits, floatScale);
+      for (; f < n; ++f) out[f] = quantizeUpTo24Bits(in[f], bits, floatScale);
+    }
+    unsigned char* const bytes = byteScratch_.data();
+    if (bits == 24)
+      packFrames<3>(values, count, n, bytes);
+    else
+      packFrames<2>(values, count, n, bytes);
+    const int64_t frameBytes = int64_t{rawBytes_} * count;
+    return sf_write_raw(file_, bytes, n * frameBytes) / frameBytes;
+  }
+
+  // Frame after frame, the top Bytes bytes of each channel's left-justified
+  // sample, least significant first. On a little-endian machine one four-byte
+  // store a sample, the next one overwriting what lies past its bytes (the
+  // scratch has the byte beyond the last).
+  template <int Bytes>
+  static void packFrames(const int32_t* values, int count, int64_t n, unsigned char* out) noexcept {
+    for (int64_t f = 0; f < n; ++f)
+      for (int c = 0; c < count; ++c, out += Bytes) {
+        const uint32_t v = static_cast<uint32_t>(values[c * n + f]) >> (32 - 8 * Bytes);
+        if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(out, &v, Bytes == 3 ? 4 : Bytes);
+        } else {
+          for (int b = 0; b < Bytes; ++b) out[b] = static_cast<unsigned char>(v >> (8 * b));
+        }
+      }
   }
 
   static int formatFor(const AudioFileWriteSettings& s) {
@@ -444,10 +509,13 @@ class SndfileWriter final : public AudioFileWriter {
     return major | sub | endian;
   }
 
+  int fd_ = -1;
   SNDFILE* file_ = nullptr;
   int64_t frameLimit_ = 0;  // 0: none
+  int rawBytes_ = 0;        // see rawSampleBytes
   std::vector<float> floatScratch_;
   std::vector<int32_t> intScratch_;
+  std::vector<unsigned char> byteScratch_;  // a raw chunk as the file holds it
 };
 
 }  // namespace
