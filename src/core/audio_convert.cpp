@@ -150,6 +150,7 @@ std::string convertAudioFile(const AudioConvertRequest& request) {
   const bool dither = !request.isFloat && request.bitDepth <= 31 && request.ditherMode == "tpdf";
   uint64_t ditherState = kTPDFDitherSeed;
   const auto emit = [&](float* const* block, int64_t frames) {
+    if (request.onBlock) request.onBlock(block, frames);
     if (dither) tpdfDither(block, channels, frames, request.bitDepth, ditherState);
     return writer->write(block, frames);
   };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,10 @@ struct AudioConvertRequest {
   // Checked before each block of a same-rate copy (not while the rate is
   // converted); nullptr for none.
   const std::atomic<bool>* cancelRequested = &jobCancelRequested;
+  // Sees every block of converted frames, in order, before it is dithered and
+  // written (a caller that needs figures of the result gets them without
+  // reading it back); empty for none.
+  std::function<void(const float* const* channels, int64_t frames)> onBlock;
 };
 
 // Keys of the failures convertAudioFile reports (resolved through talvenLocalized).
