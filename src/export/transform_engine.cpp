@@ -10,6 +10,7 @@
 #include "export/bext_pass_through.h"
 #include "export/transform_output_format.h"
 #include "platform/audio_file.h"
+#include "platform/block_pipeline.h"
 
 #include <QUuid>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -69,9 +71,30 @@ int64_t fadeFrames(bool on, double rate, double seconds) {
   return static_cast<int64_t>(frames);
 }
 
-// The peak of what the render writes over the kept frames, before the gain and
-// the fades: each channel less its offset, all of them summed times the fold
-// factor when folding. Nothing when the frames cannot be read.
+// The peak of what the render writes of a block, before the gain and the
+// fades, and `peak`: each channel less its offset, all of them summed times
+// the fold factor when folding.
+float writtenBlockPeak(const float* const* block, int channels, int64_t n, const std::vector<float>& offsets,
+                       std::optional<float> foldFactor, std::vector<float>& sum, float peak) {
+  if (!foldFactor) {
+    for (int c = 0; c < channels; ++c) {
+      const float* x = block[c];
+      const float offset = offsets[static_cast<size_t>(c)];
+      for (int64_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(x[j] - offset));
+    }
+    return peak;
+  }
+  std::fill_n(sum.begin(), n, 0.0f);
+  for (int c = 0; c < channels; ++c) {
+    const float* x = block[c];
+    const float offset = offsets[static_cast<size_t>(c)];
+    for (int64_t j = 0; j < n; ++j) sum[static_cast<size_t>(j)] += x[j] - offset;
+  }
+  for (int64_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(*foldFactor * sum[static_cast<size_t>(j)]));
+  return peak;
+}
+
+// The same over the kept frames of a file. Nothing when they cannot be read.
 std::optional<float> writtenPeak(const std::string& path, int64_t first, int64_t kept, const std::vector<float>& offsets,
                                  std::optional<float> foldFactor) {
   const auto reader = AudioFileReader::open(path);
@@ -84,19 +107,7 @@ std::optional<float> writtenPeak(const std::string& path, int64_t first, int64_t
     for (int64_t done = 0; done < kept;) {
       const int64_t n = std::min(kept - done, kTransformBlockFrames);
       if (reader->read(block.data(), n) != n) return std::nullopt;
-      std::fill_n(sum.begin(), n, 0.0f);
-      for (int c = 0; c < channels; ++c) {
-        const float* x = block[c];
-        const float offset = offsets[static_cast<size_t>(c)];
-        for (int64_t j = 0; j < n; ++j) {
-          if (foldFactor)
-            sum[static_cast<size_t>(j)] += x[j] - offset;
-          else
-            peak = std::max(peak, std::abs(x[j] - offset));
-        }
-      }
-      if (foldFactor)
-        for (int64_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(*foldFactor * sum[static_cast<size_t>(j)]));
+      peak = writtenBlockPeak(block.data(), channels, n, offsets, foldFactor, sum, peak);
       done += n;
     }
   } catch (const std::bad_alloc&) {
@@ -111,54 +122,137 @@ uint64_t ditherSeed() {
   return seed != 0 ? seed : kTPDFDitherSeed;
 }
 
+// The scan's figures gathered block by block, from the scan's own reads or
+// from the blocks a rate conversion writes. The sums go in runs of
+// kTransformBlockFrames from frame 0 whatever the blocks handed in, so the DC
+// offsets come out the same to the last bit either way.
+class ScanGatherer {
+ public:
+  ScanGatherer(int channels, float thresholdDB)
+      : sums_(static_cast<size_t>(channels), 0.0),
+        runSums_(static_cast<size_t>(channels), 0.0),
+        loudest_(static_cast<size_t>(kTransformBlockFrames)),
+        threshold_(static_cast<float>(std::pow(10.0, static_cast<double>(thresholdDB) / 20.0))) {}
+
+  void add(const float* const* block, int64_t frames) {
+    for (int64_t at = 0; at < frames;) {
+      const int64_t n = std::min(frames - at, kTransformBlockFrames - inRun_);
+      addPiece(block, at, n);
+      at += n;
+      inRun_ += n;
+      if (inRun_ == kTransformBlockFrames) closeRun();
+    }
+  }
+
+  TALVENTransformScan finish() {
+    closeRun();
+    if (!above_) {
+      scan_.first = 0;
+      scan_.last = std::max<int64_t>(scan_.frames - 1, 0);
+    }
+    const double divisor = scan_.frames < 2 ? 1.0 : static_cast<double>(scan_.frames);
+    for (double sum : sums_) scan_.dc.push_back(static_cast<float>(sum / divisor));
+    return std::move(scan_);
+  }
+
+ private:
+  void addPiece(const float* const* block, int64_t at, int64_t n) {
+    std::fill_n(loudest_.begin(), n, 0.0f);
+    for (size_t c = 0; c < sums_.size(); ++c) {
+      const float* x = block[c] + at;
+      double sum = runSums_[c];
+      for (int64_t i = 0; i < n; ++i) {
+        sum += static_cast<double>(x[i]);
+        loudest_[static_cast<size_t>(i)] = std::max(loudest_[static_cast<size_t>(i)], std::abs(x[i]));
+      }
+      runSums_[c] = sum;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      const float e = loudest_[static_cast<size_t>(i)];
+      scan_.peak = std::max(scan_.peak, e);
+      if (e > threshold_) {
+        if (!above_) scan_.first = scan_.frames + i;
+        scan_.last = scan_.frames + i;
+        above_ = true;
+      }
+    }
+    scan_.frames += n;
+  }
+
+  void closeRun() {
+    for (size_t c = 0; c < sums_.size(); ++c) sums_[c] += std::exchange(runSums_[c], 0.0);
+    inRun_ = 0;
+  }
+
+  TALVENTransformScan scan_;
+  std::vector<double> sums_;
+  std::vector<double> runSums_;  // of the run of kTransformBlockFrames in progress
+  std::vector<float> loudest_;   // per frame of a piece: its loudest sample
+  float threshold_;
+  int64_t inRun_ = 0;
+  bool above_ = false;
+};
+
+// Slots of the pass's pipeline for outputs of this many channels in all: as
+// many blocks ahead as 16 MiB of planes hold, between two and eight.
+size_t passSlots(int outputChannels) {
+  const int64_t slotBytes = kTransformBlockFrames * int64_t{4} * outputChannels;
+  return static_cast<size_t>(std::clamp<int64_t>((int64_t{16} << 20) / slotBytes, 2, 8));
+}
+
+// The largest absolute sample of a block and `peak` (a NaN counts as none, as
+// in the scan). A maximum is exact in any order: sixteen running maxima, which
+// the compiler keeps in vector registers, in place of one chain of compares.
+float blockPeak(const float* const* block, int channels, int64_t frames, float peak) {
+  constexpr int64_t kLanes = 16;
+  float lanes[kLanes];
+  std::fill_n(lanes, kLanes, peak);
+  for (int c = 0; c < channels; ++c) {
+    const float* x = block[c];
+    int64_t i = 0;
+    for (; i + kLanes <= frames; i += kLanes)
+      for (int64_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::abs(x[i + k]));
+    for (; i < frames; ++i) lanes[0] = std::max(lanes[0], std::abs(x[i]));
+  }
+  return *std::max_element(lanes, lanes + kLanes);
+}
+
+float peakDecibels(float peak) {
+  return peak > 0 ? static_cast<float>(20.0 * std::log10(static_cast<double>(peak))) : kTransformSilencePeakDB;
+}
+
+// The gain towards wantedDB, never past the ceiling on the input peak.
+struct CeilingGain {
+  float db = 0;
+  bool capped = false;
+};
+CeilingGain gainUnderCeiling(const TALVENTransformOpts& opts, float wantedDB, float peakInDB) {
+  if (opts.ceilingOn) {
+    const float limit = opts.ceilingDB - peakInDB;
+    if (limit < wantedDB) return {limit, true};
+  }
+  return {wantedDB, false};
+}
+
 }  // namespace
 
 std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, float thresholdDB) {
   const auto reader = AudioFileReader::open(path);
   if (!reader) return std::nullopt;
   const int channels = reader->channelCount();
-  TALVENTransformScan scan;
-  std::vector<double> sums(static_cast<size_t>(channels), 0.0);
-  const float threshold = static_cast<float>(std::pow(10.0, static_cast<double>(thresholdDB) / 20.0));
-  bool above = false;
   try {
+    ScanGatherer gatherer(channels, thresholdDB);
     Planes block(channels, kTransformBlockFrames);
-    std::vector<float> loudest(static_cast<size_t>(kTransformBlockFrames));
     while (true) {
       const int64_t got = reader->read(block.data(), kTransformBlockFrames);
       if (got < 0) return std::nullopt;
       if (got == 0) break;
-      std::fill_n(loudest.begin(), got, 0.0f);
-      for (int c = 0; c < channels; ++c) {
-        const float* x = block[c];
-        double sum = 0;
-        for (int64_t i = 0; i < got; ++i) {
-          sum += static_cast<double>(x[i]);
-          loudest[static_cast<size_t>(i)] = std::max(loudest[static_cast<size_t>(i)], std::abs(x[i]));
-        }
-        sums[static_cast<size_t>(c)] += sum;
-      }
-      for (int64_t i = 0; i < got; ++i) {
-        const float e = loudest[static_cast<size_t>(i)];
-        scan.peak = std::max(scan.peak, e);
-        if (e > threshold) {
-          if (!above) scan.first = scan.frames + i;
-          scan.last = scan.frames + i;
-          above = true;
-        }
-      }
-      scan.frames += got;
+      gatherer.add(block.data(), got);
     }
+    return gatherer.finish();
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  if (!above) {
-    scan.first = 0;
-    scan.last = std::max<int64_t>(scan.frames - 1, 0);
-  }
-  const double divisor = scan.frames < 2 ? 1.0 : static_cast<double>(scan.frames);
-  for (double sum : sums) scan.dc.push_back(static_cast<float>(sum / divisor));
-  return scan;
 }
 
 TALVENTransformResult transformAudioFile(const std::string& source, const std::string& outputFolder,
@@ -171,8 +265,11 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   };
 
   // Probe, then the working file: the source or its copy at the target rate.
+  // The copy's blocks give the scan as they are written.
   const std::optional<AudioFileInfo> info = audioFileInfo(source);
   if (!info || wavDataCutShort(source)) return failed(text(kTransformReadFailed));
+  const float thresholdDB = opts.trimOn ? opts.trimThreshDB : -200.0f;
+  std::optional<TALVENTransformScan> scan;
   TemporaryFile temporary;
   std::string working = source;
   if (opts.srcOn && std::abs(opts.rate - info->sampleRate) > 1.0) {
@@ -185,64 +282,80 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
     request.bitDepth = 32;
     request.isFloat = true;
     request.ditherMode = "off";
+    ScanGatherer gatherer(info->channels, thresholdDB);
+    request.onBlock = [&gatherer](const float* const* block, int64_t frames) { gatherer.add(block, frames); };
     const std::string err = convertAudioFile(request);
     if (!err.empty()) return failed(err);
     temporary.path = working = copy;
+    scan = gatherer.finish();
+  } else if (opts.dryRun || opts.trimOn || opts.dcOn || opts.gainMode == "lufs" || opts.gainMode == "peak") {
+    // What must be known of the whole file before its first output frame:
+    // the trim's bounds, the DC offsets, the peak a gain aims from. Without
+    // any of them no scan is made: the outputs are written at once and the
+    // peak is met on the way.
+    scan = scanTransformSource(working, thresholdDB);
+    if (!scan) return failed(text(kTransformReadFailed));
   }
 
-  const std::optional<TALVENTransformScan> scan =
-      scanTransformSource(working, opts.trimOn ? opts.trimThreshDB : -200.0f);
-  if (!scan) return failed(text(kTransformReadFailed));
-  const float peakIn = scan->peak > 0 ? static_cast<float>(20.0 * std::log10(static_cast<double>(scan->peak)))
-                                      : kTransformSilencePeakDB;
-  result.peakIn = peakIn;
-
-  const int64_t total = scan->frames;
-  const int64_t first = opts.trimOn ? scan->first : 0;
-  const int64_t kept = total == 0 ? 0 : (opts.trimOn ? scan->last : total - 1) - first + 1;
-  const bool fold = opts.chMode == "fold" && scan->dc.size() >= 2;
+  // The kept frames: every one, or those from the first to the last sound the scan found.
+  int64_t total = 0, first = 0, kept = 0;
+  const auto keep = [&](int64_t frames) {
+    total = frames;
+    first = opts.trimOn ? scan->first : 0;
+    kept = total == 0 ? 0 : (opts.trimOn ? scan->last : total - 1) - first + 1;
+  };
   const float foldFactor = static_cast<float>(std::pow(10.0, static_cast<double>(opts.foldLawDB) / 20.0));
-  std::vector<float> dc(scan->dc.size(), 0.0f);
-  if (opts.dcOn) dc = scan->dc;
   // A peak target and the ceiling are met by what is written: a fold sums the
   // channels and the DC removal shifts them, either of which can pass the
   // input's own peak.
-  float peakOut = peakIn;
-  if ((fold || opts.dcOn) && (opts.gainMode == "peak" || opts.ceilingOn)) {
-    const std::optional<float> peak =
-        writtenPeak(working, first, kept, dc, fold ? std::optional(foldFactor) : std::nullopt);
-    if (!peak) return failed(text(kTransformReadFailed));
-    peakOut = *peak > 0 ? static_cast<float>(20.0 * std::log10(static_cast<double>(*peak))) : kTransformSilencePeakDB;
+  float scanWrittenPeak = 0;
+  if (scan) {
+    result.peakIn = peakDecibels(scan->peak);
+    keep(scan->frames);
+    const bool folds = opts.chMode == "fold" && scan->dc.size() >= 2;
+    scanWrittenPeak = scan->peak;
+    if ((folds || opts.dcOn) && (opts.gainMode == "peak" || opts.ceilingOn)) {
+      const std::vector<float> offsets = opts.dcOn ? scan->dc : std::vector<float>(scan->dc.size(), 0.0f);
+      const std::optional<float> peak =
+          writtenPeak(working, first, kept, offsets, folds ? std::optional(foldFactor) : std::nullopt);
+      if (!peak) return failed(text(kTransformReadFailed));
+      scanWrittenPeak = *peak;
+    }
   }
 
-  // The gain: towards the mode's target, then never past the ceiling on the written peak.
-  float wanted = 0;
+  float lufsGainDB = 0;
   if (opts.gainMode == "lufs") {
     const TALVENLoudnessResult loudness = measureFileLoudness(working);
     if (!loudness.err.empty()) return failed(loudness.err);
     result.lufsIn = loudness.lufs;
-    wanted = opts.targetLUFS - loudness.lufs;
-  } else if (opts.gainMode == "peak") {
-    wanted = opts.targetPeakDB - peakOut;
+    lufsGainDB = opts.targetLUFS - loudness.lufs;
   }
-  result.gainDB = wanted;
-  if (opts.ceilingOn) {
-    const float limit = opts.ceilingDB - peakOut;
-    if (limit < wanted) {
-      result.gainDB = limit;
-      result.note = text(kTransformNoteCapped);
-    }
-  }
-  if (opts.gainMode == "lufs") result.lufsOut = result.lufsIn + result.gainDB;
+  // The gain: towards the mode's target, then never past the ceiling on the
+  // written peak (both peaks linear).
+  const auto decideGain = [&](float inputPeak, float written) {
+    result.peakIn = peakDecibels(inputPeak);
+    const float peakOut = peakDecibels(written);
+    float wanted = 0;
+    if (opts.gainMode == "lufs")
+      wanted = lufsGainDB;
+    else if (opts.gainMode == "peak")
+      wanted = opts.targetPeakDB - peakOut;
+    const CeilingGain gain = gainUnderCeiling(opts, wanted, peakOut);
+    result.gainDB = gain.db;
+    if (gain.capped) result.note = text(kTransformNoteCapped);
+    if (opts.gainMode == "lufs") result.lufsOut = result.lufsIn + result.gainDB;
+  };
+  if (scan) decideGain(scan->peak, scanWrittenPeak);
   if (opts.dryRun) return result;
 
   const auto reader = AudioFileReader::open(working);
   if (!reader) return failed(text(kTransformReadFailed));
   const int channels = reader->channelCount();
   const double rate = reader->sampleRate();
-
+  if (!scan) keep(reader->length());
   result.trimmedSec = static_cast<double>(total - kept) / rate;
 
+  const bool fold = opts.chMode == "fold" && channels >= 2;
   const bool split = opts.chMode == "split";
   const int fileCount = split ? channels : 1;
   const int perFile = fold || split ? 1 : channels;
@@ -253,12 +366,21 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   if (format.settings.container == AudioContainer::wav && limit > 0 && kept > limit)
     format.settings.container = AudioContainer::rf64;
 
+  // Constants of the sample processing.
+  const int64_t fadeIn = fadeFrames(opts.fadeInOn, rate, opts.fadeInSec);
+  const int64_t fadeOut = fadeFrames(opts.fadeOutOn, rate, opts.fadeOutSec);
+  const int inCurve = fadeCurveCode(opts.fadeInCurve);
+  const int outCurve = fadeCurveCode(opts.fadeOutCurve);
+  const bool dither = !opts.isFloat && (opts.dither == "tpdf" || (opts.dither == "auto" && opts.bits < 17));
+  uint64_t ditherState = ditherSeed();
+  std::vector<float> dc(static_cast<size_t>(channels), 0.0f);
+  if (opts.dcOn) dc = scan->dc;
+  const float polarity = opts.invertOn ? -1.0f : 1.0f;
+
   // Every output is written under a hidden name and takes its own only when all
   // are complete, so a run that fails or is killed leaves no file that looks finished.
   const std::string base = fs::path(source).stem().string() + opts.suffix;
   std::vector<std::string> names;
-  std::vector<std::unique_ptr<HiddenOutput>> hidden;
-  std::vector<std::unique_ptr<AudioFileWriter>> writers;
   for (int k = 1; k <= fileCount; ++k) {
     std::string name = base;
     if (fileCount > 1) {
@@ -267,44 +389,77 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
       name += number;
     }
     names.push_back((fs::path(outputFolder) / (name + "." + format.extension)).string());
-    const auto& file = hidden.emplace_back(std::make_unique<HiddenOutput>(outputFolder, "." + format.extension));
-    if (file->path().empty()) return failed(text(kTransformWriteFailed));
-    auto writer = AudioFileWriter::create(file->path(), format.settings);
-    if (!writer) return failed(text(kTransformWriteFailed));
-    writers.push_back(std::move(writer));
   }
+  std::vector<std::unique_ptr<HiddenOutput>> hidden;
 
-  // Constants of the sample processing.
-  const float gain = static_cast<float>(std::pow(10.0, static_cast<double>(result.gainDB) / 20.0));
-  const int64_t fadeIn = fadeFrames(opts.fadeInOn, rate, opts.fadeInSec);
-  const int64_t fadeOut = fadeFrames(opts.fadeOutOn, rate, opts.fadeOutSec);
-  const int inCurve = fadeCurveCode(opts.fadeInCurve);
-  const int outCurve = fadeCurveCode(opts.fadeOutCurve);
-  const bool dither = !opts.isFloat && (opts.dither == "tpdf" || (opts.dither == "auto" && opts.bits < 17));
-  uint64_t ditherState = ditherSeed();
-  const float polarity = opts.invertOn ? -1.0f : 1.0f;
+  // One pass over the kept frames into fresh outputs: blocks are read and
+  // processed on a thread of their own, a few ahead of the writing on this
+  // one (platform/block_pipeline.h). Without a scan it watches
+  // the peak and gives up at the first block that takes it past the ceiling
+  // (capped: the gain then depends on the whole file's peak); what it wrote
+  // goes with the next pass's fresh outputs.
+  enum class PassEnd { written, capped, readFailed, writeFailed };
+  float peak = 0, peakWritten = 0;  // linear, of the frames read so far (watching passes only)
+  std::vector<float> foldSum(static_cast<size_t>(kTransformBlockFrames));
+  const auto watch = [&](const float* const* block, int64_t n) {
+    peak = blockPeak(block, channels, n, peak);
+    peakWritten = fold ? writtenBlockPeak(block, channels, n, dc, foldFactor, foldSum, peakWritten) : peak;
+  };
+  const auto pass = [&](bool watchPeak) {
+    hidden.clear();
+    std::vector<std::unique_ptr<AudioFileWriter>> writers;
+    for (int k = 0; k < fileCount; ++k) {
+      const auto& file = hidden.emplace_back(std::make_unique<HiddenOutput>(outputFolder, "." + format.extension));
+      if (file->path().empty()) return PassEnd::writeFailed;
+      auto writer = AudioFileWriter::create(file->path(), format.settings);
+      if (!writer) return PassEnd::writeFailed;
+      writers.push_back(std::move(writer));
+    }
+    const float gain = static_cast<float>(std::pow(10.0, static_cast<double>(result.gainDB) / 20.0));
+    // Whether every sample leaves the processing as it came (a gain of exactly
+    // 0 dB and nothing else to do): the outputs are then the input's planes,
+    // file after file in the split, and the block is read straight into them.
+    const bool unchanged = gain == 1.0f && fadeIn == 0 && fadeOut == 0 && !opts.dcOn && !opts.invertOn && !fold &&
+                           !dither;
+    constexpr int64_t block = kTransformBlockFrames;
+    Planes input(unchanged ? 0 : channels, block);
+    // Blocks' outputs, file after file, one plane per channel of each: blocks
+    // are written from some while the next are made in the others.
+    const size_t slots = passSlots(fileCount * perFile);
+    std::vector<Planes> made;
+    for (size_t k = 0; k < slots; ++k) made.emplace_back(fileCount * perFile, block);
+    std::vector<PassEnd> madeEnd(slots, PassEnd::written);
+    std::vector<float> scale(static_cast<size_t>(block));
+    if (!reader->seek(first)) return PassEnd::readFailed;
 
-  try {
-    Planes input(channels, kTransformBlockFrames);
-    Planes output(perFile, kTransformBlockFrames);
-    std::vector<float> scale(static_cast<size_t>(kTransformBlockFrames));
-    if (!reader->seek(first)) return failed(text(kTransformReadFailed));
-    for (int64_t done = 0; done < kept;) {
-      const int64_t n = std::min(kept - done, kTransformBlockFrames);
-      if (reader->read(input.data(), n) != n) return failed(text(kTransformReadFailed));
-      // (g × e) per frame, with e the product of the fade envelopes.
-      for (int64_t j = 0; j < n; ++j) {
+    // Reads the n frames from kept frame `done` on and makes their outputs.
+    const auto make = [&](int64_t done, int64_t n, Planes& outputs) {
+      Planes& into = unchanged ? outputs : input;
+      if (reader->read(into.data(), n) != n) return PassEnd::readFailed;
+      if (watchPeak) {
+        watch(into.data(), n);
+        if (gainUnderCeiling(opts, 0, peakDecibels(peakWritten)).capped) return PassEnd::capped;
+      }
+      if (unchanged) return PassEnd::written;
+      // (g × e) per frame, with e the product of the fade envelopes; outside
+      // both fades e is 1 and the factor g.
+      const auto faded = [&](int64_t j) {
         const int64_t i = done + j;
         float e = 1;
         if (fadeIn >= 1 && i < fadeIn)
           e = fadeCurveGain(inCurve, static_cast<float>(static_cast<double>(i) / static_cast<double>(fadeIn)));
         if (fadeOut >= 1 && i > kept - fadeOut)
-          e *= fadeCurveGain(outCurve,
-                             static_cast<float>(static_cast<double>(kept - i) / static_cast<double>(fadeOut)));
+          e *= fadeCurveGain(outCurve, static_cast<float>(static_cast<double>(kept - i) / static_cast<double>(fadeOut)));
         scale[static_cast<size_t>(j)] = gain * e;
-      }
-      // One pass per output file; each file's channels, then its dither.
+      };
+      const int64_t inEnd = std::clamp<int64_t>(fadeIn - done, 0, n);
+      const int64_t outStart = fadeOut >= 1 ? std::clamp<int64_t>(kept - fadeOut + 1 - done, inEnd, n) : n;
+      std::fill(scale.begin() + inEnd, scale.begin() + outStart, gain);
+      for (int64_t j = 0; j < inEnd; ++j) faded(j);
+      for (int64_t j = outStart; j < n; ++j) faded(j);
+      // Each file's channels, then its dither.
       for (int file = 0; file < fileCount; ++file) {
+        float* const* output = outputs.data() + file * perFile;
         if (fold) {
           float* y = output[0];
           std::fill_n(y, n, 0.0f);
@@ -323,16 +478,46 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
             for (int64_t j = 0; j < n; ++j) y[j] = scale[static_cast<size_t>(j)] * (polarity * (x[j] - offset));
           }
         }
-        if (dither) tpdfDither(output.data(), perFile, n, opts.bits, ditherState);
-        if (!writers[static_cast<size_t>(file)]->write(output.data(), n)) return failed(text(kTransformWriteFailed));
+        if (dither) tpdfDither(output, perFile, n, opts.bits, ditherState);
       }
-      done += n;
+      return PassEnd::written;
+    };
+
+    BlockPipeline pipeline((kept + block - 1) / block, slots, [&](int64_t k, size_t slot) {
+      madeEnd[slot] = make(k * block, std::min(block, kept - k * block), made[slot]);
+      return madeEnd[slot] == PassEnd::written;
+    });
+    for (int64_t done = 0; const std::optional<size_t> slot = pipeline.take(); done += block) {
+      if (madeEnd[*slot] != PassEnd::written) return madeEnd[*slot];
+      for (int file = 0; file < fileCount; ++file)
+        if (!writers[static_cast<size_t>(file)]->write(made[*slot].data() + file * perFile, std::min(block, kept - done)))
+          return PassEnd::writeFailed;
+      pipeline.release();
     }
+    for (auto& writer : writers)
+      if (!writer->close()) return PassEnd::writeFailed;
+    return PassEnd::written;
+  };
+
+  try {
+    PassEnd end = pass(!scan);
+    if (end == PassEnd::capped) {
+      // The rest of the file only for its peaks; then the pass again under the capped gain.
+      Planes block(channels, kTransformBlockFrames);
+      for (int64_t got; (got = reader->read(block.data(), kTransformBlockFrames)) != 0;) {
+        if (got < 0) return failed(text(kTransformReadFailed));
+        watch(block.data(), got);
+      }
+      decideGain(peak, peakWritten);
+      end = pass(false);
+    } else if (!scan && end == PassEnd::written) {
+      decideGain(peak, peakWritten);
+    }
+    if (end == PassEnd::readFailed) return failed(text(kTransformReadFailed));
+    if (end == PassEnd::writeFailed) return failed(text(kTransformWriteFailed));
   } catch (const std::bad_alloc&) {
     return failed(text(kTransformWriteFailed));
   }
-  for (auto& writer : writers)
-    if (!writer->close()) return failed(text(kTransformWriteFailed));
 
   if (opts.metaPass) {
     std::vector<std::string> written;
