@@ -274,12 +274,32 @@ void TALVENStreamEngine::prefill(const std::vector<std::string>& keys) {
   keepFiles();
   const int64_t playhead = std::max<int64_t>(mixer_.masterPlayhead.load(std::memory_order_acquire), 0);
   const double ringSeconds = streamRingSeconds.load(std::memory_order_relaxed);
+  // Sources of one file at one place (a stereo file's two channels) are filled
+  // from one read of it: the first with an open file reads, the others follow.
+  std::vector<std::vector<TALVENStreamSource*>> groups;
+  for (const auto& source : found) {
+    const auto shared = std::find_if(groups.begin(), groups.end(), [&](const auto& group) {
+      return source->fileOpen() && group.front()->fileOpen() && group.front()->sharesReadsWith(*source);
+    });
+    if (shared != groups.end())
+      shared->push_back(source.get());
+    else
+      groups.push_back({source.get()});
+  }
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    for (size_t i = next.fetch_add(1); i < found.size(); i = next.fetch_add(1))
-      found[i]->resetAndFill(playhead, playhead + lookaheadFrames(ringSeconds, found[i]->ringFrames));
+    for (size_t i = next.fetch_add(1); i < groups.size(); i = next.fetch_add(1)) {
+      const std::vector<TALVENStreamSource*>& group = groups[i];
+      for (TALVENStreamSource* source : group) {
+        source->beginWrite();
+        source->resetLocked(playhead);
+      }
+      const std::span<TALVENStreamSource* const> followers(group.data() + 1, group.size() - 1);
+      group.front()->fillLocked(playhead + lookaheadFrames(ringSeconds, group.front()->ringFrames), followers);
+      for (TALVENStreamSource* source : group) source->endWrite();
+    }
   };
-  const size_t threads = std::min<size_t>(found.size(), static_cast<size_t>(std::clamp(usableProcessorCount(), 1, 16)));
+  const size_t threads = std::min<size_t>(groups.size(), static_cast<size_t>(std::clamp(usableProcessorCount(), 1, 16)));
   std::vector<std::jthread> workers;
   try {
     for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);

@@ -58,8 +58,9 @@ class TALVENStreamEngine {
 
   // Fills the rings of the named sources at once for a start of playback:
   // both cells go to the playhead and each ring is filled ahead of it, one
-  // thread per source; returns when all are filled. Keys without a source are
-  // skipped.
+  // thread per source (sources of one file at one place share one thread and
+  // one read of the file); returns when all are filled. Keys without a source
+  // are skipped.
   void prefill(const std::vector<std::string>& keys);
 
   // One pass of the disk loop on the calling thread: each ring whose window

@@ -6,12 +6,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace {
 
 // A ring beyond this many frames (4 TiB of floats) is no ring any machine holds.
 constexpr double maxRingFrames = 1e12;
+
+// Ring memory of sources that are gone, kept for the next rings of the same
+// length: a deck's rings are made at the first load of its slot, and every
+// later load takes them back instead of mapping, populating and locking a
+// hundred rings anew (130–570 ms for a deck of 128 on a loaded machine). Up
+// to kKeptBytes are kept, about two decks of 128 rings of 4 s. Sources are
+// freed on the main thread (the mixer's retire list); the lock keeps any
+// other thread that drops the last share of one safe.
+class RingStore {
+ public:
+  static constexpr size_t kKeptBytes = size_t{256} << 20;
+
+  std::unique_ptr<LockedPages> take(size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    const auto it = kept_.find(bytes);
+    if (it == kept_.end()) return nullptr;
+    std::unique_ptr<LockedPages> memory = std::move(it->second);
+    kept_.erase(it);
+    keptBytes_ -= memory->size();
+    return memory;
+  }
+
+  void give(size_t bytes, std::unique_ptr<LockedPages> memory) {
+    const std::lock_guard lock(mutex_);
+    if (keptBytes_ + memory->size() > kKeptBytes) return;  // unmapped as it goes
+    keptBytes_ += memory->size();
+    kept_.emplace(bytes, std::move(memory));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multimap<size_t, std::unique_ptr<LockedPages>> kept_;  // by the bytes asked for
+  size_t keptBytes_ = 0;                                      // mapped bytes kept
+};
+
+RingStore& ringStore() {
+  static auto* store = new RingStore;  // lives for the whole process, past every source
+  return *store;
+}
 
 }  // namespace
 
@@ -37,7 +78,9 @@ std::shared_ptr<TALVENStreamSource> TALVENStreamSource::create(const std::string
   if (!file || file->channelCount() < 1) return failed("Could not open " + url + ": " + openError);
   const int64_t frames = ringFramesFor(sampleRate, seconds);
   if (frames < 1) return failed("No stream ring of " + std::to_string(seconds) + " s");
-  auto memory = LockedPages::allocate(static_cast<size_t>(frames) * sizeof(float));
+  const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
+  auto memory = ringStore().take(bytes);
+  if (!memory) memory = LockedPages::allocate(bytes);
   if (!memory) return failed("No memory for a stream ring of " + std::to_string(frames) + " frames");
   try {
     return std::shared_ptr<TALVENStreamSource>(
@@ -89,7 +132,9 @@ TALVENStreamSource::TALVENStreamSource(std::string urlText, TALVENChannelMode ch
     scratchChannels_[static_cast<size_t>(c)] = scratch_.data() + static_cast<size_t>(c) * scratchFrames;
 }
 
-TALVENStreamSource::~TALVENStreamSource() = default;
+TALVENStreamSource::~TALVENStreamSource() {
+  ringStore().give(static_cast<size_t>(ringFrames) * sizeof(float), std::move(ringMemory_));
+}
 
 bool TALVENStreamSource::ringLocked() const { return ringMemory_->locked(); }
 
@@ -143,10 +188,13 @@ void TALVENStreamSource::writeRun(int64_t frame, int64_t count, Sample sample) n
     validFrom_.store(frame + count - ringFrames, std::memory_order_release);
     beginOverwrite();
   }
+  // In runs up to the ring's end, so the loop stores without a test per slot.
   int64_t slot = frame % ringFrames;
-  for (int64_t i = 0; i < count; ++i) {
-    storeRingSlot(ring_ + slot, sample(i));
-    if (++slot == ringFrames) slot = 0;
+  for (int64_t i = 0; i < count; slot = 0) {
+    const int64_t run = std::min(count - i, ringFrames - slot);
+    float* out = ring_ + slot;
+    for (int64_t k = 0; k < run; ++k) storeRingSlot(out + k, sample(i + k));
+    i += run;
   }
   validTo_.store(frame + count, std::memory_order_release);
 }
@@ -155,10 +203,10 @@ void TALVENStreamSource::writeZeros(int64_t frame, int64_t count) noexcept {
   writeRun(frame, count, [](int64_t) { return 0.0f; });
 }
 
-void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count) noexcept {
+void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count, const float* const* planes) noexcept {
   const auto channels = static_cast<int>(scratchChannels_.size());
-  const float* c0 = scratchChannels_[0];
-  const float* c1 = channels > 1 ? scratchChannels_[1] : c0;
+  const float* c0 = planes[0];
+  const float* c1 = channels > 1 ? planes[1] : c0;
   const float fold = foldGain.load(std::memory_order_relaxed);
   switch (mode) {
     case TALVENChannelMode::ch1:
@@ -177,18 +225,25 @@ void TALVENStreamSource::writeFileFrames(int64_t frame, int64_t count) noexcept 
   }
 }
 
-void TALVENStreamSource::fillLocked(int64_t target) noexcept {
+bool TALVENStreamSource::sharesReadsWith(const TALVENStreamSource& other) const {
+  return url == other.url && totalFrames == other.totalFrames && ringFrames == other.ringFrames &&
+         scratchChannels_.size() == other.scratchChannels_.size() &&
+         offsetFrames.load(std::memory_order_relaxed) == other.offsetFrames.load(std::memory_order_relaxed) &&
+         trimStartFrames.load(std::memory_order_relaxed) == other.trimStartFrames.load(std::memory_order_relaxed) &&
+         endFrame() == other.endFrame();
+}
+
+void TALVENStreamSource::fillLocked(int64_t target, std::span<TALVENStreamSource* const> followers) noexcept {
   for (;;) {
     const int64_t f = validTo_.load(std::memory_order_relaxed);
     if (f >= target) return;
     const int64_t offset = offsetFrames.load(std::memory_order_relaxed);
     const int64_t end = endFrame();
     int64_t count = std::min(target - f, scratchFrames);
-    if (f < offset) {
-      count = std::min(count, offset - f);
+    if (f < offset || f >= end) {
+      if (f < offset) count = std::min(count, offset - f);
       writeZeros(f, count);
-    } else if (f >= end) {
-      writeZeros(f, count);
+      for (TALVENStreamSource* follower : followers) follower->writeZeros(f, count);
     } else {
       count = std::min(count, end - f);
       const int64_t position = f - offset + trimStartFrames.load(std::memory_order_relaxed);
@@ -197,7 +252,8 @@ void TALVENStreamSource::fillLocked(int64_t target) noexcept {
       const int64_t got = file_->read(scratchChannels_.data(), count);
       if (got <= 0) return;
       count = got;
-      writeFileFrames(f, count);
+      writeFileFrames(f, count, scratchChannels_.data());
+      for (TALVENStreamSource* follower : followers) follower->writeFileFrames(f, count, scratchChannels_.data());
     }
   }
 }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,16 @@ class TALVENStreamSource {
   static constexpr int64_t scratchFrames = 16'384;  // the most frames read per file access
   static constexpr int64_t minRingFrames = 4'096;
 
-  // Opens the file and builds a zeroed ring of max(4096, whole part of
-  // sampleRate × seconds) frames, locked in memory when the system allows it.
-  // Nothing when the file cannot be opened as audio or the ring cannot be had
-  // (then *error, when given, says why). Main thread.
+  // Opens the file and builds a ring of max(4096, whole part of sampleRate ×
+  // seconds) frames, locked in memory when the system allows it: the memory of
+  // a ring of that length whose source is gone where one is kept, else a new
+  // zeroed one (the cells announce no frame until the ring is filled, so what
+  // a kept ring still holds is never read). Nothing when the file cannot be
+  // opened as audio or the ring cannot be had (then *error, when given, says
+  // why). Main thread.
   static std::shared_ptr<TALVENStreamSource> create(const std::string& url, TALVENChannelMode mode,
                                                      double sampleRate, double seconds, std::string* error = nullptr);
-  ~TALVENStreamSource();
+  ~TALVENStreamSource();  // keeps the ring's memory for a later source (see create)
   TALVENStreamSource(const TALVENStreamSource&) = delete;
   TALVENStreamSource& operator=(const TALVENStreamSource&) = delete;
 
@@ -112,15 +116,22 @@ class TALVENStreamSource {
   bool tryBeginWrite() noexcept;
   void beginWrite() noexcept;
   void endWrite() noexcept;
-  // Writer only (guard held).
+  // Whether the other source streams the same file at the same place into a
+  // ring of the same length, so that one read of the file fills both.
+  bool sharesReadsWith(const TALVENStreamSource& other) const;
+
+  // Writer only (guard held). The followers of a fill (each with its guard
+  // held and its cells where this source's are) share its reads: they take
+  // the same frames, each its own channel of them.
   void resetLocked(int64_t frame) noexcept;
-  void fillLocked(int64_t target) noexcept;
+  void fillLocked(int64_t target, std::span<TALVENStreamSource* const> followers = {}) noexcept;
   // Writes `count` samples slot by slot from timeline frame `frame` (wrapping
   // as often as the ring needs) and moves the window over them.
   template <typename Sample>
   void writeRun(int64_t frame, int64_t count, Sample sample) noexcept;
   void writeZeros(int64_t frame, int64_t count) noexcept;
-  void writeFileFrames(int64_t frame, int64_t count) noexcept;
+  // The ring's channel of `count` frames read into `planes` (the file's channels).
+  void writeFileFrames(int64_t frame, int64_t count, const float* const* planes) noexcept;
 
   // The writer reads it; the main thread replaces it while it holds the writer guard.
   std::unique_ptr<AudioFileReader> file_;
