@@ -2,12 +2,16 @@
 // streamer by TALVENDeck::loadIntoMixer, the prefill of their rings (3 s of
 // look-ahead each, both channels of every file) included, against reading the
 // same 3 s of every file once with libsndfile, in the same run and with the
-// files in the page cache for both. Reports the median of the rounds and the
-// ratio (target at most 2×).
+// files in the page cache for both. A slot's first load makes its rings; each
+// later one takes back the rings of the deck before it once that deck is gone
+// (retired past a render block and a disk pass, as in the running program),
+// and the rounds measure those. Reports the first load, the median of the
+// rounds and the ratio of the later loads (target at most 2×).
 //   build/test/bench/player/bench_deck [--stems=64] [--seconds=10] [--rounds=7]
 #include "core/settings_mirrors.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
+#include "platform/memory_reuse.h"
 #include "player/deck.h"
 #include "support/bench_options.h"
 #include "support/wall_time.h"
@@ -18,12 +22,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,14 +72,29 @@ double readOnce(const std::vector<std::string>& files, int64_t frames) {
 
 }  // namespace
 
+// The deck's sources out of the streamer and, as the render thread and the
+// disk thread would let them, freed: one block rendered, two disk passes.
+void dropDeck(TALVENVoiceMixer& mixer, TALVENStreamEngine& streams) {
+  streams.removeAllSources();
+  mixer.resetObjects();
+  std::vector<std::vector<float>> out(16, std::vector<float>(512));
+  std::vector<float*> planes;
+  for (auto& plane : out) planes.push_back(plane.data());
+  mixer.renderBlock(planes.data(), static_cast<int>(planes.size()), 512);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * TALVENStreamEngine::passPeriodMs));
+  mixer.collectRetired();
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  keepFreedMemoryForReuse();  // as the program does at start-up
   const int stems = std::max(1, std::atoi(option(argc, argv, "stems", "64").c_str()));
   const int seconds = std::max(4, std::atoi(option(argc, argv, "seconds", "10").c_str()));
   const int rounds = std::max(1, std::atoi(option(argc, argv, "rounds", "7").c_str()));
 
-  const std::filesystem::path folder = QDir::tempPath().toStdString() + "/bench_deck";
-  std::filesystem::remove_all(folder);
+  std::string pattern = QDir::tempPath().toStdString() + "/bench_deck-XXXXXX";
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::filesystem::path folder = pattern;
   std::filesystem::create_directories(folder / "tracks");
   nlohmann::json tracks = nlohmann::json::array();
   std::vector<std::string> files;
@@ -98,29 +119,21 @@ int main(int argc, char** argv) {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   TALVENStreamEngine& streams = TALVENStreamEngine::shared();
   const int64_t lookahead = TALVENStreamEngine::lookaheadFrames(4.0, TALVENStreamSource::ringFramesFor(48000, 4.0));
-  // Both once, so every file is in the page cache.
-  TALVENDeck::loadIntoMixer(*opened, 0, 0, 1.0f, mixer, streams);
+  // The files in the page cache first; then the slot's first load, which makes its rings.
   double sink = readOnce(files, lookahead);
-  std::vector<double> load, read, rings;
+  const double first = secondsOf([&] { TALVENDeck::loadIntoMixer(*opened, 0, 0, 1.0f, mixer, streams); });
+  std::vector<double> load, read;
   for (int round = 0; round < rounds; ++round) {
-    // The share of the rings alone: every stem's source made (file opened,
-    // ring mapped, populated and locked) and dropped.
-    rings.push_back(secondsOf([&] {
-      for (const TALVENDeckStem& stem : opened->stems)
-        sink += static_cast<double>(TALVENStreamSource::create(stem.url, stem.mode, 48000, 4.0)->ringFrames);
-    }));
+    dropDeck(mixer, streams);
     load.push_back(secondsOf([&] { TALVENDeck::loadIntoMixer(*opened, 0, 0, 1.0f, mixer, streams); }));
     read.push_back(secondsOf([&] { sink += readOnce(files, lookahead); }));
-    streams.removeAllSources();
-    mixer.resetObjects();
-    mixer.collectRetired();
   }
   streams.stop();
   const double load_s = median(load), read_s = median(read);
   std::printf("%d stereo stems (%zu streams), %.1f s of look-ahead each, median of %d rounds (%g):\n", stems,
               opened->stems.size(), static_cast<double>(lookahead) / 48000.0, rounds, sink > 1e300 ? sink : 0.0);
-  std::printf("  loadIntoMixer with prefill: %.1f ms, of which making the %zu rings alone takes %.1f ms\n", load_s * 1e3,
-              opened->stems.size(), median(rings) * 1e3);
+  std::printf("  loadIntoMixer with prefill: %.1f ms (the slot's first load, making the %zu rings: %.1f ms)\n",
+              load_s * 1e3, opened->stems.size(), first * 1e3);
   std::printf("  libsndfile, the same frames once: %.1f ms\n", read_s * 1e3);
   std::printf("  ratio %.2f (target at most 2)\n", load_s / read_s);
   std::filesystem::remove_all(folder);
