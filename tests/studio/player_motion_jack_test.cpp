@@ -15,19 +15,17 @@
 #include "player/player_transport_bar.h"
 #include "player/player_transport_groups.h"
 #include "program_fixture.h"
-#include "project/delivery_export.h"
 #include "project/live_paths.h"
 #include "support/jack_recorder.h"
+#include "support/jack_recording.h"
 #include "support/jack_test_server.h"
 #include "support/log_capture.h"
 
 #include <QToolButton>
 
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace player_motion_jack_test {
@@ -39,28 +37,15 @@ constexpr double kSeconds = 6.0;
 
 std::string folder() { return testenv::scratchFolder("player_motion"); }
 
-// Records from the first sound on while this thread runs the program; begin
-// starts the sound once the recorder listens.
 JackRecorder::Planes record(JackRecorder& recorder, double seconds, const std::function<void()>& begin) {
-  std::optional<JackRecorder::Planes> planes;
-  std::atomic<bool> listening{false}, done{false};
-  std::thread recording([&] {
-    planes = recorder.record(static_cast<size_t>(seconds * 48000), [&] { listening = true; });
-    done = true;
-  });
-  testenv::processEventsUntil([&] { return listening.load(); }, 10000);
-  begin();
-  testenv::processEventsUntil([&] { return done.load(); }, 120000);
-  recording.join();
+  std::optional<JackRecorder::Planes> planes = testenv::recordWhileRunning(recorder, seconds, begin);
   EXPECT_TRUE(planes) << "the recording did not arrive";
   return planes.value_or(JackRecorder::Planes(kSpeakers));
 }
 
 std::string saved(const JackRecorder::Planes& planes, const std::string& name) {
   const std::string path = folder() + "/" + name + ".f32";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const auto& plane : planes)
-    out.write(reinterpret_cast<const char*>(plane.data()), std::streamsize(plane.size() * sizeof(float)));
+  testenv::writePlanes(planes, path);
   return path;
 }
 
@@ -116,15 +101,9 @@ TEST(PlayerMotionJack, AStreamablePackagePlaysWithTheMotionTheStudioPlayed) {
   const JackRecorder::Planes studio = record(recorder, kSeconds - 0.5, [&] { play->trigger(); });
   program.menuItem("tr_stop_menu")->trigger();
 
-  // Its streamable package, exported by the program's writer on a worker, as the export hub runs it.
+  // Its streamable package, exported by the program's writer.
   const QString package = QString::fromStdString(folder() + "/moving.tlvd");
-  TLVDeliveryConfig config;
-  config.codec = "pcm24";
-  std::atomic<int> exported{-1};
-  std::thread job([&] { exported = exportDelivery(edit, package, config, {}) ? 1 : 0; });
-  testenv::processEventsUntil([&] { return exported.load() >= 0; }, 120000);
-  job.join();
-  ASSERT_EQ(exported.load(), 1);
+  ASSERT_TRUE(program.exportStreamable(package));
 
   // The play tab plays it.
   talvenQueueClear();

@@ -16,19 +16,17 @@
 #include "player/player_transport_groups.h"
 #include "player/track_rows_view.h"
 #include "program_fixture.h"
-#include "project/delivery_export.h"
 #include "support/jack_recorder.h"
+#include "support/jack_recording.h"
 #include "support/jack_test_server.h"
 
 #include <QMenu>
 #include <QToolButton>
 
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace player_queue_jack_test {
@@ -89,20 +87,13 @@ class PlayerQueueJack : public ::testing::Test {
     EXPECT_TRUE(edit.savePackage(path));
     return path;
   }
-  // A streamable package of one tone, exported by the program's own writer on
-  // a worker thread, as the export hub runs it, while this thread serves it.
+  // A streamable package of one tone, exported by the program's own writer.
   QString streamable(const std::string& name, int hz) {
     EditProject& edit = program_->edit();
     edit.clearSession(false);
     edit.importAudioFile(tone(name, 2.0, hz));
     const QString path = QString::fromStdString(folder() + "/" + name + ".tlvd");
-    TLVDeliveryConfig config;
-    config.codec = "pcm24";
-    std::atomic<int> result{-1};
-    std::thread job([&] { result = exportDelivery(edit, path, config, {}) ? 1 : 0; });
-    testenv::processEventsUntil([&] { return result.load() >= 0; }, 120000);
-    job.join();
-    EXPECT_EQ(result.load(), 1) << name;
+    EXPECT_TRUE(program_->exportStreamable(path)) << name;
     return path;
   }
 
@@ -156,37 +147,16 @@ class PlayerQueueJack : public ::testing::Test {
     return connected[port];
   }
 
-  // Records the seconds from the first sound on while this thread runs the
-  // program: begin starts the sound once the recorder listens, and watch runs
-  // at every turn of the main loop.
   JackRecorder::Planes record(double seconds, const std::function<void()>& begin,
                               const std::function<void()>& watch = {}) {
-    std::optional<JackRecorder::Planes> planes;
-    std::atomic<bool> listening{false}, done{false};
-    std::thread recording([&] {
-      planes = recorder_->record(static_cast<size_t>(seconds * 48000), [&] { listening = true; });
-      done = true;
-    });
-    testenv::processEventsUntil([&] { return listening.load(); }, 10000);
-    begin();
-    testenv::processEventsUntil(
-        [&] {
-          if (watch) watch();
-          return done.load();
-        },
-        180000);
-    recording.join();
+    std::optional<JackRecorder::Planes> planes = testenv::recordWhileRunning(*recorder_, seconds, begin, watch);
     EXPECT_TRUE(planes) << "the recording did not arrive";
     return planes.value_or(JackRecorder::Planes(kChannels));
   }
   // The oracle's lines for the recording.
   static std::string judge(const JackRecorder::Planes& planes, const std::string& mode, const std::string& tones) {
     const std::string path = folder() + "/recorded.f32";
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      for (const auto& plane : planes)
-        out.write(reinterpret_cast<const char*>(plane.data()), std::streamsize(plane.size() * sizeof(float)));
-    }
+    testenv::writePlanes(planes, path);
     std::string output;
     EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/studio/player_queue_oracle.py"),
                                      path + " " + std::to_string(planes.size()) + " " + mode + " " + tones, &output),

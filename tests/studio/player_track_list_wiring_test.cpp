@@ -27,6 +27,19 @@ namespace player_track_list_wiring_test {
 
 namespace {
 
+// The files dragged onto the widget and dropped there, as the window system
+// delivers a drag from another program; whether the drop was taken.
+bool dropOn(QWidget* widget, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  return drop.isAccepted();
+}
+
 // The items of the program's active playlist that resolve to the file.
 qsizetype itemsOf(const QString& file) {
   const std::optional<TLVSetlist> active = TALVENSetlists::shared().active();
@@ -50,14 +63,7 @@ TEST(PlayerTrackListWiring, ADroppedFileJoinsTheProgramsActivePlaylist) {
   EXPECT_EQ(list.playlistLabel()->text(), *tab.activePlaylistTitle());
 
   const QString file = RunningStudio::toneFile("dropped_on_the_list", 1.0, 440);
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(file)});
-  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list.emptyState(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list.emptyState(), &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_TRUE(dropOn(list.emptyState(), {QUrl::fromLocalFile(file)}));
   ASSERT_TRUE(testenv::processEventsUntil([] { return playQueue.size() == 1; }, 5000));
   EXPECT_EQ(playQueue[0], file);
   // The playlist takes it in the store's own step, and the library mirrors it.
@@ -90,7 +96,6 @@ TEST(PlayerTrackListWiring, FilesDroppedTogetherJoinThePlaylistWithOneWrite) {
   ASSERT_GE(inotify_add_watch(watch, setlistFile.absolutePath().toLocal8Bit().constData(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
 
   const QString tone = RunningStudio::toneFile("dropped_together", 0.5, 440);
-  QMimeData data;
   QList<QUrl> urls;
   for (int i = 0; i < 50; ++i) {
     const QString copy = QFileInfo(tone).absolutePath() + QStringLiteral("/together_%1.wav").arg(i);
@@ -98,13 +103,7 @@ TEST(PlayerTrackListWiring, FilesDroppedTogetherJoinThePlaylistWithOneWrite) {
     ASSERT_TRUE(QFile::copy(tone, copy));
     urls << QUrl::fromLocalFile(copy);
   }
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list.emptyState(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list.emptyState(), &drop);
-  ASSERT_TRUE(drop.isAccepted());
+  ASSERT_TRUE(dropOn(list.emptyState(), urls));
   ASSERT_TRUE(testenv::processEventsUntil(
       [&] { return PlayerLibrary::shared().refOfPath().contains(urls.back().toLocalFile()); }, 10000));
   testenv::processEventsUntil([] { return false; }, 500);  // a second write would show by now

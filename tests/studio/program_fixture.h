@@ -11,6 +11,7 @@
 #include "core/prefs.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
+#include "project/delivery_export.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
 #include "studio/wiring.h"
@@ -23,8 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 class RunningStudio {
  public:
@@ -60,6 +63,19 @@ class RunningStudio {
         for (QAction* item : menu->menu()->actions())
           if (item->text() == text) return item;
     return nullptr;
+  }
+
+  // The project as a streamable package (PCM 24-bit), exported by the
+  // program's own writer on a worker thread, as the export hub runs it, while
+  // this thread serves the job's hops to the project. True when it was written.
+  bool exportStreamable(const QString& path) {
+    TLVDeliveryConfig config;
+    config.codec = "pcm24";
+    std::atomic<int> result{-1};
+    std::thread job([&] { result = exportDelivery(edit(), path, config, {}) ? 1 : 0; });
+    testenv::processEventsUntil([&] { return result.load() >= 0; }, 120000);
+    job.join();
+    return result.load() == 1;
   }
 
   // A mono 48 kHz 24-bit tone of the given length, made by sox.
