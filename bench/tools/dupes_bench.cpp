@@ -2,9 +2,10 @@
 // with a twin (so every one is decoded and hashed), beside decoding the same
 // files once with AudioFileReader into one reused buffer on one thread (target:
 // the scan's wall time at most 1.15 times that) and beside `ffmpeg -f md5` of
-// the decoded float samples of each file in turn (ratio reported). The scan
-// hashes several files at once, so its process CPU time is printed too. Both
-// sides start from the page cache.
+// the decoded float samples of each file in turn (ratio reported), and beside
+// jdupes finding the same pairs by their bytes (ratio reported; it compares
+// the containers, not the audio). The scan hashes several files at once, so
+// its process CPU time is printed too. Every side starts from the page cache.
 //   build/test/bench/tools/bench_dupes
 // TALVEN_BENCH_MB sets the candidates' total size (2048 by default): pairs of
 // five-minute 24-bit stereo files at 48 kHz (about 83 MB each) made by sox
@@ -57,6 +58,12 @@ void ffmpegMD5(benchmark::State& state) {
     }
 }
 
+void jdupes(benchmark::State& state) {
+  const std::string command = "jdupes -q -r '" + folder + "' > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("jdupes failed");
+}
+
 // Removes the candidates' folder however main ends once it exists.
 struct ScratchFolder {
   ~ScratchFolder() {
@@ -79,6 +86,7 @@ int main(int argc, char** argv) {
       ->MeasureProcessCPUTime()
       ->Iterations(1);
   benchmark::RegisterBenchmark("dupes/ffmpeg", ffmpegMD5)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("dupes/jdupes", jdupes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -105,10 +113,12 @@ int main(int argc, char** argv) {
   benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("%zu files, %.0f MB: scan %.2f s, decode once %.2f s, ratio %.2f (target at most 1.15); "
-              "CPU time scan %.2f s, decode %.2f s; ffmpeg md5 %.2f s, scan / ffmpeg %.2f\n",
+              "CPU time scan %.2f s, decode %.2f s; ffmpeg md5 %.2f s, scan / ffmpeg %.2f; jdupes %.2f s, "
+              "scan / jdupes %.2f\n",
               files.size(), double(files.size()) * fileMB, reporter.secondsOf("dupes/scan"),
               reporter.secondsOf("dupes/decode"), reporter.ratio("dupes/scan", "dupes/decode"),
               reporter.cpuSecondsOf("dupes/scan"), reporter.cpuSecondsOf("dupes/decode"),
-              reporter.secondsOf("dupes/ffmpeg"), reporter.ratio("dupes/scan", "dupes/ffmpeg"));
+              reporter.secondsOf("dupes/ffmpeg"), reporter.ratio("dupes/scan", "dupes/ffmpeg"),
+              reporter.secondsOf("dupes/jdupes"), reporter.ratio("dupes/scan", "dupes/jdupes"));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/audio_file.h"
+#include "platform/cpu_cores.h"
 #include "platform/dispatch.h"
 
 #include <QUuid>
@@ -25,11 +26,13 @@ namespace {
 constexpr int64_t kHashBlockFrames = 65'536;
 constexpr int64_t kCollectReportEvery = 200;
 // FNV-1a waits for each byte's multiply before the next, so hashing one file
-// alone takes about two and a half times as long as decoding it: up to four
-// files are hashed side by side (four multiplies in flight), on up to four
-// lanes at once.
-constexpr size_t kHashLanes = 4;
+// alone takes about two and a half times as long as decoding it: a file of its
+// own on every core while there are fewer files than cores, and once there are
+// more, up to four files side by side on a lane (four multiplies in flight).
+// At most sixteen files are open at once, each holding a block of all its
+// channels twice.
 constexpr size_t kFilesSideBySide = 4;
+constexpr size_t kFilesAtOnce = 16;
 
 bool isDupeAudioName(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -244,10 +247,12 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
   {
     // Lanes take the candidates in order, a few at a time to hash side by
     // side, each announced as it is taken.
-    const size_t perTake = std::clamp<size_t>((n + kHashLanes - 1) / kHashLanes, 1, kFilesSideBySide);
+    const size_t lanes = std::min({n, static_cast<size_t>(usableProcessorCount()), kFilesAtOnce});
+    const size_t perTake =
+        std::clamp<size_t>((n + lanes - 1) / lanes, 1, std::min(kFilesSideBySide, kFilesAtOnce / lanes));
     std::mutex taking;
     size_t next = 0;
-    concurrentPerform(std::min(n, kHashLanes), [&](size_t) {
+    concurrentPerform(lanes, [&](size_t) {
       for (;;) {
         size_t first = 0, count = 0;
         {
