@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/settings_mirrors.h"
 #include "platform/dispatch.h"
+#include "platform/memory_reuse.h"
 #include "tlvd/json_fields.h"
 #include "tlvd/posix_file.h"
 #include "tlvd/stored_zip.h"
@@ -110,6 +111,9 @@ std::optional<TALVENPosition> positionOf(const json& v) {
 TLVBytes TLVBytes::forOverwrite(size_t n) {
   TLVBytes b;
   b.data_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+  // A whole data file read at once takes more time in faulting its fresh pages
+  // one by one than in copying into them.
+  adviseHugePages(b.data_.get(), n);
   b.size_ = n;
   return b;
 }
