@@ -75,6 +75,15 @@ std::span<const TLVLayoutSpeaker> speakerLayout(std::string_view key) {
   return kStereo;
 }
 
+std::vector<TALVENRigSpeaker> layoutRigSpeakers(std::string_view key) {
+  const std::span<const TLVLayoutSpeaker> rows = speakerLayout(key);
+  std::vector<TALVENRigSpeaker> speakers;
+  speakers.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    speakers.push_back({std::string(rows[i].label), static_cast<int64_t>(i + 1), rows[i].x, rows[i].y, rows[i].z});
+  return speakers;
+}
+
 std::string layoutDisplayName(std::string_view key) {
   if (key == "auro9.1") return "Auro-3D 9.1";
   if (key == "auro10.1") return "Auro-3D 10.1";

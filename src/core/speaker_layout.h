@@ -3,6 +3,8 @@
 // ordered rows whose index is the channel index in every file written or read,
 // with unit positions (x -1 left .. 1 right, y 0 ear level, 1 upper, -1 bottom
 // and LFE, z 1 front .. -1 rear). Pure functions over constant tables; any thread.
+#include "core/package_types.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,6 +32,10 @@ inline constexpr std::array<std::string_view, 13> speakerLayoutTableKeys{
 // The rows of the layout; keys are compared case-sensitively as whole texts and
 // any other key (the empty one too) gives the stereo table.
 std::span<const TLVLayoutSpeaker> speakerLayout(std::string_view key);
+
+// The same rows as speakers of a rig: named by their labels, on channels 1 … n
+// in row order, at the rows' positions.
+std::vector<TALVENRigSpeaker> layoutRigSpeakers(std::string_view key);
 
 // The text shown for a key: long names for the Auro-3D and NHK layouts, every
 // other text unchanged.

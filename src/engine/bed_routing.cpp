@@ -6,6 +6,7 @@
 #include "core/rig_state.h"
 #include "core/speaker_labels.h"
 #include "engine/engine.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ void SpeakerRig::routeBeds() {
   mixer.clearBedChannels();
   int64_t routed = 0, unrouted = 0;
   for (const auto& [trackId, label] : bedMap) {
-    const int64_t channel = rigChannelForLabel(label, TALVEN_RIG_SPEAKERS).value_or(0);
+    const int64_t channel = rigChannelForLabel(label, renderedSpeakers()).value_or(0);
     (channel != 0 ? routed : unrouted) += 1;
     // The track's object and the right half of a split stereo track, when they exist.
     mixer.setBedChannel(trackId, static_cast<int>(std::clamp<int64_t>(channel, 0, INT32_MAX)));
@@ -28,5 +29,5 @@ void SpeakerRig::routeBeds() {
     if (type == TALVENTrackType::stage) routeStageHalves(mixer, trackId);
   talvenLog(TALVENLogLevel::info, "BedRouting: " + std::to_string(routed) + " geroutet, " +
                                       std::to_string(unrouted) + " ohne Kanal · " + std::to_string(bedMap.size()) +
-                                      " Labels, " + std::to_string(TALVEN_RIG_SPEAKERS.size()) + " Speaker");
+                                      " Labels, " + std::to_string(renderedSpeakers().size()) + " Speaker");
 }

@@ -7,12 +7,27 @@
 //
 // Properties only change the model; nothing reaches the renderers before apply()
 // and nothing reaches disk before save() or saveRig(). Main thread only.
+#include "core/slots.h"
+#include "engine/binaural.h"
 #include "engine/rig_files.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
+
+// What the binaural monitor renders through: the speaker layout and the head of
+// the binaural export, so that the headphones hear what that export writes.
+struct TALVENBinauralMonitor {
+  std::string layout;  // a speaker layout key
+  float itdScale = 1.0f;
+  float shadowScale = 1.0f;
+  float headRadius_m = binauralHeadRadius;
+};
+// Answered by the composition root from the binaural export's settings; while
+// it is empty the fold takes the rig's own speakers and the built-in head. Main thread.
+inline TALVENSlot<TALVENBinauralMonitor()> binauralMonitorHook;
 
 class SpeakerRig : public QObject {
   Q_OBJECT
@@ -94,8 +109,14 @@ class SpeakerRig : public QObject {
   // renderer and channel EQ of the object mixer, decides binaural output, routes
   // the bed tracks and re-pans every object; then announces applied().
   void apply();
+  // Rebuilds the binaural renderer of the object mixer for the binaural
+  // monitor (binauralMonitorHook) and, while the output is folded, routes and
+  // re-pans to its speakers. apply() runs it; so does a change of the
+  // binaural export's layout or head.
+  void applyBinauralMonitor();
   // Folds to two ears or plays the rig directly, from the output mode and the
-  // channel count of the mixer's output device; logs a change.
+  // channel count of the mixer's output device; logs a change, and routes and
+  // re-pans every object to the speakers the mixer now renders to.
   void updateBinaural();
   // The same decision for a device of that many channels (0: unknown).
   void updateBinaural(int64_t deviceChannels);
@@ -121,6 +142,12 @@ class SpeakerRig : public QObject {
  private:
   void migrateLegacyRig();
   void installBuiltinRigs();
+  // The binaural renderer and its speakers, without routing.
+  void publishBinauralFold();
+  // The binaural decision alone; true when it changed.
+  bool decideBinaural(int64_t deviceChannels);
+  // Beds, stage halves and the mixer's panning onto renderedSpeakers().
+  void routeToRenderedSpeakers();
   TALVENRigFile currentRigFile() const;
   static QString rigPath(const QString& name);
 

@@ -4,8 +4,10 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/rig_state.h"
+#include "core/speaker_layout.h"
 #include "engine/binaural.h"
 #include "engine/channel_fx.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
 
@@ -16,14 +18,15 @@ namespace {
 
 constexpr float publishedSampleRate_hz = 48'000.0f;
 
-// The renderer that folds the rig to two ears: source i is speaker i of the list,
-// which the mixer feeds from its output channel i + 1.
-std::shared_ptr<TALVENBinaural> binauralFoldFor(const TALVENRigSpeakerList& speakers) {
+// The renderer that folds the mixer's output to two ears: source i is speaker i
+// of the list, which the mixer feeds from its output channel i + 1.
+std::shared_ptr<TALVENBinaural> binauralFoldFor(const TALVENRigSpeakerList& speakers,
+                                                const TALVENBinauralMonitor& head) {
   std::vector<TALVENPosition> positions;
   positions.reserve(speakers.size());
   for (const TALVENRigSpeaker& s : speakers) positions.push_back({s.x, s.y, s.z});
   auto fold = std::make_shared<TALVENBinaural>();
-  fold->configure(positions, publishedSampleRate_hz, 1.0f, 1.0f, binauralHeadRadius);
+  fold->configure(positions, publishedSampleRate_hz, head.itdScale, head.shadowScale, head.headRadius_m);
   return fold;
 }
 
@@ -49,10 +52,8 @@ void publishChannelEQ(const std::shared_ptr<TALVENChannelFX>& eq) {
 void SpeakerRig::apply() {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   rigOutputMode = outputMode_.toStdString();
-  // The render thread keeps running the instances it has until it takes the new
-  // ones at its next block start; the mixer retires the old ones after that.
-  mixer.setBinauralFold(binauralFoldFor(speakers_));
-  updateBinaural();
+  publishBinauralFold();
+  decideBinaural(static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels()));
   TALVEN_RIG_SPEAKERS = speakers_;
   rigFocus.store(focus_, std::memory_order_relaxed);
   dimLevelDB.store(dimDB_, std::memory_order_relaxed);
@@ -67,20 +68,50 @@ void SpeakerRig::apply() {
   Q_EMIT applied();
 }
 
+void SpeakerRig::publishBinauralFold() {
+  // The monitor folds the binaural export's own layout with its head: the same
+  // panning over the same virtual speakers, so the headphones hear what that
+  // export writes. Without one the rig's speakers are folded.
+  const std::optional<TALVENBinauralMonitor> monitor = binauralMonitorHook();
+  binauralMonitorSpeakers = monitor ? layoutRigSpeakers(monitor->layout) : TALVENRigSpeakerList{};
+  // The render thread keeps running the instance it has until it takes the new
+  // one at its next block start; the mixer retires the old one after that.
+  TALVENVoiceMixer::shared().setBinauralFold(
+      binauralFoldFor(monitor ? binauralMonitorSpeakers : speakers_, monitor.value_or(TALVENBinauralMonitor{})));
+}
+
+void SpeakerRig::applyBinauralMonitor() {
+  publishBinauralFold();
+  if (binauralOn.load(std::memory_order_relaxed)) routeToRenderedSpeakers();
+}
+
+void SpeakerRig::routeToRenderedSpeakers() {
+  TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+  routeBeds();
+  mixer.loadRig();
+  mixer.refreshAllGains();
+}
+
 void SpeakerRig::updateBinaural() {
   updateBinaural(static_cast<int64_t>(TALVENOutputEngine::shared().output().outputChannels()));
 }
 
 void SpeakerRig::updateBinaural(int64_t deviceChannels) {
+  // The fold and the rig pan over different speakers once the monitor has its own.
+  if (decideBinaural(deviceChannels) && !binauralMonitorSpeakers.empty()) routeToRenderedSpeakers();
+}
+
+bool SpeakerRig::decideBinaural(int64_t deviceChannels) {
   // One or two speakers count as a stereo rig.
   const int64_t rigChannels = std::max<int64_t>(static_cast<int64_t>(speakers_.size()), 2);
   // "rig" plays the rig directly where the device can hold it and falls back
   // to binaural where it cannot, as "auto" does; "binaural" always folds.
   bool on = deviceChannels != 0 && rigChannels > deviceChannels;
   if (outputMode_ == QLatin1String("binaural")) on = true;
-  if (on == binauralOn.load(std::memory_order_relaxed)) return;
+  if (on == binauralOn.load(std::memory_order_relaxed)) return false;
   binauralOn.store(on, std::memory_order_relaxed);
   talvenLog(TALVENLogLevel::info, on ? "Binaural AN (Gerät " + std::to_string(deviceChannels) + " ch < Rig " +
                                            std::to_string(rigChannels) + " ch)"
                                      : "Binaural AUS (Rig " + std::to_string(rigChannels) + " ch direkt)");
+  return true;
 }

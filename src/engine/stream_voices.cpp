@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/engine_lookup.h"
 #include "mixer/mixer_constants.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 
@@ -75,7 +76,7 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
 namespace {
 
 void routeToLabel(TALVENVoiceMixer& mixer, const std::string& key, const std::string& label) {
-  if (const auto channel = rigChannelForLabel(label, TALVEN_RIG_SPEAKERS))
+  if (const auto channel = rigChannelForLabel(label, renderedSpeakers()))
     mixer.setBedChannel(key, static_cast<int>(*channel));
 }
 

@@ -6,6 +6,7 @@
 #include "core/rig_gains.h"
 #include "core/rig_state.h"
 #include "live/live_in.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/speaker_gains.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
@@ -66,7 +67,7 @@ void TALVENLiveLift::setCenterDB(float db) {
 }
 
 TALVENLiveRig TALVENLiveLift::rig() const {
-  std::vector<TALVENRigSpeaker> speakers = TALVEN_RIG_SPEAKERS;
+  std::vector<TALVENRigSpeaker> speakers = renderedSpeakers();
   sortRigSpeakersByChannel(speakers);
   TALVENLiveRig rig;
   for (const TALVENRigSpeaker& s : speakers) rig.labels.push_back(s.name);
@@ -215,7 +216,7 @@ void TALVENLiveLift::decideMode() {
     gains = targetGains();
   } else {
     mode_ = TALVENLiveMode::mch;
-    slots = mchSlots(TALVEN_RIG_SPEAKERS, std::min(speakers, srcChannels_));
+    slots = mchSlots(renderedSpeakers(), std::min(speakers, srcChannels_));
     current_ = std::make_shared<TALVENLiveRingSet>(mode_, std::max<int>(int(slots.size()), 1), kRingFrames,
                                                    ++generation_);
     liftInfo("🎚 Betriebsart MCH: " + std::to_string(liveChannels_) + " belegte Quellkanäle → " +

@@ -171,6 +171,8 @@ class TALVENVoiceMixer {
   void latchMotionStamp();
   void setSpeakers(const std::vector<TALVENPosition>& positions);
   void setDefaultSpeakers();
+  // Pans over renderedSpeakers() from now on (the rig, or the binaural
+  // monitor's layout while the output is folded to two ears).
   void loadRig();
 
   // ---- Allocation (main thread) ----

@@ -3,6 +3,7 @@
 // applied to the voice.
 #include "core/log.h"
 #include "core/partner_key.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/physics_settings.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/voice_gains.h"
@@ -175,11 +176,12 @@ void TALVENVoiceMixer::setSpeakers(const std::vector<TALVENPosition>& positions)
 void TALVENVoiceMixer::setDefaultSpeakers() { setSpeakers(defaultSpeakerLayout()); }
 
 void TALVENVoiceMixer::loadRig() {
-  if (TALVEN_RIG_SPEAKERS.empty()) {
+  const std::vector<TALVENRigSpeaker>& rendered = renderedSpeakers();
+  if (rendered.empty()) {
     talvenLog(TALVENLogLevel::info, "VoiceMixer: kein Rig geladen (TALVEN_RIG_SPEAKERS leer)");
     return;
   }
-  std::vector<TALVENRigSpeaker> rig = TALVEN_RIG_SPEAKERS;
+  std::vector<TALVENRigSpeaker> rig = rendered;
   sortRigSpeakersByChannel(rig);
   rigSpeakersSorted = rig;
   std::vector<TALVENPosition> positions;

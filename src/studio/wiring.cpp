@@ -191,6 +191,7 @@ void wireProgram() {
   //    rig already hears the output's channel count.
   SpeakerRig& rig = SpeakerRig::shared();
   wireSpeakerRig(rig);
+  wireBinauralMonitor(rig);
   rig.load();
   // 5. The engine, on the mixer, output and rig above.
   _TALVENEngine& engine = _TALVENEngine::shared();

@@ -164,6 +164,9 @@ void registerImportHubWindow(TALVENWindowRegistry& windows);
 // The export hub window over the application's project, with the export
 // settings sheet its cards open.
 void registerExportHubWindow(TALVENWindowRegistry& windows);
+// The binaural monitor renders with the binaural export's layout and head, and
+// follows them when the export's settings or the profiles change.
+void wireBinauralMonitor(SpeakerRig& rig);
 // The batch export window: a folder of packages written in several formats.
 void registerBatchExportWindow(TALVENWindowRegistry& windows);
 // The desktop's side of the program: web and mail addresses and folders open

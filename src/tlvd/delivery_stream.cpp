@@ -12,6 +12,7 @@
 #include "core/slots.h"
 #include "core/speaker_labels.h"
 #include "engine/engine.h"
+#include "mixer/monitor_speakers.h"
 #include "mixer/render_stats.h"
 #include "mixer/ring_slots.h"
 #include "mixer/transport.h"
@@ -313,7 +314,7 @@ void TALVENDeliveryStream::routeBeds() {
   for (const TALVENTrack& t : spatial->tracks) {
     if (t.type != TALVENTrackType::bed) continue;
     const std::string label = t.channel && !t.channel->empty() ? *t.channel : canonicalSpeakerLabel(t.name);
-    if (const auto channel = rigChannelForLabel(label, TALVEN_RIG_SPEAKERS)) {
+    if (const auto channel = rigChannelForLabel(label, renderedSpeakers())) {
       mixer_.setBedChannel("STR/" + t.id, static_cast<int>(*channel));
       ++beds;
     }

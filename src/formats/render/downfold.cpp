@@ -66,11 +66,8 @@ Route routeOf(const TALVENNeutralElement& element, size_t slot, const std::vecto
 bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, const std::string& destination,
                    const TALVENProgress& progress, const std::optional<TALVENPanSnapshot>& snapshot) {
   const TALVENPanSnapshot pan = snapshot ? *snapshot : TALVENPanSnapshot::withoutTables();
-  const std::span<const TLVLayoutSpeaker> layout = speakerLayout(layoutKey);
-  const size_t n = layout.size();
-  std::vector<TALVENRigSpeaker> rows;
-  for (size_t i = 0; i < n; ++i)
-    rows.push_back({std::string(layout[i].label), static_cast<int64_t>(i + 1), layout[i].x, layout[i].y, layout[i].z});
+  const std::vector<TALVENRigSpeaker> rows = layoutRigSpeakers(layoutKey);
+  const size_t n = rows.size();
 
   const int rate = scene.meta.sampleRate;
   const std::vector<TALVENADMChannelMap> map = channelMap(scene);
