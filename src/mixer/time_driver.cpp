@@ -85,6 +85,17 @@ void TALVENTimeDriver::start() {
 
 void TALVENTimeDriver::stop() { timer_->stop(); }
 
+double TALVENTimeDriver::contentSeconds() const {
+  return std::max(double(mixer_.contentEndFrame()) / double(mixerSampleRate), 0.001);
+}
+
+double TALVENTimeDriver::publishTime(int64_t frame) {
+  const double t = double(frame) / double(mixerSampleRate);
+  transportTime.store(t, std::memory_order_relaxed);
+  onTimeUpdate(t, t / contentSeconds());
+  return t;
+}
+
 void TALVENTimeDriver::tick() {
   // Memory the render thread has finished with goes now, not at the next retire.
   mixer_.collectRetired();
@@ -104,11 +115,8 @@ void TALVENTimeDriver::tick() {
 
   // 1. Transport time and progress. The positions this tick sets belong to this time.
   mixer_.latchMotionStamp();
-  const double t = double(mixer_.masterPlayhead.load(std::memory_order_relaxed)) / double(mixerSampleRate);
-  transportTime.store(t, std::memory_order_relaxed);
-  const double duration = std::max(double(mixer_.contentEndFrame()) / double(mixerSampleRate), 0.001);
-  onTimeUpdate(t, t / duration);
-  onStreamTime(t, t / duration);
+  const double t = publishTime(mixer_.masterPlayhead.load(std::memory_order_relaxed));
+  onStreamTime(t, t / contentSeconds());
 
   // 2. Late render calls since the last tick.
   if (const int64_t gaps = renderGapCount.load(std::memory_order_relaxed); gaps > 0) {

@@ -51,6 +51,9 @@ class TALVENTimeDriver {
   // One tick: frees the mixer's retired memory that nothing reads any more,
   // and does the rest only while the mixer plays.
   void tick();
+  // Publishes the transport at that frame (transportTime, onTimeUpdate), as a
+  // tick does; answers the time in seconds.
+  double publishTime(int64_t frame);
 
   int64_t talvenHeartbeat = 0;  // whole seconds counted while playing
   int64_t lufsTick = 0;         // ticks since the last loudness read
@@ -58,6 +61,8 @@ class TALVENTimeDriver {
 
  private:
   void reportSecond(double now);
+  // The content's length in seconds, at least 1 ms.
+  double contentSeconds() const;
 
   TALVENVoiceMixer& mixer_;
   std::unique_ptr<TALVENTickTimer> timer_;

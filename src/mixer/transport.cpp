@@ -81,7 +81,11 @@ void TALVENMixerTransport::stop() {
   resetLiveLoudnessHook();
   resetReactRuntimeHook();
   publishTimelineLoop(mixer_);
-  mixer_.seek(mixer_.loopStartFrame());
+  const int64_t restart = mixer_.loopStartFrame();
+  mixer_.seek(restart);
+  // The views show the transport where it now stands: the time driver that
+  // publishes it while playing has stopped.
+  timeDriver_.publishTime(restart);
 }
 
 void TALVENMixerTransport::seek(int64_t frame) { mixer_.seek(frame); }

@@ -65,7 +65,8 @@ class TALVENMixerTransport {
   // Stops playing where it is. Publishes stopped.
   void pause();
   // Stops playing, resets the live loudness and the reactions, and goes back to
-  // the restart point (the create tab's loop start, else 0). Publishes stopped.
+  // the restart point (the create tab's loop start, else 0), which it publishes
+  // as the transport time. Publishes stopped.
   void stop();
   void seek(int64_t frame);
   // Every channel and voice meter to 0; tells onSpeakerLevels with no levels.

@@ -59,11 +59,14 @@ TEST(RulerRules, TicksRunToTheRoundedUpLengthOfAtLeastTenSeconds) {
 }
 
 TEST(RulerRules, LabelsLoopEndAndPlayhead) {
+  const double offset = timecodeStartOffset;
+  timecodeStartOffset = 0;
   EXPECT_EQ(rulerLabel(6000, false, 25), "100:00");
   EXPECT_EQ(rulerLabel(75, false, 25), "01:15");
-  const double offset = timecodeStartOffset;
+  // Both styles count from the project's start, as the badge's clock does.
   timecodeStartOffset = 3600;
   EXPECT_EQ(rulerLabel(5, true, 25), "01:00:05:00");
+  EXPECT_EQ(rulerLabel(75, false, 25), "61:15");
   timecodeStartOffset = offset;
 
   EXPECT_DOUBLE_EQ(loopDrawEnd(0, 30), 30);

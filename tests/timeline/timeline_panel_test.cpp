@@ -209,15 +209,16 @@ TEST_F(PanelFixture, StripPlayheadShowsTheScrubOrTransportTime) {
   }
 }
 
-// The marker badge's clock runs with the playhead while playing or scrubbing
-// and shows the marker time again once nothing moves it.
+// The marker badge's clock runs with the playhead while playing or scrubbing,
+// stays with it where a pause leaves it, and shows the marker time again once
+// the playhead is back at the start.
 TEST_F(PanelFixture, BadgeClockFollowsThePlayheadWhileItMoves) {
   edit->setMarkerTime(2);
   const auto clock = [this](double t) { return QString::fromStdString(formatTimecode(true, t, edit->fps())); };
   const struct {
     bool playing;
     double transport, scrub, shown;
-  } cases[] = {{false, 7.5, -1, 2}, {true, 7.5, -1, 7.5}, {true, 9.25, -1, 9.25}, {false, 3, 4.5, 4.5},
+  } cases[] = {{false, 7.5, -1, 7.5}, {true, 7.5, -1, 7.5}, {true, 9.25, -1, 9.25}, {false, 3, 4.5, 4.5},
                {false, 0, -1, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.transport + c.scrub);

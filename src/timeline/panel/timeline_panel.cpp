@@ -20,6 +20,7 @@
 #include "timeline/panel/timeline_zoom.h"
 #include "timeline/panel/wheel_zoom.h"
 #include "timeline/ruler/lane_overlay.h"
+#include "timeline/ruler/ruler_rules.h"
 #include "timeline/ruler/timeline_ruler.h"
 #include "timeline/ruler/timeline_sheets.h"
 
@@ -401,9 +402,11 @@ void TimelinePanel::movePlayhead() {
   playhead_->setVisible(t > 0);
   for (TimelineRuler* ruler : rulers_) ruler->setPlayheadTime(t);
   laneOverlay_->setPlayheadTime(t);
-  // The badge's clock runs with the playhead while something moves it.
+  // The badge's clock reads the playhead wherever the playhead is seen: while
+  // something moves it and where a pause left it. At the start it reads the
+  // marker time, as before anything played.
   const bool running = scrub >= 0 || (services_.isPlaying && services_.isPlaying());
-  toolbar_->showRunningTime(running ? std::optional<double>(t) : std::nullopt);
+  toolbar_->showRunningTime(running || timeline::playheadShown(t) ? std::optional<double>(t) : std::nullopt);
   playheadTimer_->setInterval(sceneObjectCount > kCrowdedScene ? kPlayheadCrowdedMs : kPlayheadMs);
 }
 

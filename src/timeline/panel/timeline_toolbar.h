@@ -46,8 +46,8 @@ class TimelineToolbar : public QWidget {
   QSlider* zoomSlider() const { return zoomSlider_; }
   QToolButton* fitButton() const { return fitButton_; }
   QLabel* markerTimeLabel() const { return markerTime_; }
-  // The clock of the marker badge: the running time while the transport plays
-  // or a scrub runs, the marker time (none) otherwise.
+  // The clock of the marker badge: the playhead's time while the playhead is
+  // moving or shown, the marker time (none) otherwise.
   void showRunningTime(std::optional<double> time_s);
 
  private:

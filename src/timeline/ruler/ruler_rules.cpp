@@ -29,7 +29,9 @@ std::vector<int> rulerTickSeconds(const RulerTicks& ticks) {
 }
 
 std::string rulerLabel(int seconds, bool smpte, double fps) {
-  return smpte ? formatSMPTE(true, seconds, fps) : formatPaddedMinutesSeconds(seconds);
+  // Minutes and seconds count from the project's start offset too, so the ruler
+  // reads the time the badge's clock shows.
+  return smpte ? formatSMPTE(true, seconds, fps) : formatPaddedMinutesSeconds(seconds + timecodeStartOffset);
 }
 
 }  // namespace timeline

@@ -26,8 +26,8 @@ RulerTicks rulerTicks(double pxPerSec, bool smpte, double projectDuration);
 // The tick seconds 0, minor, 2 × minor … up to and including end.
 std::vector<int> rulerTickSeconds(const RulerTicks& ticks);
 
-// A major tick's label: minutes and seconds, or SMPTE timecode from the cached
-// start offset at fps.
+// A major tick's label: minutes and seconds, or SMPTE timecode at fps, both
+// counted from the cached start offset.
 std::string rulerLabel(int seconds, bool smpte, double fps);
 
 // The loop end as drawn: loopEnd when above 0, else the project's end.
