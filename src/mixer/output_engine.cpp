@@ -113,6 +113,17 @@ std::string TALVENOutputEngine::startEngine() {
   return {};
 }
 
+void TALVENOutputEngine::startEngineForPlay() {
+  if (startEngine().empty()) return;
+  if (output_.startOnNullDevice().empty()) afterStart();
+}
+
+std::string TALVENOutputEngine::startOnDeviceOrNull() {
+  const std::string error = output_.start();
+  if (error.empty() || output_.startOnNullDevice().empty()) afterStart();
+  return error;
+}
+
 void TALVENOutputEngine::stopEngine() {
   output_.stop();
   // The render thread's last block is over: what it had finished with goes now.
@@ -161,7 +172,7 @@ void TALVENOutputEngine::setOutputDevice(uint32_t id) {
   if (wasRunning) {
     setPlaybackBuffer(playbackBufferFrames.load(std::memory_order_relaxed));
     setMaxFramesToRender();
-    if (output_.start().empty()) afterStart();
+    startOnDeviceOrNull();
   }
   // What the switch itself changed is not a configuration change of its own.
   output_.pollConfigurationChange();
@@ -204,18 +215,18 @@ void TALVENOutputEngine::handleConfigurationChange() {
   if (output_.isRunning()) stopEngine();
   mixer_.requestMeterClear(TALVENVoiceMixer::channelMeterSet);
   const auto n = int64_t(output_.outputChannels());
-  const bool warn = n < mixer_.numCh.load(std::memory_order_relaxed) && n != lastOutputChannels;
+  // A device that is gone has no channels to warn about: the output falls back
+  // to the null device, whose warning chip says that nothing is heard.
+  const bool warn = n > 0 && n < mixer_.numCh.load(std::memory_order_relaxed) && n != lastOutputChannels;
   lastOutputChannels = n;
   decideBinauralOutputHook(n);
   if (wasRunning) {
     setPlaybackBuffer(playbackBufferFrames.load(std::memory_order_relaxed));
-    const std::string error = output_.start();
-    if (!error.empty()) {
+    const std::string error = startOnDeviceOrNull();
+    if (!error.empty())
       talvenLog(TALVENLogLevel::error, "Engine-Neustart nach Gerätewechsel fehlgeschlagen: " + error);
-    } else {
-      afterStart();
+    else
       info("Audio-Gerät gewechselt -> " + std::to_string(n) + " Kanäle, Engine neu verbunden");
-    }
   } else {
     info("Audio-Gerät gewechselt (war gestoppt) -> " + std::to_string(n) + " Kanäle");
   }

@@ -69,6 +69,11 @@ class TALVENOutputEngine {
   // Selects the "output_device" setting's device when one is named, sets the
   // playback buffer, and starts the output. Empty on success, else the reason.
   std::string startEngine();
+  // The start of a play: startEngine(), or, where the device cannot start (the
+  // chosen device is gone), the null device, as a start without an audio server
+  // plays: the transport moves, the no-audio warning shows, and the next
+  // configuration change that brings the device back plays on it again.
+  void startEngineForPlay();
   bool isRunning() const { return output_.isRunning(); }
   // Stops the output and frees the mixer's retired memory its last block left.
   void stopEngine();
@@ -114,6 +119,9 @@ class TALVENOutputEngine {
   class Source;
 
   void afterStart();
+  // Starts the output on the current device, else on the null device (as
+  // startEngineForPlay); the device's start error, empty when it started.
+  std::string startOnDeviceOrNull();
   // Takes note of whether a server answers and of the device's channels.
   void noteOutput();
 

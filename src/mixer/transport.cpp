@@ -51,8 +51,9 @@ void TALVENMixerTransport::restartTimeDriverIfPlaying() {
 
 void TALVENMixerTransport::play() {
   claimPlayback("vm", [this] { stop(); });
-  // A device that cannot start leaves the transport "playing" without blocks.
-  if (!engine_.isRunning()) engine_.startEngine();
+  // A device that cannot start gives way to the null device: playing always
+  // means blocks, and the no-audio warning says that nothing is heard.
+  if (!engine_.isRunning()) engine_.startEngineForPlay();
   publishTimelineLoop(mixer_);
   if (currentTab == TALVENMainTab::create && timelineLoopOn && timelineLoopEnd > 0) {
     const int64_t playhead = mixer_.masterPlayhead.load(std::memory_order_relaxed);

@@ -58,9 +58,10 @@ class TALVENMixerTransport {
   // The transport of the shared mixer on the shared output engine, created on first use.
   static TALVENMixerTransport& shared();
 
-  // Claims exclusive playback ("vm"), starts the output when it is not running,
-  // moves a playhead outside the create tab's timeline loop to the loop start,
-  // and plays with the time driver running. Publishes playing.
+  // Claims exclusive playback ("vm"), starts the output when it is not running
+  // (on the null device when the chosen device cannot start), moves a playhead
+  // outside the create tab's timeline loop to the loop start, and plays with the
+  // time driver running. Publishes playing.
   void play();
   // Stops playing where it is. Publishes stopped.
   void pause();

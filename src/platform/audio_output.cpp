@@ -212,6 +212,13 @@ std::string AudioOutput::start() {
     running_ = true;
     return {};
   }
+  return startOnNullDevice();
+}
+
+std::string AudioOutput::startOnNullDevice() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  if (running_) return {};
+  reportedDeadStream_ = false;
   const std::string error = openOn(Target{}, format_.nullDeviceBufferFrames);
   if (!error.empty()) return error;
   streamDevice_ = 0;

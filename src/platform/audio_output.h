@@ -72,6 +72,9 @@ class AudioOutput {
   // default, an API that fails gives way to the next and, when none plays, to the
   // null device. Empty on success, else the reason.
   std::string start();
+  // Starts the null device whatever device is current; the current device stays
+  // the one the next start() opens. Empty on success, else the reason.
+  std::string startOnNullDevice();
   void stop();
   // Started and not stopped since (also when the system closed the stream under us).
   bool isRunning() const { return running_; }

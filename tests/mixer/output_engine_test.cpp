@@ -227,7 +227,9 @@ TEST_F(OutputEngineTest, ConfigurationChangesRestartAndWarnOncePerNewReducedCoun
   }
 }
 
-TEST_F(OutputEngineTest, ARestartThatFailsIsLoggedAndLeavesTheEngineStopped) {
+// The selected device unplugged: the failed restart is logged, the output
+// plays on the null device meanwhile, and the device back plays on it again.
+TEST_F(OutputEngineTest, ARestartThatFailsIsLoggedAndPlaysOnTheNullDeviceUntilTheDeviceIsBack) {
   engine->setOutputDevice(idOf("usb"));
   ASSERT_EQ(engine->startEngine(), "");
   engine->pollConfiguration();
@@ -239,11 +241,18 @@ TEST_F(OutputEngineTest, ARestartThatFailsIsLoggedAndLeavesTheEngineStopped) {
   api->listed = std::vector<AudioBackendDevice>{{"system", 16, true}};  // the selected device is unplugged
   engine->pollConfiguration();
   EXPECT_EQ(log.startingWith("Engine-Neustart nach Gerätewechsel fehlgeschlagen: ").size(), 1u);
-  EXPECT_FALSE(engine->isRunning());
+  EXPECT_TRUE(engine->output().isOnNullDevice());
+  EXPECT_TRUE(engine->condition().noAudioServer);
   const auto errors = log.lines();
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
     return line.find("❌ TALVEN ERROR] Engine-Neustart") != std::string::npos;
   }));
+
+  api->listed = std::vector<AudioBackendDevice>{{"system", 16, true}, {"usb", 2, false}};
+  engine->pollConfiguration();
+  EXPECT_TRUE(engine->isRunning());
+  EXPECT_FALSE(engine->output().isOnNullDevice());
+  EXPECT_FALSE(engine->condition().noAudioServer);
 }
 
 TEST_F(OutputEngineTest, AChangeRightAfterADeviceSwitchIsIgnored) {

@@ -216,12 +216,15 @@ TEST_F(TransportTest, PlayPauseAndStop) {
   claimPlayback("ab", [] {});
 }
 
-TEST_F(TransportTest, AnOutputThatCannotStartLeavesTheTransportPlayingWithoutBlocks) {
+// A chosen device that is gone never leaves "playing" without blocks: the
+// output plays on the null device, as it does without any audio server.
+TEST_F(TransportTest, AnOutputThatCannotStartPlaysOnTheNullDevice) {
   engine->setOutputDevice(1);
   api->listed = std::vector<AudioBackendDevice>{{"other", 2, true}};
   transport->play();
   EXPECT_TRUE(mixer->isPlaying.load());
-  EXPECT_FALSE(engine->isRunning());
+  EXPECT_TRUE(engine->output().isOnNullDevice());
+  EXPECT_TRUE(engine->condition().noAudioServer);
   EXPECT_TRUE(transport->timeDriver().isRunning());
 }
 

@@ -1,13 +1,16 @@
 // The output's warning chips of the running studio: a stereo JACK server
-// under a 16-speaker rig, and a run without any audio server, show their
-// warning in the main window and in the floating transport; the settings name
-// the server's own period whatever buffer they ask for.
+// under a 16-speaker rig, a run without any audio server, and the chosen
+// device gone while playing show their warning in the main window and in the
+// floating transport; the settings name the server's own period whatever
+// buffer they ask for.
 #include "app/warning_chip.h"
+#include "core/player_state.h"
 #include "core/prefs.h"
 #include "engine/speaker_rig.h"
 #include "mainwindow/studio_content_view.h"
 #include "program_fixture.h"
 #include "support/jack_test_server.h"
+#include "support/scripted_dialogs.h"
 #include "transport/transport_window.h"
 
 #include <QLabel>
@@ -69,6 +72,38 @@ TEST(StudioOutputWarning, ARunWithoutAnAudioServerIsNamedInBothWindows) {
   RunningStudio program;
   ASSERT_TRUE(TALVENOutputEngine::shared().outputDevices().empty()) << "an audio server answers this test";
   expectChipsInBothWindows(program, talvenLocalized(QStringLiteral("output_warn_no_server")));
+}
+
+// The server of the chosen device stops while the studio plays: the studio
+// plays on into the null device, as a start without a server does, and says so;
+// the transport keeps moving, so "playing" is never a transport without blocks.
+TEST(StudioOutputWarning, TheChosenDeviceGoneWhilePlayingLeavesTheNullDeviceAndItsWarning) {
+  ASSERT_TRUE(testenv::toolInstalled("sox"));
+  testenv::PrivateJackServer server(48000, 16);
+  ASSERT_TRUE(server.running());
+  RunningStudio program;
+  // Any alert fails the test: a device that is gone has no channel count to warn about.
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
+  TALVENOutputEngine& output = TALVENOutputEngine::shared();
+  const std::vector<TALVENOutputDevice> devices = output.outputDevices();
+  ASSERT_FALSE(devices.empty());
+  TALVENPrefs::shared().setOutputDevice(QString::fromStdString(devices.front().name));
+  program.edit().importAudioFile(RunningStudio::toneFile("gone", 20.0, 440));
+  ASSERT_TRUE(testenv::processEventsUntil([&] { return program.edit().tracks().size() == 1; }));
+  program.menuItem("tr_play_menu")->trigger();
+  ASSERT_TRUE(testenv::processEventsUntil([] { return transportTime.load() > 0.3; }));
+  ASSERT_FALSE(output.output().isOnNullDevice());
+
+  server.stop();
+  expectChipsInBothWindows(program, talvenLocalized(QStringLiteral("output_warn_no_server")));
+  EXPECT_TRUE(output.output().isOnNullDevice());
+  EXPECT_TRUE(program.model().isPlaying());
+  const double before = transportTime.load();
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return transportTime.load() > before + 0.5; }))
+      << "the transport stands at " << transportTime.load() << " s";
+  EXPECT_TRUE(script.alertsShown.empty());
+  setTalvenDialogs(nullptr);
 }
 
 }  // namespace
