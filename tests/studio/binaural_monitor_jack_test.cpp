@@ -4,7 +4,7 @@
 // window's binaural job writes the same project; NumPy measures the level
 // difference between the ears of both, which must agree within 1 dB.
 #include "core/player_state.h"
-#include "core/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "export/hub/export_hub_model.h"
 #include "export/hub/export_hub_view.h"
 #include "mixer/render_hooks.h"
