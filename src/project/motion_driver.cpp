@@ -2,6 +2,7 @@
 
 #include "core/scene_point.h"
 #include "project/mod_routes.h"
+#include "project/motion_position.h"
 #include "project/path.h"
 #include "project/pattern_motion.h"
 #include "project/pattern_store.h"
@@ -110,8 +111,7 @@ bool TALVENMotionDriver::moveTrack(const EditTrack& track, bool audible, Tick& t
   const TALVENLivePaths::Map& paths = context_.livePaths->map();
   const auto path = paths.find(track.id);
   const bool followsPath = path != paths.end();
-  if (!*player.motionEnabled || !track.patternOn || !(patternActive || hasLFO || track.reactive || followsPath))
-    return false;
+  if (!*player.motionEnabled || !motionDrivesTrack(track, audible, followsPath)) return false;
 
   const ClipTime clip = clipTime(track, tick.time_s);
   const int64_t localFrames = motionWholeCount(clip.local_s * tick.sampleRate);
@@ -119,6 +119,7 @@ bool TALVENMotionDriver::moveTrack(const EditTrack& track, bool audible, Tick& t
   const PatternTempo tempo = patternTempo(track, tick.stageBPM);
   TALVENPatternStore& store = *context_.patterns;
 
+  // The steps of ownMotionPosition, with the reactions between the pattern and the path.
   TALVENPosition position{track.x, track.y, track.z};
   if (patternActive)
     position = patternAt(store, track, track.patternParams, patternCyclePoint(localFrames, tempo, tick.sampleRate), credit);
@@ -143,10 +144,7 @@ bool TALVENMotionDriver::moveTrack(const EditTrack& track, bool audible, Tick& t
   react.applyRemoteGain(track.id, result);
   react.applyRemoteSpread(track.id, result, track.spread);
 
-  if (hasLFO) {
-    const TLVModOffsets o = evaluateModRoutes(track.modRoutes, tick.time_s, track.modLFOHz, hashPhase(track.id));
-    position = heldWithin({position.x + o.x, position.y + o.y, position.z + o.z}, 1.0f);
-  }
+  if (hasLFO) position = motionWithModRoutes(track, position, tick.time_s);
 
   const float level = context_.mixer.level(track.id).value_or(0.0f);
   if (level > soundingLevel) motionLastAudible_.insert_or_assign(track.id, tick.now_s);

@@ -1,5 +1,6 @@
 // The editing project as a neutral scene: one table over the bridge's rules.
 #include "formats/bridge/project_scene.h"
+#include "formats/render/element_eval.h"
 
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -175,14 +176,17 @@ TEST(ProjectScene, Trajectories) {
   for (const auto& t : {automated(false, "automation"), automated(true, "pattern"), automated(true, "path")}) {
     SCOPED_TRACE("not automated: " + t.motionBy);
     EXPECT_EQ(neutralTrajectory(t), (std::vector<TALVENNeutralKey>{{0, 0.1f, 0.2f, 0.3f, 0}}));
-    // A volume lane gives keys at its points, all at the static place.
+    // A volume lane gives keys at its points (and between them, see
+    // GainFollowsTheLane), all at the static place.
     EditTrack withVolume = t;
     withVolume.laneVol = lane({{1, 1}, {3, 0.5f}});
     const auto keys = neutralTrajectory(withVolume);
-    ASSERT_EQ(timesOf(keys), (std::vector<double>{1, 3}));
-    EXPECT_EQ((std::array{keys[1].x, keys[1].y, keys[1].z}), (std::array{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ(keys[0].gainDB, 0);
-    EXPECT_NEAR(keys[1].gainDB, -6.0206, 1e-4);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys.front().time, 1);
+    EXPECT_EQ(keys.back().time, 3);
+    for (const auto& key : keys) EXPECT_EQ((std::array{key.x, key.y, key.z}), (std::array{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(keys.front().gainDB, 0);
+    EXPECT_NEAR(keys.back().gainDB, -6.0206, 1e-4);
   }
   {
     SCOPED_TRACE("switched-off lanes count as empty");
@@ -211,8 +215,55 @@ TEST(ProjectScene, Trajectories) {
     t.volume = 0;
     t.laneVol = lane({{0, 0}, {1, 1}});
     const auto keys = neutralTrajectory(t);
-    EXPECT_EQ(keys[0].gainDB, 0);
-    EXPECT_EQ(keys[1].gainDB, 80);
+    EXPECT_EQ(keys.front().gainDB, 0);
+    EXPECT_EQ(keys.back().gainDB, 80);
+  }
+}
+
+// The studio interpolates a volume lane in linear gain; every exporter
+// interpolates key gains in dB. The keys make the two agree within 0.1 dB
+// wherever the lane lies above −60 dB, judged at every millisecond against the
+// lane's own straight line.
+TEST(ProjectScene, GainFollowsTheLane) {
+  const struct {
+    const char* what;
+    float volume;
+    std::vector<std::pair<double, float>> points;
+  } cases[] = {
+      {"a fade from 1 to 0 over 2 s", 1, {{0, 1}, {2, 0}}},
+      {"a rise from silence at half volume", 0.5f, {{1, 0}, {1.5, 0.8f}}},
+      {"three times, one with two points", 1, {{0, 0.2f}, {1, 1}, {1, 0.05f}, {3, 0.6f}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditTrack t = track("spatial_object");
+    t.volume = c.volume;
+    Lane volume;
+    for (const auto& [time, value] : c.points) volume.push_back({.time = time, .value = value});
+    t.laneVol = volume;
+    TALVENNeutralElement element;
+    element.gainDB = c.volume > 0.0001f ? 20 * std::log10(c.volume) : -80;
+    element.trajectory = neutralTrajectory(t);
+    double worst = 0;
+    for (double time = c.points.front().first; time <= c.points.back().first; time += 0.001) {
+      // The lane as the studio plays it: straight between its times, a time of
+      // two points having the later one's value.
+      size_t i = 0;
+      while (i + 1 < c.points.size() && c.points[i + 1].first <= time) ++i;
+      while (i + 1 < c.points.size() && c.points[i + 1].first == c.points[i].first) ++i;
+      double lane = c.points[i].second;
+      if (i + 1 < c.points.size()) {
+        size_t j = i + 1;
+        while (j + 1 < c.points.size() && c.points[j + 1].first == c.points[j].first) ++j;
+        const auto& [t0, v0] = c.points[i];
+        const auto& [t1, v1] = c.points[j];
+        lane = v0 + (v1 - v0) * (time - t0) / (t1 - t0);
+      }
+      if (lane <= 0.001) continue;
+      worst = std::max(worst, std::fabs(20 * std::log10(gainAt(element, time)) - 20 * std::log10(lane)));
+    }
+    EXPECT_LE(worst, 0.1);
+    EXPECT_LE(element.trajectory.size(), 100u);  // dozens of keys per fade, not one per sample
   }
 }
 

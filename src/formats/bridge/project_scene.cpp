@@ -2,13 +2,23 @@
 
 #include "core/log.h"
 #include "core/speaker_labels.h"
+#include "formats/bridge/trajectory_keys.h"
+#include "formats/render/element_eval.h"
 #include "project/edit_project.h"
 #include "project/lanes.h"
+#include "project/live_paths.h"
+#include "project/motion_position.h"
+#include "project/stateful_pattern.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The mixer's rate, at which the driver counts a pattern's frames.
+constexpr double kBakeRate = 48000;
+// How often the driver's closed-form motion (patterns, paths) is sampled.
+constexpr double kBakeStep_s = 0.01;
 
 // The level of a linear gain: −80 dB at or below 0.0001 (and for a value that is
 // not a number), else 20·log10 in float.
@@ -36,7 +46,26 @@ TALVENAudioRef audioOf(const EditTrack& track, const std::string& projectDir) {
   return audio;
 }
 
-TALVENNeutralElement elementOf(const EditTrack& track, const std::string& projectDir) {
+// The driver's positions over the timeline: a tick of its own rate for a
+// stateful pattern (whose steps are credited per tick), else every 10 ms, with
+// a pattern store of the bake's own.
+std::vector<TALVENNeutralKey> bakedMotion(const EditTrack& track, const TALVENMotionBake& motion) {
+  TALVENPatternStore store;
+  const bool stateful = track.motionBy == "pattern" && isStatefulPattern(track.patternID);
+  const double step = stateful ? kMotionTick_s : kBakeStep_s;
+  const double duration = std::max(motion.duration_s, 0.0);
+  const auto steps = static_cast<int64_t>(std::ceil(duration / step));
+  std::vector<TALVENPositionSample> samples;
+  samples.reserve(static_cast<size_t>(steps) + 1);
+  for (int64_t k = 0; k <= steps; ++k) {
+    const double t = std::min(static_cast<double>(k) * step, duration);
+    samples.push_back({t, ownMotionPosition(store, track, motion.path, t, motion.stageBPM, kBakeRate)});
+  }
+  return keysThroughSamples(samples, kBakedPositionTolerance);
+}
+
+TALVENNeutralElement elementOf(const EditTrack& track, const std::string& projectDir,
+                               const std::optional<TALVENMotionBake>& motion) {
   TALVENNeutralElement element;
   element.id = track.id;
   element.name = track.name;
@@ -52,7 +81,7 @@ TALVENNeutralElement elementOf(const EditTrack& track, const std::string& projec
   } else {
     element.kind = "object";
     element.size = track.spread;
-    element.trajectory = neutralTrajectory(track);
+    element.trajectory = neutralTrajectory(track, motion);
   }
   for (const std::string& label : element.speakerLabels)
     element.bedPositions.push_back(neutralKeyForSpeakerLabel(label));
@@ -61,15 +90,19 @@ TALVENNeutralElement elementOf(const EditTrack& track, const std::string& projec
 
 }  // namespace
 
-std::vector<TALVENNeutralKey> neutralTrajectory(const EditTrack& track) {
+std::vector<TALVENNeutralKey> neutralTrajectory(const EditTrack& track, const std::optional<TALVENMotionBake>& motion) {
   static const Lane kNone;
-  const bool automated = track.patternOn && track.motionBy == "automation";
+  const bool baked = motion && track.type == "spatial_object" && motionDrivesTrack(track, true, motion->path);
+  const bool automated = !baked && track.patternOn && track.motionBy == "automation";
   const Lane& x = automated && track.laneXOn ? track.laneX : kNone;
   const Lane& y = automated && track.laneYOn ? track.laneY : kNone;
   const Lane& z = automated && track.laneZOn ? track.laneZ : kNone;
-  const Lane& volume = track.laneVolOn ? track.laneVol : kNone;
+  const Lane volume = track.laneVolOn ? lanePlayed(track.laneVol) : kNone;
 
-  std::vector<double> times;
+  TALVENNeutralElement driven;
+  if (baked) driven.trajectory = bakedMotion(track, *motion);
+  std::vector<double> times = gainKeyTimes(volume, kBakedGainTolerance_dB);
+  for (const TALVENNeutralKey& key : driven.trajectory) times.push_back(key.time);
   for (const Lane* lane : {&x, &y, &z, &volume})
     for (const Breakpoint& point : *lane) times.push_back(point.time);
   std::sort(times.begin(), times.end());
@@ -81,7 +114,10 @@ std::vector<TALVENNeutralKey> neutralTrajectory(const EditTrack& track) {
   keys.reserve(times.size());
   for (const double t : times) {
     const float gainDB = volume.empty() ? 0.0f : levelDB(laneValueAt(volume, t, track.volume)) - trackLevel;
-    keys.push_back({t, laneValueAt(x, t, track.x), laneValueAt(y, t, track.y), laneValueAt(z, t, track.z), gainDB});
+    const TALVENPosition p = baked ? positionAt(driven, t)
+                                   : TALVENPosition{laneValueAt(x, t, track.x), laneValueAt(y, t, track.y),
+                                                    laneValueAt(z, t, track.z)};
+    keys.push_back({t, p.x, p.y, p.z, gainDB});
   }
   return keys;
 }
@@ -90,8 +126,19 @@ TALVENNeutralScene projectToNeutralScene(const EditProject& project, const std::
   TALVENNeutralScene scene;
   scene.meta = {title.empty() ? "TALVEN" : title, "", 48000, 24, "24", project.projectDuration()};
   const std::string projectDir = project.projectDir().toStdString();
-  for (const EditTrack& track : project.tracks())
-    if (track.enabled) scene.elements.push_back(elementOf(track, projectDir));
+  const EditProjectContext& context = project.context();
+  const bool motionOn = !context.player.motionEnabled || *context.player.motionEnabled;
+  for (const EditTrack& track : project.tracks()) {
+    if (!track.enabled) continue;
+    std::optional<TALVENMotionBake> motion;
+    if (motionOn) {
+      motion = TALVENMotionBake{nullptr, project.stageBPM(), project.projectDuration()};
+      if (context.livePaths)
+        if (const auto path = context.livePaths->map().find(track.id); path != context.livePaths->map().end())
+          motion->path = &path->second;
+    }
+    scene.elements.push_back(elementOf(track, projectDir, motion));
+  }
   talvenLog(TALVENLogLevel::info, "Export-Brücke → " + scene.summary());
   return scene;
 }

@@ -96,7 +96,7 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
         const size_t step = std::min(kAmbisonicsGainStep, span.count - i);
         const size_t at = span.first + i;  // block frame of this step's first sample
         const double time_s = static_cast<double>(pos + static_cast<int64_t>(at)) / rate;
-        const float gain = gainAt(*source.element, time_s);
+        const TALVENGainRamp gain = gainRampAt(*source.element, time_s, step, rate);
         if (source.moving) {
           const TALVENPosition p = positionAt(*source.element, time_s);
           source.coefficients = ambisonicsCoefficients(order, p.x, p.y, p.z);
@@ -105,7 +105,7 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
         for (size_t k = 0; k < channels; ++k) {
           const float c = source.coefficients[k];
           float* out = mix[k].data() + at;
-          for (size_t f = 0; f < step; ++f) out[f] += gain * in[f] * c;
+          for (size_t f = 0; f < step; ++f) out[f] += gain.at(f) * in[f] * c;
         }
       }
     }

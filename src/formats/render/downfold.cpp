@@ -16,7 +16,7 @@
 
 namespace {
 
-// Gains and pans are held for this many frames.
+// Gains are evaluated and pans held for this many frames.
 constexpr size_t kDownfoldGainStep = 512;
 // Pan gains at or below this are not mixed.
 constexpr float kPanFloor = 0.0001f;
@@ -125,11 +125,11 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
         const size_t step = std::min(kDownfoldGainStep, span.count - i);
         const size_t at = span.first + i;  // block frame of this step's first sample
         const double time_s = static_cast<double>(pos + static_cast<int64_t>(at)) / rate;
-        const float gain = gainAt(*route.element, time_s);
+        const TALVENGainRamp gain = gainRampAt(*route.element, time_s, step, rate);
         const float* in = span.samples + i;
         if (route.channel >= 0) {
           float* out = mix[static_cast<size_t>(route.channel)].data() + at;
-          for (size_t k = 0; k < step; ++k) out[k] += gain * in[k];
+          for (size_t k = 0; k < step; ++k) out[k] += gain.at(k) * in[k];
           continue;
         }
         if (route.moving) {
@@ -140,7 +140,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
           const float g = pans[row];
           if (!(g > kPanFloor)) continue;
           float* out = mix[row].data() + at;
-          for (size_t k = 0; k < step; ++k) out[k] += (gain * in[k]) * g;
+          for (size_t k = 0; k < step; ++k) out[k] += (gain.at(k) * in[k]) * g;
         }
       }
     }

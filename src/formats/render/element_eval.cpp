@@ -10,9 +10,18 @@ float fractionBetween(const TALVENNeutralKey& a, const TALVENNeutralKey& b, doub
   return static_cast<float>((t - a.time) / std::max(b.time - a.time, kKeySpanFloor_s));
 }
 
-// The index i of the first pair with key i at or before t and key i+1 after it;
-// none (the size) when no pair brackets t.
+// The index i of a pair with key i at or before t and key i+1 after it; none
+// (the size) when no pair brackets t. Keys in ascending time, as every scene
+// builder leaves them, are bisected (trajectories may hold thousands of keys);
+// when the pair found does not bracket t, the keys are out of order and the
+// first bracketing pair is searched for.
 size_t bracketOf(const std::vector<TALVENNeutralKey>& keys, double t) noexcept {
+  const auto later = std::upper_bound(keys.begin(), keys.end(), t,
+                                      [](double time, const TALVENNeutralKey& k) { return time < k.time; });
+  if (later != keys.begin() && later != keys.end()) {
+    const auto i = static_cast<size_t>(later - keys.begin()) - 1;
+    if (keys[i].time <= t && t < keys[i + 1].time) return i;
+  }
   for (size_t i = 0; i + 1 < keys.size(); ++i)
     if (keys[i].time <= t && t < keys[i + 1].time) return i;
   return keys.size();
@@ -50,4 +59,11 @@ float gainAt(const TALVENNeutralElement& element, double time_s) noexcept {
   }
   if (dB == 0) return 1.0f;
   return std::pow(10.0f, dB / 20.0f);
+}
+
+TALVENGainRamp gainRampAt(const TALVENNeutralElement& element, double time_s, size_t frames, double rate) noexcept {
+  const float first = gainAt(element, time_s);
+  if (frames == 0 || !(rate > 0)) return {first, 0.0f};
+  const float next = gainAt(element, time_s + static_cast<double>(frames) / rate);
+  return {first, (next - first) / static_cast<float>(frames)};
 }
