@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+// How far the project's room reaches from the listener on each axis, in scene
+// units: the span of the position lanes and of a pattern's largest radius.
+// Interchange files that place objects in a unit cube (ADM, IAB) map this
+// extent onto their cube and back; bed directions keep their unit positions.
+inline constexpr float kInterchangeRoomExtent = 5.0f;
+
 // A trajectory key or a bed channel direction. x to the right, y up, z to the front.
 struct TALVENNeutralKey {
   double time = 0;   // seconds from the scene start (0 for bed directions)

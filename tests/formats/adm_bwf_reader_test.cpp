@@ -54,13 +54,15 @@ TEST(ADMBWFReader, ReadsOurOwnFilesBack) {
   testenv::writeFloatWav(mono, {std::vector<float>(480)});
   TALVENNeutralElement bed = bedOf("bed", bedFile, {"L", "R", "C", "LFE", "Ls", "Rs"});
   TALVENNeutralElement moving = element("moving", "object", mono);
-  moving.trajectory = {{0, -1, 0, 1, 0}, {0.5, 0, 0.5f, 0, 0}, {1.25, 0.75f, 1, -1, 0}};
+  // Beyond the speakers, inside the project's room.
+  moving.trajectory = {{0.25, -4, 0, 3, 0}, {0.5, 0, 0.5f, 0, 0}, {1.25, 0.75f, 2.5f, -5, 0}};
   TALVENNeutralElement still = element("still", "object", mono);
   still.trajectory = {{3, 0.25f, 0, 0.5f, 0}};
   const std::string out = dir + "/scene.wav";
   TALVENNeutralScene scene = sceneOf({bed, moving, still}, 2);
   scene.meta.title = "Round trip";
   ASSERT_TRUE(writeADMBWF(scene, out, false));
+  EXPECT_EQ(bs2076Problems(out), "");
 
   const auto read = readADMBWF(out);
   ASSERT_TRUE(read);
@@ -82,9 +84,9 @@ TEST(ADMBWFReader, ReadsOurOwnFilesBack) {
   EXPECT_EQ(m.kind, "object");
   EXPECT_EQ(channelsOf(m), std::vector<int>{6});
   ASSERT_EQ(m.trajectory.size(), 3u);
-  expectKey(m.trajectory[0], 0, -1, 0, 1);
+  expectKey(m.trajectory[0], 0.25, -4, 0, 3);
   expectKey(m.trajectory[1], 0.5, 0, 0.5f, 0);
-  expectKey(m.trajectory[2], 1.25, 0.75f, 1, -1);
+  expectKey(m.trajectory[2], 1.25, 0.75f, 2.5f, -5);
   const TALVENNeutralElement& s = read->elements[2];
   EXPECT_EQ(s.id, "AO_1008");
   ASSERT_EQ(s.trajectory.size(), 1u);
@@ -120,17 +122,21 @@ TEST(ADMBWFReader, ReadsAForeignFile) {
   const TALVENNeutralElement& flyby = scene->elements[2];
   EXPECT_EQ(flyby.kind, "object");
   EXPECT_EQ(channelsOf(flyby), std::vector<int>{9});
-  ASSERT_EQ(flyby.trajectory.size(), 3u);
-  expectKey(flyby.trajectory[0], 0, 0.25f, 0.75f, 0.5f);  // "62.5" is no time: 0
-  expectKey(flyby.trajectory[1], 0.5, 0.5f, 0, 0.8660254f);  // 24,000 samples at 48 kHz
-  expectKey(flyby.trajectory[2], 62.5, -1, 0, 0);
+  // Blocks without a duration move nowhere: each holds until the next one's
+  // start and jumps there. Objects stand in the project's room (±5).
+  // The first block ("62.5" is no time: 0) holds until the second starts.
+  ASSERT_EQ(flyby.trajectory.size(), 4u);
+  expectKey(flyby.trajectory[0], 0.5, 1.25f, 3.75f, 2.5f);
+  expectKey(flyby.trajectory[1], 0.5, 2.5f, 0, 4.330127f);  // 24,000 samples at 48 kHz
+  expectKey(flyby.trajectory[2], 62.5, 2.5f, 0, 4.330127f);
+  expectKey(flyby.trajectory[3], 62.5, -5, 0, 0);
   EXPECT_EQ(scene->meta.duration, 62.5);
 
   const TALVENNeutralElement& ambience = scene->elements[3];
   EXPECT_EQ(ambience.kind, "object");  // HOA
   EXPECT_EQ(channelsOf(ambience), std::vector<int>{7});
   ASSERT_EQ(ambience.trajectory.size(), 1u);
-  expectKey(ambience.trajectory[0], 0, 0, 0, 1);  // no position: the polar defaults
+  expectKey(ambience.trajectory[0], 0, 0, 0, 5);  // no position: the polar defaults
   EXPECT_TRUE(log.contains("ADM parsed → TALVENNeutralScene \"Foreign & Co\" — 2 beds, 2 objects, 9ch, 62.5s"));
 }
 
@@ -220,11 +226,161 @@ TEST(ADMBWFReader, HostileInput) {
     SCOPED_TRACE("a chna size past the end of the file");
     std::vector<testenv::WaveChunk> chunks{{"fmt ", testenv::fmtBody(1, 2, 48000, 24), {}},
                                            {"axml", kMinimalAFE, {}},
+                                           {"data", std::string(600, '\0'), {}},
                                            {"chna", std::string(44, '\0'), 0x7FFFFFF0u}};
     const std::string path = dir + "/liar.wav";
     std::ofstream(path, std::ios::binary) << testenv::waveBytes("RIFF", chunks);
     EXPECT_TRUE(readADMBWF(path));
   }
+}
+
+namespace {
+
+// A document of one Objects object per entry of `objects`, each over its own
+// track; every object refers to the channel format its entry names, and each
+// channel format of `formats` holds the given blocks.
+std::string objectsDocument(const std::vector<std::string>& objects,
+                            const std::vector<std::pair<std::string, std::string>>& formats) {
+  std::string x = "<?xml version=\"1.0\"?><ebuCoreMain><coreMetadata><format><audioFormatExtended>\n";
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    x += "<audioObject audioObjectID=\"AO_" + n + "\" audioObjectName=\"o" + n + "\" start=\"00:00:00.00000\" "
+         "duration=\"00:00:04.00000\"><audioPackFormatIDRef>AP_" + n + "</audioPackFormatIDRef>"
+         "<audioTrackUIDRef>ATU_00000001</audioTrackUIDRef></audioObject>\n"
+         "<audioPackFormat audioPackFormatID=\"AP_" + n + "\" typeDefinition=\"Objects\">"
+         "<audioChannelFormatIDRef>" + objects[i] + "</audioChannelFormatIDRef></audioPackFormat>\n";
+  }
+  for (const auto& [id, blocks] : formats)
+    x += "<audioChannelFormat audioChannelFormatID=\"" + id + "\" typeDefinition=\"Objects\">" + blocks +
+         "</audioChannelFormat>\n";
+  return x + "</audioFormatExtended></format></coreMetadata></ebuCoreMain>";
+}
+
+std::string block(const std::string& rtime, const std::string& duration, const std::string& inner) {
+  static int number = 0;
+  return "<audioBlockFormat audioBlockFormatID=\"AB_" + std::to_string(++number) + "\" rtime=\"" + rtime +
+         "\" duration=\"" + duration + "\">" + inner + "</audioBlockFormat>";
+}
+
+// "00:00:ss.sssss" of a time below a minute given in milliseconds.
+std::string secondsText(int ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "00:00:%02d.%03d00", ms / 1000, ms % 1000);
+  return text;
+}
+
+std::string cartesian(const std::string& x, const std::string& y, const std::string& z) {
+  return "<cartesian>1</cartesian><position coordinate=\"X\">" + x + "</position><position coordinate=\"Y\">" + y +
+         "</position><position coordinate=\"Z\">" + z + "</position>";
+}
+
+}  // namespace
+
+// Foreign blocks read as BS.2076 times them: the trajectory's positionAt
+// equals our own BS.2076 checker's reading of the same blocks at every 10 ms.
+TEST(ADMBWFReader, BlocksMoveAsBS2076TimesThem) {
+  const std::string dir = freshFolder("admread/blocks");
+  const std::string blocks =
+      block("00:00:00.00000", "00:00:00.50000", cartesian("-1", "1", "0")) +
+      block("00:00:00.50000", "00:00:01.00000", cartesian("1", "1", "0")) +  // glides over its second
+      block("00:00:01.50000", "00:00:01.00000",
+            cartesian("1", "-1", "0.5") + "<jumpPosition interpolationLength=\"0.25\">1</jumpPosition>") +
+      block("00:00:02.50000", "00:00:00.50000", cartesian("0", "0", "1") + "<jumpPosition>1</jumpPosition>") +
+      block("00:00:03.50000", "00:00:00.50000", cartesian("-0.5", "0.5", "0"));  // after a gap
+  const std::string path = admFile(dir + "/blocks.wav", objectsDocument({"AC_1"}, {{"AC_1", blocks}}));
+  const nlohmann::json reading = bs2076Reading(path, true);
+  ASSERT_EQ(reading["objects"].size(), 1u);
+  const auto scene = readADMBWF(path);
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(scene->elements.size(), 1u);
+  EXPECT_LE(largestPositionError(reading["objects"]["AO_1"], scene->elements[0]), 1e-3);
+}
+
+// Numbers as xs:float writes them: a leading "+" and exponents are read;
+// values that are not finite are no position (0), and Cartesian values beyond
+// BS.2076's ±1 are held at the cube's walls.
+TEST(ADMBWFReader, OddNumbers) {
+  const std::string dir = freshFolder("admread/numbers");
+  const struct {
+    const char* coordinate;
+    const char* text;
+    TALVENPosition expected;  // in the project's room
+  } cases[] = {
+      {"X", "+1", {5, 0, 0}},        {"X", "1e3", {5, 0, 0}},     {"X", "-1E-1", {-0.5f, 0, 0}},
+      {"X", "nan", {0, 0, 0}},       {"X", "inf", {0, 0, 0}},     {"X", "-inf", {0, 0, 0}},
+      {"X", "-0", {0, 0, 0}},        {"X", "+-1", {0, 0, 0}},     {"X", " +0.5 ", {2.5f, 0, 0}},
+      {"azimuth", "+30", {-2.5f, 0, 4.330127f}}, {"azimuth", "nan", {0, 0, 5}},
+      {"elevation", "+90", {0, 5, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.coordinate) + " = \"" + c.text + "\"");
+    const std::string position = std::string("<position coordinate=\"") + c.coordinate + "\">" + c.text + "</position>";
+    const std::string inner = std::string_view(c.coordinate).size() == 1 ? "<cartesian>1</cartesian>" + position : position;
+    const std::string doc =
+        objectsDocument({"AC_1"}, {{"AC_1", "<audioBlockFormat audioBlockFormatID=\"AB_1\">" + inner + "</audioBlockFormat>"}});
+    const auto scene = readADMBWF(admFile(dir + "/n.wav", doc));
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->elements.size(), 1u);
+    ASSERT_EQ(scene->elements[0].trajectory.size(), 1u);
+    expectKey(scene->elements[0].trajectory[0], 0, c.expected.x, c.expected.y, c.expected.z);
+  }
+}
+
+// A file built to amplify: every object refers to one channel format of many
+// blocks. Its blocks are read once and the scene is refused by the key cap
+// with its log line, fast and without running out of memory; ten times as
+// many objects never abort.
+TEST(ADMBWFReader, SharedBlocksAreCapped) {
+  LogCapture log;
+  const std::string dir = freshFolder("admread/shared");
+  std::string blocks;
+  for (int b = 0; b < 20000; ++b)
+    blocks += block(secondsText(b), "00:00:00.00100", cartesian("0." + std::to_string(b % 7), "0", "0"));
+  for (const size_t count : {size_t{1000}, size_t{10000}}) {
+    SCOPED_TRACE(std::to_string(count) + " objects");
+    log.clear();
+    const std::string doc = objectsDocument(std::vector<std::string>(count, "AC_1"), {{"AC_1", blocks}});
+    EXPECT_FALSE(readADMBWF(admFile(dir + "/shared.wav", doc)));
+    EXPECT_EQ(log.startingWith("ADM: mehr als " + std::to_string(doc.size() / 12) + " Positionen für " +
+                               std::to_string(doc.size()) + " Bytes XML — Datei abgelehnt")
+                  .size(),
+              1u);
+  }
+  // The same blocks for a few objects are read whole.
+  const auto few = readADMBWF(admFile(dir + "/few.wav", objectsDocument({"AC_1", "AC_1", "AC_1"}, {{"AC_1", blocks}})));
+  ASSERT_TRUE(few);
+  ASSERT_EQ(few->elements.size(), 3u);
+  EXPECT_EQ(few->elements[2].trajectory, few->elements[0].trajectory);
+  EXPECT_GT(few->elements[0].trajectory.size(), 10000u);
+}
+
+// A chna entry of track index 0 names no track; a file whose odd chunk lacks
+// its pad byte hides its audio and is refused rather than read as a scene of
+// no length.
+TEST(ADMBWFReader, BrokenChunks) {
+  LogCapture log;
+  const std::string dir = freshFolder("admread/chunks");
+  std::string chna = testenv::le(2, 2) + testenv::le(2, 2);
+  for (const auto& [index, uid] : {std::pair{0, "ATU_00000001"}, {2, "ATU_00000002"}})
+    chna += testenv::le(index, 2) + std::string(uid, 12) + std::string(14 + 11 + 1, '\0');
+  std::string doc = objectsDocument({"AC_1", "AC_1"}, {{"AC_1", "<audioBlockFormat audioBlockFormatID=\"AB_1\"/>"}});
+  const size_t second = doc.find("ATU_00000001", doc.find("AO_2"));
+  doc.replace(second, 12, "ATU_00000002");
+  const auto scene = readADMBWF(admFile(dir + "/zero.wav", doc, chna));
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(scene->elements.size(), 2u);
+  EXPECT_EQ(channelsOf(scene->elements[0]), std::vector<int>{});
+  EXPECT_EQ(channelsOf(scene->elements[1]), std::vector<int>{1});
+
+  if (doc.size() % 2 == 0) doc += ' ';  // an odd axml
+  const std::string unpadded = dir + "/unpadded.wav";
+  std::string bytes = testenv::waveBytes("RIFF", {{"fmt ", testenv::fmtBody(1, 2, 48000, 24), {}},
+                                                  {"axml", doc, {}},
+                                                  {"data", std::string(600, '\0'), {}}});
+  bytes.erase(bytes.find("data") - 1, 1);  // the pad byte after the axml
+  std::ofstream(unpadded, std::ios::binary) << bytes;
+  EXPECT_FALSE(readADMBWF(unpadded));
+  EXPECT_TRUE(log.has(TALVENLogLevel::error, "ADM: kein data-Chunk gefunden — Datei abgelehnt: unpadded.wav"));
 }
 
 // Thousands of byte flips and cuts of a valid file: the reader gives a scene or

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include "support/test_env.h"
 
@@ -22,10 +23,12 @@ namespace {
 
 const std::vector<std::string> k51{"L", "R", "C", "LFE", "Ls", "Rs"};
 
-// The Python checker's verdict: "ok <channels> <chna entries> <bext bytes>".
+// The Python checker's verdict: "ok <channels> <chna entries> <bext bytes>";
+// our BS.2076-2 checker must find nothing wrong too.
 std::string checked(const std::string& path) {
   std::string out;
   EXPECT_EQ(testenv::runPythonFile(testenv::sourceFile("tests/formats/adm_check.py"), "'" + path + "'", &out), 0) << out;
+  EXPECT_EQ(bs2076Problems(path), "") << path;
   return out;
 }
 
@@ -73,7 +76,7 @@ TEST(ADMBWFWriter, StereoObjectJudged) {
   const std::string out = dir + "/out.wav";
   ASSERT_TRUE(writeADMBWF(scene, out, false));
 
-  EXPECT_EQ(checked(out), "ok 2 2 639\n");
+  EXPECT_EQ(checked(out), "ok 2 2 640\n");
   expectValidXML(out);
   EXPECT_EQ(ffprobe(out, "codec_name,channels"), "pcm_s24le\n2\n");
   const std::string chna = readFile(out).substr(readFile(out).find("chna") + 8, 84);
@@ -95,11 +98,51 @@ TEST(ADMBWFWriter, StereoObjectJudged) {
   EXPECT_EQ(adm.value("NumberOfObjects", ""), "1");
   EXPECT_EQ(adm.value("NumberOfTrackUIDs", ""), "2");
   for (const auto& [key, value] : adm.items()) EXPECT_FALSE(key.starts_with("Conformance")) << key << value.dump();
+  // The bext loudness fields say "not set"; mediainfo shows a field only when it holds a value.
+  for (const char* field : {"LoudnessValue", "LoudnessRange", "MaxTruePeakLevel", "MaxMomentaryLoudness",
+                            "MaxShortTermLoudness"})
+    EXPECT_FALSE(adm.contains(field)) << field << " " << adm.value(field, "");
   EXPECT_EQ(general.value("Description", ""), "Session 7");
   EXPECT_EQ(general.value("Producer", ""), "TALVEN");
   EXPECT_EQ(general.value("Encoded_Library_Settings", ""), "A=PCM,F=48000,W=24,M=multi,T=TALVEN");
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "ADM-BWF geschrieben: out.wav — 2ch, 0.1s, RIFF, axml " +
                                                 std::to_string(readFile(out + ".axml").size()) + "B"));
+}
+
+// Objects written as BS.2076 defines motion: the position a BS.2076 reader
+// computes from the blocks at every 10 ms is the trajectory's, every block
+// fits its interpolation, and every coordinate lies in the cube.
+TEST(ADMBWFWriter, MotionReadsAsTheTrajectory) {
+  const std::string dir = freshFolder("adm/motion");
+  const std::string in = dir + "/mono.wav";
+  testenv::writeFloatWav(in, {std::vector<float>(48000 * 3, 0.25f)});
+  std::vector<TALVENNeutralKey> circle;
+  for (int k = 0; k < 40; ++k) {
+    const double a = 2 * M_PI * k / 39;
+    circle.push_back({0.075 * k, static_cast<float>(3 * std::sin(a)), 0.5f, static_cast<float>(3 * std::cos(a)), 0});
+  }
+  const struct {
+    const char* what;
+    std::vector<TALVENNeutralKey> keys;
+  } cases[] = {
+      {"a sweep from hard left to hard right", {{0, -5, 0, 5, 0}, {3, 5, 0, 5, 0}}},
+      {"a circle of 40 keys at radius 3", circle},
+      {"a last key at the clip's end", {{0.5, 0, 0, 5, 0}, {1.5, 2, 1, -2, 0}, {3, -4, 0, 0, 0}}},
+      {"a single key", {{1, 2.5f, 1, -1, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TALVENNeutralElement object = element("o", "object", in);
+    object.trajectory = c.keys;
+    const std::string out = dir + "/out.wav";
+    ASSERT_TRUE(writeADMBWF(sceneOf({object}, 3), out, false));
+    const nlohmann::json reading = bs2076Reading(out, true);
+    EXPECT_EQ(reading["problems"], nlohmann::json::array()) << reading["problems"].dump(1);
+    ASSERT_EQ(reading["objects"].size(), 1u);
+    const nlohmann::json& read = reading["objects"].begin().value();
+    EXPECT_EQ(read["positions"].size(), 301u);
+    EXPECT_LE(largestPositionError(read, object), 1e-3);
+  }
 }
 
 TEST(ADMBWFWriter, ProfileShapesTheScene) {
@@ -115,7 +158,7 @@ TEST(ADMBWFWriter, ProfileShapesTheScene) {
     pair.name = "Pair";
     const std::string out = dir + "/pair_out.wav";
     ASSERT_TRUE(writeADMBWF(sceneOf({pair}, 0.1), out, true));
-    EXPECT_EQ(checked(out), "ok 12 12 639\n");
+    EXPECT_EQ(checked(out), "ok 12 12 640\n");
     expectValidXML(out);
     const std::string axml = readFile(out + ".axml");
     EXPECT_NE(axml.find(R"(audioObjectName="Master")"), std::string::npos);
@@ -136,7 +179,7 @@ TEST(ADMBWFWriter, ProfileShapesTheScene) {
     testenv::writeFloatWav(in, planes);
     const std::string out = dir + "/bed51_out.wav";
     ASSERT_TRUE(writeADMBWF(sceneOf({bedOf("bed", in, k51)}, 0.1), out, true));
-    EXPECT_EQ(checked(out), "ok 10 10 639\n");
+    EXPECT_EQ(checked(out), "ok 10 10 640\n");
     const auto samples = soxSamples(out, 10);
     const int32_t expected[10] = {131072, 262144, 393216, 524288, 655360, 786432, 0, 0, 0, 0};
     for (size_t c = 0; c < 10; ++c) EXPECT_EQ(samples[c][100], expected[c]) << c;
@@ -178,7 +221,7 @@ print(len(left), '%.2e' % np.abs(left - expected).max())
       log.clear();
       const std::string out = dir + "/many_out.wav";
       ASSERT_TRUE(writeADMBWF(sceneOf(objects, 0.01), out, true)) << count;
-      EXPECT_EQ(checked(out), "ok 128 128 639\n");  // the master and 118 objects either way
+      EXPECT_EQ(checked(out), "ok 128 128 640\n");  // the master and 118 objects either way
       EXPECT_EQ(log.startingWith("ADM: ").size(), count == 119 ? 1u : 0u);
       // The reduced bed is mixed into the master with every other bed.
       EXPECT_EQ(log.has(TALVENLogLevel::info, "Reduktion: 1 Objekte ins Bett, 118 bleiben Objekte"), count == 119);
@@ -239,13 +282,14 @@ TEST(ADMBWFWriter, PathExportThroughTheHook) {
   const QStringList before = tempFolders(QStringLiteral("tlv_adm_"));
   ASSERT_TRUE(exportPathADM({{0, -1, 0, 1, 0}, {0.5, 0, 1, 0, 0}, {1.0, 1, 0, -1, 0}}, "Swirl", out));
   writeADMBWFHook.clear();
-  EXPECT_EQ(checked(out), "ok 11 11 639\n");
+  EXPECT_EQ(checked(out), "ok 11 11 640\n");
   const auto audio = trackOf(mediainfo(out), "Audio");
   EXPECT_EQ(audio["extra"].value("NumberOfObjects", ""), "2") << audio.dump(1);
   EXPECT_EQ(audio.value("Channels", ""), "11");
+  // A block per key and one that holds the last key to the object's end.
   EXPECT_EQ(testenv::commandOutput("xmllint --xpath \"count(//*[local-name()='audioChannelFormat'][@typeDefinition="
                                    "'Objects']/*[local-name()='audioBlockFormat'])\" '" + out + ".axml'"),
-            "3\n");
+            "4\n");
   EXPECT_EQ(tempFolders(QStringLiteral("tlv_adm_")), before);
   EXPECT_EQ(tempFolders(QStringLiteral("adm-")), QStringList());
 }

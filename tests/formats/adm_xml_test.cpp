@@ -63,21 +63,18 @@ TEST(ADMXML, SmallSceneLineByLine) {
                 <audioChannelFormat audioChannelFormatID="AC_00031002" audioChannelFormatName="Voice_1" typeDefinition="Objects" typeLabel="0003">
       <audioBlockFormat audioBlockFormatID="AB_00031002_00000001">
         <cartesian>1</cartesian>
-        <position coordinate="X">0.500000</position>
-        <position coordinate="Y">1</position>
+        <position coordinate="X">0.100000</position>
+        <position coordinate="Y">0.200000</position>
         <position coordinate="Z">0</position>
         
-                                    <jumpPosition interpolationLength="0">1</jumpPosition>
       </audioBlockFormat>
     </audioChannelFormat>
     <audioStreamFormat audioStreamFormatID="AS_00011001" audioStreamFormatName="PCM_b_1" formatDefinition="PCM" formatLabel="0001">
       <audioChannelFormatIDRef>AC_00011001</audioChannelFormatIDRef>
-      <audioPackFormatIDRef>AP_00011001</audioPackFormatIDRef>
       <audioTrackFormatIDRef>AT_00011001_01</audioTrackFormatIDRef>
     </audioStreamFormat>
     <audioStreamFormat audioStreamFormatID="AS_00031002" audioStreamFormatName="PCM_Voice_1" formatDefinition="PCM" formatLabel="0001">
       <audioChannelFormatIDRef>AC_00031002</audioChannelFormatIDRef>
-      <audioPackFormatIDRef>AP_00031002</audioPackFormatIDRef>
       <audioTrackFormatIDRef>AT_00031002_01</audioTrackFormatIDRef>
     </audioStreamFormat>
     <audioTrackFormat audioTrackFormatID="AT_00011001_01" audioTrackFormatName="PCM_b_1" formatDefinition="PCM" formatLabel="0001">
@@ -118,21 +115,26 @@ TEST(ADMXML, Rules) {
     EXPECT_TRUE(has(admXMLDocument(scene), R"(audioProgrammeName="Rock &apos;n&apos; Roll")"));
   }
   {
-    SCOPED_TRACE("object blocks");
+    SCOPED_TRACE("object blocks: positions in the room's cube, blocks that move from key to key");
     TALVENNeutralElement one = element("one", "object", "a.wav");
-    one.trajectory = {{3, 1, -0.0f, 0.25f, 0}};
+    one.trajectory = {{3, 5, -0.0f, 1.25f, 0}};
     TALVENNeutralElement two = element("two", "object", "a.wav");
-    two.trajectory = {{0, 0, 0, 0, 0}, {2, 0.5f, 0, 1, 0}};
+    two.trajectory = {{1, 0, 0, 0, 0}, {2, 2.5f, 0, 9, 0}};
     two.size = 1.5f;
     const std::string doc = admXMLDocument(sceneOf({one, two}, 10));
     EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031001_00000001">)"));
     EXPECT_TRUE(has(doc, "<position coordinate=\"X\">1</position>\n        <position coordinate=\"Y\">0.250000"
                          "</position>\n        <position coordinate=\"Z\">0</position>"));
-    EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031002_00000001" rtime="00:00:00.00000" duration="00:00:02.00000">)"));
-    EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031002_00000002" rtime="00:00:02.00000" duration="00:00:08.00000">)"));
+    EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031002_00000001" rtime="00:00:00.00000" duration="00:00:01.00000">)"));
+    EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031002_00000002" rtime="00:00:01.00000" duration="00:00:01.00000">)"));
+    EXPECT_TRUE(has(doc, R"(<audioBlockFormat audioBlockFormatID="AB_00031002_00000003" rtime="00:00:02.00000" duration="00:00:08.00000">)"));
+    EXPECT_FALSE(has(doc, "AB_00031002_00000004"));
+    // Held at the wall beyond the room.
+    EXPECT_TRUE(has(doc, "<position coordinate=\"X\">0.500000</position>\n        <position coordinate=\"Y\">1"
+                         "</position>\n        <position coordinate=\"Z\">0</position>"));
     EXPECT_TRUE(has(doc, "        <width>1</width>\n                            <depth>1</depth>\n"
                          "                            <height>1</height>\n"));
-    EXPECT_TRUE(has(doc, R"(<jumpPosition interpolationLength="0.005208">1</jumpPosition>)"));
+    EXPECT_FALSE(has(doc, "jumpPosition"));
   }
   {
     SCOPED_TRACE("beds");

@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,17 @@ inline TALVENNeutralElement element(const std::string& id, const std::string& ki
 
 // A bed element with the labels and the directions of their speakers.
 TALVENNeutralElement bedOf(const std::string& id, const std::string& file, const std::vector<std::string>& labels);
+
+// What our own BS.2076-2 checker (bs2076_check.py) reads in an ADM file: its
+// "problems" and, with `positions`, every Objects object's position per 10 ms
+// under "objects". A failure of the checker itself fails the test.
+nlohmann::json bs2076Reading(const std::string& path, bool positions = false);
+// The problems the checker found, one per line; empty for a file it accepts.
+std::string bs2076Problems(const std::string& path);
+// The largest difference, over the object's positions per 10 ms and the three
+// axes, between a checker reading mapped back into the project's room (±5
+// scene units is the cube's ±1) and the element's positionAt.
+double largestPositionError(const nlohmann::json& object, const TALVENNeutralElement& element);
 
 inline TALVENNeutralScene sceneOf(std::vector<TALVENNeutralElement> elements, double duration_s = 0) {
   TALVENNeutralScene scene;

@@ -4,6 +4,7 @@
 #include "core/utf8_text.h"
 #include "core/wav_chunks.h"
 #include "formats/adm/adm_common_definitions.h"
+#include "formats/adm/adm_xml.h"
 
 #include <QUuid>
 
@@ -59,6 +60,15 @@ std::optional<T> numberOf(std::string_view text) {
   return value;
 }
 
+// A coordinate or angle as xs:float writes it ("+30", "1e3", "-0"): a leading
+// "+" is part of the number; a value that is not finite is no usable position.
+std::optional<float> admFloatOf(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+  const std::optional<float> value = numberOf<float>(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
 std::optional<uint32_t> hexNumberOf(std::string_view text) {
   uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -99,10 +109,67 @@ struct ChannelFormat {
   bool exists() const { return element || common; }
 };
 
-// `audio_s` is how long the file's audio lasts (0 when unknown).
+// One audioBlockFormat as BS.2076 times it: it starts at rtime, moves from the
+// block before it to its own position over its interpolation length (its
+// whole duration, or with jumpPosition 1 its interpolationLength) and holds
+// that position to its end.
+struct TimedBlock {
+  double start = 0, interpolation = 0, duration = 0;
+  TALVENPosition position;
+};
+
+TimedBlock timedBlock(const pugi::xml_node& block) {
+  TimedBlock timed;
+  timed.start = admRTime(block.attribute("rtime").value());
+  timed.duration = admRTime(block.attribute("duration").value());
+  timed.interpolation = timed.duration;
+  for (const pugi::xml_node& jump : childElements(block, "jumpPosition"))
+    if (bwfTrimmed(stringValue(jump)) == "1") {
+      const float length = admFloatOf(bwfTrimmed(jump.attribute("interpolationLength").value())).value_or(0);
+      timed.interpolation = std::clamp(static_cast<double>(length), 0.0, timed.duration);
+    }
+  timed.position = admRoomPosition(readADMPosition(block));
+  return timed;
+}
+
+bool samePlace(const TALVENNeutralKey& a, const TALVENNeutralKey& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The trajectory an Objects channel format gives, placed in the project's
+// room: keys where the position of its blocks starts or stops moving, so that
+// straight interpolation between them follows the blocks. The first block
+// sits at its position from its start; keys that only repeat their neighbours'
+// position are left out.
+std::vector<TALVENNeutralKey> objectKeys(const pugi::xml_node& channelFormat) {
+  std::vector<TimedBlock> blocks;
+  for (const pugi::xml_node& block : childElements(channelFormat, "audioBlockFormat")) blocks.push_back(timedBlock(block));
+  // Blocks out of order still make a trajectory in time.
+  std::stable_sort(blocks.begin(), blocks.end(), [](const TimedBlock& a, const TimedBlock& b) { return a.start < b.start; });
+  std::vector<TALVENNeutralKey> keys;
+  const auto key = [&keys](double time, TALVENPosition p) {
+    // Overlapping blocks (which BS.2076 does not allow) never make time run back.
+    const TALVENNeutralKey k{keys.empty() ? time : std::max(time, keys.back().time), p.x, p.y, p.z, 0};
+    if (!keys.empty() && keys.back().time == time && samePlace(keys.back(), k)) return;
+    // A key between two at its own place adds nothing.
+    if (keys.size() >= 2 && samePlace(keys.back(), k) && samePlace(keys[keys.size() - 2], k)) keys.pop_back();
+    keys.push_back(k);
+  };
+  for (size_t j = 0; j < blocks.size(); ++j) {
+    const TimedBlock& b = blocks[j];
+    key(b.start, j == 0 ? b.position : blocks[j - 1].position);
+    key(b.start + (j == 0 ? 0 : b.interpolation), b.position);
+    key(b.start + b.duration, b.position);
+  }
+  // Before the first key and after the last the trajectory holds them anyway.
+  while (keys.size() >= 2 && samePlace(keys[0], keys[1])) keys.erase(keys.begin());
+  while (keys.size() >= 2 && samePlace(keys[keys.size() - 1], keys[keys.size() - 2])) keys.pop_back();
+  return keys;
+}
+
+// `audio_s` is how long the file's audio lasts (0 when unknown); `documentBytes`
+// the size of the XML text, which bounds the keys the scene may hold.
 std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
                                           const std::optional<std::vector<uint8_t>>& chna, const std::string& path,
-                                          int sampleRate, int bitDepth, double audio_s) {
+                                          int sampleRate, int bitDepth, double audio_s, size_t documentBytes) {
   const std::map<std::string, int> trackOf = parseChnaTable(chna);
   const pugi::xml_node afe = findADMElement(doc.document_element(), "audioFormatExtended");
   if (!doc.document_element() || !afe) {
@@ -131,8 +198,19 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
     return ChannelFormat{{}, admCommonChannel(id)};
   };
 
+  // Objects may share a channel format: its blocks are read once, and the
+  // keys the objects would copy from it are counted before any is copied.
+  std::map<const void*, std::vector<TALVENNeutralKey>> parsedKeys;
+  const auto keysOf = [&parsedKeys](const pugi::xml_node& format) -> const std::vector<TALVENNeutralKey>& {
+    auto [at, fresh] = parsedKeys.try_emplace(format.internal_object());
+    if (fresh) at->second = objectKeys(format);
+    return at->second;
+  };
+
   TALVENNeutralScene scene;
   scene.meta = {programme ? programme.attribute("audioProgrammeName").value() : "", "", sampleRate, bitDepth, "24", 0};
+  uint64_t keyCount = 0;
+  const uint64_t keyLimit = admKeyLimit(documentBytes);
   for (const pugi::xml_node& object : objects) {
     const std::vector<pugi::xml_node> packRefNodes = childElements(object, "audioPackFormatIDRef");
     if (packRefNodes.empty()) continue;
@@ -159,7 +237,8 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
     element.audio.fileURL = path;
     for (const std::string& uid : childElementTexts(object, "audioTrackUIDRef")) {
       if (const auto track = trackOf.find(uid); !trackOf.empty() && track != trackOf.end()) {
-        element.audio.channels.push_back(track->second);
+        // A chna entry of track index 0 names no track: the channel is left out.
+        if (track->second >= 0) element.audio.channels.push_back(track->second);
       } else if (uid.starts_with("ATU_") && uid.size() <= 4 + 8) {
         const auto value = hexNumberOf(std::string_view(uid).substr(4));
         if (value && *value > 0) element.audio.channels.push_back(static_cast<int>(*value - 1));
@@ -194,20 +273,19 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
     } else if (!channelRefs.empty()) {
       const ChannelFormat format = channelFormat(channelRefs.front());
       if (format.element) {
-        for (const pugi::xml_node& block : childElements(format.element, "audioBlockFormat")) {
-          const TALVENPosition p = readADMPosition(block);
-          element.trajectory.push_back({admRTime(block.attribute("rtime").value()), p.x, p.y, p.z, 0});
+        const std::vector<TALVENNeutralKey>& keys = keysOf(format.element);
+        keyCount += keys.size();
+        if (keyCount > keyLimit) {
+          talvenLog(TALVENLogLevel::error, "ADM: mehr als " + std::to_string(keyLimit) + " Positionen für " +
+                                               std::to_string(documentBytes) + " Bytes XML — Datei abgelehnt");
+          return std::nullopt;
         }
+        element.trajectory = keys;
       } else if (format.common) {
         element.trajectory.push_back(format.common->position);
       }
     }
-    if (!bed) {
-      if (element.trajectory.empty()) element.trajectory.push_back({});
-      // Blocks out of order still make a trajectory in time.
-      std::stable_sort(element.trajectory.begin(), element.trajectory.end(),
-                       [](const TALVENNeutralKey& a, const TALVENNeutralKey& b) { return a.time < b.time; });
-    }
+    if (!bed && element.trajectory.empty()) element.trajectory.push_back({});
     scene.elements.push_back(std::move(element));
   }
   // The scene lasts as long as its audio, not only to its last key: a scene of
@@ -255,14 +333,16 @@ TALVENPosition readADMPosition(pugi::xml_node block) {
   std::map<std::string, float, std::less<>> values;
   for (const pugi::xml_node& position : childElements(block, "position")) {
     const std::string value = stringValue(position);
-    values[position.attribute("coordinate").value()] = numberOf<float>(bwfTrimmed(value)).value_or(0.0f);
+    values[position.attribute("coordinate").value()] = admFloatOf(bwfTrimmed(value)).value_or(0.0f);
   }
   const auto value = [&values](std::string_view coordinate, float fallback) {
     const auto found = values.find(coordinate);
     return found == values.end() ? fallback : found->second;
   };
+  // BS.2076 Cartesian coordinates lie within −1 … 1; a renderer holds anything beyond at the walls.
+  const auto cartesian = [&](std::string_view coordinate) { return std::clamp(value(coordinate, 0), -1.0f, 1.0f); };
   if (values.count("X") || values.count("Y") || values.count("Z"))
-    return {value("X", 0), value("Z", 0), value("Y", 0)};
+    return {cartesian("X"), cartesian("Z"), cartesian("Y")};
   constexpr float kPi = 3.1415925f;
   const float az = value("azimuth", 0) * kPi / 180;
   const float el = value("elevation", 0) * kPi / 180;
@@ -330,7 +410,7 @@ std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::
     talvenLog(TALVENLogLevel::error, "ADM: XML nicht parsebar");
     return std::nullopt;
   }
-  return sceneOf(*doc, chna, path, sampleRate, bitDepth, 0);
+  return sceneOf(*doc, chna, path, sampleRate, bitDepth, 0, text.size());
 }
 
 std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
@@ -340,6 +420,13 @@ std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
       !isValidUTF8(std::string_view(reinterpret_cast<const char*>(chunks->axml->data()), chunks->axml->size()))) {
     talvenLog(TALVENLogLevel::warning, "ADM: keine axml im File — kein ADM-BWF: " +
                                            std::filesystem::path(path).filename().string());
+    return std::nullopt;
+  }
+  // Every chunk behind one that lacks its pad byte is lost, the audio too: such a
+  // file would read as a scene of no length.
+  if (chunks->dataOffset == 0) {
+    talvenLog(TALVENLogLevel::error, "ADM: kein data-Chunk gefunden — Datei abgelehnt: " +
+                                         std::filesystem::path(path).filename().string());
     return std::nullopt;
   }
   // Parsed in the chunk's own bytes: a document of hundreds of megabytes is not copied.
@@ -358,5 +445,5 @@ std::optional<TALVENNeutralScene> readADMBWF(const std::string& path) {
                                    static_cast<double>(chunks->sampleRate)
                              : 0;
   return sceneOf(*doc, chunks->chna, path, static_cast<int>(chunks->sampleRate), static_cast<int>(chunks->bitDepth),
-                 audio_s);
+                 audio_s, axml.size());
 }

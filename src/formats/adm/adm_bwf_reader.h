@@ -20,16 +20,19 @@
 #include <vector>
 
 // The scene of an ADM BWF (RIFF, RF64 or BW64) file, lasting the later of its
-// last key and the end of its audio; none, after a log line,
-// when it is no WAVE file, has no axml chunk (or one that is not UTF-8), or its
-// XML is unparsable or lacks audioFormatExtended.
+// last key and the end of its audio; objects placed in the project's room
+// (admRoomPosition), bed channels at their speakers' directions. None, after a
+// log line, when it is no WAVE file, has no axml chunk (or one that is not
+// UTF-8) or no data chunk behind it, its XML is unparsable or lacks
+// audioFormatExtended, or its objects would hold more keys than admKeyLimit.
 std::optional<TALVENNeutralScene> readADMBWF(const std::string& path);
 
 // The scene of an ADM document for the file at `path`, lasting to its last key.
 std::optional<TALVENNeutralScene> parseADMXML(std::string_view text, const std::optional<std::vector<uint8_t>>& chna,
                                               const std::string& path, int sampleRate, int bitDepth);
 
-// UID text → zero-based track index, as far as the payload holds whole entries.
+// UID text → zero-based track index, as far as the payload holds whole
+// entries; −1 for an entry of track index 0, which names no track.
 std::map<std::string, int> parseChnaTable(const std::optional<std::vector<uint8_t>>& chna);
 
 // The element itself when its local name (the name without a namespace
@@ -40,8 +43,10 @@ pugi::xml_node findADMElement(pugi::xml_node element, std::string_view localName
 std::vector<pugi::xml_node> childElements(pugi::xml_node element, std::string_view localName);
 // Their texts trimmed of white space; children without text are left out.
 std::vector<std::string> childElementTexts(pugi::xml_node element, std::string_view localName);
-// The position of an audioBlockFormat: cartesian X, Y, Z as x, z, y, or polar
-// azimuth (growing to the left), elevation and distance.
+// The position of an audioBlockFormat: cartesian X, Y, Z (each held in
+// −1 … 1) as x, z, y, or polar azimuth (growing to the left), elevation and
+// distance. A number may carry a leading "+"; one that does not read as a
+// finite number counts as unreadable (0, or the polar default).
 TALVENPosition readADMPosition(pugi::xml_node block);
 // The parsed document; none when the text is not well formed or nested deeper
 // than kMaxXMLDepth.
@@ -53,6 +58,14 @@ inline constexpr int kMaxXMLDepth = 256;
 // element's value rather than a node of its own, which saves a node for each of
 // the many short texts of the block formats.
 inline constexpr unsigned kADMParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+
+// The most trajectory keys a scene read from a document of `documentBytes`
+// bytes may hold. Every block takes over a hundred bytes of text, so objects
+// with blocks of their own stay far below one key per twelve bytes; only
+// blocks shared by many objects reach it, and a scene beyond it is refused
+// rather than copying them for each (their keys would take more than twice
+// the document's size).
+inline uint64_t admKeyLimit(size_t documentBytes) { return documentBytes / 12; }
 
 // The time of an ADM "rtime" text: "hh:mm:ss.fffff", or with the fraction
 // counting samples at a rate ("hh:mm:ss.sssssS48000"); 0 for any other form.

@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::array<std::string_view, 10> kSlots{"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts"};
 constexpr size_t kBwfGainStep = 512;
+constexpr uint16_t kBextLoudnessNotSet = 0x7FFF;
 
 std::string bwfFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -143,8 +144,16 @@ TALVENBytes bextChunkPayload(const TALVENNeutralScene& scene) {
   appendBytes(b, le32(0));  // time reference, low and high
   appendBytes(b, le32(0));
   appendBytes(b, le16(2));  // version
-  b.insert(b.end(), 64 + 5 * 2 + 180, 0);  // UMID, the five loudness fields, reserved
+  b.insert(b.end(), 64, 0);  // UMID
+  // BWF version 2 (EBU Tech 3285): 0x7FFF marks a loudness field as not set.
+  // The file's objects are mixed only by the receiver's renderer, so there is
+  // no programme loudness to state; 0 would read as 0 LUFS and 0 dBTP.
+  for (int field = 0; field < 5; ++field) appendBytes(b, le16(kBextLoudnessNotSet));
+  b.insert(b.end(), 180, 0);  // reserved
   appendText(b, "A=PCM,F=" + std::to_string(scene.meta.sampleRate) + ",W=24,M=multi,T=TALVEN\r\n");
+  // An even payload needs no pad byte: libsndfile's RF64 parser does not step
+  // over pad bytes and would miss every chunk behind an odd one.
+  if (b.size() % 2 != 0) b.push_back(0);
   return b;
 }
 
@@ -212,7 +221,9 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
     return false;
   }
 
-  const std::string axml = admXMLDocument(scene);
+  std::string axml = admXMLDocument(scene);
+  // Even for the same reason as the bext chunk; a line feed after the root element is still the same document.
+  if (axml.size() % 2 != 0) axml += '\n';
   TALVENBytes chunks = riffChunk("bext", bextChunkPayload(scene));
   appendBytes(chunks, riffChunk("chna", chnaChunkPayload(scene)));
   appendBytes(chunks, riffChunk("axml", std::span(reinterpret_cast<const uint8_t*>(axml.data()), axml.size())));
@@ -243,12 +254,16 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
       float* plane = out[c].data();
       std::fill_n(plane, span.first, 0.0f);
       std::fill(plane + span.first + span.count, plane + len, 0.0f);
-      const bool moving = element.trajectory.size() >= 2;
-      float gain = gainAt(element, 0);
-      for (size_t i = 0; i < span.count; ++i) {
-        if (moving && i % kBwfGainStep == 0)
-          gain = gainAt(element, static_cast<double>(pos + static_cast<int64_t>(span.first + i)) / rate);
-        plane[span.first + i] = span.samples[i] * gain;
+      if (element.trajectory.size() < 2) {
+        const float gain = gainAt(element, 0);
+        for (size_t i = 0; i < span.count; ++i) plane[span.first + i] = span.samples[i] * gain;
+      } else {
+        for (size_t i = 0; i < span.count; i += kBwfGainStep) {
+          const size_t step = std::min(kBwfGainStep, span.count - i);
+          const double time_s = static_cast<double>(pos + static_cast<int64_t>(span.first + i)) / rate;
+          const TALVENGainRamp gain = gainRampAt(element, time_s, step, rate);
+          for (size_t k = 0; k < step; ++k) plane[span.first + i + k] = span.samples[i + k] * gain.at(k);
+        }
       }
       planes[c] = plane;
     }

@@ -39,7 +39,8 @@ std::optional<TALVENNeutralScene> applyDolbyBedProfile(const TALVENNeutralScene&
 std::vector<TALVENNeutralElement> splitObjectChannels(const TALVENNeutralElement& element);
 
 // BWF version 2 bext payload: title, originator "TALVEN", author, local date
-// and time, the coding history "A=PCM,F=<rate>,W=24,M=multi,T=TALVEN\r\n".
+// and time, the loudness fields "not set", the coding history
+// "A=PCM,F=<rate>,W=24,M=multi,T=TALVEN\r\n", padded with a zero to an even size.
 TALVENBytes bextChunkPayload(const TALVENNeutralScene& scene);
 // The chna table: channel count twice, then per channel its track index, UID,
 // track format and pack IDs as the axml names them (40 bytes each).

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -84,7 +85,7 @@ struct ElementIDs {
   std::vector<size_t> channels;  // its channel-map entries
 };
 
-void blockFormats(Lines& doc, const TALVENNeutralScene& scene, const TALVENNeutralElement& element,
+void blockFormats(Lines& doc, const TALVENNeutralElement& element,
                   const ElementIDs& ids, const TALVENADMChannelMap& channel, double length_s) {
   const std::string channelNumber = admHex4(admNumber(channel.outCh));
   if (ids.bed) {
@@ -102,24 +103,24 @@ void blockFormats(Lines& doc, const TALVENNeutralScene& scene, const TALVENNeutr
   }
   static const std::vector<TALVENNeutralKey> kStill{TALVENNeutralKey{}};
   const std::vector<TALVENNeutralKey>& keys = element.trajectory.empty() ? kStill : element.trajectory;
-  const double ownDuration =
-      element.audio.clipLen > 0 ? element.audio.clipLen : std::max(length_s - element.audio.startOffset, 0.0);
-  const std::string jump = admNumberText(static_cast<float>(250.0 / scene.meta.sampleRate));
   const std::string width = admNumberText(std::min(element.size, 1.0f));
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string id = "AB_" + ids.typeCode + channelNumber + "_" + hex8(i + 1);
-    if (keys.size() > 1) {
-      const double t = keys[i].time;
-      const double end = i + 1 < keys.size() ? keys[i + 1].time : std::max(ownDuration, t);
+  size_t written = 0;
+  // One block at a key's position; a timed block spans [from, to] in 10 µs
+  // units, so that each block starts exactly where the one before it ends.
+  const auto block = [&](const TALVENNeutralKey& key, std::optional<std::pair<int64_t, int64_t>> span) {
+    const std::string id = "AB_" + ids.typeCode + channelNumber + "_" + hex8(++written);
+    if (span)
       doc.start(6, "audioBlockFormat",
-                {{"audioBlockFormatID", id}, {"rtime", admTimecode(t)}, {"duration", admTimecode(std::max(end - t, 0.0))}});
-    } else {
+                {{"audioBlockFormatID", id},
+                 {"rtime", admTimecodeOfUnits(span->first)},
+                 {"duration", admTimecodeOfUnits(span->second - span->first)}});
+    else
       doc.start(6, "audioBlockFormat", {{"audioBlockFormatID", id}});
-    }
+    const TALVENPosition cube = admCubePosition({key.x, key.y, key.z});
     doc.element(8, "cartesian", "1");
-    doc.element(8, "position", admNumberText(keys[i].x), {{"coordinate", "X"}});
-    doc.element(8, "position", admNumberText(keys[i].z), {{"coordinate", "Y"}});
-    doc.element(8, "position", admNumberText(keys[i].y), {{"coordinate", "Z"}});
+    doc.element(8, "position", admNumberText(cube.x), {{"coordinate", "X"}});
+    doc.element(8, "position", admNumberText(cube.z), {{"coordinate", "Y"}});
+    doc.element(8, "position", admNumberText(cube.y), {{"coordinate", "Z"}});
     if (element.size > 0) {
       doc.element(8, "width", width);
       doc.element(28, "depth", width);
@@ -127,9 +128,24 @@ void blockFormats(Lines& doc, const TALVENNeutralScene& scene, const TALVENNeutr
     } else {
       doc.blank(8);
     }
-    doc.element(36, "jumpPosition", "1", {{"interpolationLength", i == 0 ? std::string("0") : jump}});
     doc.end(6, "audioBlockFormat");
+  };
+  if (keys.size() == 1) {
+    block(keys.front(), std::nullopt);  // no times: one position for the whole object
+    return;
   }
+  // Under BS.2076 a block moves from the position of the block before it to its
+  // own across its duration (jumpPosition 0): block i spans key i−1 to key i at
+  // key i's position. The first block holds the first key from the object's
+  // start, and a last one holds the last key to the object's end.
+  const int64_t end = admTimeUnits(length_s);
+  int64_t from = 0;
+  for (const TALVENNeutralKey& key : keys) {
+    const int64_t to = std::max(admTimeUnits(key.time), from);
+    block(key, std::pair{from, to});
+    from = to;
+  }
+  if (end > from) block(keys.back(), std::pair{from, end});
 }
 
 }  // namespace
@@ -152,11 +168,16 @@ std::string admEscaped(const std::string& text) {
   return out;
 }
 
-std::string admTimecode(double seconds) {
-  // Whole 10 µs units first: splitting the rounded count can never carry a
-  // second of 60 into the text.
+int64_t admTimeUnits(double seconds) {
   const double units = std::round(std::max(seconds, 0.0) * 100000.0);
-  const auto total = units < 9.0e17 ? static_cast<long long>(units) : 0LL;
+  return units < 9.0e17 ? static_cast<int64_t>(units) : 0;
+}
+
+std::string admTimecode(double seconds) { return admTimecodeOfUnits(admTimeUnits(seconds)); }
+
+std::string admTimecodeOfUnits(int64_t units) {
+  // Whole 10 µs units: splitting the count can never carry a second of 60 into the text.
+  const auto total = static_cast<long long>(std::max<int64_t>(units, 0));
   const long long hours = total / 360000000LL;
   const long long minutes = total / 6000000LL % 60;
   const long long rest = total % 6000000LL;
@@ -171,6 +192,15 @@ std::string admNumberText(float value) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6).ptr;
   return std::string(text, end);
+}
+
+TALVENPosition admCubePosition(TALVENPosition p) {
+  const auto cube = [](float v) { return std::clamp(v / kInterchangeRoomExtent, -1.0f, 1.0f); };
+  return {cube(p.x), cube(p.y), cube(p.z)};
+}
+
+TALVENPosition admRoomPosition(TALVENPosition cube) {
+  return {cube.x * kInterchangeRoomExtent, cube.y * kInterchangeRoomExtent, cube.z * kInterchangeRoomExtent};
 }
 
 std::vector<int> admChannelNumbers(const TALVENNeutralScene& scene) {
@@ -257,7 +287,7 @@ std::string admXMLDocument(const TALVENNeutralScene& scene) {
                {"audioChannelFormatName", name},
                {"typeDefinition", typeDefinition(ids)},
                {"typeLabel", ids.typeCode}});
-    blockFormats(doc, scene, scene.elements[static_cast<size_t>(c.elementIndex)], ids, c, length_s);
+    blockFormats(doc, scene.elements[static_cast<size_t>(c.elementIndex)], ids, c, length_s);
     doc.end(4, "audioChannelFormat");
   }
   for (const TALVENADMChannelMap& c : map) {
@@ -267,8 +297,8 @@ std::string admXMLDocument(const TALVENNeutralScene& scene) {
                {"audioStreamFormatName", pcmName(c)},
                {"formatDefinition", "PCM"},
                {"formatLabel", "0001"}});
+    // BS.2076-2: a PCM stream names its channel format and not the pack.
     doc.element(6, "audioChannelFormatIDRef", channelFormatID(c));
-    doc.element(6, "audioPackFormatIDRef", ids.pack);
     doc.element(6, "audioTrackFormatIDRef", admTrackFormatID(ids.typeCode, c.outCh));
     doc.end(4, "audioStreamFormat");
   }
