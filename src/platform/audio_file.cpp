@@ -5,14 +5,44 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// Whether the reader delivers its first frame and goes back to the start: a
+// library may open a file whose audio it then fails to find (FFmpeg opens an
+// RF64 file of many channels and fails every read), and such a file is refused
+// here rather than on each read. A file without frames passes.
+bool readsItsStart(AudioFileReader& reader, std::string* why) {
+  if (reader.length() == 0) return true;
+  std::vector<float> frame(static_cast<size_t>(std::max(reader.channelCount(), 1)));
+  std::vector<float*> channels;
+  for (float& sample : frame) channels.push_back(&sample);
+  if (reader.read(channels.data(), 1) != 1) {
+    *why = reader.readError();
+    return false;
+  }
+  if (!reader.seek(0)) {
+    *why = "cannot return to the start of the audio";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path, std::string* error) {
   std::string sndfileError;
   std::string ffmpegError;
+  std::string readError;  // of a library that opened the file but could not read it
   std::unique_ptr<AudioFileReader> reader = audiofile::openSndfileReader(path, &sndfileError);
-  if (!reader) reader = audiofile::openFfmpegReader(path, &ffmpegError);
+  if (reader && !readsItsStart(*reader, &readError)) reader.reset();
   if (!reader) {
-    if (error) *error = sndfileError.empty() ? ffmpegError : sndfileError;
+    reader = audiofile::openFfmpegReader(path, &ffmpegError);
+    if (reader && !readsItsStart(*reader, &readError)) reader.reset();
+  }
+  if (!reader) {
+    if (error) *error = !readError.empty() ? readError : !sndfileError.empty() ? sndfileError : ffmpegError;
     return nullptr;
   }
   // Converting a few hertz to 48 kHz multiplies every frame thousands of times:

@@ -43,8 +43,9 @@ inline constexpr double kMinReadableSampleRate = 1000.0;
 class AudioFileReader {
  public:
   // Opens a file for reading; nothing when it is no audio file this layer can
-  // decode or its rate is below kMinReadableSampleRate (then *error, when given,
-  // says why).
+  // decode, its first frame cannot be read, or its rate is below
+  // kMinReadableSampleRate (then *error, when given, says why). A file that
+  // opens therefore never fails every read.
   static std::unique_ptr<AudioFileReader> open(const std::string& path, std::string* error = nullptr);
 
   virtual ~AudioFileReader() = default;
