@@ -228,6 +228,27 @@ print(len(left), '%.2e' % np.abs(left - expected).max())
       EXPECT_EQ(log.has(TALVENLogLevel::info, "Dolby-Bett: 10/10 Kanäle belegt"), count == 119);
     }
   }
+  {
+    SCOPED_TRACE("150 objects, every fifth stereo, and a 7.1.4 bed: the renderer's 118 objects count split channels");
+    log.clear();
+    const std::string mono = dir + "/one.wav", stereo = dir + "/two.wav", bed = dir + "/bed714.wav";
+    testenv::writeFloatWav(mono, {std::vector<float>(480, 0.1f)});
+    testenv::writeFloatWav(stereo, {std::vector<float>(480, 0.1f), std::vector<float>(480, 0.1f)});
+    testenv::writeFloatWav(bed, std::vector<std::vector<float>>(12, std::vector<float>(480, 0.01f)));
+    std::vector<TALVENNeutralElement> elements{
+        bedOf("bed", bed, {"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Ltf", "Rtf", "Ltb", "Rtb"})};
+    for (int i = 0; i < 150; ++i)
+      elements.push_back(i % 5 == 4 ? element("s" + std::to_string(i), "object", stereo, 2)
+                                    : element("m" + std::to_string(i), "object", mono));
+    const std::string out = dir + "/many_stereo.wav";
+    ASSERT_TRUE(writeADMBWF(sceneOf(elements, 0.01), out, true));
+    const std::string verdict = checked(out);
+    EXPECT_LE(testenv::numberIn(verdict.substr(3)), 128) << verdict;
+    const std::string objects = testenv::commandOutput(
+        "xmllint --xpath \"count(//*[local-name()='audioPackFormat'][@typeDefinition='Objects'])\" '" + out + ".axml'");
+    EXPECT_LE(testenv::numberIn(objects), 118) << objects;
+    EXPECT_TRUE(log.has(TALVENLogLevel::info, "Reduktion: 180 Objekte -> 118 + Bett (7.1.2)"));
+  }
   EXPECT_EQ(tempFolders(QStringLiteral("adm-")), before);
 }
 

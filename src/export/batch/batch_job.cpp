@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/spatial.h"
 #include "export/hub/peak_safe_pass.h"
+#include "formats/bridge/object_reduction.h"
 #include "formats/iab/iab_writer.h"
 #include "formats/iamf/work_folder.h"
 #include "tlvd/delivery_pack.h"
@@ -94,7 +95,7 @@ TALVENBatchJobResult runBatchJob(const TALVENExportScene& exported, const TALVEN
   std::optional<TALVENWorkFolder> reductionFolder;  // holds the reduced bed until the writer is done
   QString note;
   if (const std::optional<Reduction> reduction = reductionOf(format.key, exported.scene)) {
-    const auto count = static_cast<int>(exported.scene.objects().size());
+    const auto count = static_cast<int>(objectChannelCount(exported.scene));
     if (count > reduction->limit) {
       reductionFolder.emplace("talven_reduce_" + freshUUIDText());
       if (!reductionFolder->path().empty() && writers.reduce)

@@ -59,7 +59,7 @@ bool writeReduced(const QPointer<ExportHubModel>& hub, const ExportHubWriters& w
                   int limit, int budget, const char* layout,
                   const std::function<bool(const TALVENNeutralScene&, const TALVENProgress&)>& write) {
   std::optional<TALVENWorkFolder> folder;
-  if (static_cast<int>(exported.scene.objects().size()) > limit) {
+  if (objectChannelCount(exported.scene) > static_cast<size_t>(limit)) {
     folder.emplace("talven_reduce_" + freshUUIDText());
     if (folder->path().empty() || !writers.reduce) return false;
     std::optional<TALVENNeutralScene> reduced = writers.reduce(exported.scene, budget, layout, folder->path(),

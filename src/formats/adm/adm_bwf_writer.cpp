@@ -188,7 +188,8 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
       return false;
     }
     const std::string folder = work->path().toStdString();
-    const size_t objects = scene.objects().size();
+    // The renderer counts objects after the split below: a stereo object is two.
+    const size_t objects = objectChannelCount(scene);
     if (objects > static_cast<size_t>(kProfileObjectLimit)) {
       talvenLog(TALVENLogLevel::info, "ADM: " + std::to_string(objects) + " Objekte > 118 — reduziere");
       auto reduced = reduceObjectsToBed(scene, kProfileObjectLimit, kProfileBedLayout, folder);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -64,6 +66,15 @@ float sampledRMSDB(const TALVENNeutralElement& element) {
   return rms > 0 ? 20.0f * std::log10(rms) : kSilentDB;
 }
 
+size_t objectChannels(const TALVENNeutralElement& object) { return std::max<size_t>(1, object.audio.channels.size()); }
+
+size_t objectChannelCount(const TALVENNeutralScene& scene) {
+  size_t count = 0;
+  for (const TALVENNeutralElement& element : scene.elements)
+    if (element.kind == "object") count += objectChannels(element);
+  return count;
+}
+
 std::vector<TALVENReduceRank> rankObjectsForReduction(const TALVENNeutralScene& scene, int keepCount,
                                                       const TALVENProgress& progress) {
   const std::vector<TALVENNeutralElement> objects = scene.objects();
@@ -87,10 +98,17 @@ std::vector<TALVENReduceRank> rankObjectsForReduction(const TALVENNeutralScene& 
       for (size_t i = batch; i < batch + count; ++i) progress(static_cast<double>(i + 1) / static_cast<double>(m));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return {};
   }
+  std::map<std::string, size_t> channelsOf;
+  for (const TALVENNeutralElement& object : objects) channelsOf[object.id] = objectChannels(object);
   std::stable_sort(ranks.begin(), ranks.end(),
                    [](const TALVENReduceRank& a, const TALVENReduceRank& b) { return a.score > b.score; });
-  const size_t keep = keepCount < 1 ? m : std::min(static_cast<size_t>(keepCount), m);
-  for (size_t i = 0; i < keep; ++i) ranks[i].keep = true;
+  // The limit counts the objects a renderer receives, so a stereo object takes two places.
+  size_t room = keepCount < 1 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(keepCount);
+  for (TALVENReduceRank& rank : ranks) {
+    const size_t needed = channelsOf[rank.id];
+    rank.keep = needed <= room;
+    if (rank.keep) room -= needed;
+  }
   return ranks;
 }
 
@@ -98,7 +116,7 @@ std::optional<TALVENNeutralScene> reduceObjectsToBed(const TALVENNeutralScene& s
                                                      const std::string& layoutKey, const std::string& folder,
                                                      const TALVENProgress& progress,
                                                      const std::optional<TALVENPanSnapshot>& snapshot) {
-  const size_t objectCount = scene.objects().size();
+  const size_t objectCount = objectChannelCount(scene);
   if (limit < 1 || objectCount <= static_cast<size_t>(limit)) return scene;
   talvenLog(TALVENLogLevel::info, "Reduktion: " + std::to_string(objectCount) + " Objekte -> " +
                                       std::to_string(limit) + " + Bett (" + layoutKey + ")");

@@ -26,17 +26,25 @@ struct TALVENReduceRank {
 // timing, fades and gain. Any thread.
 float sampledRMSDB(const TALVENNeutralElement& element);
 
-// The scene's objects ranked, highest score first (ties in scene order), the
-// first keepCount (all when below 1) marked kept. Progress (i + 1) / m after
-// each object, in order. Empty when jobCancelRequested is set meanwhile.
+// The objects a renderer receives for an object element: one per channel
+// (a multichannel object is split into mono ones, and each channel is an
+// object of its own in IAB), one for an object without channels.
+size_t objectChannels(const TALVENNeutralElement& object);
+// objectChannels summed over the scene's objects.
+size_t objectChannelCount(const TALVENNeutralScene& scene);
+
+// The scene's objects ranked, highest score first (ties in scene order), and,
+// in that order, every object marked kept whose objectChannels still fit into
+// keepCount (all when below 1). Progress (i + 1) / m after each object, in
+// order. Empty when jobCancelRequested is set meanwhile.
 std::vector<TALVENReduceRank> rankObjectsForReduction(const TALVENNeutralScene& scene, int keepCount,
                                                       const TALVENProgress& progress = {});
 
-// The scene unchanged when limit < 1 or it has at most `limit` objects; else
-// the beds and kept objects in scene order followed by the bed "bed_reduced"
-// ("Reduced (n objects)") of the dropped objects, rendered in `layoutKey` to
-// "reduced_bed_XXXXXXXX.wav" in `folder`, which the caller owns and removes.
-// Nothing when cancelled or when the render failed.
+// The scene unchanged when limit < 1 or its objectChannelCount is at most
+// `limit`; else the beds and kept objects in scene order followed by the bed
+// "bed_reduced" ("Reduced (n objects)") of the dropped objects, rendered in
+// `layoutKey` to "reduced_bed_XXXXXXXX.wav" in `folder`, which the caller owns
+// and removes. Nothing when cancelled or when the render failed.
 std::optional<TALVENNeutralScene> reduceObjectsToBed(const TALVENNeutralScene& scene, int limit,
                                                      const std::string& layoutKey, const std::string& folder,
                                                      const TALVENProgress& progress = {},
