@@ -155,16 +155,17 @@ TEST(IABElements, CodesAndSmallElements) {
     float x, y, z;
     uint16_t X, Y, Z;
   };
-  for (const Place& p : std::vector<Place>{{-1, 0, 1, 32767, 32767, 0},
+  // ST 2098-2 codes the three coordinates alike, 0 … 1 as 0 … 65535.
+  for (const Place& p : std::vector<Place>{{-1, 0, 1, 0, 0, 0},
                                            {1, 1, -1, 65535, 65535, 65535},
-                                           {0, -1, 0, 49151, 49151, 0},
+                                           {0, -1, 0, 32768, 32768, 0},
                                            {3, 2, -5, 65535, 65535, 65535},
-                                           {std::nanf(""), 0.5f, 1, 32767, 32767, 32768}}) {
+                                           {std::nanf(""), 0.5f, 1, 0, 0, 32768}}) {
     SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
     const TALVENIABPosition cube = iabPosition(p.x, p.y, p.z);
-    EXPECT_EQ(iabPosXYCode(cube.x), p.X);
-    EXPECT_EQ(iabPosXYCode(cube.y), p.Y);
-    EXPECT_EQ(iabPosZCode(cube.z), p.Z);
+    EXPECT_EQ(iabPosCode(cube.x), p.X);
+    EXPECT_EQ(iabPosCode(cube.y), p.Y);
+    EXPECT_EQ(iabPosCode(cube.z), p.Z);
   }
 
   // Samples by the 24-bit rule, least significant byte first; a NaN is silence.
@@ -174,19 +175,20 @@ TEST(IABElements, CodesAndSmallElements) {
   EXPECT_EQ(hex(iabFrameUnit(std::vector<uint8_t>{0xAA})), "01 00 00 00 00 02 00 00 00 01 AA");
 }
 
-// A one-object frame at 24 fps, byte for byte: a static object at (−1, 0, 1)
-// with gain 0.5 and 2,000 samples.
+// A one-object frame at 24 fps, byte for byte: a static object at the front
+// left corner of the project's room (−5, 0, 5) with gain 0.5 and 2,000 samples.
 TEST(IABWriter, OneObjectFrameByHand) {
   const std::string dir = freshFolder("iab/one");
   const std::string source = dir + "/ramp.wav";
   testenv::writeFloatWav(source, {ramp(2000, -1000)});
   const std::string out = dir + "/one.iab";
-  ASSERT_TRUE(writeIAB(sceneOf({objectAt("o", source, -1, 0, 1, kHalfDB)}, 1.0 / 24), out, 24));
+  ASSERT_TRUE(writeIAB(sceneOf({objectAt("o", source, -5, 0, 5, kHalfDB)}, 1.0 / 24), out, 24));
 
-  // Each pan sub-block: gain prefix 10 with code 64, 001, X 32767, Y 32767,
-  // Z 0, no snap, no zone, spread mode 1, four zero bits, decor prefix 0.
+  // Each pan sub-block: gain prefix 10 with code 64, 001, X 0, Y 0, Z 0 (the
+  // cube's front left corner on the floor), no snap, no zone, spread mode 1,
+  // four zero bits, decor prefix 0.
   const std::string subBlock =
-      "10 0001000000 001 0111111111111111 0111111111111111 0000000000000000 0 0 01 0000 00 ";
+      "10 0001000000 001 0000000000000000 0000000000000000 0000000000000000 0 0 01 0000 00 ";
   std::string object = "00000001 00000001 0 0 " + subBlock;  // MetaID 1, AudioDataID 1, not conditional
   for (int k = 1; k < 8; ++k) object += "1 " + subBlock;       // PanInfoExists from the second sub-block
   TALVENBytes definition = bitsOf(object);                    // 609 bits, aligned
@@ -222,8 +224,9 @@ TEST(IABWriter, ScenesWalked) {
   {
     SCOPED_TRACE("7.1.4 bed and three objects");
     const std::string out = dir + "/bed.iab";
-    ASSERT_TRUE(writeIAB(sceneOf({bedOf("bed", bedFile, k714), objectAt("a", mono, -1, 0, 1),
-                                  objectAt("b", mono, 1, 1, -1, kHalfDB), objectAt("c", mono, 0, -1, 0, -200)},
+    // Objects at the room's corners and below its centre.
+    ASSERT_TRUE(writeIAB(sceneOf({bedOf("bed", bedFile, k714), objectAt("a", mono, -5, 0, 5),
+                                  objectAt("b", mono, 5, 5, -5, kHalfDB), objectAt("c", mono, 0, -5, 0, -200)},
                                  5000 / 48000.0),
                          out, 24));
     const auto w = walk(out, compared(1, bedFile, 0, 0) + compared(12, bedFile, 11, 0) + compared(15, mono, 0, 0));
@@ -247,7 +250,7 @@ TEST(IABWriter, ScenesWalked) {
     }
     EXPECT_EQ(ids, (std::vector<int>{0, 4, 2, 13, 6, 10, 7, 8, 14, 15, 17, 18}));
     EXPECT_EQ(audioIDs, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    const std::vector<std::vector<int>> places{{32767, 32767, 0}, {65535, 65535, 65535}, {49151, 49151, 0}};
+    const std::vector<std::vector<int>> places{{0, 0, 0}, {65535, 65535, 65535}, {32768, 32768, 0}};
     const std::vector<nlohmann::json> gains{"unity", 64, "silence"};
     for (int o = 0; o < 3; ++o) {
       SCOPED_TRACE(o);
@@ -266,6 +269,18 @@ TEST(IABWriter, ScenesWalked) {
     EXPECT_TRUE(log.has(TALVENLogLevel::info, "IAB: bed.iab — 12 Bett + 3 Objekte, 3 Frames @ 24 fps, 0.1s"));
   }
   {
+    SCOPED_TRACE("a bed labelled with ADM codes, as an ADM file reads: the bed definition");
+    const std::string out = dir + "/codes.iab";
+    ASSERT_TRUE(writeIAB(sceneOf({bedOf("pair", bedFile, {"M+030", "M-030"})}, 0.01), out, 24));
+    const auto w = walk(out, compared(1, bedFile, 0, 0));
+    const auto& elements = w["first"]["elements"];
+    ASSERT_GE(elements.size(), 1u);
+    EXPECT_EQ(elements[0]["id"], 0x10);
+    std::vector<int> ids;
+    for (const auto& channel : elements[0]["channels"]) ids.push_back(channel["channelID"]);
+    EXPECT_EQ(ids, (std::vector<int>{0, 4}));
+  }
+  {
     SCOPED_TRACE("objects only, and a bed channel without a ChannelID as an object at its bed position");
     const std::string out = dir + "/objects.iab";
     ASSERT_TRUE(writeIAB(
@@ -279,7 +294,7 @@ TEST(IABWriter, ScenesWalked) {
       EXPECT_EQ(elements[static_cast<size_t>(o)]["id"], 0x40);
       EXPECT_EQ(elements[static_cast<size_t>(o)]["metaID"], 1 + o);
     }
-    EXPECT_EQ(elements[1]["pos"], (std::vector<int>{49151, 65535, 0}));  // straight behind
+    EXPECT_EQ(elements[1]["pos"], (std::vector<int>{32768, 65535, 0}));  // straight behind, at the speaker
     EXPECT_TRUE(log.has(TALVENLogLevel::info, "IAB: 0 Bett-Kanäle, 3 Objekte"));
   }
   {

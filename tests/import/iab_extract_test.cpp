@@ -106,7 +106,8 @@ TEST(IABExtract, ObjectsBedAndExactText) {
   }
   const nlohmann::json json = nlohmann::json::parse(readFile(folder + "/iab.json"));
   EXPECT_EQ(json["frames"], 3);
-  ASSERT_EQ(json["objects"].size(), 2u);  // the bed's audio has no entry
+  ASSERT_EQ(json["objects"].size(), 2u);  // the bed's audio is no object
+  EXPECT_EQ(json["beds"], nlohmann::json::parse(R"([{"id": 3, "channel": 2}])"));
   const nlohmann::json& keys = json["objects"][1]["keys"];
   ASSERT_EQ(keys.size(), 24u);
   for (size_t k = 0; k < keys.size(); ++k) EXPECT_NEAR(keys[k][0].get<double>(), static_cast<double>(k) / 192, 0.00006);  // four decimals
@@ -123,8 +124,9 @@ TEST(IABExtract, ObjectsBedAndExactText) {
             "  \"fps\": 48,\n"
             "  \"frames\": 1,\n"
             "  \"objects\": [\n"
-            "    { \"id\": 7, \"keys\": [[0.0000,0.25000,0.50000,0.75000,1.00000],[0.0052,0.25000,0.50000,0.75000,1."
-            "00000],[0.0104,0.25000,0.50000,0.75000,1.00000],[0.0156,0.25000,0.50000,0.75000,1.00000]] },\n"
+            // 0.5 is the code 32768 of 65535 steps.
+            "    { \"id\": 7, \"keys\": [[0.0000,0.25000,0.50001,0.75000,1.00000],[0.0052,0.25000,0.50001,0.75000,1."
+            "00000],[0.0104,0.25000,0.50001,0.75000,1.00000],[0.0156,0.25000,0.50001,0.75000,1.00000]] },\n"
             "    { \"id\": 253, \"keys\": [[0.0000,0.00000,1.00000,0.00000,0.50000],[0.0052,0.00000,1.00000,0.00000,0."
             "50000],[0.0104,0.00000,1.00000,0.00000,0.50000],[0.0156,0.00000,1.00000,0.00000,0.50000]] }\n"
             "  ]\n"
@@ -283,7 +285,7 @@ TEST(IABExtract, IndependentlyWrittenStream) {
             "{\n  \"sampleRate\": 96000,\n  \"fps\": 24,\n  \"frames\": 2,\n  \"objects\": [\n    { \"id\": 4, \"keys\": [" +
                 key("0.0000", a) + "," + key("0.0208", a) + "," + key("0.0000", b) + "," + key("0.0208", b) + "," +
                 key("0.0417", a) + "," + key("0.0625", a) + "," + key("0.0417", b) + "," + key("0.0625", b) +
-                "] }\n  ]\n}\n");
+                "] }\n  ],\n  \"beds\": [\n    { \"id\": 6, \"channel\": 0 },\n    { \"id\": 7, \"channel\": 136 }\n  ]\n}\n");
   const std::string wav = readFile(folder + "/obj_4.wav");
   ASSERT_EQ(wav.size(), 44u + 2 * 960 * 3);
   EXPECT_EQ(le32At(wav, 24), 96000u);

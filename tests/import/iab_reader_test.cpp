@@ -112,15 +112,21 @@ TEST(IABReader, WriterFramesReadBack) {
       EXPECT_EQ(frame.bitDepthCode, 1u);
       EXPECT_EQ(frame.frameRateCode, static_cast<uint32_t>(code));
       EXPECT_EQ(frame.maxRendered, 3u);
-      EXPECT_EQ(frame.skippedElements, 1u);  // the bed
+      EXPECT_EQ(frame.skippedElements, 0u);
+      ASSERT_EQ(frame.beds.size(), 1u);
+      ASSERT_EQ(frame.beds[0].channels.size(), 1u);
+      EXPECT_EQ(frame.beds[0].metaID, 1u);
+      EXPECT_EQ(frame.beds[0].channels[0].channelID, 2);
+      EXPECT_EQ(frame.beds[0].channels[0].audioDataID, 1u);
+      EXPECT_EQ(frame.beds[0].channels[0].gain, 1.0f);
       ASSERT_EQ(frame.objects.size(), 2u);
       EXPECT_EQ(frame.objects[0].metaID, 2u);
       EXPECT_EQ(frame.objects[1].audioDataID, 300u);
       ASSERT_EQ(frame.objects[1].blocks.size(), static_cast<size_t>(subBlocks));
       for (size_t k = 0; k < frame.objects[1].blocks.size(); ++k) {
         const TALVENIABPanBlock& b = frame.objects[1].blocks[k];
-        EXPECT_NEAR(b.position.x, positions[f][k].x, 1.0 / 32768);
-        EXPECT_NEAR(b.position.y, positions[f][k].y, 1.0 / 32768);
+        EXPECT_NEAR(b.position.x, positions[f][k].x, 1.0 / 65535);
+        EXPECT_NEAR(b.position.y, positions[f][k].y, 1.0 / 65535);
         EXPECT_NEAR(b.position.z, positions[f][k].z, 1.0 / 65535);
         const float step = std::exp2(1.0f / 128);  // half a code step either way
         if (gains[f][k] == 0.0f)
@@ -154,8 +160,8 @@ TEST(IABReader, EveryPanFieldDLCAndUnknownElements) {
   o.write(2, 2);  // gain code 64: 0.5
   o.write(64, 10);
   o.write(0b001, 3);
-  o.write(65535, 16);
-  o.write(32767, 16);
+  o.write(65535, 16);  // X, Y and Z coded alike: right, front, top
+  o.write(0, 16);
   o.write(65535, 16);
   o.write(1, 1);  // snap
   o.write(1, 1);

@@ -2,6 +2,9 @@
 // 24, 48 and 60 fps and extracted, its WAV files judged by NumPy against the
 // sources, its keys and the imported rows against the scene's trajectories.
 #include "formats/formats_fixtures.h"
+#include "core/speaker_labels.h"
+#include "formats/adm/adm_bwf_reader.h"
+#include "formats/adm/adm_bwf_writer.h"
 #include "formats/iab/iab_writer.h"
 #include "import/iab/iab_extract.h"
 #include "import/iab/iab_import.h"
@@ -33,13 +36,15 @@ std::vector<float> ramp(int from, int step) {
   return v;
 }
 
-// Two objects moving straight from their first key to their second, the second
-// one 6 dB down; at 24 fps a stereo bed behind them.
+// Two objects moving straight from their first key to their second across the
+// project's room (±5 scene units, the bitstream's cube), the second one 6 dB
+// down; at 24 fps a stereo bed behind them.
+constexpr double kRoom = 5;
 struct Motion {
   TALVENNeutralKey from, to;
 };
-const Motion kMotions[] = {{{0, -1, 0, 1, 0}, {kLength_s, 1, 0.5f, -1, 0}},
-                           {{0, 0.5f, 1, 0, 0}, {kLength_s, -0.5f, 0, 0.5f, 0}}};
+const Motion kMotions[] = {{{0, -5, 0, 5, 0}, {kLength_s, 5, 2.5f, -5, 0}},
+                           {{0, 2.5f, 5, 0, 0}, {kLength_s, -2.5f, 0, 2.5f, 0}}};
 
 TALVENNeutralKey placeAt(const Motion& m, double t) {
   const auto f = static_cast<float>(t / kLength_s);
@@ -108,7 +113,7 @@ TEST(IABRoundTrip, WriterFilesExtractedAndImported) {
     }
 
     // The keys: one per sub-block at T + j·d/n, positions and gains within a
-    // code step of the scene's; the bed has no entry.
+    // code step of the scene's; the bed's channels are listed apart.
     const std::string text = readFile((folder / "iab.json").string());
     const nlohmann::json json = nlohmann::json::parse(text);
     const auto frames = static_cast<size_t>(std::lround(kLength_s * c.fps));
@@ -125,37 +130,105 @@ TEST(IABRoundTrip, WriterFilesExtractedAndImported) {
         const nlohmann::json& key = object["keys"][k];
         const TALVENNeutralKey p = placeAt(kMotions[o], static_cast<double>(k) * step_s);
         EXPECT_NEAR(key[0].get<double>(), p.time, 0.00005 + 1e-9) << k;  // four decimals
-        EXPECT_NEAR(key[1].get<double>(), (p.x + 1) / 2, 1.0 / 32768 + 1e-5) << k;
-        EXPECT_NEAR(key[2].get<double>(), (1 - p.z) / 2, 1.0 / 32768 + 1e-5) << k;
-        EXPECT_NEAR(key[3].get<double>(), p.y, 1.0 / 65535 + 1e-5) << k;
+        EXPECT_NEAR(key[1].get<double>(), (p.x / kRoom + 1) / 2, 1.0 / 65535 + 1e-5) << k;
+        EXPECT_NEAR(key[2].get<double>(), (1 - p.z / kRoom) / 2, 1.0 / 65535 + 1e-5) << k;
+        EXPECT_NEAR(key[3].get<double>(), p.y / kRoom, 1.0 / 65535 + 1e-5) << k;
         const double gain = o == 1 ? std::pow(10.0, kQuietDB / 20.0) : 1.0;
         EXPECT_NEAR(key[4].get<double>(), gain, gain * (1 - std::exp2(-1.0 / 64))) << k;
       }
     }
     if (c.fps == 24) {
       EXPECT_NE(text.find("],[0.0833,"), std::string::npos) << text;  // the third frame's first
+      EXPECT_EQ(json["beds"], nlohmann::json::parse(R"([{"id": 3, "channel": 0}, {"id": 4, "channel": 4}])"));
     }
 
     // The rows carry the trajectories back in room coordinates.
     const std::string tracks = (fs::path(dir) / ("tracks" + std::to_string(c.fps))).string();
     fs::remove_all(tracks);
     const std::vector<TLVADMClass> rows = importIAB(iab, tracks);
-    ASSERT_EQ(rows.size(), 2u);
+    const size_t beds = c.bed ? 2 : 0;  // first, as L and R
+    ASSERT_EQ(rows.size(), beds + 2);
+    if (c.bed) {
+      EXPECT_EQ(rows[0].name, "L");
+      EXPECT_EQ(rows[1].name, "R");
+      EXPECT_EQ(rows[1].kind, "bed");
+    }
     for (size_t o = 0; o < 2; ++o) {
       SCOPED_TRACE(o);
-      EXPECT_EQ(rows[o].name, "Film_obj" + std::to_string(o + 1));
-      ASSERT_EQ(rows[o].trajectory.size(), frames * c.subBlocks);
-      for (size_t k = 0; k < rows[o].trajectory.size(); ++k) {
-        const TALVENNeutralKey& key = rows[o].trajectory[k];
+      const TLVADMClass& row = rows[beds + o];
+      EXPECT_EQ(row.name, "Film_obj" + std::to_string(o + 1));
+      ASSERT_EQ(row.trajectory.size(), frames * c.subBlocks);
+      for (size_t k = 0; k < row.trajectory.size(); ++k) {
+        const TALVENNeutralKey& key = row.trajectory[k];
         const TALVENNeutralKey p = placeAt(kMotions[o], static_cast<double>(k) * step_s);
         EXPECT_NEAR(key.time, p.time, 0.00005 + 1e-9) << k;
-        EXPECT_NEAR(key.x, p.x, 2.0 / 32768 + 1e-5) << k;
-        EXPECT_NEAR(key.y, p.y, 1.0 / 65535 + 1e-5) << k;
-        EXPECT_NEAR(key.z, p.z, 2.0 / 32768 + 1e-5) << k;
+        EXPECT_NEAR(key.x, p.x, kRoom * (2.0 / 65535 + 2e-5)) << k;
+        EXPECT_NEAR(key.y, p.y, kRoom * (1.0 / 65535 + 1e-5)) << k;
+        EXPECT_NEAR(key.z, p.z, kRoom * (2.0 / 65535 + 2e-5)) << k;
         EXPECT_NEAR(key.gainDB, o == 1 ? kQuietDB : 0.0f, 0.1) << k;
       }
     }
   }
+}
+
+// A 7.1.4 bed read from an ADM file, written as a bitstream and imported: its
+// channels come back as a bed with the ADM's labels, sample for sample as
+// NumPy decodes the ADM file's data chunk; the object beside it stays an object.
+TEST(IABRoundTrip, AnADMBedSurvivesTheBitstream) {
+  const std::string dir = testenv::scratchFolder("iab_round_trip/adm");
+  const std::vector<std::string> labels{"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Ltf", "Rtf", "Ltb", "Rtb"};
+  std::vector<std::vector<float>> planes;
+  for (int c = 0; c < 12; ++c) planes.push_back(ramp(1000 * (c + 1) - 6000, c % 2 == 0 ? 13 : -17));
+  testenv::writeFloatWav(dir + "/bed.wav", planes);
+  testenv::writeFloatWav(dir + "/vox.wav", {ramp(5, 1)});
+  TALVENNeutralElement bed = fmt_test::element("bed", "bed", dir + "/bed.wav", 12);
+  bed.speakerLabels = labels;
+  for (const std::string& label : labels) bed.bedPositions.push_back(neutralKeyForSpeakerLabel(label));
+  TALVENNeutralElement vox = fmt_test::element("vox", "object", dir + "/vox.wav");
+  vox.trajectory = {{0, -2, 0, 2, 0}, {kLength_s, 2, 0, 2, 0}};
+  const std::string adm = dir + "/session.wav";
+  ASSERT_TRUE(writeADMBWF(fmt_test::sceneOf({bed, vox}, kLength_s), adm, false));
+
+  const std::optional<TALVENNeutralScene> read = readADMBWF(adm);
+  ASSERT_TRUE(read);
+  const std::string iab = dir + "/session.iab";
+  ASSERT_TRUE(writeIAB(*read, iab, 24));
+  const std::string tracks = dir + "/tracks";
+  fs::remove_all(tracks);
+  const std::vector<TLVADMClass> rows = importIAB(iab, tracks);
+  ASSERT_EQ(rows.size(), 13u);
+  std::string pairs;
+  for (size_t c = 0; c < 12; ++c) {
+    SCOPED_TRACE(labels[c]);
+    EXPECT_EQ(rows[c].name, labels[c]);
+    EXPECT_EQ(rows[c].kind, "bed");
+    pairs += "('" + rows[c].url + "', " + std::to_string(c) + "), ";
+  }
+  EXPECT_EQ(rows[12].kind, "object");
+  EXPECT_EQ(rows[12].name, "session_obj13");
+
+  std::string out;
+  ASSERT_EQ(testenv::runPython(R"(
+import struct, numpy as np
+def data_of(path):
+    b = open(path, 'rb').read()
+    pos = 12
+    while True:
+        cid, n = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
+        if cid == b'fmt ': channels = struct.unpack('<H', b[pos + 10:pos + 12])[0]
+        if cid == b'data': break
+        pos += 8 + n + (n & 1)
+    v = np.frombuffer(b[pos + 8:pos + 8 + n], dtype=np.uint8).reshape(-1, channels, 3).astype(np.int32)
+    return ((v[:, :, 0] | (v[:, :, 1] << 8) | (v[:, :, 2] << 16)) << 8) >> 8
+adm = data_of(')" + adm + R"(')
+for wav, c in [)" + pairs + R"(]:
+    w = data_of(wav)[:, 0]
+    n = len(adm)
+    print(int(len(w) >= n and np.array_equal(w[:n], adm[:, c]) and not w[n:].any()), end='')
+)",
+                               &out),
+            0);
+  EXPECT_EQ(out, std::string(12, '1'));
 }
 
 }  // namespace iab_round_trip_test

@@ -1,9 +1,12 @@
 """Writes a small immersive audio bitstream with fields our writer never sets,
 independent of the program's own writer: two 96 kHz frames at frame-rate code 7
-(two pan sub-blocks), each with object 4 defined twice (the first sub-block with
+(two pan sub-blocks), each with a bed of two channels (L on audio 6; Lw, whose
+ChannelID takes a second Plex width, on audio 7 with a gain and a
+decorrelation coefficient), object 4 defined twice (the first sub-block with
 snap tolerance, zone gains, spread mode 3 and a decorrelation coefficient, the
-second without pan information), DLC audio 5, an unknown element and the 960
-PCM samples of a whole 100 fps frame for object 4 (sample i of frame f is
+second without pan information; positions coded as ST 2098-2 codes all three
+coordinates, 0 ... 1 as 0 ... 65535), DLC audio 5, an unknown element and the
+960 PCM samples of a whole 100 fps frame for object 4 (sample i of frame f is
 1000 * f + i, 24 bits)."""
 import struct
 import sys
@@ -66,11 +69,33 @@ def obj(meta, aid, x, y, z):
     return element(0x40, data)
 
 
+def bed():
+    b = Bits()
+    b.plex(1, 8)  # MetaID
+    b.put(0, 1)  # not conditional
+    b.plex(2, 4)  # two channels
+    b.plex(0, 4)  # L
+    b.plex(6, 8)
+    b.put(0, 2)  # unity
+    b.put(0, 1)  # no decorrelation
+    b.plex(136, 4)  # Lw
+    b.plex(7, 8)
+    b.put(2, 2)  # gain code 64: 0.5
+    b.put(64, 10)
+    b.put(1, 1)  # decorrelation: four reserved bits, prefix 2 and a coefficient
+    b.put(0, 4)
+    b.put(2, 2)
+    b.put(99, 8)
+    b.put(0x180, 10)
+    data = b.data() + b"\x00\x00"  # audio description, no sub-elements
+    return element(0x10, data)
+
+
 def frame(f):
     pcm = Bits()
     pcm.plex(4, 8)
     samples = b"".join(struct.pack("<i", 1000 * f + i)[:3] for i in range(960))
-    elements = [obj(1, 4, 65535, 32767, 0), obj(2, 4, 32767, 65535, 65535),
+    elements = [bed(), obj(1, 4, 65535, 0, 0), obj(2, 4, 0, 65535, 65535),
                 element(0x200, bytes([5, 0xAB, 0xCD])), element(0x123, b"\x01\x02\x03"),
                 element(0x400, pcm.data() + samples)]
     h = Bits()

@@ -53,6 +53,14 @@ void appendAudioDataPCM(TALVENBytes& out, uint32_t audioDataID, std::span<const 
   }
 }
 
+// The ChannelIDs of the bed speakers this system writes.
+constexpr std::array<std::pair<std::string_view, int>, 23> kChannelCodes{{
+    {"L", 0},     {"Lc", 1},    {"C", 2},     {"Rc", 3},    {"R", 4},     {"Lss", 5},   {"Ls", 6},
+    {"Lrs", 7},   {"Rrs", 8},   {"Rss", 9},   {"Rs", 10},   {"LFE", 13},  {"Ltf", 14},  {"Rtf", 15},
+    {"Ctf", 16},  {"Ltb", 17},  {"Rtb", 18},  {"Lts", 19},  {"Rts", 20},  {"Cts", 23},  {"LFE2", 135},
+    {"Lw", 136},  {"Rw", 137},
+}};
+
 // Bytes of a Plex(8) value.
 uint64_t plex8Bytes(uint64_t value) { return value < 0xFF ? 1 : value < 0xFFFF ? 3 : 7; }
 
@@ -66,26 +74,22 @@ int iabGainCode(float gain) {
 }
 
 int iabChannelCode(std::string_view label) {
-  static constexpr std::array<std::pair<std::string_view, int>, 23> kCodes{{
-      {"L", 0},     {"Lc", 1},    {"C", 2},     {"Rc", 3},    {"R", 4},     {"Lss", 5},   {"Ls", 6},
-      {"Lrs", 7},   {"Rrs", 8},   {"Rss", 9},   {"Rs", 10},   {"LFE", 13},  {"Ltf", 14},  {"Rtf", 15},
-      {"Ctf", 16},  {"Ltb", 17},  {"Rtb", 18},  {"Lts", 19},  {"Rts", 20},  {"Cts", 23},  {"LFE2", 135},
-      {"Lw", 136},  {"Rw", 137},
-  }};
-  for (const auto& [name, code] : kCodes)
+  for (const auto& [name, code] : kChannelCodes)
     if (name == label) return code;
   return -1;
+}
+
+std::string_view iabChannelLabel(int code) {
+  for (const auto& [name, channel] : kChannelCodes)
+    if (channel == code) return name;
+  return {};
 }
 
 TALVENIABPosition iabPosition(float x, float y, float z) {
   return {unitClamp((x + 1) / 2), unitClamp((1 - z) / 2), unitClamp(y)};
 }
 
-uint16_t iabPosXYCode(float value) {
-  return static_cast<uint16_t>(32767 + std::lround(static_cast<double>(unitClamp(value)) * 32768.0));
-}
-
-uint16_t iabPosZCode(float value) {
+uint16_t iabPosCode(float value) {
   return static_cast<uint16_t>(std::lround(static_cast<double>(unitClamp(value)) * 65535.0));
 }
 
@@ -158,9 +162,9 @@ TALVENBytes iabObjectDefinition(uint32_t metaID, uint32_t audioDataID, std::span
     if (k > 0) bits.write(1, 1);  // PanInfoExists: the first sub-block always has it
     writeGain(bits, gains[k]);
     bits.write(0b001, 3);
-    bits.write(iabPosXYCode(positions[k].x), 16);
-    bits.write(iabPosXYCode(positions[k].y), 16);
-    bits.write(iabPosZCode(positions[k].z), 16);
+    bits.write(iabPosCode(positions[k].x), 16);
+    bits.write(iabPosCode(positions[k].y), 16);
+    bits.write(iabPosCode(positions[k].z), 16);
     bits.write(0, 1);  // ObjectSnap
     bits.write(0, 1);  // ObjectZoneControl
     bits.write(1, 2);  // ObjectSpreadMode: no spread value follows

@@ -26,19 +26,22 @@ int iabGainCode(float gain);
 // The bitstream's ChannelID of a bed speaker label (exact, case-sensitive);
 // −1 for a label it has no channel for.
 int iabChannelCode(std::string_view label);
+// The label of a ChannelID; empty for a code without one.
+std::string_view iabChannelLabel(int code);
 
 // A position in the bitstream's unit cube: X 0 left … 1 right, Y 0 front … 1
 // rear, Z 0 ear level … 1 top.
 struct TALVENIABPosition {
   float x = 0, y = 0, z = 0;
 };
-// A scene position (x −1 left … 1 right, y up, z 1 front … −1 rear) in the cube,
-// each coordinate held in 0 … 1 (a NaN gives 0).
+// A position on the axes of the scene's unit cube (x −1 left … 1 right, y up,
+// z 1 front … −1 rear) in the bitstream's cube, each coordinate held in 0 … 1
+// (a NaN gives 0).
 TALVENIABPosition iabPosition(float x, float y, float z);
-// The 16-bit fields of a cube position: ObjectPosX and ObjectPosY are
-// 32767 + X·32768, ObjectPosZ is Z·65535, rounded half away from zero.
-uint16_t iabPosXYCode(float value);
-uint16_t iabPosZCode(float value);
+// The 16-bit field of a cube coordinate, ObjectPosX, ObjectPosY and ObjectPosZ
+// alike as ST 2098-2 codes them: the coordinate × 65535, rounded half away from
+// zero (0 is 0, 65535 is 1).
+uint16_t iabPosCode(float value);
 
 // An element: Plex(8) ElementID, Plex(8) payload size, the payload.
 TALVENBytes iabElement(uint32_t elementID, std::span<const uint8_t> payload);

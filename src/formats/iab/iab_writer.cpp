@@ -3,6 +3,7 @@
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "core/speaker_labels.h"
 #include "formats/iab/iab_elements.h"
 #include "formats/render/channel_map.h"
 #include "formats/render/element_eval.h"
@@ -82,8 +83,9 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
     channel.element = &scene.elements[static_cast<size_t>(list[i].elementIndex)];
     channel.slot = static_cast<size_t>(list[i].slotInElement);
     const bool bed = channel.element->kind == "bed";
+    // A label as another tool spells it (the ADM code "M+030") names the same speaker.
     if (bed && channel.slot < channel.element->speakerLabels.size())
-      channel.code = iabChannelCode(channel.element->speakerLabels[channel.slot]);
+      channel.code = iabChannelCode(canonicalSpeakerLabel(channel.element->speakerLabels[channel.slot]));
     if (channel.code >= 0) {
       beds.push_back(i);
       continue;
@@ -156,11 +158,15 @@ bool writeIAB(const TALVENNeutralScene& scene, const std::string& destination, i
       const IABChannel& channel = channels[objects[o]];
       for (size_t k = 0; k < subBlocks; ++k) {
         const double time_s = static_cast<double>(start + static_cast<int64_t>(k * subBlockSamples)) / kIABRate;
-        const TALVENPosition p = channel.fixedPlace
-                                     ? TALVENPosition{channel.fixedPlace->x, channel.fixedPlace->y,
-                                                      channel.fixedPlace->z}
-                                     : positionAt(*channel.element, time_s);
-        positions[k] = iabPosition(p.x, p.y, p.z);
+        // A bed channel sits at its speaker on the cube's walls; an object's
+        // place in the project's room maps the room onto the cube.
+        if (channel.fixedPlace) {
+          positions[k] = iabPosition(channel.fixedPlace->x, channel.fixedPlace->y, channel.fixedPlace->z);
+        } else {
+          const TALVENPosition p = positionAt(*channel.element, time_s);
+          positions[k] = iabPosition(p.x / kInterchangeRoomExtent, p.y / kInterchangeRoomExtent,
+                                     p.z / kInterchangeRoomExtent);
+        }
         gains[k] = gainAt(*channel.element, time_s);
       }
       appendElement(kIABObjectDefinitionID,

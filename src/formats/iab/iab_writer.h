@@ -1,10 +1,12 @@
 #pragma once
 // A neutral scene written as an immersive audio bitstream (SMPTE ST 2098-2):
 // uncompressed 24-bit PCM at 48 kHz, one frame per picture frame. Bed channels
-// whose label the bitstream knows form one bed definition; every other
-// channel is an object with a position and gain per pan sub-block. Gains
-// travel as metadata, never applied to the samples. Runs on the calling job's
-// thread, stops after a frame when jobCancelRequested is set.
+// whose label (in any spelling canonicalSpeakerLabel knows) the bitstream has
+// a channel for form one bed definition; every other channel is an object
+// with a position and gain per pan sub-block, objects placed with the
+// project's room spanning the bitstream's cube, other bed channels at their
+// speakers. Gains travel as metadata, never applied to the samples. Runs on
+// the calling job's thread, stops after a frame when jobCancelRequested is set.
 #include "core/neutral_scene.h"
 #include "formats/render/downfold.h"
 

@@ -159,7 +159,7 @@ class JSONFile {
 };
 
 bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
-               const std::map<int32_t, KeyList>& keys) {
+               const std::map<int32_t, KeyList>& keys, const std::map<int32_t, int32_t>& beds) {
   JSONFile out(file);
   out.text("{\n  \"sampleRate\": ");
   out.number(static_cast<long long>(sampleRate));
@@ -187,7 +187,23 @@ bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
     }
     out.text("] }");
   }
-  out.text("\n  ]\n}\n");
+  out.text("\n  ]");
+  // Bed channels: each audio element's ChannelID, after the objects.
+  if (!beds.empty()) {
+    out.text(",\n  \"beds\": [\n");
+    first = true;
+    for (const auto& [id, channel] : beds) {
+      if (!first) out.text(",\n");
+      first = false;
+      out.text("    { \"id\": ");
+      out.number(static_cast<long long>(id));
+      out.text(", \"channel\": ");
+      out.number(static_cast<long long>(channel));
+      out.text(" }");
+    }
+    out.text("\n  ]");
+  }
+  out.text("\n}\n");
   return out.finish();
 }
 
@@ -206,8 +222,9 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   uint32_t sampleRate = 48000;
   int fps = 24;
   std::map<int32_t, KeyList> keys;
+  std::map<int32_t, int32_t> beds;  // audio data identifier → ChannelID, as first defined
   std::map<int32_t, Writer> writers;
-  std::set<int32_t> known;  // identifiers of objects and PCM audio
+  std::set<int32_t> known;  // identifiers of objects, bed channels and PCM audio
   std::set<int32_t> dlcIDs;
   uint64_t dlcElements = 0;
 
@@ -224,6 +241,10 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
     bool tooLong = false;
     for (const auto& object : frame.objects)
       if (!known.contains(static_cast<int32_t>(object.audioDataID))) fresh.insert(static_cast<int32_t>(object.audioDataID));
+    for (const auto& bed : frame.beds)
+      for (const auto& channel : bed.channels)
+        if (!known.contains(static_cast<int32_t>(channel.audioDataID)))
+          fresh.insert(static_cast<int32_t>(channel.audioDataID));
     for (const auto& audio : frame.pcm) {
       if (!known.contains(static_cast<int32_t>(audio.audioDataID))) fresh.insert(static_cast<int32_t>(audio.audioDataID));
       tooLong = tooLong || audio.sampleCount() > frameSamples;
@@ -235,6 +256,9 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
 
     const double d = 1.0 / fps;
     const double start = d * static_cast<double>(frames);
+    for (const TALVENIABBedDefinition& bed : frame.beds)
+      for (const TALVENIABBedChannel& channel : bed.channels)
+        beds.try_emplace(static_cast<int32_t>(channel.audioDataID), channel.channelID);
     for (const TALVENIABObjectDefinition& object : frame.objects) {
       KeyList& list = keys[static_cast<int32_t>(object.audioDataID)];
       const double step = d / static_cast<double>(object.blocks.size());
@@ -269,6 +293,6 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
 
   std::unique_ptr<std::FILE, FileCloser> jsonFile(std::fopen((folder / "iab.json").c_str(), "w"));
   if (!jsonFile) return 3;
-  if (!writeJSON(jsonFile.get(), sampleRate, fps, frames, keys)) return 3;
+  if (!writeJSON(jsonFile.get(), sampleRate, fps, frames, keys, beds)) return 3;
   return std::fclose(jsonFile.release()) == 0 ? 0 : 3;
 }

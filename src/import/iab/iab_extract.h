@@ -1,9 +1,10 @@
 #pragma once
 // The IAB hand-off folder: an immersive audio bitstream unpacked into one
 // 24-bit mono WAV file per audio element, "obj_<id>.wav", and "iab.json" with
-// the sample rate, the frame rate, the number of frames and each object's
-// position keys (time, unit-cube x, y, z, linear gain). The IAB import reads
-// the folder afterwards. Synchronous, on the calling thread; no progress, no
+// the sample rate, the frame rate, the number of frames, each object's
+// position keys (time, unit-cube x, y, z, linear gain) and, when the stream
+// has a bed, "beds": each bed channel's audio element and ChannelID. The IAB
+// import reads the folder afterwards. Synchronous, on the calling thread; no progress, no
 // cancel.
 //
 // Result: 0 done; 1 the IAB file cannot be opened; 2 the stream cannot be

@@ -3,6 +3,8 @@
 #include "core/jobs.h"
 #include "core/json_input.h"
 #include "core/log.h"
+#include "core/speaker_labels.h"
+#include "formats/iab/iab_elements.h"
 #include "import/iab/iab_extract.h"
 #include "import/split_target.h"
 #include "platform/audio_file.h"
@@ -32,7 +34,9 @@ std::optional<std::pair<TALVENNeutralKey, float>> mappedKey(const nlohmann::json
   }
   const auto x = static_cast<float>(v[1]), y = static_cast<float>(v[2]), z = static_cast<float>(v[3]);
   const auto gain = static_cast<float>(v[4]);
-  return std::pair{TALVENNeutralKey{v[0], 2 * x - 1, z, 1 - 2 * y, 0}, gain};
+  // The bitstream's cube spans the project's room.
+  constexpr float kRoom = kInterchangeRoomExtent;
+  return std::pair{TALVENNeutralKey{v[0], (2 * x - 1) * kRoom, z * kRoom, (1 - 2 * y) * kRoom, 0}, gain};
 }
 
 bool isKeyArray(const nlohmann::json& keys) {
@@ -69,6 +73,15 @@ std::optional<TALVENIABTrack> track(const nlohmann::json& object) {
   }
   if (out.keys.empty()) out.keys.push_back({});
   return out;
+}
+
+// An integer member that fits an int; none otherwise.
+std::optional<int> intMember(const nlohmann::json& object, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  const auto value = it->get<int64_t>();
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 int integerOr(const nlohmann::json& document, const char* name, int fallback) {
@@ -113,7 +126,14 @@ std::optional<TALVENIABJSON> readIABJSON(const std::string& folder) {
   }
   for (const nlohmann::json& object : *objects)
     if (auto t = track(object)) out.tracks.push_back(std::move(*t));
-  if (out.tracks.empty()) {
+  if (const auto beds = document->find("beds"); beds != document->end() && beds->is_array())
+    for (const nlohmann::json& bed : *beds) {
+      if (!bed.is_object()) continue;
+      const auto id = intMember(bed, "id");
+      const auto channel = intMember(bed, "channel");
+      if (id && channel) out.beds.push_back({*id, *channel});
+    }
+  if (out.tracks.empty() && out.beds.empty()) {
     talvenLog(TALVENLogLevel::error, "IAB: alle Bahnen leer");
     return std::nullopt;
   }
@@ -138,22 +158,46 @@ std::vector<TLVADMClass> importIAB(const std::string& iab, const std::string& fo
   if (!scene) return {};
   const std::string stem = fs::path(iab).stem().string();
   std::vector<TLVADMClass> rows;
-  for (const TALVENIABTrack& t : scene->tracks) {
-    const std::string name = "obj_" + std::to_string(t.id) + ".wav";
+  // The audio of an element, at 48 kHz; none (after a warning) when it is missing or cannot be converted.
+  bool cancelled = false;
+  const auto audioOf = [&](int id) -> std::optional<fs::path> {
+    const std::string name = "obj_" + std::to_string(id) + ".wav";
     const fs::path wav = fs::path(folder) / name;
     if (!fs::exists(wav, error)) {
       talvenLog(TALVENLogLevel::warning, "IAB: " + name + " fehlt — Objekt übersprungen");
-      continue;
+      return std::nullopt;
     }
     if (!convertTo48k(wav)) {
-      if (jobCancelRequested) return {};
-      talvenLog(TALVENLogLevel::warning, "IAB: " + name + " nicht auf 48 kHz wandelbar — Objekt übersprungen");
-      continue;
+      cancelled = jobCancelRequested;
+      if (!cancelled)
+        talvenLog(TALVENLogLevel::warning, "IAB: " + name + " nicht auf 48 kHz wandelbar — Objekt übersprungen");
+      return std::nullopt;
     }
+    return wav;
+  };
+  for (const TALVENIABBedTrack& b : scene->beds) {
+    const std::optional<fs::path> wav = audioOf(b.id);
+    if (cancelled) return {};
+    if (!wav) continue;
+    const std::string_view label = iabChannelLabel(b.channel);
+    TLVADMClass row;
+    row.id = newImportRowID();
+    row.name = label.empty() ? "ch" + std::to_string(b.channel) : std::string(label);
+    row.url = wav->string();
+    const TALVENNeutralKey at = neutralKeyForSpeakerLabel(row.name);
+    row.x = at.x, row.y = at.y, row.z = at.z;
+    row.kind = "bed";
+    row.category = "Bed";
+    rows.push_back(std::move(row));
+  }
+  for (const TALVENIABTrack& t : scene->tracks) {
+    const std::optional<fs::path> wav = audioOf(t.id);
+    if (cancelled) return {};
+    if (!wav) continue;
     TLVADMClass row;
     row.id = newImportRowID();
     row.name = stem + "_obj" + std::to_string(t.id);
-    row.url = wav.string();
+    row.url = wav->string();
     row.x = t.keys.front().x;
     row.y = t.keys.front().y;
     row.z = t.keys.front().z;

@@ -29,7 +29,7 @@ void readPanBlock(TALVENBitReader& bits, TALVENIABPanBlock& block) {
   block.posX = bits.read(16);
   block.posY = bits.read(16);
   block.posZ = bits.read(16);
-  block.position = {iabPosXYValue(block.posX), iabPosXYValue(block.posY), iabPosZValue(block.posZ)};
+  block.position = {iabPosValue(block.posX), iabPosValue(block.posY), iabPosValue(block.posZ)};
   block.snap = bits.readFlag();
   if (block.snap) {
     block.snapToleranceExists = bits.readFlag();
@@ -81,6 +81,31 @@ bool parseObject(std::span<const uint8_t> payload, int subBlocks, TALVENIABObjec
   return bits.ok();
 }
 
+// A BedDefinition payload as far as its channel list; false when it runs
+// past its bytes. Fields after the channels (remaps, descriptions, the
+// sub-elements) are not needed.
+bool parseBed(std::span<const uint8_t> payload, TALVENIABBedDefinition& bed) {
+  TALVENBitReader bits(payload);
+  bed.metaID = bits.readPlex(8);
+  bed.conditional = bits.readFlag();
+  if (bed.conditional) bed.useCase = bits.read(8);
+  const uint32_t count = bits.readPlex(4);
+  // The count is never used to reserve: a hostile count runs out of bytes.
+  for (uint32_t i = 0; i < count && bits.ok(); ++i) {
+    TALVENIABBedChannel channel;
+    channel.channelID = static_cast<int>(bits.readPlex(4));
+    channel.audioDataID = bits.readPlex(8);
+    uint32_t prefix = 0, code = 0;
+    readGain(bits, prefix, code, channel.gain);
+    if (bits.readFlag()) {  // ChannelDecorInfoExists
+      bits.read(4);  // reserved
+      if (bits.read(2) == 2) bits.read(8);  // the decorrelation prefix and its coefficient
+    }
+    if (bits.ok()) bed.channels.push_back(channel);
+  }
+  return bits.ok();
+}
+
 // An AudioDataPCM payload: the ID, then samples of the frame's depth, least
 // significant byte first.
 bool parsePCM(std::span<const uint8_t> payload, uint32_t bitDepthCode, size_t maxSamples, TALVENIABAudioPCM& audio) {
@@ -105,11 +130,7 @@ float iabGainValue(uint32_t prefix, uint32_t code) {
   return static_cast<float>(std::exp2(-static_cast<double>(code) / 64.0));
 }
 
-float iabPosXYValue(uint32_t code) {
-  return static_cast<float>(std::clamp((static_cast<double>(code) - 32767.0) / 32768.0, 0.0, 1.0));
-}
-
-float iabPosZValue(uint32_t code) { return static_cast<float>(std::clamp(code / 65535.0, 0.0, 1.0)); }
+float iabPosValue(uint32_t code) { return static_cast<float>(std::clamp(code / 65535.0, 0.0, 1.0)); }
 
 int iabPanSubBlocks(uint32_t frameRateCode) {
   if (frameRateCode <= 2 || frameRateCode == 9) return 8;
@@ -148,7 +169,9 @@ bool parseIABFrame(std::span<const uint8_t> payload, TALVENIABFrame& frame) {
     if (!bits.ok() || size > bits.bytesLeft()) return false;
     const std::span<const uint8_t> element = payload.subspan(bits.bytePosition(), size);
     bits.skipBytes(size);
-    if (id == kIABObjectDefinitionID && subBlocks > 0) {
+    if (id == kIABBedDefinitionID) {
+      if (!parseBed(element, frame.beds.emplace_back())) return false;
+    } else if (id == kIABObjectDefinitionID && subBlocks > 0) {
       if (!parseObject(element, subBlocks, frame.objects.emplace_back())) return false;
     } else if (id == kIABAudioDataPCMID) {
       if (!parsePCM(element, frame.bitDepthCode, maxSamples, frame.pcm.emplace_back())) return false;

@@ -1,8 +1,9 @@
 #pragma once
 // A reader of immersive audio bitstreams (SMPTE ST 2098-2): frame units one
-// after the other, the IAFrame header, object definitions with every field of
-// their pan sub-blocks, and PCM audio. Every other element (beds, remaps,
-// zones, authoring and user data) is stepped over by its ElementSize;
+// after the other, the IAFrame header, bed definitions with their channels,
+// object definitions with every field of their pan sub-blocks, and PCM audio.
+// Every other element (remaps, zones, authoring and user data) is stepped
+// over by its ElementSize;
 // DLC-coded audio cannot be decoded here and is only named. Every size is
 // checked against the bytes actually there before anything is allocated, so a
 // broken or hostile file ends in an error, never in a large allocation. Plain
@@ -22,10 +23,8 @@ inline constexpr uint32_t kIABAudioDataDLCID = 0x200;
 // A linear gain from its 2-bit prefix and 10-bit code: unity for prefix 0,
 // silence for 1, else 2^(−code / 64) (code 1023 being silence too).
 float iabGainValue(uint32_t prefix, uint32_t code);
-// The cube coordinates of the 16-bit position fields, the inverse of the
-// writer's codes, held in 0 … 1.
-float iabPosXYValue(uint32_t code);
-float iabPosZValue(uint32_t code);
+// The cube coordinate of a 16-bit position field (code / 65535, X, Y and Z alike).
+float iabPosValue(uint32_t code);
 // Pan sub-blocks per frame of a frame-rate code (8 up to 30 fps and for
 // 23.976, 4 up to 60, 2 above); 0 for a code the format does not define.
 int iabPanSubBlocks(uint32_t frameRateCode);
@@ -75,16 +74,25 @@ struct TALVENIABAudioPCM {
   }
 };
 
+// A bed definition: its channels' ChannelIDs, audio and gains.
+struct TALVENIABBedDefinition {
+  uint32_t metaID = 0;
+  bool conditional = false;
+  uint32_t useCase = 0;
+  std::vector<TALVENIABBedChannel> channels;
+};
+
 struct TALVENIABFrame {
   uint32_t version = 0;
   uint32_t sampleRateCode = 0;  // 0 48 kHz, 1 96 kHz
   uint32_t bitDepthCode = 0;    // 0 16 bits, 1 24 bits
   uint32_t frameRateCode = 0;
   uint32_t maxRendered = 0;
+  std::vector<TALVENIABBedDefinition> beds;        // in element order
   std::vector<TALVENIABObjectDefinition> objects;  // in element order
   std::vector<TALVENIABAudioPCM> pcm;              // in element order
   std::vector<uint32_t> dlcAudioDataIDs;           // in element order
-  size_t skippedElements = 0;                      // neither object nor audio
+  size_t skippedElements = 0;                      // neither bed, object nor audio
 };
 
 // The most samples one audio element of a frame may hold: those of the
