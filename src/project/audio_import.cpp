@@ -64,6 +64,12 @@ double fileDuration(const std::string& path) {
   return static_cast<double>(reader->length()) / reader->sampleRate();
 }
 
+// Channels of a file, as a track's sourceChannels counts them; 1 when it cannot be opened.
+int64_t fileChannels(const std::string& path) {
+  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(path);
+  return reader ? std::max(reader->channelCount(), 1) : 1;
+}
+
 // Seconds of audio a WAVE file's header announces and seconds its data chunk
 // really holds, when the header announces more than the file holds (a copy
 // cut short); none for a whole file, a file of unknown length (a streamed
@@ -220,6 +226,9 @@ EditTracks EditProject::importRowsWorker(const std::vector<TLVADMClass>& rows) {
     track.z = row.z;
     track.volume = 1.0f;
     track.duration = duration;
+    // A row's file may hold more than one channel (a stereo ADM object): the
+    // track plays them all from the start, not only after the project is reopened.
+    track.sourceChannels = fileChannels(row.url);
     track.peaks = row.peaks;
     if (bed) track.bedLabel = canonicalSpeakerLabel(row.name);
     if (row.trajectory.size() >= 2) {

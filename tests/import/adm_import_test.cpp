@@ -166,6 +166,23 @@ TEST(AdmImport, RowsInElementOrderWithTheirOwnFiles) {
   EXPECT_TRUE(built[7].laneX.empty());
 }
 
+// A two-channel ADM object becomes one two-channel file and, handed to the
+// editing project, a track that plays both channels (as sox counts them).
+TEST(AdmImport, ATwoChannelObjectBecomesATwoChannelTrack) {
+  const std::string dir = freshFolder("stereo");
+  const std::string tracks = dir + "/tracks";
+  fs::create_directories(tracks);
+  TALVENNeutralElement pair = object("Pair", 1);
+  pair.audio.channels = {1, 2};
+  const Result result = prepare(writeADM(dir, {object("Mono", 0), pair}, 3, 4800), tracks);
+  ASSERT_EQ(result.rows.size(), 2u);
+  EXPECT_EQ(testenv::commandOutput("soxi -c '" + result.rows[1].url + "'"), "2\n");
+  const EditTracks built = EditProject::importRowsWorker(result.rows);
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_EQ(built[0].sourceChannels, 1);
+  EXPECT_EQ(built[1].sourceChannels, 2);
+}
+
 // A bed whose pack names fewer channels than it has: the rest are called by
 // their source channel. The writer's pack loses its last channel reference
 // (blanked in place, so no chunk size changes).
