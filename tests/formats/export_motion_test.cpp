@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -105,6 +106,11 @@ def floats(path):
     return wavfile.read(path)[1].astype(np.float64)
 )";
 
+std::string cText(float value) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 // The numbers a script printed.
 std::vector<double> numbers(const std::string& text) {
   std::vector<double> out;
@@ -171,9 +177,8 @@ TEST(ExportMotion, AmbisonicsAndBinauralFollowTheDriver) {
     SCOPED_TRACE(id);
     const std::string foa = s.dir + "/" + id + "_foa.wav";
     ASSERT_TRUE(renderAmbisonics(s.only(e), 1, foa));
-    std::string driven;
-    for (const TALVENPosition& p : s.driven.at(id)) driven += std::to_string(p.x) + " " + std::to_string(p.y) + " " +
-                                                               std::to_string(p.z) + "\n";
+    std::string driven;  // in the C locale: the script reads full stops
+    for (const TALVENPosition& p : s.driven.at(id)) driven += cText(p.x) + " " + cText(p.y) + " " + cText(p.z) + "\n";
     std::string out;
     ASSERT_EQ(testenv::runPython(std::string(kReaders) + R"(
 b = int24(')" + foa + R"(')

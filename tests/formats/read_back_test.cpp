@@ -106,13 +106,18 @@ TEST(ReadBackSlow, A128ChannelFiveMinuteExport) {
   for (int64_t pos = 0; pos < reader->length();) {
     const int64_t got = reader->read(pointers.data(), 1 << 16);
     ASSERT_GT(got, 0) << reader->readError();
-    for (size_t c = 0; c < 128; ++c)
+    for (size_t c = 0; c < 128; ++c) {
+      const float* plane = pointers[c];
+      int64_t s = 0, q = 0;
       for (int64_t f = 0; f < got; ++f) {
-        const auto v = static_cast<int64_t>(planes[c][static_cast<size_t>(f)] * 8388608.0f);
-        sum[c] += v;
-        squares[c] += v * v;
+        const auto v = static_cast<int64_t>(plane[f] * 8388608.0f);
+        s += v;
+        q += v * v;
         if (v != 0 && first[c] < 0) first[c] = pos + f;
       }
+      sum[c] += s;
+      squares[c] += q;
+    }
     pos += got;
   }
   std::string ours;
@@ -130,11 +135,16 @@ while True:
     if cid == b'data': break
     pos += 8 + n + (n & 1)
 raw = np.frombuffer(m, dtype=np.uint8, count=size, offset=pos + 8).reshape(-1, 128, 3)
+total, squares, first = np.zeros(128, np.int64), np.zeros(128, np.int64), np.full(128, -1)
+for at in range(0, len(raw), 1 << 20):   # one pass over the file, a block of frames at a time
+    b = raw[at:at + (1 << 20)].astype(np.int32)
+    v = (((b[:, :, 0] | (b[:, :, 1] << 8) | (b[:, :, 2] << 16)) << 8) >> 8).astype(np.int64)
+    total += v.sum(axis=0)
+    squares += (v * v).sum(axis=0)
+    for c in np.flatnonzero((first < 0) & v.any(axis=0)):
+        first[c] = at + np.flatnonzero(v[:, c])[0]
 for c in range(128):
-    b = raw[:, c, :].astype(np.int32)
-    v = ((b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)) << 8) >> 8
-    nz = np.flatnonzero(v)
-    print(int(v.sum()), int((v.astype(np.int64) ** 2).sum()), int(nz[0]) if len(nz) else -1)
+    print(int(total[c]), int(squares[c]), int(first[c]))
 )",
                                &numpy),
             0);

@@ -181,17 +181,17 @@ TEST(ImportHub, TheBitstreamImportRunsAsAJob) {
   EXPECT_EQ(hub.edit->projectDir(), textFolder);
   EXPECT_TRUE(hub.edit->tracks().empty());
 
-  // The program's own stream: the objects become tracks, once announced.
+  // The program's own stream: the objects and the bed's channels become tracks, once announced.
   const QString stream = QString::fromStdString(writtenIABStream("Film.iab"));
   hub.answer(stream, emptyFolder(QStringLiteral("film")));
   from = log.messages().size();
   QTest::mouseClick(iab, Qt::LeftButton);
   ASSERT_TRUE(idle());
-  EXPECT_EQ(hub.edit->tracks().size(), 2u);
+  EXPECT_EQ(hub.edit->tracks().size(), 4u);
   EXPECT_EQ(hub.projectChanges, 1);
   lines = messagesFrom(log, from);
   EXPECT_TRUE(contains(lines, talvenLocalized(QStringLiteral("imp_iab_job"))));
-  EXPECT_TRUE(contains(lines, talvenLocalizedFormat(QStringLiteral("imp_iab_ok"), {2})));
+  EXPECT_TRUE(contains(lines, talvenLocalizedFormat(QStringLiteral("imp_iab_ok"), {4})));
   EXPECT_FALSE(contains(lines, talvenLocalized(QStringLiteral("imp_iab_failed"))));
 
   // The extraction waits on a pipe in place of the bed's first file: busy, a
@@ -227,7 +227,8 @@ TEST(ImportHub, TheBitstreamImportRunsAsAJob) {
   EXPECT_FALSE(jobCancelRequested);
   EXPECT_TRUE(view->jobBar().isHidden());
 
-  // The hub closed while the extraction waits: the import still finishes.
+  // The hub closed while the extraction waits: the import still finishes,
+  // without the bed channel whose file was no regular file.
   const QString closed = emptyFolder(QStringLiteral("closed"));
   QDir().mkpath(closed + QStringLiteral("/tracks"));
   const std::string closedPipe = (closed + QStringLiteral("/tracks/obj_3.wav")).toStdString();
@@ -243,7 +244,7 @@ TEST(ImportHub, TheBitstreamImportRunsAsAJob) {
   ASSERT_TRUE(testenv::processEventsUntil([&] {
     while (::read(lateReader, sink, sizeof sink) > 0) {
     }
-    return hub.edit->tracks().size() == 2;
+    return hub.edit->tracks().size() == 3;
   }));
   ::close(lateReader);
   EXPECT_EQ(hub.projectChanges, 2);

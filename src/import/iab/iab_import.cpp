@@ -163,7 +163,8 @@ std::vector<TLVADMClass> importIAB(const std::string& iab, const std::string& fo
   const auto audioOf = [&](int id) -> std::optional<fs::path> {
     const std::string name = "obj_" + std::to_string(id) + ".wav";
     const fs::path wav = fs::path(folder) / name;
-    if (!fs::exists(wav, error)) {
+    // Only a regular file is audio: opening anything else (a pipe) could wait forever.
+    if (!fs::is_regular_file(wav, error)) {
       talvenLog(TALVENLogLevel::warning, "IAB: " + name + " fehlt — Objekt übersprungen");
       return std::nullopt;
     }
