@@ -3,22 +3,17 @@
 # every *IDRef of the XML resolves, that IDs are unique, and that the chna table
 # names exactly the XML's track UIDs with their track format and pack references.
 # Prints one line: "ok <channels> <chna entries> <bext bytes>" or what is wrong.
-import struct, sys
+import os, struct, sys
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from wave_data import chunks as chunks_of
 
 path = sys.argv[1]
 data = open(path, 'rb').read()
 form = data[0:4]
 assert form in (b'RIFF', b'RF64', b'BW64'), form
-chunks, pos, ds64_data = {}, 12, None
-while pos + 8 <= len(data):
-    cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-    if cid == b'ds64':
-        ds64_data = struct.unpack('<Q', data[pos + 16:pos + 24])[0]
-    if cid == b'data' and size == 0xFFFFFFFF:
-        size = ds64_data
-    chunks[cid] = (pos + 8, size)
-    pos += 8 + size + (size & 1)
+chunks, pos = chunks_of(data)
 assert pos == len(data), ('trailing or missing bytes', pos, len(data))
 
 def body(cid):

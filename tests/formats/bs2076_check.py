@@ -21,8 +21,11 @@
 # Prints one JSON object: {"problems": [...], "objects": {id: {"name", "duration",
 # "cartesian", "positions": [[X, Y, Z] or [azimuth, elevation, distance] per
 # 10 ms]}}} (positions only with --positions); exits 1 when there are problems.
-import bisect, json, re, struct, sys
+import bisect, json, os, re, sys
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from wave_data import chunks
 
 path = sys.argv[1]
 want_positions = '--positions' in sys.argv[2:]
@@ -33,17 +36,11 @@ def axml_of(path):
     data = open(path, 'rb').read()
     if data[:4] not in (b'RIFF', b'RF64', b'BW64'):
         return data
-    pos, ds64_data = 12, None
-    while pos + 8 <= len(data):
-        cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-        if cid == b'ds64':
-            ds64_data = struct.unpack('<Q', data[pos + 16:pos + 24])[0]
-        if cid == b'data' and size == 0xFFFFFFFF:
-            size = ds64_data
-        if cid == b'axml':
-            return data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    sys.exit('no axml chunk')
+    found, _ = chunks(data)
+    if b'axml' not in found:
+        sys.exit('no axml chunk')
+    start, size = found[b'axml']
+    return data[start:start + size]
 
 
 def local(tag):

@@ -78,33 +78,21 @@ struct Scene {
   }
 };
 
-std::vector<EditTrack> circleAndPath() {
-  EditTrack circle = movingTrack("circle");
-  circle.motionBy = "pattern";
-  circle.patternID = "circle";
-  circle.patternParams.radius = 2.5f;
-  EditTrack path = movingTrack("path");
-  path.motionBy = "path";
-  return {circle, path};
-}
-
-constexpr const char* kReaders = R"(
-import json, struct, warnings, numpy as np
+// The scripts' readers: 24-bit files as NumPy decodes their data chunk, float
+// files as SciPy reads them.
+std::string readers() {
+  return R"(
+import json, sys, warnings, numpy as np
 from scipy.io import wavfile
+sys.path.insert(0, ')" + testenv::sourceFile("tests/support") + R"(')
+from wave_data import pcm24
 warnings.simplefilter('ignore', wavfile.WavFileWarning)
 def int24(path):
-    b = open(path, 'rb').read()
-    pos = 12
-    while True:
-        cid, n = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
-        if cid == b'fmt ': channels = struct.unpack('<H', b[pos + 10:pos + 12])[0]
-        if cid == b'data': break
-        pos += 8 + n + (n & 1)
-    v = np.frombuffer(b[pos + 8:pos + 8 + n], dtype=np.uint8).reshape(-1, channels, 3).astype(np.int32)
-    return (((v[:, :, 0] | (v[:, :, 1] << 8) | (v[:, :, 2] << 16)) << 8) >> 8) / 2.0 ** 23
+    return pcm24(path) / 2.0 ** 23
 def floats(path):
     return wavfile.read(path)[1].astype(np.float64)
 )";
+}
 
 std::string cText(float value) {
   char digits[32];
@@ -122,7 +110,7 @@ std::vector<double> numbers(const std::string& text) {
 }  // namespace
 
 TEST(ExportMotion, ADMAndIABFollowTheDriver) {
-  Scene s("files", circleAndPath());
+  Scene s("files", {circleTrack(), pathTrack()});
   ASSERT_EQ(s.scene.elements.size(), 2u);
 
   const std::string adm = s.dir + "/motion.wav";
@@ -171,7 +159,7 @@ TEST(ExportMotion, ADMAndIABFollowTheDriver) {
 // The B-format's direction per 100 ms against the driver's; the headphone
 // pair's ILD per 100 ms against the same render of the driver's own positions.
 TEST(ExportMotion, AmbisonicsAndBinauralFollowTheDriver) {
-  Scene s("renders", circleAndPath());
+  Scene s("renders", {circleTrack(), pathTrack()});
   for (size_t e = 0; e < 2; ++e) {
     const std::string id = s.scene.elements[e].id;
     SCOPED_TRACE(id);
@@ -180,7 +168,7 @@ TEST(ExportMotion, AmbisonicsAndBinauralFollowTheDriver) {
     std::string driven;  // in the C locale: the script reads full stops
     for (const TALVENPosition& p : s.driven.at(id)) driven += cText(p.x) + " " + cText(p.y) + " " + cText(p.z) + "\n";
     std::string out;
-    ASSERT_EQ(testenv::runPython(std::string(kReaders) + R"(
+    ASSERT_EQ(testenv::runPython(readers() + R"(
 b = int24(')" + foa + R"(')
 at = np.array([[float(v) for v in line.split()] for line in """)" + driven + R"(""".strip().split('\n')])
 worst = 0
@@ -202,7 +190,7 @@ print(worst)
     out.clear();
     ASSERT_TRUE(renderBinaural(s.only(e), "7.1.4", exported, binauralHead("")));
     ASSERT_TRUE(renderBinaural(s.drivenOnly(e), "7.1.4", studio, binauralHead("")));
-    ASSERT_EQ(testenv::runPython(std::string(kReaders) + R"(
+    ASSERT_EQ(testenv::runPython(readers() + R"(
 def ild(path):
     x = int24(path)
     n = len(x) // 4800
@@ -247,7 +235,7 @@ TEST(ExportMotion, AFadeKeepsTheLanesLevel) {
   ASSERT_TRUE(renderBinaural(steady, "7.1.4", still, binauralHead("")));
 
   std::string out;
-  ASSERT_EQ(testenv::runPython(std::string(kReaders) + R"(
+  ASSERT_EQ(testenv::runPython(readers() + R"(
 rate = 48000
 src = floats(')" + source + R"(')
 t = np.arange(len(src)) / rate

@@ -16,12 +16,7 @@ namespace motion_bake_test {
 using namespace studio_test;
 
 TEST(MotionBake, TrajectoriesFollowTheMotionDriver) {
-  EditTrack circle = movingTrack("circle");
-  circle.motionBy = "pattern";
-  circle.patternID = "circle";
-  circle.patternParams.radius = 2.5f;
-  EditTrack path = movingTrack("path");
-  path.motionBy = "path";
+  const EditTrack circle = circleTrack(), path = pathTrack();
   EditTrack wobble = movingTrack("wobble");
   wobble.motionBy = "automation";
   wobble.modRoutes = {{"lfo", "x", 0.4f}, {"lfo", "z", 0.3f}};

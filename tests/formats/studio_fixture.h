@@ -31,6 +31,22 @@ inline EditTrack movingTrack(const std::string& id) {
   return t;
 }
 
+// An object on the Circle pattern, 2.5 units out (beyond the speakers).
+inline EditTrack circleTrack() {
+  EditTrack circle = movingTrack("circle");
+  circle.motionBy = "pattern";
+  circle.patternID = "circle";
+  circle.patternParams.radius = 2.5f;
+  return circle;
+}
+
+// An object that follows the studio's live path of its id, "path".
+inline EditTrack pathTrack() {
+  EditTrack path = movingTrack("path");
+  path.motionBy = "path";
+  return path;
+}
+
 // A closed path around the listener, 1 unit up, beyond the speakers.
 inline TALVENPath aroundTheListener() {
   TALVENPath route;

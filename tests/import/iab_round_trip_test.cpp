@@ -209,20 +209,12 @@ TEST(IABRoundTrip, AnADMBedSurvivesTheBitstream) {
 
   std::string out;
   ASSERT_EQ(testenv::runPython(R"(
-import struct, numpy as np
-def data_of(path):
-    b = open(path, 'rb').read()
-    pos = 12
-    while True:
-        cid, n = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
-        if cid == b'fmt ': channels = struct.unpack('<H', b[pos + 10:pos + 12])[0]
-        if cid == b'data': break
-        pos += 8 + n + (n & 1)
-    v = np.frombuffer(b[pos + 8:pos + 8 + n], dtype=np.uint8).reshape(-1, channels, 3).astype(np.int32)
-    return ((v[:, :, 0] | (v[:, :, 1] << 8) | (v[:, :, 2] << 16)) << 8) >> 8
-adm = data_of(')" + adm + R"(')
+import sys, numpy as np
+sys.path.insert(0, ')" + testenv::sourceFile("tests/support") + R"(')
+from wave_data import pcm24
+adm = pcm24(')" + adm + R"(')
 for wav, c in [)" + pairs + R"(]:
-    w = data_of(wav)[:, 0]
+    w = pcm24(wav)[:, 0]
     n = len(adm)
     print(int(len(w) >= n and np.array_equal(w[:n], adm[:, c]) and not w[n:].any()), end='')
 )",
