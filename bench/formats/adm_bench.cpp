@@ -6,7 +6,10 @@
 //  - read: an ADM file whose axml holds 10^6 blocks (the path export's cap)
 //    read back, beside `xmllint --noout` of the same XML text; the reader runs
 //    in a process of its own so that its peak memory can be set against the
-//    axml size.
+//    axml size;
+//  - amplified: a file of 1,000 objects that all refer to one channel format
+//    of 20,000 blocks, which the reader refuses by its key cap, timed and its
+//    peak memory set against the axml size in the same way.
 //   build/test/bench/formats/bench_adm
 // The files are made in a temporary folder (sox and the writer) and removed afterwards.
 #include "formats/adm/adm_bwf_reader.h"
@@ -34,7 +37,10 @@ std::string folder;
 constexpr int kChannels = 128;
 constexpr int kSeconds = 60;
 constexpr int kBlocks = 1000000;
+constexpr int kSharingObjects = 1000;
+constexpr int kSharedBlocks = 20000;
 double readMaxRSSBytes = 0, axmlBytes = 0, rereadShare = 0;
+double amplifiedMaxRSSBytes = 0, amplifiedAxmlBytes = 0;
 
 std::string path(const char* name) { return folder + "/" + name; }
 
@@ -95,13 +101,14 @@ double peakResidentBytes() {
   return 0;
 }
 
-// Reads the big file in a process of its own, which reports its own peak
-// resident memory in a file. (The spawn's rusage would not do: until it execs,
-// the child shares this process's memory, whose peak it then inherits.)
-void readOurs(benchmark::State& state) {
+// Reads a file in a process of its own, which reports its own peak resident
+// memory in a file and exits 0 when it read a scene. (The spawn's rusage would
+// not do: until it execs, the child shares this process's memory, whose peak
+// it then inherits.) Whether the read must succeed, and where the peak goes.
+void readInProcess(benchmark::State& state, const char* file, bool reads, double* peak) {
   for (auto _ : state) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string big = path("blocks.wav");
+    std::string big = path(file);
     std::string report = path("peak.txt");
     char* argv[] = {self.data(), const_cast<char*>("--read-adm"), big.data(), report.data(), nullptr};
     pid_t pid = -1;
@@ -111,9 +118,54 @@ void readOurs(benchmark::State& state) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("read failed");
-    std::ifstream(report) >> readMaxRSSBytes;
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) == 0) != reads)
+      state.SkipWithError(reads ? "read failed" : "the amplifying file was read");
+    std::ifstream(report) >> *peak;
   }
+}
+
+void readOurs(benchmark::State& state) { readInProcess(state, "blocks.wav", true, &readMaxRSSBytes); }
+void readAmplified(benchmark::State& state) { readInProcess(state, "amplified.wav", false, &amplifiedMaxRSSBytes); }
+
+// The axml of the amplifying file: every object its own pack and track, every
+// pack the one shared channel format.
+std::string amplifyingXML() {
+  std::string x = "<?xml version=\"1.0\"?><ebuCoreMain><coreMetadata><format><audioFormatExtended>\n";
+  for (int i = 1; i <= kSharingObjects; ++i) {
+    const std::string n = std::to_string(i);
+    x += "<audioObject audioObjectID=\"AO_" + n + "\"><audioPackFormatIDRef>AP_" + n +
+         "</audioPackFormatIDRef><audioTrackUIDRef>ATU_00000001</audioTrackUIDRef></audioObject>\n"
+         "<audioPackFormat audioPackFormatID=\"AP_" + n + "\" typeDefinition=\"Objects\">"
+         "<audioChannelFormatIDRef>AC_1</audioChannelFormatIDRef></audioPackFormat>\n";
+  }
+  x += "<audioChannelFormat audioChannelFormatID=\"AC_1\" typeDefinition=\"Objects\">\n";
+  for (int b = 0; b < kSharedBlocks; ++b) {
+    char block[256];
+    std::snprintf(block, sizeof block,
+                  "<audioBlockFormat audioBlockFormatID=\"AB_%d\" rtime=\"00:00:%02d.%03d00\" duration=\"00:00:00.00100\">"
+                  "<cartesian>1</cartesian><position coordinate=\"X\">0.%d</position>"
+                  "<position coordinate=\"Y\">0</position></audioBlockFormat>\n",
+                  b, b / 1000, b % 1000, b % 7);
+    x += block;
+  }
+  return x + "</audioChannelFormat></audioFormatExtended></format></coreMetadata></ebuCoreMain>";
+}
+
+// A little silence behind the amplifying axml (odd lengths padded, as RIFF wants).
+bool writeAmplified() {
+  std::string axml = amplifyingXML();
+  amplifiedAxmlBytes = static_cast<double>(axml.size());
+  const auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    return out;
+  };
+  const std::string fmt = le(1, 2) + le(1, 2) + le(48000, 4) + le(144000, 4) + le(3, 2) + le(24, 2);
+  std::string body = "WAVEfmt " + le(16, 4) + fmt + "axml" + le(static_cast<uint32_t>(axml.size()), 4) + axml;
+  if (axml.size() % 2) body.push_back('\0');
+  body += "data" + le(300, 4) + std::string(300, '\0');
+  std::ofstream(path("amplified.wav"), std::ios::binary) << "RIFF" << le(static_cast<uint32_t>(body.size()), 4) << body;
+  return true;
 }
 
 void readXmllint(benchmark::State& state) {
@@ -149,7 +201,7 @@ bool makeFiles() {
   const std::string axml = admXMLDocument(path1);
   axmlBytes = static_cast<double>(axml.size());
   std::ofstream(path("blocks.axml"), std::ios::binary) << axml;
-  return writeADMBWF(path1, path("blocks.wav"), false);
+  return writeADMBWF(path1, path("blocks.wav"), false) && writeAmplified();
 }
 
 }  // namespace
@@ -170,6 +222,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("reexport128/talven", reexportOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("read1Mblocks/xmllint", readXmllint)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("read1Mblocks/talven", readOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  benchmark::RegisterBenchmark("amplified/talven", readAmplified)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -180,6 +233,10 @@ int main(int argc, char** argv) {
               "the axml (target at most 4)\n",
               kBlocks, axmlBytes / 1e6, ratio("read1Mblocks/talven", "read1Mblocks/xmllint"),
               readMaxRSSBytes / axmlBytes);
+  std::printf("%d objects sharing %d blocks (axml %.1f MB): refused in %.2f s (target under 2), peak memory %.2f x the "
+              "axml (target under 4)\n",
+              kSharingObjects, kSharedBlocks, amplifiedAxmlBytes / 1e6, reporter.secondsOf("amplified/talven"),
+              amplifiedMaxRSSBytes / amplifiedAxmlBytes);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }
