@@ -8,8 +8,9 @@
 //    in a process of its own so that its peak memory can be set against the
 //    axml size;
 //  - amplified: a file of 1,000 objects that all refer to one channel format
-//    of 20,000 blocks, which the reader refuses by its key cap, timed and its
-//    peak memory set against the axml size in the same way.
+//    of 20,000 blocks, which the reader refuses by its key cap, timed, and the
+//    memory the read adds to its process (peak less what the process held
+//    before, which dwarfs a 5 MB axml) set against the axml size.
 //   build/test/bench/formats/bench_adm
 // The files are made in a temporary folder (sox and the writer) and removed afterwards.
 #include "formats/adm/adm_bwf_reader.h"
@@ -40,7 +41,7 @@ constexpr int kBlocks = 1000000;
 constexpr int kSharingObjects = 1000;
 constexpr int kSharedBlocks = 20000;
 double readMaxRSSBytes = 0, axmlBytes = 0, rereadShare = 0;
-double amplifiedMaxRSSBytes = 0, amplifiedAxmlBytes = 0;
+double amplifiedMaxRSSBytes = 0, amplifiedHeldBytes = 0, amplifiedAxmlBytes = 0;
 
 std::string path(const char* name) { return folder + "/" + name; }
 
@@ -91,13 +92,14 @@ void reexportLimit(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat or dd failed");
 }
 
-// The peak resident memory of this process since it started (VmHWM), bytes.
-double peakResidentBytes() {
+// A field of this process's memory in bytes: "VmHWM:", the peak resident
+// memory since it started, or "VmRSS:", what it holds now.
+double residentBytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string key;
   double kB = 0;
   while (status >> key)
-    if (key == "VmHWM:" && status >> kB) return kB * 1024;
+    if (key == field && status >> kB) return kB * 1024;
   return 0;
 }
 
@@ -105,7 +107,7 @@ double peakResidentBytes() {
 // memory in a file and exits 0 when it read a scene. (The spawn's rusage would
 // not do: until it execs, the child shares this process's memory, whose peak
 // it then inherits.) Whether the read must succeed, and where the peak goes.
-void readInProcess(benchmark::State& state, const char* file, bool reads, double* peak) {
+void readInProcess(benchmark::State& state, const char* file, bool reads, double* peak, double* before = nullptr) {
   for (auto _ : state) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string big = path(file);
@@ -120,12 +122,16 @@ void readInProcess(benchmark::State& state, const char* file, bool reads, double
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || (WEXITSTATUS(status) == 0) != reads)
       state.SkipWithError(reads ? "read failed" : "the amplifying file was read");
-    std::ifstream(report) >> *peak;
+    double held = 0;
+    std::ifstream(report) >> *peak >> held;
+    if (before) *before = held;
   }
 }
 
 void readOurs(benchmark::State& state) { readInProcess(state, "blocks.wav", true, &readMaxRSSBytes); }
-void readAmplified(benchmark::State& state) { readInProcess(state, "amplified.wav", false, &amplifiedMaxRSSBytes); }
+void readAmplified(benchmark::State& state) {
+  readInProcess(state, "amplified.wav", false, &amplifiedMaxRSSBytes, &amplifiedHeldBytes);
+}
 
 // The axml of the amplifying file: every object its own pack and track, every
 // pack the one shared channel format.
@@ -208,8 +214,9 @@ bool makeFiles() {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--read-adm") == 0) {
+    const double held = residentBytes("VmRSS:");
     const bool read = readADMBWF(argv[2]).has_value();
-    std::ofstream(argv[3]) << peakResidentBytes();
+    std::ofstream(argv[3]) << residentBytes("VmHWM:") << ' ' << held;
     return read ? 0 : 1;
   }
   char base[] = "/tmp/talven-bench-adm-XXXXXX";
@@ -233,10 +240,10 @@ int main(int argc, char** argv) {
               "the axml (target at most 4)\n",
               kBlocks, axmlBytes / 1e6, ratio("read1Mblocks/talven", "read1Mblocks/xmllint"),
               readMaxRSSBytes / axmlBytes);
-  std::printf("%d objects sharing %d blocks (axml %.1f MB): refused in %.2f s (target under 2), peak memory %.2f x the "
-              "axml (target under 4)\n",
+  std::printf("%d objects sharing %d blocks (axml %.1f MB): refused in %.2f s (target under 2), memory added %.2f x "
+              "the axml (target under 4)\n",
               kSharingObjects, kSharedBlocks, amplifiedAxmlBytes / 1e6, reporter.secondsOf("amplified/talven"),
-              amplifiedMaxRSSBytes / amplifiedAxmlBytes);
+              (amplifiedMaxRSSBytes - amplifiedHeldBytes) / amplifiedAxmlBytes);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -123,8 +124,8 @@ TimedBlock timedBlock(const pugi::xml_node& block) {
   timed.start = admRTime(block.attribute("rtime").value());
   timed.duration = admRTime(block.attribute("duration").value());
   timed.interpolation = timed.duration;
-  for (const pugi::xml_node& jump : childElements(block, "jumpPosition"))
-    if (bwfTrimmed(stringValue(jump)) == "1") {
+  for (const pugi::xml_node jump : block.children())
+    if (isElementNamed(jump, "jumpPosition") && bwfTrimmed(stringValue(jump)) == "1") {
       const float length = admFloatOf(bwfTrimmed(jump.attribute("interpolationLength").value())).value_or(0);
       timed.interpolation = std::clamp(static_cast<double>(length), 0.0, timed.duration);
     }
@@ -198,37 +199,63 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
     return ChannelFormat{{}, admCommonChannel(id)};
   };
 
-  // Objects may share a channel format: its blocks are read once, and the
-  // keys the objects would copy from it are counted before any is copied.
-  std::map<const void*, std::vector<TALVENNeutralKey>> parsedKeys;
-  const auto keysOf = [&parsedKeys](const pugi::xml_node& format) -> const std::vector<TALVENNeutralKey>& {
-    auto [at, fresh] = parsedKeys.try_emplace(format.internal_object());
-    if (fresh) at->second = objectKeys(format);
-    return at->second;
+  // What each object refers to: its pack's kind and channel formats. Objects
+  // without a usable pack are left out.
+  struct Plan {
+    pugi::xml_node object;
+    bool bed = false;
+    std::vector<std::string> channelRefs;
+    ChannelFormat motion;  // an object's first channel format, whose blocks are its trajectory
   };
-
-  TALVENNeutralScene scene;
-  scene.meta = {programme ? programme.attribute("audioProgrammeName").value() : "", "", sampleRate, bitDepth, "24", 0};
-  uint64_t keyCount = 0;
-  const uint64_t keyLimit = admKeyLimit(documentBytes);
+  std::vector<Plan> plans;
   for (const pugi::xml_node& object : objects) {
     const std::vector<pugi::xml_node> packRefNodes = childElements(object, "audioPackFormatIDRef");
     if (packRefNodes.empty()) continue;
     const std::string packRef(bwfTrimmed(stringValue(packRefNodes.front())));
     if (packRef.empty()) continue;
-    bool bed = false;
-    std::vector<std::string> channelRefs;
+    Plan plan{object, false, {}, {}};
     if (const auto pack = packFormats.find(packRef); pack != packFormats.end()) {
-      bed = std::string_view(pack->second.attribute("typeDefinition").value()) == "DirectSpeakers";
-      channelRefs = childElementTexts(pack->second, "audioChannelFormatIDRef");
+      plan.bed = std::string_view(pack->second.attribute("typeDefinition").value()) == "DirectSpeakers";
+      plan.channelRefs = childElementTexts(pack->second, "audioChannelFormatIDRef");
     } else if (auto common = admCommonPackChannels(packRef)) {
       // A bed that names only its common-definition pack.
-      bed = true;
-      channelRefs = std::move(*common);
+      plan.bed = true;
+      plan.channelRefs = std::move(*common);
     } else {
       continue;
     }
+    if (!plan.bed && !plan.channelRefs.empty()) plan.motion = channelFormat(plan.channelRefs.front());
+    plans.push_back(std::move(plan));
+  }
 
+  // Objects may share a channel format: its blocks are read once, and the keys
+  // all objects would take from it are counted before any is copied.
+  struct Parsed {
+    std::vector<TALVENNeutralKey> keys;
+    size_t users = 0;
+  };
+  std::map<const void*, Parsed> parsed;
+  uint64_t keyCount = 0;
+  for (const Plan& plan : plans) {
+    if (!plan.motion.element) continue;
+    auto [at, fresh] = parsed.try_emplace(plan.motion.element.internal_object());
+    if (fresh) at->second.keys = objectKeys(plan.motion.element);
+    ++at->second.users;
+    keyCount += at->second.keys.size();
+  }
+  const uint64_t keyLimit = admKeyLimit(documentBytes);
+  if (keyCount > keyLimit) {
+    talvenLog(TALVENLogLevel::error, "ADM: mehr als " + std::to_string(keyLimit) + " Positionen für " +
+                                         std::to_string(documentBytes) + " Bytes XML — Datei abgelehnt");
+    return std::nullopt;
+  }
+
+  TALVENNeutralScene scene;
+  scene.meta = {programme ? programme.attribute("audioProgrammeName").value() : "", "", sampleRate, bitDepth, "24", 0};
+  for (Plan& plan : plans) {
+    const pugi::xml_node& object = plan.object;
+    const bool bed = plan.bed;
+    const std::vector<std::string>& channelRefs = plan.channelRefs;
     TALVENNeutralElement element;
     const auto id = object.attribute("audioObjectID");
     element.id = id ? id.value() : QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -270,20 +297,12 @@ std::optional<TALVENNeutralScene> sceneOf(const pugi::xml_document& doc,
         const TALVENPosition p = readADMPosition(block);
         element.bedPositions.push_back({0, p.x, p.y, p.z, 0});
       }
-    } else if (!channelRefs.empty()) {
-      const ChannelFormat format = channelFormat(channelRefs.front());
-      if (format.element) {
-        const std::vector<TALVENNeutralKey>& keys = keysOf(format.element);
-        keyCount += keys.size();
-        if (keyCount > keyLimit) {
-          talvenLog(TALVENLogLevel::error, "ADM: mehr als " + std::to_string(keyLimit) + " Positionen für " +
-                                               std::to_string(documentBytes) + " Bytes XML — Datei abgelehnt");
-          return std::nullopt;
-        }
-        element.trajectory = keys;
-      } else if (format.common) {
-        element.trajectory.push_back(format.common->position);
-      }
+    } else if (plan.motion.element) {
+      // The last object to take a channel format's keys takes them without a copy.
+      Parsed& shared = parsed.at(plan.motion.element.internal_object());
+      element.trajectory = --shared.users == 0 ? std::move(shared.keys) : shared.keys;
+    } else if (plan.motion.common) {
+      element.trajectory.push_back(plan.motion.common->position);
     }
     if (!bed && element.trajectory.empty()) element.trajectory.push_back({});
     scene.elements.push_back(std::move(element));
@@ -330,23 +349,30 @@ std::vector<std::string> childElementTexts(pugi::xml_node element, std::string_v
 }
 
 TALVENPosition readADMPosition(pugi::xml_node block) {
-  std::map<std::string, float, std::less<>> values;
-  for (const pugi::xml_node& position : childElements(block, "position")) {
+  // Read for every block of a document: the coordinates it may name, no map.
+  // A later position of the same coordinate replaces the earlier.
+  std::optional<float> X, Y, Z, azimuth, elevation, distance;
+  for (const pugi::xml_node position : block.children()) {
+    if (!isElementNamed(position, "position")) continue;
+    const std::string_view coordinate = position.attribute("coordinate").value();
+    std::optional<float>* const slot = coordinate == "X"           ? &X
+                                       : coordinate == "Y"         ? &Y
+                                       : coordinate == "Z"         ? &Z
+                                       : coordinate == "azimuth"   ? &azimuth
+                                       : coordinate == "elevation" ? &elevation
+                                       : coordinate == "distance"  ? &distance
+                                                                   : nullptr;
+    if (!slot) continue;
     const std::string value = stringValue(position);
-    values[position.attribute("coordinate").value()] = admFloatOf(bwfTrimmed(value)).value_or(0.0f);
+    *slot = admFloatOf(bwfTrimmed(value)).value_or(0.0f);
   }
-  const auto value = [&values](std::string_view coordinate, float fallback) {
-    const auto found = values.find(coordinate);
-    return found == values.end() ? fallback : found->second;
-  };
   // BS.2076 Cartesian coordinates lie within −1 … 1; a renderer holds anything beyond at the walls.
-  const auto cartesian = [&](std::string_view coordinate) { return std::clamp(value(coordinate, 0), -1.0f, 1.0f); };
-  if (values.count("X") || values.count("Y") || values.count("Z"))
-    return {cartesian("X"), cartesian("Z"), cartesian("Y")};
+  const auto cartesian = [](const std::optional<float>& v) { return std::clamp(v.value_or(0.0f), -1.0f, 1.0f); };
+  if (X || Y || Z) return {cartesian(X), cartesian(Z), cartesian(Y)};
   constexpr float kPi = 3.1415925f;
-  const float az = value("azimuth", 0) * kPi / 180;
-  const float el = value("elevation", 0) * kPi / 180;
-  const float d = value("distance", 1);
+  const float az = azimuth.value_or(0.0f) * kPi / 180;
+  const float el = elevation.value_or(0.0f) * kPi / 180;
+  const float d = distance.value_or(1.0f);
   return {-d * std::sin(az) * std::cos(el), d * std::sin(el), d * std::cos(el) * std::cos(az)};
 }
 
@@ -375,13 +401,18 @@ std::map<std::string, int> parseChnaTable(const std::optional<std::vector<uint8_
 }
 
 double admRTime(std::string_view text) {
-  std::vector<std::string_view> pieces;
+  // Read for every block of a document: the pieces stay on the stack.
+  std::array<std::string_view, 3> pieces;
+  size_t found = 0;
   for (size_t start = 0; start <= text.size();) {
     const size_t colon = std::min(text.find(':', start), text.size());
-    if (colon > start) pieces.push_back(text.substr(start, colon - start));
+    if (colon > start) {
+      if (found == pieces.size()) return 0;
+      pieces[found++] = text.substr(start, colon - start);
+    }
     start = colon + 1;
   }
-  if (pieces.size() != 3) return 0;
+  if (found != 3) return 0;
   const double hours = numberOf<double>(pieces[0]).value_or(0);
   const double minutes = numberOf<double>(pieces[1]).value_or(0);
   double seconds = 0;

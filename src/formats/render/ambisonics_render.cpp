@@ -82,6 +82,7 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
   std::vector<std::vector<float>> mix(channels, std::vector<float>(kAmbisonicsBlockFrames));
   std::vector<const float*> planes;
   for (const auto& plane : mix) planes.push_back(plane.data());
+  std::vector<float> gained(kAmbisonicsGainStep);
 
   for (int64_t pos = 0; pos < frames;) {
     const size_t len = static_cast<size_t>(std::min<int64_t>(kAmbisonicsBlockFrames, frames - pos));
@@ -101,11 +102,13 @@ bool renderAmbisonics(const TALVENNeutralScene& scene, int order, const std::str
           const TALVENPosition p = positionAt(*source.element, time_s);
           source.coefficients = ambisonicsCoefficients(order, p.x, p.y, p.z);
         }
-        const float* in = span.samples + i;
+        // The step's samples with their gain, once for every harmonic they feed.
+        float* in = gained.data();
+        for (size_t f = 0; f < step; ++f) in[f] = span.samples[i + f] * gain.at(f);
         for (size_t k = 0; k < channels; ++k) {
           const float c = source.coefficients[k];
           float* out = mix[k].data() + at;
-          for (size_t f = 0; f < step; ++f) out[f] += gain.at(f) * in[f] * c;
+          for (size_t f = 0; f < step; ++f) out[f] += in[f] * c;
         }
       }
     }

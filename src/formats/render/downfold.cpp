@@ -106,6 +106,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
   std::vector<const float*> planes;
   for (const auto& plane : mix) planes.push_back(plane.data());
   std::vector<float> pans(n);
+  std::vector<float> gained(kDownfoldGainStep);
 
   for (int64_t pos = 0; pos < frames;) {
     const size_t len = static_cast<size_t>(std::min<int64_t>(kDownfoldBlockFrames, frames - pos));
@@ -126,10 +127,12 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
         const size_t at = span.first + i;  // block frame of this step's first sample
         const double time_s = static_cast<double>(pos + static_cast<int64_t>(at)) / rate;
         const TALVENGainRamp gain = gainRampAt(*route.element, time_s, step, rate);
-        const float* in = span.samples + i;
+        // The step's samples with their gain, once for every speaker they reach.
+        float* in = gained.data();
+        for (size_t k = 0; k < step; ++k) in[k] = span.samples[i + k] * gain.at(k);
         if (route.channel >= 0) {
           float* out = mix[static_cast<size_t>(route.channel)].data() + at;
-          for (size_t k = 0; k < step; ++k) out[k] += gain.at(k) * in[k];
+          for (size_t k = 0; k < step; ++k) out[k] += in[k];
           continue;
         }
         if (route.moving) {
@@ -140,7 +143,7 @@ bool downfoldScene(const TALVENNeutralScene& scene, std::string_view layoutKey, 
           const float g = pans[row];
           if (!(g > kPanFloor)) continue;
           float* out = mix[row].data() + at;
-          for (size_t k = 0; k < step; ++k) out[k] += (gain.at(k) * in[k]) * g;
+          for (size_t k = 0; k < step; ++k) out[k] += in[k] * g;
         }
       }
     }
