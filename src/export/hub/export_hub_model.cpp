@@ -14,6 +14,7 @@
 #include "formats/render/eta_text.h"
 #include "formats/video/video_offset.h"
 #include "platform/dispatch.h"
+#include "platform/write_refusal.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
 
@@ -100,6 +101,12 @@ void ExportHubModel::setEta(const QString& eta) {
   if (eta_ == eta) return;
   eta_ = eta;
   Q_EMIT etaChanged(eta_);
+}
+
+void ExportHubModel::setFailure(const QString& failure) {
+  if (failure_ == failure) return;
+  failure_ = failure;
+  Q_EMIT failureChanged(failure_);
 }
 
 void ExportHubModel::runCommand(const QString& command) {
@@ -214,6 +221,7 @@ void ExportHubModel::startExport(const QString& extension, const QString& titleK
   // The live paths go into the lanes first, so every format carries the motion the user hears.
   if (edit_ && edit_->context().livePaths) edit_->context().livePaths->bakeIntoProject(*edit_);
   beginJob();
+  setFailure(QString());
   jobTitleKey_ = titleKey;
   setBusy(talvenLocalized(titleKey));
   setProg(0);
@@ -240,11 +248,15 @@ void ExportHubModel::runExportJob(QPointer<ExportHubModel> hub, ExportJob job, Q
       gainDB = peakSafe(destination.toStdString(), kExportPeakCeilingDB);
     }
   }
-  dispatchMain([hub, ok, output, gainDB] { finishExport(hub, ok, output, gainDB); });
+  // A writer that failed says so in the log; the system says why the
+  // destination could not be written, when that was the cause.
+  const QString refusal =
+      ok || jobCancelRequested.load() ? QString() : QString::fromStdString(writeRefusal(destination.toStdString()));
+  dispatchMain([hub, ok, output, gainDB, refusal] { finishExport(hub, ok, output, gainDB, refusal); });
 }
 
 void ExportHubModel::finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output,
-                                  float gainDB) {
+                                  float gainDB, const QString& refusal) {
   const QString& destination = output.path();
   if (hub) hub->setBusy(QString());
   if (gainDB < 0)
@@ -256,10 +268,16 @@ void ExportHubModel::finishExport(const QPointer<ExportHubModel>& hub, bool ok, 
     endJob();
     return;
   }
-  if (!ok)
-    talvenLog(TALVENLogLevel::error, "Export fehlgeschlagen: " + QFileInfo(destination).fileName().toStdString());
-  else
+  if (!ok) {
+    const QString name = QFileInfo(destination).fileName();
+    talvenLog(TALVENLogLevel::error, "Export fehlgeschlagen: " + name.toStdString());
+    // The window that started the job says so: no dialog, a line of its own.
+    if (hub)
+      hub->setFailure(refusal.isEmpty() ? talvenLocalizedFormat(QStringLiteral("exp_failed"), {name})
+                                        : talvenLocalizedFormat(QStringLiteral("exp_failed_why"), {name, refusal}));
+  } else {
     revealInFinder(destination);
+  }
   endJob();
 }
 

@@ -36,6 +36,7 @@ class ExportHubModel : public QObject {
   Q_PROPERTY(QString busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(double prog READ prog NOTIFY progChanged)
   Q_PROPERTY(QString eta READ eta NOTIFY etaChanged)
+  Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
   Q_PROPERTY(QString sheetKind READ sheetKind WRITE setSheetKind NOTIFY sheetKindChanged)
   Q_PROPERTY(QString iamfLayout READ iamfLayout WRITE setIamfLayout NOTIFY iamfLayoutChanged)
   Q_PROPERTY(QString iamfLoud READ iamfLoud WRITE setIamfLoud NOTIFY iamfLoudChanged)
@@ -65,6 +66,9 @@ class ExportHubModel : public QObject {
   const QString& busy() const { return busy_; }
   double prog() const { return prog_; }
   const QString& eta() const { return eta_; }
+  // Why the last job failed, in the user's words with the system's reason
+  // where it gives one; empty while a job runs and after one that succeeded.
+  const QString& failure() const { return failure_; }
   std::chrono::steady_clock::time_point t0() const { return t0_; }
   const QString& sheetKind() const { return sheetKind_; }
   const QString& iamfLayout() const { return iamfLayout_; }
@@ -114,6 +118,7 @@ class ExportHubModel : public QObject {
   void busyChanged(const QString& busy);
   void progChanged(double prog);
   void etaChanged(const QString& eta);
+  void failureChanged(const QString& failure);
   void sheetKindChanged(const QString& kind);
   void iamfLayoutChanged(const QString& layout);
   void iamfLoudChanged(const QString& target);
@@ -129,19 +134,24 @@ class ExportHubModel : public QObject {
   void setBusy(const QString& busy);
   void setProg(double prog);
   void setEta(const QString& eta);
+  void setFailure(const QString& failure);
   void applyProgress(Mapping mapping, double value);
   // The background step: the job, then the peak-safe pass, then the end on the main thread.
   static void runExportJob(QPointer<ExportHubModel> hub, ExportJob job, QString destination, QString nameDetail);
   // The end of a job, on the main thread: busy cleared (when the model still
   // exists), the pass's line, the clean-up of a cancelled job, the failure line
-  // or the reveal, and the job's end. `output` is the destination as the job found it.
-  static void finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output, float gainDB);
+  // and text (with the system's reason why the destination could not be
+  // written, when it gives one) or the reveal, and the job's end. `output` is
+  // the destination as the job found it.
+  static void finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output, float gainDB,
+                           const QString& refusal);
 
   QPointer<EditProject> edit_;
   ExportHubWriters writers_;
   QString busy_;
   double prog_ = 0;
   QString eta_;
+  QString failure_;
   std::chrono::steady_clock::time_point t0_ = std::chrono::steady_clock::now();
   QString sheetKind_;
   QString iamfLayout_ = QStringLiteral("7.1.4");
