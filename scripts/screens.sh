@@ -237,11 +237,16 @@ shot_dj_deck() {
 
 # The DJ tab: dj-tab.png (empty), dj-tab-loaded.png (both decks, one playing, an
 # item selected), dj-tab-learning.png (a bound controller, learn on) and
-# dj-tab-offline.png (the active setlist's folder unplugged), each with its -de twin.
+# dj-tab-offline.png (the active setlist's folder unplugged), each with its -de twin;
+# and the running studio's main window at its smallest on the DJ tab:
+# dj-tab-min.png, dj-tab-min-de.png.
 shot_dj_tab() {
-  cmake --build "$build" --target test_dj
+  cmake --build "$build" --target test_dj test_studio
   TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dj/test_dj" --gtest_filter='DJTab.Screens' >/dev/null
+  TALVEN_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/studio/test_studio" \
+    --gtest_filter='DJTabSaysWhy.AtTheMainWindowsSmallestSizeBothDecksFitWithoutScrolling' >/dev/null
 }
 
 # The mixing desks and the heat map, in English and German (-de): main-mixer-rig.png

@@ -38,9 +38,12 @@ QLabel* dimLabel(QWidget* parent) {
 
 DJChannelStrip::DJChannelStrip(DJModel& model, std::string slot, const QColor& tint, QWidget* parent)
     : QWidget(parent), model_(model), slot_(std::move(slot)), tint_(tint) {
+  setObjectName(QStringLiteral("dj_channel_strip"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
+  // Narrower than the deck's other rows' 14: the strip shares its row with the
+  // morph card, and both fit a deck of the main window at its smallest size.
+  row->setSpacing(6);
   row->addWidget(tempoColumn(), 0, Qt::AlignTop);
   row->addWidget(eqColumn(), 0, Qt::AlignTop);
   row->addWidget(gainColumn(), 0, Qt::AlignTop);
@@ -72,18 +75,22 @@ QWidget* DJChannelStrip::tempoColumn() {
     ranges_[i] = button;
   }
   stack->addLayout(ranges);
-  pitchLock_ = new DJChip(column);
+  locks_ = new QWidget(this);
+  auto* locks = new QVBoxLayout(locks_);
+  locks->setContentsMargins(0, 0, 0, 0);
+  locks->setSpacing(5);
+  pitchLock_ = new DJChip(locks_);
   pitchLock_->setObjectName(QStringLiteral("dj_pitchlock"));
   connect(pitchLock_, &QAbstractButton::clicked, this,
           [this] { model_.editDeck(slot_, [](DJDeck& deck) { deck.pitchLock = !deck.pitchLock; }); });
-  motionSync_ = new DJChip(column);
+  motionSync_ = new DJChip(locks_);
   motionSync_->setObjectName(QStringLiteral("dj_motionsync"));
   connect(motionSync_, &QAbstractButton::clicked, this, [this] {
     model_.editDeck(slot_, [](DJDeck& deck) { deck.motionSync = !deck.motionSync; });
     if (model_.onParam) model_.onParam(slot_, "motionSync", model_.deck(slot_).motionSync ? 1.0f : 0.0f);
   });
-  stack->addWidget(pitchLock_, 0, Qt::AlignHCenter);
-  stack->addWidget(motionSync_, 0, Qt::AlignHCenter);
+  locks->addWidget(pitchLock_, 0, Qt::AlignLeft);
+  locks->addWidget(motionSync_, 0, Qt::AlignLeft);
   return column;
 }
 
@@ -92,7 +99,9 @@ QWidget* DJChannelStrip::eqColumn() {
   column->setFixedWidth(100);
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(6);
+  // 3 rather than 6 apart: this column sets the strip's height, and the strip
+  // fits a deck of the main window at its smallest.
+  stack->setSpacing(3);
   for (size_t i = 0; i < bands_.size(); ++i) {
     auto* band = new QHBoxLayout;
     band->setSpacing(5);

@@ -1,10 +1,11 @@
 #pragma once
-// The middle row of a DJ deck panel: tempo (fader, range and the pitch lock and
-// motion sync chips), EQ and filter (three detent sliders, the filter with its
-// snap to off and its readout) and gain (fader and the deck's level meter).
-// The continuous controls go through DJModel::setParam; only "gain" reaches
-// the sound. The range and the chips change the deck record through the
-// model. Main thread only.
+// The middle row of a DJ deck panel: tempo (fader and range), EQ and filter
+// (three detent sliders, the filter with its snap to off and its readout) and
+// gain (fader and the deck's level meter); the tempo's pitch lock and motion
+// sync chips are a piece of their own that the panel places (lockChips), so
+// that the strip stays as low as its faders. The continuous controls go
+// through DJModel::setParam; only "gain" reaches the sound. The range and the
+// chips change the deck record through the model. Main thread only.
 #include "dj/dj_deck.h"
 
 #include <QColor>
@@ -27,6 +28,8 @@ class DJChannelStrip final : public QWidget {
 
   // Shows the deck's values.
   void showDeck(const DJDeck& deck);
+  // The pitch lock and motion sync chips, one above the other; the panel lays them out.
+  QWidget* lockChips() const { return locks_; }
 
  private:
   QWidget* tempoColumn();
@@ -39,6 +42,7 @@ class DJChannelStrip final : public QWidget {
   QColor tint_;
   FaderVertical* tempo_ = nullptr;
   std::array<DJChip*, 3> ranges_{};
+  QWidget* locks_ = nullptr;
   DJChip* pitchLock_ = nullptr;
   DJChip* motionSync_ = nullptr;
   std::array<IsoSliderDetent*, 3> bands_{};

@@ -28,6 +28,8 @@
 namespace {
 
 constexpr qreal kDeckIdleOpacity = 0.07;
+constexpr int kDetailMinHeight = 10;
+constexpr int kDeckGap = 4;
 constexpr double kRedBelowSeconds = 30;
 const QColor kDeckRed(255, 59, 48);
 constexpr std::array<const char*, 4> kTextActions = {"cue", "nudge_back", "nudge_fwd", "sync"};
@@ -77,20 +79,34 @@ DJDeckPanel::DJDeckPanel(DJModel& model, std::string slot, const QColor& tint, b
                          DJDropServices services, QWidget* parent)
     : QWidget(parent), model_(model), slot_(std::move(slot)), tint_(tint), mirrored_(mirrored) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(8);
+  // 8 above and below and 4 between the sections rather than 12 and 8: with
+  // the setlist bar below, all of a deck fits a main window at its smallest.
+  column->setContentsMargins(12, kDeckGap * 2, 12, kDeckGap * 2);
+  column->setSpacing(kDeckGap);
   column->addWidget(headerBlock(services));
   detail_ = new DJWaveform(tint_, true, this);
   detail_->setObjectName(QStringLiteral("dj_detail_wave"));
-  detail_->setMinimumHeight(90);
+  // It takes the spare height, 90 and more when the deck has it; in a main
+  // window at its smallest the controls below keep their place and it shrinks.
+  detail_->setMinimumHeight(kDetailMinHeight);
   column->addWidget(detail_, 1);
   column->addWidget(transportRow());
   column->addWidget(cueLoopRow());
+  // The channel strip and, beside it, the morph card over the strip's lock
+  // chips: the card stands in the width the strip leaves, not below it.
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(6);
   strip_ = new DJChannelStrip(model_, slot_, tint_, this);
-  column->addWidget(strip_);
-  column->addWidget(vizRow());
+  controls->addWidget(strip_, 0, Qt::AlignTop);
+  auto* side = new QVBoxLayout;
+  side->setSpacing(8);
   morph_ = new DJMorphCard(model_, slot_, tint_, services.engine.mixer(), this);
-  column->addWidget(morph_);
+  side->addWidget(morph_);
+  side->addWidget(strip_->lockChips());
+  side->addStretch(1);
+  controls->addLayout(side, 1);
+  column->addLayout(controls);
+  column->addWidget(vizRow());
 
   connect(&model_, slot_ == "a" ? &DJModel::aChanged : &DJModel::bChanged, this, &DJDeckPanel::showDeck);
   keepStyled(*this, [this] { showDeck(); });
@@ -98,9 +114,10 @@ DJDeckPanel::DJDeckPanel(DJModel& model, std::string slot, const QColor& tint, b
 
 QWidget* DJDeckPanel::headerBlock(DJDropServices services) {
   auto* block = new QWidget(this);
+  block->setObjectName(QStringLiteral("dj_deck_header"));
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setSpacing(kDeckGap);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   badge_ = new DJChip(block);
@@ -113,8 +130,11 @@ QWidget* DJDeckPanel::headerBlock(DJDropServices services) {
   names->setSpacing(1);
   title_ = label(block, pointFont(13, QFont::DemiBold), "dj_title");
   artist_ = label(block, pointFont(11), "dj_artist");
+  refusal_ = label(block, pointFont(11), "dj_refusal");
+  refusal_->setWordWrap(true);
   names->addWidget(title_);
   names->addWidget(artist_);
+  names->addWidget(refusal_);
   row->addLayout(names, 1);
   format_ = new DJChip(block);
   format_->setObjectName(QStringLiteral("dj_format"));
@@ -134,7 +154,10 @@ QWidget* DJDeckPanel::headerBlock(DJDropServices services) {
   new DJDropTarget(
       block, slot_, tint_,
       [this](const std::string& errorKey) {
-        if (errorKey.empty()) model_.refreshDeck(slot_);
+        if (errorKey.empty())
+          model_.refreshDeck(slot_);
+        else
+          model_.refuseLoad(slot_, errorKey);
       },
       services);
   return block;
@@ -175,7 +198,8 @@ QWidget* DJDeckPanel::cueLoopRow() {
   auto* holder = new QWidget(this);
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  // 4 rather than 6 between its eleven pieces: the row fits a deck of the main window at its smallest.
+  row->setSpacing(4);
   rowLabels_[0] = label(holder, pointFont(9));
   row->addWidget(rowLabels_[0]);
   for (size_t i = 0; i < hotCues_.size(); ++i) {
@@ -270,6 +294,9 @@ void DJDeckPanel::showDeck() {
   setTextColour(title_, primary);
   artist_->setText(QString::fromStdString(deck.artist));
   setTextColour(artist_, dim);
+  refusal_->setText(deck.refusal.empty() ? QString() : localized(QString::fromStdString(deck.refusal)));
+  refusal_->setVisible(!deck.refusal.empty());
+  setTextColour(refusal_, kDeckRed);
   format_->setText(QString::fromStdString(deck.format));
   format_->setVisible(!deck.format.empty());
   count_->setText(localized(QStringLiteral("dj_objects")).arg(deck.objects));

@@ -52,6 +52,7 @@ class DJDeckPanel final : public QWidget {
   DJChip* badge_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* artist_ = nullptr;
+  QLabel* refusal_ = nullptr;  // why the last load into the deck was refused
   DJChip* format_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* remaining_ = nullptr;

@@ -41,6 +41,9 @@ struct DJDeck {
   std::string vizMode = "deck";
   bool vizPump = true;
   std::string vizHex = "16C6D9";  // six hex digits, no "#"
+  // The localisation key of why the last load into this deck was refused;
+  // empty when none was, or a load succeeded since.
+  std::string refusal;
 
   // Stores a parameter by name: "tempo" and "filter" limited to -1 … 1,
   // "morphAmt" to 0 … 1, "gain" and the three EQ bands as given; any other

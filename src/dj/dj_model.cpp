@@ -27,21 +27,32 @@ using ModelAction = std::function<void(DJModel& model, float value)>;
 TALVENMIDI::Handler handlerFor(ActionValue kind, const QPointer<DJModel>& model, ModelAction act) {
   return [kind, model, run = std::move(act)](float v) {
     if (!model) return;
-    switch (kind) {
-      case ActionValue::trigger:
-        if (v > 0.5f) run(*model, v);
-        return;
-      case ActionValue::unipolar:
-        run(*model, v);
-        return;
-      case ActionValue::bipolar:
-        run(*model, 2.0f * v - 1.0f);
-        return;
-      case ActionValue::toggle:
-        run(*model, v > 0.5f ? 1.0f : 0.0f);
-        return;
-    }
+    model->runFromMidi([&] {
+      switch (kind) {
+        case ActionValue::trigger:
+          if (v > 0.5f) run(*model, v);
+          return;
+        case ActionValue::unipolar:
+          run(*model, v);
+          return;
+        case ActionValue::bipolar:
+          run(*model, 2.0f * v - 1.0f);
+          return;
+        case ActionValue::toggle:
+          run(*model, v > 0.5f ? 1.0f : 0.0f);
+          return;
+      }
+    });
   };
+}
+
+// The rule by which a learned row reads its message for an action of this kind.
+const char* learnedMode(ActionValue kind) {
+  switch (kind) {
+    case ActionValue::trigger: return "trig";
+    case ActionValue::toggle: return "toggle";
+    default: return "abs";
+  }
 }
 
 // The deck actions that set a parameter, in their order.
@@ -95,6 +106,7 @@ void DJModel::setCurve(const std::string& curve) {
 
 void DJModel::transport(const std::string& slot, const std::string& action) {
   TALVEN_ASSERT_MAIN_THREAD();
+  touched("deck." + letterOf(slot) + "." + action, learnedMode(ActionValue::trigger));
   if (action == "play") {
     DJDeck& deck = deckOf(slot);
     deck.playing = !deck.playing;
@@ -112,6 +124,8 @@ void DJModel::editDeck(const std::string& slot, const std::function<void(DJDeck&
 
 void DJModel::setParam(const std::string& slot, const std::string& name, float value) {
   TALVEN_ASSERT_MAIN_THREAD();
+  const auto param = std::ranges::find(kParamActions, name, [](const DJParamAction& p) { return std::string(p.param); });
+  if (param != kParamActions.end()) touched("deck." + letterOf(slot) + "." + param->action, learnedMode(param->kind));
   deckOf(slot).setParam(name, value);
   publish(letterOf(slot));
   if (onParam) onParam(slot, name, value);
@@ -120,6 +134,8 @@ void DJModel::setParam(const std::string& slot, const std::string& name, float v
 void DJModel::setViz(const std::string& slot, const std::optional<std::string>& mode, std::optional<bool> pump,
                      const std::optional<std::string>& hex) {
   TALVEN_ASSERT_MAIN_THREAD();
+  if (mode) touched("deck." + letterOf(slot) + ".viz." + *mode, learnedMode(ActionValue::trigger));
+  if (pump) touched("deck." + letterOf(slot) + ".viz.pump", learnedMode(ActionValue::toggle));
   DJDeck& deck = deckOf(slot);
   if (mode) deck.vizMode = *mode;
   if (pump) deck.vizPump = *pump;
@@ -130,6 +146,7 @@ void DJModel::setViz(const std::string& slot, const std::optional<std::string>& 
 
 void DJModel::setMorph(const std::string& slot, const std::string& shape) {
   TALVEN_ASSERT_MAIN_THREAD();
+  touched("deck." + letterOf(slot) + ".morph." + shape, learnedMode(ActionValue::trigger));
   DJDeck& deck = deckOf(slot);
   deck.morph = shape;
   if (shape != "none" && deck.morphAmt <= 0) deck.morphAmt = 1;
@@ -141,6 +158,7 @@ void DJModel::setMorph(const std::string& slot, const std::string& shape) {
 
 void DJModel::setXfade(float value) {
   TALVEN_ASSERT_MAIN_THREAD();
+  touched("mix.xfade", learnedMode(ActionValue::unipolar));
   xfade_ = std::min(value, 1.0f);
   if (xfade_ < 0) xfade_ = 0;
   Q_EMIT xfadeChanged();
@@ -152,6 +170,8 @@ void DJModel::setLane(const std::string& id, std::optional<float> offset, std::o
   TALVEN_ASSERT_MAIN_THREAD();
   const auto lane = std::find_if(lanes_.begin(), lanes_.end(), [&id](const DJGroupLane& l) { return l.id == id; });
   if (lane == lanes_.end()) return;
+  if (offset) touched("group." + id + ".offset", learnedMode(ActionValue::unipolar));
+  if (width) touched("group." + id + ".width", learnedMode(ActionValue::unipolar));
   if (offset) lane->offset = limitLaneOffset(*offset);
   if (width) lane->width = limitLaneWidth(*width);
   Q_EMIT lanesChanged();
@@ -171,6 +191,7 @@ void DJModel::setLanes(DJGroupLanes lanes) {
 
 void DJModel::setMaster(float value) {
   TALVEN_ASSERT_MAIN_THREAD();
+  touched("mix.master", learnedMode(ActionValue::unipolar));
   master_ = value;
   Q_EMIT masterChanged();
   // What the master fader shows is what the output plays.
@@ -192,8 +213,15 @@ void DJModel::refreshDeck(const std::string& slot) {
   deck.objects = loaded->second.deck ? static_cast<int64_t>(loaded->second.deck->keys.size()) : 0;
   deck.format = "TLV";
   deck.playing = false;
+  deck.refusal.clear();
   publish(letter);
   remix();
+}
+
+void DJModel::refuseLoad(const std::string& slot, const std::string& errorKey) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  deckOf(slot).refusal = errorKey;
+  publish(letterOf(slot));
 }
 
 void DJModel::bindEngine(TALVENDJEngine& engine) {
@@ -247,6 +275,18 @@ void DJModel::registerMidiActions() {
         [id = group.id](DJModel& m, float v) { m.setLane(id, std::nullopt, v); });
   }
   for (auto& [name, handler] : actions) TALVENMIDI::handlers()[name] = std::move(handler);
+}
+
+void DJModel::runFromMidi(const std::function<void()>& operation) {
+  const bool before = std::exchange(fromMidi_, true);
+  operation();
+  fromMidi_ = before;
+}
+
+void DJModel::touched(const std::string& action, const char* mode) {
+  // Only the actions a controller can drive are targets: the DJ tab's, while it shows.
+  if (fromMidi_ || !TALVENMIDI::handlers().contains(action)) return;
+  midi_.learnAction(action, mode);
 }
 
 void DJModel::unregisterMidiActions() {

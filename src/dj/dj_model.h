@@ -77,7 +77,11 @@ class DJModel final : public QObject {
   float laneGain(const std::string& id, const std::string& slot) const;
   // Copies the engine's loaded deck of the slot into its record (nothing when
   // the slot holds none) and re-mixes, so the new objects get their gains.
+  // A refusal shown on the deck goes.
   void refreshDeck(const std::string& slot);
+  // The deck shows why a load into it was refused (the error key); the deck
+  // loaded before, if any, stays as it was.
+  void refuseLoad(const std::string& slot, const std::string& errorKey);
   // Fills onTransport ("play" starts or stops the deck), onParam ("gain") and
   // onLane, each holding the model weakly.
   void bindEngine(TALVENDJEngine& engine);
@@ -86,6 +90,9 @@ class DJModel final : public QObject {
   void registerMidiActions();
   // Removes every handler whose name begins with "deck.", "mix." or "group.".
   static void unregisterMidiActions();
+  // Runs an operation for a MIDI action: what it changes is no control moved
+  // on screen, so MIDI Learn takes no target from it.
+  void runFromMidi(const std::function<void()>& operation);
 
   std::function<void(const std::string& slot, const std::string& action)> onTransport;
   std::function<void(const std::string& slot, const std::string& name, float value)> onParam;
@@ -108,6 +115,9 @@ class DJModel final : public QObject {
   DJDeck& deckOf(const std::string& slot) { return slot == "a" ? a_ : b_; }
   void publish(const std::string& slot);
   void remix();
+  // An operation the user did on screen reaches MIDI Learn as its DJ action
+  // with the value rule a learned row reads it by.
+  void touched(const std::string& action, const char* mode);
 
   TALVENDJEngine& engine_;
   TALVENMIDI& midi_;
@@ -119,4 +129,5 @@ class DJModel final : public QObject {
   float masterL_ = 0;
   float masterR_ = 0;
   DJGroupLanes lanes_;
+  bool fromMidi_ = false;  // an operation of a MIDI action is running
 };

@@ -46,11 +46,12 @@ QWidget* tabDivider(QWidget* parent, Qt::Orientation orientation) {
   return line;
 }
 
-// One bound controller: a dot in deck A's colour and "source → map id" on a faint rounded fill.
+// One controller: a dot in deck A's colour and "source → map id" (a bound
+// one) or the source alone (one that sends without a map) on a faint rounded fill.
 class DJBoundChip final : public QWidget {
  public:
   DJBoundChip(const QString& source, const QString& mapID, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("dj_midi_bound"));
+    setObjectName(mapID.isEmpty() ? QStringLiteral("dj_midi_sending") : QStringLiteral("dj_midi_bound"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(7, 3, 7, 3);
     row->setSpacing(4);
@@ -58,7 +59,7 @@ class DJBoundChip final : public QWidget {
     dot->setFixedSize(6, 6);
     dot->setObjectName(QStringLiteral("dj_midi_dot"));
     row->addWidget(dot, 0, Qt::AlignVCenter);
-    text_ = new QLabel(source + QStringLiteral(" \u2192 ") + mapID, this);
+    text_ = new QLabel(mapID.isEmpty() ? source : source + QStringLiteral(" \u2192 ") + mapID, this);
     text_->setTextFormat(Qt::PlainText);
     text_->setFont(pointFont(11));
     row->addWidget(text_);
@@ -101,10 +102,11 @@ DJTabView::DJTabView(DJTabServices services, QWidget* parent) : QWidget(parent),
   stack_->addWidget(tabDivider(this, Qt::Horizontal));
 
   TALVENMIDI& midi = services_.midi;
-  connect(&midi, &TALVENMIDI::runningChanged, this, &DJTabView::showMidi);
-  connect(&midi, &TALVENMIDI::learningChanged, this, &DJTabView::showMidi);
-  connect(&midi, &TALVENMIDI::monitorChanged, this, [this] { monitor_->setText(services_.midi.monitor()); });
-  connect(&midi, &TALVENMIDI::boundChanged, this, &DJTabView::showBound);
+  for (auto changed : {&TALVENMIDI::runningChanged, &TALVENMIDI::learningChanged, &TALVENMIDI::learnChanged,
+                       &TALVENMIDI::monitorChanged})
+    connect(&midi, changed, this, &DJTabView::showMidi);
+  for (auto changed : {&TALVENMIDI::boundChanged, &TALVENMIDI::sourcesChanged, &TALVENMIDI::monitorChanged})
+    connect(&midi, changed, this, &DJTabView::showBound);
   keepStyled(*this, [this] {
     showMidi();
     update();
@@ -174,9 +176,19 @@ void DJTabView::showMidi() {
                                   devicePixelRatioF()));
   midiStatus_->setProperty("tint", statusColour);
   rescan_->setLook(plainLook(themeColor(QStringLiteral("textDim"))));
-  const bool learning = services_.midi.learning();
+  const TALVENMIDI& midi = services_.midi;
+  const bool learning = midi.learning();
   learn_->setText(localized(learning ? QStringLiteral("dj_midi_learning") : QStringLiteral("dj_midi_learn")));
   learn_->setLook(plainLook(learning ? djDeckBColor() : themeColor(QStringLiteral("textDim"))));
+  // Where the last message shows, learn says what it waits for and what it bound.
+  if (learning)
+    monitor_->setText(localized(QStringLiteral("dj_midi_learn_hint")));
+  else if (midi.choosing())
+    monitor_->setText(localized(QStringLiteral("dj_midi_learn_pick")).arg(midi.learned()));
+  else if (!midi.learnedAction().isEmpty())
+    monitor_->setText(localized(QStringLiteral("dj_midi_learn_bound")).arg(midi.learned(), midi.learnedAction()));
+  else
+    monitor_->setText(midi.monitor());
 }
 
 void DJTabView::showBound() {
@@ -185,10 +197,15 @@ void DJTabView::showBound() {
     delete item;
   }
   // The map is ordered by source name.
-  const MidiBindings bound = services_.midi.bound();
+  const TALVENMIDI& midi = services_.midi;
+  const MidiBindings bound = midi.bound();
   for (auto entry = bound.cbegin(); entry != bound.cend(); ++entry)
     boundRow_->addWidget(new DJBoundChip(entry.key(), entry.value(), this));
-  noneText_->setVisible(bound.isEmpty());
+  // Messages arrive while no map binds a source: the sources are the
+  // controllers that send, not "no controller".
+  const QStringList sending = bound.isEmpty() && !midi.monitor().isEmpty() ? midi.sources() : QStringList();
+  for (const QString& source : sending) boundRow_->addWidget(new DJBoundChip(source, QString(), this));
+  noneText_->setVisible(bound.isEmpty() && sending.isEmpty());
 }
 
 void DJTabView::buildVisit() {
@@ -198,7 +215,7 @@ void DJTabView::buildVisit() {
   auto* column = new QVBoxLayout(visit_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  // Below the decks' own height (a small main window) the row scrolls rather than squeezing its controls.
+  // Below the decks' smallest height the row scrolls rather than squeezing its controls.
   auto* decksArea = new QScrollArea(visit_);
   decksArea->setObjectName(QStringLiteral("dj_decks_area"));
   decksArea->setFrameShape(QFrame::NoFrame);
@@ -211,12 +228,22 @@ void DJTabView::buildVisit() {
   const DJDropServices drop{services_.engine, services_.setlists};
   decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, decksRow), 1);
   decks->addWidget(tabDivider(decksRow, Qt::Vertical));
-  auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, decksRow);
-  centre->setFixedWidth(kCentreWidth);
-  decks->addWidget(centre);
+  // The centre column scrolls on its own where the decks' height is less than
+  // its master, crossfader and lanes, so the decks keep their controls in view.
+  auto* centreArea = new QScrollArea(decksRow);
+  centreArea->setObjectName(QStringLiteral("dj_centre_area"));
+  centreArea->setFrameShape(QFrame::NoFrame);
+  centreArea->setWidgetResizable(true);
+  centreArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  styleDJScrollBars(*centreArea);
+  centreArea->setFixedWidth(kCentreWidth);
+  auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, centreArea);
+  centre->setAutoFillBackground(false);
+  centreArea->setWidget(centre);
+  centreArea->viewport()->setAutoFillBackground(false);
+  decks->addWidget(centreArea);
   decks->addWidget(tabDivider(decksRow, Qt::Vertical));
   decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, decksRow), 1);
-  decksRow->setMinimumSize(decksRow->sizeHint());
   decksArea->setWidget(decksRow);
   // The scroll area fills the widget it is given; the panels lie on the tab's "base".
   decksRow->setAutoFillBackground(false);
@@ -224,8 +251,10 @@ void DJTabView::buildVisit() {
   column->addWidget(decksArea, 1);
   column->addWidget(tabDivider(visit_, Qt::Horizontal));
   DJModel* model = model_.get();
-  column->addWidget(new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
-                                     {services_.engine, services_.setlists}, visit_));
+  auto* setlistBar = new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
+                                      {services_.engine, services_.setlists}, visit_);
+  setlistBar->onRefused = [model](const std::string& slot, const std::string& key) { model->refuseLoad(slot, key); };
+  column->addWidget(setlistBar);
   stack_->addWidget(visit_, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "app/view_styling.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -63,8 +64,11 @@ void DJWaveform::draw(QPainter& painter, QSizeF size) const {
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (values_.peaks.empty()) {
     painter.setFont(pointFont(kNoWavePoints));
-    painter.setPen(withOpacity(Qt::white, kNoWaveOpacity));
-    painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, localized(QStringLiteral("dj_no_wave")));
+    // A view lower than the text (a detail view in a small window) shows no half-cut text.
+    if (h >= QFontMetricsF(painter.font()).height()) {
+      painter.setPen(withOpacity(Qt::white, kNoWaveOpacity));
+      painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, localized(QStringLiteral("dj_no_wave")));
+    }
   } else {
     drawPeaks(painter, values_.peaks, w, h, tint_);
   }

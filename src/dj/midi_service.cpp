@@ -1,5 +1,7 @@
 #include "dj/midi_service.h"
 
+#include "core/log.h"
+#include "dj/midi_learn.h"
 #include "platform/dispatch.h"
 #include "platform/thread_checks.h"
 
@@ -139,8 +141,41 @@ void TALVENMIDI::monitorMessage(const QString& key, int raw) {
   if (learning_) {
     learned_ = key;
     Q_EMIT learnedChanged();
+    const auto target = touched_;
     setLearning(false);
+    if (target) {
+      bindLearned(target->first, target->second);
+    } else {
+      choosing_ = true;
+      Q_EMIT learnChanged();
+    }
+  } else if (!learnedAction_.isEmpty()) {
+    learnedAction_.clear();
+    Q_EMIT learnChanged();
   }
+}
+
+void TALVENMIDI::learnAction(const std::string& action, const std::string& mode) {
+  TALVEN_ASSERT_MAIN_THREAD();
+  if (learning_)
+    touched_ = std::pair{action, mode};
+  else if (choosing_)
+    bindLearned(action, mode);
+}
+
+void TALVENMIDI::bindLearned(const std::string& action, const std::string& mode) {
+  choosing_ = false;
+  if (const std::optional<MidiLearnedRow> row = learnedRowOf(learned_.toStdString(), action, mode)) {
+    QString error;
+    if (writeLearnedRow(mapsFolder(), *row, &error)) {
+      loadMaps();
+      learnedAction_ = QString::fromStdString(action);
+    } else {
+      talvenLog(TALVENLogLevel::warning, "MIDI Learn: " + std::string(kLearnedMapFile) +
+                                             " nicht geschrieben — " + error.toStdString());
+    }
+  }
+  Q_EMIT learnChanged();
 }
 
 void TALVENMIDI::dispatch(const std::string& action, float value) {
@@ -153,6 +188,13 @@ void TALVENMIDI::setLearning(bool on) {
   if (learning_ == on) return;
   learning_ = on;
   Q_EMIT learningChanged();
+  // Each learn starts afresh; one ended by the button binds nothing.
+  touched_.reset();
+  if (choosing_ || !learnedAction_.isEmpty()) {
+    choosing_ = false;
+    learnedAction_.clear();
+    Q_EMIT learnChanged();
+  }
 }
 
 void TALVENMIDI::setMaps(MidiMaps maps) {

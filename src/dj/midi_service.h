@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using MidiMaps = std::vector<TLVMidiMap>;
@@ -35,6 +36,8 @@ class TALVENMIDI final : public QObject {
   Q_PROPERTY(QString monitor READ monitor NOTIFY monitorChanged)
   Q_PROPERTY(bool learning READ learning WRITE setLearning NOTIFY learningChanged)
   Q_PROPERTY(QString learned READ learned NOTIFY learnedChanged)
+  Q_PROPERTY(bool choosing READ choosing NOTIFY learnChanged)
+  Q_PROPERTY(QString learnedAction READ learnedAction NOTIFY learnChanged)
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 
  public:
@@ -81,6 +84,12 @@ class TALVENMIDI final : public QObject {
   // Main thread: calls the action's handler, when there is one.
   static void dispatch(const std::string& action, float value);
 
+  // MIDI Learn's binding: the message learned and the DJ action moved on
+  // screen while learning, in either order, become a row of the learned map
+  // (mode: "trig", "toggle" or "abs"), which acts at once. Outside learning and
+  // choosing a touch does nothing. Main thread.
+  void learnAction(const std::string& action, const std::string& mode);
+
   const MidiMaps& maps() const { return *maps_; }
   QStringList sources() const { return sources_; }
   MidiBindings bound() const { return bound_; }
@@ -88,6 +97,11 @@ class TALVENMIDI final : public QObject {
   bool learning() const { return learning_; }
   void setLearning(bool on);
   QString learned() const { return learned_; }
+  // A message was learned and waits for the on-screen control it is to drive.
+  bool choosing() const { return choosing_; }
+  // The action the learned message was bound to; empty again at the next
+  // message or learn.
+  QString learnedAction() const { return learnedAction_; }
   bool running() const { return running_; }
 
  Q_SIGNALS:
@@ -97,10 +111,12 @@ class TALVENMIDI final : public QObject {
   void monitorChanged();
   void learningChanged();
   void learnedChanged();
+  void learnChanged();
   void runningChanged();
 
  private:
   void setMaps(MidiMaps maps);
+  void bindLearned(const std::string& action, const std::string& mode);
   void receiveBytes(const uint8_t* bytes, size_t size);
 
   BackendFactory makeBackend_;
@@ -119,5 +135,9 @@ class TALVENMIDI final : public QObject {
   QString monitor_;
   bool learning_ = false;
   QString learned_;
+  // Learn's target touched on screen before the message came: action and mode.
+  std::optional<std::pair<std::string, std::string>> touched_;
+  bool choosing_ = false;
+  QString learnedAction_;
   bool running_ = false;
 };

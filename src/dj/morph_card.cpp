@@ -72,7 +72,10 @@ DJMorphCard::DJMorphCard(DJModel& model, std::string slot, const QColor& tint, T
   percent_->setObjectName(QStringLiteral("dj_morph_percent"));
   percent_->setFont(monospacedFont(9));
   percent_->setFixedWidth(34);
-  amountRow->addWidget(amountLabel_);
+  // The label stands above the slider and its readout, not before them: the
+  // card shares its deck's width with the channel strip, and the slider keeps
+  // a length a pointer can set to a few percent.
+  column->addWidget(amountLabel_);
   amountRow->addWidget(amount_, 1);
   amountRow->addWidget(percent_);
   column->addLayout(amountRow);

@@ -108,7 +108,8 @@ void clearRows(QVBoxLayout& rows) {
 DJSetlistServices DJSetlistServices::shared() { return {TALVENDJEngine::shared(), TALVENSetlists::shared()}; }
 
 std::string DJSetlistBar::loadItem(const TLVSetItem& item, const TLVSetlist& setlist, const std::string& slot,
-                                   TALVENDJEngine& engine, std::function<void()> installed) {
+                                   TALVENDJEngine& engine, std::function<void()> installed,
+                                   std::function<void(const std::string& errorKey)> refused) {
   const std::optional<QString> file = item.resolvedURL(setlist);
   if (!file) return "dj_err_offline";
   if (!QFileInfo::exists(*file)) return "dj_err_missing";
@@ -116,14 +117,16 @@ std::string DJSetlistBar::loadItem(const TLVSetItem& item, const TLVSetlist& set
       !confirmAlert(localized(QStringLiteral("dj_deck_busy")), localized(QStringLiteral("dj_deck_busy_info")),
                     localized(QStringLiteral("dj_load_anyway"))))
     return "";
-  engine.load(*file, slot, [installed = std::move(installed)](const std::string& errorKey) {
-    if (errorKey.empty()) {
-      if (installed) installed();
-      return;
-    }
-    djDropBeep();
-    talvenLog(TALVENLogLevel::warning, errorKey);
-  });
+  engine.load(*file, slot,
+              [installed = std::move(installed), refused = std::move(refused)](const std::string& errorKey) {
+                if (errorKey.empty()) {
+                  if (installed) installed();
+                  return;
+                }
+                djDropBeep();
+                talvenLog(TALVENLogLevel::warning, errorKey);
+                if (refused) refused(errorKey);
+              });
   return "";
 }
 
@@ -440,10 +443,18 @@ void DJSetlistBar::loadInto(const TLVSetItem& item, const std::string& slot) {
   const std::optional<TLVSetlist> active = services_.setlists.active();
   if (!active) return;
   QPointer<DJSetlistBar> self(this);
-  const std::string result = loadItem(item, *active, slot, services_.engine, [self, slot] {
-    if (self && self->onLoaded_) self->onLoaded_(slot);
-  });
-  if (!result.empty()) djDropBeep();
+  const std::string result = loadItem(
+      item, *active, slot, services_.engine,
+      [self, slot] {
+        if (self && self->onLoaded_) self->onLoaded_(slot);
+      },
+      [self, slot](const std::string& errorKey) {
+        if (self && self->onRefused) self->onRefused(slot, errorKey);
+      });
+  if (!result.empty()) {
+    djDropBeep();
+    if (onRefused) onRefused(slot, result);
+  }
   setStatus(QString::fromStdString(result));
 }
 

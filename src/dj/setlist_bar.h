@@ -50,10 +50,15 @@ class DJSetlistBar final : public QWidget {
   // Hands the item's file to the engine for the slot. The result is the key to
   // show: "dj_err_offline" when the item resolves to nothing, "dj_err_missing"
   // when its file is gone, else "" (handed over, or the user declined to
-  // replace a playing deck). An error of the engine's sounds the alert and is
-  // logged as a warning; its success runs installed.
+  // replace a playing deck). An error of the engine's sounds the alert, is
+  // logged as a warning and goes to refused; its success runs installed.
   static std::string loadItem(const TLVSetItem& item, const TLVSetlist& setlist, const std::string& slot,
-                              TALVENDJEngine& engine, std::function<void()> installed);
+                              TALVENDJEngine& engine, std::function<void()> installed,
+                              std::function<void(const std::string& errorKey)> refused = {});
+
+  // Called with the slot and the key of every load of the bar's that was
+  // refused, the bar's own and the engine's alike, so the deck can say why.
+  std::function<void(const std::string& slot, const std::string& errorKey)> onRefused;
 
  Q_SIGNALS:
   void selectedRefChanged();

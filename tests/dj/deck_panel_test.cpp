@@ -248,10 +248,11 @@ TEST_F(DeckPanel, TheColourWellStoresThePickedColourAsHex) {
 
 TEST_F(DeckPanel, ADropLoadsTheDeckAndAFailedOneLeavesItsFields) {
   show();
-  const DJDeck empty = model.a();
+  DJDeck refused = model.a();
+  refused.refusal = "dj_err_not_tlv";
   drop(QString::fromStdString(testenv::scratchFolder("dj_panel")) + "/notes.txt");
   QTest::qWait(300);
-  EXPECT_EQ(model.a(), empty);
+  EXPECT_EQ(model.a(), refused);  // only the reason is new
   EXPECT_EQ(text("dj_title"), localized(QStringLiteral("dj_empty")));
 
   model.transport("a", "play");  // shown playing; the engine has no deck to guard
