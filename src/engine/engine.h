@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,17 +76,34 @@ struct TALVENTrackAudio {
   std::shared_ptr<const TALVENFloatBuffer> buffer;
   std::exception_ptr error;
   double readSeconds = 0;
+  // The index of an earlier track of the same list that names the same file:
+  // this track takes that one's read (its buffer, or its error) instead of its own.
+  std::optional<size_t> sameFileAs;
 };
 
 // Finds the file a track names in a package folder and reads what it holds;
 // the file is closed again. Main thread (reads streamingOn once).
 TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& baseFolder);
+// openTrackAudio of each track, a file that several tracks name looked at once:
+// the later tracks take what the first found and share its read (sameFileAs).
+// Main thread.
+std::vector<TALVENTrackAudio> openTracksAudio(std::span<const TALVENTrack> tracks, const std::string& baseFolder);
 // Reads the whole audio of a track that plays from memory, once, opening its
 // file for the read only. Any thread.
 void readTrackAudio(TALVENTrackAudio& audio);
 // Reads the tracks before the first failed one side by side when their audio
-// fits in memory together; otherwise leaves them for readTrackAudio one by one.
+// fits in memory together (a file several tracks name counts, and is read,
+// once); otherwise leaves them for completeTrackAudio one by one.
 void readTracksAudio(std::vector<TALVENTrackAudio>& tracks);
+// Track i's audio as the load needs it: read unless it is, or, for a track
+// naming the file of an earlier one, that one's read. In list order. Any thread.
+void completeTrackAudio(std::vector<TALVENTrackAudio>& tracks, size_t i);
+
+// Buffers the load makes from a read one (a fold to mono, the halves of a
+// stereo object), made once for all tracks that share the read. One load's.
+struct TALVENDerivedBuffers {
+  std::map<const TALVENFloatBuffer*, std::shared_ptr<const TALVENFloatBuffer>> mono, left, right;
+};
 
 // The factor of a fold of two channels to one at a fold law in dB; memory and
 // streamed playback fold with the same factor. Any thread.
@@ -142,11 +160,15 @@ class _TALVENEngine : public std::enable_shared_from_this<_TALVENEngine> {
 
   // ---- Graph ----
   // Builds the graph (environment, reverb, optional rig matrix) and loads every
-  // track. Throws TALVENError or the error of the track that failed.
+  // track. Throws TALVENError or the error of the track that failed, after
+  // closing the package (its unpack folder goes).
   void prepare();
+  // prepare() without the close after a failure.
+  void prepareGraph();
   void setReverbPreset(const std::string& name);
-  // Builds a track's chains from its opened (and maybe already read) audio.
-  void loadTrack(const TALVENTrack& track, TALVENTrackAudio audio);
+  // Builds a track's chains from its read audio; a buffer that cannot be made
+  // fails the track ("Could not create buffer for" its id).
+  void loadTrack(const TALVENTrack& track, const TALVENTrackAudio& audio, TALVENDerivedBuffers& derived);
   void createTrackChain(const std::string& key, const TALVENGraphFormat& format, bool spatial,
                         const std::optional<std::string>& renderingAlgorithm);
   void reapplyTrackStates();

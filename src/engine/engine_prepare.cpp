@@ -28,6 +28,18 @@ void _TALVENEngine::setReverbPreset(const std::string& name) {
 
 void _TALVENEngine::prepare() {
   if (!spatial || !extractedPath) throw TALVENError::notPrepared();
+  try {
+    prepareGraph();
+  } catch (...) {
+    // A package that cannot be prepared is of no use: it is closed, and the
+    // folder it was unpacked into goes with it, so a refused load leaves
+    // nothing behind (its buffers included).
+    close();
+    throw;
+  }
+}
+
+void _TALVENEngine::prepareGraph() {
   talvenLog(TALVENLogLevel::info, "Preparing audio engine...");
   ++loadGeneration_;
 
@@ -76,18 +88,20 @@ void _TALVENEngine::prepare() {
   }
 
   // Reading the audio is most of a load and each file stands alone: the files
-  // are read side by side, then the chains are built in list order.
-  std::vector<TALVENTrackAudio> audio;
-  audio.reserve(spatial->tracks.size());
-  for (const TALVENTrack& track : spatial->tracks) {
-    audio.push_back(openTrackAudio(track, *extractedPath));
-    TALVENTrackAudio& opened = audio.back();
+  // are read side by side, then the chains are built in list order. Tracks
+  // that name one file share its one read.
+  std::vector<TALVENTrackAudio> audio = openTracksAudio(spatial->tracks, *extractedPath);
+  for (TALVENTrackAudio& opened : audio) {
     const auto readAhead = readAheadAudio_.find(opened.file.path);
     if (!opened.error && !opened.streaming && readAhead != readAheadAudio_.end()) opened.buffer = readAhead->second;
   }
   readAheadAudio_.clear();
   readTracksAudio(audio);
-  for (size_t i = 0; i < audio.size(); ++i) loadTrack(spatial->tracks[i], std::move(audio[i]));
+  TALVENDerivedBuffers derived;
+  for (size_t i = 0; i < audio.size(); ++i) {
+    completeTrackAudio(audio, i);
+    loadTrack(spatial->tracks[i], audio[i], derived);
+  }
 
   const double rate = engine->outputFormat().sampleRate > 0 ? engine->outputFormat().sampleRate : defaultSampleRate;
   const TALVENGraphFormat stereo{rate, 2, 0};

@@ -2,7 +2,8 @@
 // its whole audio read into memory unless the disk streamer plays it, the files
 // of a package read side by side on the shared pool when they fit in memory
 // together. A file is open only while it is looked at or read, so however many
-// tracks a package has, loading holds at most one file per reading thread.
+// tracks a package has, loading holds at most one file per reading thread; a
+// file that many tracks name is looked at and read once, and its buffer shared.
 #include "core/jobs.h"
 #include "core/package_file.h"
 #include "core/settings_mirrors.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -137,6 +139,37 @@ TALVENTrackAudio openTrackAudio(const TALVENTrack& track, const std::string& bas
   return audio;
 }
 
+std::vector<TALVENTrackAudio> openTracksAudio(std::span<const TALVENTrack> tracks, const std::string& baseFolder) {
+  std::vector<TALVENTrackAudio> audio;
+  audio.reserve(tracks.size());
+  std::map<std::string, size_t> firstNaming;  // a file's path → the first track that names it
+  for (const TALVENTrack& track : tracks) {
+    const std::optional<std::string> path = packageFilePath(baseFolder, track.filename);
+    const auto first = path ? firstNaming.find(*path) : firstNaming.end();
+    if (first == firstNaming.end()) {
+      audio.push_back(openTrackAudio(track, baseFolder));
+      if (path) firstNaming.emplace(*path, audio.size() - 1);
+      continue;
+    }
+    TALVENTrackAudio same = audio[first->second];
+    same.trackId = track.id;
+    same.sameFileAs = first->second;
+    audio.push_back(std::move(same));
+  }
+  return audio;
+}
+
+void completeTrackAudio(std::vector<TALVENTrackAudio>& tracks, size_t i) {
+  TALVENTrackAudio& audio = tracks[i];
+  if (!audio.sameFileAs) {
+    readTrackAudio(audio);
+    return;
+  }
+  const TALVENTrackAudio& first = tracks[*audio.sameFileAs];
+  if (!audio.buffer) audio.buffer = first.buffer;
+  if (!audio.error) audio.error = first.error;
+}
+
 void readTrackAudio(TALVENTrackAudio& audio) {
   if (audio.error || audio.streaming || audio.buffer) return;
   const auto started = std::chrono::steady_clock::now();
@@ -166,11 +199,14 @@ void readTracksAudio(std::vector<TALVENTrackAudio>& tracks) {
   const auto count = static_cast<size_t>(failed - tracks.begin());
   double bytes = 0;
   for (const TALVENTrackAudio& audio : std::span(tracks).first(count)) {
-    if (audio.streaming || audio.buffer) continue;
+    if (audio.streaming || audio.buffer || audio.sameFileAs) continue;
     const std::optional<double> need = bufferBytes(audio.file);
     if (!need) return;
     bytes += *need;
   }
   if (!fitsInMemory(bytes)) return;
-  concurrentPerform(count, [&tracks](size_t i) { readTrackAudio(tracks[i]); });
+  concurrentPerform(count, [&tracks](size_t i) {
+    if (!tracks[i].sameFileAs) readTrackAudio(tracks[i]);
+  });
+  for (size_t i = 0; i < count; ++i) completeTrackAudio(tracks, i);
 }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <new>
 
 namespace {
 
@@ -25,6 +27,22 @@ TALVENRenderingAlgorithm renderingAlgorithmNamed(const std::optional<std::string
 
 TALVENGraphFormat formatOf(const TALVENFloatBuffer& buffer) {
   return {buffer.sampleRate, static_cast<uint32_t>(buffer.channels.size()), 0};
+}
+
+// A buffer made from a read one, once for every track that shares the read.
+template <typename Make>
+std::shared_ptr<const TALVENFloatBuffer> derivedOnce(
+    std::map<const TALVENFloatBuffer*, std::shared_ptr<const TALVENFloatBuffer>>& made, const TALVENFloatBuffer& from,
+    Make make) {
+  std::shared_ptr<const TALVENFloatBuffer>& slot = made[&from];
+  if (!slot) slot = make();
+  return slot;
+}
+
+// One channel of a buffer as a buffer of its own; none when it has no such channel.
+std::shared_ptr<const TALVENFloatBuffer> channelBuffer(const TALVENFloatBuffer& from, int channel) {
+  std::optional<TALVENFloatBuffer> half = monoBufferOfChannel(from, channel);
+  return half ? std::make_shared<const TALVENFloatBuffer>(std::move(*half)) : nullptr;
 }
 
 }  // namespace
@@ -47,38 +65,43 @@ std::shared_ptr<const TALVENFloatBuffer> _TALVENEngine::foldToMono(const TALVENF
   return mono;
 }
 
-void _TALVENEngine::loadTrack(const TALVENTrack& track, TALVENTrackAudio audio) {
+void _TALVENEngine::loadTrack(const TALVENTrack& track, const TALVENTrackAudio& audio, TALVENDerivedBuffers& derived) {
   if (audio.error) std::rethrow_exception(audio.error);
   if (!engine || !environment) throw TALVENError::engineFailed("Engine not initialized");
-  readTrackAudio(audio);  // read here when it was not read side by side with the others
-  if (audio.error) std::rethrow_exception(audio.error);
   const auto started = std::chrono::steady_clock::now();
   auto file = std::make_shared<TALVENEngineAudioFile>(audio.file);
   audioFiles[track.id] = file;
 
   const bool streaming = audio.streaming;
   if (!streaming) {
-    const std::shared_ptr<const TALVENFloatBuffer> buffer = std::move(audio.buffer);
+    const std::shared_ptr<const TALVENFloatBuffer>& buffer = audio.buffer;
     const bool spatialTrack = track.spatialEnabled.value_or(true) && track.type == TALVENTrackType::spatialObject;
     const size_t channels = buffer->channels.size();
-    if (spatialTrack && channels > 1 && track.foldMono.value_or(false)) {
-      std::shared_ptr<const TALVENFloatBuffer> mono = foldToMono(*buffer, foldLawDB);
-      if (!mono) mono = buffer;
-      audioBuffers[track.id] = mono;
-      createTrackChain(track.id, formatOf(*mono), true, track.renderingAlgorithm);
-    } else if (spatialTrack && channels > 1) {
-      auto left = monoBufferOfChannel(*buffer, 0);
-      auto right = monoBufferOfChannel(*buffer, 1);
-      if (!left || !right) throw TALVENError::audioLoadFailed("Could not split stereo object " + track.id);
-      const std::string rightKey = partnerKey(track.id);
-      audioBuffers[track.id] = std::make_shared<const TALVENFloatBuffer>(std::move(*left));
-      audioBuffers[rightKey] = std::make_shared<const TALVENFloatBuffer>(std::move(*right));
-      audioFiles[rightKey] = file;
-      createTrackChain(track.id, formatOf(*audioBuffers[track.id]), true, track.renderingAlgorithm);
-      createTrackChain(rightKey, formatOf(*audioBuffers[rightKey]), true, track.renderingAlgorithm);
-    } else {
-      audioBuffers[track.id] = buffer;
-      createTrackChain(track.id, formatOf(*buffer), spatialTrack, spatialTrack ? track.renderingAlgorithm : std::nullopt);
+    try {
+      if (spatialTrack && channels > 1 && track.foldMono.value_or(false)) {
+        std::shared_ptr<const TALVENFloatBuffer> mono =
+            derivedOnce(derived.mono, *buffer, [&] { return foldToMono(*buffer, foldLawDB); });
+        if (!mono) mono = buffer;
+        audioBuffers[track.id] = mono;
+        createTrackChain(track.id, formatOf(*mono), true, track.renderingAlgorithm);
+      } else if (spatialTrack && channels > 1) {
+        auto left = derivedOnce(derived.left, *buffer, [&] { return channelBuffer(*buffer, 0); });
+        auto right = derivedOnce(derived.right, *buffer, [&] { return channelBuffer(*buffer, 1); });
+        if (!left || !right) throw TALVENError::audioLoadFailed("Could not split stereo object " + track.id);
+        const std::string rightKey = partnerKey(track.id);
+        audioBuffers[track.id] = std::move(left);
+        audioBuffers[rightKey] = std::move(right);
+        audioFiles[rightKey] = file;
+        createTrackChain(track.id, formatOf(*audioBuffers[track.id]), true, track.renderingAlgorithm);
+        createTrackChain(rightKey, formatOf(*audioBuffers[rightKey]), true, track.renderingAlgorithm);
+      } else {
+        audioBuffers[track.id] = buffer;
+        createTrackChain(track.id, formatOf(*buffer), spatialTrack,
+                         spatialTrack ? track.renderingAlgorithm : std::nullopt);
+      }
+    } catch (const std::bad_alloc&) {
+      // The first buffer that cannot be made ends the load, as one that cannot be read does.
+      throw TALVENError::audioLoadFailed("Could not create buffer for " + track.id);
     }
   }
 

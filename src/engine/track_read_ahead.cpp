@@ -35,8 +35,7 @@ std::vector<TALVENTrackAudio> readFolderTracks(const fs::path& folder) {
   // which reports it in its place; the read-ahead only leaves that track out.
   try {
     const TALVENPackageDocuments documents = readPackageFolderDocuments(folder);
-    audio.reserve(documents.spatial.tracks.size());
-    for (const TALVENTrack& track : documents.spatial.tracks) audio.push_back(openTrackAudio(track, folder.string()));
+    audio = openTracksAudio(documents.spatial.tracks, folder.string());
     readTracksAudio(audio);
   } catch (...) {
     audio.clear();

@@ -5,6 +5,7 @@
 #include "engine/track_read_ahead.h"
 #include "engine_fixture.h"
 
+#include "support/address_space_limit.h"
 #include "support/zip_fixture.h"
 
 #include <atomic>
@@ -314,9 +315,33 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
       EXPECT_EQ(errors[0].message(), c.message);
     const std::string prefix = c.opens ? "Prepare failed: " : "Open failed: ";
     EXPECT_EQ(logLinesWith(prefix).size(), 1u);
+    // A package that cannot be prepared goes at once, with its unpack folder.
+    EXPECT_TRUE(tempFolderEntries().empty());
     engine().close();
     EXPECT_TRUE(tempFolderEntries().empty());
   }
+}
+
+// 30,000 tracks naming one file of 1 s, loaded under an address space of 4 GB
+// (`ulimit -v 4000000`): a buffer each would take 5.8 GB; sharing the one read
+// the load is prepared, and nothing is left once the package is closed.
+TEST_F(PackageOpenTest, ThirtyThousandTracksOfOneFileLoadWithinFourGigabytes) {
+  constexpr int kTracks = 30'000;
+  const fs::path folder = packageFolder("many");
+  writeWav(folder / "tracks" / "one.wav", {{440, 0.1f}}, 48'000);
+  json tracks = json::array();
+  for (int i = 0; i < kTracks; ++i) tracks.push_back(track("t" + std::to_string(i), "spatial_object", "tracks/one.wav"));
+  writeJsonFiles(folder, manifestJson("Many", 1, kTracks), spatialJson(std::move(tracks)));
+  const fs::path archive = zipFolder(folder);
+  testenv::endsNormallyWithinAddressSpace([] { return rlim_t{4'000'000} << 10; }, [&] {
+    std::vector<TALVENError> errors;
+    onError.fill([&](const TALVENError& e) { errors.push_back(e); });
+    ASSERT_TRUE(talvenOpen(archive.string()));
+    EXPECT_TRUE(talvenPrepare()) << (errors.empty() ? std::string() : errors[0].message());
+    EXPECT_EQ(playerActiveTracks.size(), size_t{kTracks});
+    engine().close();
+    EXPECT_TRUE(tempFolderEntries().empty());
+  });
 }
 
 }  // namespace

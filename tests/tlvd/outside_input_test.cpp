@@ -15,6 +15,7 @@
 #include "core/wav_chunks.h"
 #include "engine/engine_fixture.h"
 #include "engine/player_interface.h"
+#include "support/address_space_limit.h"
 #include "support/log_capture.h"
 #include "support/wave_bytes.h"
 #include "tlvd/side_entries.h"
@@ -49,24 +50,7 @@ std::string waveAt(uint32_t rate, size_t audioBytes) {
 // Runs fn in a child process whose address space may grow by at most 1 GiB
 // beyond what the test process holds; the child must finish normally.
 void withinOneGiBMore(const std::function<void()>& fn) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  fn();  // the sanitizers reserve terabytes of shadow memory: no limit there
-#else
-  const auto child = [&] {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    uint64_t held_kib = 0;
-    while (status >> key && key != "VmSize:") status.ignore(1 << 12, '\n');
-    status >> held_kib;
-    const rlim_t limit = (held_kib << 10) + (rlim_t{1} << 30);
-    const rlimit bound{limit, limit};
-    setrlimit(RLIMIT_AS, &bound);
-    fn();
-    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-  };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-#endif
+  testenv::endsNormallyWithinAddressSpace([] { return testenv::heldAddressSpace() + (rlim_t{1} << 30); }, fn);
 }
 
 // Stands in for the offline scan: answers every measurement at once.
