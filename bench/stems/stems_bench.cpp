@@ -15,7 +15,8 @@
 // preview's seeks while it plays on a JACK server of the benchmark's own (the
 // dummy driver, 512-frame periods): 24 seeks half a second apart, each timed on
 // the main thread, median and worst (target: at most 5 ms a seek), beside an
-// empty turn of the event loop.
+// empty turn of the event loop; the worst also as the main thread's own CPU
+// time, which a busy machine's preemption does not lengthen.
 //   build/test/bench/stems/bench_stems
 // The file is made with sox in a temporary folder and removed afterwards.
 #include "stems/file_name_sort.h"
@@ -50,6 +51,7 @@ constexpr int kRounds = 11;
 
 using benchsupport::median;
 using benchsupport::secondsOf;
+using benchsupport::threadSecondsOf;
 
 bool plainRead(const std::string& path) {
   SF_INFO info{};
@@ -97,6 +99,7 @@ void runEventsFor(int ms) {
 
 struct SeekTimes {
   double median = -1, worst = -1, emptyTurn = -1;  // seconds
+  double worstOwnTime = -1;                         // the main thread's CPU time in the worst seek
 };
 
 // Seeks of the preview while it plays the file on a JACK server started here.
@@ -124,13 +127,16 @@ SeekTimes seekTimes(const std::string& path, const std::string& folder) {
     player.load(path);
     runEventsFor(500);
     if (player.isPlaying() && player.output() && !player.output()->isOnNullDevice()) {
-      std::vector<double> seeks, turns;
+      std::vector<double> seeks, ownTimes, turns;
       for (int k = 0; k < 24; ++k) {
-        seeks.push_back(secondsOf([&] { player.seek(10.0 * (k + 1)); }));
+        double wall = 0;
+        ownTimes.push_back(threadSecondsOf([&] { wall = secondsOf([&] { player.seek(10.0 * (k + 1)); }); }));
+        seeks.push_back(wall);
         turns.push_back(secondsOf([] { QCoreApplication::processEvents(); }));
         runEventsFor(500);
       }
-      result = {median(seeks), *std::max_element(seeks.begin(), seeks.end()), median(turns)};
+      const auto worst = std::max_element(seeks.begin(), seeks.end());
+      result = {median(seeks), *worst, median(turns), ownTimes[size_t(worst - seeks.begin())]};
     }
   }
   benchsupport::terminate(jackd);
@@ -200,8 +206,8 @@ int main(int argc, char** argv) {
   if (seeks.median < 0)
     std::printf("  preview seek while playing on JACK: not measured (no JACK server started here)\n");
   else
-    std::printf("  preview seek while playing on JACK: median %.3f ms, worst %.3f ms on the main thread (target "
-                "<= 5 ms); an empty event-loop turn %.3f ms\n",
-                seeks.median * 1e3, seeks.worst * 1e3, seeks.emptyTurn * 1e3);
+    std::printf("  preview seek while playing on JACK: median %.3f ms, worst %.3f ms (%.3f ms of the main thread's CPU "
+                "time) on the main thread (target <= 5 ms); an empty event-loop turn %.3f ms\n",
+                seeks.median * 1e3, seeks.worst * 1e3, seeks.worstOwnTime * 1e3, seeks.emptyTurn * 1e3);
   return 0;
 }
