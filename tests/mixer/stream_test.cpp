@@ -41,6 +41,19 @@ TEST_P(StreamNull, StreamedRenderEqualsMemoryRenderExactly) {
   const Channels file = content(c.channels, frames);
   const std::string path = writeWav(std::string(c.name) + ".wav", file);
   auto memory = std::make_shared<std::vector<float>>(folded(file, c.mode));
+  {
+    // A source that is gone leaves its ring, filled with other audio, for the
+    // next ring of its length: the one below, which must never play it.
+    Channels other = file;
+    for (auto& channel : other)
+      for (float& v : channel) v = 0.5f - v;
+    auto gone = TALVENStreamSource::create(writeWav(std::string(c.name) + "_gone.wav", other), c.mode, 48'000, 0.5);
+    ASSERT_TRUE(gone);
+    TALVENVoiceMixer mixer;
+    TALVENStreamEngine goneEngine(mixer);
+    goneEngine.setSource("gone", gone);
+    goneEngine.pass();
+  }
 
   auto source = TALVENStreamSource::create(path, c.mode, 48'000, 0.5);
   ASSERT_TRUE(source);
