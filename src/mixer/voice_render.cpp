@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <utility>
 
 // The hot loops get an AVX2/FMA clone next to the portable build; the loader
 // picks the one the processor runs.
@@ -20,13 +22,82 @@ namespace {
 
 constexpr float mixGainFloor = 0.0001f;
 
-// One frame of a Doppler voice: the 4-point Lagrange interpolator (exact for
-// cubics; at 1 kHz its error is about −100 dB) between s[1] and s[2], at
-// fraction f past s[1].
-inline float lagrange4(const float* s, float f) noexcept {
-  const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
-  return -f * fm1 * fm2 * (1.0f / 6.0f) * s[0] + fp1 * fm1 * fm2 * 0.5f * s[1] - fp1 * f * fm2 * 0.5f * s[2] +
-         fp1 * f * fm1 * (1.0f / 6.0f) * s[3];
+// The Doppler read's fractional delay: a Kaiser-windowed sinc of 12 taps (cut
+// off at 0.95 of the Nyquist frequency, β = 5), corrected by the window times
+// a cubic in the tap's distance so that, like third-order Lagrange, it is
+// exact for cubics (its first four moments are those of the pure delay).
+// Lagrange alone, the usual cheap choice, has an error of −27 dB at 10 kHz and
+// −13 dB at 16 kHz, so the hi-hats of a moving source came back with a residue
+// far above the voice's other errors; these taps match it below 3 kHz and stay
+// under −48 dB up to 16 kHz. Each of the 1,024 + 1 rows holds the taps for one
+// fraction (row q: q / 1,024 past the sample); the read takes the nearest row,
+// which moves the position by at most 1/2,048 of a frame.
+constexpr int dopplerTaps = 12;
+// Taps at samples i − 5 … i + 6 for a fraction past sample i.
+constexpr int dopplerTapsBefore = dopplerTaps / 2 - 1;
+constexpr int dopplerPhases = 1024;
+constexpr int dopplerMoments = 4;
+
+struct DopplerTapTable {
+  alignas(64) float taps[dopplerPhases + 1][dopplerTaps];
+  DopplerTapTable() noexcept {
+    constexpr double beta = 5.0, cutoff = 0.95;
+    const double norm = std::cyl_bessel_i(0.0, beta);
+    for (int q = 0; q <= dopplerPhases; ++q) {
+      const double f = static_cast<double>(q) / dopplerPhases;
+      double h[dopplerTaps], t[dopplerTaps], window[dopplerTaps];
+      for (int k = 0; k < dopplerTaps; ++k) {
+        t[k] = static_cast<double>(k - dopplerTapsBefore) - f;
+        const double x = std::numbers::pi * cutoff * t[k];
+        const double edge = 2.0 * t[k] / dopplerTaps;
+        window[k] = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - edge * edge))) / norm;
+        h[k] = cutoff * (t[k] == 0.0 ? 1.0 : std::sin(x) / x) * window[k];
+      }
+      // The correction Σ c_m · window · t^m that gives Σ h · t^n = [n = 0]
+      // for n < 4: a 4 × 4 system, solved by elimination with pivoting.
+      double m[dopplerMoments][dopplerMoments + 1] = {};
+      for (int n = 0; n < dopplerMoments; ++n) {
+        for (int k = 0; k < dopplerTaps; ++k) {
+          const double tn = std::pow(t[k], n);
+          for (int c = 0; c < dopplerMoments; ++c) m[n][c] += window[k] * std::pow(t[k], c) * tn;
+          m[n][dopplerMoments] -= h[k] * tn;
+        }
+        if (n == 0) m[n][dopplerMoments] += 1.0;
+      }
+      for (int col = 0; col < dopplerMoments; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < dopplerMoments; ++r)
+          if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+        std::swap(m[col], m[pivot]);
+        for (int r = 0; r < dopplerMoments; ++r) {
+          if (r == col) continue;
+          const double ratio = m[r][col] / m[col][col];
+          for (int c = col; c <= dopplerMoments; ++c) m[r][c] -= ratio * m[col][c];
+        }
+      }
+      for (int k = 0; k < dopplerTaps; ++k) {
+        double correction = 0;
+        for (int c = 0; c < dopplerMoments; ++c) correction += m[c][dopplerMoments] / m[c][c] * std::pow(t[k], c);
+        taps[q][k] = static_cast<float>(h[k] + correction * window[k]);
+      }
+    }
+  }
+};
+// Made before main: the render thread only reads it.
+const DopplerTapTable dopplerTapTable;
+
+inline const float* sincRow(float fraction) noexcept {
+  return dopplerTapTable.taps[static_cast<int>(fraction * dopplerPhases + 0.5f)];
+}
+
+// One frame from the taps' samples s[0 … dopplerTaps).
+inline float sincFrame(const float* __restrict s, const float* __restrict taps) noexcept {
+  constexpr int h = dopplerTaps / 2;
+  float half[h];
+  for (int k = 0; k < h; ++k) half[k] = taps[k] * s[k] + taps[k + h] * s[k + h];
+  float sum = 0.0f;
+  for (int k = 0; k < h; ++k) sum += half[k];
+  return sum;
 }
 
 // Block frames [j0, j1) of a Doppler voice: frame j reads content position
@@ -34,8 +105,8 @@ inline float lagrange4(const float* s, float f) noexcept {
 // The offset j − delay(j) is small, so it is split into whole frames and a
 // fraction before r is added: exact at any distance into the content (an
 // offset of 2^30 frames or more, or no number, reads silence). Runs of frames
-// whose four samples all lie inside [lo, hi) are read without a test per
-// frame, in vectors; the others (a voice starting or ending) frame by frame.
+// whose taps all lie inside [lo, hi) are read without a test per frame; the
+// others (a voice starting or ending) tap by tap.
 TALVEN_HOT_KERNEL
 void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_t r, const TALVENDelayPiece& piece,
                  int j0, int j1, float* __restrict out) noexcept {
@@ -58,15 +129,10 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
       least = std::min(least, whole[t]);
       most = std::max(most, whole[t]);
     }
-    if (least > -reach && most < reach && r - 1 + least >= lo && r + most + 2 < hi) {
-      const float* base = samples + (r - 1 + least);
-      for (int t = 0; t < n; ++t) {
-        const int32_t i = whole[t] - least;
-        const float f = fraction[t];
-        const float fm1 = f - 1.0f, fm2 = f - 2.0f, fp1 = f + 1.0f;
-        out[a + t] = -f * fm1 * fm2 * (1.0f / 6.0f) * base[i] + fp1 * fm1 * fm2 * 0.5f * base[i + 1] -
-                     fp1 * f * fm2 * 0.5f * base[i + 2] + fp1 * f * fm1 * (1.0f / 6.0f) * base[i + 3];
-      }
+    if (least > -reach && most < reach && r - dopplerTapsBefore + least >= lo &&
+        r + most + dopplerTaps - dopplerTapsBefore <= hi) {
+      const float* base = samples + (r - dopplerTapsBefore + least);
+      for (int t = 0; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), sincRow(fraction[t]));
       continue;
     }
     for (int t = 0; t < n; ++t) {
@@ -74,10 +140,10 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
         out[a + t] = 0.0f;
         continue;
       }
-      const int64_t i = r + whole[t];
-      float s[4];
-      for (int q = 0; q < 4; ++q) s[q] = i - 1 + q >= lo && i - 1 + q < hi ? samples[i - 1 + q] : 0.0f;
-      out[a + t] = lagrange4(s, fraction[t]);
+      const int64_t first = r + whole[t] - dopplerTapsBefore;
+      float s[dopplerTaps];
+      for (int q = 0; q < dopplerTaps; ++q) s[q] = first + q >= lo && first + q < hi ? samples[first + q] : 0.0f;
+      out[a + t] = sincFrame(s, sincRow(fraction[t]));
     }
   }
 }

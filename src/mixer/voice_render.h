@@ -32,9 +32,10 @@ struct VoiceBlockRead {
 // P - offsetFrames + trimStartFrames + j for block frame j, within the trim
 // window: a voice that starts inside the block starts at its exact frame, one
 // that ends inside it stops at its exact frame. A Doppler voice reads that
-// position minus the block's moving delay, between samples by 4-point
-// (third-order) Lagrange interpolation, into scratch (at least `frames`
-// floats); samples outside the trim window count as silence.
+// position minus the block's moving delay, between samples by a 12-tap
+// windowed sinc (the taps reach 5 samples before the position and 6 after),
+// into scratch (at least `frames` floats); samples outside the trim window
+// count as silence.
 // A stream voice plays only when the whole block lies in the ring's valid
 // window: it is copied into scratch and played only when the window still
 // holds it after the copy (the writer may have reset or moved the ring

@@ -3,15 +3,17 @@
 // double-precision reference of the same geometry computed here: per-sample
 // gain ramps over the update interval, the Doppler delay as the smooth curve
 // through the updates one interval and two blocks late, read from the analytic
-// sine, and the soft clip. The residue must not depend on the block size, and
-// the pitch heard (NumPy's Hilbert transform of the output) must follow the
-// Doppler formula without steps at the updates.
+// content (a sine, or mixed stems as sums of partials: an ideal fractional
+// delay at any position), and the soft clip. The residue must not depend on
+// the block size, and the pitch heard (NumPy's Hilbert transform of the
+// output) must follow the Doppler formula without steps at the updates.
 #include "mixer/physics_settings.h"
 #include "mixer/shared_inputs.h"
 #include "mixer/speaker_gains.h"
 #include "mixer/voice_gains.h"
 #include "mixer_fixture.h"
 #include "support/test_env.h"
+#include "support/test_signals.h"
 
 #include <array>
 #include <cmath>
@@ -35,6 +37,41 @@ constexpr int kSpeakers = 12;           // the mixer's default layout
 
 enum class Physics { none, delay, doppler };
 
+// Content as a sum of partials, so that its value between samples is known.
+struct Partial {
+  double hz, amplitude, phase;
+};
+using Content = std::vector<Partial>;
+
+Content tone() { return {{kToneHz, kToneAmplitude, 0.0}}; }
+
+// Three stems of a mix, each with its partials' phases at random: a bass note
+// (55 Hz, harmonics to 2 kHz falling as 1/k), a chord (C, E, G above middle C,
+// harmonics to 10 kHz falling as 1/k^1.5) and hi-hats (48 partials between 5 and
+// 16 kHz). The mix reads −15 dBFS RMS; the hats lie 16 dB below it.
+Content mixedStems() {
+  testsignals::UniformSource random(0x5eed);
+  const auto phase = [&] { return std::numbers::pi * random.next(); };
+  Content c;
+  for (int k = 1; k <= 36; ++k) c.push_back({55.0 * k, 0.12 / k, phase()});
+  for (const double root : {261.63, 329.63, 392.0})
+    for (int k = 1; root * k < 10'000.0; ++k) c.push_back({root * k, 0.05 / std::pow(k, 1.5), phase()});
+  for (int i = 0; i < 48; ++i) c.push_back({10'500.0 + 5'500.0 * random.next(), 0.004, phase()});
+  return c;
+}
+
+double valueAt(const Content& content, double frame) {
+  double v = 0;
+  for (const Partial& p : content) v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * frame / kRate + p.phase);
+  return v;
+}
+
+Samples samplesOf(const Content& content, int64_t frames) {
+  auto s = std::make_shared<std::vector<float>>(size_t(frames));
+  for (int64_t i = 0; i < frames; ++i) (*s)[size_t(i)] = float(valueAt(content, double(i)));
+  return s;
+}
+
 struct Geometry {
   double centreZ;  // the circle's centre, scene units in front of the listener
   double radius = 1.0;
@@ -44,6 +81,7 @@ struct Geometry {
 struct Scene {
   Geometry geometry;
   Physics physics;
+  Content content = tone();
 };
 
 TALVENPosition positionAt(const Geometry& g, double seconds) {
@@ -93,7 +131,7 @@ Rendered renderScene(const Scene& scene, int blockFrames, int64_t frames) {
   TALVENVoiceMixer m;
   m.maxFrames = 1 << 30;
   const TALVENPosition start = positionAt(scene.geometry, 0.0);
-  addObject(m, "tone", sine(kToneHz, frames + 8192, kToneAmplitude), start.x, start.y, start.z);
+  addObject(m, "tone", samplesOf(scene.content, frames + 8192), start.x, start.y, start.z);
   m.updateAudibility();
   playOpen(m);
   Rendered r;
@@ -163,7 +201,7 @@ class ReferenceDelay {
 
 // The output the geometry should give: each speaker's gain ramping linearly to
 // the target of every update over one update interval from the block it came
-// in, the tone read at the delayed position, the soft clip.
+// in, the content read at the delayed position, the soft clip.
 RenderPlanes reference(const Scene& scene, int blockFrames, const Rendered& rendered, int64_t frames) {
   const int64_t latency = kTickFrames + 2 * int64_t{blockFrames};
   const ReferenceDelay doppler(rendered.updates, latency);
@@ -188,8 +226,8 @@ RenderPlanes reference(const Scene& scene, int blockFrames, const Rendered& rend
     double position = double(n);
     if (scene.physics == Physics::doppler) position -= doppler.at(n).first;
     if (scene.physics == Physics::delay) position -= fixedDelay;
-    const double tone = position < 0 ? 0.0 : kToneAmplitude * std::sin(2 * std::numbers::pi * kToneHz * position / kRate);
-    for (int k = 0; k < mixerChannelCount; ++k) out[size_t(k)][size_t(n)] = float(std::tanh(gain[size_t(k)] * tone));
+    const double value = position < 0 ? 0.0 : valueAt(scene.content, position);
+    for (int k = 0; k < mixerChannelCount; ++k) out[size_t(k)][size_t(n)] = float(std::tanh(gain[size_t(k)] * value));
   }
   return out;
 }
@@ -218,19 +256,20 @@ struct Case {
   bool offset;
   Physics physics;
   int blockFrames;
+  bool stems = false;
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& p) {
   const char* physics[] = {"Dry", "Delay", "Doppler"};
-  return std::string(p.param.offset ? "Offset" : "Centred") + physics[int(p.param.physics)] + "Block" +
-         std::to_string(p.param.blockFrames);
+  return std::string(p.param.offset ? "Offset" : "Centred") + physics[int(p.param.physics)] +
+         (p.param.stems ? "Stems" : "") + "Block" + std::to_string(p.param.blockFrames);
 }
 
 class MotionRender : public testing::TestWithParam<Case> {};
 
 TEST_P(MotionRender, ResidueAgainstTheReferenceStaysBelowMinus80dBFS) {
   const Case& c = GetParam();
-  const Scene scene{{c.offset ? 2.5 : 0.0}, c.physics};
+  const Scene scene{{c.offset ? 2.5 : 0.0}, c.physics, c.stems ? mixedStems() : tone()};
   const int64_t frames = kSettle + kCompared;
   const Rendered rendered = renderScene(scene, c.blockFrames, frames);
   const Residue residue = residueOf(rendered.planes, reference(scene, c.blockFrames, rendered, frames));
@@ -244,6 +283,9 @@ std::vector<Case> allCases() {
   for (bool offset : {false, true})
     for (Physics physics : {Physics::none, Physics::delay, Physics::doppler})
       for (int block : {16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) cases.push_back({offset, physics, block});
+  // Wide-band content through the moving delay: the fractional delay's error
+  // at high frequencies shows here, where a 1 kHz tone hides it.
+  for (int block : {16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) cases.push_back({true, Physics::doppler, block, true});
   return cases;
 }
 

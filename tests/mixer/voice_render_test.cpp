@@ -64,10 +64,10 @@ TEST(VoiceRender, ADopplerReadReturnsTheContentAtTheDelayedPosition) {
     int inside = 0, outside = 0;
     for (int j = 0; j < kBlock; ++j) {
       const double pos = double(P - c.offsetFrames + c.trimStartFrames + j) - job.delay.at(j);
-      if (pos >= lo + 1 && pos < hi - 2) {  // all four samples exist
+      if (pos >= lo + 5 && pos < hi - 6) {  // all twelve taps' samples exist
         ASSERT_NEAR(read.frames[j], cubic(pos), 2e-6) << "frame " << j;
         ++inside;
-      } else if (pos < lo - 2 || pos >= hi + 1) {  // none does
+      } else if (pos < lo - 6 || pos >= hi + 5) {  // none does
         ASSERT_EQ(read.frames[j], 0.0f) << "frame " << j;
         ++outside;
       }
