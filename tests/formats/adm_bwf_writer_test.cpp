@@ -196,6 +196,7 @@ TEST(ADMBWFWriter, ProfileShapesTheScene) {
     second.audio.startOffset = 0.05;
     const std::string out = dir + "/sum_out.wav";
     ASSERT_TRUE(writeADMBWF(sceneOf({first, second}, 0.1), out, true));
+    EXPECT_EQ(bs2076Problems(out), "");
     std::string result;
     ASSERT_EQ(testenv::runPython(R"(
 import subprocess, numpy as np
@@ -267,6 +268,7 @@ TEST(ADMBWFWriter, SilenceFailuresAndCancel) {
     e.audio.channels = {0, 3};
     const std::string good = dir + "/good.wav";
     ASSERT_TRUE(writeADMBWF(sceneOf({e}, 0.01), good, false));
+    EXPECT_EQ(bs2076Problems(good), "");
     const auto samples = soxSamples(good, 2);
     EXPECT_EQ(samples[0][10], 4194304);
     EXPECT_EQ(samples[1], std::vector<int32_t>(480, 0));

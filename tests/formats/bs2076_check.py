@@ -21,7 +21,7 @@
 # Prints one JSON object: {"problems": [...], "objects": {id: {"name", "duration",
 # "cartesian", "positions": [[X, Y, Z] or [azimuth, elevation, distance] per
 # 10 ms]}}} (positions only with --positions); exits 1 when there are problems.
-import bisect, json, os, re, sys
+import bisect, json, mmap, os, re, sys
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
@@ -33,9 +33,11 @@ problems = []
 
 
 def axml_of(path):
-    data = open(path, 'rb').read()
+    # Mapped, not read: a delivery of 128 channels is larger than the memory a judge should take.
+    with open(path, 'rb') as f:
+        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
     if data[:4] not in (b'RIFF', b'RF64', b'BW64'):
-        return data
+        return data[:]
     found, _ = chunks(data)
     if b'axml' not in found:
         sys.exit('no axml chunk')

@@ -6,6 +6,7 @@
 // motion driver's. A volume fade exported as ADM, IAB, a downfold and binaural
 // keeps, per 100 ms as NumPy measures it, the level of the lane applied to the
 // source.
+#include "formats/adm/adm_bwf_reader.h"
 #include "formats/adm/adm_bwf_writer.h"
 #include "formats/bridge/project_scene.h"
 #include "formats/iab/iab_writer.h"
@@ -118,6 +119,9 @@ TEST(ExportMotion, ADMAndIABFollowTheDriver) {
   const nlohmann::json reading = bs2076Reading(adm, true);
   EXPECT_EQ(reading["problems"], nlohmann::json::array()) << reading["problems"].dump(1);
   ASSERT_EQ(reading["objects"].size(), 2u);
+  const std::optional<TALVENNeutralScene> back = readADMBWF(adm);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->elements.size(), 2u);
 
   const std::string iab = s.dir + "/motion.iab";
   ASSERT_TRUE(writeIAB(s.scene, iab, 24));
@@ -142,6 +146,13 @@ TEST(ExportMotion, ADMAndIABFollowTheDriver) {
                         std::fabs(5 * p[2].get<double>() - driven[k].y), std::fabs(5 * p[1].get<double>() - driven[k].z)});
     }
     EXPECT_LE(worst, 0.011);
+    // Our reader maps the cube back onto the room and finds the scene's motion.
+    worst = 0;
+    for (int k = 0; k <= static_cast<int>(kLength_s * 100); ++k) {
+      const TALVENPosition p = positionAt(back->elements[e], 0.01 * k), q = positionAt(element, 0.01 * k);
+      worst = std::max<double>({worst, std::fabs(p.x - q.x), std::fabs(p.y - q.y), std::fabs(p.z - q.z)});
+    }
+    EXPECT_LE(worst, 1e-3);
     // IAB: the keys our reader takes from the bitstream, one at the start of
     // each pan sub-block (every 1/192 s), against the driver up to the last one;
     // between sub-blocks the bitstream cuts a path's corners a little.

@@ -185,6 +185,7 @@ TEST(ADMBed, WrapJudged) {
   const std::string bed = dir + "/bed.wav", out = dir + "/bed_adm.wav";
   writeBed(bed, 12, 150000);
   ASSERT_TRUE(wrapBedAsADM(bed, "7.1.4", out, "Tom & \"Jerry\""));
+  EXPECT_EQ(bs2076Problems(out), "");
   EXPECT_TRUE(log.has(TALVENLogLevel::info, "IAMF: ADM-Wrap 7.1.4, 12 Kanaele, 3 s"));
   const auto chunks = readWavChunks(out);
   ASSERT_TRUE(chunks && chunks->chna && chunks->axml);

@@ -89,6 +89,7 @@ TEST(ReadBackSlow, A128ChannelFiveMinuteExport) {
   }
   const std::string out = dir + "/delivery.wav";
   ASSERT_TRUE(writeADMBWF(sceneOf(objects, 300), out, false));
+  EXPECT_EQ(bs2076Problems(out), "");
   char form[4] = {};
   std::ifstream(out, std::ios::binary).read(form, 4);
   EXPECT_EQ(std::string(form, 4), "RF64");
