@@ -88,6 +88,11 @@ TEST(ReadBackSlow, A128ChannelFiveMinuteExport) {
     objects.push_back(e);
   }
   const std::string out = dir + "/delivery.wav";
+  // 5.5 GB on a shared disk: gone when the test ends, whatever the outcome.
+  const struct Removed {
+    const std::string& path;
+    ~Removed() { fs::remove(path); }
+  } removed{out};
   ASSERT_TRUE(writeADMBWF(sceneOf(objects, 300), out, false));
   EXPECT_EQ(bs2076Problems(out), "");
   char form[4] = {};
@@ -137,8 +142,8 @@ while True:
     pos += 8 + n + (n & 1)
 raw = np.frombuffer(m, dtype=np.uint8, count=size, offset=pos + 8).reshape(-1, 128, 3)
 total, squares, first = np.zeros(128, np.int64), np.zeros(128, np.int64), np.full(128, -1)
-for at in range(0, len(raw), 1 << 20):   # one pass over the file, a block of frames at a time
-    b = raw[at:at + (1 << 20)].astype(np.int32)
+for at in range(0, len(raw), 1 << 16):   # one pass over the file, a block of frames at a time
+    b = raw[at:at + (1 << 16)].astype(np.int32)
     v = (((b[:, :, 0] | (b[:, :, 1] << 8) | (b[:, :, 2] << 16)) << 8) >> 8).astype(np.int64)
     total += v.sum(axis=0)
     squares += (v * v).sum(axis=0)
@@ -150,7 +155,6 @@ for c in range(128):
                                &numpy),
             0);
   EXPECT_EQ(ours, numpy);
-  fs::remove(out);
 }
 
 }  // namespace read_back_test
