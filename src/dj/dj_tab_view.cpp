@@ -238,8 +238,9 @@ void DJTabView::buildVisit() {
   styleDJScrollBars(*centreArea);
   centreArea->setFixedWidth(kCentreWidth);
   auto* centre = new DJCenterPanel(*model_, services_.centre, nullptr, centreArea);
-  centre->setAutoFillBackground(false);
   centreArea->setWidget(centre);
+  // As below: setWidget fills the widget's background, the column lies on the tab's "base" too.
+  centre->setAutoFillBackground(false);
   centreArea->viewport()->setAutoFillBackground(false);
   decks->addWidget(centreArea);
   decks->addWidget(tabDivider(decksRow, Qt::Vertical));
