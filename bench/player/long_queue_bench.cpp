@@ -9,8 +9,10 @@
 //     and the active playlist: the main thread's busy time from the drop until
 //     the playlist holds them all and its file is written (a frame-time
 //     probe: what 16 ms frames wait beyond their time; target at most 100 ms
-//     in total), the longest frame, and how often the setlist file was
-//     written (inotify counts; target once).
+//     in total), the longest frame, the main thread's own CPU time over the
+//     same span (what the frames waited for work rather than for a busy
+//     machine's scheduler), and how often the setlist file was written
+//     (inotify counts; target once).
 //   build/test/bench/player/bench_player_long_queue [--items=10000] [--folder=/var/tmp]
 // Everything lives in a temporary folder with a home of its own, removed at the end.
 #include "dj/setlists.h"
@@ -35,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +54,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// CPU time of the calling thread.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 double cpuSeconds(int who) {
   rusage usage{};
@@ -198,7 +208,7 @@ int main(int argc, char** argv) {
   }
 
   // 2. The same files dropped on a tab whose library follows the program's store.
-  double busyTotal = 0, busyLongest = 0, addWall = 0, idleHeld = 0;
+  double busyTotal = 0, busyLongest = 0, addWall = 0, idleHeld = 0, addCpu = 0;
   int writes = 0;
   qsizetype held = 0;
   {
@@ -221,6 +231,7 @@ int main(int argc, char** argv) {
     FrameProbe probe;
     processUntil([] { return false; }, 0.1);  // the probe's first frames
     const Clock::time_point start = Clock::now();
+    const double cpu0 = threadCpuSeconds();
     QTimer::singleShot(0, &model, [&] { model.handleFileDrop(urls); });
     const auto mirrored = [&] {
       const std::optional<TLVSetlist> active = store.active();
@@ -229,6 +240,7 @@ int main(int argc, char** argv) {
     };
     processUntil(mirrored, 600);
     addWall = secondsSince(start);
+    addCpu = threadCpuSeconds() - cpu0;
     busyTotal = probe.held_s;
     busyLongest = probe.longest_s;
     probe.timer.stop();
@@ -248,9 +260,9 @@ int main(int argc, char** argv) {
   std::printf("  wall ratio %.3f (target <= 10), CPU ratio %.3f (target <= 2)\n", ownWall / probeWall,
               ownCpu / probeCpu);
   std::printf("drop of %d files: main thread held %.1f ms in total (target <= 100; idle, the load alone holds it "
-              "%.1f ms a second), longest frame %.1f ms, %.2f s until mirrored, playlist holds %lld, setlist file "
+              "%.1f ms a second), longest frame %.1f ms, main thread CPU %.1f ms, %.2f s until mirrored, playlist holds %lld, setlist file "
               "written %d time(s) (target 1)\n",
-              items, busyTotal * 1e3, idleHeld * 1e3, busyLongest * 1e3, addWall, static_cast<long long>(held),
+              items, busyTotal * 1e3, idleHeld * 1e3, busyLongest * 1e3, addCpu * 1e3, addWall, static_cast<long long>(held),
               writes);
   std::filesystem::remove_all(home);
   return 0;
