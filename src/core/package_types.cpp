@@ -1,5 +1,7 @@
 #include "core/package_types.h"
 
+#include "core/json_strict.h"
+
 #include <array>
 #include <utility>
 
@@ -76,5 +78,12 @@ TALVENError::TALVENError(Kind kind, std::string detail)
 
 TALVENError TALVENError::from(const std::exception& error) {
   if (auto* own = dynamic_cast<const TALVENError*>(&error)) return *own;
+  // A document refused by its reader says what kind of refusal it was: text
+  // that is not JSON did not parse; JSON that holds the wrong thing is of an
+  // invalid format. Either way the user reads which document and why.
+  if (auto* document = dynamic_cast<const TALVENDecodingError*>(&error)) {
+    if (document->reason().starts_with("not valid JSON")) return jsonParseFailed(document->what());
+    return invalidFormat(document->what());
+  }
   return unknown(error.what());
 }

@@ -83,8 +83,9 @@ TEST(ManifestDecoding, StrictRules) {
   runStrictCases(kProjectManifest, cases, [](const std::string& bytes) { return decodeManifest(bytes); });
 }
 
-// The player interface reports a decoding error as an unknown error with its description.
-TEST(ManifestDecoding, ErrorReachesThePlayerAsUnknown) {
+// The player interface reports a manifest that holds the wrong thing as of an
+// invalid format, with the document, the key and the reason.
+TEST(ManifestDecoding, ErrorReachesThePlayerAsAnInvalidFormat) {
   json document = kMinimal;
   document["package"].erase("duration");
   try {
@@ -92,8 +93,8 @@ TEST(ManifestDecoding, ErrorReachesThePlayerAsUnknown) {
     FAIL();
   } catch (const std::exception& e) {
     const TALVENError reported = TALVENError::from(e);
-    EXPECT_EQ(reported.kind(), TALVENError::Kind::unknown);
-    EXPECT_EQ(reported.message(), "Unknown error: manifest.json: package.duration: required key is missing");
+    EXPECT_EQ(reported.kind(), TALVENError::Kind::invalidFormat);
+    EXPECT_EQ(reported.message(), "Invalid format: manifest.json: package.duration: required key is missing");
   }
 }
 

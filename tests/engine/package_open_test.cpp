@@ -249,7 +249,7 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
       {"no spatial.json", broken("nospatial", [](const fs::path& f) { fs::remove(f / "spatial.json"); }), false,
        TALVENError::Kind::invalidFormat, "Invalid format: spatial.json not found"},
       {"manifest is not JSON", broken("badjson", [](const fs::path& f) { writeText(f / "manifest.json", "{\"package\":"); }),
-       false, TALVENError::Kind::unknown, "Unknown error: manifest.json…"},
+       false, TALVENError::Kind::jsonParseFailed, "JSON parse failed: manifest.json: not valid JSON…"},
       {"volume of the wrong type",
        broken("wrongtype",
               [](const fs::path& f) {
@@ -257,7 +257,7 @@ TEST_F(PackageOpenTest, EveryFailureReachesOnErrorAndLeavesNoFolder) {
                 t["initial_volume"] = "loud";
                 writeText(f / "spatial.json", spatialJson(json::array({t})).dump());
               }),
-       false, TALVENError::Kind::unknown, "Unknown error: spatial.json: tracks[0].initial_volume…"},
+       false, TALVENError::Kind::invalidFormat, "Invalid format: spatial.json: tracks[0].initial_volume…"},
       {"track file missing", broken("missingtrack", withTrackFile("tracks/b.wav")), true,
        TALVENError::Kind::audioLoadFailed, "Audio load failed: Track file not found: tracks/b.wav"},
       {"track file outside the package", broken("escape", withTrackFile("../../outside.wav")), true,
