@@ -4,7 +4,9 @@
 // aresample (soxr, precision 28), afade and volume with the gain the transform
 // chose, file after file. Target: transform / ffmpeg at most 1.2. Then a plain
 // 24-bit copy (the default options) beside reading and decoding the same inputs
-// once through the same reader: target at most 2. Each round runs every step
+// once through the same reader: target at most 2, and beside `cp` of the same
+// files (the kernel's own read and write of the bytes; ratio reported). Each
+// round runs every step
 // on the same files; the medians of the rounds give the ratios.
 //   build/test/bench/export/bench_export [--minutes=3] [--files=10] [--rounds=3] [--folder=/var/tmp]
 // The sources (sox noise at -12 dBFS) and every output live in a temporary
@@ -71,11 +73,11 @@ int main(int argc, char** argv) {
   transform.ceilingOn = false;
   const TALVENTransformOpts copy;
 
-  std::vector<double> ours, peer, copies, reads;
+  std::vector<double> ours, peer, copies, reads, cps;
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
-    const fs::path outOurs = dir / "ours", outPeer = dir / "peer", outCopy = dir / "copy";
-    for (const fs::path& out : {outOurs, outPeer, outCopy}) {
+    const fs::path outOurs = dir / "ours", outPeer = dir / "peer", outCopy = dir / "copy", outCp = dir / "cp";
+    for (const fs::path& out : {outOurs, outPeer, outCopy, outCp}) {
       fs::remove_all(out);
       fs::create_directories(out);
     }
@@ -102,17 +104,21 @@ int main(int argc, char** argv) {
     reads.push_back(secondsOf([&] {
       for (const std::string& source : sources) ok &= readWhole(source);
     }));
+    std::string cpCommand = "cp";
+    for (const std::string& source : sources) cpCommand += " '" + source + "'";
+    cps.push_back(secondsOf([&] { ok &= run(cpCommand + " '" + outCp.string() + "'"); }));
   }
   fs::remove_all(dir);
   if (!ok) {
     std::fprintf(stderr, "a step failed\n");
     return 1;
   }
-  const double t = median(ours), f = median(peer), c = median(copies), r = median(reads);
+  const double t = median(ours), f = median(peer), c = median(copies), r = median(reads), k = median(cps);
   std::printf("%d files of %.1f min, 44.1 kHz stereo 24-bit, median of %d rounds\n", files, minutes, rounds);
   std::printf("transform (48 kHz, fades, peak gain, 24-bit WAV) %8.2f s\n", t);
   std::printf("ffmpeg (soxr 28, afade, volume, pcm_s24le)        %8.2f s   ratio %.2f (target <= 1.2)\n", f, t / f);
   std::printf("plain 24-bit copy                                 %8.2f s\n", c);
   std::printf("reading the inputs once                           %8.2f s   ratio %.2f (target <= 2)\n", r, c / r);
+  std::printf("cp of the same files                              %8.2f s   copy / cp %.2f\n", k, c / k);
   return 0;
 }
