@@ -7,6 +7,7 @@
 // that sends, and Learn binds its next control change to the control moved on
 // screen, written to the learned map (read back by jq).
 #include "app/iso_slider.h"
+#include "core/prefs.h"
 #include "dj/deck_panel.h"
 #include "dj/dj_chip.h"
 #include "dj/dj_fixture.h"
@@ -67,8 +68,8 @@ TEST(DJTabSaysWhy, AtTheMainWindowsSmallestSizeBothDecksFitWithoutScrolling) {
   ASSERT_EQ(view->size(), QSize(1040, 680));
   for (const char* language : {"en", "de"}) {
     SCOPED_TRACE(language);
-    const testenv::BundleLanguage bundle{QLatin1String(language)};
-    // Each visit of the tab builds its panels anew, in the language of the moment.
+    // The language as the settings set it; each visit of the tab builds its panels anew in it.
+    TALVENPrefs::shared().setLanguage(QLatin1String(language));
     QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::play), Qt::LeftButton);
     DJTabView* tab = enterDJ(*view);
     ASSERT_TRUE(tab);
