@@ -39,9 +39,9 @@ void showPlayerBalls(const std::vector<std::pair<std::string, std::optional<TALV
   space.refreshBallStyle();
 }
 
-}  // namespace
-
-PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model) {
+// The registry is held weakly: the tab's builder outlives the studio whose
+// registry it was given, and a tab built after that opens no window.
+PlayerTabServices servicesOver(QPointer<TALVENWindowRegistry> registry, StudioModel& model) {
   PlayerTabServices services;
   services.stopMixer = [] { TALVENMixerTransport::shared().stop(); };
   services.stopMediaPlayer = [] { PlayerAVEngine::shared().stop(); };
@@ -57,7 +57,6 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
     sync.open(QUrl::fromLocalFile(path));
   };
   services.closeVideoSync = [] { TALVENVideoSync::shared().close(); };
-  QPointer<TALVENWindowRegistry> registry(&windows);
   services.openWindow = [registry](const QString& id) {
     if (registry) registry->open(id);
   };
@@ -112,6 +111,12 @@ PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& 
   return services;
 }
 
+}  // namespace
+
+PlayerTabServices playerTabServices(TALVENWindowRegistry& windows, StudioModel& model) {
+  return servicesOver(&windows, model);
+}
+
 void wirePlayerMedia(TALVENWindowRegistry& windows) {
   tabHandoverSteps.stopMediaPlayer.fill([] { PlayerAVEngine::shared().stop(); });
   windows.registerContent(QStringLiteral("playerVideo"), [](const TALVENWindowContext&) -> QWidget* {
@@ -120,8 +125,8 @@ void wirePlayerMedia(TALVENWindowRegistry& windows) {
 }
 
 void wirePlayerTab(TALVENWindowRegistry& windows) {
-  studioTabViews.play = [&windows](StudioModel& model) -> QWidget* {
-    auto* view = new PlayerTabView(playerTabServices(windows, model));
+  studioTabViews.play = [registry = QPointer<TALVENWindowRegistry>(&windows)](StudioModel& model) -> QWidget* {
+    auto* view = new PlayerTabView(servicesOver(registry, model));
     // Each time the tab shows, the files the program is asked to play go to it.
     QPointer<PlayerTabModel> tab(&view->model());
     QObject::connect(view, &PlayerTabView::shown, view, [tab] {

@@ -8,13 +8,18 @@
 #include "studio/wiring.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 void wireRigSheet(TALVENWindowRegistry& windows) {
-  studioTabViews.rigSheet = [&windows](SpeakerRig& rig, std::vector<float> playbackLevels) -> QWidget* {
+  // The sheet's builder outlives the studio whose registry it is given: it holds it weakly.
+  studioTabViews.rigSheet = [registry = QPointer<TALVENWindowRegistry>(&windows)](
+                                SpeakerRig& rig, std::vector<float> playbackLevels) -> QWidget* {
     RigSheetServices services;
     services.testOutput.backends = [] { return systemAudioBackends("TALVEN Rig Test"); };
-    services.openWindow = [&windows](const QString& id) { windows.open(id); };
+    services.openWindow = [registry](const QString& id) {
+      if (registry) registry->open(id);
+    };
     services.revealFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     services.refreshAllGains = [] { TALVENVoiceMixer::shared().refreshAllGains(); };
     services.makePreview = [](scene3d::RigSpaceScene& space, QWidget* parent) -> QWidget* {
