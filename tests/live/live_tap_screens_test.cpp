@@ -9,6 +9,7 @@
 #include "core/prefs.h"
 #include "core/rig_state.h"
 #include "lift_rig_fixture.h"
+#include "program_audio_stop.h"
 #include "live/capture_devices.h"
 #include "live/live_in.h"
 #include "live/live_lift.h"
@@ -42,6 +43,7 @@ void settle(QWidget& shown, int ms = 400) {
 TEST(LiveTapScreens, Pictures) {
   testenv::PrivateJackServer server(48000);
   ASSERT_TRUE(server.running());
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer program("Player", 2);
   ASSERT_TRUE(program.ok());
   ASSERT_TRUE(program.connect(0, "system:playback_1") && program.connect(1, "system:playback_2"));

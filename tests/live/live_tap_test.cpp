@@ -10,6 +10,7 @@
 #include "core/rig_state.h"
 #include "inactive_program.h"
 #include "lift_rig_fixture.h"
+#include "program_audio_stop.h"
 #include "live/capture_devices.h"
 #include "live/itu_mix_panel.h"
 #include "live/lift_slots.h"
@@ -141,6 +142,7 @@ TEST(LiveTapWindow, AFreshWindowShowsNothingTappedAndStartWantsAPick) {
 TEST(LiveTapWindow, TheListShowsThePlayingProgramsAndKeepsAPickWhileItsProgramLasts) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer toneA("ToneA", 2);
   auto toneB = std::make_unique<JackTonePlayer>("ToneB", 2);
   ASSERT_TRUE(toneA.ok() && toneB->ok());
@@ -312,6 +314,7 @@ bool levelArrives(const TALVENLiveIn& input, float level) {
 TEST(LiveTapModel, TheMetersFollowTheLiveInputWithTheSettingsBallistics) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer tone("ToneA", 2);
   ASSERT_TRUE(tone.ok());
   TALVENLiveIn& input = TALVENLiveIn::shared();
@@ -366,6 +369,7 @@ TEST(LiveTapModel, TheMetersFollowTheLiveInputWithTheSettingsBallistics) {
 TEST(LiveTapWindow, TheMeterRowShowsTheLiveInput) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer tone("ToneA", 2);
   ASSERT_TRUE(tone.ok());
   TALVENPrefs& prefs = TALVENPrefs::shared();
@@ -442,6 +446,7 @@ void startOn(WindowSetup& setup, const std::string& program) {
 TEST(LiveTapWindow, AStartLiftsAPlayingProgramAndStopTearsItDown) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer tone("ToneA", 2);
   ASSERT_TRUE(tone.ok());
   ASSERT_TRUE(tone.connect(0, "system:playback_1") && tone.connect(1, "system:playback_2"));
@@ -524,6 +529,7 @@ TEST(LiveTapWindow, AStartLiftsAPlayingProgramAndStopTearsItDown) {
 TEST(LiveTapWindow, ALiftThatCannotStartShowsItsErrorWithTheRunningStatusUntilStop) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   const livetest::InactiveProgram idle("Idle", 2);
   ASSERT_TRUE(idle.client);
   WindowSetup setup;
@@ -553,6 +559,7 @@ TEST(LiveTapWindow, ALiftThatCannotStartShowsItsErrorWithTheRunningStatusUntilSt
 TEST(LiveTapWindow, AMultichannelSourceDimsTheVariantPickerWhichStaysUsable) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   JackTonePlayer tone("ToneM", 4);
   ASSERT_TRUE(tone.ok());
   ASSERT_TRUE(tone.connect(0, "system:playback_1"));
@@ -600,6 +607,7 @@ struct LoadedRig {
 TEST(LiveTapWindow, AVariantChangeRampsTheLiftedGains) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const livetest::ProgramAudioStop stopAtEnd;
   const LoadedRig rig;
   JackTonePlayer tone("ToneA", 2);
   ASSERT_TRUE(tone.ok());
