@@ -25,9 +25,8 @@ float unitAmount(double amount) { return std::isnan(amount) ? 0.0f : static_cast
 
 }  // namespace
 
-ReactTabModel::ReactTabModel(EditProject& edit, TALVENReactAudition& audition, TALVENPresetLibrary& presets,
-                             Services services, QObject* parent)
-    : QObject(parent), edit_(edit), audition_(audition), presets_(presets), services_(std::move(services)) {
+ReactTabModel::ReactTabModel(EditProject& edit, const ReactServices& react, Services services, QObject* parent)
+    : QObject(parent), edit_(edit), react_(react), services_(std::move(services)) {
   if (!services_.runLater)
     services_.runLater = [this](double delay_ms, std::function<void()> work) {
       runOnMainLater(this, delay_ms, std::move(work));
@@ -37,9 +36,9 @@ ReactTabModel::ReactTabModel(EditProject& edit, TALVENReactAudition& audition, T
   for (auto signal : {&TALVENReactAudition::activeIDChanged, &TALVENReactAudition::runningChanged,
                       &TALVENReactAudition::clipTickChanged, &TALVENReactAudition::mutedChanged,
                       &TALVENReactAudition::levelChanged})
-    connect(&audition_, signal, this, &ReactTabModel::changed);
+    connect(&react_.audition, signal, this, &ReactTabModel::changed);
   // The rehearsal emptied the bus: the pads follow.
-  connect(&audition_, &TALVENReactAudition::padClearChanged, this, [this] {
+  connect(&react_.audition, &TALVENReactAudition::padClearChanged, this, [this] {
     heldTrigger_.clear();
     pulseKey_.clear();
     Q_EMIT changed();
@@ -146,7 +145,7 @@ void ReactTabModel::addTrigger() {
   const std::optional<std::string> key = nextFreeTriggerKey(*current);
   if (!key) return;
   ActionSequence seq;
-  if (!presets_.presets().empty()) seq = labelledPresetSequence(presets_.presets().front());
+  if (!react_.presets.presets().empty()) seq = labelledPresetSequence(react_.presets.presets().front());
   const std::string id = current->id;  // the edit replaces the track the pointer shows
   editObject(id, [&](EditTrack& t) { t.actions[*key] = std::move(seq); });
   const std::vector<std::string> keys = triggerKeys();
@@ -157,7 +156,7 @@ void ReactTabModel::addTrigger() {
 void ReactTabModel::applyRowPreset(const std::string& key, const std::string& presetID) {
   TALVEN_ASSERT_MAIN_THREAD();
   const EditTrack* current = currentObject();
-  const std::optional<TlvPreset> preset = presets_.preset(presetID);
+  const std::optional<TlvPreset> preset = react_.presets.preset(presetID);
   if (current == nullptr || !preset) return;
   const std::string id = current->id;
   editObject(id, [&](EditTrack& t) { t.actions[key] = labelledPresetSequence(*preset); });
@@ -167,17 +166,17 @@ void ReactTabModel::toggleRehearsal() {
   TALVEN_ASSERT_MAIN_THREAD();
   const EditTrack* current = currentObject();
   if (current == nullptr) return;
-  if (audition_.isActive(current->id))
-    audition_.stop();
+  if (react_.audition.isActive(current->id))
+    react_.audition.stop();
   else
-    audition_.start(*current, edit_.projectDir(), edit_);
+    react_.audition.start(*current, edit_.projectDir(), edit_);
 }
 
 double ReactTabModel::rehearsedSequenceElapsed() const {
   const EditTrack* current = currentObject();
-  if (current == nullptr || !audition_.isActive(current->id)) return -1;
+  if (current == nullptr || !react_.audition.isActive(current->id)) return -1;
   const double rate = TALVENReactAudition::clockRate;
-  return sequenceElapsed(current->id, static_cast<int64_t>(audition_.clipTick() * rate), rate);
+  return sequenceElapsed(current->id, static_cast<int64_t>(react_.audition.clipTick() * rate), rate);
 }
 
 void ReactTabModel::addRule() {
@@ -227,9 +226,9 @@ void ReactTabModel::shown() {
 
 void ReactTabModel::left() {
   TALVEN_ASSERT_MAIN_THREAD();
-  audition_.stop();
-  TALVENTriggerBus::shared().removeAll();
-  TALVENSceneState::shared().clear();
+  react_.audition.stop();
+  react_.bus.removeAll();
+  react_.scene.clear();
 }
 
 void ReactTabModel::setTestAmount(double amount) {
@@ -245,12 +244,12 @@ void ReactTabModel::setAppKey(std::string text) {
 void ReactTabModel::firePulse(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
   pulseKey_ = key;
-  if (audition_.running()) {
-    audition_.fireTrigger(key, static_cast<float>(testAmount_));
+  if (react_.audition.running()) {
+    react_.audition.fireTrigger(key, static_cast<float>(testAmount_));
   } else if (!services_.isPlaying || !services_.isPlaying()) {
     talvenLog(TALVENLogLevel::info, "▶️ Impuls " + key + ": kein Playback — blauen Play an einer Reaktion druecken");
   } else if (!key.empty()) {
-    TALVENTriggerBus::shared().set(key, unitAmount(testAmount_));
+    react_.bus.set(key, unitAmount(testAmount_));
   }
   const QPointer<ReactTabModel> self(this);
   services_.runLater(impulse_s * 1000, [self, key] {
@@ -264,7 +263,7 @@ void ReactTabModel::firePulse(const std::string& key) {
 
 void ReactTabModel::endImpulse(const std::string& key) {
   // A rehearsal removes its own impulses.
-  if (!audition_.running()) TALVENTriggerBus::shared().remove(key);
+  if (!react_.audition.running()) react_.bus.remove(key);
 }
 
 void ReactTabModel::endPulse(const std::string& key) {
@@ -275,19 +274,19 @@ void ReactTabModel::endPulse(const std::string& key) {
 
 void ReactTabModel::holdPad(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (!heldTrigger_.empty()) TALVENTriggerBus::shared().remove(heldTrigger_);
+  if (!heldTrigger_.empty()) react_.bus.remove(heldTrigger_);
   heldTrigger_ = key;
-  if (audition_.running())
-    audition_.holdTrigger(key, static_cast<float>(testAmount_));
+  if (react_.audition.running())
+    react_.audition.holdTrigger(key, static_cast<float>(testAmount_));
   else if (!key.empty())
-    TALVENTriggerBus::shared().set(key, unitAmount(testAmount_));
+    react_.bus.set(key, unitAmount(testAmount_));
   Q_EMIT changed();
 }
 
 void ReactTabModel::releasePad() {
   TALVEN_ASSERT_MAIN_THREAD();
   if (heldTrigger_.empty()) return;
-  TALVENTriggerBus::shared().remove(heldTrigger_);
+  react_.bus.remove(heldTrigger_);
   heldTrigger_.clear();
   Q_EMIT changed();
 }
@@ -308,8 +307,8 @@ void ReactTabModel::fireAppKey() {
 
 void ReactTabModel::panic() {
   TALVEN_ASSERT_MAIN_THREAD();
-  TALVENTriggerBus::shared().removeAll();
-  TALVENSceneState::shared().clear();
+  react_.bus.removeAll();
+  react_.scene.clear();
   heldTrigger_.clear();
   Q_EMIT changed();
 }
@@ -331,7 +330,7 @@ void ReactTabModel::pickStepTargetInSpace(const TlvStepAddress& at, const std::s
 
 void ReactTabModel::reloadPresets() {
   TALVEN_ASSERT_MAIN_THREAD();
-  presets_.reload();
+  react_.presets.reload();
   ++presetsVersion_;
   Q_EMIT presetsChanged();
 }

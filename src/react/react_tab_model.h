@@ -8,6 +8,7 @@
 // straight into it, marked dirty and pushed live. The state starts afresh
 // each time the tab is shown. Main thread only.
 #include "project/edit_track.h"
+#include "react/react_services.h"
 #include "react/step_writers.h"
 
 #include <QObject>
@@ -21,8 +22,6 @@
 #include <vector>
 
 class EditProject;
-class TALVENPresetLibrary;
-class TALVENReactAudition;
 struct TlvPreset;
 
 class ReactTabModel : public QObject {
@@ -41,12 +40,11 @@ class ReactTabModel : public QObject {
     std::function<void(double delay_ms, std::function<void()> work)> runLater;
   };
 
-  ReactTabModel(EditProject& edit, TALVENReactAudition& audition, TALVENPresetLibrary& presets, Services services,
-                QObject* parent = nullptr);
+  ReactTabModel(EditProject& edit, const ReactServices& react, Services services, QObject* parent = nullptr);
 
   EditProject& edit() const { return edit_; }
-  TALVENReactAudition& audition() const { return audition_; }
-  TALVENPresetLibrary& presets() const { return presets_; }
+  TALVENReactAudition& audition() const { return react_.audition; }
+  TALVENPresetLibrary& presets() const { return react_.presets; }
 
   // ---- The objects ----
   // The project's tracks of type "spatial_object", in project order.
@@ -160,8 +158,7 @@ class ReactTabModel : public QObject {
   void editObject(const std::string& id, const std::function<void(EditTrack&)>& edit);
 
   EditProject& edit_;
-  TALVENReactAudition& audition_;
-  TALVENPresetLibrary& presets_;
+  ReactServices react_;
   Services services_;
 
   std::optional<std::string> selectedTrack_;

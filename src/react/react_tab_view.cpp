@@ -82,10 +82,9 @@ void ReactEmptyHint::applyTexts() {
   setTextColour(text_, tabWhite(0.45));
 }
 
-ReactTabView::ReactTabView(EditProject& edit, ReactTabModel::Services services, TALVENPresetLibrary& presets,
+ReactTabView::ReactTabView(EditProject& edit, const ReactServices& react, ReactTabModel::Services services,
                            QWidget* parent)
-    : QWidget(parent),
-      model_(new ReactTabModel(edit, TALVENReactAudition::shared(), presets, std::move(services), this)) {
+    : QWidget(parent), model_(new ReactTabModel(edit, react, std::move(services), this)) {
   setMinimumSize(760, 520);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -38,7 +38,7 @@ class ReactEmptyHint : public QWidget {
 class ReactTabView : public QWidget {
   Q_OBJECT
  public:
-  ReactTabView(EditProject& edit, ReactTabModel::Services services, TALVENPresetLibrary& presets,
+  ReactTabView(EditProject& edit, const ReactServices& react, ReactTabModel::Services services,
                QWidget* parent = nullptr);
 
   ReactTabModel& model() const { return *model_; }

@@ -32,7 +32,8 @@ constexpr int numberedPads = 9;
 
 }  // namespace
 
-TALVENReactorSpace::TALVENReactorSpace(EditProject& edit, QWidget* parent) : QWidget(parent), edit_(edit) {
+TALVENReactorSpace::TALVENReactorSpace(EditProject& edit, TALVENTriggerBus& bus, QWidget* parent)
+    : QWidget(parent), edit_(edit), bus_(bus) {
   setObjectName(QStringLiteral("reactorSpace"));
   // The end of a pulse takes its key off the bus even when the panel has gone meanwhile.
   runLater = [](double delay_ms, std::function<void()> work) {
@@ -138,20 +139,21 @@ TALVENReactPad* TALVENReactorSpace::pad(const std::string& key) const {
 void TALVENReactorSpace::fire(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
   pulse_ = key;
-  if (!key.empty()) TALVENTriggerBus::shared().set(key, static_cast<float>(amount_));
+  if (!key.empty()) bus_.set(key, static_cast<float>(amount_));
   const QPointer<TALVENReactorSpace> self(this);
-  runLater(pulse_s * 1000, [self, key] {
+  // The bus outlives the panel: a pulse of a panel already gone still ends.
+  runLater(pulse_s * 1000, [self, key, &bus = bus_] {
     if (self)
       self->endPulse(key);
     else
-      TALVENTriggerBus::shared().remove(key);
+      bus.remove(key);
   });
   showState();
 }
 
 void TALVENReactorSpace::endPulse(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
-  TALVENTriggerBus::shared().remove(key);
+  bus_.remove(key);
   if (pulse_ == key) pulse_.clear();
   showState();
 }
@@ -159,14 +161,14 @@ void TALVENReactorSpace::endPulse(const std::string& key) {
 void TALVENReactorSpace::hold(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
   held_.insert(key);
-  if (!key.empty()) TALVENTriggerBus::shared().set(key, static_cast<float>(amount_));
+  if (!key.empty()) bus_.set(key, static_cast<float>(amount_));
   showState();
 }
 
 void TALVENReactorSpace::release(const std::string& key) {
   TALVEN_ASSERT_MAIN_THREAD();
   held_.erase(key);
-  TALVENTriggerBus::shared().remove(key);
+  bus_.remove(key);
   showState();
 }
 
@@ -178,7 +180,7 @@ void TALVENReactorSpace::releaseAll() {
 }
 
 void TALVENReactorSpace::dropHeldValues() {
-  for (const std::string& key : held_) TALVENTriggerBus::shared().remove(key);
+  for (const std::string& key : held_) bus_.remove(key);
   held_.clear();
 }
 

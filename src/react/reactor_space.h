@@ -4,7 +4,8 @@
 // hand at an adjustable amount, and below a divider the user controls editor.
 // The pads follow the project's tracks at every change. Held values and the
 // pulse live with the panel: when it hides or goes, every held value leaves
-// the bus. Each bus write holds the bus's lock for one change. Main thread only.
+// the bus, the one the composition root hands it. Each bus write holds the
+// bus's lock for one change. Main thread only.
 #include "react/react_pad.h"
 #include "react/used_triggers.h"
 
@@ -23,6 +24,7 @@ class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class TALVENControlsEditor;
+class TALVENTriggerBus;
 
 class TALVENReactorSpace : public QWidget {
   Q_OBJECT
@@ -31,7 +33,7 @@ class TALVENReactorSpace : public QWidget {
   static constexpr double pulse_s = 0.35;  // an impulse stands on the bus this long
   static constexpr int maxListHeight = 300;
 
-  explicit TALVENReactorSpace(EditProject& edit, QWidget* parent = nullptr);
+  TALVENReactorSpace(EditProject& edit, TALVENTriggerBus& bus, QWidget* parent = nullptr);
   ~TALVENReactorSpace() override;
 
   // Runs work on the main thread delay_ms from now; a timer unless a test steps it.
@@ -73,6 +75,7 @@ class TALVENReactorSpace : public QWidget {
   void dropHeldValues();
 
   EditProject& edit_;
+  TALVENTriggerBus& bus_;
   std::set<std::string> held_;
   std::string pulse_;
   double amount_ = initialAmount;

@@ -11,6 +11,7 @@
 #include "react/react_tab_view.h"
 #include "react/react_receiver.h"
 #include "react/reaction_evaluation.h"
+#include "react/react_services.h"
 #include "react/reactor_space.h"
 #include "react/scene_state.h"
 #include "react/trigger_bus.h"
@@ -18,9 +19,15 @@
 #include "studio/wiring.h"
 
 
+ReactServices& reactServices() {
+  static ReactServices services{TALVENTriggerBus::shared(), TALVENSceneState::shared(), TALVENReactAudition::shared(),
+                                TALVENPresetLibrary::shared()};
+  return services;
+}
+
 void wireMotionReact(TALVENMotionReactHooks& hooks) {
   hooks.reactValuesSnapshot.fill([](bool playing, TALVENReactSnapshot& into) { reactValuesSnapshot(playing, into); });
-  hooks.advanceFades.fill([](double ms) { TALVENSceneState::shared().advanceFades(ms); });
+  hooks.advanceFades.fill([&scene = reactServices().scene](double ms) { scene.advanceFades(ms); });
   hooks.evaluateTriggers.fill(evaluateTriggers);
   hooks.applyRemoteGain.fill(applyRemoteGain);
   hooks.applyRemoteSpread.fill(applyRemoteSpread);
@@ -37,7 +44,7 @@ void wireReactRuntime(TALVENVoiceMixer& mixer) {
 void wireReactReceiver(EditProject& edit) { TALVENReactReceiver::shared().wire(edit); }
 
 void wireReactAudition(SpaceMonitorHub& hub) {
-  TALVENReactAudition& audition = TALVENReactAudition::shared();
+  TALVENReactAudition& audition = reactServices().audition;
   audition.highlightAudition.fill([&hub](const std::string& id, float r, float g, float b) {
     hub.space().highlightAudition(id, r, g, b);
   });
@@ -56,10 +63,10 @@ void wireReactTab() {
     ReactTabModel::Services services;
     services.isPlaying = [&model] { return model.isPlaying(); };
     services.openWindow = std::move(openWindow);
-    return new ReactTabView(edit, std::move(services), TALVENPresetLibrary::shared());
+    return new ReactTabView(edit, reactServices(), std::move(services));
   };
 }
 
 void wireReactorPads() {
-  sidePaneViews.reactor = [](EditProject& edit) -> QWidget* { return new TALVENReactorSpace(edit); };
+  sidePaneViews.reactor = [](EditProject& edit) -> QWidget* { return new TALVENReactorSpace(edit, reactServices().bus); };
 }

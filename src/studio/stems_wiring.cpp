@@ -1,5 +1,6 @@
 #include "app/window_registry.h"
 #include "react/react_audition.h"
+#include "react/react_services.h"
 #include "stems/stem_import_view.h"
 #include "stems/stem_info.h"
 #include "stems/stem_info_view.h"
@@ -30,7 +31,7 @@ void registerStemPlayerWindow(TALVENWindowRegistry& windows) {
 
 void wireStemPreview() {
   // One preview player serves the stem windows and the reaction rehearsal.
-  TALVENReactAudition::shared().player = &TALVENStemPlayer::shared();
+  reactServices().audition.player = &TALVENStemPlayer::shared();
 }
 
 void registerStemWindows(TALVENWindowRegistry& windows) {

@@ -68,6 +68,10 @@ void wireSpaceMonitor(SpaceMonitorHub& hub, TALVENMoveTarget& target);
 // The main window's 3D panel makes its editable view through the scene view
 // slot, over the studio model's scene; the slot's holder is the main view holder.
 void wireSceneView();
+struct ReactServices;
+// The reactive runtime's objects that the reaction editor and the reactor are
+// handed (trigger bus, scene state, rehearsal, presets), built once.
+ReactServices& reactServices();
 // The motion driver's hooks reach the reactive runtime: the bus snapshot, the
 // scene fades, the evaluation, the gain and spread it sends and its reset.
 void wireMotionReact(TALVENMotionReactHooks& hooks);

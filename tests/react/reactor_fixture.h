@@ -54,7 +54,7 @@ class ReactorFixture {
   ReactorFixture& operator=(const ReactorFixture&) = delete;
 
   void show() {
-    view = std::make_unique<TALVENReactorSpace>(edit);
+    view = std::make_unique<TALVENReactorSpace>(edit, TALVENTriggerBus::shared());
     view->runLater = [this](double delay_ms, std::function<void()> work) {
       pending_.emplace_back(now_ms_ + delay_ms, std::move(work));
     };

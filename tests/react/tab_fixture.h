@@ -10,6 +10,8 @@
 #include "react/react_monitor_bar.h"
 #include "react/react_object_column.h"
 #include "react/react_tab_view.h"
+#include "react/scene_state.h"
+#include "react/trigger_bus.h"
 #include "support/strings_bundle.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +58,9 @@ class TabFixture : public AuditionFixture {
     services.isPlaying = [this] { return playing; };
     services.openWindow = [this](const QString& id) { opened.push_back(id); };
     services.runLater = [this](double delay_ms, std::function<void()> work) { later(delay_ms, std::move(work)); };
-    view = std::make_unique<ReactTabView>(edit, std::move(services), library ? *library : presets);
+    const ReactServices react{TALVENTriggerBus::shared(), TALVENSceneState::shared(), audition,
+                              library ? *library : presets};
+    view = std::make_unique<ReactTabView>(edit, react, std::move(services));
     applyDarkAppearance(view.get());
     view->resize(980, 600);
     view->show();
