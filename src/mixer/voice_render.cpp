@@ -40,6 +40,7 @@ constexpr int dopplerMoments = 4;
 
 struct DopplerTapTable {
   alignas(64) float taps[dopplerPhases + 1][dopplerTaps];
+  static_assert(dopplerTaps == 12, "sincFrame sums three taps in each of four lanes");
   DopplerTapTable() noexcept {
     constexpr double beta = 5.0, cutoff = 0.95;
     const double norm = std::cyl_bessel_i(0.0, beta);
@@ -90,14 +91,12 @@ inline const float* sincRow(float fraction) noexcept {
   return dopplerTapTable.taps[static_cast<int>(fraction * dopplerPhases + 0.5f)];
 }
 
-// One frame from the taps' samples s[0 … dopplerTaps).
+// One frame from the taps' samples s[0 … dopplerTaps), summed in four lanes
+// of three taps each so that the products fill one vector register.
 inline float sincFrame(const float* __restrict s, const float* __restrict taps) noexcept {
-  constexpr int h = dopplerTaps / 2;
-  float half[h];
-  for (int k = 0; k < h; ++k) half[k] = taps[k] * s[k] + taps[k + h] * s[k + h];
-  float sum = 0.0f;
-  for (int k = 0; k < h; ++k) sum += half[k];
-  return sum;
+  float lane[4];
+  for (int k = 0; k < 4; ++k) lane[k] = taps[k] * s[k] + taps[k + 4] * s[k + 4] + taps[k + 8] * s[k + 8];
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
 // Block frames [j0, j1) of a Doppler voice: frame j reads content position
