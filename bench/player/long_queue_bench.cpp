@@ -20,6 +20,7 @@
 #include "player/player_tab_model.h"
 #include "core/play_queue.h"
 #include "support/bench_options.h"
+#include "support/wall_time.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +38,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,13 +54,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// CPU time of the calling thread.
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 double cpuSeconds(int who) {
   rusage usage{};
@@ -230,17 +223,17 @@ int main(int argc, char** argv) {
     }
     FrameProbe probe;
     processUntil([] { return false; }, 0.1);  // the probe's first frames
-    const Clock::time_point start = Clock::now();
-    const double cpu0 = threadCpuSeconds();
-    QTimer::singleShot(0, &model, [&] { model.handleFileDrop(urls); });
     const auto mirrored = [&] {
       const std::optional<TLVSetlist> active = store.active();
       return active && active->items.size() >= items && !library.playlists().isEmpty() &&
              library.playlists().front().paths.size() >= items && counted.count() >= 1;
     };
-    processUntil(mirrored, 600);
+    const Clock::time_point start = Clock::now();
+    addCpu = benchsupport::threadSecondsOf([&] {
+      QTimer::singleShot(0, &model, [&] { model.handleFileDrop(urls); });
+      processUntil(mirrored, 600);
+    });
     addWall = secondsSince(start);
-    addCpu = threadCpuSeconds() - cpu0;
     busyTotal = probe.held_s;
     busyLongest = probe.longest_s;
     probe.timer.stop();
