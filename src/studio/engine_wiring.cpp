@@ -46,15 +46,19 @@ void wireSpeakerRig(SpeakerRig& rig) {
   decideBinauralOutputHook.fill([&rig](int64_t deviceChannels) { rig.updateBinaural(deviceChannels); });
 }
 
-void wireEngine(const std::weak_ptr<_TALVENEngine>& weak) {
+void wireEngine(const std::weak_ptr<_TALVENEngine>& weak, TALVENVoiceMixer& mixer) {
   onEngineTick.fill([weak] {
     if (auto e = weak.lock()) e->applyMovements();
   });
   engineSetPositionHook.fill([weak](const std::string& id, float x, float y, float z) {
     if (auto e = weak.lock()) e->setPosition(id, x, y, z);
   });
-  engineSetVolumeHook.fill([weak](const std::string& id, float volume) {
+  // The engine's table is what the windows and reactions read back; the
+  // mixer's gain is what is heard, so a reaction's gain, mute or fade reaches
+  // both. Mute and solo stay the mixer's own flags: the volume goes as it is.
+  engineSetVolumeHook.fill([weak, &mixer](const std::string& id, float volume) {
     if (auto e = weak.lock()) e->setVolume(id, volume);
+    mixer.setGain(id, volume);
   });
   engineSetMutedHook.fill([weak](const std::string& id, bool muted) {
     if (auto e = weak.lock()) e->setMuted(id, muted);

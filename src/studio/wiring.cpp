@@ -196,7 +196,7 @@ void wireProgram() {
   // 5. The engine, on the mixer, output and rig above.
   _TALVENEngine& engine = _TALVENEngine::shared();
   wireEngineServices(engine, output, transport, rig);
-  wireEngine(engine.weak_from_this());
+  wireEngine(engine.weak_from_this(), mixer);
   // 6. The package stream over the mixer, fed by the playback clock.
   wireDeliveryStream(TALVENDeliveryStream::shared());
   // 7. Language and theme before the settings, which choose both.

@@ -44,9 +44,10 @@ void wireTransport(TALVENMixerTransport& transport);
 // The output's device and channel-count changes reach the rig's binaural decision.
 void wireSpeakerRig(SpeakerRig& rig);
 // The player state's track setters, the time driver's tick, the rig's matrix
-// and the loudness cache's track list reach the engine. The closures hold it
-// weakly: once it is gone they do nothing.
-void wireEngine(const std::weak_ptr<_TALVENEngine>& engine);
+// and the loudness cache's track list reach the engine, and a track's volume
+// also the mixer that plays it. The closures hold the engine weakly: once it
+// is gone they do nothing.
+void wireEngine(const std::weak_ptr<_TALVENEngine>& engine, TALVENVoiceMixer& mixer);
 // The engine's services: the output engine's channels and start, the
 // transport's play, stop and seek, the rig's bed routing.
 void wireEngineServices(_TALVENEngine& engine, TALVENOutputEngine& output, TALVENMixerTransport& transport,

@@ -5,6 +5,7 @@
 #include "engine/speaker_rig.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
 #include "studio/wiring.h"
 
 namespace enginetest {
@@ -24,7 +25,7 @@ inline SpeakerRig& wiredSharedRig() {
 inline _TALVENEngine& wiredSharedEngine() {
   _TALVENEngine& engine = _TALVENEngine::shared();
   wireEngineServices(engine, TALVENOutputEngine::shared(), TALVENMixerTransport::shared(), wiredSharedRig());
-  wireEngine(engine.weak_from_this());
+  wireEngine(engine.weak_from_this(), TALVENVoiceMixer::shared());
   return engine;
 }
 

@@ -433,7 +433,7 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   TALVENDeliveryStream& stream = TALVENDeliveryStream::shared();
   // The session report reads the shared mixer's facts as the program wires them.
   wireMixer(TALVENVoiceMixer::shared());
-  wireEngine(_TALVENEngine::shared().weak_from_this());
+  wireEngine(_TALVENEngine::shared().weak_from_this(), TALVENVoiceMixer::shared());
   wireDeliveryStream(stream);
   _TALVENEngine::shared().activeMovements.reset();
   stream.start(archive, 0);
