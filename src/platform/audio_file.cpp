@@ -64,10 +64,14 @@ bool AudioFileReader::seek(int64_t frame) {
 int64_t AudioFileReader::read(float* const* channels, int64_t maxFrames) {
   const int64_t wanted = std::min(maxFrames, length_ - position_);
   if (wanted <= 0) return 0;
+  nonFiniteFrame_ = -1;
   const int64_t got = readFrames(channels, wanted);
   // The length is known, so a file that ends before it is damaged.
   if (got == 0) std::snprintf(readError_, sizeof readError_, "the audio data ends before its stated length");
-  if (got < 0) describeReadError(readError_, sizeof readError_);
+  if (got < 0 && nonFiniteFrame_ >= 0)
+    std::snprintf(readError_, sizeof readError_, "non-finite sample at frame %lld", static_cast<long long>(nonFiniteFrame_));
+  else if (got < 0)
+    describeReadError(readError_, sizeof readError_);
   if (got <= 0) return -1;
   position_ += got;
   return got;

@@ -5,6 +5,11 @@
 // as 32-bit float, one buffer per channel, at the file's own rate (the
 // processing format); integer samples read as value / 2^(bits-1).
 //
+// A file is what its header claims or a read error: a non-finite sample (NaN,
+// ±Inf) and data that ends before the length the header states fail the read,
+// so that no caller measures, renders or copies garbage or a shorter file as
+// if it were whole.
+//
 // One reader or writer belongs to one thread at a time. After open, reading
 // PCM files (WAV, RF64, BW64, AIFF, CAF) does not allocate; compressed
 // formats may allocate inside their decoders.
@@ -65,17 +70,26 @@ class AudioFileReader {
   bool seek(int64_t frame);
   // Reads up to maxFrames frames from the position into channelCount()
   // buffers; returns the frames read (0 at the end of the file) or -1 on a
-  // read or decode error, including data that ends before length().
+  // read or decode error, including data that ends before length() and a
+  // non-finite sample (the frames before it are not delivered by that call).
   int64_t read(float* const* channels, int64_t maxFrames);
   // Why the last read that returned -1 failed, in the decoder's own words.
   std::string readError() const { return readError_; }
+  // The file frame holding the first non-finite sample when that failed the
+  // last read; -1 when the last read did not fail for it.
+  int64_t nonFiniteFrame() const { return nonFiniteFrame_; }
 
  protected:
   AudioFileReader() = default;
   virtual bool seekTo(int64_t frame) = 0;
   // Reads 1 to maxFrames frames (never asked past length); 0 when the data
-  // ended early, -1 on an error.
+  // ended early, -1 on an error. A backend whose samples may be non-finite
+  // checks them as it stores them and answers refuseNonFinite(frame).
   virtual int64_t readFrames(float* const* channels, int64_t maxFrames) = 0;
+  int64_t refuseNonFinite(int64_t frame) {
+    nonFiniteFrame_ = frame;
+    return -1;
+  }
   // The decoder's message for the error readFrames met, written into text (a
   // read never allocates, so the message goes into the reader's own buffer).
   virtual void describeReadError(char* text, size_t size) const = 0;
@@ -85,6 +99,7 @@ class AudioFileReader {
 
  private:
   int64_t position_ = 0;
+  int64_t nonFiniteFrame_ = -1;
   char readError_[160] = {};
 };
 

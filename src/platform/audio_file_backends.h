@@ -4,7 +4,9 @@
 #include "platform/audio_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +47,25 @@ inline int32_t quantizeUpTo24Bits(float x, int bits, float scale) {
   constexpr float kRoundingShift = 0x1p23f;
   v = std::copysign((std::fabs(v) + kRoundingShift) - kRoundingShift, v);
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << (32 - bits));
+}
+
+// The magnitude of a float as bits: at or above kNonFiniteBits exactly for
+// ±Inf and NaN (every exponent bit set). Backends take the largest of these
+// over samples still in the cache (or in the copy that stores them), as an
+// integer maximum the compiler vectorises, and look for the culprit only when
+// it is reached.
+inline constexpr uint32_t kNonFiniteBits = 0x7F800000u;
+inline uint32_t magnitudeBits(float x) noexcept { return std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu; }
+inline uint32_t largestMagnitudeBits(const float* x, size_t n) noexcept {
+  uint32_t top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max(top, magnitudeBits(x[i]));
+  return top;
+}
+// Index of the first non-finite of n samples; n when all are finite.
+inline size_t firstNonFinite(const float* x, size_t n) noexcept {
+  size_t i = 0;
+  while (i < n && magnitudeBits(x[i]) < kNonFiniteBits) ++i;
+  return i;
 }
 
 // Largest channel count either library is asked to handle.

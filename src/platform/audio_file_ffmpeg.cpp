@@ -116,9 +116,16 @@ class FfmpegReader final : public AudioFileReader {
     while (done < maxFrames) {
       if (pendingOffset_ < pendingCount_) {
         const int64_t n = std::min(maxFrames - done, pendingCount_ - pendingOffset_);
-        for (int c = 0; c < format_.channelCount; ++c)
-          std::memcpy(channels[c] + done, pending_[static_cast<size_t>(c)].data() + pendingOffset_,
-                      static_cast<size_t>(n) * sizeof(float));
+        uint32_t top = 0;
+        for (int c = 0; c < format_.channelCount; ++c) {
+          const float* in = pending_[static_cast<size_t>(c)].data() + pendingOffset_;
+          float* out = channels[c] + done;
+          if (pendingMayBeNonFinite_)
+            for (int64_t i = 0; i < n; ++i) top = std::max(top, magnitudeBits(out[i] = in[i]));
+          else
+            std::memcpy(out, in, static_cast<size_t>(n) * sizeof(float));
+        }
+        if (top >= kNonFiniteBits) return refuseNonFinite(pendingFirst_ + pendingOffset_ + firstNonFiniteFrame(n));
         pendingOffset_ += n;
         done += n;
         continue;
@@ -229,6 +236,14 @@ class FfmpegReader final : public AudioFileReader {
     }
   }
 
+  // The first of the next n pending frames that holds a non-finite sample.
+  int64_t firstNonFiniteFrame(int64_t n) const {
+    size_t first = static_cast<size_t>(n);
+    for (const std::vector<float>& plane : pending_)
+      first = std::min(first, firstNonFinite(plane.data() + pendingOffset_, first));
+    return static_cast<int64_t>(first);
+  }
+
   // Fills the pending buffers with the next decoded frame: 1 when it did, 0
   // at the end of the stream, -1 on an error.
   int decodeNext() {
@@ -282,6 +297,11 @@ class FfmpegReader final : public AudioFileReader {
       synced_ = true;
     }
     const int n = frame_->nb_samples;
+    // Integer samples convert to finite floats; decoders of float data (AAC,
+    // MP3, Opus, float PCM) may hand on what the encoder was given.
+    const auto decoded = static_cast<AVSampleFormat>(frame_->format);
+    pendingMayBeNonFinite_ = decoded == AV_SAMPLE_FMT_FLT || decoded == AV_SAMPLE_FMT_FLTP ||
+                             decoded == AV_SAMPLE_FMT_DBL || decoded == AV_SAMPLE_FMT_DBLP;
     for (auto& plane : pending_)
       if (plane.size() < static_cast<size_t>(n)) plane.resize(static_cast<size_t>(n));
     if (frame_->format == AV_SAMPLE_FMT_FLTP) {
@@ -338,6 +358,7 @@ class FfmpegReader final : public AudioFileReader {
   int64_t pendingCount_ = 0;
   int64_t pendingOffset_ = 0;
   int64_t decodePos_ = 0;
+  bool pendingMayBeNonFinite_ = false;
   int readErrorCode_ = 0;  // the last failure's FFmpeg code; 0 for an unusable frame
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,7 +155,12 @@ class SndfileReader final : public AudioFileReader {
       return false;
     }
     describe(info);
-    length_ = info.frames;
+    // libsndfile reads a file cut short as if it ended where its bytes end.
+    // The header's length is what the file claims: reads fail where the data
+    // ends before it.
+    length_ = std::max<int64_t>(info.frames, statedFrames(info));
+    // Integer samples read as value / 2^(bits-1) and cannot be non-finite.
+    checkFinite_ = format_.isFloat || (format_.bitsPerChannel == 0 && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC);
     readForwardToSeek_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
     rawBytes_ = rawSampleBytes(info.format);
     // Left uninitialised: every read writes the frames it then takes, and a
@@ -194,7 +200,11 @@ class SndfileReader final : public AudioFileReader {
     if (count == 1) {
       // One channel needs no de-interleaving: straight into the caller's buffer.
       const sf_count_t got = sf_readf_float(file_, channels[0], maxFrames);
-      return got < maxFrames && sf_error(file_) != SF_ERR_NO_ERROR ? -1 : got;
+      if (got < maxFrames && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+      if (checkFinite_ && got > 0 && largestMagnitudeBits(channels[0], static_cast<size_t>(got)) >= kNonFiniteBits)
+        return refuseNonFinite(position() +
+                               static_cast<int64_t>(firstNonFinite(channels[0], static_cast<size_t>(got))));
+      return got;
     }
     if (rawBytes_ > 0) return readRawFrames(channels, maxFrames);
     const int64_t chunk = chunkFramesFor(count);
@@ -204,6 +214,12 @@ class SndfileReader final : public AudioFileReader {
       const sf_count_t got = sf_readf_float(file_, scratch_.get(), want);
       if (got < want && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
       if (got <= 0) break;
+      // The chunk libsndfile just converted is still in the cache: one integer
+      // maximum over it finds a non-finite sample before it reaches a plane.
+      if (checkFinite_ && largestMagnitudeBits(scratch_.get(), static_cast<size_t>(got * count)) >= kNonFiniteBits)
+        return refuseNonFinite(position() + done +
+                               static_cast<int64_t>(firstNonFinite(scratch_.get(), static_cast<size_t>(got * count))) /
+                                   count);
       deinterleaveFrames(scratch_.get(), count, got, channels, done);
       done += got;
       if (got < want) break;
@@ -295,11 +311,62 @@ class SndfileReader final : public AudioFileReader {
     f.ambisonic = sf_command(file_, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
   }
 
+  // The frames the header of a WAVE, RF64, BW64 or AIFF file of PCM states;
+  // 0 where it states none (compressed data, a streamed WAVE's placeholder size).
+  int64_t statedFrames(const SF_INFO& info) const {
+    const int64_t frameBytes = int64_t{(format_.bitsPerChannel + 7) / 8} * info.channels;
+    if (frameBytes <= 0) return 0;
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+      case SF_FORMAT_WAV:
+      case SF_FORMAT_WAVEX: {
+        const auto body = chunkBody("data", 0);
+        return body && body->size != 0xFFFFFFFFu ? int64_t{body->size} / frameBytes : 0;
+      }
+      case SF_FORMAT_RF64: {
+        // ds64 (EBU Tech 3306): RIFF size, then the data size, both 64-bit little-endian.
+        const auto body = chunkBody("ds64", 16);
+        if (!body || body->bytes.size() < 16) return 0;
+        uint64_t size = 0;
+        for (int i = 15; i >= 8; --i) size = size << 8 | body->bytes[static_cast<size_t>(i)];
+        return size <= uint64_t{INT64_MAX} ? static_cast<int64_t>(size) / frameBytes : 0;
+      }
+      case SF_FORMAT_AIFF: {
+        // COMM: channels (16 bits), then the sample frames (32 bits), big-endian.
+        const auto body = chunkBody("COMM", 6);
+        if (!body || body->bytes.size() < 6) return 0;
+        return int64_t{body->bytes[2]} << 24 | int64_t{body->bytes[3]} << 16 | int64_t{body->bytes[4]} << 8 |
+               body->bytes[5];
+      }
+      default: return 0;
+    }
+  }
+
+  struct ChunkBody {
+    uint32_t size = 0;            // as the chunk header states it
+    std::vector<uint8_t> bytes;  // its first bytes, as many as were asked for
+  };
+  // The chunk of that id as libsndfile found it while reading the header.
+  std::optional<ChunkBody> chunkBody(const char* id, size_t firstBytes) const {
+    SF_CHUNK_INFO wanted{};
+    std::snprintf(wanted.id, sizeof wanted.id, "%s", id);
+    wanted.id_size = static_cast<unsigned>(std::strlen(id));
+    SF_CHUNK_ITERATOR* at = sf_get_chunk_iterator(file_, &wanted);
+    SF_CHUNK_INFO found{};
+    if (!at || sf_get_chunk_size(at, &found) != SF_ERR_NO_ERROR) return std::nullopt;
+    ChunkBody body{found.datalen, {}};
+    if (firstBytes == 0 || found.datalen < firstBytes || found.datalen > 4096) return body;
+    body.bytes.resize(found.datalen);
+    found.data = body.bytes.data();
+    if (sf_get_chunk_data(at, &found) != SF_ERR_NO_ERROR) return std::nullopt;
+    return body;
+  }
+
   DescriptorIo io_;
   SNDFILE* file_ = nullptr;
   std::unique_ptr<float[]> scratch_;
   bool readForwardToSeek_ = false;
   int rawBytes_ = 0;
+  bool checkFinite_ = false;
 };
 
 class SndfileWriter final : public AudioFileWriter {

@@ -5,6 +5,7 @@
 // quantised as sox reads them back.
 #include "platform/audio_file.h"
 #include "platform/sample_rate_converter.h"
+#include "support/audio_faults.h"
 #include "support/test_env.h"
 #include "support/wave_bytes.h"
 
@@ -207,8 +208,10 @@ TEST(AudioFileRead, RefusesWhatIsNoAudioAndFailsOnCutData) {
   }
 
   // Files cut short after their headers: the stated length cannot be read,
-  // and the read says so rather than ending early.
-  for (const Fixture& fixture : {kFixtures[7], kFixtures[10]}) {
+  // and the read says so rather than ending early. libsndfile alone would
+  // read a WAVE, RF64, BW64 or AIFF file cut short as a shorter whole file.
+  for (const Fixture& fixture : {kFixtures[0], kFixtures[1], kFixtures[2], kFixtures[3], kFixtures[4], kFixtures[5],
+                                 kFixtures[7], kFixtures[10]}) {
     SCOPED_TRACE(fixture.name);
     const std::string source = make(fixture);
     const std::string cut = folder() + "/cut_" + fixture.name;
@@ -225,6 +228,52 @@ TEST(AudioFileRead, RefusesWhatIsNoAudioAndFailsOnCutData) {
     EXPECT_EQ(got, -1);
     EXPECT_LT(total, fixture.frames);
   }
+}
+
+// A float file with one NaN or infinity, as a broken plugin leaves it, fails
+// the read that reaches it and names the frame, in either library, at any
+// block size; the frames before it read as NumPy wrote them.
+TEST(AudioFileRead, ANonFiniteSampleFailsTheReadAndNamesItsFrame) {
+  struct Container {
+    const char* name;
+    const char* remux;  // ffmpeg's copy of the samples into another container; empty: the WAV itself
+  };
+  const Container containers[] = {{"wav", ""}, {"caf", "-c:a copy -f caf"}, {"mov", "-c:a copy -f mov"}};
+  for (const testenv::BadSample bad : {testenv::BadSample::nan, testenv::BadSample::inf, testenv::BadSample::minusInf})
+    for (const int channels : {1, 2})
+      for (const Container& container : containers) {
+        const std::string name = std::string(testenv::badSampleText(bad)) + "_" + std::to_string(channels);
+        const std::string wav = folder() + "/" + name + ".wav";
+        if (!QFile::exists(QString::fromStdString(wav))) testenv::writeNumpyFloatWav(wav, channels, 0.5, 1000, bad);
+        std::string path = wav;
+        if (*container.remux) {
+          path = folder() + "/" + name + "." + container.name;
+          sh("ffmpeg -y -v error -i '" + wav + "' " + container.remux + " '" + path + "'");
+        }
+        const std::vector<float> expected = floatsFrom(sh("ffmpeg -v error -i '" + wav + "' -f f32le -"));
+        for (const int64_t block : {int64_t{4099}, int64_t{300}}) {
+          SCOPED_TRACE(name + "." + container.name + " in blocks of " + std::to_string(block));
+          const auto reader = AudioFileReader::open(path);
+          ASSERT_TRUE(reader);
+          std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(block)));
+          std::vector<float*> pointers;
+          for (auto& plane : planes) pointers.push_back(plane.data());
+          int64_t total = 0;
+          int64_t got = 0;
+          float worst = 0;
+          while ((got = reader->read(pointers.data(), block)) > 0) {
+            for (int64_t f = 0; f < got; ++f)
+              for (int c = 0; c < channels; ++c)
+                worst = std::max(worst, std::abs(planes[size_t(c)][size_t(f)] - expected[size_t((total + f) * channels + c)]));
+            total += got;
+          }
+          EXPECT_EQ(got, -1);
+          EXPECT_LE(total, 1000);
+          EXPECT_EQ(worst, 0.0f);
+          EXPECT_EQ(reader->nonFiniteFrame(), 1000);
+          EXPECT_EQ(reader->readError(), "non-finite sample at frame 1000");
+        }
+      }
 }
 
 struct WriteCase {
