@@ -69,9 +69,8 @@ TEST(ToolReport, FailuresAreReportedAndLeaveTheOldFile) {
   log.clear();
   EXPECT_FALSE(writeToolReport({{"ratio", std::numeric_limits<double>::quiet_NaN()}}, path));
   EXPECT_FALSE(writeToolReport({{"nested", {{"gain", -std::numeric_limits<double>::infinity()}}}}, path));
-  EXPECT_FALSE(writeToolReport({{"name", std::string("bad \xff byte")}}, path));
   EXPECT_EQ(readText(path), before);
-  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_TRUE(log.has(TALVENLogLevel::error, "Stem Doc: JSON konnte nicht erzeugt werden"));
 
   // A folder that cannot exist: its parent is a file.
@@ -83,6 +82,17 @@ TEST(ToolReport, FailuresAreReportedAndLeaveTheOldFile) {
   const size_t at = lines[0].find(prefix);
   ASSERT_NE(at, std::string::npos) << lines[0];
   EXPECT_GT(lines[0].size(), at + prefix.size()) << "the reason is missing";
+}
+
+// Linux file names are bytes: a Latin-1 name in a report (as a value and as a
+// key) is written escaped, and the report is written, as jq reads it.
+TEST(ToolReport, TextThatIsNoUTF8IsWrittenEscaped) {
+  const QString path = fixtures::folder("reports-bytes") + "/latin1.json";
+  const std::string name = "/music/caf\xE9 \xff.wav";
+  ASSERT_TRUE(writeToolReport({{"path", name}, {"files", {{{name, "caf\xC3\xA9"}}}}}, path));
+  std::string read;
+  ASSERT_EQ(testenv::run("jq -r '.path, (.files[0] | keys[0]), .files[0][]' " + fixtures::quoted(path), &read), 0);
+  EXPECT_EQ(read, "/music/caf\\xE9 \\xFF.wav\n/music/caf\\xE9 \\xFF.wav\ncaf\xC3\xA9\n");
 }
 
 TEST(ToolTableCell, FixedWidthOrTheRowsFreeWidth) {
