@@ -1,9 +1,11 @@
 #include "analysis/analysis_routines.h"
 
 #include "core/audio_convert.h"
+#include "core/audio_read_failure.h"
 #include "core/jobs.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "core/utf8_text.h"
 #include "engine/crossover.h"
 #include "platform/audio_file.h"
 #include "platform/memory_reuse.h"
@@ -26,10 +28,10 @@ float levelDB(double rms) { return rms > kFloorLinear ? float(20.0 * std::log10(
 
 }  // namespace
 
-std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds) {
+std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds, std::string* refusal) {
   const auto unreadable = [&path] {
     talvenLog(TALVENLogLevel::error,
-              "Codec Check: " + std::filesystem::path(path).filename().string() + " nicht lesbar");
+              "Codec Check: " + escapedUTF8(std::filesystem::path(path).filename().native()) + " nicht lesbar");
     return std::nullopt;
   };
   const auto reader = AudioFileReader::open(path);
@@ -55,7 +57,10 @@ std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double
     const int64_t wanted = std::min(target - total, kReadBlockFrames);
     const int64_t got = reader->read(pointers.data(), wanted);
     // A read error part-way is a failure, never a shorter buffer.
-    if (got < 0) return unreadable();
+    if (got < 0) {
+      if (refusal && reader->nonFiniteFrame() >= 0) *refusal = nonFiniteSampleText(path, reader->nonFiniteFrame());
+      return unreadable();
+    }
     if (got == 0) break;
     const size_t at = pcm.samples.size();
     pcm.samples.resize(at + size_t(got) * width);

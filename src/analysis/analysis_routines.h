@@ -19,8 +19,12 @@ struct InterleavedPCM {
 };
 
 // Reads a whole file (or its first `limitSeconds` when above 0) as 32-bit float.
-// Nothing when it cannot be opened (one log line), is empty or yields no sample.
-std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds = 0);
+// Nothing when it cannot be opened or read to the end it states (one log line),
+// is empty or yields no sample. A file holding a non-finite sample in what is
+// read gives nothing too, and *refusal (when given) its text (the one naming
+// the file and the frame); for every other failure *refusal is left empty.
+std::optional<InterleavedPCM> readInterleavedPCM(const std::string& path, double limitSeconds = 0,
+                                                 std::string* refusal = nullptr);
 
 // Whether `copies` copies of the file's samples (of its first `limitSeconds`
 // when above 0) as 32-bit floats take at most 80 % of the memory available;

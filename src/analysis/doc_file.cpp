@@ -3,6 +3,7 @@
 #include "analysis/fnv1a.h"
 #include "analysis/localized_utf8.h"
 #include "core/audio_convert.h"
+#include "core/audio_read_failure.h"
 #include "core/wav_chunks.h"
 #include "platform/audio_file.h"
 
@@ -138,9 +139,10 @@ void TLVDocFile::measure() {
     }
     total += got;
   }
-  // A file that breaks off is unusable: its measures stay at their defaults.
+  // A file that breaks off, or holds a non-finite sample, is unusable: its
+  // measures stay at their defaults.
   if (readFailed) {
-    err = localizedUtf8("sd_err_unreadable");
+    err = audioReadFailureText(*reader, url, "sd_err_unreadable");
     return;
   }
   if (inWindow >= 1) envelope.push_back(windowPeak);

@@ -58,7 +58,8 @@ struct TLVDocFile {
   // A new record with the header's facts; err set when the file cannot be read.
   static TLVDocFile probe(const std::string& path);
   // Reads the file whole and fills the measured fields. A file that cannot be
-  // opened, is empty, or fails to read part-way sets err and keeps the measured
-  // fields as they were.
+  // opened, is empty, or fails to read part-way (a non-finite sample, data
+  // ending before the header's length) sets err and keeps the measured fields
+  // as they were.
   void measure();
 };

@@ -11,6 +11,7 @@
 #include "analysis/loudness.h"
 #include "analysis/true_peak.h"
 #include "core/audio_convert.h"
+#include "core/audio_read_failure.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/shared_routines.h"
@@ -218,7 +219,10 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
       }
     });
   }
-  if (got < 0) return result;
+  if (got < 0) {
+    result.err = audioReadFailureText(*file, path, kLoudnessReadFailed);
+    return result;
+  }
   float truePeak = std::max(meter.peak(), *std::max_element(slicePeaks.begin(), slicePeaks.end()));
   for (const TALVENTruePeakTail& tail : tails) truePeak = std::max(truePeak, truePeakFlush(tail, kernel));
   const float lufs = meter.integratedLUFS();
@@ -261,7 +265,11 @@ std::string applyGainToFile(const std::string& source, int bitDepth, bool isFloa
   for (auto& b : buffers) pointers.push_back(b.data());
   for (;;) {
     const int64_t got = file->read(pointers.data(), kFileBlock);
-    if (got < 0) return fail(kLoudnessReadFailed);
+    if (got < 0) {
+      const std::string why = audioReadFailureText(*file, source, kLoudnessReadFailed);
+      fail(kLoudnessReadFailed);
+      return why;
+    }
     if (got == 0) break;
     if (factor != 1.0f)
       for (auto& b : buffers)

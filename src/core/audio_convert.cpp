@@ -1,5 +1,6 @@
 #include "core/audio_convert.h"
 
+#include "core/audio_read_failure.h"
 #include "core/localized_text.h"
 #include "platform/audio_file.h"
 #include "platform/sample_rate_converter.h"
@@ -162,7 +163,7 @@ std::string convertAudioFile(const AudioConvertRequest& request) {
         if (request.cancelRequested && request.cancelRequested->load(std::memory_order_relaxed))
           return failure(kJobAborted);
         const int64_t got = reader->read(input.data(), kConvertBlockFrames);
-        if (got < 0) return failure(kConvertReadFailed);
+        if (got < 0) return audioReadFailureText(*reader, request.source, kConvertReadFailed);
         if (got == 0) break;
         if (!emit(input.data(), got)) return failure(kConvertWriteFailed);
       }
@@ -174,7 +175,7 @@ std::string convertAudioFile(const AudioConvertRequest& request) {
       std::vector<const float*> cursor(static_cast<size_t>(channels));
       while (true) {
         const int64_t got = reader->read(input.data(), kConvertBlockFrames);
-        if (got < 0) return failure(kConvertReadFailed);
+        if (got < 0) return audioReadFailureText(*reader, request.source, kConvertReadFailed);
         if (got == 0) break;
         for (int64_t taken = 0; taken < got;) {
           for (int c = 0; c < channels; ++c) cursor[static_cast<size_t>(c)] = input.data()[c] + taken;

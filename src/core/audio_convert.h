@@ -53,7 +53,8 @@ inline constexpr const char* kConvertSrcFailed = "convert_src_failed";
 inline constexpr const char* kJobAborted = "job_aborted";
 
 // The empty text on success, else the resolved text of the failure's key. A
-// source that cannot be read to its end is a failure ("convert_read_failed").
+// source that cannot be read to its end is a failure ("convert_read_failed"),
+// one holding a non-finite sample the refusal that names it (audio_read_failure.h).
 std::string convertAudioFile(const AudioConvertRequest& request);
 
 // Frames per block read from the source.

@@ -3,6 +3,7 @@
 #include "analysis/file_loudness.h"
 #include "analysis/hidden_output.h"
 #include "core/audio_convert.h"
+#include "core/audio_read_failure.h"
 #include "core/folders.h"
 #include "core/localized_text.h"
 #include "core/shared_routines.h"
@@ -61,6 +62,14 @@ struct CreatedOutputs {
     for (const std::string& path : paths) std::remove(path.c_str());
   }
 };
+
+// Whether every number of the options is finite: a NaN target gives a silent
+// file and an infinite one full-scale garbage, each looking like a success.
+bool optionsFinite(const TALVENTransformOpts& o) {
+  const double numbers[] = {o.trimThreshDB, o.fadeInSec, o.fadeOutSec, o.foldLawDB,
+                            o.rate,         o.targetLUFS, o.targetPeakDB, o.ceilingDB};
+  return std::ranges::all_of(numbers, [](double x) { return std::isfinite(x); });
+}
 
 // Frames of a fade: the integer part of rate × seconds, none when that is not
 // a finite non-negative number a 64-bit count holds.
@@ -236,7 +245,8 @@ CeilingGain gainUnderCeiling(const TALVENTransformOpts& opts, float wantedDB, fl
 
 }  // namespace
 
-std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, float thresholdDB) {
+std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, float thresholdDB,
+                                                       std::string* refusal) {
   const auto reader = AudioFileReader::open(path);
   if (!reader) return std::nullopt;
   const int channels = reader->channelCount();
@@ -245,7 +255,10 @@ std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, 
     Planes block(channels, kTransformBlockFrames);
     while (true) {
       const int64_t got = reader->read(block.data(), kTransformBlockFrames);
-      if (got < 0) return std::nullopt;
+      if (got < 0) {
+        if (refusal && reader->nonFiniteFrame() >= 0) *refusal = nonFiniteSampleText(path, reader->nonFiniteFrame());
+        return std::nullopt;
+      }
       if (got == 0) break;
       gatherer.add(block.data(), got);
     }
@@ -264,6 +277,7 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
     return result;
   };
 
+  if (!optionsFinite(opts)) return failed(text(kTransformOptionInvalid));
   // Probe, then the working file: the source or its copy at the target rate.
   // The copy's blocks give the scan as they are written.
   const std::optional<AudioFileInfo> info = audioFileInfo(source);
@@ -293,8 +307,9 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
     // the trim's bounds, the DC offsets, the peak a gain aims from. Without
     // any of them no scan is made: the outputs are written at once and the
     // peak is met on the way.
-    scan = scanTransformSource(working, thresholdDB);
-    if (!scan) return failed(text(kTransformReadFailed));
+    std::string refusal;
+    scan = scanTransformSource(working, thresholdDB, &refusal);
+    if (!scan) return failed(refusal.empty() ? text(kTransformReadFailed) : refusal);
   }
 
   // The kept frames: every one, or those from the first to the last sound the scan found.
@@ -505,7 +520,7 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
       // The rest of the file only for its peaks; then the pass again under the capped gain.
       Planes block(channels, kTransformBlockFrames);
       for (int64_t got; (got = reader->read(block.data(), kTransformBlockFrames)) != 0;) {
-        if (got < 0) return failed(text(kTransformReadFailed));
+        if (got < 0) return failed(audioReadFailureText(*reader, source, kTransformReadFailed));
         watch(block.data(), got);
       }
       decideGain(peak, peakWritten);
@@ -513,7 +528,9 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
     } else if (!scan && end == PassEnd::written) {
       decideGain(peak, peakWritten);
     }
-    if (end == PassEnd::readFailed) return failed(text(kTransformReadFailed));
+    // Without a scan the pass is the first read of the source: a non-finite
+    // sample is met there.
+    if (end == PassEnd::readFailed) return failed(audioReadFailureText(*reader, source, kTransformReadFailed));
     if (end == PassEnd::writeFailed) return failed(text(kTransformWriteFailed));
   } catch (const std::bad_alloc&) {
     return failed(text(kTransformWriteFailed));

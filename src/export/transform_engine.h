@@ -39,20 +39,25 @@ struct TALVENTransformScan {
   int64_t frames = 0;  // frames read
 };
 
-// Nothing when the file cannot be opened or read to its stated end.
-std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, float thresholdDB);
+// Nothing when the file cannot be opened or read to its stated end; for a
+// file holding a non-finite sample *refusal (when given) gets the text naming it.
+std::optional<TALVENTransformScan> scanTransformSource(const std::string& path, float thresholdDB,
+                                                       std::string* refusal = nullptr);
 
 // Transforms one source into the existing output folder. Output names are the
 // source's base name plus opts.suffix ("_01", "_02", … before the extension
 // when there are several), never replacing a file: an existing name gives
 // "_2", "_3", …. The outputs are written under hidden names beside their own
-// and take those only once all are complete; a failure leaves none of them.
+// and take those only once all are complete; a failure leaves none of them. An
+// option that is not a finite number is refused ("tf_option_invalid") before
+// the source is read.
 TALVENTransformResult transformAudioFile(const std::string& source, const std::string& outputFolder,
                                          const TALVENTransformOpts& opts);
 
 // Failure and note keys of the engine.
 inline constexpr const char* kTransformReadFailed = "tf_read_failed";
 inline constexpr const char* kTransformWriteFailed = "tf_write_failed";
+inline constexpr const char* kTransformOptionInvalid = "tf_option_invalid";
 inline constexpr const char* kTransformNoteCapped = "tf_note_capped";
 
 // Frames per block of the scan and the render.

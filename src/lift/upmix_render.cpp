@@ -149,8 +149,9 @@ TLVUpmixRun render(const std::string& path, const std::string& layout, const TLV
   // The working signals and the output, in copies of the stereo source, beside the source itself.
   if (!wholeFileFitsInMemory(path, (12.0 + static_cast<double>(count)) / 2.0, "Upmix"))
     return failed(talvenLocalized(QStringLiteral("up_err_memory")));
-  std::optional<InterleavedPCM> pcm = readInterleavedPCM(path);
-  if (!pcm) return failed(talvenLocalized(QStringLiteral("up_err_read")));
+  std::string refusal;
+  std::optional<InterleavedPCM> pcm = readInterleavedPCM(path, 0, &refusal);
+  if (!pcm) return failed(refusal.empty() ? talvenLocalized(QStringLiteral("up_err_read")) : QString::fromStdString(refusal));
   if (pcm->channels != 2) return failed(talvenLocalizedFormat(QStringLiteral("up_err_stereo"), {pcm->channels}));
 
   const double rate = pcm->sampleRate;

@@ -6,6 +6,8 @@
 //
 // A default record is the empty one: -120 dBFS for level and peak, every other
 // field 0 (a file that cannot be measured, or a result not in yet).
+#include <string>
+
 struct TLVStemFeatures {
   float activity = 0;    // 0…1: share of 1,024-sample windows whose RMS exceeds 0.0025
   float rmsDB = -120;    // dBFS of the analysed mono mix; -120 when silent
@@ -19,6 +21,12 @@ struct TLVStemFeatures {
   int bitDepth = 0;      // bits per sample; 0 for compressed formats
   int channels = 0;
   float durationSec = 0;  // the whole file
+  // Localised refusal of a file holding a non-finite sample (naming the file
+  // and the frame): the record is otherwise empty and no track is made of it.
+  std::string err{};
+  // A read failed part-way (the data ends before the length the header
+  // states): the features are those of the frames read before it.
+  bool cutShort = false;
 
   bool operator==(const TLVStemFeatures&) const = default;
 };

@@ -109,8 +109,12 @@ void TALVENStemAnalyzer::analyzeSet(const QPointer<TALVENStemAnalyzer>& self,
 
   setRelativeLoudness(results);
   std::vector<std::pair<std::string, TLVStemFeatures>> entries;
+  // A refused or cut-short file is measured again next time: the cache keeps
+  // only what its JSON form can say.
   for (size_t i : missing)
-    if (std::optional<std::string> key = TALVENFeatureCache::key(items[i].path)) entries.emplace_back(*key, results[i]);
+    if (std::optional<std::string> key = TALVENFeatureCache::key(items[i].path);
+        key && results[i].err.empty() && !results[i].cutShort)
+      entries.emplace_back(*key, results[i]);
   cache.save(entries);
 
   std::vector<int> indices;

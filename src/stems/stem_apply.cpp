@@ -42,7 +42,8 @@ StemApplyCount applyStemRows(EditProject& edit, const std::vector<TLVStemClass>&
   for (const TLVStemClass& row : rows) {
     ++index;
     if (row.excluded || !row.url) continue;
-    if (row.features && isOffProjectRate(row.features->sampleRate)) {
+    // A file refused for a non-finite sample never becomes a track.
+    if (row.features && (!row.features->err.empty() || isOffProjectRate(row.features->sampleRate))) {
       ++count.skipped;
       continue;
     }

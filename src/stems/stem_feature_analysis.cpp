@@ -1,5 +1,6 @@
 #include "stems/stem_feature_analysis.h"
 
+#include "core/audio_read_failure.h"
 #include "platform/audio_file.h"
 
 #include <algorithm>
@@ -117,14 +118,19 @@ TLVStemFeatures analyzeStemFile(const std::string& path, double fraction) {
   const float* second = planes[channels >= 2 ? 1 : 0];
 
   Sums sums;
+  TLVStemFeatures f;
   for (int64_t start = 0; start < length; start += step * kStemAnalysisBlockFrames) {
-    if (!reader->seek(start)) break;
-    const int64_t n = reader->read(planes.data(), std::min(kStemAnalysisBlockFrames, length - start));
+    const int64_t n = reader->seek(start) ? reader->read(planes.data(), std::min(kStemAnalysisBlockFrames, length - start)) : -1;
+    if (n < 0 && reader->nonFiniteFrame() >= 0) {
+      TLVStemFeatures refused;
+      refused.err = nonFiniteSampleText(path, reader->nonFiniteFrame());
+      return refused;
+    }
+    f.cutShort = n <= 0;
     if (n <= 0) break;
     sums.add(planes[0], second, n);
   }
 
-  TLVStemFeatures f;
   const double rms = sums.samples >= 1 ? std::sqrt(sums.s2 / static_cast<double>(sums.samples)) : 0.0;
   f.rmsDB = rms > kSilentFloor ? decibels(rms) : kSilentDB;
   f.peakDB = sums.peak > kSilentFloor ? decibels(sums.peak) : kSilentDB;

@@ -13,5 +13,7 @@ inline constexpr int64_t kStemAnalysisBlockFrames = 65536;
 
 // Never fails: a file that cannot be opened, has no frames, or a fraction that
 // is not positive and finite gives the empty record. A read error part-way
-// leaves the features of the frames read before it.
+// leaves the features of the frames read before it, marked cutShort; a
+// non-finite sample in a block read gives the empty record with its refusal
+// in err.
 TLVStemFeatures analyzeStemFile(const std::string& path, double fraction);

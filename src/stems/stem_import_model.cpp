@@ -91,6 +91,11 @@ void StemImportModel::startAnalysis() {
   analyzer_.analyze(std::move(items), [this](int index, const TLVStemFeatures& features) {
     if (!valid(index)) return;  // a row of an older pick
     at(index).features = features;
+    // A file refused for a non-finite sample cannot become a track: the row says why.
+    if (!features.err.empty()) {
+      at(index).excluded = true;
+      at(index).reason = features.err;
+    }
     Q_EMIT rowChanged(index);
   });
 }

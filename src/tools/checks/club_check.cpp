@@ -199,9 +199,14 @@ TLVClubResult runClubCheck(const std::string& path, double maxSeconds, const Too
   };
   // Refused before the read: the listening versions hold five stereo copies.
   std::optional<InterleavedPCM> pcm;
+  std::string refusal;
   if (wholeFileFitsInMemory(path, kClubCheckCopies, "Club Check", maxSeconds))
-    pcm = readInterleavedPCM(path, maxSeconds);
-  if (!pcm) return clubFailedResult("club_err_read", 2, kClubErrorRate);
+    pcm = readInterleavedPCM(path, maxSeconds, &refusal);
+  if (!pcm) {
+    TLVClubResult failed = clubFailedResult("club_err_read", 2, kClubErrorRate);
+    if (!refusal.empty()) failed.err = refusal;
+    return failed;
+  }
   if (pcm->channels != 2) return clubFailedResult("club_err_stereo", pcm->channels, pcm->sampleRate);
 
   TLVClubResult r;

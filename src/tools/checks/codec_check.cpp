@@ -194,9 +194,14 @@ std::vector<TLVCodecResult> runCodecCheck(const std::string& path, const std::ve
   };
   // Refused before the read: the samples are held three times over.
   std::optional<InterleavedPCM> pcm;
+  std::string refusal;
   if (wholeFileFitsInMemory(path, kCodecCheckCopies, "Codec Check", maxSeconds))
-    pcm = readInterleavedPCM(path, maxSeconds);
-  if (!pcm) return {failedResult({}, "cc_err_read")};
+    pcm = readInterleavedPCM(path, maxSeconds, &refusal);
+  if (!pcm) {
+    TLVCodecResult failed = failedResult({}, "cc_err_read");
+    if (!refusal.empty()) failed.err = refusal;
+    return {failed};
+  }
 
   std::vector<TLVCodecResult> results;
   results.reserve(presets.size());

@@ -87,9 +87,10 @@ TLVQCResult judgeFile(TLVQCResult r, const TLVQCTarget& target, const ToolProgre
   copyMeasurements(doc, r);
 
   report(localizedQString("qc_p_loud"), 0.35);
-  const std::optional<InterleavedPCM> pcm = readInterleavedPCM(r.url, 0);
+  std::string refusal;
+  const std::optional<InterleavedPCM> pcm = readInterleavedPCM(r.url, 0, &refusal);
   if (!pcm) {
-    r.err = localizedQString("qc_err_read").toStdString();
+    r.err = refusal.empty() ? localizedQString("qc_err_read").toStdString() : refusal;
     return r;
   }
   measureSamples(*pcm, target, r, report);

@@ -1,5 +1,6 @@
 #include "tools/delivery/delivery_pack_mix.h"
 
+#include "core/audio_read_failure.h"
 #include "core/jobs.h"
 #include "platform/audio_file.h"
 
@@ -12,6 +13,7 @@ namespace {
 struct OpenInput {
   std::unique_ptr<AudioFileReader> reader;
   float gain = 1;
+  std::string path;
 };
 
 // out[i] += in[i] · gain over n samples.
@@ -29,12 +31,12 @@ float planePeak(const float* samples, int64_t n) noexcept {
 // the range's start (or its end, when shorter), one plane per output channel.
 class BlockMixer {
  public:
-  explicit BlockMixer(const DeliveryMixRange& range) : range_(range) {}
+  BlockMixer(const DeliveryMixRange& range, std::string* refusal) : range_(range), refusal_(refusal) {}
 
   bool open(const std::vector<DeliveryMixInput>& inputs) {
     int widest = 1;
     for (const DeliveryMixInput& input : inputs) {
-      OpenInput opened{AudioFileReader::open(input.path), input.gain};
+      OpenInput opened{AudioFileReader::open(input.path), input.gain, input.path};
       if (!opened.reader || opened.reader->channelCount() < 1) return false;
       if (!opened.reader->seek(std::min(opened.reader->length(), range_.start))) return false;
       widest = std::max(widest, opened.reader->channelCount());
@@ -56,6 +58,8 @@ class BlockMixer {
       const int64_t wanted = std::min(frames, reader.length() - reader.position());
       if (wanted <= 0) continue;
       const int64_t got = reader.read(scratchPointers_.data(), wanted);
+      if (got < 0 && refusal_ && reader.nonFiniteFrame() >= 0)
+        *refusal_ = nonFiniteSampleText(input.path, reader.nonFiniteFrame());
       if (got != wanted) return false;
       const int inputChannels = reader.channelCount();
       for (int j = 0; j < range_.channels; ++j)
@@ -69,6 +73,7 @@ class BlockMixer {
 
  private:
   DeliveryMixRange range_;
+  std::string* refusal_;
   std::vector<OpenInput> inputs_;
   std::vector<std::vector<float>> mix_;
   std::vector<std::vector<float>> scratch_;
@@ -81,9 +86,9 @@ bool mixCancelled() { return jobCancelRequested.load(std::memory_order_relaxed);
 }  // namespace
 
 DeliveryMixOutcome measureDeliveryMixPeak(const std::vector<DeliveryMixInput>& inputs, const DeliveryMixRange& range,
-                                          float& peak) {
+                                          float& peak, std::string* refusal) {
   peak = 0;
-  BlockMixer mixer(range);
+  BlockMixer mixer(range, refusal);
   if (!mixer.open(inputs)) return DeliveryMixOutcome::unreadable;
   for (int64_t done = 0; done < range.end - range.start;) {
     if (mixCancelled()) return DeliveryMixOutcome::cancelled;
@@ -97,8 +102,8 @@ DeliveryMixOutcome measureDeliveryMixPeak(const std::vector<DeliveryMixInput>& i
 
 DeliveryMixOutcome renderDeliveryMix(const std::vector<DeliveryMixInput>& inputs, const DeliveryMixRange& range,
                                      float outputGain, int64_t fadeInFrames, int64_t fadeOutFrames,
-                                     AudioFileWriter& writer) {
-  BlockMixer mixer(range);
+                                     AudioFileWriter& writer, std::string* refusal) {
+  BlockMixer mixer(range, refusal);
   if (!mixer.open(inputs)) return DeliveryMixOutcome::unreadable;
   const int64_t length = range.end - range.start;
   std::vector<float> factors(static_cast<size_t>(kDeliveryMixBlock));

@@ -29,13 +29,14 @@ struct DeliveryMixRange {
 
 // done: the whole range passed. A file that cannot be opened or read is
 // unreadable (a mix without it would pass for the whole song); a block the
-// writer refuses is unwritable.
+// writer refuses is unwritable. A file unreadable for a non-finite sample
+// gives *refusal (when given) the text that names it.
 enum class DeliveryMixOutcome { done, cancelled, unreadable, unwritable };
 
 DeliveryMixOutcome measureDeliveryMixPeak(const std::vector<DeliveryMixInput>& inputs, const DeliveryMixRange& range,
-                                          float& peak);
+                                          float& peak, std::string* refusal = nullptr);
 
 // fadeInFrames, fadeOutFrames: 0 for none.
 DeliveryMixOutcome renderDeliveryMix(const std::vector<DeliveryMixInput>& inputs, const DeliveryMixRange& range,
                                      float outputGain, int64_t fadeInFrames, int64_t fadeOutFrames,
-                                     AudioFileWriter& writer);
+                                     AudioFileWriter& writer, std::string* refusal = nullptr);

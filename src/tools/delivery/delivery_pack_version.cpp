@@ -87,14 +87,17 @@ TLVDeliveryPackResult writeDeliveryVersion(const std::vector<TLVDeliveryPackStem
     inputs.push_back({stem->url, std::pow(10.0f, db / 20.0f)});
   }
   const DeliveryMixRange range{start, end, channels};
+  std::string refusal;
   const auto mixFailure = [&](DeliveryMixOutcome outcome) {
-    return failed(outcome == DeliveryMixOutcome::cancelled    ? "job_aborted"
-                  : outcome == DeliveryMixOutcome::unreadable ? "dp_err_unreadable"
-                                                              : "dp_err_write");
+    failed(outcome == DeliveryMixOutcome::cancelled    ? "job_aborted"
+           : outcome == DeliveryMixOutcome::unreadable ? "dp_err_unreadable"
+                                                       : "dp_err_write");
+    if (!refusal.empty()) result.err = refusal;
+    return result;
   };
 
   float peak = 0;
-  if (const DeliveryMixOutcome outcome = measureDeliveryMixPeak(inputs, range, peak);
+  if (const DeliveryMixOutcome outcome = measureDeliveryMixPeak(inputs, range, peak, &refusal);
       outcome != DeliveryMixOutcome::done)
     return mixFailure(outcome);
   result.peakDB = versionDecibels(peak);
@@ -120,7 +123,8 @@ TLVDeliveryPackResult writeDeliveryVersion(const std::vector<TLVDeliveryPackStem
   const double span = double(end - start);  // a fade never reaches beyond the range
   const auto fadeIn = int64_t(std::min(span, framesAt(version.fadeInSec, rate)));
   const auto fadeOut = int64_t(std::min(span, framesAt(version.fadeOutSec, rate)));
-  if (const DeliveryMixOutcome outcome = renderDeliveryMix(inputs, range, outputGain, fadeIn, fadeOut, *writer);
+  if (const DeliveryMixOutcome outcome =
+          renderDeliveryMix(inputs, range, outputGain, fadeIn, fadeOut, *writer, &refusal);
       outcome != DeliveryMixOutcome::done)
     return mixFailure(outcome);
   if (!writer->close() || !output.commit()) return failed("dp_err_write");

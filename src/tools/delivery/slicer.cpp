@@ -1,5 +1,6 @@
 #include "tools/delivery/slicer.h"
 
+#include "core/audio_read_failure.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -179,10 +180,16 @@ TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup) {
   Region region;
   int64_t quiet = 0;
   // A decoder may hand over fewer frames than asked before the end, so the
-  // scan goes on to the stated length; a failed read ends it and what was
-  // found stands.
+  // scan goes on to the stated length. A failed read ends it and what was
+  // found stands, with the job's error saying the recording is cut short, so
+  // that nothing is written from it; a non-finite sample refuses it.
   for (int64_t pos = 0; pos < length;) {
     const int64_t got = reader->read(planes->pointers.data(), kScanBlock);
+    if (got < 0 && reader->nonFiniteFrame() >= 0) {
+      job.err = nonFiniteSampleText(path, reader->nonFiniteFrame());
+      return job;
+    }
+    if (got < 0) job.err = slicerText("sl_err_cut_short");
     if (got <= 0) break;
     const auto n = size_t(got);
     frameLevels(planes->samples, n, levels.data());

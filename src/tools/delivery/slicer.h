@@ -53,7 +53,10 @@ struct TLVCutJob {
   std::string err;           // the failure's text; empty when fine
 };
 
-// Scans one recording. Never throws: a failure is the job's err.
+// Scans one recording. Never throws: a failure is the job's err. A recording
+// whose data ends before its stated length keeps the cuts found before the
+// end with "sl_err_cut_short"; one holding a non-finite sample has no cuts and
+// the text naming it.
 TLVCutJob scanRecording(const std::string& path, const TLVCutSetup& setup);
 
 // Scans every recording again and writes the cuts of each job without an

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "tools/common/tool_output_file.h"
+#include "core/utf8_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +33,10 @@ Times timesOf(const TLVCut& cut, const TLVCutSetup& setup) {
   return t;
 }
 
-// A text field quoted when it holds a separator, a quote or a line feed; inner quotes doubled.
-std::string csvText(const std::string& value) {
+// A text field quoted when it holds a separator, a quote or a line feed; inner
+// quotes doubled; bytes that are no UTF-8 (a file name's) escaped.
+std::string csvText(const std::string& bytes) {
+  const std::string value = escapedUTF8(bytes);
   if (value.find_first_of(";\"\n") == std::string::npos) return value;
   std::string quoted = "\"";
   for (char c : value) {

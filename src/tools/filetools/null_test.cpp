@@ -97,10 +97,13 @@ PassSums passOver(const float* a, const float* b, float factor, float* aligned, 
 }
 
 TLVNullRun compare(const std::string& pathA, const std::string& pathB, bool matchGain, bool matchPol) {
-  std::optional<InterleavedPCM> a = readInterleavedPCM(pathA);
-  if (!a) return failedNullRun(talvenLocalized(QStringLiteral("nt_err_a")));
-  std::optional<InterleavedPCM> b = readInterleavedPCM(pathB);
-  if (!b) return failedNullRun(talvenLocalized(QStringLiteral("nt_err_b")));
+  std::string refusal;
+  std::optional<InterleavedPCM> a = readInterleavedPCM(pathA, 0, &refusal);
+  if (!a)
+    return failedNullRun(refusal.empty() ? talvenLocalized(QStringLiteral("nt_err_a")) : QString::fromStdString(refusal));
+  std::optional<InterleavedPCM> b = readInterleavedPCM(pathB, 0, &refusal);
+  if (!b)
+    return failedNullRun(refusal.empty() ? talvenLocalized(QStringLiteral("nt_err_b")) : QString::fromStdString(refusal));
   if (a->channels != b->channels)
     return failedNullRun(talvenLocalizedFormat(QStringLiteral("nt_err_channels"), {a->channels, b->channels}));
   if (std::abs(a->sampleRate - b->sampleRate) >= 1)

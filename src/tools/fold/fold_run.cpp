@@ -35,9 +35,18 @@ std::vector<float> dualMono(std::span<const float> mono) {
   return stereo;
 }
 
-TLVFoldRun failedRun(const TLVFoldSetup& setup) {
+// Whether every number of the setup is finite: a NaN target or ceiling would
+// pass through every gain and limiter as a silent or garbage fold.
+bool setupFinite(const TLVFoldSetup& s) {
+  const double numbers[] = {s.targetLUFS,  s.ceilingDB,    s.bassMonoHz,   s.heightLiftDB,  s.lowMidTameDB,
+                            s.limitLowHz,  s.limitHighHz,  s.limitLowCeil, s.limitMidCeil,  s.limitHighCeil,
+                            s.itdScale,    s.shadowScale,  s.headRadiusCm};
+  return std::ranges::all_of(numbers, [](double x) { return std::isfinite(x); });
+}
+
+TLVFoldRun failedRun(const TLVFoldSetup& setup, const std::string& refusal = {}) {
   TLVFoldRun run;
-  run.result.err = talvenLocalized(QStringLiteral("fo_err_read")).toStdString();
+  run.result.err = refusal.empty() ? talvenLocalized(QStringLiteral("fo_err_read")).toStdString() : refusal;
   run.result.ceilingBreach = setup.ceilingDB;
   run.result.wantedLUFS = setup.targetLUFS;
   return run;
@@ -81,10 +90,12 @@ TLVFoldRun foldFile(const std::string& path, const TLVFoldSetup& setup, const TL
   const auto report = [&progress](const QString& text, double fraction) {
     if (progress) progress(text, fraction);
   };
+  if (!setupFinite(setup)) return failedRun(setup, talvenLocalized(QStringLiteral("fo_err_setup")).toStdString());
   report(talvenLocalized(QStringLiteral("fo_p_read")), 0.05);
   if (!wholeFileFitsInMemory(path, kBuffersHeld, "Fold")) return failedRun(setup);
-  std::optional<InterleavedPCM> pcm = readInterleavedPCM(path, 0);
-  if (!pcm || pcm->samples.empty()) return failedRun(setup);
+  std::string refusal;
+  std::optional<InterleavedPCM> pcm = readInterleavedPCM(path, 0, &refusal);
+  if (!pcm || pcm->samples.empty()) return failedRun(setup, refusal);
   std::vector<float> samples = std::move(pcm->samples);
   int64_t channels = pcm->channels;
   const double rate = pcm->sampleRate;

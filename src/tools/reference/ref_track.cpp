@@ -20,15 +20,18 @@ namespace {
 constexpr int kTrackCopiesHeld = 3;
 float trackLevelDB(double linear) { return linear > 1e-7 ? float(20.0 * std::log10(linear)) : -120.0f; }
 
-TLVRefTrack failedTrack(TLVRefTrack track) {
-  track.err = talvenLocalized(QString::fromLatin1(kReferenceReadFailed)).toStdString();
+// A track that cannot be measured: the refusal's text when a non-finite sample
+// is why, else the text of the read failure.
+TLVRefTrack failedTrack(TLVRefTrack track, const std::string& refusal = {}) {
+  track.err = refusal.empty() ? talvenLocalized(QString::fromLatin1(kReferenceReadFailed)).toStdString() : refusal;
   return track;
 }
 
 TLVRefTrack measureTrack(TLVRefTrack track, const std::optional<TLVCodecPreset>& codec, float target) {
   if (!wholeFileFitsInMemory(track.url, kTrackCopiesHeld, "Reference")) return failedTrack(std::move(track));
-  std::optional<InterleavedPCM> pcm = readInterleavedPCM(track.url, 0);
-  if (!pcm) return failedTrack(std::move(track));
+  std::string refusal;
+  std::optional<InterleavedPCM> pcm = readInterleavedPCM(track.url, 0, &refusal);
+  if (!pcm) return failedTrack(std::move(track), refusal);
   std::vector<float> samples = std::move(pcm->samples);
   const int channels = pcm->channels;
   track.rate = pcm->sampleRate;

@@ -30,7 +30,7 @@ struct TLVRefTrack {
   int channels = 2;
   std::vector<float> bands;     // 31 levels, dB, in the order of referenceBandCentres; empty when unreadable
   std::vector<float> overTime;  // RMS level of each whole second, dB
-  std::string err;              // empty when measured, else the text of "rf_err_read"
+  std::string err;              // empty when measured, else the text of "rf_err_read" (or of a non-finite sample)
 };
 
 // Localisation key of the failure text.

@@ -20,10 +20,10 @@ constexpr int kRefPlusCopiesHeld = 3;
 std::string failure(const char* key) { return talvenLocalized(QString::fromLatin1(key)).toStdString(); }
 
 // The whole file as read, or none (with a log line) when it cannot be read or
-// would not fit in memory.
-std::optional<InterleavedPCM> readWhole(const std::string& path) {
+// would not fit in memory; *refusal as readInterleavedPCM sets it.
+std::optional<InterleavedPCM> readWhole(const std::string& path, std::string& refusal) {
   if (!wholeFileFitsInMemory(path, kRefPlusCopiesHeld, "RefPlus")) return std::nullopt;
-  return readInterleavedPCM(path, 0);
+  return readInterleavedPCM(path, 0, &refusal);
 }
 
 // The segments of a file's samples; a file of 3 or more channels on its stereo fold.
@@ -37,8 +37,9 @@ std::vector<TLVRefSegment> segmentsOf(std::vector<float> samples, int channels, 
 
 // The own side: channel count, rate, length, fold check and segments, written
 // to the result only once all are known. False when the file cannot be read.
-bool analyseMine(const std::string& path, TLVRefPlusResult& result, const TLVRefPlusProgress& report) {
-  std::optional<InterleavedPCM> pcm = readWhole(path);
+bool analyseMine(const std::string& path, TLVRefPlusResult& result, const TLVRefPlusProgress& report,
+                 std::string& refusal) {
+  std::optional<InterleavedPCM> pcm = readWhole(path, refusal);
   if (!pcm) return false;
   const int channels = pcm->channels;
   const double rate = pcm->sampleRate;
@@ -59,8 +60,9 @@ bool analyseMine(const std::string& path, TLVRefPlusResult& result, const TLVRef
 }
 
 // The reference's segments; none when it cannot be read.
-std::optional<std::vector<TLVRefSegment>> analyseReference(const std::string& path, const TLVRefPlusProgress& report) {
-  std::optional<InterleavedPCM> pcm = readWhole(path);
+std::optional<std::vector<TLVRefSegment>> analyseReference(const std::string& path, const TLVRefPlusProgress& report,
+                                                           std::string& refusal) {
+  std::optional<InterleavedPCM> pcm = readWhole(path, refusal);
   if (!pcm) return std::nullopt;
   report(talvenLocalized(QStringLiteral("rp_p_ref")), 0.8);
   return segmentsOf(std::move(pcm->samples), pcm->channels, pcm->sampleRate);
@@ -88,16 +90,20 @@ TLVRefPlusResult runReferencePlus(const std::string& minePath, const std::string
     if (progress) progress(text, fraction);
   };
 
+  // A file refused for a non-finite sample says so, naming it; other failures
+  // say which side could not be read.
+  std::string refusal;
   report(QString::fromStdString(result.mineName), 0.05);
-  if (!guarded([&] { return analyseMine(minePath, result, report); })) {
-    result.err = failure("rp_err_mine");
+  if (!guarded([&] { return analyseMine(minePath, result, report, refusal); })) {
+    result.err = refusal.empty() ? failure("rp_err_mine") : refusal;
     return result;
   }
 
   report(QString::fromStdString(result.refName), 0.6);
-  std::optional<std::vector<TLVRefSegment>> refs = guarded([&] { return analyseReference(refPath, report); });
+  std::optional<std::vector<TLVRefSegment>> refs =
+      guarded([&] { return analyseReference(refPath, report, refusal); });
   if (!refs) {
-    result.err = failure("rp_err_ref");
+    result.err = refusal.empty() ? failure("rp_err_ref") : refusal;
     return result;
   }
   result.refs = std::move(*refs);
