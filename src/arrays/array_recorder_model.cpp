@@ -250,6 +250,8 @@ QString ArrayRecorderModel::takeTrouble() const {
   // the placement, relying on the timing between capsules, cannot tell.
   if (const uint64_t late = counters.lateCycles.load(); late > 0)
     return talvenLocalizedFormat(QStringLiteral("rec_xrun"), {qulonglong(late)});
+  if (const uint64_t silenced = counters.nonFinite.load(); silenced > 0)
+    return talvenLocalizedFormat(QStringLiteral("rec_non_finite"), {qulonglong(silenced)});
   return {};
 }
 

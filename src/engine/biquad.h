@@ -3,6 +3,7 @@
 // a0 = 1, and its designs after the RBJ Audio EQ Cookbook. Plain value types;
 // process() is real-time safe, the designs may run on any thread.
 #include <array>
+#include <cmath>
 
 // A section computing in `Real`: float for the mixer's equalisers, double where
 // poles lie so close to z = 1 that single-precision coefficients and state move
@@ -22,6 +23,11 @@ struct TALVENBiquadSection {
     return y;
   }
   void clearState() noexcept { x1 = x2 = y1 = y2 = 0; }
+  // False once a non-finite input or an overflow reached the state: it then
+  // stays NaN for every later sample until cleared.
+  bool stateFinite() const noexcept {
+    return std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
+  }
 };
 
 using TALVENBiquad = TALVENBiquadSection<float>;

@@ -18,4 +18,5 @@ struct TALVENLR4 {
     s1.clearState();
     s2.clearState();
   }
+  bool stateFinite() const noexcept { return s1.stateFinite() && s2.stateFinite(); }
 };

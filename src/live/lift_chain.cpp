@@ -82,5 +82,11 @@ bool runLiftChain(TALVENLiftChain& chain, const TALVENLiftSettings& settings, co
     s[6][i] = s[0][i] * g;
     s[7][i] = s[1][i] * g;
   }
+  // A state that overflowed would carry NaN into every later block, and the
+  // mixer's guard would then silence the whole rig for the rest of the run.
+  for (TALVENBiquad* hp : {&chain.hpL, &chain.hpR})
+    if (!hp->stateFinite()) hp->clearState();
+  if (!chain.lfeLP.stateFinite()) chain.lfeLP.clearState();
+  if (!std::isfinite(chain.limGain)) chain.limGain = 1;
   return hit;
 }

@@ -51,6 +51,7 @@ QString TALVENLiveIn::start(const AudioInputDevice& device) {
   devID_ = device.id;
   channels_ = std::max<int64_t>(device.channels, 1);
   blocksAtStop_ = 0;
+  nonFiniteAtStop_ = 0;
   io_ = std::make_unique<TALVENLiveInIO>(channels_);
   io_->setConsumer(onBlock_);
   const CaptureSourceList list = captureSources();
@@ -82,9 +83,12 @@ void TALVENLiveIn::stop() {
   running_ = false;
   capture_.reset();  // no cycle runs from here
   blocksAtStop_ = io_->blocks();
+  nonFiniteAtStop_ = io_->nonFinite();
   const std::vector<float> peaks = io_->chPeaks();
   liveInInfo("🎤 Live-In gestoppt — " + std::to_string(blocksAtStop_) + " Blöcke, Peak " +
              formatC("%.4f", io_->peakHold()));
+  if (nonFiniteAtStop_ > 0)
+    liveInInfo("🎤 " + std::to_string(nonFiniteAtStop_) + " nicht endliche Samples als Stille übernommen");
   std::vector<size_t> occupied;
   for (size_t c = 0; c < peaks.size(); ++c)
     if (peaks[c] > kLiveInOccupied) occupied.push_back(c);
@@ -104,5 +108,6 @@ std::array<float, 2> TALVENLiveIn::levels() const { return io_ ? io_->levels() :
 float TALVENLiveIn::peakHold() const { return io_ ? io_->peakHold() : 0.0f; }
 std::vector<float> TALVENLiveIn::chPeaks() const { return io_ ? io_->chPeaks() : std::vector<float>{}; }
 uint64_t TALVENLiveIn::blocks() const { return io_ ? io_->blocks() : blocksAtStop_; }
+uint64_t TALVENLiveIn::nonFinite() const { return io_ ? io_->nonFinite() : nonFiniteAtStop_; }
 uint64_t TALVENLiveIn::xruns() const { return capture_ ? capture_->xruns() : 0; }
 bool TALVENLiveIn::dead() const { return capture_ && capture_->dead(); }

@@ -40,6 +40,8 @@ class TALVENLiveIn : public QObject {
   float peakHold() const;
   std::vector<float> chPeaks() const;
   uint64_t blocks() const;
+  // Non-finite samples the capture handed on as silence since the start.
+  uint64_t nonFinite() const;
   // Late cycles of the running capture, and whether its server is gone.
   uint64_t xruns() const;
   bool dead() const;
@@ -53,6 +55,7 @@ class TALVENLiveIn : public QObject {
   uint32_t devID_ = 0;
   int64_t channels_ = 0;
   uint64_t blocksAtStop_ = 0;
+  uint64_t nonFiniteAtStop_ = 0;
   TALVENLiveConsumer* onBlock_ = nullptr;
   std::unique_ptr<TALVENLiveInIO> io_;      // freed only after capture_ stopped
   std::unique_ptr<JackCapture> capture_;

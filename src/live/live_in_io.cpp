@@ -22,17 +22,38 @@ float stridedPeak(const float* samples, size_t stride, size_t frames) noexcept {
   return peak;
 }
 
+// n samples copied with `stride` between the stored ones, each non-finite one
+// as 0; the count of those.
+size_t copyFinite(const float* from, size_t n, float* into, size_t stride) noexcept {
+  size_t replaced = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const float x = from[k];
+    const bool finite = std::isfinite(x);
+    into[k * stride] = finite ? x : 0.0f;
+    replaced += finite ? 0 : 1;
+  }
+  return replaced;
+}
+
 }  // namespace
 
 void TALVENLiveInIO::handleIO(const TALVENInputBuffer* buffers, size_t count) noexcept {
   if (count == 0 || !buffers[0].data) return;
   const float* samples = nullptr;
   size_t c = 0, n = 0;
+  size_t replaced = 0;
   if (buffers[0].channels > 1) {
     c = buffers[0].channels;
     n = std::min<size_t>(buffers[0].bytes / (sizeof(float) * c), size_t(maxFrames));
     if (n == 0) return;
     samples = buffers[0].data;
+    // The device's own buffer is not ours to change: a block holding a
+    // non-finite sample goes on as a copy.
+    if (!std::all_of(samples, samples + c * n, [](float x) { return std::isfinite(x); })) {
+      if (ilvCap_ < c * n) return;
+      replaced = copyFinite(samples, c * n, ilv_.get(), 1);
+      samples = ilv_.get();
+    }
   } else {
     c = count;
     n = std::min<size_t>(buffers[0].bytes / sizeof(float), size_t(maxFrames));
@@ -41,11 +62,12 @@ void TALVENLiveInIO::handleIO(const TALVENInputBuffer* buffers, size_t count) no
       if (!buffers[i].data) continue;
       const size_t own = std::min<size_t>(n, buffers[i].bytes / sizeof(float));
       float* into = ilv_.get() + i;
-      for (size_t k = 0; k < own; ++k) into[k * c] = buffers[i].data[k];
+      replaced += copyFinite(buffers[i].data, own, into, c);
       for (size_t k = own; k < n; ++k) into[k * c] = 0.0f;
     }
     samples = ilv_.get();
   }
+  if (replaced > 0) nonFinite_.fetch_add(replaced, std::memory_order_relaxed);
   if (chPeakCount_ >= c) {
     for (size_t j = 0; j < c; ++j) {
       const float m = stridedPeak(samples + j, c, n);

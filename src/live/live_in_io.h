@@ -43,7 +43,9 @@ class TALVENLiveInIO final : public JackCaptureConsumer {
   // Capture thread. A single buffer of several channels is handed on as it is;
   // otherwise every buffer is one channel, interleaved into the buffer of this
   // object for the first buffer's frames (a shorter buffer's missing frames are
-  // zeros). Malformed cycles are dropped.
+  // zeros). Malformed cycles are dropped. A non-finite sample (a program that
+  // sends NaN or infinity) is handed on as 0 and counted: one would otherwise
+  // latch every filter behind the door.
   void handleIO(const TALVENInputBuffer* buffers, size_t count) noexcept;
   void captureBlock(const float* const* planes, uint32_t channels, uint32_t frames) noexcept override;
 
@@ -52,6 +54,8 @@ class TALVENLiveInIO final : public JackCaptureConsumer {
   float peakHold() const { return peakHold_.load(std::memory_order_relaxed); }
   std::vector<float> chPeaks() const;
   uint64_t blocks() const { return blocks_.load(std::memory_order_relaxed); }
+  // Non-finite samples handed on as 0 since the start.
+  uint64_t nonFinite() const { return nonFinite_.load(std::memory_order_relaxed); }
 
  private:
   const size_t ilvCap_;
@@ -61,6 +65,7 @@ class TALVENLiveInIO final : public JackCaptureConsumer {
   std::array<std::atomic<float>, 2> levels_{};       // writer: capture; reader: main
   std::atomic<float> peakHold_{0.0f};                // writer: capture; reader: main
   std::atomic<uint64_t> blocks_{0};                  // writer: capture; reader: main
+  std::atomic<uint64_t> nonFinite_{0};               // writer: capture; reader: main
   std::atomic<TALVENLiveConsumer*> consumer_{nullptr};  // writer: main; reader: capture
   std::unique_ptr<TALVENInputBuffer[]> planeList_;   // capture only: the JACK planes as a buffer list
 };

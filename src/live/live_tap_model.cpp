@@ -216,8 +216,14 @@ void LiveTapModel::tick() {
   }
   const float p = comp * input_.peakHold();
   pk_ = pk_ < p ? p : release * pk_;
+  if (const uint64_t silenced = input_.nonFinite(); silenced != nonFiniteShown_) {
+    nonFiniteShown_ = silenced;
+    Q_EMIT changed();
+  }
   Q_EMIT ticked();
 }
+
+uint64_t LiveTapModel::nonFinite() const { return input_.nonFinite(); }
 
 LiveTapVerdict LiveTapModel::verdict() const {
   return ituVerdict(ituCheck(variant_.toStdString(), itu_, currentMix(), lift_.rig()), itu_);

@@ -62,6 +62,8 @@ class LiveTapModel : public QObject {
   float direct() const;
   const TALVENProcessTap& tap() const { return tap_; }
   const TALVENLiveLift& lift() const { return lift_; }
+  // Samples of the capture that were not finite and went on as silence.
+  uint64_t nonFinite() const;
 
   // The controls' writes: each runs what a change of its field runs.
   void setPick(std::optional<uint32_t> id);
@@ -110,6 +112,7 @@ class LiveTapModel : public QObject {
   QString err_;
   bool running_ = false;
   uint32_t runDevice_ = 0;  // the tap's device this model started
+  uint64_t nonFiniteShown_ = 0;
   std::vector<float> lvl_{0.0f, 0.0f};
   float pk_ = 0;
   float trim_ = 0;

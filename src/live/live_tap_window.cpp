@@ -389,9 +389,11 @@ void LiveTapWindow::refresh() {
     statusText_->setText(talvenLocalizedFormat(QStringLiteral("livetap_running"),
                                                {QString::fromStdString(m.tap().processName)}));
     setTextColour(statusText_, themeColor(QStringLiteral("textPrimary")));
-    statusInfo_->setText(talvenLocalizedFormat(QStringLiteral("livetap_info"),
-                                               {qlonglong(m.tap().deviceID), qlonglong(m.tap().rate),
-                                                qlonglong(m.tap().channels)}));
+    QString info = talvenLocalizedFormat(QStringLiteral("livetap_info"),
+                                         {qlonglong(m.tap().deviceID), qlonglong(m.tap().rate), qlonglong(m.tap().channels)});
+    if (m.nonFinite() > 0)
+      info += QStringLiteral("  ·  ") + talvenLocalizedFormat(QStringLiteral("livetap_non_finite"), {qulonglong(m.nonFinite())});
+    statusInfo_->setText(info);
   } else {
     statusText_->setFont(pointFont(12));
     statusText_->setText(tapWindowText("livetap_stopped"));

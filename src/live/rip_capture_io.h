@@ -4,9 +4,10 @@
 // pieces of at most 4,096 frames (a longer period is split). A piece for which
 // some ring lacks room is dropped for every channel, so the files stay
 // aligned, and counted; so are the cycles the server reports late, in which a
-// period may be missing, repeated or torn between channels. Built and freed on
-// the main thread while no cycle runs; captureBlock allocates, locks and logs
-// nothing.
+// period may be missing, repeated or torn between channels. A non-finite
+// sample (NaN, ±Inf) is recorded and metered as 0, and counted. Built and
+// freed on the main thread while no cycle runs; captureBlock allocates, locks
+// and logs nothing.
 #include "live/rip_ring.h"
 #include "platform/jack_capture.h"
 
@@ -20,7 +21,7 @@ class RipCaptureIO final : public JackCaptureConsumer {
 
   // `levels` holds one cell per device channel; no channel is recorded yet.
   RipCaptureIO(std::vector<int64_t> meterChannels, int64_t deviceChannels, std::atomic<float>* levels,
-               std::atomic<uint64_t>& overruns, std::atomic<uint64_t>& lateCycles);
+               std::atomic<uint64_t>& overruns, std::atomic<uint64_t>& lateCycles, std::atomic<uint64_t>& nonFinite);
   // Records a channel into a ring. Main thread, before the capture starts.
   void record(int64_t channel, RipChannelRing* ring) { rings_[size_t(channel)] = ring; }
 
@@ -33,4 +34,6 @@ class RipCaptureIO final : public JackCaptureConsumer {
   std::atomic<float>* const levels_;   // writer: capture; reader: main
   std::atomic<uint64_t>& overruns_;    // writer: capture; reader: main
   std::atomic<uint64_t>& lateCycles_;  // writer: JACK's notification thread; reader: main
+  std::atomic<uint64_t>& nonFinite_;   // writer: capture; reader: main
+  std::vector<float> finite_;          // capture only: a piece with its non-finite samples as 0
 };

@@ -25,6 +25,7 @@ struct RipTakeWriter::Track {
 
 void RipTakeCounters::reset() {
   overruns = 0;
+  nonFinite = 0;
   lateCycles = 0;
   writeErrors = 0;
   flushes = 0;

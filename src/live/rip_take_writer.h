@@ -21,10 +21,11 @@ class AudioFileWriter;
 class SampleRateConverter;
 
 // What a take met, counted for the pane. Writers: the capture thread
-// (overruns), JACK's notification thread (late cycles) and the take writer
-// (the rest); reader: main.
+// (overruns, non-finite samples), JACK's notification thread (late cycles)
+// and the take writer (the rest); reader: main.
 struct RipTakeCounters {
   std::atomic<uint64_t> overruns{0};      // pieces dropped because a ring was full
+  std::atomic<uint64_t> nonFinite{0};     // NaN or infinite samples recorded as 0
   std::atomic<uint64_t> lateCycles{0};    // cycles the server reported late: a period may be lost there
   std::atomic<uint64_t> writeErrors{0};   // blocks, header rewrites or closes that did not reach the disk
   std::atomic<uint64_t> flushes{0};       // header rewrites of the whole take

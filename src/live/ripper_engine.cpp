@@ -56,7 +56,7 @@ QString RipperEngine::start(const QString& owner, uint32_t deviceID, int64_t cha
   if (!list.serverUp) return QStringLiteral("no HAL unit");
   counters_.reset();
   io_ = std::make_unique<RipCaptureIO>(meterChannels_, deviceChannels_, levels_.get(), counters_.overruns,
-                                       counters_.lateCycles);
+                                       counters_.lateCycles, counters_.nonFinite);
   JackCallFailure failure;
   capture_ = JackCapture::open(kRipperClientName, uint32_t(deviceChannels_), *io_, failure, captureCalls_);
   if (!capture_) {

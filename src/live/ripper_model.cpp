@@ -303,6 +303,8 @@ QString RipperModel::takeTrouble() const {
     return talvenLocalizedFormat(QStringLiteral("rip_overrun"), {qulonglong(overruns)});
   if (const uint64_t late = counters.lateCycles.load(); late > 0)
     return talvenLocalizedFormat(QStringLiteral("rip_xrun"), {qulonglong(late)});
+  if (const uint64_t silenced = counters.nonFinite.load(); silenced > 0)
+    return talvenLocalizedFormat(QStringLiteral("rip_non_finite"), {qulonglong(silenced)});
   return {};
 }
 

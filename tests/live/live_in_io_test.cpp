@@ -1,9 +1,12 @@
 // The capture thread's block handling: what reaches the consumer for each shape
 // of IO cycle, and the peaks it keeps, without a device.
 #include "live/live_in_io.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -100,6 +103,35 @@ TEST(LiveInIO, PeaksAreHeldPerChannelAndLevelsFollowTheLatestBlock) {
   EXPECT_EQ(io.peakHold(), 0.9f);
   EXPECT_EQ(io.levels(), (std::array<float, 2>{0.01f, 0.01f}));
   EXPECT_EQ(io.blocks(), 2u);
+}
+
+// A program that sends NaN or infinity: the consumer gets 0 there and the
+// rest as sent, in either shape of cycle, the peaks stay numbers, the count
+// says how many, the device's buffers are left alone and nothing is allocated.
+TEST(LiveInIO, NonFiniteSamplesReachTheConsumerAsSilenceAndAreCounted) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const bool interleaved : {true, false}) {
+    SCOPED_TRACE(interleaved ? "one interleaved buffer" : "a buffer per channel");
+    TALVENLiveInIO io(2);
+    Received got;
+    got.copy.reserve(512);
+    io.setConsumer(&got);
+    std::vector<float> both(512, 0.5f), left(256, 0.5f), right(256, 0.5f);
+    both[7] = nan, both[300] = -inf, left[7] = nan, right[150] = -inf;
+    const std::vector<TALVENInputBuffer> cycle =
+        interleaved ? std::vector<TALVENInputBuffer>{{2, 512 * 4, both.data()}}
+                    : std::vector<TALVENInputBuffer>{{1, 256 * 4, left.data()}, {1, 256 * 4, right.data()}};
+    const int64_t before = testalloc::allocationsOnThisThread();
+    io.handleIO(cycle.data(), cycle.size());
+    EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
+    ASSERT_EQ(got.frames, 256);
+    // Interleaved positions: left's frame 7 is sample 14, right's frame 150 sample 301.
+    const size_t first = interleaved ? 7 : 14, second = interleaved ? 300 : 301;
+    for (size_t i = 0; i < 512; ++i) EXPECT_EQ(got.copy[i], i == first || i == second ? 0.0f : 0.5f) << i;
+    EXPECT_EQ(io.nonFinite(), 2u);
+    EXPECT_EQ(io.chPeaks(), (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_TRUE(std::isnan(interleaved ? both[7] : left[7])) << "the device's buffer is not ours";
+  }
 }
 
 // Cycles without buffers, data or frames are dropped.

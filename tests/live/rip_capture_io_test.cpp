@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace rip_capture_io_test {
@@ -19,9 +22,9 @@ TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingA
   b[100] = -20'000.0f;  // loud, but not in the last slice
   const float* planes[] = {a.data(), b.data(), c.data()};
   auto levels = std::make_unique<std::atomic<float>[]>(3);
-  std::atomic<uint64_t> overruns{0}, lateCycles{0};
+  std::atomic<uint64_t> overruns{0}, lateCycles{0}, nonFinite{0};
   RipChannelRing ringA(16'384), ringB(16'384);
-  RipCaptureIO io({0, 1}, 3, levels.get(), overruns, lateCycles);
+  RipCaptureIO io({0, 1}, 3, levels.get(), overruns, lateCycles, nonFinite);
   io.record(0, &ringA);
   io.record(1, &ringB);
 
@@ -43,6 +46,41 @@ TEST(RipCaptureIO, ALongPeriodGoesWholeInPiecesAFullRingDropsItForAllAndNothingA
   EXPECT_EQ(ringA.available(), 4'096 + 1'808);
   EXPECT_EQ(ringB.available(), 10'000 + 4'096 + 1'808);
   EXPECT_EQ(overruns.load(), 1u);
+}
+
+// A program that sends NaN or infinity: the take holds 0 there and the rest
+// as sent, the meter stays a number, the count says how many, and the port's
+// own buffer is left as it was.
+TEST(RipCaptureIO, NonFiniteSamplesAreRecordedAsSilenceAndCounted) {
+  constexpr uint32_t frames = 6'000;
+  std::vector<float> a(frames, 0.5f), b(frames, -0.25f);
+  a[10] = std::numeric_limits<float>::quiet_NaN();
+  a[5'000] = std::numeric_limits<float>::infinity();
+  b[4'097] = -std::numeric_limits<float>::infinity();
+  const std::vector<float> sentA = a;
+  const float* planes[] = {a.data(), b.data()};
+  auto levels = std::make_unique<std::atomic<float>[]>(2);
+  std::atomic<uint64_t> overruns{0}, lateCycles{0}, nonFinite{0};
+  RipChannelRing ringA(16'384), ringB(16'384);
+  RipCaptureIO io({0, 1}, 2, levels.get(), overruns, lateCycles, nonFinite);
+  io.record(0, &ringA);
+  io.record(1, &ringB);
+
+  const int64_t before = testalloc::allocationsOnThisThread();
+  io.captureBlock(planes, 2, frames);
+  EXPECT_EQ(testalloc::allocationsOnThisThread() - before, 0);
+  EXPECT_EQ(nonFinite.load(), 3u);
+  std::vector<float> takenA(frames), takenB(frames);
+  ASSERT_EQ(ringA.available(), frames);
+  ringA.take(takenA.data(), frames);
+  ringB.take(takenB.data(), frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    EXPECT_EQ(takenA[i], i == 10 || i == 5'000 ? 0.0f : 0.5f) << i;
+    EXPECT_EQ(takenB[i], i == 4'097 ? 0.0f : -0.25f) << i;
+  }
+  EXPECT_EQ(levels[0].load(), 0.5f);
+  EXPECT_EQ(levels[1].load(), 0.25f);
+  EXPECT_EQ(std::memcmp(a.data(), sentA.data(), frames * sizeof(float)), 0) << "the port's buffer is not ours";
 }
 
 }  // namespace rip_capture_io_test
