@@ -1,6 +1,7 @@
 #include "arrays/array_editor_view.h"
 
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
 #include "app/view_styling.h"
 #include "arrays/array_editor_model.h"
 #include "arrays/array_stage_view.h"
@@ -41,17 +42,13 @@ constexpr int kEditorSliderSteps = 100;  // slider steps per degree: continuous 
 QString localNumber(double value) { return QLocale().toString(value, 'g', QLocale::FloatingPointShortest); }
 
 // A field for a number typed in the user's own format: it commits on Return or
-// when it loses focus; text that does not read as a number puts the value back.
+// when it loses focus; text that does not read by the typed-number rule puts
+// the value back.
 QLineEdit* numberField(int width, std::function<double()> value, std::function<void(double)> commit) {
   auto* field = new QLineEdit;
   field->setFixedWidth(width);
   field->setAlignment(Qt::AlignRight);
-  QObject::connect(field, &QLineEdit::editingFinished, field, [field, value, commit] {
-    bool ok = false;
-    const double read = QLocale().toDouble(field->text().trimmed(), &ok);
-    if (ok) commit(read);
-    field->setText(localNumber(value()));
-  });
+  commitTypedNumbers(*field, [value] { return localNumber(value()); }, std::move(commit));
   field->setText(localNumber(value()));
   return field;
 }

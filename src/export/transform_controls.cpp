@@ -1,6 +1,8 @@
 #include "export/transform_controls.h"
 
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
+#include "app/value_text.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
@@ -52,6 +54,7 @@ QLabel* transformCaption(const QString& text, QWidget* parent) {
 TransformNumberField::TransformNumberField(const QString& placeholder, int width, std::function<void(double)> onCommit,
                                            QWidget* parent)
     : QLineEdit(parent), onCommit_(std::move(onCommit)) {
+  markTypedNumberField(*this);
   setPlaceholderText(placeholder);
   setFixedWidth(width);
   connect(this, &QLineEdit::editingFinished, this, &TransformNumberField::commit);
@@ -71,9 +74,9 @@ void TransformNumberField::showValue(float value) {
 }
 
 void TransformNumberField::commit() {
-  bool ok = false;
-  const double value = QLocale().toDouble(text(), &ok);
-  if (ok && onCommit_) onCommit_(value);
-  // The stored value (or, when nothing parsed, the one before) in the locale's form.
-  setText(QLocale().toString(ok ? value : shown_, 'g', QLocale::FloatingPointShortest));
+  // The typed-number rule: an empty text, "nan", "inf" or "1e39" stores nothing.
+  const std::optional<double> value = readTypedDouble(text(), QLocale());
+  if (value && onCommit_) onCommit_(*value);
+  // The stored value (or, when nothing was read, the one before) in the locale's form.
+  setText(QLocale().toString(value.value_or(shown_), 'g', QLocale::FloatingPointShortest));
 }

@@ -25,8 +25,9 @@ QLabel* transformSectionTitle(const QString& key, QWidget* parent = nullptr);
 QLabel* transformCaption(const QString& text, QWidget* parent = nullptr);
 
 // A text field for one number in the user's locale. Return or leaving the
-// field stores what parses, exactly, with no range check (through onCommit);
-// text that does not parse puts the shown value back.
+// field stores what reads by the typed-number rule (readTypedDouble), exactly,
+// with no other range check (through onCommit); text that does not read (empty,
+// "nan", "inf", "1e39") puts the shown value back.
 class TransformNumberField : public QLineEdit {
  public:
   TransformNumberField(const QString& placeholder, int width, std::function<void(double)> onCommit,

@@ -1,6 +1,7 @@
 #include "tools/filetools/dupe_finder_view.h"
 
 #include "app/theme_manager.h"
+#include "app/typed_number_field.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/localized_text.h"
@@ -250,7 +251,12 @@ QWidget* DupeFinderView::buildRootsCard() {
   minimum_->setObjectName(QStringLiteral("minSeconds"));
   minimum_->setFixedWidth(60);
   minimum_->setFont(monospacedFont(11));
-  connect(minimum_, &QLineEdit::editingFinished, this, &DupeFinderView::takeMinimum);
+  // The typed-number rule in the user's own format: text that does not read keeps the value.
+  commitTypedNumbers(
+      *minimum_, [this] { return QLocale().toString(model_->minSeconds(), 'g', QLocale::FloatingPointShortest); },
+      [this](double seconds) {
+        if (seconds != model_->minSeconds()) model_->setMinSeconds(seconds);
+      });
   minRow->addWidget(minimum_);
   auto* unit = new QLabel(QStringLiteral("s"), card);
   unit->setFont(pointFont(9));
@@ -268,14 +274,6 @@ QWidget* DupeFinderView::buildRootsCard() {
     setTextColour(hint, withOpacity(role("textDim"), 0.7));
   });
   return card;
-}
-
-void DupeFinderView::takeMinimum() {
-  // The user's own decimal separator; text that reads as no number keeps the value.
-  bool ok = false;
-  const double seconds = QLocale().toDouble(minimum_->text().trimmed(), &ok);
-  if (ok && seconds != model_->minSeconds()) model_->setMinSeconds(seconds);
-  minimum_->setText(QLocale().toString(model_->minSeconds(), 'g', QLocale::FloatingPointShortest));
 }
 
 void DupeFinderView::dragEnterEvent(QDragEnterEvent* event) {

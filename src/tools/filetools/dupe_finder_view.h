@@ -30,7 +30,6 @@ class DupeFinderView : public ToolPane {
   void refresh();
   void fillRoots();
   void fillResults();
-  void takeMinimum();
 
   DupeFinderModel* model_;
   QLabel* badge_;
