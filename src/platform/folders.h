@@ -3,6 +3,7 @@
 // Paths are absolute, without a trailing slash unless stated. Any thread.
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace platformfolders {
 
@@ -17,7 +18,10 @@ QString musicFolder();
 // Moves a file or folder to the freedesktop Trash (the home trash, or the
 // trash of the top folder of another file system, each made when missing);
 // true on success, else the file stays where it was and *error (when given)
-// says why.
+// says why. The path is bytes, as Linux names are: a name that is no UTF-8
+// goes to the Trash as it is, and its .trashinfo keeps it percent-encoded.
+bool moveToTrash(const std::string& path, std::string* error = nullptr);
+// The same for a path as Qt holds it (QFile::encodeName gives its bytes).
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
 }  // namespace platformfolders

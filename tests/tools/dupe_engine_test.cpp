@@ -6,6 +6,7 @@
 // stereo twins, files changed after the scan, a folder the Trash cannot take
 // from), the progress sequence and the report.
 #include "analysis/fnv1a.h"
+#include "analysis/tool_report.h"
 #include "core/number_text.h"
 #include "platform/audio_file.h"
 #include "support/log_capture.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
@@ -506,6 +508,44 @@ TEST(DupeEngine, TheTrashTakesOnlyUnchangedEqualCopiesAndGoesOnAfterAFailure) {
   for (auto& file : orphan.files) file.keep = false;
   const TLVDupeTrashResult unkept = trashDuplicates({orphan});
   EXPECT_EQ(std::tuple(unkept.moved, unkept.failed), std::tuple(0, int64_t(orphan.files.size())));
+}
+
+// Linux names are bytes: a folder and its files named in Latin-1 on an old
+// drive. The duplicate reaches the Trash under its own bytes (the Trash's
+// files folder and the percent-encoded Path of its .trashinfo, as the
+// freedesktop spec asks), and the report is written with the names escaped,
+// as jq reads it.
+TEST(DupeEngine, ALatin1NamedDuplicateGoesToTheTrashAndTheReportNamesItEscaped) {
+  const std::string folder = folderFor("latin1");
+  const std::string root = folder + "/M\xFCsik";
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const std::string kept = root + "/caf\xE9.wav", copy = root + "/caf\xE9 2.wav";
+  writeWav(kept, {sine(48000, 30)}, 48000);
+  writeWav(copy, {sine(48000, 30)}, 48000);
+  sh("touch -d '2020-01-01' \"" + kept + "\"");
+  std::vector<TLVDupeGroup> groups = scanDuplicates({root}, 0);
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0].files.size(), 2u);
+  for (TLVDupeFile& file : groups[0].files) file.keep = file.url == kept;
+
+  const TLVDupeTrashResult result = trashDuplicates(groups);
+  EXPECT_EQ(std::tuple(result.moved, result.failed), std::tuple(1, 0));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  const std::string trash = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash";
+  EXPECT_TRUE(std::filesystem::exists(trash + "/files/caf\xE9 2.wav"));
+  std::string info;
+  ASSERT_EQ(testenv::run("cat \"" + trash + "/info/caf\xE9 2.wav.trashinfo\"", &info), 0);
+  EXPECT_NE(info.find("Path=" + QByteArray::fromStdString(copy).toPercentEncoding("/").toStdString() + "\n"),
+            std::string::npos)
+      << info;
+
+  const QString report = QString::fromStdString(folderFor("latin1_report") + "/talven_duplicates.json");
+  ASSERT_TRUE(writeToolReport(duplicatesReport(groups, {root}), report));
+  std::string paths;
+  ASSERT_EQ(testenv::run("jq -r '.roots[0], ([.groups[0].files[].name] | sort | .[])' '" + report.toStdString() + "'", &paths),
+            0);
+  EXPECT_EQ(paths, folder + "/M\\xFCsik\ncaf\\xE9 2.wav\ncaf\\xE9.wav\n");
 }
 
 TEST(DupeEngine, WastedBytesAndTheReport) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ QString DupeFinderModel::formatByteSize(int64_t bytes) {
 void DupeFinderModel::addRoot(const QString& path) {
   const QFileInfo folder(path);
   if (!folder.exists() || !folder.isDir()) return;
-  const std::string root = path.toStdString();
+  const std::string root = QFile::encodeName(path).toStdString();
   if (std::ranges::find(roots_, root) != roots_.end()) return;
   roots_.push_back(root);
   Q_EMIT changed();

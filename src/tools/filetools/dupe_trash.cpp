@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -64,15 +63,14 @@ TLVDupeTrashResult trashDuplicates(const std::vector<TLVDupeGroup>& groups) {
     for (const TLVDupeFile& file : group.files) {
       if (file.keep) continue;
       std::string why = refusal(file, keeper);
+      // The path's own bytes: a name that is no UTF-8 would not survive a QString.
       if (why.empty()) {
-        QString error;
-        if (platformfolders::moveToTrash(QString::fromStdString(file.url), &error)) {
+        if (platformfolders::moveToTrash(file.url, &why)) {
           ++result.moved;
           result.freedBytes += file.bytes;
           result.movedIDs.push_back(file.id);
           continue;
         }
-        why = error.toStdString();
       }
       ++result.failed;
       talvenLog(TALVENLogLevel::error, "Dupes: " + file.name + " nicht verschiebbar — " + why);
