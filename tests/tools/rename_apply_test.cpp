@@ -6,6 +6,7 @@
 // log lines, what a second run does, and the report.
 #include "core/log.h"
 #include "platform/rename_no_replace.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -187,6 +188,32 @@ TEST(RenameApply, CopiesNeverReplaceAnythingAndLeaveTheSourcesAlone) {
   EXPECT_EQ(bytesOf(f + "/b-2.wav"), "a.wav");
   EXPECT_EQ(bytesOf(f + "/A-2.wav"), "b.wav");
   EXPECT_EQ(entries(f), QStringList({"A-2.wav", "a.wav", "b-2.wav", "b.wav"}));
+}
+
+// A disk that refuses the copies part-way (the file size limit makes every
+// write past 1,000 bytes fail, as a full disk does): every failed row shows
+// the system's own words for the error, as Python's os.strerror gives them,
+// and no copy is left under its name.
+TEST(RenameApply, ACopyTheDiskRefusesShowsTheSystemsReasonOnEveryRow) {
+  const std::string root = freshFolder("refused");
+  const std::string out = root + "/out";
+  std::vector<TLVRenameRow> rows;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+    rows.push_back(planned(root + "/" + name, std::string("new_") + name, false));
+    put(root + "/" + name, QByteArray(4000, 'x'));
+  }
+  std::string reason;
+  ASSERT_EQ(testenv::runPython("import errno, os\nprint(os.strerror(errno.EFBIG), end='')", &reason), 0);
+  {
+    const testenv::FileSizeLimit limit(1000);
+    rows = applyRenames(rows, out, copying());
+  }
+  for (const TLVRenameRow& r : rows) {
+    SCOPED_TRACE(r.oldName);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.err, reason);
+  }
+  EXPECT_TRUE(entries(out).isEmpty()) << entries(out).join(' ').toStdString();
 }
 
 TEST(RenameApply, CopyWithoutAFolderDoesNothing) {

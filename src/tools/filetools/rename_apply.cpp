@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "platform/posix_io.h"
 #include "platform/rename_no_replace.h"
 #include "tools/common/qt_text.h"
 #include "tools/common/tool_output_file.h"
@@ -15,13 +16,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace {
 
-constexpr qint64 kCopyBlockBytes = 1 << 20;
+constexpr size_t kCopyBlockBytes = size_t{1} << 20;
 
 std::string lowerName(const std::string& name) { return qs(name).toLower().toStdString(); }
 
@@ -35,25 +39,30 @@ void reportApply(const ToolProgress& progress, const std::string& text, double f
   if (progress) progress(qs(text), fraction);
 }
 
-// Copies the file's bytes and permissions into the output; "" or the failure.
+// Copies the file's bytes and permissions into the output; "" or the failure,
+// in the system's words. Plain descriptors on the path's own bytes: a buffered
+// write meets a full disk only at a flush that no longer says why, and a name
+// that is no UTF-8 would not survive a QString.
 std::string copyInto(const std::string& source, ToolOutputFile& output) {
   QString failure;
   if (output.temporaryPath().isEmpty()) {
     output.commit(&failure);  // says why
     return failure.toStdString();
   }
-  QFile in(qs(source));
-  if (!in.open(QIODevice::ReadOnly)) return in.errorString().toStdString();
-  QFile out(output.temporaryPath());
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return out.errorString().toStdString();
-  while (!in.atEnd()) {
-    const QByteArray block = in.read(kCopyBlockBytes);
-    if (in.error() != QFileDevice::NoError) return in.errorString().toStdString();
-    if (out.write(block) != block.size()) return out.errorString().toStdString();
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!in.valid() || ::fstat(in.get(), &status) != 0) return errorText(errno);
+  UniqueFd out(::open(QFile::encodeName(output.temporaryPath()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!out.valid()) return errorText(errno);
+  std::vector<char> block(kCopyBlockBytes);
+  for (uint64_t at = 0;;) {
+    const int64_t got = readAt(in.get(), block.data(), block.size(), at);
+    if (got < 0 || !writeAll(out.get(), block.data(), size_t(got))) return errorText(errno);
+    if (got == 0) break;
+    at += uint64_t(got);
   }
-  if (!out.flush()) return out.errorString().toStdString();
-  out.close();
-  QFile::setPermissions(output.temporaryPath(), in.permissions());
+  ::fchmod(out.get(), status.st_mode & 07777);  // as far as the file system keeps modes
+  if (!out.close()) return errorText(errno);
   if (!output.commit(&failure)) return failure.toStdString();
   return "";
 }
