@@ -5,10 +5,13 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/reveal.h"
+#include "core/utf8_text.h"
 #include "export/transform_engine.h"
 #include "platform/dispatch.h"
 #include "platform/posix_io.h"
 #include "platform/rename_no_replace.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <charconv>
@@ -25,7 +28,8 @@ namespace {
 TfRow rowOf(int id, const std::string& source, const TALVENTransformResult& r) {
   TfRow row;
   row.id = id;
-  row.name = QString::fromStdString(fs::path(source).stem().string());
+  // A name that is no UTF-8 (Linux names are bytes) shows and reports escaped.
+  row.name = QString::fromStdString(escapedUTF8(fs::path(source).stem().native()));
   row.ok = r.err.empty();
   row.lufsIn = r.lufsIn;
   row.lufsOut = r.lufsOut;
@@ -160,7 +164,7 @@ void TransformHubModel::runBatch(const TransformRun& run, QPointer<TransformHubM
   if (run.srcMode == QLatin1String("folder") && run.srcFolder) {
     work = listFolderFiles(run.srcFolder->toStdString());
   } else {
-    for (const QString& file : run.srcFiles) work.emplace_back(file.toStdString(), std::string());
+    for (const QString& file : run.srcFiles) work.emplace_back(QFile::encodeName(file).toStdString(), std::string());
   }
   const int n = static_cast<int>(work.size());
   dispatchMain([model, n] {
