@@ -6,10 +6,13 @@
 #include "core/jobs.h"
 #include "platform/audio_file.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +30,25 @@ bool holdsTarget(const AudioFileInfo& info, const ConvFormat& format, double tar
   return format.isFloat ? info.isFloat && info.bits == 32 : !info.isFloat && info.bits == format.bits;
 }
 
+// Whether the whole file reads as its header states it, every sample finite.
+// A byte copy would otherwise pass on a file cut short or full of NaN as the
+// target's, checked by its header only.
+bool readsWhole(const std::string& path) {
+  const auto reader = AudioFileReader::open(path);
+  if (!reader) return false;
+  std::vector<std::vector<float>> planes(size_t(reader->channelCount()), std::vector<float>(size_t(kConvertBlockFrames)));
+  std::vector<float*> pointers;
+  for (auto& plane : planes) pointers.push_back(plane.data());
+  int64_t got = 0;
+  do got = reader->read(pointers.data(), kConvertBlockFrames);
+  while (got > 0);
+  return got == 0;
+}
+
 // Writes the source into the hidden file: a byte copy or a conversion. True on success.
 bool writeOutput(const std::string& source, const std::string& into, bool copy, const ConvBatchSettings& settings) {
   if (copy) {
+    if (!readsWhole(source)) return false;
     std::error_code error;
     return fs::copy_file(source, into, fs::copy_options::overwrite_existing, error) && !error;
   }
@@ -56,10 +75,10 @@ ConvBatchRow failedRow(ConvBatchRow row) {
 std::vector<ConvSource> collectConvSources(const ConvBatchSettings& settings) {
   std::vector<ConvSource> sources;
   if (settings.srcMode == QLatin1String("folder") && settings.srcFolder) {
-    for (auto& [path, subfolder] : listFolderFiles(settings.srcFolder->toStdString()))
+    for (auto& [path, subfolder] : listFolderFiles(QFile::encodeName(*settings.srcFolder).toStdString()))
       sources.push_back({std::move(path), std::move(subfolder)});
   } else {
-    for (const QString& file : settings.srcFiles) sources.push_back({file.toStdString(), std::string()});
+    for (const QString& file : settings.srcFiles) sources.push_back({QFile::encodeName(file).toStdString(), std::string()});
   }
   return sources;
 }
