@@ -219,9 +219,9 @@ TEST(ToolOutputFile, AFileTheTrashRefusesStaysWholeAndTheWriteFails) {
   const QString target = QString::fromStdString(folder + "/mix.wav");
   touch(target.toStdString(), "the user's own bytes");
   {
-    ToolOutputFile out(target, [](const QString&) { return false; });  // a volume without a Trash
-    ASSERT_FALSE(out.temporaryPath().isEmpty());
-    QFile temporary(out.temporaryPath());
+    ToolOutputFile out(target.toStdString(), [](const QString&) { return false; });  // a volume without a Trash
+    ASSERT_FALSE(out.temporaryPath().empty());
+    QFile temporary(QString::fromStdString(out.temporaryPath()));
     ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
     temporary.write("new audio");
     temporary.close();
@@ -239,17 +239,17 @@ TEST(ToolOutputFile, AWriteGivenUpHalfWayLeavesNoFileAndACompleteOneTakesTheName
   const std::string folder = folderFor("halfway");
   const QString target = QString::fromStdString(folder + "/take.wav");
   {
-    ToolOutputFile out(target);
-    QFile temporary(out.temporaryPath());
+    ToolOutputFile out(target.toStdString());
+    QFile temporary(QString::fromStdString(out.temporaryPath()));
     ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
     temporary.write("half");
-    EXPECT_TRUE(QFileInfo(out.temporaryPath()).fileName().startsWith(QLatin1Char('.')));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(out.temporaryPath())).fileName().startsWith(QLatin1Char('.')));
   }
   EXPECT_TRUE(folderEntries(folder).isEmpty());
 
   touch(target.toStdString(), "old");  // inside the program's scratch folders: deleted, not trashed
-  ToolOutputFile out(target);
-  QFile temporary(out.temporaryPath());
+  ToolOutputFile out(target.toStdString());
+  QFile temporary(QString::fromStdString(out.temporaryPath()));
   ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
   temporary.write("complete");
   temporary.close();

@@ -2,10 +2,10 @@
 
 #include "core/localized_text.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 
 namespace {
@@ -80,7 +80,8 @@ nlohmann::json loudnessCheckReport(const std::vector<TALVENCheckRow>& rows, cons
   nlohmann::json files = nlohmann::json::array();
   for (const TALVENCheckRow& row : rows) {
     if (!row.done) continue;
-    files.push_back({{"file", QFileInfo(QString::fromStdString(row.url)).fileName().toStdString()},
+    // The name's own bytes: the report's writer escapes what is no UTF-8.
+    files.push_back({{"file", std::filesystem::path(row.url).filename().string()},
                      {"channels", row.channels},
                      {"seconds", int64_t(std::trunc(row.seconds))},
                      {"lufs", oneDecimal(row.lufs)},

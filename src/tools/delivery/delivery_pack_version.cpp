@@ -108,8 +108,8 @@ TLVDeliveryPackResult writeDeliveryVersion(const std::vector<TLVDeliveryPackStem
     result.gainApplied = versionDecibels(outputGain);
   }
 
-  ToolOutputFile output(QString::fromStdString(target), remove);
-  if (output.temporaryPath().isEmpty()) return failed("dp_err_write");
+  ToolOutputFile output(target, remove);
+  if (output.temporaryPath().empty()) return failed("dp_err_write");
   AudioFileWriteSettings settings;
   settings.container = AudioContainer::wav;
   settings.sampleRate = rate;
@@ -118,7 +118,7 @@ TLVDeliveryPackResult writeDeliveryVersion(const std::vector<TLVDeliveryPackStem
   settings.isFloat = bits == 32;
   settings.byteOrder = AudioByteOrder::little;
   const std::unique_ptr<AudioFileWriter> writer =
-      AudioFileWriter::create(output.temporaryPath().toStdString(), settings);
+      AudioFileWriter::create(output.temporaryPath(), settings);
   if (!writer) return failed("dp_err_write");
   const double span = double(end - start);  // a fade never reaches beyond the range
   const auto fadeIn = int64_t(std::min(span, framesAt(version.fadeInSec, rate)));

@@ -266,8 +266,8 @@ std::string writeCut(const TLVCutJob& job, const TLVCut& cut, const std::string&
   if (n < 1) return slicerText("sl_err_range");
 
   const std::string target = (std::filesystem::path(jobFolder) / cutFileName(job.name, cut, setup)).string();
-  ToolOutputFile output(QString::fromStdString(target));
-  if (output.temporaryPath().isEmpty()) return slicerText("sl_err_write");
+  ToolOutputFile output(target);
+  if (output.temporaryPath().empty()) return slicerText("sl_err_write");
   AudioFileWriteSettings settings;
   settings.container = AudioContainer::wav;
   settings.sampleRate = sr;
@@ -275,7 +275,7 @@ std::string writeCut(const TLVCutJob& job, const TLVCut& cut, const std::string&
   settings.bitsPerChannel = setup.bits;
   settings.isFloat = setup.bits == 32;
   settings.byteOrder = AudioByteOrder::little;
-  const std::unique_ptr<AudioFileWriter> writer = AudioFileWriter::create(output.temporaryPath().toStdString(), settings);
+  const std::unique_ptr<AudioFileWriter> writer = AudioFileWriter::create(output.temporaryPath(), settings);
   if (!writer) return slicerText("sl_err_write");
 
   // Neither fade is longer than half the snippet.

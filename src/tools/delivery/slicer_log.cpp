@@ -3,8 +3,8 @@
 #include "analysis/tool_report.h"
 #include "core/log.h"
 #include "core/number_text.h"
-#include "tools/common/tool_output_file.h"
 #include "core/utf8_text.h"
+#include "tools/common/tool_output_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,9 +201,9 @@ bool paintSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup
 bool writeSlicerPDF(const std::vector<TLVCutJob>& jobs, const TLVCutSetup& setup, const QString& path) {
   // The document takes its name only once it is whole on disk: a write that
   // fails or a program killed meanwhile leaves no broken PDF under it.
-  ToolOutputFile output(path);
-  QFile file(output.temporaryPath());
-  if (output.temporaryPath().isEmpty() || !file.open(QIODevice::WriteOnly)) {
+  ToolOutputFile output(QFile::encodeName(path).toStdString());
+  QFile file(QFile::decodeName(QByteArray::fromStdString(output.temporaryPath())));
+  if (output.temporaryPath().empty() || !file.open(QIODevice::WriteOnly)) {
     talvenLog(TALVENLogLevel::error, "Slicer: PDF-Kontext fehlgeschlagen");
     return false;
   }

@@ -66,14 +66,14 @@ std::optional<std::string> stemDocWriteAligned(const TLVDocFile& file, const std
     return std::nullopt;
   }
   const std::string target = (std::filesystem::path(folder) / copyName).string();
-  ToolOutputFile output(QString::fromStdString(target), remove);
-  if (output.temporaryPath().isEmpty()) {
+  ToolOutputFile output(target, remove);
+  if (output.temporaryPath().empty()) {
     logFailure(copyName, "Ordner nicht beschreibbar");
     return std::nullopt;
   }
   std::string error;
   const std::unique_ptr<AudioFileWriter> writer =
-      AudioFileWriter::create(output.temporaryPath().toStdString(), *settings, &error);
+      AudioFileWriter::create(output.temporaryPath(), *settings, &error);
   if (!writer) {
     logFailure(copyName, error);
     return std::nullopt;

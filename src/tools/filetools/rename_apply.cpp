@@ -45,14 +45,14 @@ void reportApply(const ToolProgress& progress, const std::string& text, double f
 // that is no UTF-8 would not survive a QString.
 std::string copyInto(const std::string& source, ToolOutputFile& output) {
   QString failure;
-  if (output.temporaryPath().isEmpty()) {
+  if (output.temporaryPath().empty()) {
     output.commit(&failure);  // says why
     return failure.toStdString();
   }
   const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!in.valid() || ::fstat(in.get(), &status) != 0) return errorText(errno);
-  UniqueFd out(::open(QFile::encodeName(output.temporaryPath()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  UniqueFd out(::open(output.temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (!out.valid()) return errorText(errno);
   std::vector<char> block(kCopyBlockBytes);
   for (uint64_t at = 0;;) {
@@ -92,7 +92,7 @@ void copyCandidates(std::vector<TLVRenameRow>& rows, const std::vector<size_t>& 
     taken.insert(lowerName(row.newName));
     // Nothing there is ever removed: a file that appeared since the folder was
     // read makes this copy fail instead.
-    ToolOutputFile output(qs(folder + "/" + row.newName), [](const QString&) { return false; });
+    ToolOutputFile output(folder + "/" + row.newName, [](const QString&) { return false; });
     const std::string failure = copyInto(row.url, output);
     if (failure.empty())
       row.done = true;
