@@ -120,15 +120,18 @@ TLVStemFeatures analyzeStemFile(const std::string& path, double fraction) {
   Sums sums;
   TLVStemFeatures f;
   for (int64_t start = 0; start < length; start += step * kStemAnalysisBlockFrames) {
-    const int64_t n = reader->seek(start) ? reader->read(planes.data(), std::min(kStemAnalysisBlockFrames, length - start)) : -1;
+    const int64_t wanted = std::min(kStemAnalysisBlockFrames, length - start);
+    const int64_t n = reader->seek(start) ? reader->read(planes.data(), wanted) : -1;
     if (n < 0 && reader->nonFiniteFrame() >= 0) {
       TLVStemFeatures refused;
       refused.err = nonFiniteSampleText(path, reader->nonFiniteFrame());
       return refused;
     }
-    f.cutShort = n <= 0;
-    if (n <= 0) break;
-    sums.add(planes[0], second, n);
+    if (n > 0) sums.add(planes[0], second, n);
+    // The reader hands over a block whole unless its data ends: fewer frames
+    // inside the stated length mean the file is cut short there.
+    f.cutShort = n < wanted;
+    if (f.cutShort) break;
   }
 
   const double rms = sums.samples >= 1 ? std::sqrt(sums.s2 / static_cast<double>(sums.samples)) : 0.0;
