@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <jack/jack.h>
+#include <limits>
 #include <numbers>
 
 namespace ripper_engine_test {
@@ -380,6 +381,40 @@ TEST(RipperEngine, AWriteErrorShowsInThePaneAndTheFileKeepsWholeBlocks) {
   size_t first = 0;
   while (first < samples.size() && samples[first] == 0) ++first;
   EXPECT_EQ(riptest::rampMismatch(samples, 0, samples.size() - first), "");
+}
+
+// A program that sends one NaN at 1 s, as a broken plugin does: the take
+// holds 0 there and the ramp everywhere else, as NumPy reads the file, and the
+// pane says so during the take and after it, with the count of 1.
+TEST(RipperEngine, ANaNInTheInputIsRecordedAsSilenceAndThePaneCountsIt) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  JackTonePlayer tone("ToneA", 1);
+  ASSERT_TRUE(tone.ok());
+  const std::string folder = freshFolder("rip-nan");
+  {
+    PaneTake take(folder);
+    RipperModel& m = take.model;
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return m.isRec(); }, 20000)) << m.status().toStdString();
+    std::vector<float> sent = riptest::ramp(3 * 48'000, 0);
+    sent[48'000] = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(riptest::playWhole(tone, {sent}, [](const auto& done) { return testenv::processEventsUntil(done, 30000); }));
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return m.status().startsWith("rip_non_finite"); }, 20000))
+        << m.status().toStdString();
+    EXPECT_EQ(RipperEngine::shared().counters().nonFinite.load(), 1u);
+    ASSERT_TRUE(testenv::processEventsUntil(
+        [&] { return RipperEngine::shared().counters().flushedFrames.load() >= 3 * 48'000; }, 20000));
+    m.stopRecording();
+    EXPECT_TRUE(m.status().contains("rip_non_finite")) << "the stopped take still says so";
+  }
+  std::vector<int32_t> samples = riptest::wav24Samples(folder + "/take_01.wav");
+  size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  ASSERT_GE(samples.size(), first + 3 * 48'000);
+  EXPECT_EQ(samples[first + 48'000], 0);
+  samples[first + 48'000] = riptest::rampValue(48'000, 0);
+  samples.erase(samples.begin(), samples.begin() + long(first));
+  EXPECT_EQ(riptest::rampMismatch(samples, 0, 3 * 48'000), "");
 }
 
 // A cycle the server finds late may cost the take a period, or repeat or tear

@@ -4,7 +4,8 @@
 // player window and plays the file on the shared preview player; the apply
 // fills the application's project, and a new project over that unsaved work
 // first asks the program's own quit question, whose cancel keeps the tracks
-// and the session folder.
+// and the session folder. A stem holding a NaN (a float WAV NumPy wrote) is
+// left out with the reason on its row and becomes no track.
 #include "app/hub_card.h"
 #include "app/window_registry.h"
 #include "core/localized_text.h"
@@ -16,6 +17,7 @@
 #include "stems/stem_info.h"
 #include "stems/stem_info_view.h"
 #include "stems/stem_player.h"
+#include "support/audio_faults.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +57,22 @@ TEST(StemWindows, TheHubsStemCardOpensTheImportWhoseRowsReachInfoPlayerAndProjec
   const QString tone = RunningStudio::toneFile("Vox", 0.5, 440);
   const QString stem = QString::fromStdString(folder) + QStringLiteral("/Song_Vox.wav");
   ASSERT_TRUE(QFile::copy(tone, stem));
+  testenv::writeNumpyFloatWav(folder + "/Song_Gtr.wav", 2, 1.0, 1000);
   script.itemAnswers.push_back({QString::fromStdString(folder)});
   QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("pick")), Qt::LeftButton);
   StemImportModel& model = view->model();
-  ASSERT_EQ(model.rows().size(), 1u);
-  ASSERT_TRUE(testenv::processEventsUntil([&] { return model.rows()[0].features.has_value(); }));
+  ASSERT_EQ(model.rows().size(), 2u);
+  ASSERT_EQ(model.rows()[1].name, "Song_Vox.wav");
+  ASSERT_TRUE(testenv::processEventsUntil(
+      [&] { return model.rows()[0].features.has_value() && model.rows()[1].features.has_value(); }));
+  EXPECT_TRUE(model.rows()[0].excluded);
+  EXPECT_EQ(model.rows()[0].reason, talvenLocalizedFormat(QStringLiteral("audio_err_non_finite"),
+                                                          {QStringLiteral("Song_Gtr.wav"), 1000})
+                                        .toStdString());
+  EXPECT_NE(model.rows()[0].reason.find("1000"), std::string::npos);
 
   // Info, then play from the information window.
-  QTest::mouseClick(view->rowView(0)->findChild<QWidget*>(QStringLiteral("info")), Qt::LeftButton);
+  QTest::mouseClick(view->rowView(1)->findChild<QWidget*>(QStringLiteral("info")), Qt::LeftButton);
   TALVENSceneWindow* infoWindow = windows.window(QStringLiteral("stemInfo"));
   ASSERT_NE(infoWindow, nullptr);
   EXPECT_TRUE(infoWindow->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -86,12 +96,14 @@ TEST(StemWindows, TheHubsStemCardOpensTheImportWhoseRowsReachInfoPlayerAndProjec
     });
     QTest::mouseClick(view->findChild<QToolButton*>(QStringLiteral("apply")), Qt::LeftButton);
   };
+  // Included again by hand, the refused stem still becomes no track.
+  model.setExcluded(0, false);
   EditProject& edit = studio.edit();
   const size_t before = edit.tracks().size();
   script.alertAnswers = {0, 0};
   apply("stem.apply.current");
   ASSERT_EQ(edit.tracks().size(), before + 1);
-  EXPECT_EQ(edit.tracks().back().name, model.rows()[0].descriptor);
+  EXPECT_EQ(edit.tracks().back().name, model.rows()[1].descriptor);
   ASSERT_TRUE(edit.dirty());
 
   // A new project over it asks the quit question; cancelled, nothing goes.

@@ -26,6 +26,13 @@ inline const char* badSampleText(BadSample bad) {
 inline void writeNumpyFloatWav(const std::string& path, int channels, double seconds, int64_t badFrame = -1,
                                BadSample bad = BadSample::nan, int rate = 48000) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  // The path goes in as hex: its bytes need be no UTF-8.
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : path) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
   const std::string script =
       "import numpy as np, struct\n"
       "rate, channels, frames = " + std::to_string(rate) + ", " + std::to_string(channels) + ", int(" +
@@ -38,7 +45,7 @@ inline void writeNumpyFloatWav(const std::string& path, int channels, double sec
       badSampleText(bad) + "')\n"
       "data = x.tobytes()\n"
       "fmt = struct.pack('<HHIIHH', 3, channels, rate, rate * 4 * channels, 4 * channels, 32)\n"
-      "with open(r'''" + path + "''', 'wb') as f:\n"
+      "with open(bytes.fromhex('" + hex + "'), 'wb') as f:\n"
       "    f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE')\n"
       "    f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt)\n"
       "    f.write(b'data' + struct.pack('<I', len(data)) + data)\n";

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 int main(int argc, char** argv) {
   QTemporaryDir root(QDir::tempPath() + QStringLiteral("/talven-test-XXXXXX"));
   if (!root.isValid()) return 2;
@@ -31,5 +33,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Names are bytes: files named in Latin-1, which Qt cannot even list, go too.
+  std::error_code ignored;
+  std::filesystem::remove_all(base.toStdString(), ignored);
+  return status;
 }
