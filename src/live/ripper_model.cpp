@@ -301,10 +301,12 @@ QString RipperModel::takeTrouble() const {
     return talvenLocalizedFormat(QStringLiteral("rip_write_error"), {qulonglong(errors)});
   if (const uint64_t overruns = counters.overruns.load(); overruns > 0)
     return talvenLocalizedFormat(QStringLiteral("rip_overrun"), {qulonglong(overruns)});
-  if (const uint64_t late = counters.lateCycles.load(); late > 0)
-    return talvenLocalizedFormat(QStringLiteral("rip_xrun"), {qulonglong(late)});
+  // Samples the input sent as no numbers before late cycles: a busy machine
+  // reports these often, and they would hide the other for the whole take.
   if (const uint64_t silenced = counters.nonFinite.load(); silenced > 0)
     return talvenLocalizedFormat(QStringLiteral("rip_non_finite"), {qulonglong(silenced)});
+  if (const uint64_t late = counters.lateCycles.load(); late > 0)
+    return talvenLocalizedFormat(QStringLiteral("rip_xrun"), {qulonglong(late)});
   return {};
 }
 
