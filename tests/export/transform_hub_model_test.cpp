@@ -101,6 +101,31 @@ TEST_F(HubFixture, FolderRunMirrorsTheTree) {
   EXPECT_EQ(model.summary(), "3 of 3 files done");
 }
 
+// A folder of the tree named in Latin-1 and a file in it too, as an old drive
+// holds them: the output takes the source's own bytes, and the report is
+// written with the name escaped, as Python's csv module reads it.
+TEST_F(HubFixture, ALatin1NameIsTransformedAndReportedEscaped) {
+  const std::string dir = freshFolder("hub-latin1");
+  writeSines(dir + "/in/caf\xE9/d\xE9mo.wav", 1, 0.1);
+  TransformHubModel model;
+  model.setSrcMode(QStringLiteral("folder"));
+  model.setSrcFolder(QString::fromStdString(dir + "/in"));
+  model.setOutDir(QString::fromStdString(dir + "/out"));
+  runToEnd(model);
+  EXPECT_EQ(model.summary(), "1 of 1 files done");
+  EXPECT_TRUE(fs::exists(dir + "/out/caf\xE9/d\xE9mo.wav"));
+  const std::optional<QString> report = model.writeReport();
+  ASSERT_TRUE(report);
+  std::string name;
+  ASSERT_EQ(testenv::runPython("import csv\n"
+                               "rows = list(csv.reader(open('" + report->toStdString() +
+                                   "', encoding='utf-8', newline='')))\n"
+                               "print(rows[1][0], end='')\n",
+                               &name),
+            0);
+  EXPECT_EQ(name, "d\\xE9mo");
+}
+
 TEST_F(HubFixture, RunRowsProgressAndSummary) {
   const std::string dir = freshFolder("hub-run");
   QStringList files;

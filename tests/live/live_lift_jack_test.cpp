@@ -210,16 +210,23 @@ TEST_F(LiveLiftJack, ANaNFromTheProgramBecomesSilenceAndTheRigPlaysOn) {
   const std::vector<double> before = window(14400, 43200), after = window(62400, 168000);
   ASSERT_EQ(before.size(), 16u);
   ASSERT_EQ(after.size(), 16u);
+  // A channel the lift gives nothing (the centre of a plain stereo source)
+  // stays silent; every other one sounds on at its level.
+  int sounding = 0;
   for (size_t c = 0; c < 16; ++c) {
     SCOPED_TRACE(lifttest::rig16()[c].name);
-    EXPECT_GT(before[c], -60.0) << "the channel sounds before the NaN";
     EXPECT_NEAR(after[c], before[c], 1.0);
+    const bool sounds = before[c] > -60.0;
+    sounding += sounds;
     for (size_t k = 48000; k + kBlock <= (*recorded)[c].size(); k += kBlock) {
       const std::vector<float> block((*recorded)[c].begin() + long(k), (*recorded)[c].begin() + long(k + kBlock));
       ASSERT_TRUE(std::ranges::all_of(block, [](float x) { return std::isfinite(x); })) << "block at frame " << k;
-      ASSERT_TRUE(std::ranges::any_of(block, [](float x) { return x != 0.0f; })) << "block at frame " << k << " is silent";
+      if (sounds) {
+        ASSERT_TRUE(std::ranges::any_of(block, [](float x) { return x != 0.0f; })) << "block at frame " << k << " is silent";
+      }
     }
   }
+  EXPECT_GE(sounding, 12) << "the lift spreads the source over the rig";
 }
 
 }  // namespace live_lift_jack_test

@@ -203,7 +203,11 @@ TEST(RenameApply, ACopyTheDiskRefusesShowsTheSystemsReasonOnEveryRow) {
     put(root + "/" + name, QByteArray(4000, 'x'));
   }
   std::string reason;
-  ASSERT_EQ(testenv::runPython("import errno, os\nprint(os.strerror(errno.EFBIG), end='')", &reason), 0);
+  // In the user's language, as the system gives it (the tests also run under de_DE).
+  ASSERT_EQ(testenv::runPython("import errno, locale, os\nlocale.setlocale(locale.LC_ALL, '')\n"
+                               "print(os.strerror(errno.EFBIG), end='')",
+                               &reason),
+            0);
   {
     const testenv::FileSizeLimit limit(1000);
     rows = applyRenames(rows, out, copying());
