@@ -120,7 +120,7 @@ endfunction()
 # Registers the target's GoogleTest cases that match the include filter (all
 # when empty) and none of the ;-list of exclude filters, with these properties.
 function(talven_discover target include exclude)
-  cmake_parse_arguments(ARG "" "PREFIX;LABELS;ENVIRONMENT;COST" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;LABELS;ENVIRONMENT;COST;TIMEOUT" "" ${ARGN})
   list(REMOVE_ITEM exclude "")
   list(JOIN exclude ":" exclude)
   set(filter "${include}")
@@ -135,6 +135,9 @@ function(talven_discover target include exclude)
   endif()
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
   # The cases are listed when the program links, so that the listing runs in
   # parallel with the rest of the build; listing them when ctest starts runs
@@ -151,7 +154,8 @@ endfunction()
 # server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
 # Cases matching SLOW_TESTS (large files, long runs) are labelled <folder>-slow:
 # the whole run takes them, a run of chosen folders (scripts/test.sh <folder>)
-# leaves them out.
+# leaves them out; a run of one may take up to 900 s (a five-minute play and
+# its set-up among them) where the others are stopped after scripts/test.sh's limit.
 # Cases matching LONG_TESTS run far longer than the others (the more so under a
 # sanitizer): they carry a high cost, so that ctest starts them first and a run
 # does not end on one of them while the other cores idle.
@@ -182,7 +186,7 @@ function(talven_test folder)
     talven_discover(test_${folder} "${ARG_GL_TESTS}" "" LABELS ${folder}-gl)
   endif()
   if(ARG_SLOW_TESTS)
-    talven_discover(test_${folder} "${ARG_SLOW_TESTS}" "" LABELS ${folder}-slow)
+    talven_discover(test_${folder} "${ARG_SLOW_TESTS}" "" LABELS ${folder}-slow TIMEOUT 900)
   endif()
   if(ARG_LONG_TESTS)
     talven_discover(test_${folder} "${ARG_LONG_TESTS}" "" LABELS ${folder} COST 1000)
