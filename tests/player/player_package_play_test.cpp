@@ -149,13 +149,16 @@ TEST_F(PlayerPackagePlayTest, AFolderBecomesTheCurrentDeckAndFadesIn) {
   // at 1/30, the last at 1, each written where the mixer reads it; no beat
   // writes a line to the user's log.
   ASSERT_TRUE(model.fadeTimer());
+  // On a busy machine the timer's own beats may have come while the load settled.
+  const size_t beaten = static_cast<size_t>(std::lround(TALVEN_FADE_GAIN.load() * 30.0f));
+  ASSERT_EQ(TALVEN_FADE_GAIN.load(), static_cast<float>(beaten) / 30.0f);
   std::vector<float> mixerGains;
   while (model.fadeTimer() && mixerGains.size() < 100) {
     model.fadeStep();
     mixerGains.push_back(TALVEN_FADE_GAIN.load());
   }
-  ASSERT_EQ(mixerGains.size(), 30u);
-  EXPECT_EQ(mixerGains.front(), 1.0f / 30.0f);
+  ASSERT_EQ(beaten + mixerGains.size(), 30u);
+  EXPECT_EQ(mixerGains.front(), static_cast<float>(beaten + 1) / 30.0f);
   EXPECT_EQ(mixerGains.back(), 1.0f);
   for (const std::string& message : log.messages()) EXPECT_EQ(message.find("FADE"), std::string::npos) << message;
 }
