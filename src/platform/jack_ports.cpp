@@ -103,20 +103,30 @@ namespace {
 // table lock (it takes it for every client that comes or goes on the server,
 // which on a busy server is often) leaves the lock held, and the next close in
 // the process, the stream's included, waits forever. So the listing client is
-// never closed: the server drops it when the process ends; one the server
-// dropped is replaced, and left as it is.
+// closed only when the process moves to another server (closeListingJackClient):
+// the server drops it when the process ends; one the server dropped is
+// replaced, and left as it is.
 struct JackLister {
   std::string server;  // JACK_DEFAULT_SERVER when it was opened
   jack_client_t* client = nullptr;
   std::atomic<bool> alive{true};  // writer: JACK's shutdown; reader: any lister caller
 };
 
+std::mutex& listerGuard() {
+  static std::mutex guard;
+  return guard;
+}
+
+JackLister*& currentLister() {
+  static JackLister* lister = nullptr;  // never freed: libjack's threads may still hold it
+  return lister;
+}
+
 }  // namespace
 
 jack_client_t* listingJackClient(const std::string& name, jack_status_t* status) {
-  static std::mutex guard;
-  static JackLister* lister = nullptr;  // never freed: libjack's threads may still hold it
-  const std::lock_guard lock(guard);
+  const std::lock_guard lock(listerGuard());
+  JackLister*& lister = currentLister();
   const char* env = std::getenv("JACK_DEFAULT_SERVER");
   const std::string server = env ? env : "";
   if (lister && lister->alive.load(std::memory_order_acquire) && lister->server == server) return lister->client;
@@ -127,4 +137,15 @@ jack_client_t* listingJackClient(const std::string& name, jack_status_t* status)
       client, [](void* self) { static_cast<JackLister*>(self)->alive.store(false, std::memory_order_release); },
       lister);
   return client;
+}
+
+void closeListingJackClient() {
+  const std::lock_guard lock(listerGuard());
+  JackLister*& lister = currentLister();
+  if (!lister) return;
+  if (lister->alive.load(std::memory_order_acquire)) {
+    forgetOwnJackClient(jack_get_client_name(lister->client));
+    jack_client_close(lister->client);
+  }
+  lister = nullptr;
 }

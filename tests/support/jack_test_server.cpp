@@ -1,6 +1,7 @@
 #include "support/jack_test_server.h"
 
 #include "platform/jack_client_open.h"
+#include "platform/jack_ports.h"
 
 #include "support/test_env.h"
 
@@ -92,6 +93,11 @@ PrivateJackServer::PrivateJackServer(int rate, int playbackPorts)
     : turn_(JackTestServer::acquire()), name_("talven-own-" + std::to_string(getpid()) + "-" + std::to_string(rate)) {
   const char* previous = std::getenv("JACK_DEFAULT_SERVER");
   if (previous) previous_ = previous;
+  // libjack binds a process's clients to the server of the first one still
+  // open: the lister an earlier test left on a test server would make this
+  // server's clients read that one's ports and buffers. (One that a stopped
+  // server dropped binds nothing.)
+  closeListingJackClient();
   const std::string rateText = std::to_string(rate);
   const std::string portsText = std::to_string(playbackPorts);
   const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", rateText.c_str(),
