@@ -78,7 +78,8 @@ TEST(PlayLogSlow, FiveMinutesOfAQueueWithCrossfadesLogOnlyTheSystemsOwnLines) {
   take();
 
   // The lines of opening, preparing, feeding and closing a package, of the
-  // voice mixer, its pool and its heartbeat, and of the reactions, as the
+  // voice mixer, its pool, its heartbeat and its report of a slow block (a
+  // busy machine gives one), and of the reactions, as the
   // system words them.
   const std::vector<std::regex> shapes = {
       std::regex("Opening \\(streaming, kein Unzip\\): .+"),
@@ -100,6 +101,7 @@ TEST(PlayLogSlow, FiveMinutesOfAQueueWithCrossfadesLogOnlyTheSystemsOwnLines) {
       std::regex("  realloc: .+"),
       std::regex("♥ voices .+"),
       std::regex("⚠️ GAPS: .+"),
+      std::regex("⏱ RT max [0-9.]+ ms \\(cmd [0-9.]+ / mix [0-9.]+\\) / Budget [0-9.]+ ms \\([0-9]+ %\\)"),
       std::regex("🔄 Reaktions-Laufzeit zurueckgesetzt"),
   };
   for (const std::string& message : messages) {
