@@ -1,7 +1,7 @@
-// The freedesktop Trash (Trash specification 1.0): a file goes into the home
+// The freedesktop Trash (version 1.0 of its standard): a file goes into the home
 // trash when it lies on the home trash's file system, else into the trash of
 // the top folder of its own file system; each with its "info" entry. A trash
-// folder that is missing is made as the specification says; one that cannot
+// folder that is missing is made as that standard says; one that cannot
 // be made leaves the file where it is, and the caller is told why. Nothing is
 // ever moved anywhere else (the current folder, for one). Paths are handled as
 // the bytes the file system holds, so a name that is no UTF-8 (a Latin-1 name
@@ -69,8 +69,8 @@ std::string homeTrashPath() {
   return cleaned(base + "/Trash");
 }
 
-// Makes a folder and its missing parents with mode 0700, as the base directory
-// specification asks of folders it needs.
+// Makes a folder and its missing parents with mode 0700, as the freedesktop base
+// directory standard asks of folders it needs.
 bool makeFolder(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -129,7 +129,7 @@ std::optional<TrashFolder> trashFor(const std::string& path, std::string* why) {
   return std::nullopt;
 }
 
-// RFC 2396 escaping of a path's bytes with "/" kept, as the specification asks of "Path=".
+// RFC 2396 escaping of a path's bytes with "/" kept, as the Trash standard asks of "Path=".
 std::string percentEncoded(const std::string& bytes) {
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;

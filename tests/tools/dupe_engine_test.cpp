@@ -513,7 +513,7 @@ TEST(DupeEngine, TheTrashTakesOnlyUnchangedEqualCopiesAndGoesOnAfterAFailure) {
 // Linux names are bytes: a folder and its files named in Latin-1 on an old
 // drive. The duplicate reaches the Trash under its own bytes (the Trash's
 // files folder and the percent-encoded Path of its .trashinfo, as the
-// freedesktop spec asks), and the report is written with the names escaped,
+// freedesktop Trash standard asks), and the report is written with the names escaped,
 // as jq reads it.
 TEST(DupeEngine, ALatin1NamedDuplicateGoesToTheTrashAndTheReportNamesItEscaped) {
   const std::string folder = folderFor("latin1");
