@@ -1,6 +1,7 @@
 // The libsndfile side of the audio file layer.
 #include "platform/audio_file_backends.h"
 #include "platform/deinterleave.h"
+#include "platform/pcm_pack.h"
 
 #include <sndfile.h>
 
@@ -423,9 +424,10 @@ class SndfileWriter final : public AudioFileWriter {
     const size_t samples = static_cast<size_t>(chunkFramesFor(s.channelCount) * s.channelCount);
     if (s.isFloat)
       floatScratch_.resize(samples);
+    else if (rawBytes_ > 0)
+      byteScratch_.resize(samples * static_cast<size_t>(rawBytes_) + kPCMPackSlack);
     else
       intScratch_.resize(samples);
-    byteScratch_.resize(samples * static_cast<size_t>(rawBytes_) + 1);
     return true;
   }
 
@@ -475,7 +477,7 @@ class SndfileWriter final : public AudioFileWriter {
         }
         written = sf_writef_float(file_, floatScratch_.data(), n);
       } else if (rawBytes_ > 0) {
-        written = writeRawFrames(channels, done, n, scale);
+        written = writeRawFrames(channels, done, n);
       } else {
         for (int c = 0; c < count; ++c) {
           const float* in = channels[c] + done;
@@ -492,46 +494,12 @@ class SndfileWriter final : public AudioFileWriter {
 
   // The frames as the file stores them: the bytes libsndfile's integer path
   // writes (the top ones of each left-justified sample, least significant
-  // first). Each channel is quantised into the integer scratch eight samples
-  // at a time (a count the compiler vectorises at -O2), then the frames are
-  // packed one after the other. Frames written.
-  sf_count_t writeRawFrames(const float* const* channels, int64_t at, int64_t n, double scale) {
+  // first), quantised and packed in one pass. Frames written.
+  sf_count_t writeRawFrames(const float* const* channels, int64_t at, int64_t n) {
     const int count = settings().channelCount;
-    const int bits = 8 * rawBytes_;
-    const auto floatScale = static_cast<float>(scale);
-    int32_t* const values = intScratch_.data();
-    for (int c = 0; c < count; ++c) {
-      const float* in = channels[c] + at;
-      int32_t* out = values + c * n;
-      int64_t f = 0;
-      for (; f + 8 <= n; f += 8)
-        for (int k = 0; k < 8; ++k) out[f + k] = quantizeUpTo24Bits(in[f + k], bits, floatScale);
-      for (; f < n; ++f) out[f] = quantizeUpTo24Bits(in[f], bits, floatScale);
-    }
-    unsigned char* const bytes = byteScratch_.data();
-    if (bits == 24)
-      packFrames<3>(values, count, n, bytes);
-    else
-      packFrames<2>(values, count, n, bytes);
+    packPCMFrames(channels, count, at, n, rawBytes_, byteScratch_.data());
     const int64_t frameBytes = int64_t{rawBytes_} * count;
-    return sf_write_raw(file_, bytes, n * frameBytes) / frameBytes;
-  }
-
-  // Frame after frame, the top Bytes bytes of each channel's left-justified
-  // sample, least significant first. On a little-endian machine one four-byte
-  // store a sample, the next one overwriting what lies past its bytes (the
-  // scratch has the byte beyond the last).
-  template <int Bytes>
-  static void packFrames(const int32_t* values, int count, int64_t n, unsigned char* out) noexcept {
-    for (int64_t f = 0; f < n; ++f)
-      for (int c = 0; c < count; ++c, out += Bytes) {
-        const uint32_t v = static_cast<uint32_t>(values[c * n + f]) >> (32 - 8 * Bytes);
-        if constexpr (std::endian::native == std::endian::little) {
-          std::memcpy(out, &v, Bytes == 3 ? 4 : Bytes);
-        } else {
-          for (int b = 0; b < Bytes; ++b) out[b] = static_cast<unsigned char>(v >> (8 * b));
-        }
-      }
+    return sf_write_raw(file_, byteScratch_.data(), n * frameBytes) / frameBytes;
   }
 
   static int formatFor(const AudioFileWriteSettings& s) {

@@ -355,6 +355,55 @@ TEST(AudioFileWrite, ContainersDepthsAndQuantisationAsSoxReadsThem) {
   }
 }
 
+// Integer WAVE samples are packed eight frames at a time for one and two
+// channels and sample by sample for more: long runs of uncorrelated noise with
+// ties, NaN, infinities and values beyond full scale at every place within the
+// groups of eight, written in pieces that do not fall on them.
+TEST(AudioFileWrite, PackedWaveSamplesAsSoxReadsThem) {
+  const float specials[] = {0.5f / 8388608, -1.5f / 8388608, 2.5f / 8388608, 0.5f / 32768, -1.5f / 32768,
+                            1.0f,           -1.0f,           1.7f,           -1.7f,         NAN,
+                            INFINITY,       -INFINITY,       -0.0f,          8388607.5f / 8388608};
+  constexpr int64_t frames = 1'001;
+  for (const int channels : {1, 2, 3})
+    for (const int bits : {16, 24}) {
+      const std::string path = folder() + "/packed_" + std::to_string(channels) + "_" + std::to_string(bits) + ".wav";
+      SCOPED_TRACE(path);
+      std::vector<std::vector<float>> planes(static_cast<size_t>(channels));
+      uint32_t state = 12'345u + static_cast<uint32_t>(channels * bits);
+      for (size_t c = 0; c < planes.size(); ++c)
+        for (int64_t f = 0; f < frames; ++f) {
+          state = state * 1'664'525u + 1'013'904'223u;
+          const float noise = static_cast<float>(static_cast<int32_t>(state)) / 2147483648.0f * 0.9f;
+          const size_t special = static_cast<size_t>(f * 7 + static_cast<int64_t>(c) * 3) % 40;
+          planes[c].push_back(special < std::size(specials) ? specials[special] : noise);
+        }
+      AudioFileWriteSettings settings;
+      settings.channelCount = channels;
+      settings.bitsPerChannel = bits;
+      auto writer = AudioFileWriter::create(path, settings);
+      ASSERT_TRUE(writer);
+      for (const int64_t piece : {int64_t{13}, int64_t{777}, frames - 790}) {
+        const int64_t at = piece == 13 ? 0 : piece == 777 ? 13 : 790;
+        std::vector<const float*> from;
+        for (const auto& plane : planes) from.push_back(plane.data() + at);
+        ASSERT_TRUE(writer->write(from.data(), piece));
+      }
+      ASSERT_TRUE(writer->close());
+
+      const std::string raw = sh("sox '" + path + "' -t s32 -");
+      ASSERT_EQ(raw.size(), static_cast<size_t>(frames * channels) * 4);
+      std::vector<int32_t> got(raw.size() / 4);
+      std::memcpy(got.data(), raw.data(), raw.size());
+      const double scale = std::ldexp(1.0, bits - 1);
+      for (size_t i = 0; i < got.size(); ++i) {
+        const double x = planes[i % static_cast<size_t>(channels)][i / static_cast<size_t>(channels)];
+        const double expected =
+            std::isnan(x) ? 0.0 : std::ldexp(std::clamp(std::nearbyint(x * scale), -scale, scale - 1), 32 - bits);
+        ASSERT_EQ(got[i], expected) << "sample " << i << " = " << x;
+      }
+    }
+}
+
 TEST(AudioFileWrite, ChannelLayoutAndRefusals) {
   const std::string path = folder() + "/surround.wav";
   AudioFileWriteSettings settings;
