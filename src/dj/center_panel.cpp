@@ -102,8 +102,6 @@ QLabel* dimText(const QString& key, int points, QFont::Weight weight, QWidget* p
 
 }  // namespace
 
-DJCenterServices DJCenterServices::shared() { return {TALVENDJEngine::shared(), DJMasterSources::shared()}; }
-
 DJCenterPanel::DJCenterPanel(DJModel& model, DJCenterServices services, std::unique_ptr<DetentTicker> ticker,
                              QWidget* parent)
     : QWidget(parent), model_(model), services_(services) {

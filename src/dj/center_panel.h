@@ -23,8 +23,6 @@ class TALVENDJEngine;
 struct DJCenterServices {
   const TALVENDJEngine& engine;
   DJMasterSources master;
-  // The shared engine, mixer and rig.
-  static DJCenterServices shared();
 };
 
 class DJCenterPanel final : public QWidget {

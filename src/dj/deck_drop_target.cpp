@@ -48,8 +48,6 @@ void loadCopy(const QString& copy, const DJDropDone& onDone, const std::string& 
 
 }  // namespace
 
-DJDropServices DJDropServices::shared() { return {TALVENDJEngine::shared(), TALVENSetlists::shared()}; }
-
 bool collectDroppedPackages(const QMimeData& data, std::function<void(const QStringList& packages)> completion) {
   if (!hasLocalFile(data)) return false;
   QStringList packages;

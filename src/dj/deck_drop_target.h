@@ -32,7 +32,6 @@ inline TALVENCommandSlot djDropBeep;
 struct DJDropServices {
   TALVENDJEngine& engine;
   TALVENSetlistStore& setlists;
-  static DJDropServices shared();
 };
 
 // The dropped files whose extension is "tlv" in any case, in order, handed to

@@ -8,7 +8,6 @@
 #include "dj/deck_viz.h"
 #include "mixer/mixer_constants.h"
 #include "mixer/stream_engine.h"
-#include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "platform/dispatch.h"
 #include "platform/thread_checks.h"
@@ -114,12 +113,6 @@ TALVENDJEngine::TALVENDJEngine(TALVENDJServices services) : services_(std::move(
 }
 
 TALVENDJEngine::~TALVENDJEngine() = default;
-
-TALVENDJEngine& TALVENDJEngine::shared() {
-  static TALVENDJEngine engine({&TALVENVoiceMixer::shared(), &TALVENStreamEngine::shared(),
-                                [] { TALVENMixerTransport::shared().play(); }, steadySeconds});
-  return engine;
-}
 
 void TALVENDJEngine::load(const QString& packageURL, const std::string& slot, Completion completion) {
   TALVEN_ASSERT_MAIN_THREAD();

@@ -86,9 +86,6 @@ class TALVENDJEngine {
   TALVENDJEngine(const TALVENDJEngine&) = delete;
   TALVENDJEngine& operator=(const TALVENDJEngine&) = delete;
 
-  // The program's engine over the shared mixer, created on first use.
-  static TALVENDJEngine& shared();
-
   // Loads a package into a slot: the extension test ("tlv", any case), then the
   // busy test, both completing at once; otherwise the slot is loading, the
   // prefix "DJ" + slot upper-cased + serial + "/" is taken, serial grows, and

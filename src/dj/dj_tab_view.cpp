@@ -89,10 +89,6 @@ DJChip::Look plainLook(const QColor& text) {
 
 }  // namespace
 
-DJTabServices DJTabServices::shared() {
-  return {TALVENDJEngine::shared(), TALVENMIDI::shared(), TALVENSetlists::shared(), DJCenterServices::shared()};
-}
-
 DJTabView::DJTabView(DJTabServices services, QWidget* parent) : QWidget(parent), services_(services) {
   setObjectName(QStringLiteral("djTab"));
   stack_ = new QVBoxLayout(this);
@@ -113,12 +109,6 @@ DJTabView::DJTabView(DJTabServices services, QWidget* parent) : QWidget(parent),
   });
   followLanguage(*this, [this] { showMidi(); });
   showBound();
-}
-
-// The visit's panels go before the model they show.
-DJTabView::~DJTabView() {
-  delete visit_;
-  visit_ = nullptr;
 }
 
 QWidget* DJTabView::headerBar() {
@@ -209,8 +199,9 @@ void DJTabView::showBound() {
 }
 
 void DJTabView::buildVisit() {
+  // The old visit's panels go before the model they show.
   delete visit_;
-  model_ = std::make_unique<DJModel>(services_.engine, services_.midi);
+  model_ = &services_.freshModel();
   visit_ = new QWidget(this);
   auto* column = new QVBoxLayout(visit_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -251,7 +242,7 @@ void DJTabView::buildVisit() {
   decksArea->viewport()->setAutoFillBackground(false);
   column->addWidget(decksArea, 1);
   column->addWidget(tabDivider(visit_, Qt::Horizontal));
-  DJModel* model = model_.get();
+  DJModel* model = model_;
   auto* setlistBar = new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
                                       {services_.engine, services_.setlists}, visit_);
   setlistBar->onRefused = [model](const std::string& slot, const std::string& key) { model->refuseLoad(slot, key); };

@@ -11,7 +11,6 @@
 #include "dj/dj_model.h"
 #include "dj/master_rules.h"
 #include "engine/speaker_rig.h"
-#include "mixer/voice_mixer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,10 +71,6 @@ class LoudnessBox final : public QWidget {
 };
 
 }  // namespace
-
-DJMasterSources DJMasterSources::shared() {
-  return {TALVENVoiceMixer::shared().channelMeters(), SpeakerRig::shared()};
-}
 
 DJMasterSection::DJMasterSection(DJModel& model, DJMasterSources sources, QWidget* parent)
     : QWidget(parent), model_(model), sources_(sources), timer_(new QTimer(this)) {

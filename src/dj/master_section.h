@@ -27,8 +27,6 @@ class SpeakerRig;
 struct DJMasterSources {
   std::span<std::atomic<float>, mixerChannelCount> levels;
   SpeakerRig& rig;
-  // The shared mixer's channel meters and the shared rig.
-  static DJMasterSources shared();
 };
 
 class DJMasterSection final : public QWidget {

@@ -105,8 +105,6 @@ void clearRows(QVBoxLayout& rows) {
 
 }  // namespace
 
-DJSetlistServices DJSetlistServices::shared() { return {TALVENDJEngine::shared(), TALVENSetlists::shared()}; }
-
 std::string DJSetlistBar::loadItem(const TLVSetItem& item, const TLVSetlist& setlist, const std::string& slot,
                                    TALVENDJEngine& engine, std::function<void()> installed,
                                    std::function<void(const std::string& errorKey)> refused) {

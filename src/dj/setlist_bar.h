@@ -28,7 +28,6 @@ struct TLVSetlist;
 struct DJSetlistServices {
   TALVENDJEngine& engine;
   TALVENSetlists& setlists;
-  static DJSetlistServices shared();
 };
 
 class DJSetlistBar final : public QWidget {

@@ -5,12 +5,36 @@
 #include "dj/deck_drop_target.h"
 #include "dj/deck_viz.h"
 #include "dj/dj_engine.h"
+#include "dj/dj_model.h"
 #include "dj/dj_tab_view.h"
+#include "dj/midi_service.h"
+#include "dj/setlists.h"
+#include "engine/speaker_rig.h"
 #include "mainwindow/tab_views.h"
+#include "mixer/stream_engine.h"
+#include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
 #include "scene3d/ball_colors.h"
 
 #include <QApplication>
 #include <QColor>
+
+#include <memory>
+
+DJTabServices& djServices() {
+  static TALVENDJEngine engine({&TALVENVoiceMixer::shared(), &TALVENStreamEngine::shared(),
+                                [] { TALVENMixerTransport::shared().play(); }, {}});
+  static std::unique_ptr<DJModel> visit;
+  static DJTabServices services{engine,
+                                TALVENMIDI::shared(),
+                                TALVENSetlists::shared(),
+                                {engine, {TALVENVoiceMixer::shared().channelMeters(), SpeakerRig::shared()}},
+                                [&midi = TALVENMIDI::shared()]() -> DJModel& {
+                                  visit = std::make_unique<DJModel>(engine, midi);
+                                  return *visit;
+                                }};
+  return services;
+}
 
 void wireDJ(ShellSpaceMonitor& hub) {
   deckSpaceScene = &hub.space();
@@ -21,8 +45,8 @@ void wireDJ(ShellSpaceMonitor& hub) {
   });
   deckBallRules.colorKey.fill(deckBallColorKey);
   deckBallRules.pumps.fill(deckBallPumps);
-  tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { TALVENDJEngine::shared().eject(slot); });
-  tabHandoverSteps.clearDJDecks.fill([] { TALVENDJEngine::shared().clearDJDecks(); });
+  tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { djServices().engine.eject(slot); });
+  tabHandoverSteps.clearDJDecks.fill([] { djServices().engine.clearDJDecks(); });
   djDropBeep.fill([] { QApplication::beep(); });
-  studioTabViews.dj = [] { return new DJTabView(DJTabServices::shared()); };
+  studioTabViews.dj = [] { return new DJTabView(djServices()); };
 }

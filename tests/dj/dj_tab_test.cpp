@@ -65,7 +65,10 @@ class DJTab : public miditest::MidiTest {
 
   DJTabView& showTab() {
     tab = std::make_unique<DJTabView>(
-        DJTabServices{engine, service, setlists, {engine, {mixer.channelMeters(), rig}}});
+        DJTabServices{engine, service, setlists, {engine, {mixer.channelMeters(), rig}}, [this]() -> DJModel& {
+                        visitModel = std::make_unique<DJModel>(engine, service);
+                        return *visitModel;
+                      }});
     tab->resize(1280, 800);
     tab->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
@@ -84,6 +87,7 @@ class DJTab : public miditest::MidiTest {
   TALVENDJEngine engine{{&mixer, &streams, [] {}, {}}};
   SpeakerRig rig;
   TALVENSetlists setlists;
+  std::unique_ptr<DJModel> visitModel;
   std::unique_ptr<DJTabView> tab;
 };
 

@@ -23,6 +23,7 @@
 #include "mixer/voice_mixer.h"
 #include "player/music_library.h"
 #include "program_fixture.h"
+#include "studio/dj_wiring.h"
 #include "support/jack_recorder.h"
 #include "support/jack_test_server.h"
 #include "support/scripted_dialogs.h"
@@ -153,7 +154,7 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
     ASSERT_TRUE(testenv::processEventsUntil([&] { return model->deck(slot).title == title; }));
     QTest::mouseClick(panels[deck]->findChild<DJChip*>("dj_play"), Qt::LeftButton);
   }
-  TALVENDJEngine& engine = TALVENDJEngine::shared();
+  TALVENDJEngine& engine = djServices().engine;
   ASSERT_TRUE(engine.isPlaying("a") && engine.isPlaying("b"));
 
   IsoSlider* crossfader = tab->findChild<IsoSliderDetent*>("dj_crossfader")->slider();

@@ -7,6 +7,7 @@
 #include "dj/deck_viz.h"
 #include "dj/dj_engine.h"
 #include "dj/dj_fixture.h"
+#include "dj/dj_tab_view.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
 #include "scene3d/ball_colors.h"
@@ -19,7 +20,7 @@ namespace dj_wiring_test {
 TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   HeadlessSpaceMonitor hub;
   wireDJ(hub);
-  TALVENDJEngine& engine = TALVENDJEngine::shared();
+  TALVENDJEngine& engine = djServices().engine;
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   const QString package = djtest::makePackage("wired.tlv", {{"k", "kick", {}, 2}, {"v", "vox"}});
   std::optional<std::string> result;
