@@ -82,9 +82,10 @@ void ReactEmptyHint::applyTexts() {
   setTextColour(text_, tabWhite(0.45));
 }
 
-ReactTabView::ReactTabView(EditProject& edit, const ReactServices& react, ReactTabModel::Services services,
-                           QWidget* parent)
-    : QWidget(parent), model_(new ReactTabModel(edit, react, std::move(services), this)) {
+// The model is the view's first child, so it goes before the panels that show it.
+ReactTabView::ReactTabView(std::unique_ptr<ReactTabModel> model, QWidget* parent)
+    : QWidget(parent), model_(model.release()) {
+  model_->setParent(this);
   setMinimumSize(760, 520);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QScrollArea;
@@ -38,8 +40,8 @@ class ReactEmptyHint : public QWidget {
 class ReactTabView : public QWidget {
   Q_OBJECT
  public:
-  ReactTabView(EditProject& edit, const ReactServices& react, ReactTabModel::Services services,
-               QWidget* parent = nullptr);
+  // Takes the model the composition root built; the view owns it from here.
+  explicit ReactTabView(std::unique_ptr<ReactTabModel> model, QWidget* parent = nullptr);
 
   ReactTabModel& model() const { return *model_; }
   ReactObjectColumn* objectColumn() const { return objects_; }

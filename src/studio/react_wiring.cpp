@@ -63,7 +63,7 @@ void wireReactTab() {
     ReactTabModel::Services services;
     services.isPlaying = [&model] { return model.isPlaying(); };
     services.openWindow = std::move(openWindow);
-    return new ReactTabView(edit, reactServices(), std::move(services));
+    return new ReactTabView(std::make_unique<ReactTabModel>(edit, reactServices(), std::move(services)));
   };
 }
 

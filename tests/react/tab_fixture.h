@@ -60,7 +60,7 @@ class TabFixture : public AuditionFixture {
     services.runLater = [this](double delay_ms, std::function<void()> work) { later(delay_ms, std::move(work)); };
     const ReactServices react{TALVENTriggerBus::shared(), TALVENSceneState::shared(), audition,
                               library ? *library : presets};
-    view = std::make_unique<ReactTabView>(edit, react, std::move(services));
+    view = std::make_unique<ReactTabView>(std::make_unique<ReactTabModel>(edit, react, std::move(services)));
     applyDarkAppearance(view.get());
     view->resize(980, 600);
     view->show();
