@@ -28,24 +28,19 @@ constexpr int kRowsMinimumHeight = 200;
 }  // namespace
 
 MasterQCView::MasterQCView(MasterQCModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new MasterQCModel(this)) {
-  setObjectName(QStringLiteral("qcPane"));
-  acceptDrops(masterQCExtensions, [this](std::vector<std::string> files) { model_->addFiles(files); });
-
-  auto* header = new ToolPaneHeader(QStringLiteral("qc_title"), QStringLiteral("qc_sub"), this);
-  badge_ = new ToolVerdictBadge(header);
-  header->trailing()->addWidget(badge_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+    : ToolFileListPane(QStringLiteral("qc"), QStringLiteral("qc"), parent),
+      model_(model ? model : new MasterQCModel(this)) {
+  badge_ = new ToolVerdictBadge(&header());
+  header().trailing()->addWidget(badge_, 0, Qt::AlignTop);
   parts()->addWidget(buildTargetCard());
-  dropZone_ = new ToolDropZone(QStringLiteral("checkmark.seal"), QStringLiteral("qc_drop"),
-                               QStringLiteral("qc_drop_hint"), QStringLiteral("qc_pick"), [this] { pickFiles(); }, this);
-  parts()->addWidget(dropZone_, 1);
+  dropZone_ = addDropZone(QStringLiteral("checkmark.seal"), masterQCExtensions,
+                          [this](std::vector<std::string> files) { model_->addFiles(files); });
   parts()->addWidget(buildRows(), 1);
   release_ = new QCReleaseSection(this);
   parts()->addWidget(release_);
   status_ = new ToolStatusLine(true, this);
   parts()->addWidget(status_);
-  parts()->addWidget(buildBar());
+  buildBar();
 
   followLanguage(*this, [this] { fillTargets(); });
   connect(model_, &MasterQCModel::changed, this, [this] { refresh(); });
@@ -119,8 +114,8 @@ QWidget* MasterQCView::buildRows() {
   return scroll_;
 }
 
-QWidget* MasterQCView::buildBar() {
-  auto* bar = new ToolBottomBar(*this, this);
+void MasterQCView::buildBar() {
+  ToolBottomBar* bar = addBar();
   count_ = new QLabel(bar);
   count_->setObjectName(QStringLiteral("qc_count"));
   count_->setFont(monospacedFont(10));
@@ -129,18 +124,13 @@ QWidget* MasterQCView::buildBar() {
   warning_->setObjectName(QStringLiteral("warning"));
   warning_->setFont(pointFont(11));
   bar->leading()->addWidget(warning_);
-  connect(bar->addButton(QStringLiteral("qc_pick")), &QPushButton::clicked, this, [this] { pickFiles(); });
+  addPickButton(*bar);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, model_, &MasterQCModel::clear);
   json_ = bar->addButton(QStringLiteral("sd_json"), QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(json_, &QPushButton::clicked, model_, &MasterQCModel::saveReport);
   run_ = bar->addButton(QStringLiteral("qc_run"), QKeySequence(Qt::CTRL | Qt::Key_R), true);
   connect(run_, &QPushButton::clicked, model_, &MasterQCModel::run);
-  return bar;
-}
-
-void MasterQCView::pickFiles() {
-  pickAudioItems(masterQCExtensions, *this, [this](std::vector<std::string> files) { model_->addFiles(files); });
 }
 
 QCResultRow* MasterQCView::resultRow(const QUuid& id) const {

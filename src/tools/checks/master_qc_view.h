@@ -8,7 +8,7 @@
 // action). Files and folders dropped anywhere on the pane or picked are
 // collected and checked at once. It shows its model and forwards the user's
 // actions to it. Main thread only.
-#include "tools/common/tool_pane.h"
+#include "tools/common/tool_file_list_pane.h"
 
 #include <QUuid>
 
@@ -28,22 +28,20 @@ class ToolDropZone;
 class ToolStatusLine;
 class ToolVerdictBadge;
 
-class MasterQCView : public ToolPane {
+class MasterQCView : public ToolFileListPane {
   Q_OBJECT
  public:
   // Without a model the pane makes its own over the program's run.
   explicit MasterQCView(MasterQCModel* model = nullptr, QWidget* parent = nullptr);
   MasterQCModel& model() const { return *model_; }
 
-  // The open panel for files and folders; the audio files found are added in the panel's order.
-  void pickFiles();
   // The result row of that file's result, while shown.
   QCResultRow* resultRow(const QUuid& id) const;
 
  private:
   QWidget* buildTargetCard();
   QWidget* buildRows();
-  QWidget* buildBar();
+  void buildBar();
   void fillTargets();
   void refresh();
   void fillRows();

@@ -25,6 +25,8 @@ void ToolPane::acceptDrops(std::span<const std::string_view> extensions, ToolInt
   setAcceptDrops(true);
 }
 
+void ToolPane::pickFiles() { pickAudioItems(extensions_, *this, intake_); }
+
 void ToolPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeColor(QStringLiteral("base"))); }
 
 void ToolPane::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,6 +24,8 @@ class ToolPane : public QWidget {
   QVBoxLayout* parts() const { return parts_; }
   // Drops of files anywhere on the pane go to intake; extensions lives as long as the program.
   void acceptDrops(std::span<const std::string_view> extensions, ToolIntake intake);
+  // The open panel for files and folders (pickAudioItems); what it finds goes to the intake of acceptDrops.
+  void pickFiles();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -78,20 +78,15 @@ QScrollArea* plainScroll(QWidget* parent) {
 
 }  // namespace
 
-DeliveryPackView::DeliveryPackView(QWidget* parent) : ToolPane(parent), model_(new DeliveryPackModel(this)) {
-  setObjectName(QStringLiteral("deliveryPane"));
-  acceptDrops(deliveryAudioExtensions, [this](std::vector<std::string> files) { model_->loadStems(files); });
-
-  auto* header = new ToolPaneHeader(QStringLiteral("dp_title"), QStringLiteral("dp_sub"), this);
-  counts_ = new QLabel(header);
+DeliveryPackView::DeliveryPackView(QWidget* parent)
+    : ToolFileListPane(QStringLiteral("delivery"), QStringLiteral("dp"), parent), model_(new DeliveryPackModel(this)) {
+  counts_ = new QLabel(&header());
   counts_->setObjectName(QStringLiteral("counts"));
   counts_->setFont(monospacedFont(11));
-  header->trailing()->addWidget(counts_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+  header().trailing()->addWidget(counts_, 0, Qt::AlignTop);
 
-  dropZone_ = new ToolDropZone(QStringLiteral("shippingbox"), QStringLiteral("dp_drop"), QStringLiteral("dp_drop_hint"),
-                               QStringLiteral("dp_pick"), [this] { pickStems(); }, this);
-  parts()->addWidget(dropZone_, 1);
+  dropZone_ = addDropZone(QStringLiteral("shippingbox"), deliveryAudioExtensions,
+                          [this](std::vector<std::string> files) { model_->loadStems(files); });
 
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("deliveryContent"));
@@ -106,7 +101,7 @@ DeliveryPackView::DeliveryPackView(QWidget* parent) : ToolPane(parent), model_(n
   jobBar_ = new TALVENJobBar(this);
   jobBar_->setObjectName(QStringLiteral("jobBar"));
   parts()->addWidget(jobBar_);
-  parts()->addWidget(buildBar());
+  buildBar();
 
   connect(model_, &DeliveryPackModel::changed, this, [this] { refresh(); });
   // New colours and texts draw every chip and line anew.
@@ -198,8 +193,8 @@ QWidget* DeliveryPackView::buildResults(QWidget* parent) {
   return resultsBox_;
 }
 
-QWidget* DeliveryPackView::buildBar() {
-  auto* bar = new ToolBottomBar(*this, this);
+void DeliveryPackView::buildBar() {
+  ToolBottomBar* bar = addBar();
   baseName_ = new QLineEdit(bar);
   baseName_->setObjectName(QStringLiteral("baseName"));
   baseName_->setFixedWidth(kBaseNameWidth);
@@ -216,7 +211,7 @@ QWidget* DeliveryPackView::buildBar() {
   connect(bits_, &QComboBox::activated, this, [this](int index) { model_->setBits(bits_->itemData(index).toInt()); });
   bar->leading()->addWidget(barCaptioned(QStringLiteral("dp_bits"), bits_, bar));
 
-  connect(bar->addButton(QStringLiteral("dp_pick")), &QPushButton::clicked, this, [this] { pickStems(); });
+  addPickButton(*bar);
   presets_ = bar->addButton(QStringLiteral("dp_presets"), QKeySequence(Qt::CTRL | Qt::Key_R));
   connect(presets_, &QPushButton::clicked, model_, &DeliveryPackModel::resetVersions);
   export_ = bar->addButton(QStringLiteral("dp_export"), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -225,11 +220,6 @@ QWidget* DeliveryPackView::buildBar() {
   connect(json_, &QPushButton::clicked, model_, &DeliveryPackModel::saveReport);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, model_, &DeliveryPackModel::clear);
-  return bar;
-}
-
-void DeliveryPackView::pickStems() {
-  pickAudioItems(deliveryAudioExtensions, *this, [this](std::vector<std::string> files) { model_->loadStems(files); });
 }
 
 void DeliveryPackView::refresh() {

@@ -9,7 +9,7 @@
 // (Ctrl+E), the report (Ctrl+S) and clear. Stems and folders dropped anywhere
 // on the pane or picked replace the stems. It shows its model and forwards the
 // user's actions to it. Main thread only.
-#include "tools/common/tool_pane.h"
+#include "tools/common/tool_file_list_pane.h"
 
 #include <QUuid>
 
@@ -28,20 +28,18 @@ class QVBoxLayout;
 class TALVENJobBar;
 class ToolDropZone;
 
-class DeliveryPackView : public ToolPane {
+class DeliveryPackView : public ToolFileListPane {
   Q_OBJECT
  public:
   explicit DeliveryPackView(QWidget* parent = nullptr);
   DeliveryPackModel& model() const { return *model_; }
-  // The open panel for files and folders; the stems found replace the loaded ones.
-  void pickStems();
   QListWidget& versionsTable() const { return *versions_; }
 
  private:
   QWidget* buildStems(QWidget* parent);
   QWidget* buildVersions(QWidget* parent);
   QWidget* buildResults(QWidget* parent);
-  QWidget* buildBar();
+  void buildBar();
   void refresh();
   void fillChips();
   void fillVersions();

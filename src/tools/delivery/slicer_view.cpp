@@ -114,24 +114,19 @@ QWidget* jobRow(const TLVCutJob& job, QWidget* parent) {
 
 }  // namespace
 
-SlicerView::SlicerView(QWidget* parent) : ToolPane(parent), model_(new SlicerModel(this)) {
-  setObjectName(QStringLiteral("slicerPane"));
-  acceptDrops(slicerAudioExtensions, [this](std::vector<std::string> files) { model_->addFiles(files); });
-
-  auto* header = new ToolPaneHeader(QStringLiteral("sl_title"), QStringLiteral("sl_sub"), this);
-  badge_ = new StemDocBadge(header);
+SlicerView::SlicerView(QWidget* parent)
+    : ToolFileListPane(QStringLiteral("slicer"), QStringLiteral("sl"), parent), model_(new SlicerModel(this)) {
+  badge_ = new StemDocBadge(&header());
   badge_->setObjectName(QStringLiteral("foundBadge"));
-  header->trailing()->addWidget(badge_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+  header().trailing()->addWidget(badge_, 0, Qt::AlignTop);
 
-  dropZone_ = new ToolDropZone(QStringLiteral("scissors"), QStringLiteral("sl_drop"), QStringLiteral("sl_drop_hint"),
-                               QStringLiteral("sl_pick"), [this] { pickFiles(); }, this);
-  parts()->addWidget(dropZone_, 1);
+  dropZone_ = addDropZone(QStringLiteral("scissors"), slicerAudioExtensions,
+                          [this](std::vector<std::string> files) { model_->addFiles(files); });
   parts()->addWidget(buildSettings());
   parts()->addWidget(buildTable(), 1);
   status_ = new ToolStatusLine(true, this);
   parts()->addWidget(status_);
-  parts()->addWidget(buildBar());
+  buildBar();
 
   connect(model_, &SlicerModel::changed, this, [this] { refresh(); });
   // New colours and texts draw every line anew.
@@ -275,8 +270,8 @@ QWidget* SlicerView::buildTable() {
   return tableBox_;
 }
 
-QWidget* SlicerView::buildBar() {
-  auto* bar = new ToolBottomBar(*this, this);
+void SlicerView::buildBar() {
+  ToolBottomBar* bar = addBar();
   writtenSymbol_ = new ToolSymbolLabel(severityIcon(QStringLiteral("ok")), 11,
                                        [] { return severityColor(QStringLiteral("ok")); }, bar);
   writtenSymbol_->setObjectName(QStringLiteral("writtenSymbol"));
@@ -287,7 +282,7 @@ QWidget* SlicerView::buildBar() {
   localizeText(*writtenText_, QStringLiteral("sl_written"));
   bar->leading()->addWidget(writtenText_);
 
-  connect(bar->addButton(QStringLiteral("sl_pick")), &QPushButton::clicked, this, [this] { pickFiles(); });
+  addPickButton(*bar);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, model_, &SlicerModel::clear);
   scan_ = bar->addButton(QStringLiteral("sl_scan"), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -296,11 +291,6 @@ QWidget* SlicerView::buildBar() {
   connect(report_, &QPushButton::clicked, model_, &SlicerModel::saveLogs);
   write_ = bar->addButton(QStringLiteral("sl_write"), QKeySequence(Qt::CTRL | Qt::Key_E), true);
   connect(write_, &QPushButton::clicked, model_, &SlicerModel::write);
-  return bar;
-}
-
-void SlicerView::pickFiles() {
-  pickAudioItems(slicerAudioExtensions, *this, [this](std::vector<std::string> files) { model_->addFiles(files); });
 }
 
 void SlicerView::refresh() {

@@ -7,7 +7,7 @@
 // (Ctrl+S) and Write (Ctrl+E, the main action). Recordings and folders
 // dropped anywhere on the pane or picked are added. It shows its model and
 // forwards the user's actions to it. Main thread only.
-#include "tools/common/tool_pane.h"
+#include "tools/common/tool_file_list_pane.h"
 
 #include <QUuid>
 
@@ -28,13 +28,11 @@ class ToolSymbolLabel;
 struct TLVCutJob;
 struct TLVCutSetup;
 
-class SlicerView : public ToolPane {
+class SlicerView : public ToolFileListPane {
   Q_OBJECT
  public:
   explicit SlicerView(QWidget* parent = nullptr);
   SlicerModel& model() const { return *model_; }
-  // The open panel for files and folders; the recordings found are added.
-  void pickFiles();
   // The table's lines, in job order.
   QListWidget& table() const { return *list_; }
 
@@ -47,7 +45,7 @@ class SlicerView : public ToolPane {
   };
   QWidget* buildSettings();
   QWidget* buildTable();
-  QWidget* buildBar();
+  void buildBar();
   QWidget* decimalField(const QString& key, const QString& unit, Field field, QWidget* parent);
   void takeField(const Field& field);
   void refresh();

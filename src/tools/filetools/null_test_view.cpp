@@ -56,13 +56,10 @@ QCheckBox* nullTestSwitchBox(const QString& key, QWidget* parent) {
 }  // namespace
 
 NullTestView::NullTestView(NullTestModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new NullTestModel(TALVENABPlayer::shared(), this)) {
-  setObjectName(QStringLiteral("nullPane"));
-
-  auto* header = new ToolPaneHeader(QStringLiteral("nt_title"), QStringLiteral("nt_sub"), this);
-  badge_ = new NullVerdictBadge(header);
-  header->trailing()->addWidget(badge_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+    : ToolFileListPane(QStringLiteral("null"), QStringLiteral("nt"), parent),
+      model_(model ? model : new NullTestModel(TALVENABPlayer::shared(), this)) {
+  badge_ = new NullVerdictBadge(&header());
+  header().trailing()->addWidget(badge_, 0, Qt::AlignTop);
 
   auto* files = new QHBoxLayout;
   files->setSpacing(10);
@@ -84,14 +81,13 @@ NullTestView::NullTestView(NullTestModel* model, QWidget* parent)
   parts()->addWidget(status_);
   parts()->addStretch(1);
 
-  auto* bar = new ToolBottomBar(*this, this);
+  ToolBottomBar* bar = addBar();
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, this, [this] { model_->clear(); });
   json_ = bar->addButton(QStringLiteral("sd_json"), QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(json_, &QPushButton::clicked, this, [this] { saveReport(); });
   run_ = bar->addButton(QStringLiteral("cc_run"), QKeySequence(Qt::CTRL | Qt::Key_R), true);
   connect(run_, &QPushButton::clicked, this, [this] { model_->startRun(); });
-  parts()->addWidget(bar);
 
   connect(model_, &NullTestModel::changed, this, [this] { refresh(); });
   keepStyled(*this, [this] { refresh(); });

@@ -9,7 +9,7 @@
 // spot's button plays from just before it. The player stops when the pane
 // goes. It shows its model and forwards the user's actions to it. Main
 // thread only.
-#include "tools/common/tool_pane.h"
+#include "tools/common/tool_file_list_pane.h"
 
 #include "tools/filetools/null_test.h"
 
@@ -29,7 +29,7 @@ class SteppedSlider;
 class ToolErrorBanner;
 class ToolStatusLine;
 
-class NullTestView : public ToolPane {
+class NullTestView : public ToolFileListPane {
   Q_OBJECT
  public:
   // Without a model the pane makes its own over the shared A/B player.

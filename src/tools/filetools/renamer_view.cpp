@@ -67,25 +67,20 @@ void setTextIfOther(QLineEdit& field, const std::string& text) {
 }  // namespace
 
 RenamerView::RenamerView(RenamerModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new RenamerModel(this)) {
-  setObjectName(QStringLiteral("renamePane"));
-  acceptDrops(renamerAudioExtensions, [this](std::vector<std::string> files) { model_->addFiles(files); });
+    : ToolFileListPane(QStringLiteral("rename"), QStringLiteral("rn"), parent),
+      model_(model ? model : new RenamerModel(this)) {
+  unknown_ = counter(QStringLiteral("unknownCount"), &header());
+  changed_ = counter(QStringLiteral("changedCount"), &header());
+  header().trailing()->addWidget(unknown_, 0, Qt::AlignTop);
+  header().trailing()->addWidget(changed_, 0, Qt::AlignTop);
 
-  auto* header = new ToolPaneHeader(QStringLiteral("rn_title"), QStringLiteral("rn_sub"), this);
-  unknown_ = counter(QStringLiteral("unknownCount"), header);
-  changed_ = counter(QStringLiteral("changedCount"), header);
-  header->trailing()->addWidget(unknown_, 0, Qt::AlignTop);
-  header->trailing()->addWidget(changed_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
-
-  dropZone_ = new ToolDropZone(QStringLiteral("textformat.abc"), QStringLiteral("rn_drop"),
-                               QStringLiteral("rn_drop_hint"), QStringLiteral("rn_pick"), [this] { pickFiles(); }, this);
-  parts()->addWidget(dropZone_, 1);
+  dropZone_ = addDropZone(QStringLiteral("textformat.abc"), renamerAudioExtensions,
+                          [this](std::vector<std::string> files) { model_->addFiles(files); });
   parts()->addWidget(buildSettings());
   parts()->addWidget(buildTable(), 1);
   status_ = new ToolStatusLine(true, this);
   parts()->addWidget(status_);
-  parts()->addWidget(buildBar());
+  buildBar();
 
   connect(model_, &RenamerModel::changed, this, [this] { refresh(); });
   // New colours and texts draw every line anew.
@@ -163,8 +158,8 @@ QWidget* RenamerView::buildTable() {
   return tableBox_;
 }
 
-QWidget* RenamerView::buildBar() {
-  auto* bar = new ToolBottomBar(*this, this);
+void RenamerView::buildBar() {
+  ToolBottomBar* bar = addBar();
   brain_ = new ToolSymbolLabel(QStringLiteral("brain"), 10, toolRole(QStringLiteral("glow")), bar);
   brain_->setObjectName(QStringLiteral("learnedSymbol"));
   bar->leading()->addWidget(brain_);
@@ -177,7 +172,7 @@ QWidget* RenamerView::buildBar() {
   warning_->setFont(pointFont(11));
   bar->leading()->addWidget(warning_);
 
-  connect(bar->addButton(QStringLiteral("rn_pick")), &QPushButton::clicked, this, [this] { pickFiles(); });
+  addPickButton(*bar);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, model_, &RenamerModel::clear);
   reclass_ = bar->addButton(QStringLiteral("rn_reclass"), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -187,15 +182,10 @@ QWidget* RenamerView::buildBar() {
   run_ = bar->addButton(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), true);
   run_->setObjectName(QStringLiteral("run"));
   connect(run_, &QPushButton::clicked, model_, &RenamerModel::run);
-  return bar;
 }
 
 std::vector<std::string> RenamerView::roleChoices() {
   return renamerRoleChoices(TALVENDictionaryStore::shared().dict());
-}
-
-void RenamerView::pickFiles() {
-  pickAudioItems(renamerAudioExtensions, *this, [this](std::vector<std::string> files) { model_->addFiles(files); });
 }
 
 void RenamerView::refresh() {

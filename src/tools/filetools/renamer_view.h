@@ -8,7 +8,7 @@
 // action). Files and folders dropped anywhere on the pane or picked are
 // added. It shows its model and forwards the user's actions to it. Main
 // thread only.
-#include "tools/common/tool_pane.h"
+#include "tools/common/tool_file_list_pane.h"
 
 #include <QUuid>
 
@@ -26,15 +26,13 @@ class ToolDropZone;
 class ToolStatusLine;
 class ToolSymbolLabel;
 
-class RenamerView : public ToolPane {
+class RenamerView : public ToolFileListPane {
   Q_OBJECT
  public:
   // Without a model the pane makes its own over the program's apply.
   explicit RenamerView(RenamerModel* model = nullptr, QWidget* parent = nullptr);
   RenamerModel& model() const { return *model_; }
 
-  // The open panel for files and folders; the audio files found are added.
-  void pickFiles();
   // The roles the row pickers offer after "no role": the current dictionary's.
   static std::vector<std::string> roleChoices();
   // The table's lines, in row order.
@@ -43,7 +41,7 @@ class RenamerView : public ToolPane {
  private:
   QWidget* buildSettings();
   QWidget* buildTable();
-  QWidget* buildBar();
+  void buildBar();
   void refresh();
   void fillTable();
 
