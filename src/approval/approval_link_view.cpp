@@ -52,8 +52,8 @@ QString approvalPanelFilter() {
 
 }  // namespace
 
-ApprovalLinkView::ApprovalLinkView(ApprovalModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new ApprovalModel({}, this)) {
+ApprovalLinkView::ApprovalLinkView(ApprovalModel& model, QWidget* parent)
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("approvalPane"));
   setAcceptDrops(true);
   QVBoxLayout* stack = parts();

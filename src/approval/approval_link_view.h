@@ -25,8 +25,7 @@ class ToolDropZone;
 class ApprovalLinkView : public ToolPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the program's service.
-  explicit ApprovalLinkView(ApprovalModel* model = nullptr, QWidget* parent = nullptr);
+  explicit ApprovalLinkView(ApprovalModel& model, QWidget* parent = nullptr);
   ApprovalModel& model() const { return *model_; }
 
   // The dropped items: the files the drop takes, in file-name order, go to

@@ -103,7 +103,7 @@ struct Pane {
     services.service = [this] { return server ? server->service() : TLVApprovalService{}; };
     services.later = [this](int ms, std::function<void()> fn) { clock.later(ms, std::move(fn)); };
     model = new ApprovalModel(services);
-    view = std::make_unique<ApprovalLinkView>(model);
+    view = std::make_unique<ApprovalLinkView>(*model);
     model->setParent(view.get());
     view->resize(1100, 820);
     view->show();

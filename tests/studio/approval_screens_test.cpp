@@ -43,7 +43,7 @@ TEST(ApprovalScreens, Pictures) {
     ApprovalServices services;
     services.service = [&server] { return server.service(); };
     auto* model = new ApprovalModel(services);
-    auto* pane = new ApprovalLinkView(model);
+    auto* pane = new ApprovalLinkView(*model);
     model->setParent(pane);
     return pane;
   };

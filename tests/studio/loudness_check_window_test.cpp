@@ -99,7 +99,7 @@ TEST(LoudnessCheckScreens, Pictures) {
       m.truePeak = loud ? 0.2f : -1.4f;
       return m;
     });
-    LoudnessCheckView view(model);
+    LoudnessCheckView view(*model);
     model->setParent(&view);
     view.resize(820, 460);
     view.show();

@@ -604,7 +604,8 @@ TEST(ProfileEditorScreens, Pictures) {
     TALVENRefProfileStore::shared().loadAll();
     ScriptedDialogs::Script script;
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-    ProfileEditorView view;
+    ProfileEditorModel model(TALVENRefProfileStore::shared());
+    ProfileEditorView view(model);
     view.resize(900, 620);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -76,7 +76,7 @@ TEST(StemDocScreens, Pictures) {
     };
     toolsPaneBuilders["stemdoc"] = [&services] {
       auto* doc = new StemDocModel(services);
-      auto* shown = new StemDocView(doc);
+      auto* shown = new StemDocView(*doc);
       doc->setParent(shown);
       return shown;
     };

@@ -214,7 +214,7 @@ TEST(ToolsScreens, Pictures) {
   const auto held = std::make_shared<HeldFold>();
   toolsPaneBuilders["fold"] = [held] {
     auto* model = new FoldModel(TALVENRefProfileStore::shared(), nullptr, heldWork(held));
-    auto* pane = new FoldView(model);
+    auto* pane = new FoldView(*model, TALVENABPlayer::shared());
     model->setParent(pane);
     return pane;
   };

@@ -136,7 +136,7 @@ struct Pane {
       return known != results->end() ? known->second : runClubCheck(path, seconds, progress);
     };
     model = new ClubCheckModel(player, nullptr, std::move(work));
-    view = std::make_unique<ClubCheckView>(model);
+    view = std::make_unique<ClubCheckView>(*model);
     model->setParent(view.get());
     view->resize(1100, 900);
     view->show();

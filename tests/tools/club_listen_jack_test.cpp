@@ -67,7 +67,7 @@ TEST(ClubListenJack, StereoMonoAndFixAtOneLevelAndTheSideSixDecibelsUp) {
   testenv::writeFloatWav(mix, {left, right});
 
   ClubCheckModel* model = new ClubCheckModel(player);
-  ClubCheckView pane(model);
+  ClubCheckView pane(*model);
   model->setParent(&pane);
   pane.resize(1100, 900);
   pane.show();

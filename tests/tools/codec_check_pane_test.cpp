@@ -144,7 +144,7 @@ struct Pane {
       return coin;
     };
     model = new CodecCheckModel(player, nullptr, std::move(work));
-    view = std::make_unique<CodecCheckView>(model);
+    view = std::make_unique<CodecCheckView>(*model);
     model->setParent(view.get());
     view->resize(1200, 860);
     view->show();

@@ -46,7 +46,7 @@ TEST(FoldListenJack, ThePlainFoldDownAndTheResultArriveAtOneLevel) {
   testenv::writeFloatWav(mix, channels);
 
   FoldModel model(TALVENRefProfileStore::shared());
-  FoldView pane(&model, &player);
+  FoldView pane(model, player);
   pane.resize(1100, 900);
   pane.show();
   pane.activateWindow();

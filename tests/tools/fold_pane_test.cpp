@@ -5,6 +5,7 @@
 // steps, the expert rows' ranges, formats and stored values (off the grid,
 // beyond the range), a profile vanishing from the store, and a theme lacking
 // a role.
+#include "analysis/ab_player.h"
 #include "analysis/ref_profile_store.h"
 #include "app/theme_manager.h"
 #include "inspector/inspector_rows.h"
@@ -52,7 +53,7 @@ QString touched(const QString& name) {
 struct ShownPane {
   testenv::BundleLanguage language{QStringLiteral("en")};
   FoldModel model{TALVENRefProfileStore::shared()};
-  FoldView view{&model};
+  FoldView view{model, TALVENABPlayer::shared()};
 
   ShownPane() {
     view.resize(1100, 800);

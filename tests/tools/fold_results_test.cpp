@@ -133,7 +133,7 @@ struct Pane {
   testenv::BundleLanguage language{QStringLiteral("en")};
   TALVENABPlayer player{offline()};
   FoldModel model;
-  FoldView view{&model, &player};
+  FoldView view{model, player};
 
   explicit Pane(TLVFoldRunWork work = foldRunJob) : model(TALVENRefProfileStore::shared(), nullptr, std::move(work)) {
     view.resize(1100, 900);

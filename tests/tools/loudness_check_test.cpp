@@ -84,7 +84,7 @@ struct Window {
       m.truePeak = at->second.truePeak;
       return m;
     });
-    view = std::make_unique<LoudnessCheckView>(model);
+    view = std::make_unique<LoudnessCheckView>(*model);
     model->setParent(view.get());
     view->resize(900, 520);
     view->show();

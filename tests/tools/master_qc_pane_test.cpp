@@ -124,7 +124,7 @@ struct Pane {
       run.release = release;
       return run;
     });
-    view = std::make_unique<MasterQCView>(model);
+    view = std::make_unique<MasterQCView>(*model);
     model->setParent(view.get());
     view->resize(1000, 760);
     view->show();

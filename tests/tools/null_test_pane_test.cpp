@@ -71,7 +71,7 @@ struct Pane {
           ++runs;
           return work(a, b, gain, pol);
         });
-    view = std::make_unique<NullTestView>(model);
+    view = std::make_unique<NullTestView>(*model);
     model->setParent(view.get());
     view->resize(1100, 800);
     view->show();

@@ -130,7 +130,7 @@ struct Pane {
           ++finished;
           return result;
         });
-    view = std::make_unique<ReferencePlusView>(model);
+    view = std::make_unique<ReferencePlusView>(*model);
     model->setParent(view.get());
     view->resize(1100, 800);
     view->show();

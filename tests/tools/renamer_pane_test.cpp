@@ -69,7 +69,7 @@ struct Pane {
       while (held) QThread::msleep(5);
       return applyRenames(std::move(rows), folder, setup, progress);
     });
-    view = std::make_unique<RenamerView>(model);
+    view = std::make_unique<RenamerView>(*model);
     model->setParent(view.get());
     view->resize(1100, 760);
     view->show();

@@ -134,7 +134,7 @@ struct Pane {
     StemDocServices services;
     services.analyze = [this](const std::string& path) { return analysis(path); };
     model = new StemDocModel(services);
-    view = std::make_unique<StemDocView>(model);
+    view = std::make_unique<StemDocView>(*model);
     model->setParent(view.get());
     QObject::connect(model, &StemDocModel::changed, [this] {
       if (jobs.empty() || jobs.back() != std::pair(model->busy(), model->prog()))

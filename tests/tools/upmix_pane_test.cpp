@@ -108,7 +108,7 @@ struct Pane {
       return writeAnswer;
     };
     model = new UpmixModel(player, services);
-    view = std::make_unique<UpmixView>(model);
+    view = std::make_unique<UpmixView>(*model);
     model->setParent(view.get());
     view->resize(1100, 900);
     view->show();

@@ -68,8 +68,8 @@ void clearClubRows(QVBoxLayout& rows) {
 
 }  // namespace
 
-ClubCheckView::ClubCheckView(ClubCheckModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new ClubCheckModel(TALVENABPlayer::shared(), this)) {
+ClubCheckView::ClubCheckView(ClubCheckModel& model, QWidget* parent)
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("clubPane"));
   setAcceptDrops(true);
 

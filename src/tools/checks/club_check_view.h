@@ -30,8 +30,7 @@ class ToolVerdictBadge;
 class ClubCheckView : public ToolPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared A/B player.
-  explicit ClubCheckView(ClubCheckModel* model = nullptr, QWidget* parent = nullptr);
+  explicit ClubCheckView(ClubCheckModel& model, QWidget* parent = nullptr);
   ~ClubCheckView() override;
   ClubCheckModel& model() const { return *model_; }
 

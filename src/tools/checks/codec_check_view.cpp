@@ -52,8 +52,8 @@ QLabel* styledLabel(const QString& name, const QFont& font, const QString& role,
 
 }  // namespace
 
-CodecCheckView::CodecCheckView(CodecCheckModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new CodecCheckModel(TALVENABPlayer::shared(), this)) {
+CodecCheckView::CodecCheckView(CodecCheckModel& model, QWidget* parent)
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("codecPane"));
   setAcceptDrops(true);
 

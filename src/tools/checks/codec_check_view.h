@@ -33,8 +33,7 @@ class ToolStatusLine;
 class CodecCheckView : public ToolPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared A/B player.
-  explicit CodecCheckView(CodecCheckModel* model = nullptr, QWidget* parent = nullptr);
+  explicit CodecCheckView(CodecCheckModel& model, QWidget* parent = nullptr);
   ~CodecCheckView() override;
   CodecCheckModel& model() const { return *model_; }
 

@@ -40,8 +40,8 @@ QPushButton* button(const QString& key, QWidget* parent) {
 
 }  // namespace
 
-LoudnessCheckView::LoudnessCheckView(LoudnessCheckModel* model, QWidget* parent)
-    : QWidget(parent), model_(model ? model : new LoudnessCheckModel(this)) {
+LoudnessCheckView::LoudnessCheckView(LoudnessCheckModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model) {
   setObjectName(QStringLiteral("loudnessCheck"));
   setMinimumSize(720, 420);
   setAcceptDrops(true);

@@ -26,8 +26,7 @@ class ToolStatusLine;
 class LoudnessCheckView : public QWidget {
   Q_OBJECT
  public:
-  // Without a model the window makes its own over the program's measurement.
-  explicit LoudnessCheckView(LoudnessCheckModel* model = nullptr, QWidget* parent = nullptr);
+  explicit LoudnessCheckView(LoudnessCheckModel& model, QWidget* parent = nullptr);
   LoudnessCheckModel& model() const { return *model_; }
 
   // The open panel for audio files; each chosen one is added in the panel's order.

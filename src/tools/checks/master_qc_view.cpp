@@ -27,9 +27,9 @@ constexpr int kRowsMinimumHeight = 200;
 
 }  // namespace
 
-MasterQCView::MasterQCView(MasterQCModel* model, QWidget* parent)
+MasterQCView::MasterQCView(MasterQCModel& model, QWidget* parent)
     : ToolFileListPane(QStringLiteral("qc"), QStringLiteral("qc"), parent),
-      model_(model ? model : new MasterQCModel(this)) {
+      model_(&model) {
   badge_ = new ToolVerdictBadge(&header());
   header().trailing()->addWidget(badge_, 0, Qt::AlignTop);
   parts()->addWidget(buildTargetCard());

@@ -31,8 +31,7 @@ class ToolVerdictBadge;
 class MasterQCView : public ToolFileListPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the program's run.
-  explicit MasterQCView(MasterQCModel* model = nullptr, QWidget* parent = nullptr);
+  explicit MasterQCView(MasterQCModel& model, QWidget* parent = nullptr);
   MasterQCModel& model() const { return *model_; }
 
   // The result row of that file's result, while shown.

@@ -94,8 +94,8 @@ void addRow(QListWidget& list, const QUuid& id, QWidget* row) {
 
 }  // namespace
 
-StemDocView::StemDocView(StemDocModel* model, QWidget* parent)
-    : ToolPane(parent), model_(model ? model : new StemDocModel({}, this)) {
+StemDocView::StemDocView(StemDocModel& model, QWidget* parent)
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("stemdocPane"));
   setAcceptDrops(true);
   QVBoxLayout* stack = parts();

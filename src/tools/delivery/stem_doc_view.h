@@ -25,8 +25,7 @@ class ToolStatusLine;
 class StemDocView : public ToolPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the stem doctor engine.
-  explicit StemDocView(StemDocModel* model = nullptr, QWidget* parent = nullptr);
+  explicit StemDocView(StemDocModel& model, QWidget* parent = nullptr);
   StemDocModel& model() const { return *model_; }
 
   // The open panel for files and folders; what is new is scanned.

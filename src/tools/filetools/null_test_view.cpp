@@ -55,9 +55,9 @@ QCheckBox* nullTestSwitchBox(const QString& key, QWidget* parent) {
 
 }  // namespace
 
-NullTestView::NullTestView(NullTestModel* model, QWidget* parent)
+NullTestView::NullTestView(NullTestModel& model, QWidget* parent)
     : ToolFileListPane(QStringLiteral("null"), QStringLiteral("nt"), parent),
-      model_(model ? model : new NullTestModel(TALVENABPlayer::shared(), this)) {
+      model_(&model) {
   badge_ = new NullVerdictBadge(&header());
   header().trailing()->addWidget(badge_, 0, Qt::AlignTop);
 

@@ -32,8 +32,7 @@ class ToolStatusLine;
 class NullTestView : public ToolFileListPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared A/B player.
-  explicit NullTestView(NullTestModel* model = nullptr, QWidget* parent = nullptr);
+  explicit NullTestView(NullTestModel& model, QWidget* parent = nullptr);
   ~NullTestView() override;
   NullTestModel& model() const { return *model_; }
 

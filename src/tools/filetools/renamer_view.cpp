@@ -66,9 +66,9 @@ void setTextIfOther(QLineEdit& field, const std::string& text) {
 
 }  // namespace
 
-RenamerView::RenamerView(RenamerModel* model, QWidget* parent)
+RenamerView::RenamerView(RenamerModel& model, QWidget* parent)
     : ToolFileListPane(QStringLiteral("rename"), QStringLiteral("rn"), parent),
-      model_(model ? model : new RenamerModel(this)) {
+      model_(&model) {
   unknown_ = counter(QStringLiteral("unknownCount"), &header());
   changed_ = counter(QStringLiteral("changedCount"), &header());
   header().trailing()->addWidget(unknown_, 0, Qt::AlignTop);

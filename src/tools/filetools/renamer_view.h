@@ -29,8 +29,7 @@ class ToolSymbolLabel;
 class RenamerView : public ToolFileListPane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the program's apply.
-  explicit RenamerView(RenamerModel* model = nullptr, QWidget* parent = nullptr);
+  explicit RenamerView(RenamerModel& model, QWidget* parent = nullptr);
   RenamerModel& model() const { return *model_; }
 
   // The roles the row pickers offer after "no role": the current dictionary's.

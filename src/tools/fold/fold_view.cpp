@@ -1,7 +1,6 @@
 #include "tools/fold/fold_view.h"
 
 #include "analysis/ab_player.h"
-#include "analysis/ref_profile_store.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
@@ -38,10 +37,9 @@ Layout* cardLayout(ToolCard& card, int spacing, QMargins inset) {
 
 }  // namespace
 
-FoldView::FoldView(FoldModel* model, TALVENABPlayer* player, QWidget* parent)
-    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), kFoldColumnMaximumWidth,
-                   player ? *player : TALVENABPlayer::shared(), parent),
-      model_(model ? model : new FoldModel(TALVENRefProfileStore::shared(), this)) {
+FoldView::FoldView(FoldModel& model, TALVENABPlayer& player, QWidget* parent)
+    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), kFoldColumnMaximumWidth, player, parent),
+      model_(&model) {
   QVBoxLayout* parts = column().parts();
   parts->addWidget(header());
   dropZone_ = makeDropZone(QStringLiteral("arrow.down.right.and.arrow.up.left"));

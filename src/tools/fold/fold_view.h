@@ -22,9 +22,8 @@ class ToolStatusLine;
 class FoldView : public ToolFilePane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared profile store;
-  // without a player it listens through the shared A/B player.
-  explicit FoldView(FoldModel* model = nullptr, TALVENABPlayer* player = nullptr, QWidget* parent = nullptr);
+  // player: the A/B player the listening goes through.
+  FoldView(FoldModel& model, TALVENABPlayer& player, QWidget* parent = nullptr);
 
   FoldModel& model() const { return *model_; }
 

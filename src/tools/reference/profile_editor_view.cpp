@@ -1,6 +1,5 @@
 #include "tools/reference/profile_editor_view.h"
 
-#include "analysis/ref_profile_store.h"
 #include "app/theme_manager.h"
 #include "app/tool_pane_keys.h"
 #include "app/view_fonts.h"
@@ -31,8 +30,8 @@ constexpr qreal kBuiltInOpacity = 0.65;
 
 }  // namespace
 
-ProfileEditorView::ProfileEditorView(ProfileEditorModel* model, QWidget* parent)
-    : QWidget(parent), model_(model ? model : new ProfileEditorModel(TALVENRefProfileStore::shared(), this)) {
+ProfileEditorView::ProfileEditorView(ProfileEditorModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model) {
   setObjectName(QStringLiteral("profileEditor"));
   setMinimumSize(kEditorMinWidth, kEditorMinHeight);
   auto* frame = new QHBoxLayout(this);

@@ -19,8 +19,7 @@ class QSplitter;
 class ProfileEditorView : public QWidget {
   Q_OBJECT
  public:
-  // Without a model the window makes its own over the shared profile store.
-  explicit ProfileEditorView(ProfileEditorModel* model = nullptr, QWidget* parent = nullptr);
+  explicit ProfileEditorView(ProfileEditorModel& model, QWidget* parent = nullptr);
   ProfileEditorModel& model() const { return *model_; }
 
  protected:

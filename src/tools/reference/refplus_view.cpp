@@ -36,8 +36,8 @@ constexpr double kBadgeOpacity = 0.15;
 
 }  // namespace
 
-ReferencePlusView::ReferencePlusView(ReferencePlusModel* model, QWidget* parent)
-    : QWidget(parent), model_(model ? model : new ReferencePlusModel(TALVENRefProfileStore::shared(), this)) {
+ReferencePlusView::ReferencePlusView(ReferencePlusModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model) {
   setObjectName(QStringLiteral("refplusPane"));
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);

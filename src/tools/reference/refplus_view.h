@@ -26,8 +26,7 @@ class ToolStatusLine;
 class ReferencePlusView : public QWidget {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared profile store.
-  explicit ReferencePlusView(ReferencePlusModel* model = nullptr, QWidget* parent = nullptr);
+  explicit ReferencePlusView(ReferencePlusModel& model, QWidget* parent = nullptr);
   ReferencePlusModel& model() const { return *model_; }
 
   // The save panels: the chosen profile as "<id>.json", the report as "talven_referenceplus.json".

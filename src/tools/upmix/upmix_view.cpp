@@ -45,10 +45,9 @@ void chooseTag(QComboBox& picker, const QVariant& tag) {
 
 }  // namespace
 
-UpmixView::UpmixView(UpmixModel* model, QWidget* parent)
-    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), kUpmixColumnMaximumWidth,
-                   model ? model->player() : TALVENABPlayer::shared(), parent),
-      model_(model ? model : new UpmixModel(player(), {}, this)) {
+UpmixView::UpmixView(UpmixModel& model, QWidget* parent)
+    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), kUpmixColumnMaximumWidth, model.player(), parent),
+      model_(&model) {
   QVBoxLayout* parts = column().parts();
   parts->addWidget(header());
   dropZone_ = makeDropZone(QStringLiteral("arrow.up.left.and.arrow.down.right"));

@@ -19,8 +19,8 @@ class UpmixSharesCard;
 class UpmixView : public ToolFilePane {
   Q_OBJECT
  public:
-  // Without a model the pane makes its own over the shared A/B player.
-  explicit UpmixView(UpmixModel* model = nullptr, QWidget* parent = nullptr);
+  // The pane listens through the model's A/B player.
+  explicit UpmixView(UpmixModel& model, QWidget* parent = nullptr);
 
   UpmixModel& model() const { return *model_; }
 
