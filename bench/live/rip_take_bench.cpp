@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < frames; ++i)
         planes[c][i] = float(0.5 * std::sin(double(i) * 0.01 * double(c + 1)));
 
-    RipperEngine engine;
+    RipperEngine engine(TALVENCaptureDevices::shared());
     std::vector<int64_t> armed(channels);
     for (int c = 0; c < channels; ++c) armed[size_t(c)] = c;
     const QString error =

@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/pending_array_import.h"
+#include "live/capture_devices.h"
 #include "live/ripper_engine.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ bool ArrayRecorderModel::ownsRun() const {
 
 void ArrayRecorderModel::loadOnAppear() {
   arrays_ = TALVENMicArray::all();
-  inputs_.setDevices(AudioInputManager::listDevices());
+  inputs_.setDevices(AudioInputManager::listDevices(TALVENCaptureDevices::shared()));
   const QList<AudioInputDevice>& devices = inputs_.devices();
   const auto wide = std::find_if(devices.begin(), devices.end(), [](const AudioInputDevice& d) { return d.channels >= 4; });
   if (wide != devices.end())
@@ -179,7 +180,9 @@ void ArrayRecorderModel::deviceChanged() {
   Q_EMIT changed();
 }
 
-void ArrayRecorderModel::refreshDevices() { inputs_.setDevices(AudioInputManager::listDevices()); }
+void ArrayRecorderModel::refreshDevices() {
+  inputs_.setDevices(AudioInputManager::listDevices(TALVENCaptureDevices::shared()));
+}
 
 void ArrayRecorderModel::openArrayEditor() {
   if (openWindow_) openWindow_(QStringLiteral("arrayEditor"));

@@ -3,9 +3,8 @@
 #include "live/capture_devices.h"
 #include "platform/jack_capture.h"
 
-QList<AudioInputDevice> AudioInputManager::listDevices() {
+QList<AudioInputDevice> AudioInputManager::listDevices(TALVENCaptureDevices& ids) {
   const CaptureSourceList list = captureSources();
-  TALVENCaptureDevices& ids = TALVENCaptureDevices::shared();
   QList<AudioInputDevice> devices;
   for (const bool physical : {true, false})
     for (const auto& source : list.sources)
@@ -15,8 +14,8 @@ QList<AudioInputDevice> AudioInputManager::listDevices() {
   return devices;
 }
 
-int64_t AudioInputManager::inputChannelCount(uint32_t id) {
-  return int64_t(TALVENCaptureDevices::shared().portsOf(id, captureSources()).size());
+int64_t AudioInputManager::inputChannelCount(const TALVENCaptureDevices& ids, uint32_t id) {
+  return int64_t(ids.portsOf(id, captureSources()).size());
 }
 
 void AudioInputManager::setDevices(const QList<AudioInputDevice>& devices) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class TALVENCaptureDevices;
+
 struct AudioInputDevice {
   uint32_t id = 0;  // stable per client name for the life of the process
   std::string name;
@@ -23,11 +25,12 @@ class AudioInputManager : public QObject {
  public:
   using QObject::QObject;
 
-  // Physical clients first, each group in the server's order; empty without a server.
-  static QList<AudioInputDevice> listDevices();
-  // The channels of a device (a client's or one the tap or duo rig built); 0
-  // when it or one of its clients is gone.
-  static int64_t inputChannelCount(uint32_t id);
+  // Physical clients first, each group in the server's order, under their ids
+  // in `ids`; empty without a server.
+  static QList<AudioInputDevice> listDevices(TALVENCaptureDevices& ids);
+  // The channels of a device of `ids` (a client's or one the tap or duo rig
+  // built); 0 when it or one of its clients is gone.
+  static int64_t inputChannelCount(const TALVENCaptureDevices& ids, uint32_t id);
 
   const QList<AudioInputDevice>& devices() const { return devices_; }
   void setDevices(const QList<AudioInputDevice>& devices);

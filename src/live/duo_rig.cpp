@@ -25,10 +25,9 @@ TLVDuoRig failed(const QString& err) {
 
 }  // namespace
 
-TLVDuoRig TLVDuoRig::build(const TLVDuoSetup& setup) {
+TLVDuoRig TLVDuoRig::build(TALVENCaptureDevices& ids, const TLVDuoSetup& setup) {
   if (!setup.process) return failed(talvenLocalized(QStringLiteral("duo_err_noapp")));
   if (setup.micDevice == 0) return failed(talvenLocalized(QStringLiteral("duo_err_nomic")));
-  TALVENCaptureDevices& ids = TALVENCaptureDevices::shared();
   const CaptureSourceList list = captureSources();
   // Without a server nothing can be read; the failure names the server, not the microphone.
   const CaptureSource* mic = rigSourceNamed(list, ids.clientOf(setup.micDevice));
@@ -63,6 +62,7 @@ TLVDuoRig TLVDuoRig::build(const TLVDuoSetup& setup) {
     talvenLog(TALVENLogLevel::error, "Duo: " + std::to_string(total) + " Kanaele insgesamt, Mikrofon meldet " +
                                          std::to_string(rig.micChannels) + " — Zuordnung unsicher");
   rig.deviceID = ids.addBuilt({mic->client, app->client});
+  rig.devices = &ids;
   rig.tapID = setup.process->id;
   rig.mute = std::move(mute);
   rig.rate = list.sampleRate > 0 ? double(list.sampleRate) : 48000.0;
@@ -74,7 +74,7 @@ TLVDuoRig TLVDuoRig::build(const TLVDuoSetup& setup) {
 }
 
 void TLVDuoRig::destroy() {
-  if (deviceID != 0) TALVENCaptureDevices::shared().removeBuilt(deviceID);
+  if (deviceID != 0) devices->removeBuilt(deviceID);
   deviceID = 0;
   if (mute) mute->restore();
   mute.reset();

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+class TALVENCaptureDevices;
+
 struct TLVDuoSetup {
   uint32_t micDevice = 0;  // the microphone's capture device; 0 = none
   std::optional<TALVENTapProcess> process;
@@ -31,12 +33,14 @@ struct TLVDuoRig {
   QString err;  // empty when the rig is usable
   // The program's links while it is tapped muted; shared by copies of the rig.
   std::shared_ptr<TALVENTapMute> mute;
+  TALVENCaptureDevices* devices = nullptr;  // where the device was built
 
   // Failures in this order: "duo_err_noapp", "duo_err_nomic", "duo_err_micuid"
   // (the microphone is gone), "duo_err_tap" (no server), "duo_err_tapuid" (the
   // program has no outputs or is gone), "duo_err_aggregate" (its links could
-  // not be taken). A failed build leaves nothing behind.
-  static TLVDuoRig build(const TLVDuoSetup& setup);
+  // not be taken). The device is built in `ids`, which outlives the rig.
+  // A failed build leaves nothing behind.
+  static TLVDuoRig build(TALVENCaptureDevices& ids, const TLVDuoSetup& setup);
   // Ends the device (its capture stops first) and gives the program's links back.
   void destroy();
   // "duo_ch_me", "duo_ch_me_n", "duo_ch_them" (L, R), "duo_ch_them_n" by channel index from 0.

@@ -29,12 +29,12 @@ std::string describeInputStreams(const CaptureSourceList& list, const std::vecto
 }  // namespace
 
 TALVENLiveIn& TALVENLiveIn::shared() {
-  static TALVENLiveIn liveIn;
+  static TALVENLiveIn liveIn(TALVENCaptureDevices::shared());
   return liveIn;
 }
 
-TALVENLiveIn::TALVENLiveIn() {
-  connect(&TALVENCaptureDevices::shared(), &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
+TALVENLiveIn::TALVENLiveIn(TALVENCaptureDevices& devices) : devices_(devices) {
+  connect(&devices_, &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
     if (!running_ || id != devID_) return;
     stop();
     Q_EMIT endedWithDevice();
@@ -55,7 +55,7 @@ QString TALVENLiveIn::start(const AudioInputDevice& device) {
   io_ = std::make_unique<TALVENLiveInIO>(channels_);
   io_->setConsumer(onBlock_);
   const CaptureSourceList list = captureSources();
-  const std::vector<std::string> ports = TALVENCaptureDevices::shared().portsOf(device.id, list);
+  const std::vector<std::string> ports = devices_.portsOf(device.id, list);
   liveInInfo("🎤 Live-In Streams: " + describeInputStreams(list, ports));
 
   JackCallFailure failure;

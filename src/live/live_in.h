@@ -15,12 +15,14 @@
 #include <vector>
 
 class JackCapture;
+class TALVENCaptureDevices;
 
 class TALVENLiveIn : public QObject {
   Q_OBJECT
  public:
   static TALVENLiveIn& shared();
-  TALVENLiveIn();
+  // Captures the devices of `devices`, and stops when one of them ends.
+  explicit TALVENLiveIn(TALVENCaptureDevices& devices);
   ~TALVENLiveIn() override;
 
   // Empty on success and while running (the device is not switched); else the
@@ -51,6 +53,7 @@ class TALVENLiveIn : public QObject {
   void endedWithDevice();
 
  private:
+  TALVENCaptureDevices& devices_;
   bool running_ = false;
   uint32_t devID_ = 0;
   int64_t channels_ = 0;

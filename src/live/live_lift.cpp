@@ -37,17 +37,23 @@ const char* modeName(TALVENLiveMode mode) {
   return "probe";
 }
 
+// The lift's ports onto the program's live input and transport; deferred work
+// runs on the main thread's event loop.
+TALVENLiveLiftPorts programPorts(TALVENLiveIn& in, TALVENMixerTransport& transport) {
+  return {[&in](const AudioInputDevice& device) { return in.start(device); },
+          [&in] { in.stop(); },
+          [&in](TALVENLiveConsumer* consumer) { in.setOnBlock(consumer); },
+          [&in] { return in.chPeaks(); },
+          [&transport] { transport.play(); },
+          [&transport] { transport.stop(); },
+          [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); }};
+}
+
 }  // namespace
 
 TALVENLiveLift& TALVENLiveLift::shared() {
   static TALVENLiveLift lift(TALVENVoiceMixer::shared(),
-                             {[](const AudioInputDevice& device) { return TALVENLiveIn::shared().start(device); },
-                              [] { TALVENLiveIn::shared().stop(); },
-                              [](TALVENLiveConsumer* consumer) { TALVENLiveIn::shared().setOnBlock(consumer); },
-                              [] { return TALVENLiveIn::shared().chPeaks(); },
-                              [] { TALVENMixerTransport::shared().play(); },
-                              [] { TALVENMixerTransport::shared().stop(); },
-                              [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); }});
+                             programPorts(TALVENLiveIn::shared(), TALVENMixerTransport::shared()));
   return lift;
 }
 

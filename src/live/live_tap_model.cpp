@@ -36,10 +36,11 @@ LiveTapVerdict ituVerdict(const TALVENITUCheck& check, bool ituOn) {
   return v;
 }
 
-LiveTapModel::LiveTapModel(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVENLiveIn& input, TALVENPrefs& prefs,
+LiveTapModel::LiveTapModel(const LiveServices& live, TALVENPrefs& prefs,
                            std::function<void(const QString& id)> openWindow, QObject* parent)
-    : QObject(parent), tap_(tap), lift_(lift), input_(input), prefs_(prefs), openWindow_(std::move(openWindow)) {
-  connect(&TALVENCaptureDevices::shared(), &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
+    : QObject(parent), tap_(live.tap), lift_(live.lift), input_(live.in), prefs_(prefs),
+      openWindow_(std::move(openWindow)) {
+  connect(&live.devices, &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
     if (!running_ || id != runDevice_) return;
     lift_.stop();  // its input ended with the device
     clearRun();

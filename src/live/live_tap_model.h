@@ -11,6 +11,7 @@
 // model started ends under it (another window took the tap), it stops the lift
 // and shows stopped. Main thread only.
 #include "live/lift_slots.h"
+#include "live/live_services.h"
 #include "live/process_tap.h"
 
 #include <QObject>
@@ -20,8 +21,6 @@
 #include <optional>
 #include <vector>
 
-class TALVENLiveIn;
-class TALVENLiveLift;
 class TALVENPrefs;
 
 // The ITU verdict as the panel shows it: whether the check passes, the key of
@@ -39,8 +38,8 @@ class LiveTapModel : public QObject {
   Q_OBJECT
  public:
   // `openWindow` opens a window by its id.
-  LiveTapModel(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVENLiveIn& input, TALVENPrefs& prefs,
-               std::function<void(const QString& id)> openWindow, QObject* parent = nullptr);
+  LiveTapModel(const LiveServices& live, TALVENPrefs& prefs, std::function<void(const QString& id)> openWindow,
+               QObject* parent = nullptr);
 
   const std::vector<TALVENTapProcess>& procs() const { return procs_; }
   const std::optional<uint32_t>& pick() const { return pick_; }

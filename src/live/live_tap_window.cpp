@@ -137,10 +137,8 @@ QWidget* processRow(const TALVENTapProcess& p, qreal pixelRatio) {
 
 }  // namespace
 
-LiveTapWindow::LiveTapWindow(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVENLiveIn& input, TALVENPrefs& prefs,
-                             std::function<void(const QString& id)> openWindow, QWidget* parent)
-    : QWidget(parent),
-      model_(std::make_unique<LiveTapModel>(tap, lift, input, prefs, std::move(openWindow))) {
+LiveTapWindow::LiveTapWindow(std::unique_ptr<LiveTapModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setFixedWidth(520);
   setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);

@@ -7,14 +7,13 @@
 // through); the mute picker (off while running); the ITU mix panel; the mode
 // line (while running); the status row; the meters; trim and centre; the
 // error row (while there is an error); pause ("p"), stop (Escape) and start
-// (Return). It makes and owns a fresh LiveTapModel and ticks it every 0.05 s.
+// (Return). It owns the fresh LiveTapModel it is given and ticks it every 0.05 s.
 // Parts carry object names ("hint", "refresh", "ituPill", "procs", "none",
 // "onlyPlaying", "variant", "mute", "mode", "statusSymbol", "statusText",
 // "statusInfo", "trim", "trimValue", "center", "centerValue", "errRow",
 // "err", "pause", "stop", "start"). Main thread only.
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class ItuMixPanel;
@@ -29,18 +28,13 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QTimer;
-class TALVENLiveIn;
-class TALVENLiveLift;
-class TALVENPrefs;
-class TALVENProcessTap;
 
 class LiveTapWindow : public QWidget {
   Q_OBJECT
  public:
   static constexpr int tickMs = 50;
 
-  LiveTapWindow(TALVENProcessTap& tap, TALVENLiveLift& lift, TALVENLiveIn& input, TALVENPrefs& prefs,
-                std::function<void(const QString& id)> openWindow, QWidget* parent = nullptr);
+  explicit LiveTapWindow(std::unique_ptr<LiveTapModel> model, QWidget* parent = nullptr);
   ~LiveTapWindow() override;
 
   LiveTapModel& model() const { return *model_; }

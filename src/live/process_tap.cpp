@@ -47,16 +47,15 @@ void sortTapProcessesByName(std::vector<TALVENTapProcess>& processes) {
 }
 
 TALVENProcessTap& TALVENProcessTap::shared() {
-  static TALVENProcessTap tap;
+  static TALVENProcessTap tap(TALVENCaptureDevices::shared());
   return tap;
 }
 
 std::vector<TALVENTapProcess> TALVENProcessTap::listProcesses(bool onlyPlaying) const {
   std::vector<TALVENTapProcess> processes;
-  TALVENCaptureDevices& ids = TALVENCaptureDevices::shared();
   for (const auto& source : captureSources().sources) {
     if (source.physical || (onlyPlaying && !source.playing)) continue;
-    processes.push_back({ids.idForClient(source.client), source.pid, source.client, commandName(source.pid)});
+    processes.push_back({devices_.idForClient(source.client), source.pid, source.client, commandName(source.pid)});
   }
   sortTapProcessesByName(processes);
   return processes;
@@ -65,7 +64,7 @@ std::vector<TALVENTapProcess> TALVENProcessTap::listProcesses(bool onlyPlaying) 
 std::string TALVENProcessTap::probe(uint32_t id) const {
   const CaptureSourceList list = captureSources();
   if (!list.serverUp) return "kein Output-Gerät";
-  const CaptureSource* source = tapSourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
+  const CaptureSource* source = tapSourceNamed(list, devices_.clientOf(id));
   if (!source) return "Format nicht lesbar";
   return formatText(list.sampleRate, source->ports.size());
 }
@@ -81,7 +80,7 @@ QString TALVENProcessTap::start(uint32_t id, const std::string& name, const std:
     processTapInfo("🎧 Tap fehlgeschlagen: Status " + std::to_string(list.status) + " — JACK-Server läuft nicht?");
     return talvenLocalizedFormat(QStringLiteral("tap_err_create"), {list.status});
   }
-  const CaptureSource* source = tapSourceNamed(list, TALVENCaptureDevices::shared().clientOf(id));
+  const CaptureSource* source = tapSourceNamed(list, devices_.clientOf(id));
   if (!source || source->ports.empty()) {
     processTapInfo("🎧 Tap ohne Ausgänge — Gerät nicht baubar");
     return talvenLocalized(QStringLiteral("tap_err_uid"));
@@ -95,7 +94,7 @@ QString TALVENProcessTap::start(uint32_t id, const std::string& name, const std:
       return talvenLocalizedFormat(QStringLiteral("tap_err_aggregate"), {status});
     }
   }
-  deviceID = TALVENCaptureDevices::shared().addBuilt({source->client});
+  deviceID = devices_.addBuilt({source->client});
   processTapInfo("🎧 Tap-Format: " + formatText(list.sampleRate, source->ports.size()) + ", bpf " +
                  std::to_string(kBits / 8));
   processTapInfo("🎧 Aggregate hat keinen Volume-Regler (normal)");
@@ -111,7 +110,7 @@ QString TALVENProcessTap::start(uint32_t id, const std::string& name, const std:
 
 void TALVENProcessTap::stop() {
   if (deviceID != 0) {
-    TALVENCaptureDevices::shared().removeBuilt(deviceID);
+    devices_.removeBuilt(deviceID);
     processTapInfo("🎧 Tap gestoppt: Device " + std::to_string(deviceID) + " abgeräumt");
     deviceID = 0;
   }

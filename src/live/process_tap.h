@@ -29,9 +29,13 @@ struct TALVENTapProcess {
 // Programs by name, in the user's language's order, without regard to case.
 void sortTapProcessesByName(std::vector<TALVENTapProcess>& processes);
 
+class TALVENCaptureDevices;
+
 class TALVENProcessTap {
  public:
   static TALVENProcessTap& shared();
+  // Names programs and builds the tap's device in `devices`.
+  explicit TALVENProcessTap(TALVENCaptureDevices& devices) : devices_(devices) {}
 
   // The programs that can be tapped, never this one; onlyPlaying keeps those
   // whose outputs are connected.
@@ -59,5 +63,6 @@ class TALVENProcessTap {
   TALVENSlot<int64_t()> outputChannelCount;
 
  private:
+  TALVENCaptureDevices& devices_;
   TALVENTapMute mute_;
 };

@@ -12,12 +12,13 @@ constexpr const char* kRipperClientName = "talven Rip";
 }
 
 RipperEngine& RipperEngine::shared() {
-  static RipperEngine engine;
+  static RipperEngine engine(TALVENCaptureDevices::shared());
   return engine;
 }
 
-RipperEngine::RipperEngine(JackCaptureCalls calls) : captureCalls_(std::move(calls)) {
-  connect(&TALVENCaptureDevices::shared(), &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
+RipperEngine::RipperEngine(TALVENCaptureDevices& devices, JackCaptureCalls calls)
+    : devices_(devices), captureCalls_(std::move(calls)) {
+  connect(&devices_, &TALVENCaptureDevices::deviceEnding, this, [this](uint32_t id) {
     if ((!recording() && !monitoring()) || id != deviceID_) return;
     const QString owner = owner_;
     end();
@@ -63,7 +64,7 @@ QString RipperEngine::start(const QString& owner, uint32_t deviceID, int64_t cha
     io_.reset();
     return failure.call == "jack_client_open" ? QStringLiteral("unit new failed") : QStringLiteral("set format failed");
   }
-  const std::vector<std::string> ports = TALVENCaptureDevices::shared().portsOf(deviceID, list);
+  const std::vector<std::string> ports = devices_.portsOf(deviceID, list);
   if (ports.empty()) {
     abortStart();
     return QStringLiteral("set device failed");

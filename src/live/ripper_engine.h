@@ -22,13 +22,15 @@
 #include <vector>
 
 class RipCaptureIO;
+class TALVENCaptureDevices;
 
 class RipperEngine : public QObject {
   Q_OBJECT
  public:
   static RipperEngine& shared();
+  // Captures the devices of `devices`, and ends a run whose device ends there;
   // `calls` open and activate the capture client: the server's own, except in tests.
-  explicit RipperEngine(JackCaptureCalls calls = serverJackCaptureCalls());
+  explicit RipperEngine(TALVENCaptureDevices& devices, JackCaptureCalls calls = serverJackCaptureCalls());
   ~RipperEngine() override;
 
   // Empty on success, else one of "already running", "bad prefix", "no
@@ -65,6 +67,7 @@ class RipperEngine : public QObject {
   // Undoes a start that failed after the capture was made.
   void abortStart();
 
+  TALVENCaptureDevices& devices_;
   JackCaptureCalls captureCalls_;
   std::atomic<bool> recording_{false};   // writer: main; reader: any
   std::atomic<bool> monitoring_{false};  // writer: main; reader: any

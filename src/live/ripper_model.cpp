@@ -16,20 +16,19 @@ namespace {
 
 void ripperInfo(const QString& line) { talvenLog(TALVENLogLevel::info, line.toStdString()); }
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
-RipperEngine& engine() { return RipperEngine::shared(); }
 const QString kOwner = QString::fromLatin1(RipperModel::owner);
 
 }  // namespace
 
-RipperModel::RipperModel(QObject* parent) : QObject(parent), consent_(TALVENRipConsent::shared()) {
+RipperModel::RipperModel(const LiveServices& live, QObject* parent) : QObject(parent), live_(live) {
   clock = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
   meterTimer_.setInterval(50);
   meterTimer_.setTimerType(Qt::PreciseTimer);
   connect(&meterTimer_, &QTimer::timeout, this, &RipperModel::meterTick);
   meterTimer_.start();
-  connect(&consent_, &TALVENRipConsent::changed, this, &RipperModel::changed);
+  connect(&live_.consent, &TALVENRipConsent::changed, this, &RipperModel::changed);
   connect(&mgr_, &AudioInputManager::devicesChanged, this, &RipperModel::changed);
-  connect(&engine(), &RipperEngine::runEnded, this, [this](const QString& runOwner) {
+  connect(&live_.ripper, &RipperEngine::runEnded, this, [this](const QString& runOwner) {
     if (runOwner != kOwner) return;
     if (isRec_) {
       stopRecording();
@@ -41,7 +40,7 @@ RipperModel::RipperModel(QObject* parent) : QObject(parent), consent_(TALVENRipC
 }
 
 // A model that goes ends its take or monitor run: a take never runs unseen.
-RipperModel::~RipperModel() { engine().stop(kOwner); }
+RipperModel::~RipperModel() { live_.ripper.stop(kOwner); }
 
 void RipperModel::setSrcMode(const QString& mode) {
   if (mode == srcMode_) return;
@@ -95,7 +94,7 @@ void RipperModel::chooseDuoProcess(uint32_t id) {
   rebuildDuo();
 }
 
-void RipperModel::refreshDevices() { mgr_.setDevices(AudioInputManager::listDevices()); }
+void RipperModel::refreshDevices() { mgr_.setDevices(AudioInputManager::listDevices(live_.devices)); }
 
 void RipperModel::refreshDuoLists() {
   refreshDevices();
@@ -121,8 +120,8 @@ std::optional<AudioInputDevice> RipperModel::recordingDevice() const {
 }
 
 bool RipperModel::canRecord() const {
-  return recordingDevice() && !armed_.empty() && outDir_ && consent_.accepted() &&
-         (srcMode_ != QLatin1String("duo") || consent_.duoAccepted());
+  return recordingDevice() && !armed_.empty() && outDir_ && live_.consent.accepted() &&
+         (srcMode_ != QLatin1String("duo") || live_.consent.duoAccepted());
 }
 
 double RipperModel::levelFraction(int64_t channel) const { return ::levelFraction(levels_, channel); }
@@ -140,7 +139,7 @@ void RipperModel::sourceChanged(const QString& mode) {
 }
 
 void RipperModel::refreshProcesses() {
-  procs_ = TALVENProcessTap::shared().listProcesses(true);
+  procs_ = live_.tap.listProcesses(true);
   if (std::none_of(procs_.begin(), procs_.end(), [this](const TALVENTapProcess& p) { return p.id == procID_; }))
     stopTap();
   Q_EMIT changed();
@@ -148,7 +147,7 @@ void RipperModel::refreshProcesses() {
 
 void RipperModel::stopTap() {
   // Only the pane's own tap: the live window may hold the shared one.
-  TALVENProcessTap& tap = TALVENProcessTap::shared();
+  TALVENProcessTap& tap = live_.tap;
   if (tap.deviceID != 0 && tapDevice_ && tapDevice_->id == tap.deviceID) tap.stop();
   tapDevice_.reset();
   procID_ = 0;
@@ -164,14 +163,14 @@ void RipperModel::chooseProcess(uint32_t id) {
     stopTap();
     return;
   }
-  const QString error = TALVENProcessTap::shared().start(process->id, process->name, tapMute_.toStdString());
+  const QString error = live_.tap.start(process->id, process->name, tapMute_.toStdString());
   if (!error.isEmpty()) {
     tapDevice_.reset();
     status_ = error;
     Q_EMIT changed();
     return;
   }
-  tapDevice_ = TALVENProcessTap::shared().inputDevice();
+  tapDevice_ = live_.tap.inputDevice();
   status_.clear();
   ripperInfo(QStringLiteral("Rip: Tap auf ") + fromStd(process->name) + QStringLiteral(" — ") +
              QString::number(tapDevice_ ? tapDevice_->channels : 0) + QStringLiteral(" Kanaele"));
@@ -189,7 +188,7 @@ void RipperModel::rebuildDuo() {
   }
   uint32_t mic = duoMic_;
   if (mic == 0 && !mgr_.devices().isEmpty()) mic = mgr_.devices().front().id;
-  duoRig_ = TLVDuoRig::build({mic, *process, "unmuted", "native"});
+  duoRig_ = TLVDuoRig::build(live_.devices, {mic, *process, "unmuted", "native"});
   if (!duoUsable()) {
     Q_EMIT changed();
     return;
@@ -217,12 +216,12 @@ void RipperModel::toggleArm(bool armedFlag, int64_t channel) {
 }
 
 void RipperModel::restartMonitor() {
-  engine().stop(kOwner);
+  live_.ripper.stop(kOwner);
   levels_.clear();
   const std::optional<AudioInputDevice> device = monitor_ && !isRec_ ? recordingDevice() : std::nullopt;
   if (device) {
-    const QString error = engine().start(kOwner, device->id, device->channels, {}, QDir::tempPath(), QString(), true,
-                                         device->nominalRate, 48000.0);
+    const QString error = live_.ripper.start(kOwner, device->id, device->channels, {}, QDir::tempPath(), QString(),
+                                             true, device->nominalRate, 48000.0);
     if (!error.isEmpty())
       ripperInfo(QStringLiteral("Rip: Monitor nicht moeglich — ") + error);
     else
@@ -241,7 +240,7 @@ void RipperModel::paneAppeared() {
 void RipperModel::paneDisappeared() {
   // A take never runs unseen: hiding the pane ends it as the stop button does.
   if (isRec_) stopRecording();
-  engine().stop(kOwner);
+  live_.ripper.stop(kOwner);
   stopTap();
   duoTeardown();
 }
@@ -275,11 +274,11 @@ void RipperModel::finishStart(bool granted, const AudioInputDevice& device, cons
     Q_EMIT changed();
     return;
   }
-  engine().stop(kOwner);
+  live_.ripper.stop(kOwner);
   const std::vector<int64_t> channels(armed_.begin(), armed_.end());  // ascending
   const QString prefix = prefix_.isEmpty() ? QStringLiteral("take") : prefix_;
-  const QString error =
-      engine().start(kOwner, device.id, device.channels, channels, folder, prefix, false, device.nominalRate, 48000.0);
+  const QString error = live_.ripper.start(kOwner, device.id, device.channels, channels, folder, prefix, false,
+                                           device.nominalRate, 48000.0);
   if (!error.isEmpty()) {
     status_ = error;
     levels_.clear();
@@ -296,7 +295,7 @@ void RipperModel::finishStart(bool granted, const AudioInputDevice& device, cons
 }
 
 QString RipperModel::takeTrouble() const {
-  const RipTakeCounters& counters = engine().counters();
+  const RipTakeCounters& counters = live_.ripper.counters();
   if (const uint64_t errors = counters.writeErrors.load(); errors > 0)
     return talvenLocalizedFormat(QStringLiteral("rip_write_error"), {qulonglong(errors)});
   if (const uint64_t overruns = counters.overruns.load(); overruns > 0)
@@ -311,7 +310,7 @@ QString RipperModel::takeTrouble() const {
 }
 
 void RipperModel::stopRecording() {
-  engine().stop(kOwner);
+  live_.ripper.stop(kOwner);
   isRec_ = false;
   levels_.clear();
   const double e = elapsed_;
@@ -325,8 +324,8 @@ void RipperModel::stopRecording() {
 }
 
 void RipperModel::meterTick() {
-  if (!isRec_ && !(engine().monitoring() && engine().owner() == kOwner)) return;
-  levels_ = engine().levels();
+  if (!isRec_ && !(live_.ripper.monitoring() && live_.ripper.owner() == kOwner)) return;
+  levels_ = live_.ripper.levels();
   if (meterLineDue(clock())) talvenLog(TALVENLogLevel::info, meterLine(levels_));
   if (recStart_) elapsed_ = clock() - *recStart_;
   if (isRec_) {

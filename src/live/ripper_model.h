@@ -13,6 +13,7 @@
 #include "core/slots.h"
 #include "live/audio_input_manager.h"
 #include "live/duo_rig.h"
+#include "live/live_services.h"
 #include "live/process_tap.h"
 
 #include <QObject>
@@ -22,8 +23,6 @@
 #include <optional>
 #include <set>
 #include <vector>
-
-class TALVENRipConsent;
 
 // Asks for access to capture audio and calls the answer (on any thread) with
 // whether it was granted. Linux has no such permission: the program answers
@@ -36,7 +35,8 @@ class RipperModel : public QObject {
   static constexpr int64_t maxArm = 16;
   static constexpr const char* owner = "ripPane";
 
-  explicit RipperModel(QObject* parent = nullptr);
+  // On the recorder, tap, consents and device ids of `live`.
+  explicit RipperModel(const LiveServices& live, QObject* parent = nullptr);
   ~RipperModel() override;
 
   // The pane's fields.
@@ -59,7 +59,7 @@ class RipperModel : public QObject {
   const TLVDuoRig& duoRig() const { return duoRig_; }
   uint32_t duoMic() const { return duoMic_; }
   bool monitor() const { return monitor_; }
-  TALVENRipConsent& consent() { return consent_; }
+  TALVENRipConsent& consent() { return live_.consent; }
 
   // The controls' writes: each runs what a change of the field runs.
   void setSrcMode(const QString& mode);    // sourceChanged
@@ -131,5 +131,5 @@ class RipperModel : public QObject {
   uint32_t duoMic_ = 0;
   bool monitor_ = true;
   QTimer meterTimer_;
-  TALVENRipConsent& consent_;
+  const LiveServices live_;
 };

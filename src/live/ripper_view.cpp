@@ -111,7 +111,8 @@ QVBoxLayout* cardColumn(QVBoxLayout& pane, const char* name) {
 
 }  // namespace
 
-RipperView::RipperView(QWidget* parent) : QWidget(parent), model_(std::make_unique<RipperModel>()) {
+RipperView::RipperView(std::unique_ptr<RipperModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
@@ -140,8 +141,8 @@ RipperView::RipperView(QWidget* parent) : QWidget(parent), model_(std::make_uniq
 
   // The recorder's consent.
   consent_ = new RipConsentCard(
-      RipConsentCard::Kind::recorder, [] { return TALVENRipConsent::shared().accepted(); },
-      [] { TALVENRipConsent::shared().setAccepted(true); });
+      RipConsentCard::Kind::recorder, [&consent = model_->consent()] { return consent.accepted(); },
+      [&consent = model_->consent()] { consent.setAccepted(true); });
   column->addWidget(consent_);
 
   // Output.
@@ -304,8 +305,8 @@ void RipperView::buildSourceCard(QWidget& card) {
   duoRow->addStretch(1);
   duo->addLayout(duoRow);
   duoConsent_ = new RipConsentCard(
-      RipConsentCard::Kind::duo, [] { return TALVENRipConsent::shared().duoAccepted(); },
-      [] { TALVENRipConsent::shared().setDuoAccepted(true); });
+      RipConsentCard::Kind::duo, [&consent = model_->consent()] { return consent.duoAccepted(); },
+      [&consent = model_->consent()] { consent.setDuoAccepted(true); });
   duo->addWidget(duoConsent_);
   duoStatus_ = caption(10, "duoStatus");
   duo->addWidget(duoStatus_);

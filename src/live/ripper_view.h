@@ -3,8 +3,8 @@
 // picker, monitor switch and the panel of the source); the channel grid of
 // the recording device, 8 tiles a row; the recorder's consent card; the output
 // card (folder and prefix); the record row (record/stop on Ctrl+Shift+R, the
-// blinking dot, the elapsed time, the channel count, the status). It makes and
-// owns a fresh RipperModel; showing the pane runs paneAppeared, hiding it
+// blinking dot, the elapsed time, the channel count, the status). It owns the
+// fresh RipperModel it is given; showing the pane runs paneAppeared, hiding it
 // paneDisappeared, which ends a running take. Parts carry object names
 // ("srcMode", "monitor", "hwDevice", "appSource", "tapMute", "duoMic",
 // "duoSource", "refresh", "channels", "outPick", "outPath", "prefix",
@@ -29,7 +29,7 @@ class RipperModel;
 class RipperView : public QWidget {
   Q_OBJECT
  public:
-  explicit RipperView(QWidget* parent = nullptr);
+  explicit RipperView(std::unique_ptr<RipperModel> model, QWidget* parent = nullptr);
   ~RipperView() override;
 
   RipperModel& model() const { return *model_; }

@@ -11,7 +11,7 @@ void wireConvertTab() {
   // Linux asks no permission to capture audio: the recorder is always granted it.
   ripCaptureAccessRequest.fill([](const std::function<void(bool)>& answer) { answer(true); });
   convertTabBuilders = {.transform = [] { return new TransformView; },
-                        .rip = [] { return new RipperView; },
+                        .rip = [] { return new RipperView(std::make_unique<RipperModel>(liveServices())); },
                         .formats = [] { return new FormatBridgeView(std::make_unique<FormatBridgeModel>()); }};
   studioTabViews.convert = [] { return new ConvertTabView; };
 }

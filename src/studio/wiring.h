@@ -137,6 +137,11 @@ void registerMainWindow(TALVENWindowRegistry& windows, std::function<void()> req
 // quit gives back the running tap's), the live input's hooks on the output
 // engine, and the tab hand-over's stop of the live lift.
 void wireLiveInput(TALVENOutputEngine& output);
+struct LiveServices;
+// The live input's objects that the live capture window and the recorder pane
+// are handed (capture device ids, live input, lift, tap, recorder, consents),
+// built once.
+LiveServices& liveServices();
 // The live capture window "liveTap".
 void wireLiveTapWindow(TALVENWindowRegistry& windows);
 // The system check window "systemCheck", and the program's one check job it

@@ -15,6 +15,7 @@
 #include "core/pending_array_import.h"
 #include "export/transform_styles.h"
 #include "live/capture_devices.h"
+#include "live/live_services_fixture.h"
 #include "live/rip_consent.h"
 #include "live/ripper_engine.h"
 #include "live/ripper_model.h"
@@ -397,7 +398,7 @@ TEST_F(ArrayRecorder, ARecorderPaneTakeSurvivesThisWindowAndTheReverse) {
   ripCaptureAccessRequest.fill([](const std::function<void(bool)>& answer) { answer(true); });
   TALVENRipConsent::shared().setAccepted(true);
   {
-    RipperModel pane;
+    RipperModel pane(livetest::programLiveServices());
     pane.paneAppeared();
     pane.chooseDevice(TALVENCaptureDevices::shared().idForClient("Pair"));
     pane.toggleArm(false, 0);
@@ -429,7 +430,7 @@ TEST_F(ArrayRecorder, ARecorderPaneTakeSurvivesThisWindowAndTheReverse) {
   press(*view, Qt::Key_Return);
   ASSERT_TRUE(m.recording()) << m.status().toStdString();
   {
-    RipperModel pane;
+    RipperModel pane(livetest::programLiveServices());
     pane.paneAppeared();
     pane.paneDisappeared();
   }

@@ -63,7 +63,8 @@ TEST(DeviceLists, TheHardwareComesFirstThenProgramsButNeverOurOwnClients) {
   jack_port_register(ownPlayer, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
   ASSERT_EQ(TALVENLiveIn::shared().start({TALVENCaptureDevices::shared().idForClient("ToneA"), "ToneA", 2, 48000}), "");
 
-  const QList<AudioInputDevice> devices = AudioInputManager::listDevices();
+  TALVENCaptureDevices& ids = TALVENCaptureDevices::shared();
+  const QList<AudioInputDevice> devices = AudioInputManager::listDevices(ids);
   ASSERT_FALSE(devices.isEmpty());
   EXPECT_EQ(devices.front().name, "system");
   EXPECT_EQ(devices.front().channels, 2);
@@ -74,8 +75,8 @@ TEST(DeviceLists, TheHardwareComesFirstThenProgramsButNeverOurOwnClients) {
   EXPECT_GT(toneAt - names.begin(), 0);
   EXPECT_EQ(deviceNamed(devices, "ToneA")->channels, 2);
   EXPECT_EQ(deviceNamed(devices, "TenOut")->channels, 10);
-  EXPECT_EQ(AudioInputManager::inputChannelCount(deviceNamed(devices, "TenOut")->id), 10);
-  EXPECT_EQ(deviceNamed(devices, "ToneA")->id, AudioInputManager::listDevices()[int(toneAt - names.begin())].id);
+  EXPECT_EQ(AudioInputManager::inputChannelCount(ids, deviceNamed(devices, "TenOut")->id), 10);
+  EXPECT_EQ(deviceNamed(devices, "ToneA")->id, AudioInputManager::listDevices(ids)[int(toneAt - names.begin())].id);
 
   const auto programs = namesOf(TALVENProcessTap::shared().listProcesses(false));
   EXPECT_TRUE(contains(programs, "ToneA"));

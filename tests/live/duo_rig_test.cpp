@@ -48,26 +48,27 @@ TEST(DuoRig, TheMicrophonesChannelsComeFirstThenTheProgramsLabelledForTheTiles) 
     SCOPED_TRACE(c.mic);
     JackTonePlayer mic("MicSim", c.mic), app("ToneA", c.app);
     ASSERT_TRUE(mic.ok() && app.ok());
-    TLVDuoRig rig = TLVDuoRig::build({idOf("MicSim"), program("ToneA"), "muted", ""});
+    TLVDuoRig rig = TLVDuoRig::build(TALVENCaptureDevices::shared(), {idOf("MicSim"), program("ToneA"), "muted", ""});
     ASSERT_TRUE(rig.err.isEmpty()) << rig.err.toStdString();
     EXPECT_EQ(rig.micChannels, c.mic);
     EXPECT_EQ(rig.tapChannels, c.app);
     EXPECT_EQ(rig.micName, "MicSim");
     EXPECT_EQ(rig.appName, "ToneA");
     EXPECT_EQ(rig.rate, 48000.0);
-    EXPECT_EQ(AudioInputManager::inputChannelCount(rig.deviceID), c.mic + c.app);
+    EXPECT_EQ(AudioInputManager::inputChannelCount(TALVENCaptureDevices::shared(), rig.deviceID), c.mic + c.app);
     std::vector<QString> labels;
     for (int64_t i = 0; i < c.mic + c.app; ++i) labels.push_back(rig.channelLabel(i));
     EXPECT_EQ(labels, c.labels);
     const uint32_t device = rig.deviceID;
     rig.destroy();
     EXPECT_EQ(rig.deviceID, 0u);
-    EXPECT_EQ(AudioInputManager::inputChannelCount(device), 0);
+    EXPECT_EQ(AudioInputManager::inputChannelCount(TALVENCaptureDevices::shared(), device), 0);
   }
 }
 
 TEST(DuoRig, FailuresComeInOrderAndLeaveNothingBehind) {
-  const TLVDuoRig noServer = TLVDuoRig::build({idOf("MicSim"), program("ToneA"), "muted", ""});
+  const TLVDuoRig noServer =
+      TLVDuoRig::build(TALVENCaptureDevices::shared(), {idOf("MicSim"), program("ToneA"), "muted", ""});
   EXPECT_EQ(noServer.err, "duo_err_tap");
   EXPECT_EQ(noServer.deviceID, 0u);
 
@@ -90,7 +91,7 @@ TEST(DuoRig, FailuresComeInOrderAndLeaveNothingBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err.toStdString());
-    const TLVDuoRig rig = TLVDuoRig::build({c.mic, c.process, "muted", ""});
+    const TLVDuoRig rig = TLVDuoRig::build(TALVENCaptureDevices::shared(), {c.mic, c.process, "muted", ""});
     EXPECT_EQ(rig.err, c.err);
     EXPECT_EQ(rig.deviceID, 0u);
     EXPECT_EQ(rig.tapID, 0u);
@@ -103,7 +104,7 @@ TEST(DuoRig, AClickBothSendOnOneFrameArrivesOnOneFrameThroughAMinuteOfCapture) {
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   JackTonePlayer mic("MicSim", 1), app("ToneA", 2);
   ASSERT_TRUE(mic.ok() && app.ok());
-  TLVDuoRig rig = TLVDuoRig::build({idOf("MicSim"), program("ToneA"), "unmuted", ""});
+  TLVDuoRig rig = TLVDuoRig::build(TALVENCaptureDevices::shared(), {idOf("MicSim"), program("ToneA"), "unmuted", ""});
   ASSERT_TRUE(rig.err.isEmpty());
 
   constexpr size_t seconds = 60, frames = seconds * 48'000;

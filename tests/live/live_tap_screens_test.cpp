@@ -9,6 +9,7 @@
 #include "core/prefs.h"
 #include "core/rig_state.h"
 #include "lift_rig_fixture.h"
+#include "live_services_fixture.h"
 #include "program_audio_stop.h"
 #include "live/capture_devices.h"
 #include "live/live_in.h"
@@ -65,8 +66,8 @@ TEST(LiveTapScreens, Pictures) {
     TALVENLang::shared().setLanguage(QLatin1String(code));
     languageLookup.fill([](const QString& key) { return TALVENLang::shared().lookup(key); });
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();
-    LiveTapWindow window(TALVENProcessTap::shared(), TALVENLiveLift::shared(), TALVENLiveIn::shared(),
-                         TALVENPrefs::shared(), [](const QString&) {});
+    LiveTapWindow window(
+        std::make_unique<LiveTapModel>(livetest::programLiveServices(), TALVENPrefs::shared(), [](const QString&) {}));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     LiveTapModel& m = window.model();

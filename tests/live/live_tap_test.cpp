@@ -10,6 +10,7 @@
 #include "core/rig_state.h"
 #include "inactive_program.h"
 #include "lift_rig_fixture.h"
+#include "live_services_fixture.h"
 #include "program_audio_stop.h"
 #include "live/capture_devices.h"
 #include "live/itu_mix_panel.h"
@@ -71,8 +72,8 @@ struct WindowSetup {
   QStringList opened;
   LiveTapWindow window;
   WindowSetup()
-      : window(TALVENProcessTap::shared(), TALVENLiveLift::shared(), TALVENLiveIn::shared(), TALVENPrefs::shared(),
-               [this](const QString& id) { opened << id; }) {
+      : window(std::make_unique<LiveTapModel>(livetest::programLiveServices(), TALVENPrefs::shared(),
+                                              [this](const QString& id) { opened << id; })) {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(dialogs));
     window.show();
     window.activateWindow();
@@ -324,7 +325,7 @@ TEST(LiveTapModel, TheMetersFollowTheLiveInputWithTheSettingsBallistics) {
   prefs.setMeterRelease(0.6);
   const CapturingToneA capturing;
   ASSERT_TRUE(input.running());
-  LiveTapModel m(TALVENProcessTap::shared(), TALVENLiveLift::shared(), input, prefs, {});
+  LiveTapModel m(livetest::programLiveServices(), prefs, {});
   ConstantInput constant(tone);
 
   const float release = float(std::exp(-0.05 / 0.6));

@@ -70,7 +70,7 @@ TEST(ProcessTap, ASecondStartEndsTheFirstTapBeforeBuildingItsOwn) {
   EXPECT_EQ(device->id, tap.deviceID);
   EXPECT_EQ(device->channels, 2);
   EXPECT_EQ(device->nominalRate, 48000.0);
-  EXPECT_EQ(AudioInputManager::inputChannelCount(device->id), 2);
+  EXPECT_EQ(AudioInputManager::inputChannelCount(TALVENCaptureDevices::shared(), device->id), 2);
   tap.stop();
   EXPECT_EQ(testenv::jackLinksOf("ToneA:out_1"), Links{"Listener:in_1"});
 

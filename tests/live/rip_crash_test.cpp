@@ -42,7 +42,7 @@ TEST(RipCrash, DISABLED_HelperRecordsTheRampUntilKilled) {
   setenv("JACK_DEFAULT_SERVER", std::getenv("TALVEN_JACK_SERVER"), 1);
   JackTonePlayer tone("ToneCrash", 1);
   ASSERT_TRUE(tone.ok());
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   ASSERT_EQ(engine.start("crash", TALVENCaptureDevices::shared().idForClient("ToneCrash"), 1, {0}, folder, "crash",
                          false, 0, 48000),
             "");

@@ -10,6 +10,7 @@
 #include "live/rip_consent.h"
 #include "live/ripper_engine.h"
 #include "live/ripper_model.h"
+#include "live_services_fixture.h"
 #include "platform/jack_capture.h"
 #include "rip_fixture.h"
 #include "support/file_size_limit.h"
@@ -60,7 +61,7 @@ struct StoppedAfter {
 }  // namespace
 
 TEST(RipperEngine, RefusalsAndFailuresSayWhatHappened) {
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   const QString folder = q(freshFolder("rip-failures"));
   // The tests' default server does not exist.
   EXPECT_EQ(engine.start("a", idOf("ToneA"), 2, {0}, folder, "take", false, 48000, 48000), "no HAL unit");
@@ -121,7 +122,7 @@ TEST(RipperEngine, RefusalsAndFailuresSayWhatHappened) {
 TEST(RipperEngine, AConnectionTheServerRefusesFailsTheStart) {
   const auto jack = testenv::JackTestServer::acquire();
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   const QString folder = q(freshFolder("rip-refused-connection"));
   {
     const livetest::InactiveProgram idle("Idle", 1);
@@ -162,7 +163,7 @@ TEST(RipperEngine, AClientOrActivationTheServerRefusesFailsTheStart) {
   const JackCaptureCalls server = serverJackCaptureCalls();
   bool refuseClient = false, refuseActivation = false;
   size_t portsWhenRefused = 0;
-  RipperEngine engine(JackCaptureCalls{
+  RipperEngine engine(TALVENCaptureDevices::shared(), JackCaptureCalls{
       [&](const std::string& name, jack_status_t* status) -> jack_client_t* {
         if (!refuseClient) return server.openClient(name, status);
         *status = jack_status_t(JackFailure | JackServerError);
@@ -209,7 +210,7 @@ TEST(RipperEngine, ArmedChannelsNameTheFilesAndATakeIsTheRampIn24Bits) {
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   JackTonePlayer tone("ToneA", 16);
   ASSERT_TRUE(tone.ok());
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   const std::string folder = freshFolder("rip-ramp");
   ASSERT_EQ(engine.start("a", idOf("ToneA"), 16, {5, 1, 40}, q(folder), "take", false, 0, 48000), "");
   StoppedAfter stopped{engine};
@@ -251,7 +252,7 @@ TEST(RipperEngine, ACaptureAt44100HzIsWrittenAt48000HzWithItsLevelAndPitch) {
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   JackTonePlayer tone("ToneA", 1);
   ASSERT_TRUE(tone.ok());
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   const std::string folder = freshFolder("rip-44k");
   // The engine takes the capture rate it is given: the samples are a 44.1 kHz stream.
   ASSERT_EQ(engine.start("a", idOf("ToneA"), 1, {0}, q(folder), "sine", false, 44100, 48000), "");
@@ -289,7 +290,7 @@ TEST(RipperEngine, AnOldTakeInAUserFolderGoesToTheTrashAndInOurOwnIsDeleted) {
   fs::create_directories(own);
   for (const std::string& folder : {user, own}) {
     std::ofstream(folder + "/take_01.wav") << "old take";
-    RipperEngine engine;
+    RipperEngine engine(TALVENCaptureDevices::shared());
     ASSERT_EQ(engine.start("a", idOf("ToneA"), 2, {0}, q(folder), "take", false, 0, 48000), "");
     engine.stop("a");
     EXPECT_GT(fs::file_size(folder + "/take_01.wav"), 8u);
@@ -304,7 +305,7 @@ TEST(RipperEngine, AnotherOwnerCannotEndATakeButMayEndAMonitorRunAndTheOwnerHear
   ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
   JackTonePlayer tone("ToneA", 2);
   ASSERT_TRUE(tone.ok());
-  RipperEngine engine;
+  RipperEngine engine(TALVENCaptureDevices::shared());
   QSignalSpy ended(&engine, &RipperEngine::runEnded);
   const std::string folder = freshFolder("rip-owners");
   ASSERT_EQ(engine.start("ripPane", idOf("ToneA"), 2, {0}, q(folder), "take", false, 0, 48000), "");
@@ -345,7 +346,7 @@ struct PaneTake {
     ripCaptureAccessRequest.clear();
     TALVENRipConsent::shared().setAccepted(false);
   }
-  RipperModel model;
+  RipperModel model{livetest::programLiveServices()};
 };
 
 // The disk refuses the take halfway (a file size limit): the pane's status

@@ -11,6 +11,7 @@
 #include "live/rip_consent.h"
 #include "live/ripper_model.h"
 #include "live/ripper_view.h"
+#include "live_services_fixture.h"
 #include "support/jack_test_server.h"
 #include "support/jack_tone_player.h"
 #include "support/screens.h"
@@ -48,7 +49,7 @@ void settle(QWidget& shown, int ms = 400) {
 // The pane as the Convert tab hosts it: inset 16 on the theme's "base".
 struct Hosted {
   QWidget frame;
-  RipperView* view = new RipperView;
+  RipperView* view = new RipperView(std::make_unique<RipperModel>(livetest::programLiveServices()));
   Hosted() {
     QPalette palette = frame.palette();
     palette.setColor(QPalette::Window, themeColor(QStringLiteral("base")));

@@ -13,6 +13,7 @@
 #include "live/ripper_engine.h"
 #include "live/ripper_model.h"
 #include "live/ripper_view.h"
+#include "live_services_fixture.h"
 #include "rip_fixture.h"
 #include "support/jack_test_server.h"
 #include "support/jack_tone_player.h"
@@ -107,7 +108,7 @@ TEST(RipperView, AHardwareTakeFromArmingToItsFiles) {
   ASSERT_TRUE(toneA.ok() && toneB.ok());
   PaneSetup setup;
   LogCapture log;
-  RipperView view;
+  RipperView view(std::make_unique<RipperModel>(livetest::programLiveServices()));
   view.resize(900, 900);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -219,7 +220,7 @@ TEST(RipperView, FewChannelsStartWhereManyDo) {
   ASSERT_TRUE(one.ok() && twelve.ok());
   PaneSetup setup;
   testenv::BundleLanguage german{QStringLiteral("de")};
-  RipperView view;
+  RipperView view(std::make_unique<RipperModel>(livetest::programLiveServices()));
   view.resize(900, 900);
   view.show();
   std::vector<int> lefts;
@@ -242,7 +243,7 @@ TEST(RipperView, TheProgramSourceTapsThePickedProgramAndItsEntryZeroStopsIt) {
   LogCapture log;
   // The live window's tap on the program: the pane leaves another's tap alone.
   ASSERT_EQ(TALVENProcessTap::shared().start(idOf("ToneA"), "ToneA", "unmuted"), "");
-  RipperView view;
+  RipperView view(std::make_unique<RipperModel>(livetest::programLiveServices()));
   view.resize(900, 900);
   view.show();
   RipperModel& m = view.model();
@@ -289,7 +290,7 @@ TEST(RipperView, TheDuoSourceArmsItsChannelsAndNeedsItsOwnConsent) {
   PaneSetup setup;
   LogCapture log;
   // Shown before the server answers: no device is listed.
-  RipperView view;
+  RipperView view(std::make_unique<RipperModel>(livetest::programLiveServices()));
   view.resize(900, 900);
   view.show();
   RipperModel& m = view.model();
@@ -358,7 +359,7 @@ TEST(RipperView, ADeniedCaptureSaysSoAndHidingThePaneEndsItsTake) {
   ASSERT_TRUE(tone.ok());
   PaneSetup setup;
   TALVENRipConsent::shared().setAccepted(true);
-  RipperView view;
+  RipperView view(std::make_unique<RipperModel>(livetest::programLiveServices()));
   view.resize(900, 900);
   view.show();
   RipperModel& m = view.model();
