@@ -43,8 +43,8 @@ std::string fileNameOf(const std::string& path) {
 
 }  // namespace
 
-StemImportModel::StemImportModel(EditProject& edit, Services services, QObject* parent)
-    : QObject(parent), edit_(edit), services_(std::move(services)) {
+StemImportModel::StemImportModel(EditProject& edit, const StemsServices& stems, Services services, QObject* parent)
+    : QObject(parent), edit_(edit), stems_(stems), services_(std::move(services)) {
   connect(&analyzer_, &TALVENStemAnalyzer::runningChanged, this, &StemImportModel::analysisChanged);
   connect(&analyzer_, &TALVENStemAnalyzer::progressChanged, this, &StemImportModel::analysisChanged);
 }
@@ -60,14 +60,14 @@ void StemImportModel::pickStems() {
   std::vector<std::string> names;
   names.reserve(paths.size());
   for (const std::string& path : paths) names.push_back(fileNameOf(path));
-  std::vector<TLVStemClass> rows = classifyFolder(names, TALVENDictionaryStore::shared().dict());
+  std::vector<TLVStemClass> rows = classifyFolder(names, stems_.dictionary.dict());
   for (size_t i = 0; i < rows.size(); ++i) rows[i].url = paths[i];
   setRows(std::move(rows));
   startAnalysis();
 }
 
 void StemImportModel::reloadDictionary() {
-  TALVENDictionaryStore::shared().reload();
+  stems_.dictionary.reload();
   reclassify();
 }
 
@@ -75,7 +75,7 @@ void StemImportModel::reclassify() {
   std::vector<std::string> names;
   names.reserve(rows_.size());
   for (const TLVStemClass& row : rows_) names.push_back(row.name);
-  std::vector<TLVStemClass> rows = classifyFolder(names, TALVENDictionaryStore::shared().dict());
+  std::vector<TLVStemClass> rows = classifyFolder(names, stems_.dictionary.dict());
   for (size_t i = 0; i < std::min(rows.size(), rows_.size()); ++i) {
     rows[i].url = rows_[i].url;
     rows[i].features = rows_[i].features;
@@ -109,7 +109,7 @@ void StemImportModel::setRole(int row, const std::string& role) {
 
 void StemImportModel::applyRoleDefaults(int row) {
   if (!valid(row) || at(row).role.empty()) return;
-  const std::vector<TLVInstrument>& instruments = TALVENDictionaryStore::shared().dict().instruments;
+  const std::vector<TLVInstrument>& instruments = stems_.dictionary.dict().instruments;
   const auto found = std::ranges::find(instruments, at(row).role, &TLVInstrument::role);
   if (found == instruments.end()) return;
   at(row).zone = found->defaultZone;
@@ -154,7 +154,7 @@ void StemImportModel::learnAlias(int row) {
   for (const std::string& token : tokenize(stem.descriptor)) tokens << QString::fromStdString(token);
   const QString alias = tokens.join(QLatin1Char(' ')).toLower();
   // The store ignores an empty alias; the row turns sure either way.
-  TALVENDictionaryStore::shared().save(alias, QString::fromStdString(stem.role));
+  stems_.dictionary.save(alias, QString::fromStdString(stem.role));
   stem.confidence = 1.0f;
   stem.reason = talvenLocalizedFormat(QStringLiteral("tlv.dict.reason.alias"), {alias}).toStdString();
   Q_EMIT rowChanged(row);
@@ -162,7 +162,7 @@ void StemImportModel::learnAlias(int row) {
 
 void StemImportModel::showStemInfo(int row) {
   if (!valid(row)) return;
-  TALVENStemInfo::shared().setStem(at(row));
+  stems_.info.setStem(at(row));
   if (services_.openWindow) services_.openWindow(QStringLiteral("stemInfo"));
 }
 

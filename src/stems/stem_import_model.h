@@ -8,6 +8,7 @@
 // their row by position. Main thread only.
 #include "project/stem_class.h"
 #include "stems/stem_analyzer.h"
+#include "stems/stems_services.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,8 @@ class StemImportModel : public QObject {
     std::function<void(const std::string& path)> loadPreview;
   };
 
-  StemImportModel(EditProject& edit, Services services, QObject* parent = nullptr);
+  // Classifies with the dictionary of `stems` and shows a row in its information holder.
+  StemImportModel(EditProject& edit, const StemsServices& stems, Services services, QObject* parent = nullptr);
 
   const std::vector<TLVStemClass>& rows() const { return rows_; }
   TALVENStemAnalyzer& analyzer() { return analyzer_; }
@@ -101,6 +103,7 @@ class StemImportModel : public QObject {
   void setApplyResult(std::optional<QString> result);
 
   EditProject& edit_;
+  const StemsServices stems_;
   Services services_;
   std::vector<TLVStemClass> rows_;
   std::optional<QString> applyTarget_;

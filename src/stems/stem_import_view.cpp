@@ -38,8 +38,9 @@ void setButtonSymbol(QAbstractButton* button, const char* symbol) {
 
 }  // namespace
 
-StemImportView::StemImportView(EditProject& edit, StemImportModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(edit, std::move(services)) {
+StemImportView::StemImportView(EditProject& edit, const StemsServices& stems, StemImportModel::Services services,
+                               QWidget* parent)
+    : QWidget(parent), model_(edit, stems, std::move(services)) {
   setObjectName(QStringLiteral("stemImport"));
   setMinimumSize(1030, 480);
   // The window is dark in every theme: its own grey with light text.

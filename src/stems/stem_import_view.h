@@ -22,7 +22,8 @@ class StemImportRow;
 class StemImportView : public QWidget {
   Q_OBJECT
  public:
-  StemImportView(EditProject& edit, StemImportModel::Services services, QWidget* parent = nullptr);
+  StemImportView(EditProject& edit, const StemsServices& stems, StemImportModel::Services services,
+                 QWidget* parent = nullptr);
 
   StemImportModel& model() { return model_; }
   // The row view at the position, or none.

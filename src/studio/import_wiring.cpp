@@ -11,6 +11,7 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "stems/stem_analyzer.h"
+#include "stems/stems_services.h"
 #include "stems/stem_info.h"
 #include "stems/stem_mini_bars.h"
 #include "stems/stem_player.h"
@@ -50,13 +51,13 @@ void wireStemServices(TALVENWindowRegistry& windows) {
   stemServices.makeAnalyzer = [] { return std::make_unique<StemAnalyzerSeam>(); };
   stemServices.makeCell = [](QWidget* parent) -> TALVENStemCell* { return new StemMiniBars(parent); };
   stemServices.showStemInfo = [registry](const TLVStemClass& stem) {
-    TALVENStemInfo::shared().setStem(stem);
+    stemsServices().info.setStem(stem);
     if (registry) registry->open(QStringLiteral("stemInfo"));
   };
   // The window first: it shows the file as the player loads it.
   stemServices.previewStem = [registry](const std::string& path) {
     if (registry) registry->open(QStringLiteral("stemPlayer"));
-    TALVENStemPlayer::shared().load(path);
+    stemsServices().player.load(path);
   };
 }
 

@@ -1,11 +1,13 @@
 #include "app/window_registry.h"
 #include "react/react_audition.h"
 #include "react/react_services.h"
+#include "stems/dictionary_store.h"
 #include "stems/stem_import_view.h"
 #include "stems/stem_info.h"
 #include "stems/stem_info_view.h"
 #include "stems/stem_player.h"
 #include "stems/stem_player_view.h"
+#include "stems/stems_services.h"
 #include "studio/wiring.h"
 
 #include <QPointer>
@@ -19,26 +21,31 @@ std::function<void(const QString&)> opener(TALVENWindowRegistry& windows) {
   };
 }
 
-void loadPreview(const std::string& path) { TALVENStemPlayer::shared().load(path); }
+void loadPreview(const std::string& path) { stemsServices().player.load(path); }
 
 }  // namespace
 
+StemsServices& stemsServices() {
+  static StemsServices services{TALVENStemInfo::shared(), TALVENDictionaryStore::shared(), TALVENStemPlayer::shared()};
+  return services;
+}
+
 void registerStemPlayerWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("stemPlayer"), [](const TALVENWindowContext&) -> QWidget* {
-    return new StemPlayerView(TALVENStemPlayer::shared());
+    return new StemPlayerView(stemsServices().player);
   });
 }
 
 void wireStemPreview() {
   // One preview player serves the stem windows and the reaction rehearsal.
-  reactServices().audition.player = &TALVENStemPlayer::shared();
+  reactServices().audition.player = &stemsServices().player;
 }
 
 void registerStemWindows(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("stemImport"), [&windows](const TALVENWindowContext& context) -> QWidget* {
-    return new StemImportView(*context.edit, {opener(windows), loadPreview});
+    return new StemImportView(*context.edit, stemsServices(), {opener(windows), loadPreview});
   });
   windows.registerContent(QStringLiteral("stemInfo"), [&windows](const TALVENWindowContext&) -> QWidget* {
-    return new StemInfoView(TALVENStemInfo::shared(), {opener(windows), loadPreview});
+    return new StemInfoView(stemsServices().info, {opener(windows), loadPreview});
   });
 }

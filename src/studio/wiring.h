@@ -223,6 +223,10 @@ void wireTimeline();
 void wireInspector();
 // The speaker filter editor over the shared rig; its edits reach the object mixer's EQ.
 void wireRigFX(TALVENWindowRegistry& windows);
+struct StemsServices;
+// The stem subsystem's objects that the stem windows are handed (the shown
+// stem's holder, the instrument dictionary, the preview player), built once.
+StemsServices& stemsServices();
 // The stem player window over the shared preview player.
 void registerStemPlayerWindow(TALVENWindowRegistry& windows);
 // The shared preview player as the reaction rehearsal's player.

@@ -8,8 +8,12 @@
 #include "core/scripted_dialogs.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "stems/dictionary_store.h"
 #include "stems/stem_feature_analysis.h"
 #include "stems/stem_import_model.h"
+#include "stems/stem_info.h"
+#include "stems/stem_player.h"
+#include "stems/stems_services.h"
 #include "support/float_wav.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -97,6 +101,12 @@ inline TLVStemFeatures measured(float activity, float centroidHz, float crestDB,
   f.channels = 2;
   f.durationSec = 0.5f;
   return f;
+}
+
+// The stem objects as the program hands them to its windows: the process's
+// one instance of each.
+inline StemsServices programStems() {
+  return {TALVENStemInfo::shared(), TALVENDictionaryStore::shared(), TALVENStemPlayer::shared()};
 }
 
 // The windows opened and files played, in order: "open <id>", "load <path>".

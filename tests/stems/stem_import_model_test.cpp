@@ -31,7 +31,7 @@ struct Fixture {
   EditProject edit{makeDetachedEditContext()};
   Events events;
   TableMeasurement measurement;
-  StemImportModel model{edit, events.services()};
+  StemImportModel model{edit, programStems(), events.services()};
   // Released before the model waits for its analyzer's measurements.
   struct Release {
     TableMeasurement& m;
