@@ -44,11 +44,6 @@ std::optional<QString> presetOverridePath() {
   return folders.first() + QStringLiteral("/talven/presets.json");
 }
 
-TALVENPresetLibrary& TALVENPresetLibrary::shared() {
-  static TALVENPresetLibrary library;
-  return library;
-}
-
 TALVENPresetLibrary::TALVENPresetLibrary(QString resource) : resource_(std::move(resource)) { reload(); }
 
 std::optional<QByteArray> TALVENPresetLibrary::readOverride() const {

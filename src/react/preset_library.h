@@ -43,10 +43,8 @@ std::optional<QString> presetOverridePath();
 
 class TALVENPresetLibrary {
  public:
-  // The library, loaded on first use.
-  static TALVENPresetLibrary& shared();
-  // A library over the given resource file (the shipped one for the shared
-  // library), loaded at once.
+  // A library over the given resource file (the shipped one for the
+  // program's library, which the composition root builds), loaded at once.
   explicit TALVENPresetLibrary(QString resource = QStringLiteral(":/react/presets.json"));
 
   // Reads the override file, else the resource, again and replaces the

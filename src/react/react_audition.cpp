@@ -42,13 +42,10 @@ float unitLevel(float level) { return std::isnan(level) ? 0.0f : std::clamp(leve
 
 }  // namespace
 
-TALVENReactAudition::TALVENReactAudition() {
+TALVENReactAudition::TALVENReactAudition(TALVENTriggerBus& bus, TALVENSceneState& scene,
+                                         const TALVENActionRemote& remote)
+    : bus_(bus), scene_(scene), remote_(remote) {
   runLater = [this](double delay_ms, std::function<void()> work) { runOnMainLater(this, delay_ms, std::move(work)); };
-}
-
-TALVENReactAudition& TALVENReactAudition::shared() {
-  static TALVENReactAudition audition;
-  return audition;
 }
 
 bool TALVENReactAudition::isActive(std::string_view id) const { return running_ && activeID_ == id; }
@@ -148,8 +145,8 @@ void TALVENReactAudition::stop() {
 
 void TALVENReactAudition::clearPads() {
   TALVEN_ASSERT_MAIN_THREAD();
-  TALVENTriggerBus::shared().removeAll();
-  TALVENSceneState::shared().clear();
+  bus_.removeAll();
+  scene_.clear();
   ++padClear_;
   Q_EMIT padClearChanged();
 }
@@ -167,7 +164,7 @@ void TALVENReactAudition::tick() {
   const double t = player != nullptr ? player->currentTime() : 0.0;
   const int64_t sample = samplesOfSeconds(t, clockRate);
   reactValuesSnapshot(true, snapshot_);
-  if (const std::optional<double> step = takeFadeStep(t * 1000)) TALVENSceneState::shared().advanceFades(*step);
+  if (const std::optional<double> step = takeFadeStep(t * 1000)) scene_.advanceFades(*step);
 
   TALVENPosition position{track.x, track.y, track.z};
   if (track.patternOn && track.motionBy == "pattern" && !track.patternID.empty())
@@ -176,7 +173,7 @@ void TALVENReactAudition::tick() {
   if (const std::optional<StepGroupResult> result = evaluateTriggers(
           track, track.patternParams, snapshot_, sample, position, track.patternBeats, t, stageBPM, clockRate))
     position = result->pos;
-  const auto& remote = TALVENActionRemote::shared().positions;
+  const auto& remote = remote_.positions;
   if (const auto placed = remote.find(track.id); placed != remote.end()) position = placed->second;
 
   moveObject(track.id, position.x, position.y, position.z);
@@ -201,15 +198,15 @@ void TALVENReactAudition::setClipTick(double seconds) {
 
 void TALVENReactAudition::fireTrigger(const std::string& key, float amount) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (!key.empty()) TALVENTriggerBus::shared().set(key, unitLevel(amount));
-  runLater(impulse_s * 1000, [key] {
-    if (!key.empty()) TALVENTriggerBus::shared().remove(key);
+  if (!key.empty()) bus_.set(key, unitLevel(amount));
+  runLater(impulse_s * 1000, [&bus = bus_, key] {
+    if (!key.empty()) bus.remove(key);
   });
 }
 
 void TALVENReactAudition::holdTrigger(const std::string& key, float amount) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (running_ && !key.empty()) TALVENTriggerBus::shared().set(key, unitLevel(amount));
+  if (running_ && !key.empty()) bus_.set(key, unitLevel(amount));
 }
 
 bool TALVENReactAudition::audioStart(const std::string& id, double dur_ms) {

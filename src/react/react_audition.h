@@ -5,8 +5,8 @@
 // player's position as the 48 kHz clock. Its ball moves in the space monitor
 // and the player's 3D source follows it; gain and spread results are not
 // applied. The controller's published fields drive the reaction editor's
-// rehearsal row and timelines; mute and level outlive rehearsals. One shared
-// instance for the life of the process. Main thread only.
+// rehearsal row and timelines; mute and level outlive rehearsals. The
+// composition root builds one for the life of the process. Main thread only.
 #include "core/slots.h"
 #include "project/motion_react.h"
 
@@ -22,7 +22,10 @@
 
 class EditProject;
 struct EditTrack;
+class TALVENActionRemote;
+class TALVENSceneState;
 class TALVENStemPreview;
+class TALVENTriggerBus;
 
 class TALVENReactAudition : public QObject {
   Q_OBJECT
@@ -40,7 +43,9 @@ class TALVENReactAudition : public QObject {
   static constexpr float highlight[3] = {0.3f, 0.62f, 1.0f};  // the rehearsed ball's colour
   static constexpr float sourceScale = 3;      // project metres to the player's environment
 
-  static TALVENReactAudition& shared();
+  // A rehearsal over the bus its pads write, the scene state whose fades its
+  // frames advance and the remote whose positions move its ball.
+  TALVENReactAudition(TALVENTriggerBus& bus, TALVENSceneState& scene, const TALVENActionRemote& remote);
 
   // A rehearsal of this object runs.
   bool isActive(std::string_view id) const;
@@ -101,11 +106,13 @@ class TALVENReactAudition : public QObject {
   void levelChanged();
 
  private:
-  TALVENReactAudition();
   void startFrames();
   void endFrames();
   void setClipTick(double seconds);
 
+  TALVENTriggerBus& bus_;
+  TALVENSceneState& scene_;
+  const TALVENActionRemote& remote_;
   std::string activeID_;
   bool running_ = false;
   double clipTick_ = 0;

@@ -42,11 +42,6 @@ TALVENReactReceiver::TALVENReactReceiver() {
   runLater = [this](double delay_ms, std::function<void()> work) { runOnMainLater(this, delay_ms, std::move(work)); };
 }
 
-TALVENReactReceiver& TALVENReactReceiver::shared() {
-  static TALVENReactReceiver receiver;
-  return receiver;
-}
-
 void TALVENReactReceiver::wire(EditProject& project) {
   TALVEN_ASSERT_MAIN_THREAD();
   unwire();

@@ -5,8 +5,9 @@
 // with its fades. Before a reaction first changes an object's pattern or
 // Doppler settings it keeps their previous values, and writes them back when
 // the object's sequence ends or is snapped off and at the reset. The
-// composition root binds it to the editing project at start-up and after
-// every project open or create. Main thread only.
+// composition root builds one, binds it to the editing project at start-up and
+// after every project open or create, and hands the runtime its restores.
+// Main thread only.
 #include "core/notification_hub.h"
 #include "core/slots.h"
 
@@ -32,7 +33,7 @@ class TALVENReactReceiver : public QObject {
     friend bool operator==(const PreState&, const PreState&) = default;
   };
 
-  static TALVENReactReceiver& shared();
+  TALVENReactReceiver();
 
   // Binds to the project (held weakly) and observes the four notifications,
   // replacing an earlier binding, so each notification arrives once.
@@ -67,8 +68,6 @@ class TALVENReactReceiver : public QObject {
   std::function<void(double delay_ms, std::function<void()> work)> runLater;
 
  private:
-  TALVENReactReceiver();
-
   QPointer<EditProject> edit_;
   std::vector<QMetaObject::Connection> bag_;
   std::map<std::string, PreState, std::less<>> preState_;

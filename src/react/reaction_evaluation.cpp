@@ -5,7 +5,6 @@
 #include "platform/thread_checks.h"
 #include "react/action_remote.h"
 #include "react/action_runtime.h"
-#include "react/react_receiver.h"
 #include "react/sample_clock.h"
 #include "react/scene_state.h"
 #include "react/trigger_bus.h"
@@ -246,7 +245,7 @@ void releaseCheck(const EditTrack& track, TALVENReactObjectState* object, const 
   if (const float* v = condition.busValue; v && *v >= def.min && *v <= def.max) return;
   if (!isImpulseTrigger(src)) {
     releaseRunningSequence(track.id, def.release, sample, def.releaseTime);
-    if (def.release == "snap") TALVENReactReceiver::shared().restorePreState(track.id);
+    if (def.release == "snap") restoreReactPreState(track.id);
   }
   TlvTriggerState& s = stateMade(*object, action);
   s.wasActive = false;
@@ -320,7 +319,7 @@ std::optional<StepGroupResult> evaluateTriggers(const EditTrack& track, const Pa
     if (it->second.done) {
       if (TALVENReactObjectState* object = record.find()) object->activeAction.reset();
       running.erase(it);
-      TALVENReactReceiver::shared().restorePreState(track.id);
+      restoreReactPreState(track.id);
     }
     return result;
   }
@@ -449,7 +448,7 @@ void resetReactRuntime() {
   forgetReactObjects();
   TALVENTriggerBus::shared().removeAll();
   TALVENSceneState::shared().clear();
-  TALVENReactReceiver::shared().restoreAllPreStates();
+  restoreAllReactPreStates();
   talvenLog(TALVENLogLevel::info, "🔄 Reaktions-Laufzeit zurueckgesetzt");
 }
 

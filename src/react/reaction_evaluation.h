@@ -8,6 +8,7 @@
 // its one object. Times in seconds and milliseconds, the sample clock at the
 // caller's rate (48 kHz from both callers). Main thread only.
 #include "core/keyframe.h"
+#include "core/slots.h"
 #include "project/edit_track.h"
 #include "project/motion_react.h"
 #include "project/pattern_params.h"
@@ -87,6 +88,12 @@ void applyRemoteSpread(const std::string& id, const std::optional<StepGroupResul
 // scene state and the saved pattern and Doppler states. Starts a new reactive
 // generation.
 void resetReactRuntime();
+// What gives back the pattern and Doppler settings an object had before its
+// reactions changed them: of one object when its sequence ends or is snapped
+// off, of every object at the reset. The reaction receiver's, filled by the
+// composition root; empty, nothing is given back.
+inline TALVENSlot<void(const std::string& id)> restoreReactPreState;
+inline TALVENCommandSlot restoreAllReactPreStates;
 // Counts the resets: work scheduled for later (a delayed fade-out mute) keeps
 // the generation it was made in and does nothing once a reset came between.
 uint64_t reactiveGeneration();

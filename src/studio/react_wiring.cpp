@@ -6,6 +6,7 @@
 #include "project/motion_react.h"
 #include "app/studio_model.h"
 #include "mainwindow/tab_views.h"
+#include "react/action_remote.h"
 #include "react/preset_library.h"
 #include "react/react_audition.h"
 #include "react/react_tab_view.h"
@@ -20,9 +21,16 @@
 
 
 ReactServices& reactServices() {
-  static ReactServices services{TALVENTriggerBus::shared(), TALVENSceneState::shared(), TALVENReactAudition::shared(),
-                                TALVENPresetLibrary::shared()};
+  static TALVENReactAudition audition(TALVENTriggerBus::shared(), TALVENSceneState::shared(),
+                                      TALVENActionRemote::shared());
+  static TALVENPresetLibrary presets;
+  static ReactServices services{TALVENTriggerBus::shared(), TALVENSceneState::shared(), audition, presets};
   return services;
+}
+
+TALVENReactReceiver& reactReceiver() {
+  static TALVENReactReceiver receiver;
+  return receiver;
 }
 
 void wireMotionReact(TALVENMotionReactHooks& hooks) {
@@ -37,11 +45,14 @@ void wireMotionReact(TALVENMotionReactHooks& hooks) {
 void wireReactRuntime(TALVENVoiceMixer& mixer) {
   // The transport's stop and the studio model leaving "playing" end every reaction.
   resetReactRuntimeHook.fill(resetReactRuntime);
-  TALVENReactReceiver::shared().restartObject.fill(
+  TALVENReactReceiver& receiver = reactReceiver();
+  receiver.restartObject.fill(
       [&mixer](const std::string& key, double fadeIn_ms) { mixer.restartAtPlayhead(key, fadeIn_ms); });
+  restoreReactPreState.fill([&receiver](const std::string& id) { receiver.restorePreState(id); });
+  restoreAllReactPreStates.fill([&receiver] { receiver.restoreAllPreStates(); });
 }
 
-void wireReactReceiver(EditProject& edit) { TALVENReactReceiver::shared().wire(edit); }
+void wireReactReceiver(EditProject& edit) { reactReceiver().wire(edit); }
 
 void wireReactAudition(SpaceMonitorHub& hub) {
   TALVENReactAudition& audition = reactServices().audition;
@@ -53,7 +64,7 @@ void wireReactAudition(SpaceMonitorHub& hub) {
   // Every change of the main tab ends a rehearsal.
   tabHandoverSteps.stopReactAudition.fill([&audition] { audition.stop(); });
   // A step's audio start of the rehearsed object restarts the stem player, not the mixer.
-  TALVENReactReceiver::shared().rehearsalAudioStart.fill(
+  reactReceiver().rehearsalAudioStart.fill(
       [&audition](const std::string& id, double dur_ms) { return audition.audioStart(id, dur_ms); });
 }
 

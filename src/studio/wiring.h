@@ -73,11 +73,15 @@ struct ReactServices;
 // The reactive runtime's objects that the reaction editor and the reactor are
 // handed (trigger bus, scene state, rehearsal, presets), built once.
 ReactServices& reactServices();
+class TALVENReactReceiver;
+// The program's reaction receiver, built once.
+TALVENReactReceiver& reactReceiver();
 // The motion driver's hooks reach the reactive runtime: the bus snapshot, the
 // scene fades, the evaluation, the gain and spread it sends and its reset.
 void wireMotionReact(TALVENMotionReactHooks& hooks);
 // The transport's stop and the studio model leaving "playing" end every
-// reaction; the reaction receiver restarts objects through the mixer.
+// reaction; the reaction receiver restarts objects through the mixer and gives
+// back what reactions changed when the runtime asks.
 void wireReactRuntime(TALVENVoiceMixer& mixer);
 // The reaction receiver bound to the project: at start-up, and through the main
 // window's bindProject after every project open or new.

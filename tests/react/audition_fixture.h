@@ -1,10 +1,13 @@
 #pragma once
 // Rehearsal under test: a scripted stem player, a recording space monitor and
 // a stepped clock for delayed work, over the reaction harness's editing
-// project; the shared rehearsal controller is put back afterwards. Header
-// only; main thread.
+// project, with a rehearsal controller of its own on the shared bus, scene
+// state and remote. Header only; main thread.
+#include "react/action_remote.h"
 #include "react/react_audition.h"
+#include "react/scene_state.h"
 #include "react/stem_preview.h"
+#include "react/trigger_bus.h"
 #include "reaction_harness.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +72,7 @@ struct Move {
 // stepped clock for its delayed work; everything put back afterwards.
 class AuditionFixture : public ReactionHarness {
  public:
-  AuditionFixture() : audition(TALVENReactAudition::shared()), defaultRunLater_(audition.runLater) {
+  AuditionFixture() : defaultRunLater_(audition.runLater) {
     audition.player = &player;
     audition.highlightAudition.fill([this](const std::string& id, float r, float g, float b) {
       highlights.push_back(id);
@@ -127,7 +130,7 @@ class AuditionFixture : public ReactionHarness {
     return it != values.end() ? std::optional<float>(it->second) : std::nullopt;
   }
 
-  TALVENReactAudition& audition;
+  TALVENReactAudition audition{TALVENTriggerBus::shared(), TALVENSceneState::shared(), TALVENActionRemote::shared()};
   ScriptedPlayer player;
   std::vector<std::string> highlights;
   std::array<float, 3> colour{};

@@ -22,12 +22,12 @@ struct SteppedTimer {
     double due_ms;
     std::function<void()> work;
   };
-  SteppedTimer() {
-    TALVENReactReceiver::shared().runLater = [this](double delay_ms, std::function<void()> work) {
+  explicit SteppedTimer(TALVENReactReceiver& stepped) : receiver(stepped), saved(stepped.runLater) {
+    receiver.runLater = [this](double delay_ms, std::function<void()> work) {
       pending.push_back({now_ms + delay_ms, std::move(work)});
     };
   }
-  ~SteppedTimer() { TALVENReactReceiver::shared().runLater = saved; }
+  ~SteppedTimer() { receiver.runLater = saved; }
   void advance(double ms) {
     now_ms += ms;
     for (size_t i = 0; i < pending.size();) {
@@ -40,7 +40,8 @@ struct SteppedTimer {
       }
     }
   }
-  std::function<void(double, std::function<void()>)> saved = TALVENReactReceiver::shared().runLater;
+  TALVENReactReceiver& receiver;
+  std::function<void(double, std::function<void()>)> saved;
   double now_ms = 0;
   std::vector<Work> pending;
 };
@@ -63,7 +64,7 @@ class ReactReceiverTest : public ::testing::Test {
   }
 
   ReactionHarness h;
-  TALVENReactReceiver& receiver = TALVENReactReceiver::shared();
+  TALVENReactReceiver& receiver = h.receiver;
   std::vector<std::pair<std::string, double>> restarts;
 };
 
@@ -118,7 +119,7 @@ TEST_F(ReactReceiverTest, ToggleAndDoppler) {
 }
 
 TEST_F(ReactReceiverTest, AudioStartRestartsAndFadesOutAtTheEndOfItsTime) {
-  SteppedTimer timer;
+  SteppedTimer timer(receiver);
   const LogCapture log;
   post(tlvAudioStart, {{"id", "a"}, {"dur", "2000.0"}, {"fadeIn", "10.0"}, {"fadeOut", "500.0"}});
   EXPECT_EQ(restarts, (std::vector<std::pair<std::string, double>>{{"a", 10}}));
@@ -139,7 +140,7 @@ TEST_F(ReactReceiverTest, AudioStartRestartsAndFadesOutAtTheEndOfItsTime) {
 // The fade-out of one start would silence the next: the second start fades
 // the object in again over its own fade-in. A mute the start did not make stays.
 TEST_F(ReactReceiverTest, AStartAfterAnEarlierStartsFadeOutIsHeardAgain) {
-  SteppedTimer timer;
+  SteppedTimer timer(receiver);
   TALVENSceneState& scene = TALVENSceneState::shared();
   post(tlvAudioStart, {{"id", "a"}, {"dur", "2000.0"}, {"fadeIn", "10.0"}, {"fadeOut", "500.0"}});
   timer.advance(1500);
@@ -161,7 +162,7 @@ TEST_F(ReactReceiverTest, AStartAfterAnEarlierStartsFadeOutIsHeardAgain) {
 }
 
 TEST_F(ReactReceiverTest, AResetBetweenTheRestartAndItsMuteLeavesTheObjectUnmuted) {
-  SteppedTimer timer;
+  SteppedTimer timer(receiver);
   post(tlvAudioStart, {{"id", "a"}, {"dur", "1000.0"}, {"fadeOut", "10.0"}});
   resetReactRuntime();
   timer.advance(2000);

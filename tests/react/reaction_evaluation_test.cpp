@@ -154,7 +154,7 @@ TEST(ReactionEvaluation, HowSequencesAreReleased) {
          h.track_("a").patternID = "circle";
          h.set("sensor.tilt", 0.9f);
          h.tick();
-         TALVENReactReceiver::shared().onPatternChange({{"id", "a"}, {"to", "rose3"}});
+         h.receiver.onPatternChange({{"id", "a"}, {"to", "rose3"}});
          EXPECT_EQ(h.edit.tracks()[0].patternID, "rose3");
          EXPECT_FALSE(TALVENSceneState::shared().solo.empty());
          h.set("sensor.tilt", 0.1f);
@@ -336,7 +336,7 @@ TEST(ReactionEvaluation, TheResetPutsEverythingBackInItsOrder) {
   h.set("app.go", 1);
   h.tick();
   h.tick();
-  TALVENReactReceiver::shared().onDoppler({{"id", "a"}, {"state", "on"}, {"amount", "2"}});
+  h.receiver.onDoppler({{"id", "a"}, {"state", "on"}, {"amount", "2"}});
   ASSERT_EQ(h.edit.tracks()[0].dopplerMode, "real");
   int restored = 0;
   QObject::connect(&h.edit, &EditProject::tracksChanged, &h.edit, [&restored] {

@@ -4,7 +4,9 @@
 // then per reactive track its evaluation and the gain and spread it sends.
 // The engine's volume setter and the spread callback are recorded (each also
 // as a log line, so their order against the runtime's own lines shows), bus
-// writes are scripted, and every shared table is emptied before and after.
+// writes are scripted, a reaction receiver is bound to the project and gives
+// back what reactions changed as the program's does, and every shared table is
+// emptied before and after.
 // Header only; main thread.
 #include "core/log.h"
 #include "core/number_text.h"
@@ -56,11 +58,15 @@ class ReactionHarness {
       calls.push_back({"spread", id, spread});
       talvenLog(TALVENLogLevel::info, "spread " + id + " " + talvenShortestText(spread));
     });
-    TALVENReactReceiver::shared().wire(edit);
+    restoreReactPreState.fill([this](const std::string& id) { receiver.restorePreState(id); });
+    restoreAllReactPreStates.fill([this] { receiver.restoreAllPreStates(); });
+    receiver.wire(edit);
   }
   ~ReactionHarness() {
-    TALVENReactReceiver::shared().unwire();
-    TALVENReactReceiver::shared().restoreAllPreStates();
+    receiver.unwire();
+    receiver.restoreAllPreStates();
+    restoreReactPreState.clear();
+    restoreAllReactPreStates.clear();
     engineSetVolumeHook.clear();
     onSpreadChanged.clear();
     resetRuntimeTables();
@@ -114,6 +120,7 @@ class ReactionHarness {
   void remove(const std::string& key) { TALVENTriggerBus::shared().remove(key); }
 
   EditProject edit;
+  TALVENReactReceiver receiver;
   double time_s = 1.0;  // where the ticks without a time of their own count from
   double bpm = 120;
   std::vector<EngineCall> calls;

@@ -231,15 +231,15 @@ TEST_F(PlayGlue, AProjectReplaceStopsEverythingAndClearsTheSelectionOnce) {
 }
 
 TEST_F(PlayGlue, AProjectReplaceBindsTheReactionReceiverToTheProjectAgain) {
-  TALVENReactReceiver::shared().unwire();
+  reactReceiver().unwire();
   onBeforeProjectReplace();
   EditTrack track;
   track.id = "r";
   edit->setTracks({track});
   TALVENNotificationHub::shared().post(QStringLiteral("tlvToggle"), {{"id", "r"}, {"state", "on"}});
   EXPECT_TRUE(edit->tracks().front().patternOn);
-  TALVENReactReceiver::shared().unwire();
-  TALVENReactReceiver::shared().restoreAllPreStates();
+  reactReceiver().unwire();
+  reactReceiver().restoreAllPreStates();
 }
 
 TEST_F(PlayGlue, TheWorldGridStepsThroughFiveOpacitiesAndRepeatsAfterFive) {

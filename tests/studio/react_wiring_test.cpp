@@ -25,6 +25,7 @@
 #include "react/react_step_row.h"
 #include "react/react_trigger_lists.h"
 #include "react/react_receiver.h"
+#include "react/react_services.h"
 #include "react/react_pad.h"
 #include "react/react_tab_view.h"
 #include "react/reactor_space.h"
@@ -171,12 +172,12 @@ TEST(ReactWiring, AMainTabChangeEndsTheRehearsalAndAStepsAudioStartRestartsItsPl
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   edit.setTracks({track});
-  TALVENReactAudition& audition = TALVENReactAudition::shared();
+  TALVENReactAudition& audition = reactServices().audition;
   audition.start(edit.tracks()[0], edit.projectDir(), edit);
   ASSERT_TRUE(audition.isActive("a"));
   {
     const LogCapture log;
-    TALVENReactReceiver::shared().onAudioStart({{"id", "a"}, {"dur", "0"}});
+    reactReceiver().onAudioStart({{"id", "a"}, {"dur", "0"}});
     EXPECT_EQ(log.startingWith("▶️ Audio ab 0 (Proben): a").size(), 1u);
   }
   tabHandover(TALVENMainTab::create, TALVENMainTab::play);

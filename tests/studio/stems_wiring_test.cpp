@@ -6,6 +6,7 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "react/react_audition.h"
+#include "react/react_services.h"
 #include "stems/stem_player.h"
 #include "stems/stem_player_view.h"
 #include "studio/wiring.h"
@@ -22,7 +23,7 @@ namespace stems_wiring_test {
 TEST(StemsWiring, ThePlayerWindowAndTheRehearsalShareOnePlayer) {
   wireStemPreview();
   TALVENStemPlayer& player = TALVENStemPlayer::shared();
-  TALVENReactAudition& audition = TALVENReactAudition::shared();
+  TALVENReactAudition& audition = reactServices().audition;
   EXPECT_EQ(audition.player, static_cast<TALVENStemPreview*>(&player));
 
   EditProject edit(makeDetachedEditContext());
