@@ -60,8 +60,11 @@ int points(double width) { return static_cast<int>(std::lround(width)); }
 
 }  // namespace
 
-PlayerTabView::PlayerTabView(PlayerTabServices services, PlayerItemJobs jobs, QWidget* parent)
-    : QWidget(parent), model_(new PlayerTabModel(std::move(services), std::move(jobs), this)) {
+// Parented before any panel exists, so that the model, its tick and its signals
+// go first when the view is deleted.
+PlayerTabView::PlayerTabView(std::unique_ptr<PlayerTabModel> model, QWidget* parent)
+    : QWidget(parent), model_(model.release()) {
+  model_->setParent(this);
   setAcceptDrops(true);
   groundOn(*this, QStringLiteral("base"));
   auto* column = new QVBoxLayout(this);

@@ -2,12 +2,13 @@
 // The play tab: the playlists sidebar, the track list and the info panel side
 // by side (the side panes at their stored widths, each with its splitter),
 // the transport bar below, and the loading overlay over all of it. Files
-// dropped anywhere on it join the queue. It owns the tab's model, whose tick
-// runs while the view lives. Main thread.
-#include "player/player_item_jobs.h"
+// dropped anywhere on it join the queue. It owns the tab's model that the
+// composition root built, whose tick runs while the view lives. Main thread.
 #include "player/player_tab_model.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class PlayerInfoPanel;
 class PlayerSidebarView;
@@ -20,8 +21,7 @@ class TALVENSplitter;
 class PlayerTabView : public QWidget {
   Q_OBJECT
  public:
-  explicit PlayerTabView(PlayerTabServices services, PlayerItemJobs jobs = playerItemJobs(),
-                         QWidget* parent = nullptr);
+  explicit PlayerTabView(std::unique_ptr<PlayerTabModel> model, QWidget* parent = nullptr);
 
   PlayerTabModel& model() const { return *model_; }
   PlayerSidebarView* sidebar() const { return sidebar_; }

@@ -126,7 +126,7 @@ void wirePlayerMedia(TALVENWindowRegistry& windows) {
 
 void wirePlayerTab(TALVENWindowRegistry& windows) {
   studioTabViews.play = [registry = QPointer<TALVENWindowRegistry>(&windows)](StudioModel& model) -> QWidget* {
-    auto* view = new PlayerTabView(servicesOver(registry, model));
+    auto* view = new PlayerTabView(std::make_unique<PlayerTabModel>(servicesOver(registry, model)));
     // Each time the tab shows, the files the program is asked to play go to it.
     QPointer<PlayerTabModel> tab(&view->model());
     QObject::connect(view, &PlayerTabView::shown, view, [tab] {

@@ -135,7 +135,7 @@ class PlayerTabViewTest : public PlayerTabTest {
     stack_ = std::make_unique<QStackedWidget>();
     PlayerTabServices services = recordingServices();
     services.library = &library_;
-    tab_ = new PlayerTabView(std::move(services), countingJobs());
+    tab_ = new PlayerTabView(std::make_unique<PlayerTabModel>(std::move(services), countingJobs()));
     tab_->model().ticker().stop();
     other_ = new QWidget;
     stack_->addWidget(other_);
