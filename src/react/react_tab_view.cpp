@@ -82,7 +82,8 @@ void ReactEmptyHint::applyTexts() {
   setTextColour(text_, tabWhite(0.45));
 }
 
-// The model is the view's first child, so it goes before the panels that show it.
+// Parented before any panel exists, so that the model and its signals go first
+// when the view is deleted.
 ReactTabView::ReactTabView(std::unique_ptr<ReactTabModel> model, QWidget* parent)
     : QWidget(parent), model_(model.release()) {
   model_->setParent(this);

@@ -12,6 +12,7 @@
 #include "platform/system_info.h"
 #include "syscheck/mixer_probe_target.h"
 #include "syscheck/system_check_job.h"
+#include "syscheck/system_check_model.h"
 #include "syscheck/system_check_view.h"
 #include "tlvd/delivery_stream.h"
 
@@ -55,6 +56,6 @@ SystemCheckJob& systemCheckJob() {
 
 void registerSystemCheckWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("systemCheck"), [](const TALVENWindowContext&) -> QWidget* {
-    return new SystemCheckView(systemCheckJob());
+    return new SystemCheckView(std::make_unique<SystemCheckModel>(systemCheckJob()));
   });
 }

@@ -100,8 +100,11 @@ const TextRow textRows[] = {
 
 }  // namespace
 
-SystemCheckView::SystemCheckView(SystemCheckJob& job, QWidget* parent)
-    : QWidget(parent), model_(new SystemCheckModel(job, this)) {
+// Parented before any part exists, so that the model and its signals go first
+// when the view is deleted.
+SystemCheckView::SystemCheckView(std::unique_ptr<SystemCheckModel> model, QWidget* parent)
+    : QWidget(parent), model_(model.release()) {
+  model_->setParent(this);
   setFixedWidth(520);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(22, 22, 22, 22);

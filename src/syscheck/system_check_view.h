@@ -4,7 +4,7 @@
 // storage banner (slow storage), the orange restart banner (audio loaded in
 // this process), the progress bar and its caption (while running), the result
 // block (once there is a result) and the buttons run, reveal and mail. It
-// makes and owns a SystemCheckModel over the program's check job. Parts carry
+// owns the SystemCheckModel over the program's check job that it is given. Parts carry
 // object names ("title", "intro", "sv_company", "sv_contact_name",
 // "sv_contact", "sv_duration", "sv_rig", "sv_rig_other", "sv_interface",
 // "sv_storage", "sv_usecase", "sv_uc_other_txt", "sv_timeframe",
@@ -15,19 +15,20 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class SystemCheckJob;
 class SystemCheckModel;
 
 class SystemCheckView : public QWidget {
   Q_OBJECT
  public:
-  explicit SystemCheckView(SystemCheckJob& job, QWidget* parent = nullptr);
+  explicit SystemCheckView(std::unique_ptr<SystemCheckModel> model, QWidget* parent = nullptr);
 
   SystemCheckModel& model() const { return *model_; }
   // The height the content needs at its fixed width, wrapped texts included,

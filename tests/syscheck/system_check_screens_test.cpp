@@ -62,7 +62,7 @@ TEST(SystemCheckScreens, Pictures) {
                         },
                         [] { return 16; }});
     // In the program's window for "systemCheck", which fits its content.
-    auto* content = new SystemCheckView(job);
+    auto* content = new SystemCheckView(std::make_unique<SystemCheckModel>(job));
     SystemCheckView& view = *content;
     TALVENSceneWindow window(*windowScene(QStringLiteral("systemCheck")), content);
     window.show();

@@ -141,7 +141,7 @@ TEST(SystemCheckSurvey, RequiredFieldsIgnoreOnlySpacesAndTabs) {
 }
 
 TEST_F(SystemCheckView_, RunNeedsCompanyAndEmailBeyondBlanks) {
-  SystemCheckView view(job);
+  SystemCheckView view(std::make_unique<SystemCheckModel>(job));
   view.show();
   auto* run = part<QPushButton>(view, "check_run");
   EXPECT_FALSE(run->isEnabled());
@@ -158,7 +158,7 @@ TEST_F(SystemCheckView_, RunNeedsCompanyAndEmailBeyondBlanks) {
 }
 
 TEST_F(SystemCheckView_, StorageBannerAndRowsInTheUsersWords) {
-  SystemCheckView view(job);
+  SystemCheckView view(std::make_unique<SystemCheckModel>(job));
   view.show();
   EXPECT_FALSE(shown(view, "storageBanner"));
   auto* storage = part<QComboBox>(view, "sv_storage");
@@ -191,7 +191,7 @@ TEST_F(SystemCheckView_, StorageBannerAndRowsInTheUsersWords) {
 }
 
 TEST_F(SystemCheckView_, CancelledAlertNamesTheChannelsAndChangesNothing) {
-  SystemCheckView view(job);
+  SystemCheckView view(std::make_unique<SystemCheckModel>(job));
   view.show();
   fillRequired(view);
   dialogs.alertAnswers = {1};
@@ -203,7 +203,7 @@ TEST_F(SystemCheckView_, CancelledAlertNamesTheChannelsAndChangesNothing) {
 }
 
 TEST_F(SystemCheckView_, WholeRunShowsProgressResultAndTheSavedReport) {
-  SystemCheckView view(job);
+  SystemCheckView view(std::make_unique<SystemCheckModel>(job));
   view.show();
   fillRequired(view);
   const QString saved = QString::fromStdString(testenv::scratchFolder("check_view")) + QStringLiteral("/r.json");
@@ -266,7 +266,7 @@ TEST_F(SystemCheckView_, VerdictColours) {
                         Case{512, false, QColor(255, 59, 48), "Only 512 objects: below the guaranteed 1024."},
                         Case{0, true, QColor(255, 149, 0), "The check could not finish: the disk test failed."}}) {
     SCOPED_TRACE(c.verdict);
-    SystemCheckView view(job);
+    SystemCheckView view(std::make_unique<SystemCheckModel>(job));
     view.show();
     fillRequired(view);
     bench.probeVoices = c.voices;
@@ -284,7 +284,7 @@ TEST_F(SystemCheckView_, VerdictColours) {
 }
 
 TEST_F(SystemCheckView_, CheckOutlivesItsWindow) {
-  auto* first = new SystemCheckView(job);
+  auto* first = new SystemCheckView(std::make_unique<SystemCheckModel>(job));
   first->show();
   fillRequired(*first);
   dialogs.alertAnswers = {0};
@@ -293,7 +293,7 @@ TEST_F(SystemCheckView_, CheckOutlivesItsWindow) {
   QTest::mouseClick(part<QPushButton>(*first, "check_run"), Qt::LeftButton);
   delete first;  // the window closes mid-run
 
-  SystemCheckView second(job);
+  SystemCheckView second(std::make_unique<SystemCheckModel>(job));
   second.show();
   fillRequired(second);
   EXPECT_TRUE(shown(second, "progress"));
