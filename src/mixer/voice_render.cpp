@@ -87,13 +87,13 @@ struct DopplerTapTable {
 // Made before main: the render thread only reads it.
 const DopplerTapTable dopplerTapTable;
 
-inline const float* sincRow(float fraction) noexcept {
-  return dopplerTapTable.taps[static_cast<int>(fraction * dopplerPhases + 0.5f)];
-}
+// The row of the taps nearest a fraction of a frame.
+inline int sincRow(float fraction) noexcept { return static_cast<int>(fraction * dopplerPhases + 0.5f); }
 
 // One frame from the taps' samples s[0 … dopplerTaps), summed in four lanes
 // of three taps each so that the products fill one vector register.
-inline float sincFrame(const float* __restrict s, const float* __restrict taps) noexcept {
+inline float sincFrame(const float* __restrict s, int row) noexcept {
+  const float* taps = dopplerTapTable.taps[row];
   float lane[4];
   for (int k = 0; k < 4; ++k) lane[k] = taps[k] * s[k] + taps[k + 4] * s[k + 4] + taps[k + 8] * s[k + 8];
   return (lane[0] + lane[1]) + (lane[2] + lane[3]);
@@ -113,7 +113,7 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
   constexpr int32_t reach = 1 << 30;
   constexpr auto reachD = static_cast<double>(reach);
   int32_t whole[run];
-  float fraction[run];
+  int row[run];
   for (int a = j0; a < j1; a += run) {
     const int n = std::min(run, j1 - a);
     for (int t = 0; t < n; ++t) {
@@ -121,7 +121,8 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
       const double w = std::floor(offset);
       const double kept = w > -reachD ? (w < reachD ? w : reachD) : -reachD;  // NaN: −reach
       whole[t] = static_cast<int32_t>(kept);
-      fraction[t] = static_cast<float>(offset - w);
+      const auto fraction = static_cast<float>(offset - w);
+      row[t] = sincRow(fraction < 1.0f ? fraction : 1.0f);  // no number: a row all the same, read as silence
     }
     int32_t least = whole[0], most = whole[0];
     for (int t = 1; t < n; ++t) {
@@ -131,7 +132,7 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
     if (least > -reach && most < reach && r - dopplerTapsBefore + least >= lo &&
         r + most + dopplerTaps - dopplerTapsBefore <= hi) {
       const float* base = samples + (r - dopplerTapsBefore + least);
-      for (int t = 0; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), sincRow(fraction[t]));
+      for (int t = 0; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), row[t]);
       continue;
     }
     for (int t = 0; t < n; ++t) {
@@ -142,7 +143,7 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
       const int64_t first = r + whole[t] - dopplerTapsBefore;
       float s[dopplerTaps];
       for (int q = 0; q < dopplerTaps; ++q) s[q] = first + q >= lo && first + q < hi ? samples[first + q] : 0.0f;
-      out[a + t] = sincFrame(s, sincRow(fraction[t]));
+      out[a + t] = sincFrame(s, row[t]);
     }
   }
 }
