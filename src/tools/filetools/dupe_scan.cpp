@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <span>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -25,12 +26,14 @@ namespace {
 
 constexpr int64_t kHashBlockFrames = 65'536;
 constexpr int64_t kCollectReportEvery = 200;
-// FNV-1a waits for each byte's multiply before the next, so hashing one file
-// alone takes about two and a half times as long as decoding it: a file of its
-// own on every core while there are fewer files than cores, and once there are
-// more, up to four files side by side on a lane (four multiplies in flight).
-// At most sixteen files are open at once, each holding a block of all its
-// channels twice.
+// FNV-1a waits for each byte's multiply before the next, so one file's chain
+// alone takes about two and a half times as long as decoding it, while four
+// files' chains side by side on one core keep four multiplies in flight and
+// take little longer than one: a lane hashes up to four files at once, which
+// costs a busy machine (where a process gets its share of the cores however
+// many threads it starts) less than a quarter of the hashing's time. At most
+// sixteen files are open at once, each holding a block of all its channels
+// twice.
 constexpr size_t kFilesSideBySide = 4;
 constexpr size_t kFilesAtOnce = 16;
 
@@ -94,41 +97,53 @@ std::vector<std::string> collectAudioFiles(const std::string& root, const std::f
 
 namespace {
 
+// A word whose bytes lie in memory least significant first, the order the
+// hash takes them in.
+uint32_t littleEndian(uint32_t word) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
+  return word;
+}
+
 // One file being hashed: its reader, the block it last read (planar, then frame
 // by frame as the hash takes it) and its hash so far.
 struct HashStream {
   std::unique_ptr<AudioFileReader> reader;
   std::vector<float> buffer;
   std::vector<float*> planes;
-  std::vector<uint32_t> words;  // the block's samples as bit patterns, frame by frame
+  std::vector<uint32_t> words;  // the block's samples as bit patterns, frame by frame, least significant byte first
   FNV1a64 hash;
   int64_t total = 0;
   bool reading = false;
   bool failed = false;
 };
 
-void addWord(uint64_t& hash, uint32_t word) {
-  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xff)) * FNV1a64::kPrime;
-}
+const uint8_t* bytesOf(const HashStream& stream) { return reinterpret_cast<const uint8_t*>(stream.words.data()); }
 
-// Feeds each stream its words. Every FNV step waits for the multiply before it,
-// so M streams side by side keep M multiplies in flight; the part beyond the
-// shortest block goes on one stream at a time.
+// Feeds each stream its bytes, M chains side by side in registers of their
+// own (an array of them would go through memory at every step, and the
+// chains would wait on one another); the part beyond the shortest block goes
+// on one stream at a time.
 template <size_t M>
 void addSideBySide(HashStream* const* streams) {
+  static_assert(M >= 1 && M <= 4);
   size_t common = streams[0]->words.size();
   for (size_t k = 1; k < M; ++k) common = std::min(common, streams[k]->words.size());
-  uint64_t hashes[M];
-  const uint32_t* words[M];
-  for (size_t k = 0; k < M; ++k) {
-    hashes[k] = streams[k]->hash.value;
-    words[k] = streams[k]->words.data();
+  common *= sizeof(uint32_t);
+  const auto stream = [&](size_t k) -> HashStream& { return *streams[k < M ? k : 0]; };
+  const uint8_t *b0 = bytesOf(stream(0)), *b1 = bytesOf(stream(1)), *b2 = bytesOf(stream(2)), *b3 = bytesOf(stream(3));
+  uint64_t h0 = stream(0).hash.value, h1 = stream(1).hash.value, h2 = stream(2).hash.value, h3 = stream(3).hash.value;
+  constexpr uint64_t prime = FNV1a64::kPrime;
+  for (size_t i = 0; i < common; ++i) {
+    h0 = (h0 ^ b0[i]) * prime;
+    if constexpr (M > 1) h1 = (h1 ^ b1[i]) * prime;
+    if constexpr (M > 2) h2 = (h2 ^ b2[i]) * prime;
+    if constexpr (M > 3) h3 = (h3 ^ b3[i]) * prime;
   }
-  for (size_t i = 0; i < common; ++i)
-    for (size_t k = 0; k < M; ++k) addWord(hashes[k], words[k][i]);
+  const uint64_t hashes[4] = {h0, h1, h2, h3};
   for (size_t k = 0; k < M; ++k) {
-    for (size_t i = common; i < streams[k]->words.size(); ++i) addWord(hashes[k], words[k][i]);
-    streams[k]->hash.value = hashes[k];
+    HashStream& s = *streams[k];
+    s.hash.value = hashes[k];
+    s.hash.add(std::span(bytesOf(s) + common, s.words.size() * sizeof(uint32_t) - common));
   }
 }
 
@@ -166,7 +181,7 @@ std::vector<std::optional<TLVAudioHash>> audioContentHashes(const std::vector<st
       stream.words.resize(size_t(got) * channels);
       for (size_t c = 0; c < channels; ++c)
         for (size_t f = 0; f < size_t(got); ++f)
-          stream.words[f * channels + c] = std::bit_cast<uint32_t>(stream.planes[c][f]);
+          stream.words[f * channels + c] = littleEndian(std::bit_cast<uint32_t>(stream.planes[c][f]));
       stream.total += got;
       fed.push_back(&stream);
     }
@@ -247,9 +262,9 @@ std::vector<TLVDupeGroup> scanDuplicates(const std::vector<std::string>& roots, 
   {
     // Lanes take the candidates in order, a few at a time to hash side by
     // side, each announced as it is taken.
-    const size_t lanes = std::min({n, static_cast<size_t>(usableProcessorCount()), kFilesAtOnce});
-    const size_t perTake =
-        std::clamp<size_t>((n + lanes - 1) / lanes, 1, std::min(kFilesSideBySide, kFilesAtOnce / lanes));
+    const size_t lanes = std::min({(n + kFilesSideBySide - 1) / kFilesSideBySide,
+                                   static_cast<size_t>(usableProcessorCount()), kFilesAtOnce / kFilesSideBySide});
+    const size_t perTake = std::clamp<size_t>((n + lanes - 1) / lanes, 1, kFilesSideBySide);
     std::mutex taking;
     size_t next = 0;
     concurrentPerform(lanes, [&](size_t) {
