@@ -21,7 +21,8 @@
 //
 //   build/…/bench/mixer_ssr/bench_mixer_ssr [--benchmark_filter=…]
 //
-// The summary at the end gives the ratios. Without the reference renderer or
+// The summary at the end gives the ratios and how many position updates per
+// source and block each side did. Without the reference renderer or
 // jackd on PATH the reference cases are skipped and say so.
 #include "core/player_state.h"
 #include "core/rig_state.h"
@@ -497,7 +498,11 @@ void BM_Reference(benchmark::State& state, const std::string& program, const std
     state.counters["cpu_s_per_s"] = perSecond;
     state.counters["us_per_source_s"] = perSecond / sources * 1e6;
     state.counters["audio_s"] = audioSeconds;
-    if (moving) state.counters["updates_per_block"] = double(updates) / (double(frames) / blockFrames) / sources;
+    if (moving) {
+      const double perBlock = double(updates) / (double(frames) / blockFrames) / sources;
+      state.counters["updates_per_block"] = perBlock;
+      results()["updates " + label + "/" + std::to_string(sources)] = perBlock;
+    }
     results()[label + (moving ? " moving/" : " static/") + std::to_string(sources)] = perSecond;
   }
 }
@@ -571,6 +576,10 @@ void printSummary() {
   std::printf("Position updates that recomputed the mixer's gains and delays:");
   for (const int n : {64, 256, 1'024}) std::printf(" %d sources %.1f %%", n, value("recomputed/" + std::to_string(n)) * 100);
   std::printf(" (must be 100 %%)\n");
+  std::printf("Position updates per source per block: TALVEN 1 at every size (move() before each block);"
+              " the peer's AAP moving, as many as it took:");
+  for (const int n : {64, 256, 1'024}) std::printf(" %d sources %.1f", n, value("updates AAP/" + std::to_string(n)));
+  std::printf("\n");
   std::printf("\nWorker pool: render time per 512-frame block, speed-up over the render thread alone\n");
   for (const int voices : {4'096, 65'536}) {
     const double alone = value("pool " + std::to_string(voices) + "/0");
