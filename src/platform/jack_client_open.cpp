@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -21,10 +23,55 @@ constexpr auto kLockWait = 10s;
 // server's connection, which on a busy machine can come after the open returned.
 constexpr auto kSocketWait = 2s;
 
-std::string notificationSocket(const char* clientName) {
+// A client name as libjack writes it in a file's name.
+std::string inPath(const char* clientName) {
   std::string name(clientName);
   std::replace(name.begin(), name.end(), '/', '_');
-  return std::string(kJackDir) + "/jack_" + name + "_" + std::to_string(getuid()) + "_0";
+  return name;
+}
+
+std::string notificationSocket(const char* clientName) {
+  return std::string(kJackDir) + "/jack_" + inPath(clientName) + "_" + std::to_string(getuid()) + "_0";
+}
+
+// libjack keeps one table of wake-up files per process, a slot for each client
+// number the server hands out, and maps into it the file of every client the
+// server tells it of. When a process's first client opens just as another
+// client leaves the server, the word that it left can come before the new
+// client is ready to act on it: the departed client's file then stays in its
+// slot for as long as the process keeps a client open. A client of ours that
+// the server later gives that number keeps the dead file ("Already connected"
+// in libjack's log) and sleeps on it for good; the server wakes the client's
+// own file every cycle, reports it "Triggered", and it never runs. Closing such
+// a client empties the slot, so it is opened again.
+constexpr int kReopens = 3;
+
+// Whether this process maps the client's own wake-up file, as libjack names it
+// (/dev/shm/jack_sem.<uid>_<server>_<name>), and not one the server deleted.
+// True when the process maps no wake-up file at all: a JACK that wakes its
+// clients by other means has no such table.
+bool mapsItsOwnWakeUp(jack_client_t* client) {
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string own = "/jack_sem." + std::to_string(getuid()) + "_" + (server ? server : "default") + "_" +
+                          inPath(jack_get_client_name(client));
+  std::ifstream maps("/proc/self/maps");
+  bool any = false;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/jack_sem.") == std::string::npos) continue;
+    if (line.ends_with(own)) return true;
+    any = true;
+  }
+  return !any;
+}
+
+jack_client_t* openOnce(const std::string& name, jack_options_t options, jack_status_t* status) {
+  jack_client_t* client = jack_client_open(name.c_str(), options, status);
+  if (client) {
+    const std::string socket = notificationSocket(jack_get_client_name(client));
+    const auto deadline = Clock::now() + kSocketWait;
+    while (access(socket.c_str(), F_OK) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  }
+  return client;
 }
 
 // Holds the lock file for its lifetime; holds nothing when the file cannot be
@@ -62,11 +109,10 @@ std::string jackClientOpenLockPath() {
 
 jack_client_t* openJackClient(const std::string& name, jack_options_t options, jack_status_t* status) {
   const OpenLock lock;
-  jack_client_t* client = jack_client_open(name.c_str(), options, status);
-  if (client) {
-    const std::string socket = notificationSocket(jack_get_client_name(client));
-    const auto deadline = Clock::now() + kSocketWait;
-    while (access(socket.c_str(), F_OK) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  jack_client_t* client = openOnce(name, options, status);
+  for (int reopen = 0; client && reopen < kReopens && !mapsItsOwnWakeUp(client); ++reopen) {
+    jack_client_close(client);
+    client = openOnce(name, options, status);
   }
   return client;
 }

@@ -9,6 +9,10 @@
 // refuses the client ("Cannot open client"). Our programs open their clients
 // one at a time across the machine, under one lock file, each holding it until
 // libjack has taken its server's connection and removed the path.
+//
+// A client that libjack left without its own wake-up file (see the .cpp) is
+// never called back; such a client is closed and opened again before the open
+// returns.
 #include <jack/jack.h>
 
 #include <string>
