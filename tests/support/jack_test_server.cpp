@@ -65,6 +65,23 @@ std::optional<std::string> listPorts(const std::string& server) {
   return ports;
 }
 
+// Whether the server holds a client but the dummy driver's own and this
+// process's: the server keeps a wake-up file for each client it holds
+// (/dev/shm/jack_sem.<uid>_<server>_<name>) and removes it once it dropped the
+// client. A client without ports, such as another test's device lister, shows
+// only here.
+bool holdsEarlierClients(const std::string& server) {
+  const std::string prefix = "jack_sem." + std::to_string(getuid()) + "_" + server + "_";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(prefix, 0) != 0) continue;
+    const std::string client = file.substr(prefix.size());
+    if (client != "system" && client != "freewheel" && !isOwnJackClient(client)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string jackTool(const std::string& command) {
@@ -74,8 +91,10 @@ std::string jackTool(const std::string& command) {
 void JackTestServer::awaitNoEarlierClients() {
   // The test before ours may have ended a moment ago: on a busy machine the
   // server notices its closed clients only later, and a client of ours that
-  // opened under the same name meanwhile would find its ports taken. Only the
-  // dummy driver's own ports ("system:") stay between tests.
+  // opened under the same name meanwhile would find its ports taken; our first
+  // client, opening while one of them leaves, would leave libjack's table of
+  // wake-up files with the departed client's (platform/jack_client_open.cpp).
+  // Only the dummy driver's own clients and ports ("system:") stay between tests.
   const std::string server = std::getenv("JACK_DEFAULT_SERVER");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -84,7 +103,7 @@ void JackTestServer::awaitNoEarlierClients() {
     std::istringstream lines(ports.value_or(""));
     for (std::string port; std::getline(lines, port);)
       if (port.substr(0, 7) != "system:") leftovers = true;
-    if (ports && !leftovers) return;
+    if (ports && !leftovers && !holdsEarlierClients(server)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
