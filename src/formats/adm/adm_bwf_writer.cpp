@@ -13,6 +13,7 @@
 #include "formats/render/element_eval.h"
 #include "formats/render/scene_sources.h"
 #include "formats/render/wave24_writer.h"
+#include "platform/block_pipeline.h"
 
 #include <QTemporaryDir>
 
@@ -20,11 +21,13 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
 constexpr std::array<std::string_view, 10> kSlots{"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Lts", "Rts"};
 constexpr size_t kBwfGainStep = 512;
+constexpr size_t kPipelineSlots = 2;
 constexpr uint16_t kBextLoudnessNotSet = 0x7FFF;
 
 std::string bwfFileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -237,22 +240,31 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
   }
   chunks = {};
 
-  std::vector<std::vector<float>> out(n, std::vector<float>(kADMBlockFrames));
-  std::vector<const float*> planes(n);
-  for (int64_t pos = 0; pos < frames;) {
-    const size_t len = static_cast<size_t>(std::min<int64_t>(kADMBlockFrames, frames - pos));
-    if (!sources->read(pos, len)) {
-      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(sources->failedFile()) + " nicht lesen");
-      return false;
-    }
+  // The next block is read and given its gains on a thread of its own while
+  // this one packs and writes the last, so that reading and writing overlap.
+  std::array<std::vector<std::vector<float>>, kPipelineSlots> out;
+  std::array<std::vector<const float*>, kPipelineSlots> planes;
+  std::array<bool, kPipelineSlots> readOK{};
+  for (size_t slot = 0; slot < kPipelineSlots; ++slot) {
+    out[slot].assign(n, std::vector<float>(kADMBlockFrames));
+    planes[slot].resize(n);
+  }
+  const auto blockLength = [&](int64_t pos) {
+    return static_cast<size_t>(std::min<int64_t>(kADMBlockFrames, frames - pos));
+  };
+  const auto make = [&](int64_t block, size_t slot) {
+    const int64_t pos = block * static_cast<int64_t>(kADMBlockFrames);
+    const size_t len = blockLength(pos);
+    readOK[slot] = sources->read(pos, len);
+    if (!readOK[slot]) return false;
     for (size_t c = 0; c < n; ++c) {
       const TALVENSceneSources::Span span = sources->channel(c);
       if (span.count == 0) {
-        planes[c] = nullptr;  // silence
+        planes[slot][c] = nullptr;  // silence
         continue;
       }
       const TALVENNeutralElement& element = scene.elements[static_cast<size_t>(map[c].elementIndex)];
-      float* plane = out[c].data();
+      float* plane = out[slot][c].data();
       std::fill_n(plane, span.first, 0.0f);
       std::fill(plane + span.first + span.count, plane + len, 0.0f);
       if (element.trajectory.size() < 2) {
@@ -266,12 +278,23 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
           for (size_t k = 0; k < step; ++k) plane[span.first + i + k] = span.samples[i + k] * gain.at(k);
         }
       }
-      planes[c] = plane;
+      planes[slot][c] = plane;
     }
-    if (!writer->write(planes.data(), len)) {
+    return true;
+  };
+  const int64_t blocks = (frames + static_cast<int64_t>(kADMBlockFrames) - 1) / static_cast<int64_t>(kADMBlockFrames);
+  BlockPipeline pipeline(blocks, kPipelineSlots, make);
+  for (int64_t pos = 0; const std::optional<size_t> slot = pipeline.take();) {
+    if (!readOK[*slot]) {
+      talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(sources->failedFile()) + " nicht lesen");
+      return false;
+    }
+    const size_t len = blockLength(pos);
+    if (!writer->write(planes[*slot].data(), len)) {
       talvenLog(TALVENLogLevel::error, "ADM-Writer: kann " + bwfFileName(destination) + " nicht schreiben");
       return false;
     }
+    pipeline.release();
     pos += static_cast<int64_t>(len);
     if (progress) progress(static_cast<double>(pos) / static_cast<double>(frames));
     if (jobCancelRequested.load(std::memory_order_relaxed)) return false;

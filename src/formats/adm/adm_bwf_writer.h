@@ -4,7 +4,8 @@
 // describe it. The profile for renderers that take at most 118 objects and one
 // 7.1.2 bed folds surplus objects into a bed, mixes every bed into one 7.1.2
 // master and splits multichannel objects into mono ones. Runs on the calling
-// job's thread; stops between blocks when jobCancelRequested is set.
+// job's thread, which writes while a thread of the writer's own reads the next
+// block; stops between blocks when jobCancelRequested is set.
 #include "core/neutral_scene.h"
 #include "formats/render/downfold.h"
 #include "formats/render/riff.h"
