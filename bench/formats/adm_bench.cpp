@@ -1,8 +1,10 @@
 // ADM BWF writing and reading beside the physical limits and a peer, same run:
-//  - re-export: a 60 s, 128-channel ADM file whose 128 objects all point at its
-//    own tracks written again, beside `cat` of that file plus `dd` of an equal
-//    size of output (the bytes any re-export must read and write); the bytes
-//    the writer read (/proc/self/io rchar) against the file's size;
+//  - export, each beside `cat` of its sources plus `dd` (with fsync) of as many
+//    bytes as it writes (the bytes any export must read and write):
+//    re-export of a 60 s ADM file of 128 and of 130 channels whose objects all
+//    point at its own tracks (with the bytes the writer read, /proc/self/io
+//    rchar, against the file's size), and 3 minutes of a 7.1.4 bed file and 32
+//    mono object files, the objects moving;
 //  - read: an ADM file whose axml holds 10^6 blocks (the path export's cap)
 //    read back, beside `xmllint --noout` of the same XML text; the reader runs
 //    in a process of its own so that its peak memory can be set against the
@@ -13,6 +15,7 @@
 //    before, which dwarfs a 5 MB axml) set against the axml size.
 //   build/test/bench/formats/bench_adm
 // The files are made in a temporary folder (sox and the writer) and removed afterwards.
+#include "core/speaker_labels.h"
 #include "formats/adm/adm_bwf_reader.h"
 #include "formats/adm/adm_bwf_writer.h"
 #include "formats/adm/adm_xml.h"
@@ -21,11 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,13 +42,16 @@ namespace {
 std::string folder;
 constexpr int kChannels = 128;
 constexpr int kSeconds = 60;
+constexpr int kWideChannels = 130;
+constexpr int kBedSeconds = 180;
+constexpr int kBedObjects = 32;
 constexpr int kBlocks = 1000000;
 constexpr int kSharingObjects = 1000;
 constexpr int kSharedBlocks = 20000;
 double readMaxRSSBytes = 0, axmlBytes = 0, rereadShare = 0;
 double amplifiedMaxRSSBytes = 0, amplifiedHeldBytes = 0, amplifiedAxmlBytes = 0;
 
-std::string path(const char* name) { return folder + "/" + name; }
+std::string path(const std::string& name) { return folder + "/" + name; }
 
 uint64_t bytesReadSoFar() {
   std::ifstream io("/proc/self/io");
@@ -54,10 +62,10 @@ uint64_t bytesReadSoFar() {
   return 0;
 }
 
-TALVENNeutralScene objectsOn(const std::string& file) {
+TALVENNeutralScene objectsOn(const std::string& file, int channels) {
   TALVENNeutralScene scene;
   scene.meta = {"bench", "", 48000, 24, "24", kSeconds};
-  for (int i = 0; i < kChannels; ++i) {
+  for (int i = 0; i < channels; ++i) {
     TALVENNeutralElement e;
     e.id = "o" + std::to_string(i);
     e.kind = "object";
@@ -69,27 +77,65 @@ TALVENNeutralScene objectsOn(const std::string& file) {
   return scene;
 }
 
-void reexportOurs(benchmark::State& state) {
-  const auto scene = readADMBWF(path("source.wav"));
-  if (!scene) {
-    state.SkipWithError("cannot read the source");
-    return;
+// A 7.1.4 bed on a file of its own and mono objects, each on its own file,
+// circling at heights of their own over the whole length.
+TALVENNeutralScene bedAndObjects() {
+  TALVENNeutralScene scene;
+  scene.meta = {"bench", "", 48000, 24, "24", kBedSeconds};
+  TALVENNeutralElement bed;
+  bed.id = "bed";
+  bed.kind = "bed";
+  bed.audio.fileURL = path("bed.wav");
+  bed.speakerLabels = {"L", "R", "C", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Ltf", "Rtf", "Ltb", "Rtb"};
+  for (int c = 0; c < 12; ++c) bed.audio.channels.push_back(c);
+  for (const auto& label : bed.speakerLabels) bed.bedPositions.push_back(neutralKeyForSpeakerLabel(label));
+  scene.elements.push_back(bed);
+  for (int i = 0; i < kBedObjects; ++i) {
+    TALVENNeutralElement e;
+    e.id = "o" + std::to_string(i);
+    e.kind = "object";
+    e.audio.fileURL = path("object" + std::to_string(i) + ".wav");
+    e.audio.channels = {0};
+    for (int k = 0; k <= kBedSeconds; k += 5) {
+      const double turn = 6.283185307179586 * (k / 60.0 + i / 32.0);
+      e.trajectory.push_back({static_cast<double>(k), static_cast<float>(std::cos(turn)),
+                              static_cast<float>(std::sin(turn)), static_cast<float>(i % 4) / 4, 0});
+    }
+    scene.elements.push_back(e);
   }
-  for (auto _ : state) {
-    const uint64_t before = bytesReadSoFar();
-    if (!writeADMBWF(*scene, path("again.wav"), false)) state.SkipWithError("write failed");
-    rereadShare = static_cast<double>(bytesReadSoFar() - before) /
-                  static_cast<double>(std::filesystem::file_size(path("source.wav")));
-  }
+  return scene;
 }
 
-void reexportLimit(benchmark::State& state) {
-  const auto size = std::filesystem::file_size(path("source.wav"));
-  const std::string command = "cat '" + path("source.wav") + "' > /dev/null && dd if=/dev/zero of='" +
-                              path("limit.bin") + "' bs=1M count=" + std::to_string(size >> 20) +
-                              " conv=fsync status=none";
+// One export and what any export of it must at least read and write.
+struct Export {
+  TALVENNeutralScene scene;
+  std::vector<std::string> sources;
+  uint64_t dataBytes = 0;
+};
+std::map<std::string, Export> exports;
+
+void exportOurs(benchmark::State& state, const std::string& name) {
+  const Export& job = exports.at(name);
+  for (auto _ : state) {
+    const uint64_t before = bytesReadSoFar();
+    if (!writeADMBWF(job.scene, path("again.wav"), false)) state.SkipWithError("write failed");
+    uint64_t sourceBytes = 0;
+    for (const std::string& file : job.sources) sourceBytes += std::filesystem::file_size(file);
+    if (name == "reexport128")
+      rereadShare = static_cast<double>(bytesReadSoFar() - before) / static_cast<double>(sourceBytes);
+  }
+  std::filesystem::remove(path("again.wav"));
+}
+
+void exportLimit(benchmark::State& state, const std::string& name) {
+  const Export& job = exports.at(name);
+  std::string command = "cat";
+  for (const std::string& file : job.sources) command += " '" + file + "'";
+  command += " > /dev/null && dd if=/dev/zero of='" + path("limit.bin") + "' bs=1M count=" +
+             std::to_string(job.dataBytes >> 20) + " conv=fsync status=none";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat or dd failed");
+  std::filesystem::remove(path("limit.bin"));
 }
 
 // A field of this process's memory in bytes: "VmHWM:", the peak resident
@@ -181,14 +227,41 @@ void readXmllint(benchmark::State& state) {
 }
 
 
-bool makeFiles() {
+// An ADM file of `channels` objects, each on a track of its own, to export again.
+bool makeReexport(const std::string& name, int channels) {
   const std::string tracks = path("tracks.wav");
-  const std::string make = "sox -n -r 48000 -c " + std::to_string(kChannels) + " -b 24 '" + tracks + "' synth " +
+  const std::string make = "sox -n -r 48000 -c " + std::to_string(channels) + " -b 24 '" + tracks + "' synth " +
                            std::to_string(kSeconds) + " whitenoise vol 0.1";
   if (std::system(make.c_str()) != 0) return false;
-  // The source: an ADM file of 128 objects, each on a track of its own.
-  if (!writeADMBWF(objectsOn(tracks), path("source.wav"), false)) return false;
+  const std::string source = path(name + ".wav");
+  if (!writeADMBWF(objectsOn(tracks, channels), source, false)) return false;
   std::filesystem::remove(tracks);
+  const auto scene = readADMBWF(source);
+  if (!scene) return false;
+  exports[name] = {*scene, {source}, uint64_t{3} * channels * 48000 * kSeconds};
+  return true;
+}
+
+bool makeBedAndObjects() {
+  const auto noise = [](const std::string& file, int channels) {
+    return std::system(("sox -n -r 48000 -c " + std::to_string(channels) + " -b 24 '" + file + "' synth " +
+                        std::to_string(kBedSeconds) + " whitenoise vol 0.1")
+                           .c_str()) == 0;
+  };
+  Export job{bedAndObjects(), {path("bed.wav")}, uint64_t{3} * (12 + kBedObjects) * 48000 * kBedSeconds};
+  if (!noise(path("bed.wav"), 12)) return false;
+  for (int i = 0; i < kBedObjects; ++i) {
+    job.sources.push_back(path("object" + std::to_string(i) + ".wav"));
+    if (!noise(job.sources.back(), 1)) return false;
+  }
+  exports["bed714+32"] = std::move(job);
+  return true;
+}
+
+bool makeFiles() {
+  if (!makeReexport("reexport128", kChannels) || !makeReexport("reexport130", kWideChannels) ||
+      !makeBedAndObjects())
+    return false;
 
   // One object whose trajectory has 10^6 keys over a short silent file.
   const std::string silence = path("silence.wav");
@@ -223,10 +296,18 @@ int main(int argc, char** argv) {
   if (!mkdtemp(base)) return 1;
   folder = base;
   if (!makeFiles()) return 1;
-  std::system(("cat '" + path("source.wav") + "' '" + path("blocks.wav") + "' > /dev/null").c_str());
+  std::string warm = "cat '" + path("blocks.wav") + "'";
+  for (const auto& [name, job] : exports)
+    for (const std::string& file : job.sources) warm += " '" + file + "'";
+  std::system((warm + " > /dev/null").c_str());
 
-  benchmark::RegisterBenchmark("reexport128/cat+dd", reexportLimit)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-  benchmark::RegisterBenchmark("reexport128/talven", reexportOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  for (const char* name : {"reexport128", "reexport130", "bed714+32"}) {
+    const std::string n = name;
+    benchmark::RegisterBenchmark((n + "/cat+dd").c_str(), [n](benchmark::State& state) { exportLimit(state, n); })
+        ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark((n + "/talven").c_str(), [n](benchmark::State& state) { exportOurs(state, n); })
+        ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  }
   benchmark::RegisterBenchmark("read1Mblocks/xmllint", readXmllint)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("read1Mblocks/talven", readOurs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("amplified/talven", readAmplified)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -236,6 +317,10 @@ int main(int argc, char** argv) {
   const auto ratio = [&](const char* ours, const char* peer) { return reporter.ratio(ours, peer); };
   std::printf("re-export of %d channels x %d s: time %.2f x cat+dd (target at most 2), read %.2f x the file\n",
               kChannels, kSeconds, ratio("reexport128/talven", "reexport128/cat+dd"), rereadShare);
+  std::printf("re-export of %d channels x %d s: time %.2f x cat+dd (target at most 2)\n", kWideChannels, kSeconds,
+              ratio("reexport130/talven", "reexport130/cat+dd"));
+  std::printf("export of a 7.1.4 bed and %d moving objects x %d s: time %.2f x cat+dd (target at most 2)\n",
+              kBedObjects, kBedSeconds, ratio("bed714+32/talven", "bed714+32/cat+dd"));
   std::printf("reading %d blocks (axml %.0f MB): time %.2f x xmllint --noout (target at most 1.5), peak memory %.2f x "
               "the axml (target at most 4)\n",
               kBlocks, axmlBytes / 1e6, ratio("read1Mblocks/talven", "read1Mblocks/xmllint"),
