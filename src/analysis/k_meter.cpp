@@ -84,7 +84,7 @@ void TALVENKMeter::process(const float* const* channels, int64_t arrays, int64_t
     float m = peak_;
     for (int64_t k = 0; k < n; ++k) m = std::max(m, std::fabs(x[k]));
     peak_ = m;
-    if (truePeakOn_) tpeak_ = std::max(tpeak_, truePeakBlock(x, n, tpTail_[i], tpKernel_));
+    if (truePeakOn_) tpeak_ = std::max(tpeak_, truePeakBlock(x, n, tpTail_[i], tpKernel_, std::max(tpeak_, peak_)));
     if (w_[i] == 0) continue;
     if (groups.empty() || groups.back().lanes == kWeightLanes) groups.emplace_back();
     Group& g = groups.back();

@@ -44,7 +44,8 @@ Measured measureTruePeak(const std::string& path, float& peak) {
     const int64_t got = file->read(pointers.data(), kPeakScanBlock);
     if (got < 0) return Measured::unreadable;
     if (got == 0) break;
-    for (size_t c = 0; c < channels; ++c) peak = std::max(peak, truePeakBlock(buffers[c].data(), got, tails[c], kernel));
+    for (size_t c = 0; c < channels; ++c)
+      peak = std::max(peak, truePeakBlock(buffers[c].data(), got, tails[c], kernel, peak));
   }
   for (const TALVENTruePeakTail& tail : tails) peak = std::max(peak, truePeakFlush(tail, kernel));
   return Measured::ok;

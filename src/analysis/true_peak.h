@@ -15,6 +15,11 @@ struct TALVENTruePeakKernel {
   // The same phases in reverse tap order, phase after phase: reversed[p·48 + m] =
   // h[p][47 − m], the form the block routine correlates with.
   alignas(32) std::array<float, phases * taps> reversed{};
+  // No interpolated value of phases 1 to 3 exceeds bound · max |x| over its
+  // window, nor the value of its `centralTaps` middle taps by more than
+  // outerBound · max |x|, rounding included.
+  static constexpr int centralTaps = 8;
+  float bound = 0, outerBound = 0;
 };
 
 TALVENTruePeakKernel truePeakKernel();
@@ -30,8 +35,11 @@ struct TALVENTruePeakTail {
 // Largest magnitude (linear) of the block's samples and of the interpolated values
 // of the windows that the tail followed by the n samples of the block completes, so
 // never below the sample peak. The tail becomes the last 48 samples of tail and block.
-float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail,
-                    const TALVENTruePeakKernel& kernel) noexcept;
+// With a `floor` (the peak measured so far), windows that provably stay at or below
+// it are skipped: the result may then be lower, but the larger of it and floor is
+// the same, and the largest over a whole measurement is unchanged.
+float truePeakBlock(const float* block, int64_t n, TALVENTruePeakTail& tail, const TALVENTruePeakKernel& kernel,
+                    float floor = 0) noexcept;
 
 // The windows still open at the end of a measurement, scored against 47 zeros
 // after the signal: the last samples are measured like every other. The tail is

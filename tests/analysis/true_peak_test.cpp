@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "support/test_signals.h"
@@ -64,6 +65,49 @@ TEST(TruePeak, AgreesWithItsDefinitionWhateverTheBlocks) {
     EXPECT_NEAR(peak, reference, reference * 1e-6);
     EXPECT_EQ(tail.count, 48);
     EXPECT_EQ(tail.samples[47], x.back());
+  }
+}
+
+// A floor (the peak so far, as every caller passes it) lets the meter skip what
+// cannot pass it, never what can, wherever the peak falls among the windows a
+// skip is decided for and whatever the blocks: two equal samples over a quiet
+// bed (their peak between them, 1.9 dB above either), and 48 samples of one
+// size whose signs follow the half-sample phase's taps (the largest value any
+// window of samples that size can give, 2.6 times them). A floor between the
+// samples' peak and the true peak still finds the true peak, and one below finds
+// the same.
+TEST(TruePeak, AFloorSkipsOnlyWhatCannotPassIt) {
+  const TALVENTruePeakKernel kernel = truePeakKernel();
+  const std::vector<float> bed = noise(0.05, 0.1, 48000, 11);
+  const auto pair = [&](size_t at) {
+    std::vector<float> x = bed;
+    x[at] = x[at + 1] = 0.6f;
+    return x;
+  };
+  const auto worst = [&](size_t at) {
+    std::vector<float> x = bed;
+    for (int m = 0; m < 48; ++m) x[at + size_t(m)] = kernel.h[2][size_t(47 - m)] < 0 ? -0.3f : 0.3f;
+    return x;
+  };
+  for (const auto& [name, make] : {std::pair{"pair", std::function<std::vector<float>(size_t)>(pair)},
+                                   std::pair{"worst window", std::function<std::vector<float>(size_t)>(worst)}}) {
+    for (size_t at = 1000; at < 1000 + 64; ++at) {
+      const std::vector<float> x = make(at);
+      const double reference = referencePeak(padded(x));
+      for (const double floor : {0.0, 0.3, 0.61, reference * 0.999}) {
+        for (int64_t block : {int64_t{7}, int64_t{48}, int64_t{512}, static_cast<int64_t>(x.size())}) {
+          SCOPED_TRACE(testing::Message() << name << " at " << at << ", floor " << floor << ", blocks of " << block);
+          TALVENTruePeakTail tail;
+          float peak = static_cast<float>(floor);
+          for (int64_t start = 0; start < static_cast<int64_t>(x.size()); start += block)
+            peak = std::max(peak, truePeakBlock(x.data() + start,
+                                                std::min(block, static_cast<int64_t>(x.size()) - start), tail, kernel,
+                                                peak));
+          peak = std::max(peak, truePeakFlush(tail, kernel));
+          EXPECT_NEAR(peak, reference, reference * 1e-6);
+        }
+      }
+    }
   }
 }
 
