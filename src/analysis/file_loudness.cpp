@@ -2,9 +2,12 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "analysis/k_meter.h"
 #include "analysis/localized_utf8.h"
@@ -17,6 +20,7 @@
 #include "core/shared_routines.h"
 #include "platform/cpu_cores.h"
 #include "platform/audio_file.h"
+#include "platform/block_pipeline.h"
 #include "platform/dispatch.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +32,9 @@ constexpr int64_t kFileBlock = 16384;
 // together well inside the processor's shared cache.
 constexpr int64_t kFileBlockBytes = 4 * 1024 * 1024;
 constexpr int64_t kScanBlock = 4800;
+// Blocks of a measured file read ahead of its metering.
+constexpr size_t kReadAhead = 4;
+constexpr int kTruePeakSlices = 2;
 
 std::string freshName(const char* prefix, const std::string& extension) {
   return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + "." + extension;
@@ -184,42 +191,52 @@ TALVENLoudnessResult measureFileLoudness(const std::string& path) {
   if (!file || file->channelCount() < 1 || file->channelCount() > kMaxMeasuredChannels) return result;
   const int channels = file->channelCount();
   // The file's own rate: the K-weighting is designed for it, so nothing above
-  // 24 kHz of a 96 kHz file is lost to a conversion. The meter keeps the
-  // loudness and the sample peak; the true peak, four fifths of the work, runs
-  // beside it on slices of the channels, and the next block is read meanwhile
-  // into the other half of the buffer.
+  // 24 kHz of a 96 kHz file is lost to a conversion. The file is read on a
+  // thread of its own a few blocks ahead; the meter keeps the loudness and the
+  // sample peak while the true peak runs beside it on slices of the channels.
   TALVENKMeter meter(channels, loudnessIndexWeights(channels), file->sampleRate(), false);
   const TALVENTruePeakKernel kernel = truePeakKernel();
   std::vector<TALVENTruePeakTail> tails(static_cast<size_t>(channels));
-  // The true peak costs about three decodes of a file: four slices keep it
-  // behind the read, and fewer threads meet at the end of every block.
-  const int slices = std::clamp(activeProcessorCount() - 2, 1, std::min(channels, 4));
+  // The true peak, without the windows that cannot pass the peak so far, costs
+  // about twice the meter on programme material: two slices keep it beside the
+  // meter, and both behind the read.
+  const int slices = std::clamp(activeProcessorCount() - 2, 1, std::min(channels, kTruePeakSlices));
   std::vector<float> slicePeaks(static_cast<size_t>(slices), 0.0f);
   // Blocks whose planes fit the shared cache, read and metered while they are there.
   const int64_t frames = std::clamp<int64_t>(kFileBlockBytes / (4 * int64_t{channels}), 1024, kFileBlock);
-  std::vector<float> storage(2 * static_cast<size_t>(channels) * static_cast<size_t>(frames));
-  std::vector<float*> halves[2];
-  for (int h = 0; h < 2; ++h)
+  std::vector<float> storage(kReadAhead * static_cast<size_t>(channels) * static_cast<size_t>(frames));
+  std::array<std::vector<float*>, kReadAhead> planes;
+  std::array<int64_t, kReadAhead> got{};
+  for (size_t slot = 0; slot < kReadAhead; ++slot)
     for (int c = 0; c < channels; ++c)
-      halves[h].push_back(storage.data() + (static_cast<size_t>(h * channels + c)) * static_cast<size_t>(frames));
-  int64_t got = file->read(halves[0].data(), frames);
-  for (int h = 0; got > 0; h ^= 1) {
-    float* const* block = halves[h].data();
-    const int64_t n = got;
-    concurrentPerform(static_cast<size_t>(slices) + 2, [&](size_t task) {
+      planes[slot].push_back(storage.data() + (slot * static_cast<size_t>(channels) + static_cast<size_t>(c)) *
+                                                  static_cast<size_t>(frames));
+  // The file's end is where a read gives nothing (or fails), not its stated length.
+  BlockPipeline pipeline(std::numeric_limits<int64_t>::max(), kReadAhead, [&](int64_t, size_t slot) {
+    got[slot] = file->read(planes[slot].data(), frames);
+    return got[slot] > 0;
+  });
+  bool failed = false;
+  while (const std::optional<size_t> slot = pipeline.take()) {
+    const int64_t n = got[*slot];
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    float* const* block = planes[*slot].data();
+    concurrentPerform(static_cast<size_t>(slices) + 1, [&](size_t task) {
       if (task == 0) {
-        got = file->read(halves[h ^ 1].data(), frames);
-      } else if (task == 1) {
         meter.process(block, channels, n);
       } else {
-        const int slice = static_cast<int>(task) - 2;
+        const int slice = static_cast<int>(task) - 1;
         float& peak = slicePeaks[static_cast<size_t>(slice)];
         for (int c = slice; c < channels; c += slices)
-          peak = std::max(peak, truePeakBlock(block[c], n, tails[static_cast<size_t>(c)], kernel));
+          peak = std::max(peak, truePeakBlock(block[c], n, tails[static_cast<size_t>(c)], kernel, peak));
       }
     });
+    pipeline.release();
   }
-  if (got < 0) {
+  if (failed) {
     result.err = audioReadFailureText(*file, path, kLoudnessReadFailed);
     return result;
   }
