@@ -5,7 +5,9 @@
 #include <QOpenGLShaderProgram>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace scene3d {
 
@@ -34,23 +36,55 @@ void main() {
   fragColour = vec4(l > uThreshold ? c * ((l - uThreshold) / l) : vec3(0.0), 1.0);
 })";
 
-const char* kBlurFragment = R"(#version 330 core
+// A Gaussian along uStep, its taps paired: one linear fetch between two texels,
+// at the point their weights divide, reads their weighted sum, so a radius of r
+// takes 1 + 2·ceil(r / 2) fetches in place of 2r + 1.
+constexpr int kMaxBlurRadius = 64;
+constexpr int kMaxBlurFetches = 1 + kMaxBlurRadius / 2;
+std::string blurFragment() {
+  return R"(#version 330 core
+#define FETCHES )" + std::to_string(kMaxBlurFetches) + R"(
 in vec2 vUV;
 uniform sampler2D uImage;
 uniform vec2 uStep;
-uniform int uRadius;
-uniform float uSigma;
+uniform int uFetches;
+uniform float uOffsets[FETCHES];
+uniform float uWeights[FETCHES];
 out vec4 fragColour;
 void main() {
-  vec3 sum = vec3(0.0);
-  float weights = 0.0;
-  for (int i = -uRadius; i <= uRadius; ++i) {
-    float w = exp(-0.5 * float(i * i) / (uSigma * uSigma));
-    sum += w * texture(uImage, vUV + float(i) * uStep).rgb;
-    weights += w;
+  vec3 sum = uWeights[0] * texture(uImage, vUV).rgb;
+  for (int i = 1; i < uFetches; ++i) {
+    vec2 d = uOffsets[i] * uStep;
+    sum += uWeights[i] * (texture(uImage, vUV + d).rgb + texture(uImage, vUV - d).rgb);
   }
-  fragColour = vec4(sum / weights, 1.0);
+  fragColour = vec4(sum, 1.0);
 })";
+}
+
+// The normalised Gaussian taps 0 … radius (sigma radius / 2, at least 0.5),
+// taps 2k − 1 and 2k joined into fetch k at their weighted mean offset.
+struct BlurFetches {
+  int count = 1;
+  std::array<float, kMaxBlurFetches> offsets{}, weights{};
+};
+
+BlurFetches blurFetches(int radius) {
+  const double sigma = std::max(radius / 2.0, 0.5);
+  std::array<double, kMaxBlurRadius + 1> w{};
+  double total = 0;
+  for (int i = 0; i <= radius; ++i) {
+    w[size_t(i)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    total += i == 0 ? w[0] : 2 * w[size_t(i)];
+  }
+  BlurFetches f;
+  f.weights[0] = float(w[0] / total);
+  for (int a = 1; a <= radius; a += 2, ++f.count) {
+    const double wa = w[size_t(a)], wb = a + 1 <= radius ? w[size_t(a + 1)] : 0;
+    f.offsets[size_t(f.count)] = float((a * wa + (a + 1) * wb) / (wa + wb));
+    f.weights[size_t(f.count)] = float((wa + wb) / total);
+  }
+  return f;
+}
 
 const char* kCompositeFragment = R"(#version 330 core
 in vec2 vUV;
@@ -71,7 +105,7 @@ HDRPass::~HDRPass() = default;
 void HDRPass::initialize() {
   initializeOpenGLFunctions();
   brightProgram_ = shaderProgram(kFullScreenVertex, kBrightFragment);
-  blurProgram_ = shaderProgram(kFullScreenVertex, kBlurFragment);
+  blurProgram_ = shaderProgram(kFullScreenVertex, blurFragment().c_str());
   compositeProgram_ = shaderProgram(kFullScreenVertex, kCompositeFragment);
   glGenVertexArrays(1, &emptyVao_);
 }
@@ -155,11 +189,13 @@ void HDRPass::finish(const Camera& camera, GLuint target) {
     glBindTexture(GL_TEXTURE_2D, resolved_.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     // A Gaussian over the blur radius (in full-size pixels), horizontally then vertically.
-    const int radius = std::clamp(int(std::lround(camera.bloomBlurRadius / 2)), 1, 64);
+    const BlurFetches fetches =
+        blurFetches(std::clamp(int(std::lround(camera.bloomBlurRadius / 2)), 1, kMaxBlurRadius));
     blurProgram_->bind();
     blurProgram_->setUniformValue("uImage", 0);
-    blurProgram_->setUniformValue("uRadius", radius);
-    blurProgram_->setUniformValue("uSigma", float(std::max(radius / 2.0, 0.5)));
+    blurProgram_->setUniformValue("uFetches", fetches.count);
+    blurProgram_->setUniformValueArray("uOffsets", fetches.offsets.data(), kMaxBlurFetches, 1);
+    blurProgram_->setUniformValueArray("uWeights", fetches.weights.data(), kMaxBlurFetches, 1);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
     blurProgram_->setUniformValue("uStep", 1.0f / float(halfWidth), 0.0f);
     glBindTexture(GL_TEXTURE_2D, bloomA_.colour);
