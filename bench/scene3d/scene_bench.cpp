@@ -7,7 +7,11 @@
 // a trivial shader and no blending; `ratio` is frame time over bare time, so
 // it shows what lighting, blending, sorting, labels and the scene walk add.
 // The second argument 1 draws through the main view's lens (HDR with bloom,
-// as the studio does up to 256 objects) against the same bare draw. Transaction: one animated transaction moving
+// as the studio does up to 256 objects) against the same bare draw; 2 through
+// the same lens with its bloom off. What each pass of the lens costs, by
+// difference in the same run: 2 less 0 is the floating-point target with its
+// resolve and the copy into the window, 1 less 2 the bloom (bright part and the
+// two blur passes at half size). Transaction: one animated transaction moving
 // and scaling every ball, as a share of a 60 Hz frame (16.7 ms).
 #include "scene3d/main_scene.h"
 #include "scene3d/scene_view.h"
@@ -37,11 +41,14 @@ struct Stage {
   std::vector<std::shared_ptr<Node>> objects, balls;
 };
 
+enum class Lens { plain, hdrWithBloom, hdrWithoutBloom };
+
 // `count` objects spread evenly over a sphere of radius 3 round the listener.
-Stage makeStage(int count, bool hdr = false) {
+Stage makeStage(int count, Lens lens = Lens::plain) {
   Stage s;
   s.scene->background = {0.027, 0.023, 0.059, 1};
-  s.camera->camera() = hdr ? scene3d::TALVENScene::lens() : scene3d::Camera{.zNear = 0.05, .zFar = 500};
+  s.camera->camera() = lens == Lens::plain ? scene3d::Camera{.zNear = 0.05, .zFar = 500} : scene3d::TALVENScene::lens();
+  if (lens == Lens::hdrWithoutBloom) s.camera->camera()->bloomIntensity = 0;
   s.camera->setPosition({3.6, 2.8, 6.2});
   s.camera->lookAt({0, 0, 0});
   s.scene->root()->addChild(s.camera);
@@ -185,7 +192,7 @@ void main() { fragColour = vec4(1.0, 0.5, 0.2, 1.0); })");
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void Frame(benchmark::State& state) {
-  const Stage stage = makeStage(int(state.range(0)), state.range(1) != 0);
+  const Stage stage = makeStage(int(state.range(0)), Lens(state.range(1)));
   BenchView view(stage);
   view.frame();  // meshes and label textures are made once, before the clock runs
   view.bareFrame();
@@ -207,7 +214,7 @@ void Frame(benchmark::State& state) {
 }
 BENCHMARK(Frame)
     ->ArgNames({"balls", "hdr"})
-    ->ArgsProduct({{256, 1024}, {0, 1}})
+    ->ArgsProduct({{256, 1024}, {0, 1, 2}})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void Transaction(benchmark::State& state) {
