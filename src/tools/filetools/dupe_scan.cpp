@@ -27,14 +27,15 @@ namespace {
 constexpr int64_t kHashBlockFrames = 65'536;
 constexpr int64_t kCollectReportEvery = 200;
 // FNV-1a waits for each byte's multiply before the next, so one file's chain
-// alone takes about two and a half times as long as decoding it, while four
-// files' chains side by side on one core keep four multiplies in flight and
-// take little longer than one: a lane hashes up to four files at once, which
-// costs a busy machine (where a process gets its share of the cores however
-// many threads it starts) less than a quarter of the hashing's time. At most
-// sixteen files are open at once, each holding a block of all its channels
-// twice.
-constexpr size_t kFilesSideBySide = 4;
+// alone takes about two and a half times as long as decoding it, while the
+// chains of files side by side on one core keep several multiplies in flight:
+// two take as long as one, four little more. A lane hashes two files at once:
+// on a busy machine, where a process gets far fewer cores than it starts
+// threads, that halves the hashing's CPU time and still leaves lanes enough to
+// take the cores it gets (four a lane halve it again, but on three lanes for
+// twelve files the scan took longer). At most sixteen files are open at once,
+// each holding a block of all its channels twice.
+constexpr size_t kFilesSideBySide = 2;
 constexpr size_t kFilesAtOnce = 16;
 
 bool isDupeAudioName(const fs::path& path) {
