@@ -6,7 +6,7 @@
 // the callback on that thread and reads the shared cancel flag before each row.
 #include "approval/approval_records.h"
 #include "approval/approval_service.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <utility>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "core/localized_text.h"
 #include "core/open_url.h"
 #include "core/prefs.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <QFileInfo>
 #include <QPointer>

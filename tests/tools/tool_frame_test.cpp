@@ -13,7 +13,7 @@
 #include "tools/common/expand_audio_urls.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_output_file.h"
 #include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"

@@ -9,7 +9,7 @@
 // marks the peaks of a result that failed. Plain functions over plain values;
 // any background thread.
 #include "analysis/doc_file.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <nlohmann/json_fwd.hpp>
 

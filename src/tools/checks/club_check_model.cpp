@@ -3,7 +3,7 @@
 #include "analysis/ab_player.h"
 #include "core/localized_text.h"
 #include "tools/checks/club_check_rules.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_report_save.h"
 
 #include <nlohmann/json.hpp>

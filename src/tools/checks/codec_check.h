@@ -5,7 +5,7 @@
 // scale (20·log10, -120 at or below 1e-7); -144 marks the level fields of a
 // result that failed. Plain functions over plain values; any background thread.
 #include "analysis/codec_preset.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <cstdint>
 #include <span>

@@ -3,7 +3,7 @@
 #include "analysis/ab_player.h"
 #include "core/localized_text.h"
 #include "core/log.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -11,7 +11,7 @@
 
 #include "tools/checks/qc_result.h"
 #include "tools/checks/qc_target.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 // One file against the target. Progress: the probe at 0.1, the loudness at 0.35,
 // the codec at 0.7 (only when it runs), the judging at 0.95 and ("", 1.0) at

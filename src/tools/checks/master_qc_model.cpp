@@ -3,7 +3,7 @@
 #include "core/localized_text.h"
 #include "tools/checks/master_qc_rules.h"
 #include "tools/checks/qc_report.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_report_save.h"
 
 #include <algorithm>

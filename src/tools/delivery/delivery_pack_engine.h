@@ -9,7 +9,7 @@
 // cancel flag is set. Gains and levels are in dB, times in seconds, positions
 // in sample frames. Synchronous functions without state; any thread (the
 // classification of the names is the caller's, on the main thread).
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_output_file.h"
 
 #include <QUuid>

@@ -7,7 +7,7 @@
 // pane's run token: only the newest job publishes, and "clear" leaves a
 // running one without a say (an export still ends its job and logs a
 // cancel). Every change is published through `changed`. Main thread only.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/delivery/delivery_pack_engine.h"
 
 #include <QObject>

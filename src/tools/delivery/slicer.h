@@ -7,7 +7,7 @@
 // folder per recording. Times in the setup are milliseconds, positions are
 // sample frames, both ends of a cut belong to it. Synchronous functions
 // without state of their own; any thread.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <QUuid>
 

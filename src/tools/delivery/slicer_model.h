@@ -7,7 +7,7 @@
 // job publishes and "clear" leaves a running one without a say. Saving the
 // logs writes the JSON, CSV and PDF side by side and shows the PDF. Every
 // change is published through `changed`. Main thread only.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/delivery/slicer.h"
 
 #include <QObject>

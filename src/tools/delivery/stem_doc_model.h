@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analysis/doc_file.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 // The engine the pane calls (the studio's is the stem doctor's own).
 struct StemDocServices {

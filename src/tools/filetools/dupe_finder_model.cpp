@@ -3,7 +3,7 @@
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_report_save.h"
 #include "tools/filetools/dupe_scan.h"
 #include "tools/filetools/dupe_trash.h"

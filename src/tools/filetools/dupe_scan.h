@@ -6,7 +6,7 @@
 // long-running (every candidate is decoded, several at once on the shared
 // pool): run it off the main thread; the progress function is called off the
 // main thread, one call at a time, in the order of the steps. No state.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/filetools/dupe_records.h"
 
 #include <chrono>

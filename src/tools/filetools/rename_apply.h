@@ -7,7 +7,7 @@
 // against the names already there and those copied before it in the run, so
 // no copy replaces anything, least of all a file of the list. Failures stay
 // with their rows. The renamer's JSON report. Any thread.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/filetools/rename_plan.h"
 
 #include <nlohmann/json_fwd.hpp>

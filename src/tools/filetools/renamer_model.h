@@ -7,7 +7,7 @@
 // copies into a chosen folder, on the background pool under the pane's run
 // token: "clear" leaves a running job without a say. Every change is published
 // through `changed`. Main thread only, except the apply function.
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/filetools/rename_apply.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "analysis/ref_profile_store.h"
 #include "core/localized_text.h"
 #include "core/reveal.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/fold/fold_report.h"
 #include "tools/fold/folded_wav.h"
 

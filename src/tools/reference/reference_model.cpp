@@ -2,7 +2,7 @@
 
 #include "analysis/ab_player.h"
 #include "core/localized_text.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_report_save.h"
 #include "tools/reference/ref_report.h"
 #include "tools/reference/reference_listening.h"

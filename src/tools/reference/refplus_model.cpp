@@ -2,7 +2,7 @@
 
 #include "analysis/ref_profile_store.h"
 #include "core/localized_text.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 #include "tools/common/tool_report_save.h"
 #include "tools/reference/refplus_report.h"
 

@@ -8,7 +8,7 @@
 #include "core/reveal.h"
 #include "core/speaker_layout.h"
 #include "lift/upmix_wav.h"
-#include "tools/common/tool_jobs.h"
+#include "app/tool_jobs.h"
 
 #include <QFileInfo>
 
