@@ -26,7 +26,7 @@ struct HeldJob {
   std::atomic<bool> release{false};
   // pollsCancel: stops and fails at a cancel, as the writers do.
   ExportJob job(bool pollsCancel = true) {
-    return [this, pollsCancel](const QString& destination) {
+    return [this, pollsCancel](const QString& destination, JobStages&) {
       QFile file(destination);
       if (file.open(QIODevice::WriteOnly)) file.write("partial");
       file.close();
@@ -41,7 +41,7 @@ struct HeldJob {
 
 // A job that copies a prepared file to the destination.
 ExportJob copying(const std::string& source) {
-  return [source](const QString& destination) {
+  return [source](const QString& destination, JobStages&) {
     QFile::remove(destination);
     return QFile::copy(QString::fromStdString(source), destination);
   };

@@ -201,7 +201,8 @@ TEST_F(VideoJobTest, ASoundWithoutPictureOrLengthFails) {
   // Only a caller outside the hub's command can ask for no picture at all.
   TALVENVideoExport request;
   request.audio = "stereo";
-  EXPECT_FALSE(videoJob(*hub, request)(destination("none.mp4")));
+  JobStages stages([](const JobReport&) {}, QStringLiteral("export_video_job"));
+  EXPECT_FALSE(videoJob(hub->jobSource(), request)(destination("none.mp4"), stages));
   EXPECT_EQ(fake.calls, std::vector<std::string>{"downfold va 2.0"});
 
   // A sound the black writer cannot measure asks it for a length of 0.

@@ -3,7 +3,6 @@
 #include "analysis/loudness_target.h"
 #include "core/folders.h"
 #include "core/player_queries.h"
-#include "export/hub/export_hub_model.h"
 #include "export/hub/peak_safe_pass.h"
 #include "platform/main_thread_wait.h"
 #include "formats/adm/adm_bwf_writer.h"
@@ -24,51 +23,52 @@
 
 namespace {
 
-using Mapping = ExportHubModel::Mapping;
+// The share of an ADM or IAB job's progress that the object reduction takes.
+constexpr double kReductionShare = 0.3;
+// Where the video job's steps end: the sound as WAV, its black picture; the
+// sound as IAMF, its black picture, the start of its mux.
+constexpr double kVideoSoundEnd = 0.5;
+constexpr double kVideoBlackEnd = 0.65;
+constexpr double kVideoIAMFEnd = 0.6;
+constexpr double kVideoIAMFBlackEnd = 0.75;
+constexpr double kVideoIAMFMux = 0.8;
 
-// Progress reports of a writer, through one mapping of the hub.
-TALVENProgress reporting(const QPointer<ExportHubModel>& hub, Mapping mapping) {
-  return [hub, mapping](double fraction) { ExportHubModel::postProgress(hub, mapping, fraction); };
-}
+const QString kBlackVideoKey = QStringLiteral("export_video_black");
 
 // What an interchange job reads before it writes, taken on the main thread.
 struct JobStart {
   std::optional<TALVENExportScene> scene;  // none when the project is gone
   TALVENExportSettings settings;
-  QString iamfLoud = QStringLiteral("youtube");  // the hub's window state, initial when the hub is gone
-  QString tlvdCodec = QStringLiteral("opus");
+  TALVENExportWindowState window;
 };
 
-JobStart takeJobStart(const QPointer<ExportHubModel>& hub, const QPointer<EditProject>& edit,
-                      const QString& destination, bool withScene) {
+JobStart takeJobStart(const TALVENExportJobSource& source, const QString& destination, bool withScene) {
   JobStart start;
   waitForMainThread([&] {
     start.settings = TALVENExportSettings::stored();
-    if (hub) {
-      start.iamfLoud = hub->iamfLoud();
-      start.tlvdCodec = hub->tlvdCodec();
-    }
-    if (withScene && edit) start.scene = buildExportScene(*edit, destination);
+    if (source.windowState) start.window = source.windowState();
+    if (withScene && source.edit) start.scene = buildExportScene(*source.edit, destination);
   });
   return start;
 }
 
 // ADM and IAB: surplus objects folded into a bed in a job folder, the title put
 // back, then the writer. The folder goes when the job ends.
-bool writeReduced(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, TALVENExportScene exported,
-                  int limit, int budget, const char* layout,
+bool writeReduced(JobStages& stages, const ExportHubWriters& writers, TALVENExportScene exported, int limit,
+                  int budget, const char* layout,
                   const std::function<bool(const TALVENNeutralScene&, const TALVENProgress&)>& write) {
+  const TALVENProgress reduction = stages.stage(kReductionShare, QStringLiteral("red_working"));
   std::optional<TALVENWorkFolder> folder;
   if (objectChannelCount(exported.scene) > static_cast<size_t>(limit)) {
     folder.emplace("talven_reduce_" + freshUUIDText());
     if (folder->path().empty() || !writers.reduce) return false;
     std::optional<TALVENNeutralScene> reduced = writers.reduce(exported.scene, budget, layout, folder->path(),
-                                                               reporting(hub, Mapping::reduction), exported.snapshot);
+                                                               reduction, exported.snapshot);
     if (!reduced) return false;
     exported.scene = std::move(*reduced);
   }
-  ExportHubModel::postProgress(hub, Mapping::title);
-  return write(exported.scene, reporting(hub, Mapping::writingAfterReduction));
+  stages.showTitle();
+  return write(exported.scene, stages.stage(1.0 - kReductionShare));
 }
 
 // A WAVE render of the job's scene into the destination; with the peak-safe
@@ -118,7 +118,7 @@ double soundSeconds(const std::string& path) {
 
 // The sound as IAMF in its own temporary file (gone on every path), a black
 // picture as long as the scene when asked for, then the MPEG-4 mux.
-bool videoWithIAMF(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, const JobStart& start,
+bool videoWithIAMF(JobStages& stages, const ExportHubWriters& writers, const JobStart& start,
                    const TALVENVideoExport& request, const VideoTemporaries& files, const std::string& destination) {
   const std::string iamf = talvenTempFolder().toStdString() + "mx_" + freshUUIDText().substr(0, 8) + ".iamf";
   const auto done = [&iamf](bool ok) {
@@ -126,50 +126,53 @@ bool videoWithIAMF(const QPointer<ExportHubModel>& hub, const ExportHubWriters& 
     return ok;
   };
   const TALVENNeutralScene& scene = start.scene->scene;
-  if (!writers.iamf || !writers.iamf(scene, iamf, kVideoIAMFLayout, start.iamfLoud.toStdString(),
-                                     reporting(hub, Mapping::videoIAMF)))
+  if (!writers.iamf || !writers.iamf(scene, iamf, kVideoIAMFLayout, start.window.iamfLoud.toStdString(),
+                                     stages.stage(kVideoIAMFEnd)))
     return done(false);
   std::optional<std::string> picture = pictureOf(request);
   if (request.black) {
-    ExportHubModel::postProgress(hub, Mapping::videoIAMFBlackStart);
-    if (!writers.blackVideo || !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight,
-                                                   reporting(hub, Mapping::videoIAMFBlack), renderLength(scene)))
+    stages.show(kBlackVideoKey);
+    stages.reach(kVideoIAMFEnd);
+    if (!writers.blackVideo ||
+        !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight,
+                            stages.stage(kVideoIAMFBlackEnd - kVideoIAMFEnd, kBlackVideoKey), renderLength(scene)))
       return done(false);
     picture = files.black;
   }
-  ExportHubModel::postProgress(hub, Mapping::videoIAMFMux);
+  stages.reach(kVideoIAMFMux);
   return done(writers.mp4Mux && writers.mp4Mux(iamf, picture, destination, request.offsetSeconds));
 }
 
 // The sound rendered binaurally or downfolded into the temporary WAV, a black
 // picture as long as that file when asked for, then the sound under the picture.
-bool videoWithWAV(const QPointer<ExportHubModel>& hub, const ExportHubWriters& writers, const JobStart& start,
+bool videoWithWAV(JobStages& stages, const ExportHubWriters& writers, const JobStart& start,
                   const TALVENVideoExport& request, const VideoTemporaries& files, const std::string& destination) {
   const TALVENExportScene& exported = *start.scene;
+  const TALVENProgress sound = stages.stage(kVideoSoundEnd);
+  const TALVENProgress black = stages.stage(kVideoBlackEnd - kVideoSoundEnd, kBlackVideoKey);
+  const TALVENProgress mux = stages.stage(1.0 - kVideoBlackEnd);
   bool rendered = false;
   if (request.audio == QLatin1String("binaural")) {
     rendered = writers.binaural &&
                writers.binaural(exported.scene, request.via.toStdString(), files.wav,
-                                headOnMainThread(start.settings.binProfile), reporting(hub, Mapping::videoSound));
+                                headOnMainThread(start.settings.binProfile), sound);
   } else {
     const std::string layout = request.audio == QLatin1String("stereo") ? "2.0" : request.audio.toStdString();
-    rendered = writers.downfold && writers.downfold(exported.scene, layout, files.wav,
-                                                    reporting(hub, Mapping::videoSound), exported.snapshot);
+    rendered = writers.downfold && writers.downfold(exported.scene, layout, files.wav, sound, exported.snapshot);
   }
   if (!rendered) return false;
   std::optional<std::string> picture = pictureOf(request);
   if (request.black) {
     // A sound that does not open gives a length of 0, which the black writer refuses.
     const double seconds = soundSeconds(files.wav);
-    ExportHubModel::postProgress(hub, Mapping::videoBlackStart);
-    if (!writers.blackVideo || !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight,
-                                                   reporting(hub, Mapping::videoBlack), seconds))
+    stages.show(kBlackVideoKey);
+    if (!writers.blackVideo || !writers.blackVideo(files.black, kBlackVideoWidth, kBlackVideoHeight, black, seconds))
       return false;
     picture = files.black;
   }
   if (!picture) return false;
   return writers.videoMux &&
-         writers.videoMux(*picture, files.wav, destination, reporting(hub, Mapping::videoMux), request.offsetSeconds);
+         writers.videoMux(*picture, files.wav, destination, mux, request.offsetSeconds);
 }
 
 }  // namespace
@@ -221,118 +224,116 @@ TALVENExportScene buildExportScene(const EditProject& project, const QString& de
   return exported;
 }
 
-ExportJob packageJob(ExportHubModel& hub) {
-  return [edit = QPointer<EditProject>(hub.edit()), writers = hub.writers()](const QString& destination) {
+ExportJob packageJob(const TALVENExportJobSource& source) {
+  return [edit = source.edit, writers = source.writers](const QString& destination, JobStages&) {
     bool ok = false;
     waitForMainThread([&] { ok = edit && writers.savePackage && writers.savePackage(*edit, destination); });
     return ok;
   };
 }
 
-ExportJob deliveryJob(ExportHubModel& hub) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()),
-          writers = hub.writers()](const QString& destination) {
-    const JobStart start = takeJobStart(hub, edit, destination, false);
-    if (!edit || !writers.delivery) return false;
+ExportJob deliveryJob(const TALVENExportJobSource& source) {
+  return [source](const QString& destination, JobStages& stages) {
+    const JobStart start = takeJobStart(source, destination, false);
+    if (!source.edit || !source.writers.delivery) return false;
     TLVDeliveryConfig config;
     config.sliceSec = 4.0;
-    config.codec = start.tlvdCodec.toStdString();
+    config.codec = start.window.tlvdCodec.toStdString();
     config.opusKbps = 96;
     config.edgeFadeSec = 0.008;
     config.bedDensity = 0.9;
     // The writer hops to the project's thread itself for what it reads there.
-    return writers.delivery(*edit, destination, config, reporting(hub, Mapping::plain));
+    return source.writers.delivery(*source.edit, destination, config, stages.stage(1.0));
   };
 }
 
-ExportJob admJob(ExportHubModel& hub) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()),
-          writers = hub.writers()](const QString& destination) {
-    JobStart start = takeJobStart(hub, edit, destination, true);
+ExportJob admJob(const TALVENExportJobSource& source) {
+  return [source](const QString& destination, JobStages& stages) {
+    JobStart start = takeJobStart(source, destination, true);
+    const ExportHubWriters& writers = source.writers;
     if (!start.scene || !writers.adm) return false;
     const bool profile = start.settings.dolbyProfile;
-    return writeReduced(hub, writers, std::move(*start.scene), kADMObjectBudget, kADMObjectBudget,
+    return writeReduced(stages, writers, std::move(*start.scene), kADMObjectBudget, kADMObjectBudget,
                         kADMReductionLayout, [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
                           return writers.adm(scene, destination.toStdString(), profile, progress);
                         });
   };
 }
 
-ExportJob iabJob(ExportHubModel& hub, int fps) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          fps](const QString& destination) {
-    JobStart start = takeJobStart(hub, edit, destination, true);
+ExportJob iabJob(const TALVENExportJobSource& source, int fps) {
+  return [source, fps](const QString& destination, JobStages& stages) {
+    JobStart start = takeJobStart(source, destination, true);
+    const ExportHubWriters& writers = source.writers;
     if (!start.scene || !writers.iab) return false;
     // Past the limit the objects shrink to what leaves room for the new
     // 7.1.4 bed beside the scene's own bed channels.
     const int budget = iabObjectBudget(start.scene->scene);
-    return writeReduced(hub, writers, std::move(*start.scene), kIABObjectLimit, budget, kIABReductionLayout,
+    return writeReduced(stages, writers, std::move(*start.scene), kIABObjectLimit, budget, kIABReductionLayout,
                         [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
                           return writers.iab(scene, destination.toStdString(), fps, progress);
                         });
   };
 }
 
-ExportJob iamfJob(ExportHubModel& hub, const QString& layout) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          layout = layout.toStdString()](const QString& destination) {
-    const JobStart start = takeJobStart(hub, edit, destination, true);
-    if (!start.scene || !writers.iamf) return false;
-    return writers.iamf(start.scene->scene, destination.toStdString(), layout, start.iamfLoud.toStdString(),
-                        reporting(hub, Mapping::plain));
+ExportJob iamfJob(const TALVENExportJobSource& source, const QString& layout) {
+  return [source, layout = layout.toStdString()](const QString& destination, JobStages& stages) {
+    const JobStart start = takeJobStart(source, destination, true);
+    if (!start.scene || !source.writers.iamf) return false;
+    return source.writers.iamf(start.scene->scene, destination.toStdString(), layout,
+                               start.window.iamfLoud.toStdString(), stages.stage(1.0));
   };
 }
 
-ExportJob binauralJob(ExportHubModel& hub, const QString& via) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          via = via.toStdString()](const QString& destination) {
-    JobStart start = takeJobStart(hub, edit, destination, true);
+ExportJob binauralJob(const TALVENExportJobSource& source, const QString& via) {
+  return [source, via = via.toStdString()](const QString& destination, JobStages& stages) {
+    JobStart start = takeJobStart(source, destination, true);
     if (!start.scene) return false;
+    const ExportHubWriters& writers = source.writers;
+    const TALVENProgress progress = stages.stage(1.0);
     if (start.settings.binMode == QLatin1String("stereo"))
       return writers.downfold &&
              renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
-               return writers.downfold(scene, "2.0", path, reporting(hub, Mapping::plain), start.scene->snapshot);
+               return writers.downfold(scene, "2.0", path, progress, start.scene->snapshot);
              });
     const TALVENBinauralHead head = headOnMainThread(start.settings.binProfile);
     return writers.binaural &&
            renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
-             return writers.binaural(scene, via, path, head, reporting(hub, Mapping::plain));
+             return writers.binaural(scene, via, path, head, progress);
            });
   };
 }
 
-ExportJob ambisonicsJob(ExportHubModel& hub, int order) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          order](const QString& destination) {
-    const JobStart start = takeJobStart(hub, edit, destination, true);
-    if (!start.scene || !writers.ambisonics) return false;
+ExportJob ambisonicsJob(const TALVENExportJobSource& source, int order) {
+  return [source, order](const QString& destination, JobStages& stages) {
+    const JobStart start = takeJobStart(source, destination, true);
+    if (!start.scene || !source.writers.ambisonics) return false;
+    const TALVENProgress progress = stages.stage(1.0);
     return renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
-      return writers.ambisonics(scene, order, path, reporting(hub, Mapping::plain));
+      return source.writers.ambisonics(scene, order, path, progress);
     });
   };
 }
 
-ExportJob multichannelJob(ExportHubModel& hub, const QString& layout) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          layout = layout.toStdString()](const QString& destination) {
-    const JobStart start = takeJobStart(hub, edit, destination, true);
-    if (!start.scene || !writers.downfold) return false;
+ExportJob multichannelJob(const TALVENExportJobSource& source, const QString& layout) {
+  return [source, layout = layout.toStdString()](const QString& destination, JobStages& stages) {
+    const JobStart start = takeJobStart(source, destination, true);
+    if (!start.scene || !source.writers.downfold) return false;
+    const TALVENProgress progress = stages.stage(1.0);
     return renderForPass(start, destination.toStdString(), [&](const auto& scene, const std::string& path) {
-      return writers.downfold(scene, layout, path, reporting(hub, Mapping::plain), start.scene->snapshot);
+      return source.writers.downfold(scene, layout, path, progress, start.scene->snapshot);
     });
   };
 }
 
-ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request) {
-  return [hub = QPointer<ExportHubModel>(&hub), edit = QPointer<EditProject>(hub.edit()), writers = hub.writers(),
-          request = std::move(request)](const QString& destination) {
+ExportJob videoJob(const TALVENExportJobSource& source, TALVENVideoExport request) {
+  return [source, request = std::move(request)](const QString& destination, JobStages& stages) {
     const VideoTemporaries files;
-    const JobStart start = takeJobStart(hub, edit, destination, true);
+    const JobStart start = takeJobStart(source, destination, true);
     bool ok = false;
     if (start.scene)
       ok = request.audio == QLatin1String("iamf")
-               ? videoWithIAMF(hub, writers, start, request, files, destination.toStdString())
-               : videoWithWAV(hub, writers, start, request, files, destination.toStdString());
+               ? videoWithIAMF(stages, source.writers, start, request, files, destination.toStdString())
+               : videoWithWAV(stages, source.writers, start, request, files, destination.toStdString());
     removeVideoTemporaries(files);
     return ok;
   };

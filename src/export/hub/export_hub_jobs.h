@@ -2,16 +2,18 @@
 // The jobs behind the export hub's cards: each builds what its writer needs
 // from the open project and the hub's settings, calls one writer (ADM and IAB
 // may first fold surplus objects into a bed) and reports the writer's progress
-// through one of the hub's mappings. What reads the project or the program's
+// as steps of the job (app/job_stages.h). What reads the project or the program's
 // tables (the scene, the panning snapshot, the package) runs on the main thread
 // while the job waits, so later edits never reach a running job. Jobs run on
 // the background pool.
+#include "app/job_stages.h"
 #include "core/neutral_scene.h"
 #include "formats/render/binaural_render.h"
 #include "formats/render/downfold.h"
 #include "formats/render/pan_snapshot.h"
 #include "project/delivery_export.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,10 +22,9 @@
 #include <string_view>
 
 class EditProject;
-class ExportHubModel;
 
-// A job: writes the destination, true when it was written.
-using ExportJob = std::function<bool(const QString& destination)>;
+// A job: writes the destination, telling its progress in steps; true when it was written.
+using ExportJob = std::function<bool(const QString& destination, JobStages& stages)>;
 
 // What the video job gets from its command, in this order.
 struct TALVENVideoExport {
@@ -86,15 +87,30 @@ inline constexpr int kIABObjectLimit = 128;
 inline constexpr const char* kADMReductionLayout = "7.1.2";
 inline constexpr const char* kIABReductionLayout = "7.1.4";
 
-// The jobs of the cards; each holds the hub weakly and reads its settings when it runs.
-ExportJob packageJob(ExportHubModel& hub);
-ExportJob deliveryJob(ExportHubModel& hub);
-ExportJob admJob(ExportHubModel& hub);
-ExportJob iabJob(ExportHubModel& hub, int fps);
-ExportJob iamfJob(ExportHubModel& hub, const QString& layout);
-ExportJob binauralJob(ExportHubModel& hub, const QString& via);
-ExportJob ambisonicsJob(ExportHubModel& hub, int order);
-ExportJob multichannelJob(ExportHubModel& hub, const QString& layout);
+// The hub's window state that the jobs read, as a fresh hub starts it.
+struct TALVENExportWindowState {
+  QString iamfLoud = QStringLiteral("youtube");
+  QString tlvdCodec = QStringLiteral("opus");
+};
+
+// What every job of the hub works from: the project (held weakly), the
+// writers, and the hub's window state read on the main thread when the job
+// gets there (the initial state once the hub is gone).
+struct TALVENExportJobSource {
+  QPointer<EditProject> edit;
+  ExportHubWriters writers;
+  std::function<TALVENExportWindowState()> windowState;
+};
+
+// The jobs of the cards; each reads its settings when it runs.
+ExportJob packageJob(const TALVENExportJobSource& source);
+ExportJob deliveryJob(const TALVENExportJobSource& source);
+ExportJob admJob(const TALVENExportJobSource& source);
+ExportJob iabJob(const TALVENExportJobSource& source, int fps);
+ExportJob iamfJob(const TALVENExportJobSource& source, const QString& layout);
+ExportJob binauralJob(const TALVENExportJobSource& source, const QString& via);
+ExportJob ambisonicsJob(const TALVENExportJobSource& source, int order);
+ExportJob multichannelJob(const TALVENExportJobSource& source, const QString& layout);
 
 // The size of the video card's black picture.
 inline constexpr int kBlackVideoWidth = 1920;
@@ -105,4 +121,4 @@ inline constexpr const char* kVideoIAMFLayout = "7.1.4";
 // The scene's sound under the request's picture (or a black one as long as the
 // sound) as an MPEG-4 movie. Its temporary files lie in the temporary base and
 // go on every path, a failure or a cancel included.
-ExportJob videoJob(ExportHubModel& hub, TALVENVideoExport request);
+ExportJob videoJob(const TALVENExportJobSource& source, TALVENVideoExport request);

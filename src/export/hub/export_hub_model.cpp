@@ -13,7 +13,6 @@
 #include "export/hub/peak_safe_pass.h"
 #include "formats/render/eta_text.h"
 #include "formats/video/video_offset.h"
-#include "platform/dispatch.h"
 #include "platform/write_refusal.h"
 #include "project/edit_project.h"
 #include "project/live_paths.h"
@@ -26,24 +25,20 @@
 
 namespace {
 
-// The share of an ADM or IAB job's progress that the object reduction takes.
-constexpr double kReductionShare = 0.3;
-// Where the video job's steps end: the sound as WAV, its black picture; the
-// sound as IAMF, its black picture, the start of its mux.
-constexpr double kVideoSoundEnd = 0.5;
-constexpr double kVideoBlackEnd = 0.65;
-constexpr double kVideoIAMFEnd = 0.6;
-constexpr double kVideoIAMFBlackEnd = 0.75;
-constexpr double kVideoIAMFMux = 0.8;
-
 const QString kMailSubject = QStringLiteral("TALVEN Studio: export format wish");
 
 }  // namespace
 
 ExportHubModel::ExportHubModel(EditProject& edit, QObject* parent)
-    : QObject(parent), edit_(&edit), writers_(ExportHubWriters::program()) {}
+    : QObject(parent), edit_(&edit), writers_(ExportHubWriters::program()), jobs_(new ToolJobs(this)) {}
 
 EditProject* ExportHubModel::edit() const { return edit_; }
+
+TALVENExportJobSource ExportHubModel::jobSource() {
+  return {edit_, writers_, [hub = QPointer<ExportHubModel>(this)] {
+            return hub ? TALVENExportWindowState{hub->iamfLoud_, hub->tlvdCodec_} : TALVENExportWindowState{};
+          }};
+}
 
 void ExportHubModel::setSheetKind(const QString& kind) {
   if (sheetKind_ == kind) return;
@@ -126,9 +121,9 @@ void ExportHubModel::runCommand(const QString& command) {
   }
   const TALVENExportSettings settings = TALVENExportSettings::stored();
   if (command == QLatin1String("TLV")) {
-    startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), packageJob(*this));
+    startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), packageJob(jobSource()));
   } else if (command == QLatin1String("TLVD_GO")) {
-    startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), deliveryJob(*this));
+    startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), deliveryJob(jobSource()));
   } else if (command == QLatin1String("ADM_GO")) {
     checkObjectLimit(QStringLiteral("adm"), [this] { startADMExport(); });
   } else if (command == QLatin1String("IAB_GO")) {
@@ -136,19 +131,19 @@ void ExportHubModel::runCommand(const QString& command) {
     checkObjectLimit(QStringLiteral("iab"), [this, fps] { startIABExport(fps); });
   } else if (command == QLatin1String("IAMF_GO")) {
     const QString layout = iamfLayout_;
-    startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, iamfJob(*this, layout));
+    startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, iamfJob(jobSource(), layout));
   } else if (command == QLatin1String("BIN_GO")) {
     startExport(QStringLiteral("wav"), QStringLiteral("export_bin_job"), QStringLiteral("binaural"),
-                binauralJob(*this, settings.binVia));
+                binauralJob(jobSource(), settings.binVia));
   } else if (command == QLatin1String("VIDEO_GO")) {
     startVideoExport();
   } else if (command == QLatin1String("AMBI_GO")) {
     const int order = settings.ambiOrder;
     startExport(QStringLiteral("wav"), QStringLiteral("export_ambi_job"), ambisonicsNameDetail(order),
-                ambisonicsJob(*this, order));
+                ambisonicsJob(jobSource(), order));
   } else if (command == QLatin1String("MCH_GO")) {
     const QString layout = settings.mchLayout;
-    startExport(QStringLiteral("wav"), QStringLiteral("export_mch_job"), layout, multichannelJob(*this, layout));
+    startExport(QStringLiteral("wav"), QStringLiteral("export_mch_job"), layout, multichannelJob(jobSource(), layout));
   }
 }
 
@@ -168,16 +163,16 @@ void ExportHubModel::startVideoExport() {
     const double fps = edit_ ? edit_->fps() : 0;
     request.offsetSeconds = videoOffsetSeconds(settings.vidOffset.toStdString(), fps);
   }
-  startExport(QStringLiteral("mp4"), QStringLiteral("export_video_job"), QString(), videoJob(*this, request));
+  startExport(QStringLiteral("mp4"), QStringLiteral("export_video_job"), QString(), videoJob(jobSource(), request));
 }
 
 void ExportHubModel::startADMExport() {
-  startExport(QStringLiteral("wav"), QStringLiteral("export_adm_job"), QStringLiteral("ADM"), admJob(*this));
+  startExport(QStringLiteral("wav"), QStringLiteral("export_adm_job"), QStringLiteral("ADM"), admJob(jobSource()));
 }
 
 void ExportHubModel::startIABExport(int fps) {
   startExport(QStringLiteral("iab"), QStringLiteral("export_iab_job"), QString::number(fps) + QStringLiteral("fps"),
-              iabJob(*this, fps));
+              iabJob(jobSource(), fps));
 }
 
 void ExportHubModel::checkObjectLimit(const QString& format, std::function<void()> start) {
@@ -222,115 +217,71 @@ void ExportHubModel::startExport(const QString& extension, const QString& titleK
   if (edit_ && edit_->context().livePaths) edit_->context().livePaths->bakeIntoProject(*edit_);
   beginJob();
   setFailure(QString());
-  jobTitleKey_ = titleKey;
   setBusy(talvenLocalized(titleKey));
   setProg(0);
   setEta(QString());
   t0_ = std::chrono::steady_clock::now();
-  dispatchGlobal([hub = QPointer<ExportHubModel>(this), job = std::move(job), path = *destination, nameDetail] {
-    runExportJob(hub, job, path, nameDetail);
-  });
+  const auto finish = [](ExportHubModel* hub) {
+    return [hub](const Outcome& outcome) { finishExport(hub, outcome); };
+  };
+  jobs_->runReporting<Outcome, JobReport>(
+      [job = std::move(job), path = *destination, nameDetail, titleKey](const JobReporting& report) {
+        JobStages stages(report, titleKey);
+        return runExportJob(job, path, nameDetail, stages);
+      },
+      finish(this), [this](const JobReport& report) { applyReport(report); }, {{}, finish(nullptr)});
 }
 
-void ExportHubModel::runExportJob(QPointer<ExportHubModel> hub, ExportJob job, QString destination,
-                                  QString nameDetail) {
+ExportHubModel::Outcome ExportHubModel::runExportJob(const ExportJob& job, const QString& destination,
+                                                     const QString& nameDetail, JobStages& stages) {
   // A file the user chose to replace stays until the job has written its successor.
-  const TALVENJobOutput output(destination);
-  const bool ok = job(destination);
-  float gainDB = 0;
-  if (ok && takesPeakSafePass(destination, nameDetail)) {
+  Outcome outcome{false, TALVENJobOutput(destination), 0, QString()};
+  outcome.ok = job(destination, stages);
+  if (outcome.ok && takesPeakSafePass(destination, nameDetail)) {
     bool passOn = false;
     waitForMainThread([&passOn] { passOn = TALVENExportSettings::stored().peakSafe; });
     if (passOn && !holdsADMChunks(destination)) {
-      dispatchMain([hub] {
-        if (hub) hub->setBusy(talvenLocalized(QStringLiteral("exp_peaksafe_job")));
-      });
-      gainDB = peakSafe(destination.toStdString(), kExportPeakCeilingDB);
+      stages.show(QStringLiteral("exp_peaksafe_job"));
+      outcome.gainDB = peakSafe(destination.toStdString(), kExportPeakCeilingDB);
     }
   }
   // A writer that failed says so in the log; the system says why the
   // destination could not be written, when that was the cause.
-  const QString refusal =
-      ok || jobCancelRequested.load() ? QString() : QString::fromStdString(writeRefusal(destination.toStdString()));
-  dispatchMain([hub, ok, output, gainDB, refusal] { finishExport(hub, ok, output, gainDB, refusal); });
+  if (!outcome.ok && !jobCancelRequested.load())
+    outcome.refusal = QString::fromStdString(writeRefusal(destination.toStdString()));
+  return outcome;
 }
 
-void ExportHubModel::finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output,
-                                  float gainDB, const QString& refusal) {
-  const QString& destination = output.path();
+void ExportHubModel::finishExport(ExportHubModel* hub, const Outcome& outcome) {
+  const QString& destination = outcome.output.path();
   if (hub) hub->setBusy(QString());
-  if (gainDB < 0)
+  if (outcome.gainDB < 0)
     talvenLog(TALVENLogLevel::info, talvenLocalizedFormat(QStringLiteral("exp_peaksafe_done"),
-                                                          {static_cast<double>(gainDB),
+                                                          {static_cast<double>(outcome.gainDB),
                                                            static_cast<double>(kExportPeakCeilingDB)})
                                         .toStdString());
-  if (cleanUpAbortedJob(ok, output)) {
+  if (cleanUpAbortedJob(outcome.ok, outcome.output)) {
     endJob();
     return;
   }
-  if (!ok) {
+  if (!outcome.ok) {
     const QString name = QFileInfo(destination).fileName();
     talvenLog(TALVENLogLevel::error, "Export fehlgeschlagen: " + name.toStdString());
     // The window that started the job says so: no dialog, a line of its own.
     if (hub)
-      hub->setFailure(refusal.isEmpty() ? talvenLocalizedFormat(QStringLiteral("exp_failed"), {name})
-                                        : talvenLocalizedFormat(QStringLiteral("exp_failed_why"), {name, refusal}));
+      hub->setFailure(outcome.refusal.isEmpty()
+                          ? talvenLocalizedFormat(QStringLiteral("exp_failed"), {name})
+                          : talvenLocalizedFormat(QStringLiteral("exp_failed_why"), {name, outcome.refusal}));
   } else {
     revealInFinder(destination);
   }
   endJob();
 }
 
-void ExportHubModel::postProgress(const QPointer<ExportHubModel>& hub, Mapping mapping, double value) {
-  dispatchMain([hub, mapping, value] {
-    if (hub) hub->applyProgress(mapping, value);
-  });
-}
-
-void ExportHubModel::applyProgress(Mapping mapping, double value) {
-  switch (mapping) {
-    case Mapping::plain:
-      setProg(value);
-      setEta(etaText(t0_, prog_));
-      break;
-    case Mapping::reduction:
-      setProg(kReductionShare * value);
-      setBusy(talvenLocalized(QStringLiteral("red_working")));
-      break;
-    case Mapping::title:
-      setBusy(talvenLocalized(jobTitleKey_));
-      break;
-    case Mapping::writingAfterReduction:
-      setProg(kReductionShare + (1.0 - kReductionShare) * value);
-      setEta(etaText(t0_, prog_));
-      break;
-    case Mapping::videoSound:
-      setProg(kVideoSoundEnd * value);
-      setEta(etaText(t0_, prog_));
-      break;
-    case Mapping::videoBlackStart:
-      setBusy(talvenLocalized(QStringLiteral("export_video_black")));
-      break;
-    case Mapping::videoBlack:
-      setProg(kVideoSoundEnd + (kVideoBlackEnd - kVideoSoundEnd) * value);
-      break;
-    case Mapping::videoMux:
-      setProg(kVideoBlackEnd + (1.0 - kVideoBlackEnd) * value);
-      setEta(etaText(t0_, prog_));
-      break;
-    case Mapping::videoIAMF:
-      setProg(kVideoIAMFEnd * value);
-      setEta(etaText(t0_, prog_));
-      break;
-    case Mapping::videoIAMFBlackStart:
-      setBusy(talvenLocalized(QStringLiteral("export_video_black")));
-      setProg(kVideoIAMFEnd);
-      break;
-    case Mapping::videoIAMFBlack:
-      setProg(kVideoIAMFEnd + (kVideoIAMFBlackEnd - kVideoIAMFEnd) * value);
-      break;
-    case Mapping::videoIAMFMux:
-      setProg(kVideoIAMFMux);
-      break;
+void ExportHubModel::applyReport(const JobReport& report) {
+  if (report.fraction) {
+    setProg(*report.fraction);
+    if (report.remaining) setEta(etaText(t0_, prog_));
   }
+  if (!report.textKey.isEmpty()) setBusy(talvenLocalized(report.textKey));
 }

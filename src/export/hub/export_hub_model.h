@@ -7,6 +7,8 @@
 // lives here and starts afresh with each model; the export settings are user
 // defaults. Main thread; a job's updates reach the model there, and a model
 // deleted meanwhile gets none (the job still ends cleanly).
+#include "app/job_stages.h"
+#include "app/tool_jobs.h"
 #include "core/jobs.h"
 #include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_settings.h"
@@ -43,24 +45,6 @@ class ExportHubModel : public QObject {
   Q_PROPERTY(QString tlvdCodec READ tlvdCodec WRITE setTlvdCodec NOTIFY tlvdCodecChanged)
 
  public:
-  // The progress mappings of the jobs: how a reported value sets the state.
-  enum class Mapping {
-    plain,                  // prog = value, with the remaining time
-    reduction,              // prog = 0.3 × value, busy shows "red_working"
-    title,                  // busy shows the job's title again
-    writingAfterReduction,  // prog = 0.3 + 0.7 × value, with the remaining time
-    // The video job with a WAV sound: the render, the black picture, the mux.
-    videoSound,       // prog = 0.5 × value, with the remaining time
-    videoBlackStart,  // busy shows "export_video_black"
-    videoBlack,       // prog = 0.5 + 0.15 × value
-    videoMux,         // prog = 0.65 + 0.35 × value, with the remaining time
-    // The video job with an IAMF sound: the IAMF file, the black picture, the mux.
-    videoIAMF,            // prog = 0.6 × value, with the remaining time
-    videoIAMFBlackStart,  // busy shows "export_video_black", prog = 0.6
-    videoIAMFBlack,       // prog = 0.6 + 0.15 × value
-    videoIAMFMux,         // prog = 0.8
-  };
-
   explicit ExportHubModel(EditProject& edit, QObject* parent = nullptr);
 
   const QString& busy() const { return busy_; }
@@ -98,6 +82,9 @@ class ExportHubModel : public QObject {
   // The writers the jobs call; the program's own unless a test replaces them.
   const ExportHubWriters& writers() const { return writers_; }
   void setWriters(ExportHubWriters writers) { writers_ = std::move(writers); }
+  // What the jobs work from: the project, the writers, and this hub's window
+  // state while the hub lives.
+  TALVENExportJobSource jobSource();
 
   // The one entry of the cards, sheets and confirmations. Ignored while busy.
   void runCommand(const QString& command);
@@ -107,12 +94,10 @@ class ExportHubModel : public QObject {
   // The object-limit question answered: accepted runs the parked start once, cancelled drops it.
   void acceptReduction();
   void cancelReduction();
-  // The save panel, then (when confirmed) the job on the background pool.
+  // The save panel, then (when confirmed) the job on the background pool
+  // through the job runner; its reports arrive in the order it sent them and
+  // none is waited for.
   void startExport(const QString& extension, const QString& titleKey, const QString& nameDetail, ExportJob job);
-
-  // From a job's thread: the reported value, set on the main thread through the
-  // mapping. Hops arrive in the order they were sent; none is waited for.
-  static void postProgress(const QPointer<ExportHubModel>& hub, Mapping mapping, double value = 0);
 
  Q_SIGNALS:
   void busyChanged(const QString& busy);
@@ -135,16 +120,23 @@ class ExportHubModel : public QObject {
   void setProg(double prog);
   void setEta(const QString& eta);
   void setFailure(const QString& failure);
-  void applyProgress(Mapping mapping, double value);
-  // The background step: the job, then the peak-safe pass, then the end on the main thread.
-  static void runExportJob(QPointer<ExportHubModel> hub, ExportJob job, QString destination, QString nameDetail);
+  // A report of the running job: the bar, the remaining time, the text.
+  void applyReport(const JobReport& report);
+  // How a job ended, as the background step found it.
+  struct Outcome {
+    bool ok = false;
+    TALVENJobOutput output;  // the destination as the job found it
+    float gainDB = 0;        // the peak-safe pass's gain
+    QString refusal;         // the system's reason the destination could not be written
+  };
+  // The background step: the job, then the peak-safe pass.
+  static Outcome runExportJob(const ExportJob& job, const QString& destination, const QString& nameDetail,
+                              JobStages& stages);
   // The end of a job, on the main thread: busy cleared (when the model still
   // exists), the pass's line, the clean-up of a cancelled job, the failure line
   // and text (with the system's reason why the destination could not be
-  // written, when it gives one) or the reveal, and the job's end. `output` is
-  // the destination as the job found it.
-  static void finishExport(const QPointer<ExportHubModel>& hub, bool ok, const TALVENJobOutput& output, float gainDB,
-                           const QString& refusal);
+  // written, when it gives one) or the reveal, and the job's end.
+  static void finishExport(ExportHubModel* hub, const Outcome& outcome);
 
   QPointer<EditProject> edit_;
   ExportHubWriters writers_;
@@ -160,5 +152,5 @@ class ExportHubModel : public QObject {
   std::optional<TALVENReduceInfo> reduceInfo_;
   std::function<void()> reduceGo_;
   std::optional<QString> focusedCard_;
-  QString jobTitleKey_;  // the running job's title, for the title mapping
+  ToolJobs* jobs_;
 };
