@@ -1,13 +1,12 @@
 #include "syscheck/system_check_job.h"
 
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
-#include "platform/dispatch.h"
 #include "syscheck/check_report_json.h"
 
-#include <QPointer>
-
-SystemCheckJob::SystemCheckJob(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+SystemCheckJob::SystemCheckJob(Hooks hooks, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)), jobs_(new ToolJobs(this)) {}
 
 bool SystemCheckJob::start(const TALVENCheckSurvey& survey) {
   if (running_) return false;
@@ -25,19 +24,12 @@ bool SystemCheckJob::start(const TALVENCheckSurvey& survey) {
   jsonURL_.reset();
   Q_EMIT changed();
 
-  QPointer<SystemCheckJob> self(this);
-  dispatchGlobal([self, survey, steps = hooks_.steps()] {
-    const TALVENCheckResult result = runSystemCheck(
-        [self](const TALVENCheckPhase& phase) {
-          dispatchMain([self, phase] {
-            if (self) self->progress(phase);
-          });
-        },
-        steps);
-    dispatchMain([self, result, survey] {
-      if (self) self->finish(result, survey);
-    });
-  });
+  jobs_->runReporting<TALVENCheckResult, TALVENCheckPhase>(
+      [steps = hooks_.steps()](const std::function<void(const TALVENCheckPhase&)>& report) {
+        return runSystemCheck(report, steps);
+      },
+      [this, survey](const TALVENCheckResult& result) { finish(result, survey); },
+      [this](const TALVENCheckPhase& phase) { progress(phase); });
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class ToolJobs;
+
 class SystemCheckJob : public QObject {
   Q_OBJECT
 
@@ -46,6 +48,7 @@ class SystemCheckJob : public QObject {
   void finish(const TALVENCheckResult& result, const TALVENCheckSurvey& survey);
 
   Hooks hooks_;
+  ToolJobs* jobs_;
   bool running_ = false;
   double pct_ = 0;
   QString phase_;
