@@ -1,13 +1,13 @@
 #include "export/transform_hub_model.h"
 
 #include "analysis/folder_files.h"
+#include "app/tool_jobs.h"
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "core/reveal.h"
 #include "core/utf8_text.h"
 #include "export/transform_engine.h"
-#include "platform/dispatch.h"
 #include "platform/posix_io.h"
 #include "platform/rename_no_replace.h"
 
@@ -89,28 +89,10 @@ std::optional<std::string> writeNewFile(const std::string& wanted, const std::st
 }  // namespace
 
 TransformHubModel::TransformHubModel(QObject* parent)
-    : QObject(parent), presetID_(QString::fromLatin1(kDefaultTransformPresetID.data(),
-                                                     static_cast<qsizetype>(kDefaultTransformPresetID.size()))) {}
-
-void TransformHubModel::setSrcMode(const QString& mode) {
-  sources_.mode = mode;
-  Q_EMIT changed();
-}
-
-void TransformHubModel::setSrcFiles(const QStringList& files) {
-  sources_.files = files;
-  Q_EMIT changed();
-}
-
-void TransformHubModel::setSrcFolder(const std::optional<QString>& folder) {
-  sources_.folder = folder;
-  Q_EMIT changed();
-}
-
-void TransformHubModel::setOutDir(const std::optional<QString>& folder) {
-  sources_.outDir = folder;
-  Q_EMIT changed();
-}
+    : BatchRunModel(parent),
+      presetID_(QString::fromLatin1(kDefaultTransformPresetID.data(),
+                                    static_cast<qsizetype>(kDefaultTransformPresetID.size()))),
+      jobs_(new ToolJobs(this)) {}
 
 void TransformHubModel::setO(const TALVENTransformOpts& options) {
   o_ = options;
@@ -122,42 +104,23 @@ void TransformHubModel::setPresetID(const QString& id) {
   Q_EMIT changed();
 }
 
-bool TransformHubModel::hasSources() const { return sources_.hasSource(); }
-
-bool TransformHubModel::canRun() const { return sources_.outDir && !running_ && hasSources(); }
-
-QString TransformHubModel::sourceSummary() const { return sources_.text(); }
-
-void TransformHubModel::pickFiles() {
-  if (sources_.pickFiles()) Q_EMIT changed();
-}
-
-void TransformHubModel::pickFolder() {
-  if (sources_.pickFolder()) Q_EMIT changed();
-}
-
-void TransformHubModel::pickOutput() {
-  if (sources_.pickOutput()) Q_EMIT changed();
-}
-
 void TransformHubModel::start() {
-  if (!sources_.outDir) return;
+  if (!outDir()) return;
   // As every job start: a cancel left from an earlier job must not fail this run.
   jobCancelRequested.store(false);
-  running_ = true;
-  progress_ = 0;
   rows_.clear();
-  summary_.clear();
-  doneCount_ = 0;
-  totalCount_ = 0;
-  Q_EMIT changed();
-  const TransformRun run{sources_.mode, sources_.files, sources_.folder, *sources_.outDir,
-                         resolvePreset(o_, presetID_.toStdString())};
-  QPointer<TransformHubModel> self(this);
-  dispatchGlobal([run, self] { runBatch(run, self); });
+  beginRun();
+  const TransformRun run{srcMode(), srcFiles(), srcFolder(), *outDir(), resolvePreset(o_, presetID_.toStdString())};
+  using Report = BatchRunReport<TfRow>;
+  jobs_->runReporting<BatchRunOutcome, Report>(
+      [run](const std::function<void(const Report&)>& report) {
+        return runTransformBatch(run, reportingEvents<TfRow>(report));
+      },
+      [this](const BatchRunOutcome& outcome) { finishRun(outcome); },
+      [this](const Report& report) { applyReport(report, rows_); });
 }
 
-void TransformHubModel::runBatch(const TransformRun& run, QPointer<TransformHubModel> model) {
+BatchRunOutcome runTransformBatch(const TransformRun& run, const BatchRunEvents<TfRow>& events) {
   // (file, sub-folder below the chosen folder), the sub-folders from the
   // enumeration only, so every output stays under the output folder.
   std::vector<std::pair<std::string, std::string>> work;
@@ -167,13 +130,9 @@ void TransformHubModel::runBatch(const TransformRun& run, QPointer<TransformHubM
     for (const QString& file : run.srcFiles) work.emplace_back(QFile::encodeName(file).toStdString(), std::string());
   }
   const int n = static_cast<int>(work.size());
-  dispatchMain([model, n] {
-    if (!model) return;
-    model->totalCount_ = n;
-    Q_EMIT model->changed();
-  });
+  if (events.collected) events.collected(n);
   QVector<TfRow> rows;
-  int succeeded = 0;
+  BatchRunOutcome outcome{0, n};
   const fs::path out = run.outDir.toStdString();
   for (int i = 0; i < n; ++i) {
     const auto& [file, sub] = work[static_cast<size_t>(i)];
@@ -181,24 +140,11 @@ void TransformHubModel::runBatch(const TransformRun& run, QPointer<TransformHubM
     std::error_code ignored;
     fs::create_directories(target, ignored);  // a folder that cannot be made fails the file in the engine
     const TALVENTransformResult result = transformAudioFile(file, target.string(), run.opts);
-    if (result.err.empty()) ++succeeded;
+    if (result.err.empty()) ++outcome.passed;
     rows.push_back(rowOf(i, file, result));
-    const float progress = static_cast<float>(i + 1) / static_cast<float>(std::max(n, 1));
-    dispatchMain([model, rows, progress, done = i + 1] {
-      if (!model) return;
-      model->rows_ = rows;
-      model->progress_ = progress;
-      model->doneCount_ = done;
-      Q_EMIT model->progressChanged(progress);
-      Q_EMIT model->changed();
-    });
+    if (events.fileDone) events.fileDone(rows, i, static_cast<float>(i + 1) / static_cast<float>(std::max(n, 1)));
   }
-  dispatchMain([model, succeeded, n] {
-    if (!model) return;
-    model->running_ = false;
-    model->summary_ = talvenLocalizedFormat(QStringLiteral("convh_summary"), {succeeded, n});
-    Q_EMIT model->changed();
-  });
+  return outcome;
 }
 
 std::string transformReportCSV(const QVector<TfRow>& rows) {
@@ -212,8 +158,8 @@ std::string transformReportCSV(const QVector<TfRow>& rows) {
 }
 
 std::optional<QString> TransformHubModel::writeReport() {
-  if (!sources_.outDir || rows_.isEmpty()) return std::nullopt;
-  const std::string wanted = (fs::path(sources_.outDir->toStdString()) / "talven_transform_report.csv").string();
+  if (!outDir() || rows_.isEmpty()) return std::nullopt;
+  const std::string wanted = (fs::path(outDir()->toStdString()) / "talven_transform_report.csv").string();
   std::string reason;
   const std::optional<std::string> written = writeNewFile(wanted, transformReportCSV(rows_), &reason);
   if (!written) {

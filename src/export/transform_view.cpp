@@ -199,7 +199,7 @@ void TransformView::refresh() {
   pickSource_->setText(transformText(mode == QLatin1String("folder")   ? "convh_pick_folder"
                           : mode == QLatin1String("single") ? "convh_pick_file"
                                                             : "convh_pick_files"));
-  sourceSummary_->setFullText(m_->sourceSummary());
+  sourceSummary_->setFullText(m_->sourceText());
   outPath_->setFullText(m_->outDir().value_or(transformText("convh_out_none")));
   for (const auto& refreshCard : refreshers_) refreshCard();
 

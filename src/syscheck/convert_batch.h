@@ -6,6 +6,7 @@
 // free "<name>.wav" only when complete, so a failed or cancelled file leaves
 // nothing behind. Runs on the caller's thread (a background task) and stops
 // before the next file once the shared cancel flag is set.
+#include "analysis/batch_run_model.h"
 #include "syscheck/conv_format.h"
 
 #include <QString>
@@ -46,15 +47,8 @@ bool convSourceMatches(const std::string& path, const ConvFormat& format, double
 // Writes one source below the output folder and tests what was written.
 ConvBatchRow convertBatchSource(int index, const ConvSource& source, const ConvBatchSettings& settings);
 
-struct ConvBatchEvents {
-  std::function<void(int total)> collected;
-  // Every row so far, the index of the file just done and the fraction done.
-  std::function<void(const QVector<ConvBatchRow>& rows, int index, float progress)> fileDone;
-};
-
-struct ConvBatchOutcome {
-  int passed = 0;  // files written that hold the target
-  int total = 0;   // sources collected, also those a cancel left out
-};
+using ConvBatchEvents = BatchRunEvents<ConvBatchRow>;
+// passed: files written that hold the target; total: sources collected, also those a cancel left out.
+using ConvBatchOutcome = BatchRunOutcome;
 
 ConvBatchOutcome runConvBatch(const ConvBatchSettings& settings, const ConvBatchEvents& events);

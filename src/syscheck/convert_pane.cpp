@@ -108,7 +108,7 @@ ConvertPane::ConvertPane(ConvertHubModel& model, QWidget* parent) : QWidget(pare
   dropZone_ = new ToolDropZone(QStringLiteral("arrow.2.squarepath"), QStringLiteral("convh_drop"),
                                QStringLiteral("convh_drop_hint"), QStringLiteral("convh_pick_files"), [this] {
                                  m_.setSrcMode(QStringLiteral("stems"));
-                                 m_.pickSources();
+                                 m_.pickFiles();
                                });
   dropZone_->pickButton().setObjectName(QStringLiteral("convh_pick_files"));
   dropZone_->addPickButton(QStringLiteral("convh_pick_folder"), [this] {
@@ -155,7 +155,7 @@ QWidget* ConvertPane::buildSourceCard() {
     if (m_.srcMode() == QLatin1String("folder"))
       m_.pickFolder();
     else
-      m_.pickSources();
+      m_.pickFiles();
   });
   line->addWidget(pickSource_, 0, Qt::AlignVCenter);
   line->addStretch(1);

@@ -49,20 +49,20 @@ TEST_F(HubFixture, SourcesAndPanels) {
   EXPECT_EQ(model.presetID(), "atmos");
   EXPECT_EQ(model.o(), TALVENTransformOpts{});
   model.setSrcMode(QStringLiteral("single"));
-  EXPECT_FALSE(model.hasSources());
+  EXPECT_FALSE(model.hasSource());
   EXPECT_FALSE(model.canRun());
-  EXPECT_EQ(model.sourceSummary(), "No source chosen");
+  EXPECT_EQ(model.sourceText(), "No source chosen");
 
   script.fileAnswers = {QStringLiteral("/music/one.wav"), std::nullopt};
   model.pickFiles();
-  EXPECT_EQ(model.sourceSummary(), "one.wav");
+  EXPECT_EQ(model.sourceText(), "one.wav");
   model.pickFiles();  // cancelled: nothing changes
   EXPECT_EQ(model.srcFiles(), QStringList{"/music/one.wav"});
 
   model.setSrcMode(QStringLiteral("stems"));
   script.multiFileAnswers = {{"/a.wav", "/b.wav", "/c.wav"}};
   model.pickFiles();
-  EXPECT_EQ(model.sourceSummary(), "3 files");
+  EXPECT_EQ(model.sourceText(), "3 files");
   ASSERT_EQ(script.openPanelsShown.size(), 3u);
   EXPECT_TRUE(script.openPanelsShown.back().nameFilters.join(' ').contains("*.flac"));
 
@@ -70,7 +70,7 @@ TEST_F(HubFixture, SourcesAndPanels) {
   model.setSrcMode(QStringLiteral("folder"));
   model.pickFolder();
   EXPECT_TRUE(model.srcFiles().isEmpty());
-  EXPECT_EQ(model.sourceSummary(), "/music/session");
+  EXPECT_EQ(model.sourceText(), "/music/session");
   EXPECT_FALSE(model.canRun());
   model.pickOutput();
   EXPECT_EQ(model.outDir(), "/music/out");

@@ -127,7 +127,7 @@ TEST_F(ConvertHubModelTest, PanelsKeepTheModeAndClearTheOtherSource) {
   ConvertHubModel model;
   model.setSrcFolder(QStringLiteral("/music"));
   script.multiFileAnswers = {{"/a.wav"}};
-  model.pickSources();
+  model.pickFiles();
   EXPECT_EQ(model.srcMode(), "stems");  // one chosen file keeps "stems"
   EXPECT_EQ(model.srcFiles(), QStringList{"/a.wav"});
   EXPECT_FALSE(model.srcFolder());
@@ -135,9 +135,9 @@ TEST_F(ConvertHubModelTest, PanelsKeepTheModeAndClearTheOtherSource) {
 
   model.setSrcMode("single");
   script.fileAnswers = {QStringLiteral("/b.mp3"), std::nullopt};
-  model.pickSources();
+  model.pickFiles();
   EXPECT_EQ(model.srcFiles(), QStringList{"/b.mp3"});
-  model.pickSources();  // cancelled: nothing changes
+  model.pickFiles();  // cancelled: nothing changes
   EXPECT_EQ(model.srcFiles(), QStringList{"/b.mp3"});
 
   script.folderAnswers = {QStringLiteral("/tree"), std::nullopt, QStringLiteral("/out"), std::nullopt};
