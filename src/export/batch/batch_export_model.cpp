@@ -1,16 +1,28 @@
 #include "export/batch/batch_export_model.h"
 
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/jobs.h"
 #include "core/localized_text.h"
 #include "core/reveal.h"
 #include "export/batch/batch_report.h"
 #include "export/hub/export_settings.h"
-#include "platform/dispatch.h"
 
-#include <QPointer>
 
-BatchExportModel::BatchExportModel(QObject* parent) : QObject(parent) {}
+namespace {
+
+// What a run tells while it works: the fraction done, or else the job that starts.
+struct BatchRunStep {
+  std::optional<double> fraction;
+  int job = 0;
+  int total = 0;
+  QString project;
+  QString key;
+};
+
+}  // namespace
+
+BatchExportModel::BatchExportModel(QObject* parent) : QObject(parent), runner_(new ToolJobs(this)) {}
 
 std::vector<TALVENBatchFormat> BatchExportModel::pickedFormats() const {
   std::vector<TALVENBatchFormat> formats;
@@ -62,7 +74,6 @@ void BatchExportModel::startRun() {
   // Cleared here rather than on the pool, so a cancel pressed before the run
   // is under way still counts; the run's end ends this job too.
   beginJob();
-  const uint64_t token = ++run_;
   setResults({});
   setRunning(true);
   setProg(0);
@@ -72,26 +83,28 @@ void BatchExportModel::startRun() {
   TALVENBatchCallbacks callbacks;
   callbacks.openProject = jobs_.openProject;
   callbacks.runJob = jobs_.runJob;
-  const QPointer<BatchExportModel> self(this);
-  // Whether an update still belongs to this model's running run.
-  const auto current = [self, token] { return self && self->run_ == token && self->running_; };
-  callbacks.onProgress = [self, current](double fraction) {
-    dispatchMain([self, current, fraction] {
-      if (current()) self->showProgress(fraction);
-    });
-  };
-  callbacks.onJobStart = [self, current](int job, int total, const QString& project, const QString& key) {
-    dispatchMain([self, current, job, total, project, key] {
-      if (current()) self->showJobStatus(job, total, project, key);
-    });
-  };
-  callbacks.onDone = [self, current](std::vector<TALVENBatchResult> rows) {
-    endJob();
-    if (current()) self->finishRun(std::move(rows));
-  };
-  dispatchGlobal([projects = projects_, formats, output = *outDir_, peakSafeOn, callbacks] {
-    runBatchExport(projects, formats, output, peakSafeOn, callbacks);
-  });
+  const auto end = [](const std::vector<TALVENBatchResult>&) { endJob(); };
+  runner_->runReporting<std::vector<TALVENBatchResult>, BatchRunStep>(
+      [projects = projects_, formats, output = *outDir_, peakSafeOn,
+       callbacks](const std::function<void(const BatchRunStep&)>& report) mutable {
+        callbacks.onProgress = [report](double fraction) { report(BatchRunStep{fraction, 0, 0, {}, {}}); };
+        callbacks.onJobStart = [report](int job, int total, const QString& project, const QString& key) {
+          report(BatchRunStep{std::nullopt, job, total, project, key});
+        };
+        return runBatchJobs(projects, formats, output, peakSafeOn, callbacks);
+      },
+      [this](std::vector<TALVENBatchResult> rows) {
+        endJob();
+        if (running_) finishRun(std::move(rows));
+      },
+      [this](const BatchRunStep& step) {
+        if (!running_) return;
+        if (step.fraction)
+          showProgress(*step.fraction);
+        else
+          showJobStatus(step.job, step.total, step.project, step.key);
+      },
+      {end, end});
 }
 
 void BatchExportModel::showProgress(double fraction) { setProg(fraction); }

@@ -12,9 +12,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
+
+class ToolJobs;
 
 class BatchExportModel : public QObject {
   Q_OBJECT
@@ -89,5 +90,5 @@ class BatchExportModel : public QObject {
   QString status_;
   std::vector<TALVENBatchResult> results_;
   TALVENBatchCallbacks jobs_;
-  uint64_t run_ = 0;  // the token of the latest run
+  ToolJobs* runner_;  // the latest run; reports of an older one are dropped
 };

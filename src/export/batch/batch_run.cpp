@@ -18,8 +18,9 @@ QString batchOutputPath(const QString& outputFolder, const QString& name, const 
 
 }  // namespace
 
-void runBatchExport(const QStringList& projects, const std::vector<TALVENBatchFormat>& formats,
-                    const QString& outputFolder, bool peakSafeOn, const TALVENBatchCallbacks& callbacks) {
+std::vector<TALVENBatchResult> runBatchJobs(const QStringList& projects, const std::vector<TALVENBatchFormat>& formats,
+                                            const QString& outputFolder, bool peakSafeOn,
+                                            const TALVENBatchCallbacks& callbacks) {
   const TALVENJobScope job;
   const auto total = static_cast<int>(projects.size() * static_cast<qsizetype>(formats.size()));
   const auto progress = [&callbacks, total](double jobs) {
@@ -85,6 +86,12 @@ void runBatchExport(const QStringList& projects, const std::vector<TALVENBatchFo
     }  // the project and its own folder go before the temporary folder
     QDir(tempFolder).removeRecursively();
   }
+  return rows;
+}
+
+void runBatchExport(const QStringList& projects, const std::vector<TALVENBatchFormat>& formats,
+                    const QString& outputFolder, bool peakSafeOn, const TALVENBatchCallbacks& callbacks) {
+  std::vector<TALVENBatchResult> rows = runBatchJobs(projects, formats, outputFolder, peakSafeOn, callbacks);
   if (callbacks.onDone)
     dispatchMain([onDone = callbacks.onDone, rows = std::move(rows)]() mutable { onDone(std::move(rows)); });
 }

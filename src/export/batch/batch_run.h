@@ -43,8 +43,13 @@ struct TALVENBatchCallbacks {
       runJob;
 };
 
-// Runs the whole batch on the calling thread (never the main thread) and hands
-// the rows to onDone. Logs "Batch n/total: name → key ok|FEHLER (note)" after
-// each job that ran.
+// Runs the whole batch on the calling thread (never the main thread) and gives
+// the rows; onDone is not called. Logs "Batch n/total: name → key ok|FEHLER
+// (note)" after each job that ran.
+std::vector<TALVENBatchResult> runBatchJobs(const QStringList& projects, const std::vector<TALVENBatchFormat>& formats,
+                                            const QString& outputFolder, bool peakSafeOn,
+                                            const TALVENBatchCallbacks& callbacks);
+
+// runBatchJobs, then the rows handed to onDone on the main thread.
 void runBatchExport(const QStringList& projects, const std::vector<TALVENBatchFormat>& formats,
                     const QString& outputFolder, bool peakSafeOn, const TALVENBatchCallbacks& callbacks);
