@@ -1,10 +1,10 @@
 #include "import/import_job.h"
 
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/folders.h"
 #include "core/jobs.h"
 #include "core/slots.h"
-#include "platform/dispatch.h"
 #include "project/edit_project.h"
 
 std::optional<TALVENImportTarget> chooseImportTarget(EditProject& edit, const TALVENFilePanel& panel) {
@@ -17,23 +17,24 @@ std::optional<TALVENImportTarget> chooseImportTarget(EditProject& edit, const TA
   return TALVENImportTarget{*source, *folder, *folder + QStringLiteral("/tracks")};
 }
 
-TALVENImportJob::TALVENImportJob() : token_(std::make_shared<std::atomic<uint64_t>>(0)) {}
+TALVENImportJob::TALVENImportJob() : jobs_(std::make_unique<ToolJobs>(nullptr)) {}
 
-TALVENImportJob::~TALVENImportJob() { drop(); }
+TALVENImportJob::~TALVENImportJob() = default;
 
-void TALVENImportJob::drop() { token_->fetch_add(1); }
+uint64_t TALVENImportJob::generation() const { return jobs_->generation(); }
+
+void TALVENImportJob::drop() { jobs_->renew(); }
 
 void TALVENImportJob::start(std::function<void(const ToMain& toMain)> work) {
-  const uint64_t generation = token_->fetch_add(1) + 1;
   beginJob();
-  ToMain toMain = [token = token_, generation](std::function<void()> fn) {
-    // The token is read on the main thread, where it is also changed: a hop
-    // that finds it unchanged runs before any newer start or drop can happen.
-    dispatchMain([token, generation, fn = std::move(fn)] {
-      if (token->load() == generation) fn();
-    });
-  };
-  dispatchGlobal([work = std::move(work), toMain = std::move(toMain)] { work(toMain); });
+  using Hop = std::function<void()>;
+  // The hops are the reports: each runs on the main thread while this start is the current one.
+  jobs_->runReporting<bool, Hop>(
+      [work = std::move(work)](const std::function<void(const Hop&)>& report) {
+        work([report](Hop hop) { report(hop); });
+        return true;
+      },
+      [](bool) {}, [](const Hop& hop) { hop(); });
 }
 
 bool finishImportJob(bool completed, const std::optional<TALVENJobOutput>& partialOutput) {

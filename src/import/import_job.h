@@ -10,13 +10,13 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class EditProject;
+class ToolJobs;
 struct TALVENFilePanel;
 
 // What the user chose for an import into a new project.
@@ -50,12 +50,12 @@ class TALVENImportJob {
   void drop();
 
   // The current start (0 before the first); hops of any other are dropped.
-  uint64_t generation() const { return token_->load(); }
-  bool current(uint64_t generation) const { return token_->load() == generation; }
+  uint64_t generation() const;
+  bool current(uint64_t generation) const { return this->generation() == generation; }
 
  private:
-  // Shared with the hops, which read it on the main thread after the job is gone.
-  std::shared_ptr<std::atomic<uint64_t>> token_;
+  // The runner whose token the hops check; gone with this job, which drops them.
+  std::unique_ptr<ToolJobs> jobs_;
 };
 
 // The end of a job, on the main thread: the clean-up after an interrupted step
