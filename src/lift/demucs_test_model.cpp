@@ -1,12 +1,11 @@
 #include "lift/demucs_test_model.h"
 
+#include "app/tool_jobs.h"
 #include "core/audio_convert.h"
 #include "core/localized_text.h"
 #include "lift/separation_job.h"
-#include "platform/dispatch.h"
 
 #include <QLocale>
-#include <QPointer>
 
 namespace {
 
@@ -20,9 +19,10 @@ QString describeSource(const QString& source) {
 
 }  // namespace
 
+DemucsTestModel::DemucsTestModel(QObject* parent) : QObject(parent), jobs_(new ToolJobs(this)) {}
+
 void DemucsTestModel::runSeparation(const QString& source, const QString& outDir, bool use6s) {
   if (running_) return;
-  const int run = ++run_;
   srcURL_ = source;
   srcInfo_ = describeSource(source);
   outDir_ = outDir;
@@ -36,32 +36,33 @@ void DemucsTestModel::runSeparation(const QString& source, const QString& outDir
   elapsed_ = 0;
   Q_EMIT changed();
 
-  QPointer<DemucsTestModel> self(this);
-  const auto report = [self, run](float fraction, const std::string& message) {
-    dispatchMain([self, run, fraction, text = QString::fromStdString(message)] {
-      if (!self || self->run_ != run || !self->running_) return;
-      self->progress_ = fraction;
-      self->status_ = text;
-      Q_EMIT self->changed();
-    });
-  };
-  dispatchGlobal([self, run, report, source = source.toStdString(), outDir = outDir.toStdString(), use6s] {
-    SeparationJobResult result = runSeparationJob(source, outDir, use6s, report);
-    dispatchMain([self, run, result = std::move(result)] {
-      if (!self || self->run_ != run) return;
-      self->running_ = false;
-      self->elapsed_ = result.elapsed_s;
-      if (result.errorKey.empty()) {
-        self->progress_ = 1;
-        self->status_ = talvenLocalized(QStringLiteral("sep_status_dsp"));
-        for (const std::string& path : result.stems) self->stems_ << QString::fromStdString(path);
-        self->liftStems_ = result.liftStems;
-        self->showLift_ = !self->liftStems_.empty();
-      } else {
-        self->status_ = talvenLocalized(QString::fromStdString(result.errorKey));
-      }
-      Q_EMIT self->changed();
-      Q_EMIT self->finished();
-    });
-  });
+  jobs_->run<SeparationJobResult>(
+      [source = source.toStdString(), outDir = outDir.toStdString(), use6s](const ToolProgress& progress) {
+        return runSeparationJob(source, outDir, use6s, [&progress](float fraction, const std::string& message) {
+          progress(QString::fromStdString(message), fraction);
+        });
+      },
+      [this](SeparationJobResult result) { finishSeparation(std::move(result)); },
+      [this](const QString& text, double fraction) {
+        if (!running_) return;
+        progress_ = static_cast<float>(fraction);
+        status_ = text;
+        Q_EMIT changed();
+      });
+}
+
+void DemucsTestModel::finishSeparation(SeparationJobResult result) {
+  running_ = false;
+  elapsed_ = result.elapsed_s;
+  if (result.errorKey.empty()) {
+    progress_ = 1;
+    status_ = talvenLocalized(QStringLiteral("sep_status_dsp"));
+    for (const std::string& path : result.stems) stems_ << QString::fromStdString(path);
+    liftStems_ = result.liftStems;
+    showLift_ = !liftStems_.empty();
+  } else {
+    status_ = talvenLocalized(QString::fromStdString(result.errorKey));
+  }
+  Q_EMIT changed();
+  Q_EMIT finished();
 }

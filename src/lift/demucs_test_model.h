@@ -4,12 +4,15 @@
 // stems lifted with roles). runSeparation runs the job on the background pool
 // and reports back on the main thread. Main thread only.
 #include "lift/lift_stem.h"
+#include "lift/separation_job.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
+
+class ToolJobs;
 
 class DemucsTestModel : public QObject {
   Q_OBJECT
@@ -25,7 +28,7 @@ class DemucsTestModel : public QObject {
   Q_PROPERTY(double elapsed READ elapsed NOTIFY changed)
 
  public:
-  using QObject::QObject;
+  explicit DemucsTestModel(QObject* parent = nullptr);
 
   const QString& srcURL() const { return srcURL_; }
   // "<rate> Hz · <channels> ch · <seconds> s" of the source; empty when unreadable.
@@ -52,11 +55,13 @@ class DemucsTestModel : public QObject {
   void finished();
 
  private:
+  void finishSeparation(SeparationJobResult result);
+
   QString srcURL_, srcInfo_, status_, outDir_;
   bool use6s_ = false, running_ = false, showLift_ = false;
   float progress_ = 0;
   QStringList stems_;
   std::vector<TALVENLiftStem> liftStems_;
   double elapsed_ = 0;
-  int run_ = 0;  // the current run's token: reports of older runs are dropped
+  ToolJobs* jobs_;  // reports of older runs are dropped
 };

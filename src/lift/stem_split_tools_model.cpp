@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "analysis/loudness_target.h"
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/package_file.h"
@@ -46,7 +47,7 @@ bool waitForMainThreadUnlessClosing(std::function<void()> work) {
 }  // namespace
 
 StemSplitToolsModel::StemSplitToolsModel(EditProject& edit, StemSplitToolsServices services, QObject* parent)
-    : QObject(parent), edit_(edit), services_(std::move(services)) {
+    : QObject(parent), edit_(edit), services_(std::move(services)), jobs_(new ToolJobs(this)) {
   if (!services_.scan) services_.scan = scanSpatialLoudness;
   if (!services_.mixerGainDB) services_.mixerGainDB = mixerVolumeDB;
   if (!services_.adm)
@@ -130,7 +131,6 @@ void StemSplitToolsModel::startExport(const QSet<QString>& targets, const QSet<Q
   exportFile_.clear();
   Q_EMIT changed();
 
-  const QPointer<StemSplitToolsModel> self(this);
   const QPointer<EditProject> edit(&edit_);
   TLVLiftExportWriters writers;
   writers.adm = services_.adm;
@@ -145,21 +145,23 @@ void StemSplitToolsModel::startExport(const QSet<QString>& targets, const QSet<Q
         });
     return ran && *written;
   };
-  const auto progress = [self](const QString& file, double fraction) {
-    dispatchMain([self, file, fraction] {
-      if (!self || !self->exportProgress_) return;
-      self->exportProgress_ = fraction;
-      self->exportFile_ = file;
-      Q_EMIT self->changed();
-    });
+  const QString done = QString::fromStdString(job.folder);
+  const auto reveal = [done](const TLVLiftExportEnd& end) {
+    if (end.written > 0) revealInFinder(done);
   };
-  dispatchGlobal([self, job = std::move(job), writers, progress] {
-    const TLVLiftExportEnd end = runLiftExport(job, writers, progress);
-    dispatchMain([self, folder = QString::fromStdString(job.folder), end] {
-      if (self) self->finishExport(end);
-      if (end.written > 0) revealInFinder(folder);
-    });
-  });
+  jobs_->run<TLVLiftExportEnd>(
+      [job = std::move(job), writers](const ToolProgress& progress) { return runLiftExport(job, writers, progress); },
+      [this, reveal](const TLVLiftExportEnd& end) {
+        finishExport(end);
+        reveal(end);
+      },
+      [this](const QString& file, double fraction) {
+        if (!exportProgress_) return;
+        exportProgress_ = fraction;
+        exportFile_ = file;
+        Q_EMIT changed();
+      },
+      {}, reveal);
 }
 
 void StemSplitToolsModel::finishExport(const TLVLiftExportEnd& end) {

@@ -20,6 +20,7 @@
 #include "project/dist_preset.h"
 
 class EditProject;
+class ToolJobs;
 
 struct StemSplitToolsServices {
   // The scan of the rows on the active rig; reports on the main thread.
@@ -64,6 +65,7 @@ class StemSplitToolsModel : public QObject {
 
   EditProject& edit_;
   StemSplitToolsServices services_;
+  ToolJobs* jobs_;  // the export
   QSet<QString> loudTargets_{QStringLiteral("atmos")};
   std::optional<float> measured_;
   float measuredTP_ = -120;
