@@ -13,10 +13,13 @@
 #include "tools/checks/loudness_check_view.h"
 #include "tools/checks/master_qc_model.h"
 #include "tools/checks/master_qc_view.h"
+#include "tools/delivery/delivery_pack_model.h"
 #include "tools/delivery/delivery_pack_view.h"
+#include "tools/delivery/slicer_model.h"
 #include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_model.h"
 #include "tools/delivery/stem_doc_view.h"
+#include "tools/filetools/dupe_finder_model.h"
 #include "tools/filetools/dupe_finder_view.h"
 #include "tools/filetools/null_test_model.h"
 #include "tools/filetools/null_test_view.h"
@@ -50,7 +53,7 @@ void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.
   toolsPaneBuilders["stemdoc"] = [] { return viewOver<StemDocView>(new StemDocModel); };
   toolsPaneBuilders["qc"] = [] { return viewOver<MasterQCView>(new MasterQCModel); };
-  toolsPaneBuilders["dupes"] = [] { return new DupeFinderView; };
+  toolsPaneBuilders["dupes"] = [] { return viewOver<DupeFinderView>(new DupeFinderModel); };
   toolsPaneBuilders["fold"] = [] {
     return viewOver<FoldView>(new FoldModel(TALVENRefProfileStore::shared()), TALVENABPlayer::shared());
   };
@@ -63,9 +66,9 @@ void wireToolsTab() {
   toolsPaneBuilders["rename"] = [] { return viewOver<RenamerView>(new RenamerModel); };
   toolsPaneBuilders["codec"] = [] { return viewOver<CodecCheckView>(new CodecCheckModel(TALVENABPlayer::shared())); };
   toolsPaneBuilders["club"] = [] { return viewOver<ClubCheckView>(new ClubCheckModel(TALVENABPlayer::shared())); };
-  toolsPaneBuilders["slicer"] = [] { return new SlicerView; };
+  toolsPaneBuilders["slicer"] = [] { return viewOver<SlicerView>(new SlicerModel); };
   toolsPaneBuilders["approval"] = [] { return viewOver<ApprovalLinkView>(new ApprovalModel); };
-  toolsPaneBuilders["delivery"] = [] { return new DeliveryPackView; };
+  toolsPaneBuilders["delivery"] = [] { return viewOver<DeliveryPackView>(new DeliveryPackModel); };
   studioTabViews.tools = [] { return new ToolsTabView(QStringLiteral("stemdoc")); };
 }
 

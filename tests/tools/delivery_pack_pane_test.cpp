@@ -63,11 +63,13 @@ QString text(const char* key) { return talvenLocalized(QLatin1String(key)); }
 struct Pane {
   testenv::BundleLanguage language{QStringLiteral("en")};
   ScriptedDialogs::Script script;
+  std::unique_ptr<DeliveryPackModel> paneModel;
   std::unique_ptr<DeliveryPackView> view;
 
   Pane() {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-    view = std::make_unique<DeliveryPackView>();
+    paneModel = std::make_unique<DeliveryPackModel>();
+    view = std::make_unique<DeliveryPackView>(*paneModel);
     view->resize(1100, 760);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

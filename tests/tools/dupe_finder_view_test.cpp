@@ -119,7 +119,8 @@ class DupePane : public ::testing::Test {
 
   testenv::BundleLanguage english{QStringLiteral("en")};
   ScriptedDialogs::Script script;
-  DupeFinderView view;
+  DupeFinderModel model;
+  DupeFinderView view{model};
 };
 
 }  // namespace

@@ -63,12 +63,14 @@ struct Pane {
   testenv::BundleLanguage language{QStringLiteral("en")};
   ScriptedDialogs::Script script;
   QStringList revealed;
+  std::unique_ptr<SlicerModel> paneModel;
   std::unique_ptr<SlicerView> view;
 
   Pane() {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     revealInFinder.fill([this](const QString& path) { revealed << path; });
-    view = std::make_unique<SlicerView>();
+    paneModel = std::make_unique<SlicerModel>();
+    view = std::make_unique<SlicerView>(*paneModel);
     view->resize(1000, 720);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

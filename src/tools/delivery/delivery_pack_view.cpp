@@ -78,8 +78,8 @@ QScrollArea* plainScroll(QWidget* parent) {
 
 }  // namespace
 
-DeliveryPackView::DeliveryPackView(QWidget* parent)
-    : ToolFileListPane(QStringLiteral("delivery"), QStringLiteral("dp"), parent), model_(new DeliveryPackModel(this)) {
+DeliveryPackView::DeliveryPackView(DeliveryPackModel& model, QWidget* parent)
+    : ToolFileListPane(QStringLiteral("delivery"), QStringLiteral("dp"), parent), model_(&model) {
   counts_ = new QLabel(&header());
   counts_->setObjectName(QStringLiteral("counts"));
   counts_->setFont(monospacedFont(11));

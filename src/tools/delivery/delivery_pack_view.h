@@ -31,7 +31,7 @@ class ToolDropZone;
 class DeliveryPackView : public ToolFileListPane {
   Q_OBJECT
  public:
-  explicit DeliveryPackView(QWidget* parent = nullptr);
+  explicit DeliveryPackView(DeliveryPackModel& model, QWidget* parent = nullptr);
   DeliveryPackModel& model() const { return *model_; }
   QListWidget& versionsTable() const { return *versions_; }
 

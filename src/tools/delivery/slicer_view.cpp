@@ -114,8 +114,8 @@ QWidget* jobRow(const TLVCutJob& job, QWidget* parent) {
 
 }  // namespace
 
-SlicerView::SlicerView(QWidget* parent)
-    : ToolFileListPane(QStringLiteral("slicer"), QStringLiteral("sl"), parent), model_(new SlicerModel(this)) {
+SlicerView::SlicerView(SlicerModel& model, QWidget* parent)
+    : ToolFileListPane(QStringLiteral("slicer"), QStringLiteral("sl"), parent), model_(&model) {
   badge_ = new StemDocBadge(&header());
   badge_->setObjectName(QStringLiteral("foundBadge"));
   header().trailing()->addWidget(badge_, 0, Qt::AlignTop);

@@ -31,7 +31,7 @@ struct TLVCutSetup;
 class SlicerView : public ToolFileListPane {
   Q_OBJECT
  public:
-  explicit SlicerView(QWidget* parent = nullptr);
+  explicit SlicerView(SlicerModel& model, QWidget* parent = nullptr);
   SlicerModel& model() const { return *model_; }
   // The table's lines, in job order.
   QListWidget& table() const { return *list_; }

@@ -128,7 +128,8 @@ QString folderOf(const std::string& path) { return QFileInfo(QString::fromStdStr
 
 }  // namespace
 
-DupeFinderView::DupeFinderView(QWidget* parent) : ToolPane(parent), model_(new DupeFinderModel(this)) {
+DupeFinderView::DupeFinderView(DupeFinderModel& model, QWidget* parent)
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("dupes"));
   setAcceptDrops(true);
 

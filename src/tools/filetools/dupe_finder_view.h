@@ -18,7 +18,7 @@ class ToolStatusLine;
 class DupeFinderView : public ToolPane {
   Q_OBJECT
  public:
-  explicit DupeFinderView(QWidget* parent = nullptr);
+  explicit DupeFinderView(DupeFinderModel& model, QWidget* parent = nullptr);
   DupeFinderModel& model() const { return *model_; }
 
  protected:
