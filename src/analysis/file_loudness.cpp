@@ -131,8 +131,8 @@ float scanNow(const std::vector<TALVENScanTrack>& tracks, const TALVENScanProgre
 
       const int64_t fadeIn = static_cast<int64_t>(s.track.fadeIn * r);
       const int64_t fadeOut = static_cast<int64_t>(s.track.fadeOut * r);
-      const int inCurve = fadeCurveCode(s.track.fadeInCurve);
-      const int outCurve = fadeCurveCode(s.track.fadeOutCurve);
+      const TALVENFadeCurve inCurve = fadeCurveNamed(s.track.fadeInCurve);
+      const TALVENFadeCurve outCurve = fadeCurveNamed(s.track.fadeOutCurve);
       const float weight = std::sqrt(s.track.spatialWeight);
       const int64_t offset = std::max<int64_t>(0, s.start - u);
       for (int64_t f = 0; f < got; ++f) {

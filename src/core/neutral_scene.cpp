@@ -34,8 +34,8 @@ void TALVENAudioRef::applyFades(std::span<float> samples, int64_t first, int64_t
   const int64_t inFrames = fadeFrames(fadeIn, sampleRate);
   const int64_t outFrames = fadeFrames(fadeOut, sampleRate);
   if (samples.empty() || clipFrames < 1 || (inFrames < 1 && outFrames < 1)) return;
-  const int inCurve = fadeCurveCode(fadeInCurve);
-  const int outCurve = fadeCurveCode(fadeOutCurve);
+  const TALVENFadeCurve inCurve = fadeCurveNamed(fadeInCurve);
+  const TALVENFadeCurve outCurve = fadeCurveNamed(fadeOutCurve);
   // Frames after this one lie inside the fade-out.
   const int64_t outStart = clipFrames - outFrames;
 

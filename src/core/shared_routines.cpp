@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <limits>
 
-int fadeCurveCode(std::string_view name) noexcept {
-  if (name == "exp") return fadeExp;
-  if (name == "log") return fadeLog;
-  if (name == "scurve") return fadeSCurve;
-  return fadeLinear;
+TALVENFadeCurve fadeCurveNamed(std::string_view name) noexcept {
+  if (name == "exp") return TALVENFadeCurve::exp;
+  if (name == "log") return TALVENFadeCurve::log;
+  if (name == "scurve") return TALVENFadeCurve::scurve;
+  return TALVENFadeCurve::linear;
 }
 
-float fadeCurveGain(int code, float x) noexcept {
+float fadeCurveGain(TALVENFadeCurve curve, float x) noexcept {
   x = std::clamp(x, 0.0f, 1.0f);
-  switch (code) {
-    case fadeExp: return x * x;
-    case fadeLog: return std::sqrt(x);
-    case fadeSCurve: return x * x * (3.0f - 2.0f * x);
+  switch (curve) {
+    case TALVENFadeCurve::exp: return x * x;
+    case TALVENFadeCurve::log: return std::sqrt(x);
+    case TALVENFadeCurve::scurve: return x * x * (3.0f - 2.0f * x);
     default: return x;
   }
 }

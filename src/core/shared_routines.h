@@ -9,14 +9,15 @@
 #include <string_view>
 #include <vector>
 
-// Fade curve codes as the mixer and engine store them; files and settings hold the names.
-enum TALVENFadeCurve : int { fadeLinear = 0, fadeExp = 1, fadeLog = 2, fadeSCurve = 3 };
+// A fade's curve as the mixer and the engines apply it; files, settings and
+// choices hold its name, read once where the name arrives.
+enum class TALVENFadeCurve : uint8_t { linear, exp, log, scurve };
 
-// "linear" 0, "exp" 1, "log" 2, "scurve" 3 (exact, case-sensitive); any other name 0.
-int fadeCurveCode(std::string_view name) noexcept;
+// "exp", "log", "scurve" (exact, case-sensitive); "linear" and any other name linear.
+TALVENFadeCurve fadeCurveNamed(std::string_view name) noexcept;
 // Gain at position x (clamped to [0, 1]): exp x², log √x, scurve smoothstep
-// x²(3 − 2x), every other code x.
-float fadeCurveGain(int code, float x) noexcept;
+// x²(3 − 2x), linear x.
+float fadeCurveGain(TALVENFadeCurve curve, float x) noexcept;
 
 // "%02d:%02d" of whole minutes and the remaining seconds of a time cut toward
 // zero; minutes are not wrapped into hours (3,725 s gives "62:05"). A time that

@@ -384,8 +384,8 @@ TALVENTransformResult transformAudioFile(const std::string& source, const std::s
   // Constants of the sample processing.
   const int64_t fadeIn = fadeFrames(opts.fadeInOn, rate, opts.fadeInSec);
   const int64_t fadeOut = fadeFrames(opts.fadeOutOn, rate, opts.fadeOutSec);
-  const int inCurve = fadeCurveCode(opts.fadeInCurve);
-  const int outCurve = fadeCurveCode(opts.fadeOutCurve);
+  const TALVENFadeCurve inCurve = fadeCurveNamed(opts.fadeInCurve);
+  const TALVENFadeCurve outCurve = fadeCurveNamed(opts.fadeOutCurve);
   const bool dither = !opts.isFloat && (opts.dither == "tpdf" || (opts.dither == "auto" && opts.bits < 17));
   uint64_t ditherState = ditherSeed();
   std::vector<float> dc(static_cast<size_t>(channels), 0.0f);

@@ -284,8 +284,8 @@ void TALVENVoiceMixer::setFades(const std::string& key, double fadeInSeconds,
                                 const std::string& fadeOutCurveName) {
   const int64_t in = mixerFramesOf(fadeInSeconds);
   const int64_t out = mixerFramesOf(fadeOutSeconds);
-  const int inCurve = fadeCurveCode(fadeInCurveName);
-  const int outCurve = fadeCurveCode(fadeOutCurveName);
+  const TALVENFadeCurve inCurve = fadeCurveNamed(fadeInCurveName);
+  const TALVENFadeCurve outCurve = fadeCurveNamed(fadeOutCurveName);
   forKeyAndPartner(key, [&](int32_t slot) {
     TALVENVoicePlayback& p = objects_[slot].playback;
     p.fadeInFrames = in;

@@ -4,6 +4,8 @@
 // timeline, its trims and fades. An object holds one, a start command carries
 // it to the voice, and every block copies it into the voice's job. Frames at
 // the mixer's rate; plain data, copied whole.
+#include "core/shared_routines.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -15,8 +17,8 @@ struct TALVENVoicePlayback {
   int64_t trimEndFrames = 0;       // 0 (or beyond frameCount): up to the last frame
   int64_t fadeInFrames = 0;
   int64_t fadeOutFrames = 0;
-  int fadeInCurve = 0;             // 0 linear, 1 square law, 2 square root, 3 smoothstep
-  int fadeOutCurve = 0;
+  TALVENFadeCurve fadeInCurve = TALVENFadeCurve::linear;
+  TALVENFadeCurve fadeOutCurve = TALVENFadeCurve::linear;
   bool loop = false;
   const float* streamRing = nullptr;  // mono stream ring (disk or package streamer)
   int64_t streamRingFrames = 0;

@@ -162,8 +162,8 @@ void applyClipFades(std::span<float> samples, int64_t clipFrame, const TALVENTra
   const auto fadeOutFrames = static_cast<int64_t>(track.fadeOut.value_or(0) * sampleRate);
   const auto clipFrames = static_cast<int64_t>(clipLength_s * sampleRate);
   if ((fadeInFrames < 1 && fadeOutFrames < 1) || clipFrames < 1 || samples.empty()) return;
-  const int inCurve = fadeCurveCode(track.fadeInCurve.value_or("linear"));
-  const int outCurve = fadeCurveCode(track.fadeOutCurve.value_or("linear"));
+  const TALVENFadeCurve inCurve = fadeCurveNamed(track.fadeInCurve.value_or("linear"));
+  const TALVENFadeCurve outCurve = fadeCurveNamed(track.fadeOutCurve.value_or("linear"));
   for (size_t k = 0; k < samples.size(); ++k) {
     const int64_t w = clipFrame + static_cast<int64_t>(k);
     float gain = 1.0f;

@@ -6,21 +6,25 @@
 namespace shared_routines_test {
 
 TEST(SharedRoutines, FadeCurves) {
-  const std::pair<const char*, int> names[] = {{"linear", 0}, {"exp", 1}, {"log", 2}, {"scurve", 3},
-                                               {"Exp", 0},    {"", 0},    {"sine", 0}};
-  for (const auto& [name, code] : names) EXPECT_EQ(fadeCurveCode(name), code) << name;
+  using enum TALVENFadeCurve;
+  const std::pair<const char*, TALVENFadeCurve> names[] = {{"linear", linear}, {"exp", exp},   {"log", log},
+                                                           {"scurve", scurve}, {"Exp", linear}, {"", linear},
+                                                           {"sine", linear}};
+  for (const auto& [name, curve] : names) EXPECT_EQ(fadeCurveNamed(name), curve) << name;
 
   const struct {
-    int code;
+    TALVENFadeCurve curve;
     float x, gain;
   } cases[] = {
-      {0, 0.25f, 0.25f}, {1, 0.5f, 0.25f}, {2, 0.25f, 0.5f}, {3, 0.5f, 0.5f}, {3, 0.25f, 0.15625f},
-      {3, 1.3f, 1.0f},   {7, 0.4f, 0.4f},
+      {linear, 0.25f, 0.25f}, {exp, 0.5f, 0.25f},   {log, 0.25f, 0.5f},
+      {scurve, 0.5f, 0.5f},   {scurve, 0.25f, 0.15625f}, {scurve, 1.3f, 1.0f},
+      {TALVENFadeCurve(7), 0.4f, 0.4f},
   };
-  for (const auto& c : cases) EXPECT_FLOAT_EQ(fadeCurveGain(c.code, c.x), c.gain) << c.code << " " << c.x;
-  for (int code = 0; code <= 3; ++code) {
-    EXPECT_EQ(fadeCurveGain(code, -0.2f), 0.0f) << code;
-    EXPECT_EQ(fadeCurveGain(code, 1.0f), 1.0f) << code;
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(fadeCurveGain(c.curve, c.x), c.gain) << int(c.curve) << " " << c.x;
+  for (const TALVENFadeCurve curve : {linear, exp, log, scurve}) {
+    EXPECT_EQ(fadeCurveGain(curve, -0.2f), 0.0f) << int(curve);
+    EXPECT_EQ(fadeCurveGain(curve, 1.0f), 1.0f) << int(curve);
   }
 }
 

@@ -41,8 +41,9 @@ TEST_F(MixerCommands, SecondsBecomeTruncatedFramesAndCurveNamesBecomeCodes) {
   m->setTrim("a", 0.00001, 2.5);  // 0.48 frames truncates to 0
   EXPECT_EQ(m->objects()[s].playback.trimStartFrames, 0);
   EXPECT_EQ(m->objects()[s].playback.trimEndFrames, 120000);
-  const std::vector<std::pair<std::string, int>> curves = {
-      {"exp", 1}, {"log", 2}, {"scurve", 3}, {"linear", 0}, {"", 0}, {"Exp", 0}};
+  using enum TALVENFadeCurve;
+  const std::vector<std::pair<std::string, TALVENFadeCurve>> curves = {
+      {"exp", exp}, {"log", log}, {"scurve", scurve}, {"linear", linear}, {"", linear}, {"Exp", linear}};
   for (const auto& [name, code] : curves) {
     SCOPED_TRACE(name);
     m->setFades("a", 0.01, -2.0, name, name);
@@ -133,8 +134,8 @@ TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
   block(*m, 64);
   EXPECT_EQ(voice.playback.fadeInFrames, 4800);
   EXPECT_EQ(voice.playback.fadeOutFrames, 9600);
-  EXPECT_EQ(voice.playback.fadeInCurve, 2);
-  EXPECT_EQ(voice.playback.fadeOutCurve, 3);
+  EXPECT_EQ(voice.playback.fadeInCurve, TALVENFadeCurve::log);
+  EXPECT_EQ(voice.playback.fadeOutCurve, TALVENFadeCurve::scurve);
 }
 
 // The player state's volumes are the ones the render thread reads: a volume set

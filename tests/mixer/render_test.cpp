@@ -124,8 +124,8 @@ TEST_F(MixerRender, FadeGainFollowsTheCurveOncePerBlock) {
     job.playback.frameCount = c.frames;
     job.playback.fadeInFrames = c.fadeIn;
     job.playback.fadeOutFrames = c.fadeOut;
-    job.playback.fadeInCurve = c.curve;
-    job.playback.fadeOutCurve = c.curve;
+    job.playback.fadeInCurve = TALVENFadeCurve(c.curve);
+    job.playback.fadeOutCurve = TALVENFadeCurve(c.curve);
     EXPECT_NEAR(voiceFadeGain(c.pos, job), c.gain, 1e-5f);
   }
 }

@@ -69,7 +69,7 @@ struct JobSet {
           job.playback.frameCount = int64_t(samples.size());
           job.playback.offsetFrames = P + 100;
           job.playback.fadeInFrames = 480;
-          job.playback.fadeInCurve = i % 4;
+          job.playback.fadeInCurve = TALVENFadeCurve(i % 4);
           break;
         case 2:  // Doppler with a moving fractional delay, fading out
           job.playback.samples = samples.data();

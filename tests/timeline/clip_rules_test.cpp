@@ -117,22 +117,22 @@ TEST(ClipRules, FadeCurvesRiseAndFallByTheMixersLaw) {
   } cases[] = {{"linear", 50}, {"exp", 75}, {"log", 100 - 100 * std::sqrt(0.5)}, {"scurve", 50}, {"Linear", 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int code = fadeCurveCode(c.name);
-    const auto in = timeline::fadeCurvePoints(code, false, w, W, H);
+    const TALVENFadeCurve curve = fadeCurveNamed(c.name);
+    const auto in = timeline::fadeCurvePoints(curve, false, w, W, H);
     EXPECT_NEAR(in[8][1], c.midY, 1e-4);
     EXPECT_EQ(in[0][0], 0);
     EXPECT_EQ(in[0][1], H);
     EXPECT_EQ(in[16][0], w);
     EXPECT_NEAR(in[16][1], 0, 1e-6);
-    const auto out = timeline::fadeCurvePoints(code, true, w, W, H);
+    const auto out = timeline::fadeCurvePoints(curve, true, w, W, H);
     for (size_t i = 0; i < out.size(); ++i) {
       const float u = static_cast<float>(i) / 16;
       EXPECT_NEAR(out[i][0], W - w + u * w, 1e-9);
       // The drawn gain (1 − y / H) is the gain the mixer fades out with.
-      EXPECT_NEAR(1 - out[i][1] / H, 1 - fadeCurveGain(code, u), 1e-6) << i;
+      EXPECT_NEAR(1 - out[i][1] / H, 1 - fadeCurveGain(curve, u), 1e-6) << i;
     }
   }
-  EXPECT_NEAR(timeline::fadeCurvePoints(fadeCurveCode("log"), false, w, W, H)[8][1], 29.29, 0.01);
+  EXPECT_NEAR(timeline::fadeCurvePoints(TALVENFadeCurve::log, false, w, W, H)[8][1], 29.29, 0.01);
 }
 
 TEST(ClipRules, TrimsKeepTheirBounds) {

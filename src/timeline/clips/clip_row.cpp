@@ -239,9 +239,8 @@ void TimelineClipRow::paintClip(QPainter& painter, const EditTrack& track, QRect
   if (fadeInShown || fadeOutShown) {
     const auto curve = [&](bool isOut, double w) {
       QPolygonF line;
-      for (const auto& [x, y] :
-           timeline::fadeCurvePoints(fadeCurveCode(isOut ? track.fadeOutCurve : track.fadeInCurve), isOut, w, clipW, clipH))
-        line << QPointF(x, y);
+      const TALVENFadeCurve shape = fadeCurveNamed(isOut ? track.fadeOutCurve : track.fadeInCurve);
+      for (const auto& [x, y] : timeline::fadeCurvePoints(shape, isOut, w, clipW, clipH)) line << QPointF(x, y);
       return line;
     };
     QPainterPath outline;

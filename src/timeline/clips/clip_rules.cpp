@@ -64,11 +64,12 @@ Waveform columnReduced(Waveform wave, double clipLeft) {
   return wave;
 }
 
-std::array<std::array<double, 2>, 17> fadeCurvePoints(int code, bool isOut, double w, double clipW, double clipH) {
+std::array<std::array<double, 2>, 17> fadeCurvePoints(TALVENFadeCurve curve, bool isOut, double w, double clipW,
+                                                      double clipH) {
   std::array<std::array<double, 2>, 17> points{};
   for (size_t i = 0; i < points.size(); ++i) {
     const double u = std::clamp(static_cast<double>(i) * 0.0625, 0.0, 1.0);
-    const double v = fadeCurveGain(code, static_cast<float>(u));
+    const double v = fadeCurveGain(curve, static_cast<float>(u));
     points[i] = isOut ? std::array<double, 2>{clipW - w + u * w, v * clipH}
                       : std::array<double, 2>{u * w, clipH - v * clipH};
   }

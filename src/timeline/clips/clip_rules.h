@@ -4,6 +4,8 @@
 // fade drag makes of the pointer's travel. Lengths in points, times in
 // seconds. Plain functions, main thread (a move snaps with the process-wide
 // snap settings).
+#include "core/shared_routines.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ Waveform columnReduced(Waveform wave, double clipLeft);
 
 // The 17 points of a fade curve in clip coordinates (y down). A fade-out is the
 // fade-in's shape mirrored top to bottom: gain 1 − s(u), as the mixer plays it.
-std::array<std::array<double, 2>, 17> fadeCurvePoints(int code, bool isOut, double w, double clipW, double clipH);
+std::array<std::array<double, 2>, 17> fadeCurvePoints(TALVENFadeCurve curve, bool isOut, double w, double clipW,
+                                                      double clipH);
 
 // A move: the start shown while dragging, snapped and never negative.
 double movedStart(double startAtPress, double dx, double pxPerSec, double fps);
