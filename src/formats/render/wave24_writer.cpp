@@ -15,8 +15,45 @@ constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
 constexpr uint64_t kDs64ChunkBytes = 8 + 28;
 constexpr uint64_t kFmtChunkBytes = 48;
 constexpr size_t kPackBytes = 192 * 1024;
+// Frames of every channel made integers before they are interleaved: 32 KB at 128 channels.
+constexpr size_t kTileFrames = 64;
 
 std::string failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+typedef float v8 __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+// n samples by the sample rule (sample24), eight at a time; returns how many
+// it clamped (beyond ±1.0).
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+uint64_t samples24(const float* in, size_t n, int32_t* out) noexcept {
+  const v8i top = v8i{} + kMax24, bottom = v8i{} - kMax24;
+  v8i clamped{};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    v8 v;
+    std::memcpy(&v, in + i, sizeof v);
+    // Held inside ±1 and a NaN made 0 before the conversion, which is defined
+    // only for values that fit; the ends are then set by the rule.
+    v8 inside = v > 1.0f ? v8{} + 1.0f : v;
+    inside = inside < -1.0f ? v8{} - 1.0f : inside;
+    inside = v == v ? inside : v8{};
+    v8i s = __builtin_convertvector(inside * 8388608.0f, v8i);
+    s = v >= 1.0f ? top : s;
+    s = v <= -1.0f ? bottom : s;
+    clamped -= (v > 1.0f) | (v < -1.0f);
+    std::memcpy(out + i, &s, sizeof s);
+  }
+  uint64_t count = 0;
+  for (int lane = 0; lane < 8; ++lane) count += static_cast<uint64_t>(clamped[lane]);
+  for (; i < n; ++i) {
+    count += (in[i] > 1.0f) | (in[i] < -1.0f);
+    out[i] = sample24(in[i]);
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -93,22 +130,32 @@ bool TALVENWave24Writer::write(const float* const* planes, size_t frames) {
   const size_t channels = static_cast<size_t>(channels_);
   // Frame by frame, in runs whose bytes stay in a core's second-level cache
   // until they are written: packing channel by channel stored three bytes at a
-  // stride of the whole frame across a block of megabytes.
+  // stride of the whole frame across a block of megabytes. Within a run, tiles
+  // of a few frames of every channel are made integers plane by plane (which
+  // vectorises) and then interleaved from the first-level cache.
   const size_t run = std::max<size_t>(1, kPackBytes / (3 * channels));
-  block_.resize(std::min(frames, run) * channels * 3);
+  // One byte more: each sample is stored as four bytes, the fourth overwritten by the next.
+  block_.resize(std::min(frames, run) * channels * 3 + 1);
+  tile_.resize(channels * kTileFrames);
   uint64_t clipped = 0;
   for (size_t start = 0; start < frames; start += run) {
     const size_t n = std::min(run, frames - start);
     uint8_t* out = block_.data();
-    for (size_t f = start; f < start + n; ++f)
-      for (size_t c = 0; c < channels; ++c, out += 3) {
-        const float v = planes[c] ? planes[c][f] : 0.0f;
-        clipped += (v > 1.0f) | (v < -1.0f);
-        const auto s = static_cast<uint32_t>(sample24(v));
-        out[0] = static_cast<uint8_t>(s);
-        out[1] = static_cast<uint8_t>(s >> 8);
-        out[2] = static_cast<uint8_t>(s >> 16);
+    for (size_t t = start; t < start + n; t += kTileFrames) {
+      const size_t m = std::min(kTileFrames, start + n - t);
+      for (size_t c = 0; c < channels; ++c) {
+        int32_t* row = tile_.data() + c * kTileFrames;
+        if (planes[c])
+          clipped += samples24(planes[c] + t, m, row);
+        else
+          std::fill_n(row, m, 0);
       }
+      for (size_t f = 0; f < m; ++f)
+        for (size_t c = 0; c < channels; ++c, out += 3) {
+          const int32_t sample = tile_[c * kTileFrames + f];
+          std::memcpy(out, &sample, 4);  // little-endian, as the data chunk wants
+        }
+    }
     if (!file_->out.write(block_.data(), n * channels * 3)) return false;
   }
   clipped_ += clipped;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 inline constexpr int32_t kMax24 = 8388607;
 
@@ -87,4 +88,5 @@ class TALVENWave24Writer {
   uint64_t framesWritten_ = 0;
   uint64_t clipped_ = 0;
   TALVENBytes block_;
+  std::vector<int32_t> tile_;
 };
