@@ -104,46 +104,61 @@ void ExportHubModel::setFailure(const QString& failure) {
   Q_EMIT failureChanged(failure_);
 }
 
-void ExportHubModel::runCommand(const QString& command) {
+void ExportHubModel::runCommand(const QString& text) {
   if (!busy_.isEmpty()) return;
-  static const QStringList cards = {"TLVD", "ADM", "IAB", "IAMF", "BIN", "VIDEO", "AMBI", "MCH"};
-  if (cards.contains(command)) {
-    setSheetKind(command);
-    return;
+  const std::optional<ExportHubCommand> command = exportHubCommandOf(text);
+  if (!command) return;
+  switch (command->action) {
+    case ExportHubCommand::Action::sheet: setSheetKind(text); return;
+    case ExportHubCommand::Action::mail: {
+      QUrl mail(maker::kMailURL);
+      QUrlQuery query;
+      query.addQueryItem(QStringLiteral("subject"), kMailSubject);
+      mail.setQuery(query);
+      openURLHook(mail);
+      return;
+    }
+    case ExportHubCommand::Action::package:
+      startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), packageJob(jobSource()));
+      return;
+    case ExportHubCommand::Action::run: runExport(command->format); return;
   }
-  if (command == QLatin1String("MAIL")) {
-    QUrl mail(maker::kMailURL);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), kMailSubject);
-    mail.setQuery(query);
-    openURLHook(mail);
-    return;
-  }
+}
+
+void ExportHubModel::runExport(ExportHubFormat format) {
   const TALVENExportSettings settings = TALVENExportSettings::stored();
-  if (command == QLatin1String("TLV")) {
-    startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), packageJob(jobSource()));
-  } else if (command == QLatin1String("TLVD_GO")) {
-    startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), deliveryJob(jobSource()));
-  } else if (command == QLatin1String("ADM_GO")) {
-    checkObjectLimit(QStringLiteral("adm"), [this] { startADMExport(); });
-  } else if (command == QLatin1String("IAB_GO")) {
-    const int fps = settings.iabFPS;
-    checkObjectLimit(QStringLiteral("iab"), [this, fps] { startIABExport(fps); });
-  } else if (command == QLatin1String("IAMF_GO")) {
-    const QString layout = iamfLayout_;
-    startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, iamfJob(jobSource(), layout));
-  } else if (command == QLatin1String("BIN_GO")) {
-    startExport(QStringLiteral("wav"), QStringLiteral("export_bin_job"), QStringLiteral("binaural"),
-                binauralJob(jobSource(), settings.binVia));
-  } else if (command == QLatin1String("VIDEO_GO")) {
-    startVideoExport();
-  } else if (command == QLatin1String("AMBI_GO")) {
-    const int order = settings.ambiOrder;
-    startExport(QStringLiteral("wav"), QStringLiteral("export_ambi_job"), ambisonicsNameDetail(order),
-                ambisonicsJob(jobSource(), order));
-  } else if (command == QLatin1String("MCH_GO")) {
-    const QString layout = settings.mchLayout;
-    startExport(QStringLiteral("wav"), QStringLiteral("export_mch_job"), layout, multichannelJob(jobSource(), layout));
+  switch (format) {
+    case ExportHubFormat::tlvd:
+      startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), deliveryJob(jobSource()));
+      return;
+    case ExportHubFormat::adm: checkObjectLimit(QStringLiteral("adm"), [this] { startADMExport(); }); return;
+    case ExportHubFormat::iab: {
+      const int fps = settings.iabFPS;
+      checkObjectLimit(QStringLiteral("iab"), [this, fps] { startIABExport(fps); });
+      return;
+    }
+    case ExportHubFormat::iamf: {
+      const QString layout = iamfLayout_;
+      startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, iamfJob(jobSource(), layout));
+      return;
+    }
+    case ExportHubFormat::bin:
+      startExport(QStringLiteral("wav"), QStringLiteral("export_bin_job"), QStringLiteral("binaural"),
+                  binauralJob(jobSource(), settings.binVia));
+      return;
+    case ExportHubFormat::video: startVideoExport(); return;
+    case ExportHubFormat::ambi: {
+      const int order = settings.ambiOrder;
+      startExport(QStringLiteral("wav"), QStringLiteral("export_ambi_job"), ambisonicsNameDetail(order),
+                  ambisonicsJob(jobSource(), order));
+      return;
+    }
+    case ExportHubFormat::mch: {
+      const QString layout = settings.mchLayout;
+      startExport(QStringLiteral("wav"), QStringLiteral("export_mch_job"), layout,
+                  multichannelJob(jobSource(), layout));
+      return;
+    }
   }
 }
 

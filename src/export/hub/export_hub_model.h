@@ -10,6 +10,7 @@
 #include "app/job_stages.h"
 #include "app/tool_jobs.h"
 #include "core/jobs.h"
+#include "export/hub/export_hub_command.h"
 #include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_settings.h"
 
@@ -86,8 +87,9 @@ class ExportHubModel : public QObject {
   // state while the hub lives.
   TALVENExportJobSource jobSource();
 
-  // The one entry of the cards, sheets and confirmations. Ignored while busy.
-  void runCommand(const QString& command);
+  // The one entry of the cards, sheets and confirmations, read as an export
+  // command; a text that is none does nothing. Ignored while busy.
+  void runCommand(const QString& text);
   // Runs start at once when the project's object tracks fit the format's
   // budget (118 "adm", 128 "iab", none otherwise); else parks it behind the question.
   void checkObjectLimit(const QString& format, std::function<void()> start);
@@ -113,6 +115,8 @@ class ExportHubModel : public QObject {
   void settingsChanged();
 
  private:
+  // A format's export with its settings: the save panel, then the job.
+  void runExport(ExportHubFormat format);
   void startVideoExport();
   void startADMExport();
   void startIABExport(int fps);
