@@ -10,8 +10,9 @@
 // one at a time across the machine, under one lock file, each holding it until
 // libjack has taken its server's connection and removed the path.
 //
-// A client that libjack left without its own wake-up file (see the .cpp) is
-// never called back; such a client is closed and opened again before the open
+// A client that libjack left without its own wake-up file, or beside a
+// departed client's (see the .cpp), is never called back or leaves another
+// client waiting; such a client is closed and opened again before the open
 // returns.
 #include <jack/jack.h>
 
