@@ -14,6 +14,7 @@
 #include "core/localized_text.h"
 #include "core/open_url.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -22,13 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -105,10 +103,7 @@ struct Pane {
     model = new ApprovalModel(services);
     view = std::make_unique<ApprovalLinkView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 820);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 820));
   }
   ~Pane() {
     view.reset();
@@ -135,16 +130,7 @@ struct Pane {
   }
 
   void drop(const std::vector<std::string>& paths) const {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_TRUE(testenv::dropOn(*view, testenv::fileURLs(paths)));
   }
   // The rows' labels as the table shows them.
   std::vector<std::string> labels() const {

@@ -4,20 +4,16 @@
 #include "approval/approval_link_view.h"
 #include "approval/approval_model.h"
 #include "core/localized_text.h"
-#include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/test_signals.h"
 #include "tools/filetools/tools_pane_button.h"
 #include "tools/filetools/tools_tab_view.h"
 
 #include <gtest/gtest.h>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,10 +21,7 @@ namespace approval_studio_test {
 
 TEST(ApprovalStudio, TheToolsTabShowsTheApprovalPaneOverTheSettingsService) {
   RunningStudio studio;
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
   QTest::mouseClick(tab->button(QStringLiteral("approval")), Qt::LeftButton);
   EXPECT_EQ(tab->pane(), "approval");
@@ -39,12 +32,7 @@ TEST(ApprovalStudio, TheToolsTabShowsTheApprovalPaneOverTheSettingsService) {
 
   const std::string path = testenv::scratchFolder("approval_studio") + "/Mix.wav";
   testenv::writeFloatWav(path, {testsignals::sine(440, 0.3, 0.3, 48000)}, 48000);
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-  QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pane, &enter);
-  QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pane, &drop);
+  testenv::dropOn(*pane, testenv::fileURLs(std::vector<std::string>{path}));
   ASSERT_EQ(pane->model().tracks().size(), 1u);
 
   QTest::mouseClick(pane->findChild<QPushButton*>(QStringLiteral("ap_send")), Qt::LeftButton);

@@ -6,9 +6,9 @@
 // loaded) and tools-club-error.png (a 5.1 file refused).
 #include "analysis/ab_player.h"
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 #include "support/test_env.h"
@@ -72,14 +72,10 @@ TEST(ToolsTab, CtrlSevenChecksAMasterForTheClubOnTheSharedPlayer) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_7, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "club");
-  QPointer<ClubCheckView> pane = qobject_cast<ClubCheckView*>(tab->paneView());
+  QPointer<ClubCheckView> pane =
+      testenv::paneByKey<ClubCheckView>(studio.mainWindow(), *tab, Qt::Key_7, QStringLiteral("club"));
   ASSERT_TRUE(pane);
   const ClubCheckModel& model = pane->model();
   EXPECT_EQ(&model.player(), &TALVENABPlayer::shared());

@@ -7,8 +7,8 @@
 // its versions loaded) and tools-codec-blind.png (the blind test with a score).
 #include "analysis/ab_player.h"
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 #include "support/test_env.h"
@@ -47,14 +47,10 @@ TEST(ToolsTab, CtrlSixChecksAMasterWithTheProgramsCodecsOnTheSharedPlayer) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_6, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "codec");
-  QPointer<CodecCheckView> pane = qobject_cast<CodecCheckView*>(tab->paneView());
+  QPointer<CodecCheckView> pane =
+      testenv::paneByKey<CodecCheckView>(studio.mainWindow(), *tab, Qt::Key_6, QStringLiteral("codec"));
   ASSERT_TRUE(pane);
   const CodecCheckModel& model = pane->model();
   EXPECT_EQ(&model.player(), &TALVENABPlayer::shared());

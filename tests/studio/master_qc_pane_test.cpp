@@ -4,8 +4,8 @@
 // tools-qc-empty.png (the pane as chosen) and tools-qc-results.png (an album
 // checked for streaming: an opened failing row and the release section).
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "support/pane_driver.h"
 #include "support/screens.h"
 #include "support/test_env.h"
 #include "tools/checks/master_qc_model.h"
@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 
@@ -45,12 +44,7 @@ std::string album() {
 }
 
 void drop(QWidget& pane, const std::string& folder) {
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
-  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &enter);
-  QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &dropped);
+  testenv::dropOn(pane, testenv::fileURLs(std::vector<std::string>{folder}));
 }
 
 }  // namespace
@@ -58,14 +52,10 @@ void drop(QWidget& pane, const std::string& folder) {
 TEST(ToolsTab, CtrlTwoBuildsTheMasterQCThatChecksADroppedFolder) {
   ASSERT_TRUE(testenv::toolInstalled("sox"));
   RunningStudio studio;
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_2, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "qc");
-  QPointer<MasterQCView> pane = qobject_cast<MasterQCView*>(tab->paneView());
+  QPointer<MasterQCView> pane =
+      testenv::paneByKey<MasterQCView>(studio.mainWindow(), *tab, Qt::Key_2, QStringLiteral("qc"));
   ASSERT_TRUE(pane);
   EXPECT_EQ(pane->model().targetID(), "streaming");
 

@@ -11,12 +11,12 @@
 #include "core/prefs.h"
 #include "engine/speaker_rig.h"
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
 #include "program_fixture.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 #include "support/strings_bundle.h"
@@ -59,14 +59,10 @@ TEST(ToolsTab, CtrlThreeNullsTwoFilesWithTheProgramsEngineOnTheSharedPlayer) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_3, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "null");
-  QPointer<NullTestView> pane = qobject_cast<NullTestView*>(tab->paneView());
+  QPointer<NullTestView> pane =
+      testenv::paneByKey<NullTestView>(studio.mainWindow(), *tab, Qt::Key_3, QStringLiteral("null"));
   ASSERT_TRUE(pane);
   EXPECT_EQ(&pane->model().player(), &TALVENABPlayer::shared());
 

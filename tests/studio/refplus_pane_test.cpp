@@ -9,8 +9,8 @@
 #include "analysis/ref_profile_store.h"
 #include "app/window_registry.h"
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 #include "support/test_env.h"
@@ -87,14 +87,9 @@ TEST(ToolsTab, CtrlFiveComparesTwoFilesWithTheProgramsEngineAndOpensTheProfileEd
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_5, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "refplus");
-  auto* pane = qobject_cast<ReferencePlusView*>(tab->paneView());
+  auto* pane = testenv::paneByKey<ReferencePlusView>(studio.mainWindow(), *tab, Qt::Key_5, QStringLiteral("refplus"));
   ASSERT_TRUE(pane);
 
   const auto [mix, reference] = mixAndReference();

@@ -5,9 +5,9 @@
 // tools-rename-empty.png (the pane as chosen) and tools-rename.png (a run
 // named after roles: unchanged, collision, error and done rows).
 #include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
 #include "stems/dictionary_store.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/screens.h"
 #include "support/test_env.h"
@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 
@@ -60,10 +59,7 @@ TEST(ToolsTab, TheRenameButtonBuildsTheRenamerThatRenamesADroppedFolder) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
   QTest::mouseClick(tab->button(QStringLiteral("rename")), Qt::LeftButton);
   EXPECT_EQ(tab->pane(), "rename");
@@ -71,12 +67,7 @@ TEST(ToolsTab, TheRenameButtonBuildsTheRenamerThatRenamesADroppedFolder) {
   ASSERT_TRUE(pane);
 
   const std::string folder = folderOf("studio", {"Song_Kick.wav", "Song_Snare.aif", "Song_Notes.txt"});
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
-  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pane, &enter);
-  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pane, &drop);
+  testenv::dropOn(*pane, testenv::fileURLs(std::vector<std::string>{folder}));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return pane->model().rows().size() == 2; }));
   EXPECT_EQ(pane->model().rows()[1].role, "snare");
 

@@ -26,6 +26,7 @@
 #include "project/edit_project.h"
 #include "studio/wiring.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/screens.h"
 #include "support/test_env.h"
 #include "support/strings_bundle.h"
@@ -47,7 +48,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,16 +140,7 @@ TLVRefMeasure heldMeasure(const std::shared_ptr<HeldFold>& gate) {
 }
 
 // Drops the files on the pane as the window system delivers them: the drag enters, then drops.
-void dropOn(QWidget& pane, const std::vector<std::string>& files) {
-  QMimeData dropped;
-  QList<QUrl> urls;
-  for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
-  dropped.setUrls(urls);
-  QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &enter);
-  QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &drop);
-}
+void dropOn(QWidget& pane, const std::vector<std::string>& files) { testenv::dropOn(pane, testenv::fileURLs(files)); }
 
 // Loads the fold pane's slots anew (the player keeps an earlier run's until then).
 void listenTo(FoldView& fold) {
@@ -234,8 +225,7 @@ TEST(ToolsScreens, Pictures) {
     view.resize(1280, 820);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-    auto* tab = qobject_cast<ToolsTabView*>(view.content());
+    ToolsTabView* tab = testenv::reachToolsTab(view);
     ASSERT_TRUE(tab);
     testenv::saveScreen(view, QStringLiteral("main-tools") + suffix);
     QTest::mouseClick(tab->button(QStringLiteral("info")), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
+#include "support/pane_driver.h"
 #include "support/strings_bundle.h"
 #include "tools/filetools/tools_tab_view.h"
 
@@ -36,8 +37,7 @@ void shootToolsTabInBothLanguages(Shoot shoot) {
     view.resize(1280, 820);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-    auto* tab = qobject_cast<ToolsTabView*>(view.content());
+    ToolsTabView* tab = testenv::reachToolsTab(view);
     ASSERT_TRUE(tab);
     shoot(view, *tab, suffix);
     if (::testing::Test::HasFatalFailure()) break;

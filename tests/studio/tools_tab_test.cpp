@@ -12,6 +12,7 @@
 #include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "tools/delivery/slicer_view.h"
 #include "tools/delivery/stem_doc_view.h"
@@ -41,10 +42,7 @@ namespace tools_tab_test {
 
 namespace {
 
-ToolsTabView* enterTools(StudioContentView& view) {
-  QTest::mouseClick(view.tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  return qobject_cast<ToolsTabView*>(view.content());
-}
+ToolsTabView* enterTools(StudioContentView& view) { return testenv::reachToolsTab(view); }
 
 void leaveFor(StudioContentView& view, TALVENMainTab tab) {
   QTest::mouseClick(view.tabBar().tabButton(tab), Qt::LeftButton);

@@ -3,9 +3,8 @@
 // Ctrl+S inside the pane saves its report, never the package, and Space plays
 // the pane's listening, not the program's transport.
 #include "analysis/ab_player.h"
-#include "mainwindow/studio_content_view.h"
-#include "mainwindow/tab_bar.h"
 #include "program_fixture.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "tools/filetools/tools_tab_view.h"
 #include "tools/upmix/upmix_model.h"
@@ -27,14 +26,10 @@ TEST(ToolsTab, TheUpmixPaneRendersWithTheProgramsEngineAndCtrlSSavesItsReport) {
   RunningStudio studio;
   ScriptedDialogs::Script script;
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
-  auto* view = studio.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(view);
-  QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::tools), Qt::LeftButton);
-  auto* tab = qobject_cast<ToolsTabView*>(view->content());
+  ToolsTabView* tab = testenv::reachToolsTab(studio.mainWindow());
   ASSERT_TRUE(tab);
-  QTest::keyClick(&studio.mainWindow(), Qt::Key_8, Qt::ControlModifier);
-  EXPECT_EQ(tab->pane(), "upmix");
-  QPointer<UpmixView> pane = qobject_cast<UpmixView*>(tab->paneView());
+  QPointer<UpmixView> pane =
+      testenv::paneByKey<UpmixView>(studio.mainWindow(), *tab, Qt::Key_8, QStringLiteral("upmix"));
   ASSERT_TRUE(pane);
   EXPECT_EQ(&pane->model().player(), &TALVENABPlayer::shared());
   // The tab shows a new pane on the event loop's next turn.

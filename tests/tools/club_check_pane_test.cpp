@@ -10,6 +10,7 @@
 #include "core/localized_text.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -27,7 +28,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,10 +138,7 @@ struct Pane {
     model = new ClubCheckModel(player, nullptr, std::move(work));
     view = std::make_unique<ClubCheckView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 900);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 900));
     view->setFocus();
   }
   ~Pane() {
@@ -150,20 +147,11 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
-  void click(const QString& name) const { QTest::mouseClick(part<QAbstractButton>(name), Qt::LeftButton); }
+  void click(const QString& name) const { testenv::click(*view, name); }
   // As the window system delivers a drop on the pane.
-  void drop(const QList<QUrl>& urls) const {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-  }
+  void drop(const QList<QUrl>& urls) const { testenv::dropOn(*view, urls); }
   bool settled() const {
     return testenv::processEventsUntil([this] { return model->busy().isEmpty() && model->resultShown(); });
   }

@@ -9,6 +9,7 @@
 #include "export/transform_styles.h"
 #include "support/float_wav.h"
 #include "support/log_capture.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -70,10 +70,7 @@ struct Pane {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     paneModel = std::make_unique<DeliveryPackModel>();
     view = std::make_unique<DeliveryPackView>(*paneModel);
-    view->resize(1100, 760);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 760));
     view->setFocus();
   }
   ~Pane() {
@@ -85,9 +82,7 @@ struct Pane {
   DeliveryPackModel& model() const { return view->model(); }
   template <class Widget = QWidget>
   Widget* part(const QString& name) const {
-    auto* found = view->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(*view, name);
   }
   QPushButton* button(const char* key) const {
     for (QPushButton* b : view->findChildren<QPushButton*>())
@@ -95,16 +90,7 @@ struct Pane {
     ADD_FAILURE() << key;
     return nullptr;
   }
-  void drop(const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-  }
+  void drop(const std::vector<std::string>& paths) { testenv::dropOn(*view, testenv::fileURLs(paths)); }
   // Picks the items with the bottom bar's pick button.
   void pick(const std::vector<std::string>& paths) {
     QStringList items;
@@ -113,9 +99,7 @@ struct Pane {
     QTest::mouseClick(button("dp_pick"), Qt::LeftButton);
   }
   void settle() const {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(testenv::processEventsUntil([this] { return model().busy().isEmpty(); }));
+    EXPECT_TRUE(testenv::settle([this] { return model().busy().isEmpty(); }));
   }
   std::vector<DeliveryStemChip*> chips() const {
     std::vector<DeliveryStemChip*> shown;

@@ -4,6 +4,7 @@
 // runs, the reveal, and the saved report read by jq; the size texts.
 #include "core/reveal.h"
 #include "platform/audio_file.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -65,18 +65,7 @@ void twoGroups(const std::string& root) {
   ASSERT_EQ(testenv::run("touch -d '2020-01-01' " + root + "/a/one.wav " + root + "/b/x.wav"), 0);
 }
 
-void drop(QWidget& pane, const QStringList& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent event(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &event);
-  EXPECT_TRUE(event.isAccepted());
-}
+void drop(QWidget& pane, const QStringList& paths) { EXPECT_TRUE(testenv::dropOn(pane, testenv::fileURLs(paths))); }
 
 QPushButton* button(QWidget& pane, const char* name) { return pane.findChild<QPushButton*>(QLatin1String(name)); }
 

@@ -9,6 +9,7 @@
 #include "analysis/ref_profile_store.h"
 #include "app/theme_manager.h"
 #include "inspector/inspector_rows.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -62,36 +62,21 @@ struct ShownPane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name) const {
-    auto* found = view.findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(view, name);
   }
   bool shows(const QString& name) const { return part(name)->isVisible(); }
   QString text(const QString& name) const { return part<QLabel>(name)->text(); }
   SteppedSlider& slider(const QString& key) const { return *part<SteppedSlider>(key); }
-  void click(const QString& name) const { QTest::mouseClick(part<QAbstractButton>(name), Qt::LeftButton); }
+  void click(const QString& name) const { testenv::click(view, name); }
   void clickTarget(const QString& target) const {
     QTest::mouseClick(part<InspectorSegments>(QStringLiteral("foldTarget"))->segment(target), Qt::LeftButton);
   }
 };
 
-// As the window system delivers a drop: the drag enters, then drops; whether the pane took it.
-bool drop(QWidget& pane, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &enter);
-  QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  dropped.ignore();
-  QCoreApplication::sendEvent(&pane, &dropped);
-  return dropped.isAccepted();
-}
+// As the window system delivers a drop: whether the pane took it.
+bool drop(QWidget& pane, const QList<QUrl>& urls) { return testenv::dropOn(pane, urls); }
 
-QList<QUrl> urls(const QStringList& paths) {
-  QList<QUrl> list;
-  for (const QString& path : paths) list << QUrl::fromLocalFile(path);
-  return list;
-}
+QList<QUrl> urls(const QStringList& paths) { return testenv::fileURLs(paths); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
 #include "support/log_capture.h"
+#include "support/pane_driver.h"
 #include "support/permission_checks.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -86,10 +86,7 @@ struct Window {
     });
     view = std::make_unique<LoudnessCheckView>(*model);
     model->setParent(view.get());
-    view->resize(900, 520);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(900, 520));
   }
   ~Window() {
     held = false;
@@ -100,9 +97,7 @@ struct Window {
   std::string path(const std::string& name) const { return folder + "/" + name; }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   QPushButton* button(const char* key) const { return part<QPushButton>(QLatin1String(key)); }
   // The files chosen in the open panel of "Add", measured to the end.
@@ -238,13 +233,7 @@ TEST(LoudnessCheckWindow, NamesAreTakenByTheirExtensionAndOnce) {
   EXPECT_EQ(refusals, (std::vector<std::string>{"Loudness-Check:  muss erst dekodiert werden",
                                                 "Loudness-Check: OGG muss erst dekodiert werden"}));
   // A drop of the listed file again keeps one row.
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(w.path("mix.WAV")))});
-  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w.view.get(), &enter);
-  QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w.view.get(), &dropped);
-  EXPECT_TRUE(dropped.isAccepted());
+  EXPECT_TRUE(testenv::dropOn(*w.view, testenv::fileURLs(std::vector<std::string>{w.path("mix.WAV")})));
   QCoreApplication::processEvents();
   EXPECT_EQ(w.model->rows().size(), 1u);
 }

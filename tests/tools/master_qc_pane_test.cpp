@@ -4,6 +4,7 @@
 // run, and the saved report's target as jq reads it. Files are a few bytes
 // with audio names in a scratch folder (the run never reads them).
 #include "core/localized_text.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -126,10 +126,7 @@ struct Pane {
     });
     view = std::make_unique<MasterQCView>(*model);
     model->setParent(view.get());
-    view->resize(1000, 760);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1000, 760));
     view->setFocus();
   }
   ~Pane() {
@@ -154,23 +151,11 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   QPushButton* button(const char* key) const { return part<QPushButton>(QLatin1String(key)); }
   // As the window system delivers a drop anywhere on the pane.
-  void drop(const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-    EXPECT_TRUE(dropped.isAccepted());
-  }
+  void drop(const std::vector<std::string>& paths) { EXPECT_TRUE(testenv::dropOn(*view, testenv::fileURLs(paths))); }
   // The run started by a drop or a pick, finished.
   void waitForResults() {
     ASSERT_TRUE(testenv::processEventsUntil([&] { return model->checked(); }));

@@ -7,6 +7,7 @@
 #include "analysis/ab_player.h"
 #include "core/localized_text.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -20,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -73,10 +73,7 @@ struct Pane {
         });
     view = std::make_unique<NullTestView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 800);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 800));
     view->setFocus();
   }
   ~Pane() {
@@ -85,29 +82,18 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   bool shows(const char* name) const { return part(QLatin1String(name))->isVisible(); }
   bool enabled(const char* button) const { return part<QPushButton>(QLatin1String(button))->isEnabled(); }
-  void click(const char* button) const { QTest::mouseClick(part<QAbstractButton>(QLatin1String(button)), Qt::LeftButton); }
+  void click(const char* button) const { testenv::click(*view, QLatin1String(button)); }
   NullTestSlot* slot(const char* letter) const { return part<NullTestSlot>(QStringLiteral("slot") + QLatin1String(letter)); }
   QString slotText(const char* letter, const char* label) const {
     QLabel* shown = part<QLabel>(QLatin1String(label), slot(letter));
     return shown->isVisible() ? shown->toolTip().isEmpty() ? shown->text() : shown->toolTip() : QString();
   }
   // As the window system delivers a drop on a slot.
-  bool drop(const char* letter, const QList<QUrl>& urls) const {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(slot(letter), &enter);
-    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    dropped.ignore();
-    QCoreApplication::sendEvent(slot(letter), &dropped);
-    return dropped.isAccepted();
-  }
+  bool drop(const char* letter, const QList<QUrl>& urls) const { return testenv::dropOn(*slot(letter), urls); }
   void choose(const char* letter, const QUrl& file) {
     script.fileAnswers.push_back(file.toLocalFile());
     QTest::mouseClick(part<QPushButton>(QStringLiteral("nt_choose"), slot(letter)), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "analysis/file_loudness.h"
 #include "core/number_text.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -149,18 +149,7 @@ struct Pane {
   }
 };
 
-bool dropOn(QWidget& target, const QStringList& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&target, &enter);
-  QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  dropped.ignore();
-  QCoreApplication::sendEvent(&target, &dropped);
-  return dropped.isAccepted();
-}
+bool dropOn(QWidget& target, const QStringList& paths) { return testenv::dropOn(target, testenv::fileURLs(paths)); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/localized_text.h"
 #include "core/open_hooks.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -132,10 +132,7 @@ struct Pane {
         });
     view = std::make_unique<ReferencePlusView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 800);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 800));
   }
   ~Pane() {
     held = false;
@@ -145,15 +142,11 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   bool shows(const char* name) const { return part(QLatin1String(name))->isVisible(); }
   bool enabled(const char* button) const { return part<QPushButton>(QLatin1String(button))->isEnabled(); }
-  void click(const char* button) const {
-    QTest::mouseClick(part<QAbstractButton>(QLatin1String(button)), Qt::LeftButton);
-  }
+  void click(const char* button) const { testenv::click(*view, QLatin1String(button)); }
   // A key as the user presses it with the focus inside the pane.
   void key(Qt::Key key) const {
     QTest::keyClick(part<QPushButton>(QStringLiteral("rp_export_profile")), key, Qt::ControlModifier);
@@ -161,14 +154,7 @@ struct Pane {
   RefPlusFileSlot* slot(const char* key) const { return part<RefPlusFileSlot>(QLatin1String(key) + QStringLiteral("_slot")); }
   // As the window system delivers a drop on a slot; whether it was taken.
   bool drop(const char* key, const QList<QUrl>& urls) const {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(slot(key), &enter);
-    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    dropped.ignore();
-    QCoreApplication::sendEvent(slot(key), &dropped);
-    return dropped.isAccepted();
+    return testenv::dropOn(*slot(key), urls);
   }
   void choose(const char* key, const QUrl& file) {
     script.fileAnswers.push_back(file.toLocalFile());

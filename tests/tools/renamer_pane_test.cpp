@@ -6,6 +6,7 @@
 // dictionary starts from its built-ins in the scratch support folder.
 #include "core/localized_text.h"
 #include "stems/dictionary_store.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -71,10 +71,7 @@ struct Pane {
     });
     view = std::make_unique<RenamerView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 760);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 760));
     view->setFocus();
   }
   ~Pane() {
@@ -84,22 +81,12 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   QPushButton* run() const { return part<QPushButton>(QStringLiteral("run")); }
   // As the window system delivers a drop anywhere on the pane; the files arrive later.
   void dropOnly(const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_TRUE(testenv::dropOn(*view, testenv::fileURLs(paths)));
   }
   void drop(const std::vector<std::string>& paths, size_t rowsAfter) {
     dropOnly(paths);

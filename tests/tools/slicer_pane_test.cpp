@@ -7,6 +7,7 @@
 #include "export/transform_styles.h"
 #include "inspector/inspector_rows.h"
 #include "support/float_wav.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -23,10 +24,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 
 #include <filesystem>
 #include <memory>
@@ -71,10 +70,7 @@ struct Pane {
     revealInFinder.fill([this](const QString& path) { revealed << path; });
     paneModel = std::make_unique<SlicerModel>();
     view = std::make_unique<SlicerView>(*paneModel);
-    view->resize(1000, 720);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1000, 720));
     view->setFocus();
   }
   ~Pane() {
@@ -85,9 +81,7 @@ struct Pane {
   SlicerModel& model() const { return view->model(); }
   template <class Widget = QWidget>
   Widget* part(const QString& name, QWidget* in = nullptr) const {
-    auto* found = (in ? in : view.get())->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(in ? *in : *view, name);
   }
   QPushButton* button(const char* key) const {
     for (QPushButton* b : view->findChildren<QPushButton*>())
@@ -95,22 +89,10 @@ struct Pane {
     ADD_FAILURE() << key;
     return nullptr;
   }
-  void drop(const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-    EXPECT_TRUE(dropped.isAccepted());
-  }
+  void drop(const std::vector<std::string>& paths) { EXPECT_TRUE(testenv::dropOn(*view, testenv::fileURLs(paths))); }
   void settle() const {
     // The drop's expansion (on the pool) comes first, then the scan it starts.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(testenv::processEventsUntil([this] { return model().busy().isEmpty(); }));
+    EXPECT_TRUE(testenv::settle([this] { return model().busy().isEmpty(); }));
   }
   QWidget* row(int i) const { return view->table().itemWidget(view->table().item(i)); }
   std::string rowText(int i) const {

@@ -11,6 +11,7 @@
 #include "app/theme_manager.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
+#include "support/pane_driver.h"
 #include "tools/common/severity.h"
 #include "stem_doc_fixtures.h"
 #include "support/log_capture.h"
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -140,10 +140,7 @@ struct Pane {
       if (jobs.empty() || jobs.back() != std::pair(model->busy(), model->prog()))
         jobs.emplace_back(model->busy(), model->prog());
     });
-    view->resize(1200, 800);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1200, 800));
   }
   ~Pane() {
     view.reset();
@@ -151,25 +148,13 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name) const {
-    auto* found = view->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(*view, name);
   }
   QPushButton* button(const char* key) const { return part<QPushButton>(QLatin1String(key)); }
   bool enabled(const char* key) const { return button(key)->isEnabled(); }
   QListWidget* files() const { return part<QListWidget>(QStringLiteral("stemDocFiles")); }
   QListWidget* findings() const { return part<QListWidget>(QStringLiteral("stemDocFindings")); }
-  void drop(const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &dropped);
-  }
+  void drop(const std::vector<std::string>& paths) { EXPECT_TRUE(testenv::dropOn(*view, testenv::fileURLs(paths))); }
   // Drops and waits for the scan it starts to end.
   void dropAndScan(const std::vector<std::string>& paths) {
     const int before = model->published();

@@ -6,6 +6,7 @@
 // winning over the menu's.
 #include "app/theme_manager.h"
 #include "core/number_text.h"
+#include "support/pane_driver.h"
 #include "support/permission_checks.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -125,18 +125,8 @@ TEST(ToolPaneFrame, DropsReachTheIntakeExpandedInOneNameOrder) {
   pane.resize(400, 300);
   pane.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(root + "/z")),
-                QUrl::fromLocalFile(QString::fromStdString(root + "/b.flac")),
-                QUrl::fromLocalFile(QString::fromStdString(root + "/song.mp3"))});
-  // As the window system delivers it: the drag enters, then drops where it was taken.
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&pane, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  drop.ignore();
-  QCoreApplication::sendEvent(&pane, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  const std::vector<std::string> dropped{root + "/z", root + "/b.flac", root + "/song.mp3"};
+  EXPECT_TRUE(testenv::dropOn(pane, testenv::fileURLs(dropped)));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !taken.empty(); }));
   EXPECT_EQ(names(taken), (std::vector<std::string>{"b.flac", "one.wav"}));
 

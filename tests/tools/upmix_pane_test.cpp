@@ -8,6 +8,7 @@
 #include "analysis/ab_player.h"
 #include "core/jobs.h"
 #include "core/reveal.h"
+#include "support/pane_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/strings_bundle.h"
 #include "support/test_env.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -110,10 +110,7 @@ struct Pane {
     model = new UpmixModel(player, services);
     view = std::make_unique<UpmixView>(*model);
     model->setParent(view.get());
-    view->resize(1100, 900);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
+    testenv::showPane(*view, QSize(1100, 900));
     view->setFocus();
   }
   ~Pane() {
@@ -123,25 +120,12 @@ struct Pane {
   }
   template <class Widget = QWidget>
   Widget* part(const QString& name) const {
-    auto* found = view->findChild<Widget*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return testenv::part<Widget>(*view, name);
   }
   bool shows(const QString& name) const { return part(name)->isVisible(); }
   bool enabled(const char* button) const { return part<QPushButton>(QLatin1String(button))->isEnabled(); }
   void click(const char* button) const { QTest::mouseClick(part<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
-  bool drop(const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &enter);
-    QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    dropped.ignore();
-    QCoreApplication::sendEvent(view.get(), &dropped);
-    return dropped.isAccepted();
-  }
+  bool drop(const QStringList& paths) { return testenv::dropOn(*view, testenv::fileURLs(paths)); }
   bool settle() {
     return testenv::processEventsUntil([this] { return model->busy().isEmpty(); }, 20000);
   }
