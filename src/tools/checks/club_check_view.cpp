@@ -219,10 +219,7 @@ void ClubCheckView::buildBar() {
           [this](int index) { model_->setMaxSeconds(length_->itemData(index).toDouble()); });
   lengthLine->addWidget(length_, 1);
   bar->leading()->addWidget(length);
-  warning_ = new QLabel(bar);
-  warning_->setObjectName(QStringLiteral("warning"));
-  warning_->setFont(pointFont(11));
-  bar->leading()->addWidget(warning_);
+  warning_ = bar->addWarning();
   keepStyled(*length, [this, lengthTitle] {
     lengthTitle->setText(talvenLocalized(QStringLiteral("cc_length")));
     setTextColour(lengthTitle, themeColor(QStringLiteral("textPrimary")));

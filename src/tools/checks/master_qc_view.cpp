@@ -38,8 +38,7 @@ MasterQCView::MasterQCView(MasterQCModel& model, QWidget* parent)
   parts()->addWidget(buildRows(), 1);
   release_ = new QCReleaseSection(this);
   parts()->addWidget(release_);
-  status_ = new ToolStatusLine(true, this);
-  parts()->addWidget(status_);
+  status_ = addStatusLine();
   buildBar();
 
   followLanguage(*this, [this] { fillTargets(); });
@@ -120,10 +119,7 @@ void MasterQCView::buildBar() {
   count_->setObjectName(QStringLiteral("qc_count"));
   count_->setFont(monospacedFont(10));
   bar->leading()->addWidget(count_);
-  warning_ = new QLabel(bar);
-  warning_->setObjectName(QStringLiteral("warning"));
-  warning_->setFont(pointFont(11));
-  bar->leading()->addWidget(warning_);
+  warning_ = bar->addWarning();
   addPickButton(*bar);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, model_, &MasterQCModel::clear);

@@ -8,6 +8,7 @@
 #include "export/transform_styles.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -24,6 +25,14 @@ ToolBottomBar::ToolBottomBar(QWidget& pane, QWidget* parent)
   buttons_ = new QHBoxLayout;
   buttons_->setSpacing(10);
   row->addLayout(buttons_);
+}
+
+QLabel* ToolBottomBar::addWarning() {
+  auto* warning = new QLabel(this);
+  warning->setObjectName(QStringLiteral("warning"));
+  warning->setFont(pointFont(11));
+  leading_->addWidget(warning);
+  return warning;
 }
 
 QPushButton* ToolBottomBar::addButton(const QString& labelKey, const QKeySequence& key, bool mainAction) {

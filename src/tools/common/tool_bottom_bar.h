@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class ToolPaneKeys;
 
@@ -19,6 +20,9 @@ class ToolBottomBar : public QWidget {
   // pane: the pane whose focus the keys need.
   explicit ToolBottomBar(QWidget& pane, QWidget* parent = nullptr);
   QHBoxLayout* leading() const { return leading_; }
+  // The line at the leading end that says why the last report was not written
+  // (11 pt, object name "warning"); the pane sets its text and colour.
+  QLabel* addWarning();
   // Appends a button labelled with the key's text (an empty key: the pane labels it).
   QPushButton* addButton(const QString& labelKey, const QKeySequence& key = {}, bool mainAction = false);
   // One more key for a button of this bar.

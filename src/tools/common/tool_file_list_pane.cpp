@@ -22,6 +22,12 @@ ToolDropZone* ToolFileListPane::addDropZone(const QString& symbol, std::span<con
   return zone;
 }
 
+ToolStatusLine* ToolFileListPane::addStatusLine(bool withProgress) {
+  auto* status = new ToolStatusLine(withProgress, this);
+  parts()->addWidget(status);
+  return status;
+}
+
 ToolBottomBar* ToolFileListPane::addBar() {
   auto* bar = new ToolBottomBar(*this, this);
   parts()->addWidget(bar);

@@ -13,6 +13,7 @@ class QPushButton;
 class ToolBottomBar;
 class ToolDropZone;
 class ToolPaneHeader;
+class ToolStatusLine;
 
 class ToolFileListPane : public ToolPane {
   Q_OBJECT
@@ -25,6 +26,8 @@ class ToolFileListPane : public ToolPane {
   // The drop zone under the symbol (the texts "<prefix>_drop", "<prefix>_drop_hint"),
   // taking the room its neighbours leave; drops and picks go to intake from now on.
   ToolDropZone* addDropZone(const QString& symbol, std::span<const std::string_view> extensions, ToolIntake intake);
+  // The running job's line (ToolStatusLine), with or without its progress.
+  ToolStatusLine* addStatusLine(bool withProgress = true);
   // The bottom bar, the last part.
   ToolBottomBar* addBar();
   // The bar's button "<prefix>_pick", opening the pick panel.

@@ -124,8 +124,7 @@ SlicerView::SlicerView(SlicerModel& model, QWidget* parent)
                           [this](std::vector<std::string> files) { model_->addFiles(files); });
   parts()->addWidget(buildSettings());
   parts()->addWidget(buildTable(), 1);
-  status_ = new ToolStatusLine(true, this);
-  parts()->addWidget(status_);
+  status_ = addStatusLine();
   buildBar();
 
   connect(model_, &SlicerModel::changed, this, [this] { refresh(); });

@@ -77,8 +77,7 @@ NullTestView::NullTestView(NullTestModel& model, QWidget* parent)
   error_ = new ToolErrorBanner(this);
   error_->setObjectName(QStringLiteral("errorRow"));
   parts()->addWidget(error_);
-  status_ = new ToolStatusLine(false, this);
-  parts()->addWidget(status_);
+  status_ = addStatusLine(false);
   parts()->addStretch(1);
 
   ToolBottomBar* bar = addBar();

@@ -78,8 +78,7 @@ RenamerView::RenamerView(RenamerModel& model, QWidget* parent)
                           [this](std::vector<std::string> files) { model_->addFiles(files); });
   parts()->addWidget(buildSettings());
   parts()->addWidget(buildTable(), 1);
-  status_ = new ToolStatusLine(true, this);
-  parts()->addWidget(status_);
+  status_ = addStatusLine();
   buildBar();
 
   connect(model_, &RenamerModel::changed, this, [this] { refresh(); });
@@ -167,10 +166,7 @@ void RenamerView::buildBar() {
   learned_->setObjectName(QStringLiteral("learnedCount"));
   learned_->setFont(pointFont(11));
   bar->leading()->addWidget(learned_);
-  warning_ = new QLabel(bar);
-  warning_->setObjectName(QStringLiteral("warning"));
-  warning_->setFont(pointFont(11));
-  bar->leading()->addWidget(warning_);
+  warning_ = bar->addWarning();
 
   addPickButton(*bar);
   clear_ = bar->addButton(QStringLiteral("cc_clear"));

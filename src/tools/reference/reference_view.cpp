@@ -222,10 +222,7 @@ QWidget* ReferenceView::results() {
 
 QWidget* ReferenceView::actionBar() {
   auto* bar = new ToolBottomBar(*this);
-  warning_ = new QLabel(bar);
-  warning_->setObjectName(QStringLiteral("warning"));
-  warning_->setFont(pointFont(11));
-  bar->leading()->addWidget(warning_);
+  warning_ = bar->addWarning();
   connect(bar->addButton(QStringLiteral("rf_pick_mine")), &QPushButton::clicked, this, [this] { pickMine(); });
   connect(bar->addButton(QStringLiteral("rf_add_ref")), &QPushButton::clicked, this, [this] { addReferences(); });
   clear_ = bar->addButton(QStringLiteral("cc_clear"));

@@ -120,10 +120,7 @@ QWidget* ReferencePlusView::fileRow(QWidget* column) {
 
 QWidget* ReferencePlusView::actionBar(QWidget* column) {
   auto* bar = new ToolBottomBar(*this, column);
-  warning_ = new QLabel(bar);
-  warning_->setObjectName(QStringLiteral("warning"));
-  warning_->setFont(pointFont(11));
-  bar->leading()->addWidget(warning_);
+  warning_ = bar->addWarning();
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, this, [this] { model_->clearReferencePlus(); });
   QPushButton* exportProfile = bar->addButton(QStringLiteral("rp_export_profile"), QKeySequence(Qt::CTRL | Qt::Key_E));
