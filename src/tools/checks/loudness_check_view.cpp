@@ -9,17 +9,12 @@
 #include "platform/dispatch.h"
 #include "tools/checks/loudness_check_model.h"
 #include "tools/checks/loudness_check_rows.h"
-#include "tools/common/pick_audio_file.h"
 #include "tools/common/qt_text.h"
 #include "tools/common/tool_pane_parts.h"
 
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,15 +36,21 @@ QPushButton* button(const QString& key, QWidget* parent) {
 }  // namespace
 
 LoudnessCheckView::LoudnessCheckView(LoudnessCheckModel& model, QWidget* parent)
-    : QWidget(parent), model_(&model) {
+    : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("loudnessCheck"));
   setMinimumSize(720, 420);
-  setAcceptDrops(true);
+  // Each dropped file on its own, after the drop; the model refuses what it cannot measure.
+  acceptDrops(ToolDrops{}, [model = QPointer<LoudnessCheckModel>(model_)](std::vector<std::string> paths) {
+    for (std::string& path : paths)
+      dispatchMain([model, path = std::move(path)] {
+        if (model) model->addFile(path);
+      });
+  });
   // Space re-measures here; the studio's key monitor leaves it to the window.
   setProperty("talvenOwnsSpace", true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  // The window's parts fill its height: the drop zone or the table takes the room left.
+  QVBoxLayout* column = parts();
+  column->setAlignment({});
   column->addWidget(buildHeader());
   column->addWidget(buildDropZone(), 1);
   column->addWidget(buildTable(), 1);
@@ -174,21 +175,6 @@ void LoudnessCheckView::pickFiles() {
 LoudnessCheckRowView* LoudnessCheckView::row(const QUuid& id) const {
   const auto at = rowViews_.find(id);
   return at == rowViews_.end() ? nullptr : at->second;
-}
-
-void LoudnessCheckView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeColor(QStringLiteral("base"))); }
-
-void LoudnessCheckView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void LoudnessCheckView::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  const QPointer<LoudnessCheckModel> model(model_);
-  for (const QUrl& url : droppedFileURLs(*event->mimeData()))
-    dispatchMain([model, path = url.toLocalFile().toStdString()] {
-      if (model) model->addFile(path);
-    });
 }
 
 void LoudnessCheckView::fillTargets() {

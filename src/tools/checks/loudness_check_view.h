@@ -7,8 +7,9 @@
 // its focus lies. Files dropped anywhere on it or picked are added one by
 // one. It shows its model and forwards the user's actions to it. Main thread
 // only.
+#include "tools/common/tool_pane.h"
+
 #include <QUuid>
-#include <QWidget>
 
 #include <map>
 #include <vector>
@@ -23,7 +24,7 @@ class QVBoxLayout;
 class ToolCard;
 class ToolStatusLine;
 
-class LoudnessCheckView : public QWidget {
+class LoudnessCheckView : public ToolPane {
   Q_OBJECT
  public:
   explicit LoudnessCheckView(LoudnessCheckModel& model, QWidget* parent = nullptr);
@@ -33,11 +34,6 @@ class LoudnessCheckView : public QWidget {
   void pickFiles();
   // The table row of that id, while shown.
   LoudnessCheckRowView* row(const QUuid& id) const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
   QWidget* buildHeader();

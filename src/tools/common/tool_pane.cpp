@@ -19,13 +19,17 @@ ToolPane::ToolPane(QWidget* parent) : QWidget(parent) {
   parts_->setAlignment(Qt::AlignTop);
 }
 
-void ToolPane::acceptDrops(std::span<const std::string_view> extensions, ToolIntake intake) {
-  extensions_ = extensions;
+void ToolPane::acceptDrops(ToolDrops drops, ToolIntake intake) {
+  drops_ = drops;
   intake_ = std::move(intake);
   setAcceptDrops(true);
 }
 
-void ToolPane::pickFiles() { pickAudioItems(extensions_, *this, intake_); }
+void ToolPane::acceptDrops(std::span<const std::string_view> extensions, ToolIntake intake) {
+  acceptDrops(ToolDrops{extensions}, std::move(intake));
+}
+
+void ToolPane::pickFiles() { pickAudioItems(drops_.extensions, *this, intake_); }
 
 void ToolPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeColor(QStringLiteral("base"))); }
 
@@ -38,10 +42,15 @@ void ToolPane::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
   event->acceptProposedAction();
-  if (paths.empty()) return;
-  expandAudioURLsLater(std::move(paths), extensions_, true, this, [intake = intake_](std::vector<std::string> files) {
-    if (!files.empty()) intake(std::move(files));
-  });
+  if (drops_.extensions.empty()) {
+    if (!paths.empty()) intake_(std::move(paths));
+    return;
+  }
+  if (paths.empty() && !drops_.evenEmpty) return;
+  expandAudioURLsLater(std::move(paths), drops_.extensions, drops_.oneNameOrder, this,
+                       [intake = intake_, evenEmpty = drops_.evenEmpty](std::vector<std::string> files) {
+                         if (evenEmpty || !files.empty()) intake(std::move(files));
+                       });
 }
 
 void pickAudioItems(std::span<const std::string_view> extensions, QObject& receiver, ToolIntake intake) {

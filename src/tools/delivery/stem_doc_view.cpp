@@ -5,7 +5,6 @@
 #include "app/view_styling.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
-#include "tools/common/expand_audio_urls.h"
 #include "tools/common/qt_text.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane_parts.h"
@@ -17,13 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -97,7 +93,9 @@ void addRow(QListWidget& list, const QUuid& id, QWidget* row) {
 StemDocView::StemDocView(StemDocModel& model, QWidget* parent)
     : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("stemdocPane"));
-  setAcceptDrops(true);
+  // Each item's files in the order of the items; a drop with nothing new still reaches the model, which says so.
+  acceptDrops({.extensions = stemDocAudioExtensions, .oneNameOrder = false, .evenEmpty = true},
+              [this](std::vector<std::string> files) { model_->addDroppedURLs(files); });
   QVBoxLayout* stack = parts();
 
   auto* header = new ToolPaneHeader(QStringLiteral("sd_title"), QStringLiteral("sd_sub"), this);
@@ -272,20 +270,6 @@ void StemDocView::saveStemReport() {
   if (model_->files().empty()) return;
   // A failed write is logged by the report writer; the pane shows no outcome either way.
   saveToolReport(QLatin1String(kStemDocReportName), [this] { return model_->report(); });
-}
-
-void StemDocView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void StemDocView::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-  event->acceptProposedAction();
-  // Each item's files in the order of the items; a drop with nothing new still reaches the model, which says so.
-  expandAudioURLsLater(std::move(paths), stemDocAudioExtensions, false, this,
-                       [this](std::vector<std::string> files) { model_->addDroppedURLs(files); });
 }
 
 bool StemDocView::eventFilter(QObject* watched, QEvent* event) {

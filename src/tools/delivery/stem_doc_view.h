@@ -38,8 +38,6 @@ class StemDocView : public ToolPane {
   QString verdictText() const;
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -12,14 +12,11 @@
 #include "tools/common/tool_symbols.h"
 #include "tools/filetools/dupe_finder_model.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -131,7 +128,10 @@ QString folderOf(const std::string& path) { return QFileInfo(QString::fromStdStr
 DupeFinderView::DupeFinderView(DupeFinderModel& model, QWidget* parent)
     : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("dupes"));
-  setAcceptDrops(true);
+  // Folders become roots; files and folders already listed change nothing.
+  acceptDrops(ToolDrops{}, [this](std::vector<std::string> paths) {
+    for (const std::string& path : paths) model_->addRoot(QString::fromStdString(path));
+  });
 
   auto* header = new ToolPaneHeader(QStringLiteral("du_title"), QStringLiteral("du_sub"), this);
   badge_ = new QLabel(header);
@@ -275,17 +275,6 @@ QWidget* DupeFinderView::buildRootsCard() {
     setTextColour(hint, withOpacity(role("textDim"), 0.7));
   });
   return card;
-}
-
-void DupeFinderView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void DupeFinderView::dropEvent(QDropEvent* event) {
-  // Folders become roots; files and folders already listed change nothing.
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) model_->addRoot(url.toLocalFile());
-  event->acceptProposedAction();
 }
 
 void DupeFinderView::refresh() {

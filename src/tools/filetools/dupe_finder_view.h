@@ -21,10 +21,6 @@ class DupeFinderView : public ToolPane {
   explicit DupeFinderView(DupeFinderModel& model, QWidget* parent = nullptr);
   DupeFinderModel& model() const { return *model_; }
 
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
  private:
   QWidget* buildRootsCard();
   void refresh();
