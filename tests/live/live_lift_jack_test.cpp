@@ -64,8 +64,10 @@ struct CaptureSpy final : TALVENLiveConsumer {
 class LiveLiftJack : public lifttest::LiftHarness {
  protected:
   void TearDown() override {
-    // The lift goes before the transport and the engine its ports reach.
+    // The lift goes before the transport and the engine its ports reach, and
+    // its last poll still waiting goes before it.
     if (lift) lift->stop();
+    pollTimers.reset();
     lift.reset();
     transport.reset();
     engine.reset();
@@ -76,8 +78,7 @@ class LiveLiftJack : public lifttest::LiftHarness {
   // the 16-speaker rig through a mixer whose transport plays on the JACK
   // output `recorderName`; the lift runs, and sounds, after a three-second
   // probe of the tones. The input's blocks reach the lift through `spy`.
-  void startLift(const std::string& recorderName, const std::string& sourceName, JackTonePlayer& source,
-                 CaptureSpy& spy) {
+  void startLift(const std::string& recorderName, const std::string& sourceName, JackTonePlayer& source) {
     engine = std::make_unique<TALVENOutputEngine>(*mixer, TALVENVoicePool::shared(),
                                                   systemAudioBackends(recorderName + "-mix"));
     engine->stopWatching();
@@ -91,14 +92,16 @@ class LiveLiftJack : public lifttest::LiftHarness {
     TALVENLiveLiftPorts ports;
     ports.startInput = [&input](const AudioInputDevice& device) { return input.start(device); };
     ports.stopInput = [&input] { input.stop(); };
-    ports.setOnBlock = [&input, &spy](TALVENLiveConsumer* to) {
+    ports.setOnBlock = [this, &input](TALVENLiveConsumer* to) {
       spy.lift = to;
       input.setOnBlock(to ? &spy : nullptr);
     };
     ports.chPeaks = [&input] { return input.chPeaks(); };
     ports.play = [this] { transport->play(); };
     ports.stop = [this] { transport->stop(); };
-    ports.after = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); };
+    ports.after = [this](int ms, std::function<void()> work) {
+      QTimer::singleShot(ms, pollTimers.get(), std::move(work));
+    };
     lift = std::make_unique<TALVENLiveLift>(*mixer, std::move(ports));
 
     const uint32_t device = TALVENCaptureDevices::shared().idForClient(sourceName);
@@ -117,6 +120,11 @@ class LiveLiftJack : public lifttest::LiftHarness {
 
   std::unique_ptr<TALVENOutputEngine> engine;
   std::unique_ptr<TALVENMixerTransport> transport;
+  // Between the input and the lift: it lives until the lift has stopped in
+  // TearDown, after the test's own locals are gone.
+  CaptureSpy spy;
+  // The context of the lift's polls: a poll that waits dies with it.
+  std::unique_ptr<QObject> pollTimers = std::make_unique<QObject>();
 };
 
 }  // namespace
@@ -129,8 +137,7 @@ TEST_F(LiveLiftJack, TheFoldOfTheRigKeepsTheSourceLeftAtUnity) {
   ASSERT_TRUE(recorder.ok());
   JackTonePlayer source("LiftSource", 2);
   ASSERT_TRUE(source.ok());
-  CaptureSpy spy;
-  ASSERT_NO_FATAL_FAILURE(startLift("lift-rec-" + pid, "LiftSource", source, spy));
+  ASSERT_NO_FATAL_FAILURE(startLift("lift-rec-" + pid, "LiftSource", source));
   JackTonePlayer::Planes minute = stereoTones(62 * 48000);
 
   const uint64_t resyncsBefore = lift->resyncs();
@@ -181,8 +188,7 @@ TEST_F(LiveLiftJack, ANaNFromTheProgramBecomesSilenceAndTheRigPlaysOn) {
   ASSERT_TRUE(recorder.ok());
   JackTonePlayer source("LiftNaN", 2);
   ASSERT_TRUE(source.ok());
-  CaptureSpy spy;
-  ASSERT_NO_FATAL_FAILURE(startLift("lift-nan-" + pid, "LiftNaN", source, spy));
+  ASSERT_NO_FATAL_FAILURE(startLift("lift-nan-" + pid, "LiftNaN", source));
   EXPECT_EQ(TALVENLiveIn::shared().nonFinite(), 0u);
 
   // The tones under noise of each channel's own, then one NaN one second in.
