@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/spatial.h"
 #include "export/hub/peak_safe_pass.h"
+#include "formats/adm/adm_bwf_writer.h"
 #include "formats/bridge/object_reduction.h"
 #include "formats/iab/iab_writer.h"
 #include "formats/iamf/work_folder.h"
@@ -29,7 +30,7 @@ struct Reduction {
 };
 
 std::optional<Reduction> reductionOf(const QString& key, const TALVENNeutralScene& scene) {
-  if (key == QLatin1String("adm")) return Reduction{kADMObjectBudget, kADMObjectBudget, kADMReductionLayout};
+  if (key == QLatin1String("adm")) return Reduction{kProfileObjectLimit, kProfileObjectLimit, kProfileBedLayout};
   // IAB keeps room for the new bed beside the scene's own bed channels.
   if (key == QLatin1String("iab")) return Reduction{kIABObjectLimit, iabObjectBudget(scene), kIABReductionLayout};
   return std::nullopt;

@@ -253,8 +253,8 @@ ExportJob admJob(const TALVENExportJobSource& source) {
     const ExportHubWriters& writers = source.writers;
     if (!start.scene || !writers.adm) return false;
     const bool profile = start.settings.dolbyProfile;
-    return writeReduced(stages, writers, std::move(*start.scene), kADMObjectBudget, kADMObjectBudget,
-                        kADMReductionLayout, [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
+    return writeReduced(stages, writers, std::move(*start.scene), kProfileObjectLimit, kProfileObjectLimit,
+                        kProfileBedLayout, [&](const TALVENNeutralScene& scene, const TALVENProgress& progress) {
                           return writers.adm(scene, destination.toStdString(), profile, progress);
                         });
   };

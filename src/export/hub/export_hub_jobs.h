@@ -81,10 +81,9 @@ struct TALVENExportScene {
 // lowered by the object mixer's volume in dB. Main thread.
 TALVENExportScene buildExportScene(const EditProject& project, const QString& destination);
 
-// Object budgets and the bed layouts that take the surplus.
-inline constexpr int kADMObjectBudget = 118;
+// Object budgets and the bed layouts that take the surplus; ADM's are the
+// writer's profile's (kProfileObjectLimit, kProfileBedLayout).
 inline constexpr int kIABObjectLimit = 128;
-inline constexpr const char* kADMReductionLayout = "7.1.2";
 inline constexpr const char* kIABReductionLayout = "7.1.4";
 
 // The hub's window state that the jobs read, as a fresh hub starts it.

@@ -11,6 +11,7 @@
 #include "export/hub/export_file_name.h"
 #include "platform/main_thread_wait.h"
 #include "export/hub/peak_safe_pass.h"
+#include "formats/adm/adm_bwf_writer.h"
 #include "formats/render/eta_text.h"
 #include "formats/video/video_offset.h"
 #include "platform/write_refusal.h"
@@ -192,7 +193,7 @@ void ExportHubModel::startIABExport(int fps) {
 
 void ExportHubModel::checkObjectLimit(const QString& format, std::function<void()> start) {
   int limit = 0;
-  if (format == QLatin1String("adm")) limit = kADMObjectBudget;
+  if (format == QLatin1String("adm")) limit = kProfileObjectLimit;
   if (format == QLatin1String("iab")) limit = kIABObjectLimit;
   // The project's object tracks; bed and stage tracks have room of their own.
   const int64_t count = edit_ ? edit_->objectTrackCount() : 0;

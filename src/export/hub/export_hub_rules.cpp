@@ -2,9 +2,10 @@
 
 #include "core/localized_text.h"
 #include "export/hub/export_hub_jobs.h"
+#include "formats/adm/adm_bwf_writer.h"
 
 QString reductionBedLayout(const QString& fmt) {
-  if (fmt == QLatin1String("adm")) return QString::fromLatin1(kADMReductionLayout);
+  if (fmt == QLatin1String("adm")) return QString::fromLatin1(kProfileBedLayout);
   if (fmt == QLatin1String("iab")) return QString::fromLatin1(kIABReductionLayout);
   return {};
 }

@@ -107,7 +107,7 @@ std::optional<TALVENNeutralScene> applyDolbyBedProfile(const TALVENNeutralScene&
           reached[static_cast<size_t>(*channel - 1)] = true;
         } else {
           talvenLog(TALVENLogLevel::warning, "Dolby-Bett: " + bed.name + " Kanal " + std::to_string(j + 1) + " (" +
-                                                 label + ") ohne Platz im 7.1.2-Master, nach Position gefaltet");
+                                                 label + ") ohne Platz im " + kProfileBedLayout + "-Master, nach Position gefaltet");
         }
       }
     }
@@ -119,7 +119,7 @@ std::optional<TALVENNeutralScene> applyDolbyBedProfile(const TALVENNeutralScene&
     for (int c = 0; c < static_cast<int>(kSlots.size()); ++c) master.audio.channels.push_back(c);
     if (beds.elements.size() > 1)
       talvenLog(TALVENLogLevel::info,
-                "Dolby-Profil: " + std::to_string(beds.elements.size()) + " Betten -> zu einem 7.1.2-Master gemischt");
+                "Dolby-Profil: " + std::to_string(beds.elements.size()) + " Betten -> zu einem " + kProfileBedLayout + "-Master gemischt");
   }
 
   TALVENNeutralScene shaped;
@@ -160,8 +160,7 @@ TALVENBytes bextChunkPayload(const TALVENNeutralScene& scene) {
   return b;
 }
 
-TALVENBytes chnaChunkPayload(const TALVENNeutralScene& scene) {
-  const std::vector<TALVENADMChannelMap> map = channelMap(scene);
+TALVENBytes chnaChunkPayload(const TALVENNeutralScene& scene, const std::vector<TALVENADMChannelMap>& map) {
   const auto n = static_cast<uint16_t>(std::min<size_t>(map.size(), 65535));
   TALVENBytes b;
   b.reserve(4 + 40 * size_t{n});
@@ -194,7 +193,7 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
     // The renderer counts objects after the split below: a stereo object is two.
     const size_t objects = objectChannelCount(scene);
     if (objects > static_cast<size_t>(kProfileObjectLimit)) {
-      talvenLog(TALVENLogLevel::info, "ADM: " + std::to_string(objects) + " Objekte > 118 — reduziere");
+      talvenLog(TALVENLogLevel::info, "ADM: " + std::to_string(objects) + " Objekte > " + std::to_string(kProfileObjectLimit) + " — reduziere");
       auto reduced = reduceObjectsToBed(scene, kProfileObjectLimit, kProfileBedLayout, folder);
       if (!reduced) return false;
       scene = std::move(*reduced);
@@ -225,11 +224,11 @@ bool writeADMBWF(const TALVENNeutralScene& input, const std::string& destination
     return false;
   }
 
-  std::string axml = admXMLDocument(scene);
+  std::string axml = admXMLDocument(scene, map);
   // Even for the same reason as the bext chunk; a line feed after the root element is still the same document.
   if (axml.size() % 2 != 0) axml += '\n';
   TALVENBytes chunks = riffChunk("bext", bextChunkPayload(scene));
-  appendBytes(chunks, riffChunk("chna", chnaChunkPayload(scene)));
+  appendBytes(chunks, riffChunk("chna", chnaChunkPayload(scene, map)));
   appendBytes(chunks, riffChunk("axml", std::span(reinterpret_cast<const uint8_t*>(axml.data()), axml.size())));
   std::string why;
   const auto writer =

@@ -7,6 +7,7 @@
 // job's thread, which writes while a thread of the writer's own reads the next
 // block; stops between blocks when jobCancelRequested is set.
 #include "core/neutral_scene.h"
+#include "formats/render/channel_map.h"
 #include "formats/render/downfold.h"
 #include "formats/render/riff.h"
 
@@ -44,5 +45,6 @@ std::vector<TALVENNeutralElement> splitObjectChannels(const TALVENNeutralElement
 // "A=PCM,F=<rate>,W=24,M=multi,T=TALVEN\r\n", padded with a zero to an even size.
 TALVENBytes bextChunkPayload(const TALVENNeutralScene& scene);
 // The chna table: channel count twice, then per channel its track index, UID,
-// track format and pack IDs as the axml names them (40 bytes each).
-TALVENBytes chnaChunkPayload(const TALVENNeutralScene& scene);
+// track format and pack IDs as the axml names them (40 bytes each), of the
+// scene's channel map.
+TALVENBytes chnaChunkPayload(const TALVENNeutralScene& scene, const std::vector<TALVENADMChannelMap>& map);

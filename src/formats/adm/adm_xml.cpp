@@ -1,7 +1,6 @@
 #include "formats/adm/adm_xml.h"
 
 #include "formats/adm/adm_ids.h"
-#include "formats/render/channel_map.h"
 
 #include <algorithm>
 #include <charconv>
@@ -209,8 +208,9 @@ std::vector<int> admChannelNumbers(const TALVENNeutralScene& scene) {
   return numbers;
 }
 
-std::string admXMLDocument(const TALVENNeutralScene& scene) {
-  const std::vector<TALVENADMChannelMap> map = channelMap(scene);
+std::string admXMLDocument(const TALVENNeutralScene& scene) { return admXMLDocument(scene, channelMap(scene)); }
+
+std::string admXMLDocument(const TALVENNeutralScene& scene, const std::vector<TALVENADMChannelMap>& map) {
   const double length_s = renderLength(scene);
   const std::string lengthText = admTimecode(length_s);
 

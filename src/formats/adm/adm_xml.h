@@ -9,12 +9,15 @@
 // plain functions; any thread.
 #include "core/keyframe.h"
 #include "core/neutral_scene.h"
+#include "formats/render/channel_map.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The document text (UTF-8, no trailing line feed).
+// The document text (UTF-8, no trailing line feed), of the scene's channels
+// as channelMap lays them out (the writer passes the map it writes by).
+std::string admXMLDocument(const TALVENNeutralScene& scene, const std::vector<TALVENADMChannelMap>& map);
 std::string admXMLDocument(const TALVENNeutralScene& scene);
 
 // "hh:mm:ss.sssss" of a time (negative times as 0), rounded to whole 10 µs
