@@ -5,10 +5,12 @@ constexpr std::string_view kPartnerSuffix = "#R";
 }
 
 std::string partnerKey(std::string_view key) {
-  std::string partner(key);
-  partner += kPartnerSuffix;
+  std::string partner;
+  assignPartnerKey(partner, key);
   return partner;
 }
+
+void assignPartnerKey(std::string& partner, std::string_view key) { partner.assign(key).append(kPartnerSuffix); }
 
 bool isPartnerKey(std::string_view key) { return key.ends_with(kPartnerSuffix); }
 

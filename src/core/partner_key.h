@@ -9,6 +9,9 @@
 
 // The key of the right half of the source keyed by key.
 std::string partnerKey(std::string_view key);
+// The same into `partner`, reusing its room: a loop that names many halves
+// allocates nothing once the longest fits.
+void assignPartnerKey(std::string& partner, std::string_view key);
 
 // True when key names the right half of a stereo source.
 bool isPartnerKey(std::string_view key);

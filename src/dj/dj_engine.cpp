@@ -329,6 +329,7 @@ void TALVENDJEngine::applyMix() {
   // served by it, and the timer's next tick finds nothing to do.
   mixPending = false;
   const DJLaneGainPair lanes = djLaneGains(lastCurve, lastLanes, lastXfade);
+  TALVENVoiceMixer& mixer = *services_.mixer;
   for (const auto& [slot, deck] : decks) {
     if (!deck.deck) continue;
     const DJLaneGains& laneGains = slot == "a" ? lanes.a : lanes.b;
@@ -350,28 +351,12 @@ void TALVENDJEngine::applyMix() {
       const float b = base == deck.base.end() ? 1.0f : base->second;
       const float l = lane == laneGains.end() ? 1.0f : lane->second;
       const float v = deck.gain * b * l;
-      // The same gain sent twice in a row to one object changes nothing the second time.
-      if (!partnerSent || !sameGain(v, partnerGain)) sendGain(key, v);
-      // A stereo track's "#R" key follows its key in the deck's keys.
-      const bool partnerNext = i + 1 < keys.size() && isPartnerKeyOf(keys[i + 1], key);
-      if (partnerNext) {
-        sendGain(keys[i + 1], v);
-      } else {
-        partnerKey_.assign(key).append("#R");
-        sendGain(partnerKey_, v);
-      }
-      partnerSent = partnerNext;
+      // The mixer gives a key's gain to its "#R" partner too, which follows it
+      // in the deck's keys: the same gain sent again changes nothing.
+      if (!partnerSent || !sameGain(v, partnerGain)) mixer.setGain(key, v);
+      partnerSent = i + 1 < keys.size() && isPartnerKeyOf(keys[i + 1], key);
       partnerGain = v;
     }
   }
 }
 
-void TALVENDJEngine::sendGain(const std::string& key, float gain) {
-  TALVENVoiceMixer& mixer = *services_.mixer;
-  const auto it = mixer.keyToObject.find(key);
-  if (it == mixer.keyToObject.end() || it->second < 0 || it->second >= mixerSlotCount) return;
-  TALVENVoiceMixer::SoundObject& object = mixer.objects()[static_cast<size_t>(it->second)];
-  if (!object.used) return;
-  object.gain = std::clamp(gain, 0.0f, 4.0f);
-  if (object.voice >= 0) mixer.computeVoiceGains(object.voice, false, object.x, object.y, object.z);
-}

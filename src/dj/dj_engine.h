@@ -137,14 +137,11 @@ class TALVENDJEngine {
   bool mixPending = false;
 
  private:
-  void sendGain(const std::string& key, float gain);
   // Takes a deck's objects out of the mixer and its sources out of the streamer.
   void removeDeckObjects(const std::vector<std::string>& keys);
   void remix() { setMix(lastCurve, lastLanes, lastXfade); }
 
   TALVENDJServices services_;
-  // The "#R" key applyMix sends to, kept so that a mix allocates no key.
-  std::string partnerKey_;
   std::unique_ptr<QTimer> mixTimer_;
   // Bumped by clearDJDecks: a load of an older generation installs nothing.
   uint64_t loadGeneration_ = 0;

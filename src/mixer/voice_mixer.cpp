@@ -169,7 +169,8 @@ std::optional<int32_t> TALVENVoiceMixer::slotOfKey(const std::string& key) const
 template <typename F>
 void TALVENVoiceMixer::forKeyAndPartner(const std::string& key, F f) {
   if (const auto slot = slotOfKey(key)) f(*slot);
-  if (const auto partner = slotOfKey(partnerKey(key))) f(*partner);
+  assignPartnerKey(partnerKey_, key);
+  if (const auto partner = slotOfKey(partnerKey_)) f(*partner);
 }
 
 void TALVENVoiceMixer::resetObjectSlot(int32_t slot) {

@@ -257,6 +257,8 @@ class TALVENVoiceMixer {
  private:
   // Main thread: no object slot below this index is free.
   int32_t freeSlotHint_ = 0;
+  // forKeyAndPartner's partner key, reused so that setting many keys allocates nothing. Main thread.
+  std::string partnerKey_;
   struct PosKey { float x, y, z, gain; };
   // The last gain inputs besides the position: spread, bed channel, focus key,
   // rig generation, and the physics switches with the world scale.
