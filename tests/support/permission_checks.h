@@ -3,16 +3,24 @@
 // alive, the calling thread lacks the capabilities that let root read, write
 // and search past them, so a folder without write permission refuses new files
 // as it would for a user. Linux capabilities are per thread; the work under
-// test must run on the thread that made the guard. Header only.
+// test must run on the thread that made the guard or on threads made after it.
+// So the threads of Qt's global pool (the program's background jobs) end when
+// the guard starts and when it ends: the pool's next threads inherit the
+// guard's rights, and after it the rights of the process as a fresh one has
+// them, also where earlier tests of the same process made pool threads. Header
+// only.
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 class PermissionChecks {
  public:
   PermissionChecks() {
+    QThreadPool::globalInstance()->waitForDone(60000);
     held_ = syscall(SYS_capget, &header_, saved_) == 0;
     EXPECT_TRUE(held_) << "capget failed";
     if (!held_) return;
@@ -22,6 +30,7 @@ class PermissionChecks {
     EXPECT_TRUE(held_) << "capset failed";
   }
   ~PermissionChecks() {
+    QThreadPool::globalInstance()->waitForDone(60000);
     if (held_) syscall(SYS_capset, &header_, saved_);
   }
   PermissionChecks(const PermissionChecks&) = delete;
