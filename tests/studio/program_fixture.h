@@ -45,7 +45,12 @@ class RunningStudio {
     // Nothing of ours plays on once the test's audio server is handed back.
     TALVENMixerTransport::shared().stop();
     TALVENOutputEngine::shared().stopEngine();
+    // Panels a view replaced wait for the event loop to delete them, outside the
+    // window: they go while the project they show is still there, not in the
+    // next test, whose rig and language changes would reach them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     studio_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   RunningStudio(const RunningStudio&) = delete;
   RunningStudio& operator=(const RunningStudio&) = delete;
