@@ -9,11 +9,6 @@
 // refuses the client ("Cannot open client"). Our programs open their clients
 // one at a time across the machine, under one lock file, each holding it until
 // libjack has taken its server's connection and removed the path.
-//
-// A client that libjack left without its own wake-up file, or beside a
-// departed client's (see the .cpp), is never called back or leaves another
-// client waiting; such a client is closed and opened again before the open
-// returns.
 #include <jack/jack.h>
 
 #include <string>
