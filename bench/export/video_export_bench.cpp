@@ -10,6 +10,7 @@
 // The scene's sources (sox tones), the session folder and every
 // output live in a temporary folder removed at the end; the program's user
 // folders point there while the benchmark runs.
+#include "app/job_stages.h"
 #include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_hub_model.h"
 #include "project/edit_context.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     request.audio = QStringLiteral("binaural");
     request.black = true;
     request.via = QStringLiteral("7.1.4");
-    const ExportJob job = videoJob(hub, request);
+    const ExportJob job = videoJob(hub.jobSource(), request);
 
     // The sound ffmpeg is given: the same scene through the same binaural render.
     const std::string sound = (dir / "a.wav").string();
@@ -112,7 +113,10 @@ int main(int argc, char** argv) {
     }
     for (int round = 0; round < rounds && ok; ++round) {
       const std::string mine = (dir / "ours.mp4").string(), theirs = (dir / "peer.mp4").string();
-      ours.push_back(secondsOf([&] { ok &= job(QString::fromStdString(mine)); }));
+      ours.push_back(secondsOf([&] {
+        JobStages stages([](const JobReport&) {}, QStringLiteral("export_video_job"));
+        ok &= job(QString::fromStdString(mine), stages);
+      }));
       peer.push_back(secondsOf([&] {
         ok &= run("ffmpeg -v error -y -f lavfi -i color=black:s=1920x1080 -i '" + sound +
                   "' -shortest -c:v libx264 '" + theirs + "'");
