@@ -3,16 +3,16 @@
 // package passes the zip tool's test.
 #include "project/edit_project.h"
 #include "support/float_wav.h"
+#include "support/helper_child.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <random>
 #include <set>
 #include <signal.h>
@@ -37,33 +37,35 @@ std::unique_ptr<EditProject> restoredProject(const fs::path& folder) {
   return p;
 }
 
-// The killed program, in a forked child: restores the folder, then edits,
-// autosaves and saves until it is killed, writing a byte to rounds as each round
-// starts. Never returns; it ends by itself after a minute so a lost child cannot
-// run on.
-[[noreturn]] void writeUntilKilled(const fs::path& folder, const fs::path& package, int rounds) {
+constexpr const char* kFolder = "TALVEN_INTERRUPTED_FOLDER";
+constexpr const char* kPackage = "TALVEN_INTERRUPTED_PACKAGE";
+
+// The killed program, started by the test below as a fresh process (a fork of
+// the test alone would inherit locks its other threads may hold): restores the
+// folder, then edits, autosaves and saves until it is killed, printing "round"
+// as each round starts. It ends by itself after a minute so a lost child cannot
+// run on; returning at all is a failure.
+TEST(InterruptedWritesChild, DISABLED_WritesUntilKilled) {
+  const char* folder = std::getenv(kFolder);
+  const char* package = std::getenv(kPackage);
+  ASSERT_TRUE(folder && package);
+  // The rounds go to the test; the project's own lines would fill the pipe.
+  const int rounds = ::dup(STDOUT_FILENO);
   const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
+  ASSERT_TRUE(rounds >= 0 && null >= 0 && ::dup2(null, STDOUT_FILENO) >= 0);
   std::unique_ptr<EditProject> p = restoredProject(folder);
-  if (!p || p->tracks().size() != 1) ::_exit(3);
-  const QString target = QString::fromStdString(package.string());
+  ASSERT_TRUE(p && p->tracks().size() == 1);
+  const QString target = QString::fromUtf8(package);
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (int round = 1; std::chrono::steady_clock::now() < end; ++round) {
-    if (::write(rounds, "r", 1) != 1) ::_exit(4);
+    ASSERT_EQ(::write(rounds, "round\n", 6), 6);
     p->setTitle("autosaved " + std::to_string(round));
     p->markDirtyAndPush();
     p->autosave();
     p->setTitle("saved " + std::to_string(round));
-    if (!p->savePackage(target)) ::_exit(5);
+    ASSERT_TRUE(p->savePackage(target));
   }
-  ::_exit(0);
-}
-
-// Waits up to 30 s for the child's next round; false when it does not come.
-bool nextRound(int rounds) {
-  pollfd started{rounds, POLLIN, 0};
-  char byte = 0;
-  return ::poll(&started, 1, 30000) == 1 && (started.revents & POLLIN) && ::read(rounds, &byte, 1) == 1;
+  FAIL() << "not killed within a minute";
 }
 
 // Removes the files a killed write left beside the package or in the project
@@ -85,6 +87,8 @@ TEST(InterruptedWrites, KilledAutosaveOrSaveLeavesWholeFiles) {
   const fs::path folder = root / "project";
   const fs::path package = root / "package" / "song.tlv";
   fs::create_directories(package.parent_path());
+  setenv(kFolder, folder.c_str(), 1);
+  setenv(kPackage, package.c_str(), 1);
   {
     EditProject original(makeDetachedEditContext());
     original.resetProject(QString::fromStdString(folder.string()));
@@ -104,23 +108,16 @@ TEST(InterruptedWrites, KilledAutosaveOrSaveLeavesWholeFiles) {
   int interrupted = 0;
   for (int run = 0; run < 100; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    int rounds[2];
-    ASSERT_EQ(::pipe2(rounds, O_CLOEXEC), 0);
-    std::fflush(nullptr);  // the child must not write the parent's buffered output again
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) writeUntilKilled(folder, package, rounds[1]);
-    ::close(rounds[1]);
+    testenv::HelperChild child("InterruptedWritesChild.DISABLED_WritesUntilKilled");
+    ASSERT_TRUE(child.started());
     // The kill falls at a random point of the second round, whatever the
     // machine's speed: the first round's length sets the range.
-    bool running = nextRound(rounds[0]);
+    bool running = child.waitForLine("round");
     const auto roundStart = std::chrono::steady_clock::now();
-    running = running && nextRound(rounds[0]);
+    running = running && child.waitForLine("round");
     if (running) std::this_thread::sleep_for((std::chrono::steady_clock::now() - roundStart) * share(random));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(rounds[0]);  // only now: a closed pipe would end the child with another signal
+    child.kill();
+    const int status = child.wait();
     ASSERT_TRUE(running) << "the child did not restore the project or write (status " << status << ")";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
