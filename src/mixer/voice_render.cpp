@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -99,6 +100,31 @@ inline float sincFrame(const float* __restrict s, int row) noexcept {
   return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
+using FourLanes = float __attribute__((vector_size(16)));
+
+inline FourLanes loadFour(const float* p) noexcept {
+  FourLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// sincFrame's four lanes, before they are summed.
+inline FourLanes sincLanes(const float* __restrict s, int row) noexcept {
+  const float* taps = dopplerTapTable.taps[row];
+  return loadFour(taps) * loadFour(s) + loadFour(taps + 4) * loadFour(s + 4) + loadFour(taps + 8) * loadFour(s + 8);
+}
+
+// Four frames' lanes summed at once, each as sincFrame sums it (the first
+// pair, the second pair, then the two): the adds and shuffles that sum one
+// frame's lanes serve four.
+inline void sumFourFrames(FourLanes f0, FourLanes f1, FourLanes f2, FourLanes f3, float* out) noexcept {
+  const FourLanes pairs01 = __builtin_shufflevector(f0, f1, 0, 2, 4, 6) + __builtin_shufflevector(f0, f1, 1, 3, 5, 7);
+  const FourLanes pairs23 = __builtin_shufflevector(f2, f3, 0, 2, 4, 6) + __builtin_shufflevector(f2, f3, 1, 3, 5, 7);
+  const FourLanes sums =
+      __builtin_shufflevector(pairs01, pairs23, 0, 2, 4, 6) + __builtin_shufflevector(pairs01, pairs23, 1, 3, 5, 7);
+  std::memcpy(out, &sums, sizeof sums);
+}
+
 // Block frames [j0, j1) of a Doppler voice: frame j reads content position
 // r + j − delay(j), from samples that exist in [lo, hi) (silence elsewhere).
 // The offset j − delay(j) is small, so it is split into whole frames and a
@@ -132,7 +158,12 @@ void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_
     if (least > -reach && most < reach && r - dopplerTapsBefore + least >= lo &&
         r + most + dopplerTaps - dopplerTapsBefore <= hi) {
       const float* base = samples + (r - dopplerTapsBefore + least);
-      for (int t = 0; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), row[t]);
+      int t = 0;
+      for (; t + 4 <= n; t += 4)
+        sumFourFrames(sincLanes(base + (whole[t] - least), row[t]), sincLanes(base + (whole[t + 1] - least), row[t + 1]),
+                      sincLanes(base + (whole[t + 2] - least), row[t + 2]),
+                      sincLanes(base + (whole[t + 3] - least), row[t + 3]), out + a + t);
+      for (; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), row[t]);
       continue;
     }
     for (int t = 0; t < n; ++t) {
@@ -161,6 +192,34 @@ void accumulateRamp(float* __restrict dst, const float* __restrict src, int n, f
     for (int j = 0; j < ramped; ++j) dst[j] += (start + step * static_cast<float>(j + 1)) * src[j];
   }
   for (int j = ramped; j < n; ++j) dst[j] += to * src[j];
+}
+
+// accumulateRamp for four channels at once, with the same arithmetic (a gain
+// that does not move gives the same products through the ramp's formula): the
+// frame and its ramp position are loaded and converted once for the four.
+TALVEN_HOT_KERNEL
+void accumulateRampFour(float* __restrict d0, float* __restrict d1, float* __restrict d2, float* __restrict d3,
+                        const float* __restrict src, int n, const float* from, const float* to, int offset,
+                        int rampFrames) noexcept {
+  float start[4], step[4];
+  for (int c = 0; c < 4; ++c) {
+    step[c] = from[c] == to[c] ? 0.0f : (to[c] - from[c]) / static_cast<float>(rampFrames);
+    start[c] = from[c] + step[c] * static_cast<float>(offset);
+  }
+  const int ramped = std::clamp(rampFrames - offset, 0, n);
+  for (int j = 0; j < ramped; ++j) {
+    const auto at = static_cast<float>(j + 1);
+    d0[j] += (start[0] + step[0] * at) * src[j];
+    d1[j] += (start[1] + step[1] * at) * src[j];
+    d2[j] += (start[2] + step[2] * at) * src[j];
+    d3[j] += (start[3] + step[3] * at) * src[j];
+  }
+  for (int j = ramped; j < n; ++j) {
+    d0[j] += to[0] * src[j];
+    d1[j] += to[1] * src[j];
+    d2[j] += to[2] * src[j];
+    d3[j] += to[3] * src[j];
+  }
 }
 
 // The magnitude's bit pattern orders like the magnitude itself (and a NaN above
@@ -289,14 +348,20 @@ int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade
                     const VoiceBlockRead& read) noexcept {
   if (read.count < 1) return 0;
   int mixed = 0;
-  for (int k = 0; k < channels; ++k) {
-    const float from = fade * job.gainFrom[static_cast<size_t>(k)];
-    const float to = fade * job.gainTo[static_cast<size_t>(k)];
-    if (!(from > mixGainFloor) && !(to > mixGainFloor)) continue;
-    accumulateRamp(dst[k] + read.destOffset, read.frames, read.count, from, to, read.destOffset,
-                   std::min(job.gainRampFrames, blockFrames));
-    ++mixed;
+  float* planes[mixerChannelCount];
+  float from[mixerChannelCount], to[mixerChannelCount];
+  for (int k = 0; k < std::min(channels, mixerChannelCount); ++k) {
+    from[mixed] = fade * job.gainFrom[static_cast<size_t>(k)];
+    to[mixed] = fade * job.gainTo[static_cast<size_t>(k)];
+    if (!(from[mixed] > mixGainFloor) && !(to[mixed] > mixGainFloor)) continue;
+    planes[mixed++] = dst[k] + read.destOffset;
   }
+  const int ramp = std::min(job.gainRampFrames, blockFrames);
+  int c = 0;
+  for (; c + 4 <= mixed; c += 4)
+    accumulateRampFour(planes[c], planes[c + 1], planes[c + 2], planes[c + 3], read.frames, read.count, from + c,
+                       to + c, read.destOffset, ramp);
+  for (; c < mixed; ++c) accumulateRamp(planes[c], read.frames, read.count, from[c], to[c], read.destOffset, ramp);
   return mixed;
 }
 
