@@ -9,7 +9,11 @@
 // hands its result to `superseded` instead (when given), so the owner can end
 // its busy state without showing the result; a job whose owner is gone hands
 // it to `orphaned` (when given), for the end that the program needs whoever
-// started the job. Main thread, except the work and its report function.
+// started the job. An owner whose jobs all count (the play tab's scans, covers
+// and loads, which run side by side) starts them beside one another instead:
+// those have no token, and each one's reports and result reach the owner
+// while it lives, the owner judging itself whether a result still fits.
+// Main thread, except the work and its report function.
 #include "platform/dispatch.h"
 
 #include <QObject>
@@ -70,6 +74,34 @@ class ToolJobs : public QObject {
       });
     });
   }
+
+  // Jobs beside one another need no token, so any owner starts them: a job
+  // beside the others, work() on the pool, its result to done on the main
+  // thread while the owner lives.
+  template <class Result>
+  static void runBeside(QObject* owner, std::function<Result()> work, std::function<void(Result result)> done) {
+    dispatchGlobal([owner = QPointer<QObject>(owner), work = std::move(work), done = std::move(done)] {
+      auto result = std::make_shared<Result>(work());
+      dispatchMain([owner, done, result] {
+        if (owner) done(std::move(*result));
+      });
+    });
+  }
+  // A job beside the others that hands back only its reports: each one the
+  // work sends reaches onReport on the main thread while the owner lives.
+  template <class Report>
+  static void reportBeside(QObject* owner, std::function<void(const std::function<void(const Report&)>& report)> work,
+                           std::function<void(const Report&)> onReport) {
+    std::function<void(const Report&)> report = [owner = QPointer<QObject>(owner), onReport](const Report& value) {
+      dispatchMain([owner, onReport, value] {
+        if (owner) onReport(value);
+      });
+    };
+    dispatchGlobal([work = std::move(work), report = std::move(report)] { work(report); });
+  }
+  // A job beside the others whose work keeps its own result (a measurement a
+  // cache stores): nothing comes back.
+  static void runBeside(std::function<void()> work) { dispatchGlobal(std::move(work)); }
 
   // A tool's job: runs work(progress) on the pool and hands its result to done
   // on the main thread; progress reports reach onProgress there.

@@ -1,12 +1,12 @@
 // The play tab's two object-mixer paths: a package folder of the player cache
 // played by the shared engine as the current deck, and a streamable package
 // played by the package streamer.
+#include "app/tool_jobs.h"
 #include "core/localized_text.h"
 #include "core/loudness_cache.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "mixer/transport_values.h"
-#include "platform/dispatch.h"
 #include "player/file_info_lines.h"
 #include "player/player_import_cache.h"
 #include "player/player_tab_model.h"
@@ -155,14 +155,13 @@ void PlayerTabModel::playStreamable(const QString& path, int64_t index) {
 }
 
 void PlayerTabModel::loadEnvelope(const QString& path, int64_t index) {
-  const Tab tab(this);
-  dispatchGlobal([tab, path, index] {
-    std::optional<TLVEnvelope> envelope = loadDeliveryEnvelope(path.toStdString());
-    onMain(tab, [index, envelope = std::move(envelope)](PlayerTabModel& model) {
-      // Another item became current meanwhile: its strip is not this one.
-      if (model.activeIndex_ != index) return;
-      model.nowEnvelope_ = envelope;
-      Q_EMIT model.nowEnvelopeChanged();
-    });
-  });
+  ToolJobs::runBeside<std::optional<TLVEnvelope>>(
+      this,
+      [path] { return loadDeliveryEnvelope(path.toStdString()); },
+      [this, index](std::optional<TLVEnvelope> envelope) {
+        // Another item became current meanwhile: its strip is not this one.
+        if (activeIndex_ != index) return;
+        nowEnvelope_ = std::move(envelope);
+        Q_EMIT nowEnvelopeChanged();
+      });
 }

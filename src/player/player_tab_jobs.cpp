@@ -1,8 +1,10 @@
 // The play tab's background jobs: warming upcoming items, lifting, restoring
 // lifts, noticing multichannel files, reading lengths and covers. Each runs off
-// the main thread with the model held weakly and reports through onMain.
+// the main thread with the model held weakly: those on the pool through the
+// job runner, those on the warm and lift queues through onMain.
 #include "player/player_tab_model.h"
 
+#include "app/tool_jobs.h"
 #include "core/package_cache.h"
 #include "player/audio_peek.h"
 #include "player/player_import_cache.h"
@@ -91,45 +93,45 @@ void PlayerTabModel::deleteLift(const QString& path) {
   bumpRev();
 }
 
-void PlayerTabModel::scanItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work) {
+void PlayerTabModel::scanItems(const ScanReport& report, const Jobs& jobs, PlayerWorkList& work) {
   while (const std::optional<PlayerWorkList::Entry> entry = work.take()) {
     const QString& path = entry->path;
-    if (entry->work & kScanLift) restoreLift(tab, path);
-    if (entry->work & kScanPeek) checkChannels(tab, path);
+    if (entry->work & kScanLift) restoreLift(report, path);
+    if (entry->work & kScanPeek) checkChannels(report, path);
     if (entry->work & kScanPackageLength)
       if (const std::optional<double> seconds = cachedPackageDuration(path))
-        onMain(tab, [path, seconds = *seconds](PlayerTabModel& model) {
+        report([path, seconds = *seconds](PlayerTabModel& model) {
           if (model.durMap_.contains(path)) return;
           model.durMap_.insert(path, seconds);
           model.bumpRev();
         });
-    if (entry->work & kScanDeliveryLength) probeDeliveryDuration(tab, jobs, path);
-    if (entry->work & kScanMediaLength) probeMediaDuration(tab, jobs, path);
+    if (entry->work & kScanDeliveryLength) probeDeliveryDuration(report, jobs, path);
+    if (entry->work & kScanMediaLength) probeMediaDuration(report, jobs, path);
   }
 }
 
-void PlayerTabModel::restoreLift(const Tab& tab, const QString& path) {
+void PlayerTabModel::restoreLift(const ScanReport& report, const QString& path) {
   if (!isLiftInPlayerCache(path)) return;
-  onMain(tab, [path](PlayerTabModel& model) {
+  report([path](PlayerTabModel& model) {
     model.lifted_.insert(path);
     model.bumpRev();
   });
 }
 
-void PlayerTabModel::checkChannels(const Tab& tab, const QString& path) {
+void PlayerTabModel::checkChannels(const ScanReport& report, const QString& path) {
   const TALVENAudioPeek peek = peekAudio(path.toStdString());
   // Only these change the item's kind; a stereo peek leaves the row as it is.
-  if (peek.isADM || peek.channels > 2) onMain(tab, [](PlayerTabModel& model) { model.bumpRev(); });
+  if (peek.isADM || peek.channels > 2) report([](PlayerTabModel& model) { model.bumpRev(); });
 }
 
-void PlayerTabModel::probeDeliveryDuration(const Tab& tab, const Jobs& jobs, const QString& path) {
+void PlayerTabModel::probeDeliveryDuration(const ScanReport& report, const Jobs& jobs, const QString& path) {
   const double seconds = jobs->deliveryDuration ? jobs->deliveryDuration(path) : 0.0;
-  onMain(tab, [path, seconds](PlayerTabModel& model) { model.storeProbedDuration(path, seconds); });
+  report([path, seconds](PlayerTabModel& model) { model.storeProbedDuration(path, seconds); });
 }
 
-void PlayerTabModel::probeMediaDuration(const Tab& tab, const Jobs& jobs, const QString& path) {
+void PlayerTabModel::probeMediaDuration(const ScanReport& report, const Jobs& jobs, const QString& path) {
   const double seconds = jobs->mediaDuration ? jobs->mediaDuration(path) : 0.0;
-  onMain(tab, [path, seconds](PlayerTabModel& model) { model.storeProbedDuration(path, seconds); });
+  report([path, seconds](PlayerTabModel& model) { model.storeProbedDuration(path, seconds); });
 }
 
 void PlayerTabModel::storeProbedDuration(const QString& path, double seconds) {
@@ -140,8 +142,7 @@ void PlayerTabModel::storeProbedDuration(const QString& path, double seconds) {
 }
 
 void PlayerTabModel::loadCoverTask(const QString& path, std::function<void(std::optional<QImage>)> done) {
-  dispatchGlobal([tab = Tab(this), jobs = jobs_, path, done = std::move(done)] {
-    std::optional<QImage> image = jobs->loadCover ? jobs->loadCover(path) : std::nullopt;
-    onMain(tab, [image = std::move(image), done](PlayerTabModel&) { done(image); });
-  });
+  ToolJobs::runBeside<std::optional<QImage>>(
+      this,
+      [jobs = jobs_, path] { return jobs->loadCover ? jobs->loadCover(path) : std::nullopt; }, std::move(done));
 }

@@ -1,5 +1,6 @@
 #include "player/player_tab_model.h"
 
+#include "app/tool_jobs.h"
 #include "core/localized_text.h"
 #include "core/package_cache.h"
 #include "core/player_state.h"
@@ -185,16 +186,15 @@ void PlayerTabModel::startCachedItem(const QString& path, int64_t index,
                                      Complete complete) {
   setEngine(QStringLiteral("tlv"));
   if (!isReady(path)) setLoading(true);
-  const Tab tab(this);
   const uint64_t token = startToken_;
-  dispatchGlobal([tab, token, path, index, build = std::move(build), complete = std::move(complete)] {
-    const std::optional<QString> folder = build ? build(path) : std::nullopt;
-    onMain(tab, [token, folder, path, index, complete](PlayerTabModel& model) {
-      // A later start owns the tab now; the folder stays in the cache for it.
-      if (model.startToken_ != token) return;
-      complete(folder, path, index);
-    });
-  });
+  ToolJobs::runBeside<std::optional<QString>>(
+      this,
+      [path, build = std::move(build)] { return build ? build(path) : std::nullopt; },
+      [this, token, path, index, complete = std::move(complete)](std::optional<QString> folder) {
+        // A later start owns the tab now; the folder stays in the cache for it.
+        if (startToken_ != token) return;
+        complete(folder, path, index);
+      });
 }
 
 void PlayerTabModel::finishVideoItem(const std::optional<QString>& folder, const QString& path, int64_t index) {
@@ -253,7 +253,9 @@ void PlayerTabModel::scanQueue() {
   std::vector<PlayerWorkList::Entry> dropped;
   const int workers = scanWork_->reorder(order, &dropped);
   for (int i = 0; i < workers; ++i)
-    dispatchGlobal([tab = Tab(this), jobs = jobs_, work = scanWork_] { scanItems(tab, jobs, *work); });
+    ToolJobs::reportBeside<Change>(
+        this, [jobs = jobs_, work = scanWork_](const ScanReport& report) { scanItems(report, jobs, *work); },
+        [this](const Change& change) { change(*this); });
   for (const PlayerWorkList::Entry& entry : dropped) durPending_.remove(entry.path);
 }
 

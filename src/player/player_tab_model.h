@@ -434,7 +434,9 @@ class PlayerTabModel : public QObject {
   void loadEnvelope(const QString& path, int64_t index);
 
   // The jobs. Those off the main thread hold the model weakly and are handed
-  // the jobs they call; every change of the model goes through onMain.
+  // the jobs they call; every change of the model reaches it on the main
+  // thread, through the job runner (the pool's jobs) or onMain (the warm and
+  // lift queues').
   using Tab = QPointer<PlayerTabModel>;
   using Jobs = std::shared_ptr<const PlayerItemJobs>;
   static void warmItem(const Tab& tab, const Jobs& jobs, const QString& path, const QString& extension);  // warm queue
@@ -445,17 +447,20 @@ class PlayerTabModel : public QObject {
   static constexpr uint32_t kScanLift = 1, kScanPeek = 2, kScanPackageLength = 4, kScanDeliveryLength = 8,
                             kScanMediaLength = 16;
   static constexpr int kScanWorkers = 3;
+  // A change of the model a scan worker sends, and how it sends one.
+  using Change = std::function<void(PlayerTabModel&)>;
+  using ScanReport = std::function<void(const Change&)>;
   // Runs the scan's waiting work until none is left.
-  static void scanItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work);  // pool
+  static void scanItems(const ScanReport& report, const Jobs& jobs, PlayerWorkList& work);  // pool
   // Runs the waiting warm-ups until none is left.
   static void warmItems(const Tab& tab, const Jobs& jobs, PlayerWorkList& work);  // warm queue
   // Drops what waits for the scan, so that a later scan asks again.
   void cancelScan();
-  static void restoreLift(const Tab& tab, const QString& path);                    // pool
-  static void checkChannels(const Tab& tab, const QString& path);                  // pool
-  static void probeDeliveryDuration(const Tab& tab, const Jobs& jobs, const QString& path);  // pool
-  static void probeMediaDuration(const Tab& tab, const Jobs& jobs, const QString& path);     // pool
-  // Opens the next item's folder as a deck and hands it to installNextDeck,
+  static void restoreLift(const ScanReport& report, const QString& path);                            // pool
+  static void checkChannels(const ScanReport& report, const QString& path);                          // pool
+  static void probeDeliveryDuration(const ScanReport& report, const Jobs& jobs, const QString& path);  // pool
+  static void probeMediaDuration(const ScanReport& report, const Jobs& jobs, const QString& path);     // pool
+  // What opening the next item's folder as a deck needs, for installNextDeck
   // unless another start owns the tab by then.
   struct NextDeckRequest {
     uint64_t token = 0;
@@ -465,7 +470,6 @@ class PlayerTabModel : public QObject {
     double crossfade_s = 0;
     float gain = 1.0f;
   };
-  static void openNextDeck(const Tab& tab, const NextDeckRequest& request);  // pool
   void storeProbedDuration(const QString& path, double seconds);
   // Runs fn on the main thread, later, while the model lives.
   static void onMain(const Tab& tab, std::function<void(PlayerTabModel&)> fn);

@@ -1,5 +1,6 @@
 // The play tab's media player path: plain audio files and movies whose sound
 // has at most two channels, their info lines and their two balls.
+#include "app/tool_jobs.h"
 #include "core/claim_playback.h"
 #include "core/loudness_cache.h"
 #include "core/localized_text.h"
@@ -9,7 +10,6 @@
 #include "player/file_info_lines.h"
 #include "player/player_av_engine.h"
 #include "player/player_tab_model.h"
-#include "platform/dispatch.h"
 
 #include <QTimer>
 
@@ -32,7 +32,7 @@ float PlayerTabModel::mediaItemGain(const QString& path) const {
 void PlayerTabModel::measureLaterIfNeeded(const QString& path) {
   if (!lufsNormalizeOn.load(std::memory_order_relaxed) || cachedLoudness(path)) return;
   QTimer::singleShot(kMeasureDelayMs, this, [jobs = jobs_, path] {
-    if (jobs->measureLoudness) dispatchGlobal([jobs, path] { jobs->measureLoudness(path); });
+    if (jobs->measureLoudness) ToolJobs::runBeside([jobs, path] { jobs->measureLoudness(path); });
   });
 }
 

@@ -2,13 +2,13 @@
 // item, the overlap of the next package into the current deck and the end of
 // an item on the object mixer. Main thread; only the opening of the next deck
 // runs on the pool.
+#include "app/tool_jobs.h"
 #include "core/loudness_cache.h"
 #include "core/play_queue.h"
 #include "core/player_state.h"
 #include "core/settings_mirrors.h"
 #include "mixer/stream_engine.h"
 #include "mixer/voice_mixer.h"
-#include "platform/dispatch.h"
 #include "player/player_av_engine.h"
 #include "player/player_cache_key.h"
 #include "player/player_tab_model.h"
@@ -119,17 +119,15 @@ void PlayerTabModel::armNextDeck() {
   const float factor =
       loudnessFactor(lufsNormalizeOn.load(tickRelaxed) ? readLoudnessText(*folder) : std::optional<float>{});
   request.gain = factor / std::max(playerLoudnessGain.load(tickRelaxed), 0.001f);
-  dispatchGlobal([tab = Tab(this), request] { openNextDeck(tab, request); });
-}
-
-void PlayerTabModel::openNextDeck(const Tab& tab, const NextDeckRequest& request) {
-  // A folder that does not open leaves overlapTried set: the item is not tried again.
-  std::optional<TALVENDeckOpening> opened = TALVENDeck::open(request.folder.toStdString(), request.prefix);
-  if (!opened) return;
-  onMain(tab, [request, opened = std::move(*opened)](PlayerTabModel& model) {
-    if (model.startToken_ != request.token) return;
-    model.installNextDeck(opened, request.index, request.path, request.crossfade_s, request.gain);
-  });
+  ToolJobs::runBeside<std::optional<TALVENDeckOpening>>(
+      this,
+      [request] { return TALVENDeck::open(request.folder.toStdString(), request.prefix); },
+      [this, request](std::optional<TALVENDeckOpening> opened) {
+        // A folder that does not open leaves overlapTried set: the item is not
+        // tried again; a later start owns the tab and its next deck.
+        if (!opened || startToken_ != request.token) return;
+        installNextDeck(*opened, request.index, request.path, request.crossfade_s, request.gain);
+      });
 }
 
 void PlayerTabModel::installNextDeck(const TALVENDeckOpening& opened, int64_t index, const QString& path,
