@@ -1,12 +1,12 @@
 #include "arrays/array_import_base.h"
 
 #include "arrays/list_move.h"
+#include "app/tool_jobs.h"
 #include "arrays/mic_array.h"
 #include "core/dialogs.h"
 #include "core/folders.h"
 #include "core/localized_text.h"
 #include "core/slots.h"
-#include "platform/dispatch.h"
 #include "project/edit_project.h"
 
 #include <QPointer>
@@ -116,24 +116,25 @@ void ArrayImportBase::runImport() {
   // so the recording is staged there first (linked, or copied across file
   // systems). A copy and the rows' peaks read every file whole: both run on
   // the pool, so the window keeps drawing.
-  QPointer<ArrayImportBase> self(this);
-  dispatchGlobal([self, files = files_, folder = *projectFolder, makeRows = rowMaker()] {
-    const QStringList staged = TALVENMicArray::stageIntoTracks(files, folder);
-    const bool complete = staged.size() == files.size();
-    std::vector<TLVADMClass> rows;
-    if (complete) rows = makeRows(staged);
-    dispatchMain([self, complete, rows = std::move(rows)]() mutable {
-      if (!self) return;
-      if (!complete) {
-        self->busy_ = false;
-        self->setStatus(self->text("stage_failed"));
-        return;
-      }
-      self->edit_.importRows(std::move(rows), [self](bool success) {
-        if (self) self->finishImport(success);
+  // The rows, none when not every file was staged.
+  using Rows = std::optional<std::vector<TLVADMClass>>;
+  ToolJobs::runBeside<Rows>(
+      this,
+      [files = files_, folder = *projectFolder, makeRows = rowMaker()]() -> Rows {
+        const QStringList staged = TALVENMicArray::stageIntoTracks(files, folder);
+        if (staged.size() != files.size()) return std::nullopt;
+        return makeRows(staged);
+      },
+      [this](Rows rows) {
+        if (!rows) {
+          busy_ = false;
+          setStatus(text("stage_failed"));
+          return;
+        }
+        edit_.importRows(std::move(*rows), [self = QPointer<ArrayImportBase>(this)](bool success) {
+          if (self) self->finishImport(success);
+        });
       });
-    });
-  });
 }
 
 void ArrayImportBase::finishImport(bool success) {

@@ -2,6 +2,7 @@
 
 #include "app/lang.h"
 #include "app/theme_manager.h"
+#include "app/tool_jobs.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
 #include "core/dialogs.h"
@@ -18,7 +19,6 @@
 #include "dj/setlist_bar_rows.h"
 #include "dj/setlist_codec.h"
 #include "dj/setlists.h"
-#include "platform/dispatch.h"
 #include "player/music_library.h"
 
 #include <QDragEnterEvent>
@@ -420,14 +420,13 @@ void DJSetlistBar::addDroppedFiles(const QStringList& packages) {
   // A large package takes seconds to copy: the pool copies one package after
   // the other and each copy joins the setlist the files were dropped on, in
   // order, on the main thread. A bar that is gone by then adds nothing more.
-  dispatchGlobal([self = QPointer<DJSetlistBar>(this), packages, folder = *crate, id = active->id] {
-    for (const QString& package : packages) {
-      std::optional<QString> copy = crateCopyInto(package, folder);
-      dispatchMain([self, copy = std::move(copy), id] {
-        if (self) self->addCopy(copy, id);
-      });
-    }
-  });
+  using Copy = std::optional<QString>;
+  ToolJobs::reportBeside<Copy>(
+      this,
+      [packages, folder = *crate](const std::function<void(const Copy&)>& report) {
+        for (const QString& package : packages) report(crateCopyInto(package, folder));
+      },
+      [this, id = active->id](const Copy& copy) { addCopy(copy, id); });
 }
 
 void DJSetlistBar::addCopy(const std::optional<QString>& copy, const QString& setlistID) {

@@ -1,5 +1,6 @@
 #include "import/adm_import_model.h"
 
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/slots.h"
@@ -108,17 +109,20 @@ void ADMImportModel::startPeaks() {
   urls.reserve(rows_.size());
   for (const TLVADMClass& row : rows_) urls.push_back(row.url);
   if (urls.empty()) return;
-  QPointer<ADMImportModel> self(this);
-  dispatchGlobal([self, generation = loadGeneration_, urls = std::move(urls)] {
-    std::vector<std::vector<float>> peaks(urls.size());
-    // Each row writes only its own slot; the list goes over once all are done.
-    concurrentPerform(urls.size(), [&](size_t i) { peaks[i] = computePeaks(urls[i], kPeaksPerSecond); });
-    dispatchMain([self, generation, peaks = std::move(peaks)]() mutable {
-      if (!self || self->loadGeneration_ != generation) return;
-      const size_t count = std::min(peaks.size(), self->rows_.size());
-      for (size_t i = 0; i < count; ++i) self->rows_[i].peaks = std::move(peaks[i]);
-    });
-  });
+  using Peaks = std::vector<std::vector<float>>;
+  ToolJobs::runBeside<Peaks>(
+      this,
+      [urls = std::move(urls)] {
+        Peaks peaks(urls.size());
+        // Each row writes only its own slot; the list goes over once all are done.
+        concurrentPerform(urls.size(), [&](size_t i) { peaks[i] = computePeaks(urls[i], kPeaksPerSecond); });
+        return peaks;
+      },
+      [this, generation = loadGeneration_](Peaks peaks) {
+        if (loadGeneration_ != generation) return;
+        const size_t count = std::min(peaks.size(), rows_.size());
+        for (size_t i = 0; i < count; ++i) rows_[i].peaks = std::move(peaks[i]);
+      });
 }
 
 void ADMImportModel::analysisStateChanged(bool running) {
@@ -132,16 +136,16 @@ void ADMImportModel::analysisStateChanged(bool running) {
 }
 
 void ADMImportModel::writeAnalysisFiles() {
-  QPointer<ADMImportModel> self(this);
-  dispatchGlobal([self, generation = loadGeneration_, rows = rows_, folder = edit_.projectDir().toStdString(),
-                  title = fileName_.toStdString()] {
-    writeAIWProject(rows, folder, title);
-    dispatchMain([self, generation, count = rows.size()] {
-      if (!self || self->loadGeneration_ != generation) return;
-      self->setStatus(talvenLocalizedFormat(QStringLiteral("adm.status.done"), {static_cast<qlonglong>(count)}),
-                      true);
-    });
-  });
+  ToolJobs::runBeside<size_t>(
+      this,
+      [rows = rows_, folder = edit_.projectDir().toStdString(), title = fileName_.toStdString()] {
+        writeAIWProject(rows, folder, title);
+        return rows.size();
+      },
+      [this, generation = loadGeneration_](size_t count) {
+        if (loadGeneration_ != generation) return;
+        setStatus(talvenLocalizedFormat(QStringLiteral("adm.status.done"), {static_cast<qlonglong>(count)}), true);
+      });
 }
 
 void ADMImportModel::flushFeatures() {

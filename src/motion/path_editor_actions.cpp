@@ -1,19 +1,18 @@
 #include "motion/path_editor_actions.h"
 
 #include "app/lang.h"
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "motion/live_path_bake.h"
 #include "motion/path_editor_library_actions.h"
 #include "motion/path_editor_model.h"
-#include "platform/dispatch.h"
 #include "project/edit_project.h"
 #include "project/path_adm.h"
 #include "project/path_library.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 namespace {
 
@@ -86,16 +85,16 @@ void exportADM(PathEditorModel& model) {
   const qlonglong points = qlonglong(keys.size());
   // The writer makes a silent bed as long as the path: minutes of audio, so
   // the window stays responsive while it runs.
-  dispatchGlobal([keys = std::move(keys), name = path.name, destination = file->toStdString(),
-                  fileName = QFileInfo(*file).fileName(), points, rate_hz, token,
-                  window = QPointer<PathEditorModel>(&model)] {
-    const bool written = exportPathADM(keys, name, destination);
-    dispatchMain([written, fileName, points, rate_hz, token, window] {
-      if (!window || !window->isCurrentRun(token)) return;
-      if (written)
-        window->setStatus(talvenFormat(localized(QStringLiteral("padm_done")), {fileName, points, rate_hz}));
-      else
-        window->setStatus(localized(QStringLiteral("padm_failed")), true);
-    });
-  });
+  ToolJobs::runBeside<bool>(
+      &model,
+      [keys = std::move(keys), name = path.name, destination = file->toStdString()] {
+        return exportPathADM(keys, name, destination);
+      },
+      [&model, fileName = QFileInfo(*file).fileName(), points, rate_hz, token](bool written) {
+        if (!model.isCurrentRun(token)) return;
+        if (written)
+          model.setStatus(talvenFormat(localized(QStringLiteral("padm_done")), {fileName, points, rate_hz}));
+        else
+          model.setStatus(localized(QStringLiteral("padm_failed")), true);
+      });
 }

@@ -1,10 +1,10 @@
 #include "stems/stem_player.h"
 
+#include "app/tool_jobs.h"
 #include "core/claim_playback.h"
 #include "core/log.h"
 #include "platform/audio_file.h"
 #include "platform/audio_output_rtaudio.h"
-#include "platform/dispatch.h"
 #include "platform/thread_checks.h"
 #include "stems/stem_segment.h"
 #include "stems/waveform_peaks.h"
@@ -236,15 +236,13 @@ void TALVENStemPlayer::startWaveform(const std::string& path) {
   waveform_.clear();
   Q_EMIT waveformChanged();
   const uint64_t gen = ++waveformGen_;
-  QPointer<TALVENStemPlayer> self(this);
-  dispatchGlobal([self, gen, path] {
-    const std::vector<float> peaks = waveformPeaks(path);
-    dispatchMain([self, gen, peaks] {
-      if (!self || gen != self->waveformGen_) return;  // a later load's job publishes instead
-      self->waveform_ = QList<float>(peaks.begin(), peaks.end());
-      Q_EMIT self->waveformChanged();
-    });
-  });
+  ToolJobs::runBeside<std::vector<float>>(
+      this, [path] { return waveformPeaks(path); },
+      [this, gen](std::vector<float> peaks) {
+        if (gen != waveformGen_) return;  // a later load's job publishes instead
+        waveform_ = QList<float>(peaks.begin(), peaks.end());
+        Q_EMIT waveformChanged();
+      });
 }
 
 void TALVENStemPlayer::render(float* const* planes, uint32_t count, uint32_t frames) noexcept {

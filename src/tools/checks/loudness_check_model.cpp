@@ -2,14 +2,13 @@
 
 #include "analysis/json_text.h"
 #include "analysis/peak_safe.h"
+#include "app/tool_jobs.h"
 #include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
-#include "platform/dispatch.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -60,13 +59,9 @@ void LoudnessCheckModel::measureNext(int index) {
   busy_ = talvenLocalizedFormat(QStringLiteral("lc_measuring"), {QFileInfo(QString::fromStdString(path)).fileName()});
   prog_ = double(index) / double(std::max<size_t>(rows_.size(), 1));
   Q_EMIT changed();
-  const QPointer<LoudnessCheckModel> self(this);
-  dispatchGlobal([self, measure = measure_, path] {
-    const LoudnessMeasurement measured = measure(path);
-    dispatchMain([self, path, measured] {
-      if (self) self->applyMeasurement(path, measured);
-    });
-  });
+  ToolJobs::runBeside<LoudnessMeasurement>(
+      this, [measure = measure_, path] { return measure(path); },
+      [this, path](LoudnessMeasurement measured) { applyMeasurement(path, measured); });
 }
 
 void LoudnessCheckModel::applyMeasurement(const std::string& path, const LoudnessMeasurement& measured) {

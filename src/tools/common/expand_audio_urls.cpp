@@ -1,6 +1,6 @@
 #include "tools/common/expand_audio_urls.h"
 
-#include "platform/dispatch.h"
+#include "app/tool_jobs.h"
 #include "stems/file_name_sort.h"
 
 #include <QDir>
@@ -52,15 +52,17 @@ std::vector<std::string> expandAudioURLs(const std::string& path, std::span<cons
 void expandAudioURLsLater(std::vector<std::string> paths, std::span<const std::string_view> extensions, bool sortAll,
                           QPointer<QObject> receiver, std::function<void(std::vector<std::string> files)> intake) {
   // The extension lists are the panes' constants, alive for the whole program.
-  dispatchGlobal([paths = std::move(paths), extensions, sortAll, receiver, intake = std::move(intake)]() mutable {
-    std::vector<std::string> files;
-    for (const std::string& path : paths) {
-      std::vector<std::string> expanded = expandAudioURLs(path, extensions);
-      files.insert(files.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
-    }
-    if (sortAll) sortURLsByFileName(files);
-    dispatchMain([files = std::move(files), receiver, intake = std::move(intake)]() mutable {
-      if (receiver) intake(std::move(files));
-    });
-  });
+  ToolJobs::runBeside<std::vector<std::string>>(
+      receiver,
+      [paths = std::move(paths), extensions, sortAll] {
+        std::vector<std::string> files;
+        for (const std::string& path : paths) {
+          std::vector<std::string> expanded = expandAudioURLs(path, extensions);
+          files.insert(files.end(), std::make_move_iterator(expanded.begin()),
+                       std::make_move_iterator(expanded.end()));
+        }
+        if (sortAll) sortURLsByFileName(files);
+        return files;
+      },
+      std::move(intake));
 }
