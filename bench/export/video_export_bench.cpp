@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
       fs::remove_all(dir);
       return 1;
     }
-    ExportHubModel hub(project);
+    ExportHubModel hub(project, exportHubJobs());
     TALVENVideoExport request;
     request.audio = QStringLiteral("binaural");
     request.black = true;

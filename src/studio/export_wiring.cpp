@@ -3,6 +3,7 @@
 #include "engine/speaker_rig.h"
 #include "export/batch/batch_export_model.h"
 #include "export/batch/batch_export_view.h"
+#include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_hub_model.h"
 #include "export/hub/export_hub_view.h"
 #include "export/hub/export_settings.h"
@@ -14,7 +15,7 @@
 
 void registerExportHubWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("exportHub"), [](const TALVENWindowContext& context) -> QWidget* {
-    auto model = std::make_unique<ExportHubModel>(*context.edit);
+    auto model = std::make_unique<ExportHubModel>(*context.edit, exportHubJobs());
     // The binaural sheet's layout and head are the monitor's too.
     QObject::connect(model.get(), &ExportHubModel::settingsChanged, model.get(),
                      [] { SpeakerRig::shared().applyBinauralMonitor(); });

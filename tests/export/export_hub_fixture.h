@@ -8,6 +8,7 @@
 #include "core/reveal.h"
 #include "core/open_url.h"
 #include "export/export_fixtures.h"
+#include "export/hub/export_hub_jobs.h"
 #include "export/hub/export_hub_model.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"

@@ -97,7 +97,7 @@ TEST_F(HubTest, EveryStartProposesItsName) {
   TALVENExportSettings settings;
   settings.mchLayout = "5.1";
   settings.vidBlack = true;
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   hub.setSettings(settings);
   const auto proposed = [&](const QString& command) {
     script.fileAnswers.push_back(std::nullopt);  // cancelled: nothing starts
@@ -147,7 +147,7 @@ TEST_F(HubTest, TheVideoStartAsksForThePictureUnlessBlack) {
   project->setFps(25);
   project->setTracks(hubTracks(1));
   std::vector<std::string> calls;
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   ExportHubWriters writers;
   writers.downfold = [&](const TALVENNeutralScene&, std::string_view layout, const std::string&,
                          const TALVENProgress&, const std::optional<TALVENPanSnapshot>&) {
@@ -201,7 +201,7 @@ TEST_F(HubTest, TheVideoStartAsksForThePictureUnlessBlack) {
 }
 
 TEST_F(HubTest, CommandsOpenSheetsAndNothingRunsWhileBusy) {
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   hub.runCommand("ADM");
   EXPECT_EQ(hub.sheetKind(), "ADM");
   hub.runCommand("not a command");
@@ -240,7 +240,7 @@ TEST_F(HubTest, ObjectLimitQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.objects));
     project->setTracks(hubTracks(c.objects, c.beds));
-    ExportHubModel hub(*project);
+    ExportHubModel hub(*project, exportHubJobs());
     script.savePanelsShown.clear();
     script.fileAnswers = {std::nullopt};
     hub.runCommand(c.command);
@@ -281,7 +281,7 @@ TEST_F(HubTest, PeakSafePassJudgedByFFmpeg) {
   writeSurroundSine(loud, 0.5);
   writeSurroundSine(quiet, -3.0);
   ASSERT_GT(ffmpegTruePeak(loud), 0.0);
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   const auto exportCopy = [&](const std::string& source, const std::string& name, const QString& detail) {
     script.fileAnswers.push_back(destination(name));
     hub.startExport("wav", "export_mch_job", detail, copying(source));
@@ -342,8 +342,8 @@ TEST_F(HubTest, PeakSafePassJudgedByFFmpeg) {
 }
 
 TEST_F(HubTest, CancelDeletesThePartialFileAndKeepsItsCancelBesideASecondJob) {
-  ExportHubModel first(*project);
-  ExportHubModel second(*project);
+  ExportHubModel first(*project, exportHubJobs());
+  ExportHubModel second(*project, exportHubJobs());
   HeldJob cancelled;
   HeldJob other;
   LogCapture log;

@@ -63,7 +63,7 @@ TEST_F(HubTest, ADMProgressWithAndWithoutReduction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.objects);
     project->setTracks(hubTracks(c.objects, 2));
-    ExportHubModel hub(*project);
+    ExportHubModel hub(*project, exportHubJobs());
     FakeReduction reduction;
     std::optional<TALVENNeutralScene> written;
     bool profile = false;
@@ -102,7 +102,7 @@ TEST_F(HubTest, ADMProgressWithAndWithoutReduction) {
 
 TEST_F(HubTest, IABReducesToTheRoomLeftBesideItsBeds) {
   project->setTracks(hubTracks(129));
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   FakeReduction reduction;
   int fps = 0;
   ExportHubWriters writers;
@@ -129,7 +129,7 @@ TEST_F(HubTest, FailuresAreLoggedAndNothingIsRevealed) {
   project->setTracks(hubTracks(119));
   for (const bool reductionFails : {false, true}) {
     SCOPED_TRACE(reductionFails);
-    ExportHubModel hub(*project);
+    ExportHubModel hub(*project, exportHubJobs());
     FakeReduction reduction;
     reduction.fails = reductionFails;
     int writerCalls = 0;
@@ -156,7 +156,7 @@ TEST_F(HubTest, TheSceneCarriesTheMixerVolumeAndAName) {
   tracks[1].volume = 0.5f;
   project->setTracks(tracks);
   std::vector<TALVENNeutralScene> scenes;
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   ExportHubWriters writers;
   writers.downfold = [&](const TALVENNeutralScene& scene, std::string_view, const std::string&, const TALVENProgress&,
                          const std::optional<TALVENPanSnapshot>&) {
@@ -184,7 +184,7 @@ TEST_F(HubTest, TheSceneCarriesTheMixerVolumeAndAName) {
 
 TEST_F(HubTest, JobsHandTheirWritersTheSettings) {
   project->setTracks(hubTracks(2));
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   std::vector<std::string> calls;
   ExportHubWriters writers;
   writers.savePackage = [&](EditProject& p, const QString& to) {
@@ -259,7 +259,7 @@ TEST_F(HubTest, RealWritersJudgedByOtherTools) {
     tracks.push_back(t);
   }
   project->setTracks(tracks);
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   LogCapture log;
 
   runToEnd(hub, "TLV", destination("three.tlv"));
@@ -320,7 +320,7 @@ TEST_F(HubTest, ACancelledExportKeepsTheFileItWasToReplace) {
     tracks.push_back(t);
   }
   project->setTracks(tracks);
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   const std::string file = dir + "/long_7.1.4.wav";
   runToEnd(hub, "MCH_GO", QString::fromStdString(file));
   ASSERT_EQ(testenv::run("cp '" + file + "' '" + dir + "/before.wav'"), 0);
@@ -353,7 +353,7 @@ TEST_F(HubTest, ALoudMixIsMadeSafeBeforeItCouldClip) {
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = 2.0f * float(std::sin(2 * M_PI * 440.0 * double(i) / 48000.0));
   testenv::writeFloatWav(project->projectDir().toStdString() + "/tracks/" + t.filename, {tone});
   project->setTracks({t});
-  ExportHubModel hub(*project);
+  ExportHubModel hub(*project, exportHubJobs());
   TALVENExportSettings settings;
   settings.mchLayout = "2.0";
   ASSERT_TRUE(settings.peakSafe);

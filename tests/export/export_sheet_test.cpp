@@ -45,7 +45,7 @@ class SheetTest : public HubTest {
   void SetUp() override {
     HubTest::SetUp();
     QFile::remove(userDefaultsFile());
-    hub = std::make_unique<ExportHubModel>(*project);
+    hub = std::make_unique<ExportHubModel>(*project, exportHubJobs());
     QObject::connect(hub.get(), &ExportHubModel::sheetKindChanged, hubWindow.get(), [this](const QString& kind) {
       if (!kind.isEmpty()) presentExportSettingsSheet(*hub, *hubWindow);
     });
@@ -435,7 +435,7 @@ TEST_F(SheetTest, ChoicesStayAfterACancelWindowStateOnlyWithItsHub) {
   EXPECT_EQ(menu("tlvdCodec")->currentText(), "PCM16 (uncompressed)");  // the same hub keeps it
   press(Qt::Key_Escape);
 
-  const ExportHubModel next(*project);
+  const ExportHubModel next(*project, exportHubJobs());
   EXPECT_EQ(next.tlvdCodec(), "opus");
   EXPECT_EQ(next.iamfLayout(), "7.1.4");
   EXPECT_EQ(next.iamfLoud(), "youtube");

@@ -132,7 +132,7 @@ class VideoJobTest : public HubTest {
     EditTracks tracks = hubTracks(2);
     for (EditTrack& t : tracks) t.duration = 12.5;
     project->setTracks(tracks);
-    hub = std::make_unique<ExportHubModel>(*project);
+    hub = std::make_unique<ExportHubModel>(*project, exportHubJobs());
     hub->setWriters(fake.writers());
   }
   void TearDown() override {

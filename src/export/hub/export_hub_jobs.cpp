@@ -338,3 +338,16 @@ ExportJob videoJob(const TALVENExportJobSource& source, TALVENVideoExport reques
     return ok;
   };
 }
+
+ExportHubJobs exportHubJobs() {
+  return {.writers = ExportHubWriters::program(),
+          .package = packageJob,
+          .delivery = deliveryJob,
+          .adm = admJob,
+          .iab = iabJob,
+          .iamf = iamfJob,
+          .binaural = binauralJob,
+          .ambisonics = ambisonicsJob,
+          .multichannel = multichannelJob,
+          .video = videoJob};
+}

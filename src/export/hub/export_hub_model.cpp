@@ -30,13 +30,13 @@ const QString kMailSubject = QStringLiteral("TALVEN Studio: export format wish")
 
 }  // namespace
 
-ExportHubModel::ExportHubModel(EditProject& edit, QObject* parent)
-    : QObject(parent), edit_(&edit), writers_(ExportHubWriters::program()), jobs_(new ToolJobs(this)) {}
+ExportHubModel::ExportHubModel(EditProject& edit, ExportHubJobs jobs, QObject* parent)
+    : QObject(parent), edit_(&edit), cards_(std::move(jobs)), jobs_(new ToolJobs(this)) {}
 
 EditProject* ExportHubModel::edit() const { return edit_; }
 
 TALVENExportJobSource ExportHubModel::jobSource() {
-  return {edit_, writers_, [hub = QPointer<ExportHubModel>(this)] {
+  return {edit_, cards_.writers, [hub = QPointer<ExportHubModel>(this)] {
             return hub ? TALVENExportWindowState{hub->iamfLoud_, hub->tlvdCodec_} : TALVENExportWindowState{};
           }};
 }
@@ -120,7 +120,7 @@ void ExportHubModel::runCommand(const QString& text) {
       return;
     }
     case ExportHubCommand::Action::package:
-      startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), packageJob(jobSource()));
+      startExport(QStringLiteral("tlv"), QStringLiteral("export_tlv_job"), QString(), cards_.package(jobSource()));
       return;
     case ExportHubCommand::Action::run: runExport(command->format); return;
   }
@@ -130,7 +130,7 @@ void ExportHubModel::runExport(ExportHubFormat format) {
   const TALVENExportSettings settings = TALVENExportSettings::stored();
   switch (format) {
     case ExportHubFormat::tlvd:
-      startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), deliveryJob(jobSource()));
+      startExport(QStringLiteral("tlvd"), QStringLiteral("export_tlvd_job"), QString(), cards_.delivery(jobSource()));
       return;
     case ExportHubFormat::adm: checkObjectLimit(QStringLiteral("adm"), [this] { startADMExport(); }); return;
     case ExportHubFormat::iab: {
@@ -140,24 +140,24 @@ void ExportHubModel::runExport(ExportHubFormat format) {
     }
     case ExportHubFormat::iamf: {
       const QString layout = iamfLayout_;
-      startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, iamfJob(jobSource(), layout));
+      startExport(QStringLiteral("iamf"), QStringLiteral("export_iamf_job"), layout, cards_.iamf(jobSource(), layout));
       return;
     }
     case ExportHubFormat::bin:
       startExport(QStringLiteral("wav"), QStringLiteral("export_bin_job"), QStringLiteral("binaural"),
-                  binauralJob(jobSource(), settings.binVia));
+                  cards_.binaural(jobSource(), settings.binVia));
       return;
     case ExportHubFormat::video: startVideoExport(); return;
     case ExportHubFormat::ambi: {
       const int order = settings.ambiOrder;
       startExport(QStringLiteral("wav"), QStringLiteral("export_ambi_job"), ambisonicsNameDetail(order),
-                  ambisonicsJob(jobSource(), order));
+                  cards_.ambisonics(jobSource(), order));
       return;
     }
     case ExportHubFormat::mch: {
       const QString layout = settings.mchLayout;
       startExport(QStringLiteral("wav"), QStringLiteral("export_mch_job"), layout,
-                  multichannelJob(jobSource(), layout));
+                  cards_.multichannel(jobSource(), layout));
       return;
     }
   }
@@ -179,16 +179,16 @@ void ExportHubModel::startVideoExport() {
     const double fps = edit_ ? edit_->fps() : 0;
     request.offsetSeconds = videoOffsetSeconds(settings.vidOffset.toStdString(), fps);
   }
-  startExport(QStringLiteral("mp4"), QStringLiteral("export_video_job"), QString(), videoJob(jobSource(), request));
+  startExport(QStringLiteral("mp4"), QStringLiteral("export_video_job"), QString(), cards_.video(jobSource(), request));
 }
 
 void ExportHubModel::startADMExport() {
-  startExport(QStringLiteral("wav"), QStringLiteral("export_adm_job"), QStringLiteral("ADM"), admJob(jobSource()));
+  startExport(QStringLiteral("wav"), QStringLiteral("export_adm_job"), QStringLiteral("ADM"), cards_.adm(jobSource()));
 }
 
 void ExportHubModel::startIABExport(int fps) {
   startExport(QStringLiteral("iab"), QStringLiteral("export_iab_job"), QString::number(fps) + QStringLiteral("fps"),
-              iabJob(jobSource(), fps));
+              cards_.iab(jobSource(), fps));
 }
 
 void ExportHubModel::checkObjectLimit(const QString& format, std::function<void()> start) {

@@ -11,7 +11,7 @@
 #include "app/tool_jobs.h"
 #include "core/jobs.h"
 #include "export/hub/export_hub_command.h"
-#include "export/hub/export_hub_jobs.h"
+#include "export/hub/export_job.h"
 #include "export/hub/export_settings.h"
 
 #include <QObject>
@@ -46,7 +46,9 @@ class ExportHubModel : public QObject {
   Q_PROPERTY(QString tlvdCodec READ tlvdCodec WRITE setTlvdCodec NOTIFY tlvdCodecChanged)
 
  public:
-  explicit ExportHubModel(EditProject& edit, QObject* parent = nullptr);
+  // jobs: the writers and the cards' jobs the hub runs, the program's from
+  // the composition root.
+  ExportHubModel(EditProject& edit, ExportHubJobs jobs, QObject* parent = nullptr);
 
   const QString& busy() const { return busy_; }
   double prog() const { return prog_; }
@@ -80,9 +82,9 @@ class ExportHubModel : public QObject {
 
   // The project the jobs export; null once it is gone.
   EditProject* edit() const;
-  // The writers the jobs call; the program's own unless a test replaces them.
-  const ExportHubWriters& writers() const { return writers_; }
-  void setWriters(ExportHubWriters writers) { writers_ = std::move(writers); }
+  // The writers the jobs call; those the hub was given unless a test replaces them.
+  const ExportHubWriters& writers() const { return cards_.writers; }
+  void setWriters(ExportHubWriters writers) { cards_.writers = std::move(writers); }
   // What the jobs work from: the project, the writers, and this hub's window
   // state while the hub lives.
   TALVENExportJobSource jobSource();
@@ -143,7 +145,7 @@ class ExportHubModel : public QObject {
   static void finishExport(ExportHubModel* hub, const Outcome& outcome);
 
   QPointer<EditProject> edit_;
-  ExportHubWriters writers_;
+  ExportHubJobs cards_;  // the writers and the cards' jobs
   QString busy_;
   double prog_ = 0;
   QString eta_;
