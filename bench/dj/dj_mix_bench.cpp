@@ -62,7 +62,7 @@ void ApplyMixTwoDecks(benchmark::State& state) {
     engine.lastXfade = xfade;
     engine.applyMix();
     // The voice commands the mix queued would be drained by the render thread.
-    benchmark::DoNotOptimize(mixer->objects()[0].gain);
+    benchmark::DoNotOptimize(mixer->object(0).gain);
   }
   // seconds / (iterations / 3000) = 100 × (seconds per mix) / (1/30 s).
   state.counters["share_of_period_%"] = benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,

@@ -165,7 +165,7 @@ struct MovingScene {
     for (int b = 0; b < blocks; ++b) {
       const double t = double(block++) * blockFrames / sampleRate;
       for (size_t i = 0; i < keys.size(); ++i) {
-        const int32_t voice = mixer->objects()[size_t(mixer->keyToObject.at(keys[i]))].voice;
+        const int32_t voice = mixer->object(mixer->objectSlots().at(keys[i])).voice;
         for (int k = 0; k < 16; ++k) before[k] = mixer->tgtGain(voice, k).load(std::memory_order_relaxed);
         double x = 0, y = 0;
         sourcePosition(int(i), t, x, y);

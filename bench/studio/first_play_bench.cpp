@@ -96,7 +96,7 @@ void firstPlay(benchmark::State& state) {
     f.view->glue().togglePlay();
     played_s += std::chrono::duration<double>(Clock::now() - start).count();
     state.PauseTiming();
-    if (!TALVENVoiceMixer::shared().isPlaying || TALVENVoiceMixer::shared().nextObjectId < kTracks) std::abort();
+    if (!TALVENVoiceMixer::shared().isPlaying || TALVENVoiceMixer::shared().objectsCreated() < kTracks) std::abort();
     if (!streaming) {
       const QString target = QDir::temp().filePath(QStringLiteral("first_play_bench.zip"));
       QFile::remove(target);

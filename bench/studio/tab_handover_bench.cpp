@@ -69,7 +69,7 @@ void handover(benchmark::State& state) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(elapsed);
     seconds += elapsed;
-    if (!mixer.keyToObject.empty()) {
+    if (!mixer.objectSlots().empty()) {
       state.SkipWithError("the mixer kept objects");
       break;
     }

@@ -184,7 +184,7 @@ void TALVENDJEngine::installDeck(const std::string& slot, const TALVENDeckOpenin
   // replace; the mix below gives them their gains before any block can play
   // them at the stems' own level.
   std::optional<TALVENDeck> loaded = TALVENDeck::loadIntoMixer(opened, startSec, 0, 0.0f, mixer, *services_.streams);
-  const auto inMixer = [&mixer](const std::string& key) { return mixer.keyToObject.contains(key); };
+  const auto inMixer = [&mixer](const std::string& key) { return mixer.hasObject(key); };
   if (!loaded || std::none_of(loaded->keys.begin(), loaded->keys.end(), inMixer)) {
     if (loaded) removeDeckObjects(loaded->keys);
     finishLoad(slot, djErrLoad, completion);

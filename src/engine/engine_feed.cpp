@@ -94,13 +94,13 @@ void _TALVENEngine::feedVoiceMixer() {
   if (spatial) {
     for (const TALVENTrack& track : spatial->tracks) {
       for (const std::string& key : {track.id, partnerKey(track.id)})
-        if (const auto buffer = audioBuffers.find(key); buffer != audioBuffers.end() && !mixer_.keyToObject.contains(key))
+        if (const auto buffer = audioBuffers.find(key); buffer != audioBuffers.end() && !mixer_.hasObject(key))
           buildBufferObject(key, buffer->second);
       if (streaming) buildTrackVoices(track);
     }
   }
   for (const auto& [key, buffer] : audioBuffers)
-    if (!mixer_.keyToObject.contains(key)) buildBufferObject(key, buffer);
+    if (!mixer_.hasObject(key)) buildBufferObject(key, buffer);
   if (spatial)
     for (const TALVENTrack& track : spatial->tracks) routeTrackObjects(mixer_, track);
   mixer_.reallocVoices();

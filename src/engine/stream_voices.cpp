@@ -30,7 +30,7 @@ void _TALVENEngine::addStreamVoice(const TALVENEngineAudioFile& file, const std:
   // A key that already plays from a buffer (streaming switched on after the
   // package was prepared) keeps its buffer object; a second, streamed object
   // would play the track twice.
-  if (mixer_.keyToObject.contains(key)) return;
+  if (mixer_.hasObject(key)) return;
   const std::string base = baseTrackKey(key);
   const double offset = valueOr(trackClipStarts, base, 0.0);
   const TALVENClipTrim trim = valueOr(trackClipTrims, base, TALVENClipTrim{});
@@ -83,7 +83,7 @@ void routeToLabel(TALVENVoiceMixer& mixer, const std::string& key, const std::st
 }  // namespace
 
 void routeStageHalves(TALVENVoiceMixer& mixer, const std::string& trackId) {
-  if (!mixer.keyToObject.contains(partnerKey(trackId))) return;
+  if (!mixer.hasObject(partnerKey(trackId))) return;
   // The left half first: the mixer gives a key's channel to its "#R" partner too.
   routeToLabel(mixer, trackId, "L");
   routeToLabel(mixer, partnerKey(trackId), "R");

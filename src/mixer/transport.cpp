@@ -163,7 +163,6 @@ TALVENProbeMeasure TALVENMixerTransport::probeMeasure(double seconds) {
 void TALVENMixerTransport::dump(const std::string& tag) {
   const auto voices = mixer_.voices();
   const auto owners = mixer_.voiceOwner();
-  const auto objects = mixer_.objects();
   const int64_t scanLimit = mixer_.voiceScanLimit.load(std::memory_order_relaxed);
   int64_t active = 0, owned = 0, used = 0, audible = 0, voiced = 0;
   int64_t firstActive = -1;
@@ -173,7 +172,7 @@ void TALVENMixerTransport::dump(const std::string& tag) {
       if (firstActive < 0 && v < scanLimit) firstActive = v;
     }
     if (owners[size_t(v)] != -1) ++owned;
-    const auto& object = objects[size_t(v)];
+    const auto& object = mixer_.object(v);
     if (!object.used) continue;
     ++used;
     if (object.wantAudible) ++audible;
@@ -190,7 +189,7 @@ void TALVENMixerTransport::dump(const std::string& tag) {
     // The ring fields come from the owning object, which the main thread owns;
     // the voice got them from it when it started.
     const int32_t owner = owners[size_t(firstActive)];
-    const TALVENVoicePlayback* object = owner >= 0 ? &objects[size_t(owner)].playback : nullptr;
+    const TALVENVoicePlayback* object = owner >= 0 ? &mixer_.object(owner).playback : nullptr;
     const auto cell = [](const std::atomic<int64_t>* value) {
       return value ? std::to_string(value->load(std::memory_order_acquire)) : std::string("-1");
     };

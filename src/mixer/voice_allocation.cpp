@@ -11,7 +11,7 @@
 #include <cmath>
 
 void TALVENVoiceMixer::updateAudibility() {
-  const int32_t limit = std::min(nextObjectId, mixerSlotCount);
+  const int32_t limit = std::min(nextObjectId_, mixerSlotCount);
   bool anySolo = false;
   for (int32_t i = 0; i < limit; ++i)
     if (objects_[i].used && objects_[i].solo) anySolo = true;
@@ -30,7 +30,7 @@ void TALVENVoiceMixer::reallocVoices() {
   std::vector<Candidate> candidates;
   int64_t notYetDue = 0;
   const int64_t playhead = masterPlayhead.load(std::memory_order_relaxed);
-  const int32_t limit = std::min(nextObjectId, mixerSlotCount);
+  const int32_t limit = std::min(nextObjectId_, mixerSlotCount);
   for (int32_t i = 0; i < limit; ++i) {
     SoundObject& o = objects_[i];
     if (!o.used || !o.wantAudible) continue;

@@ -140,8 +140,8 @@ std::optional<int32_t> TALVENVoiceMixer::addObject(const std::string& key, Objec
   o.z = description.z;
   o.gain = description.gain;
   o.bedCh = description.bedChannel;
-  keyToObject[key] = *slot;
-  if (description.keepAlive) objBuffers[*slot] = std::move(description.keepAlive);
+  keyToObject_[key] = *slot;
+  if (description.keepAlive) objBuffers_[*slot] = std::move(description.keepAlive);
   if (o.playback.frameCount > maxFrames.load(std::memory_order_relaxed))
     maxFrames.store(o.playback.frameCount, std::memory_order_relaxed);
   return slot;
@@ -150,9 +150,9 @@ std::optional<int32_t> TALVENVoiceMixer::addObject(const std::string& key, Objec
 std::optional<int32_t> TALVENVoiceMixer::allocateObject() {
   // The lowest free slot. Every slot below the hint is in use, so the scan starts
   // there; callers mark a slot used right after, which moves the hint on next time.
-  for (; freeSlotHint_ < nextObjectId; ++freeSlotHint_)
+  for (; freeSlotHint_ < nextObjectId_; ++freeSlotHint_)
     if (!objects_[freeSlotHint_].used) return freeSlotHint_;
-  if (nextObjectId < mixerSlotCount) return nextObjectId++;
+  if (nextObjectId_ < mixerSlotCount) return nextObjectId_++;
   return std::nullopt;
 }
 
@@ -161,8 +161,8 @@ void TALVENVoiceMixer::setWantAudible(int64_t slot, bool flag) {
 }
 
 std::optional<int32_t> TALVENVoiceMixer::slotOfKey(const std::string& key) const {
-  const auto it = keyToObject.find(key);
-  if (it == keyToObject.end() || !validMixerSlot(it->second)) return std::nullopt;
+  const auto it = keyToObject_.find(key);
+  if (it == keyToObject_.end() || !validMixerSlot(it->second)) return std::nullopt;
   return it->second;
 }
 
@@ -179,8 +179,8 @@ void TALVENVoiceMixer::resetObjectSlot(int32_t slot) {
 }
 
 void TALVENVoiceMixer::dropKey(const std::string& key) {
-  const auto it = keyToObject.find(key);
-  if (it == keyToObject.end()) return;
+  const auto it = keyToObject_.find(key);
+  if (it == keyToObject_.end()) return;
   const int32_t slot = it->second;
   if (validMixerSlot(slot)) {
     const int32_t voice = objects_[slot].voice;
@@ -191,12 +191,12 @@ void TALVENVoiceMixer::dropKey(const std::string& key) {
     }
     resetObjectSlot(slot);
     // The render thread may still read the samples until the stop is applied.
-    if (const auto buffer = objBuffers.find(slot); buffer != objBuffers.end()) {
+    if (const auto buffer = objBuffers_.find(slot); buffer != objBuffers_.end()) {
       retire(std::move(buffer->second));
-      objBuffers.erase(buffer);
+      objBuffers_.erase(buffer);
     }
   }
-  keyToObject.erase(it);
+  keyToObject_.erase(it);
 }
 
 void TALVENVoiceMixer::removeObject(const std::string& key) { dropKey(key); }
@@ -204,7 +204,7 @@ void TALVENVoiceMixer::removeObject(const std::string& key) { dropKey(key); }
 void TALVENVoiceMixer::removeObjects(const std::vector<std::string>& keys) {
   std::vector<std::string> present;
   for (const auto& key : keys)
-    if (keyToObject.contains(key)) present.push_back(key);
+    if (keyToObject_.contains(key)) present.push_back(key);
   if (present.empty()) return;
   // Removal under a short fade-out of the transport ramp, so no voice is cut
   // off mid-waveform.
@@ -219,7 +219,7 @@ void TALVENVoiceMixer::detachStreams(std::vector<const float*> rings) {
   std::erase(rings, nullptr);
   if (rings.empty()) return;
   std::sort(rings.begin(), rings.end());
-  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) {
+  for (int32_t i = 0; i < std::min(nextObjectId_, mixerSlotCount); ++i) {
     SoundObject& o = objects_[i];
     if (!o.used || !std::binary_search(rings.begin(), rings.end(), o.playback.streamRing)) continue;
     if (validMixerSlot(o.voice)) {
@@ -246,11 +246,11 @@ void TALVENVoiceMixer::resetObjects() {
   }
   requestMeterClear(voiceMeterSet);
   freeVoiceHint_ = 0;
-  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) resetObjectSlot(i);
-  keyToObject.clear();
-  nextObjectId = 0;
-  for (auto& [slot, buffer] : objBuffers) retire(std::move(buffer));
-  objBuffers.clear();
+  for (int32_t i = 0; i < std::min(nextObjectId_, mixerSlotCount); ++i) resetObjectSlot(i);
+  keyToObject_.clear();
+  nextObjectId_ = 0;
+  for (auto& [slot, buffer] : objBuffers_) retire(std::move(buffer));
+  objBuffers_.clear();
   maxFrames.store(0);
 }
 
@@ -307,6 +307,10 @@ void TALVENVoiceMixer::pushFades(int64_t slot) {
   append(c);
 }
 
+void TALVENVoiceMixer::pushFades(const std::string& key) {
+  if (const auto slot = slotOfKey(key)) pushFades(*slot);
+}
+
 void TALVENVoiceMixer::setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames,
                                           int64_t fadeInFrames) {
   if (!validMixerSlot(slot)) return;
@@ -332,7 +336,7 @@ void TALVENVoiceMixer::setBedChannel(const std::string& key, int channel) {
 }
 
 void TALVENVoiceMixer::clearBedChannels() {
-  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) objects_[i].bedCh = 0;
+  for (int32_t i = 0; i < std::min(nextObjectId_, mixerSlotCount); ++i) objects_[i].bedCh = 0;
 }
 
 void TALVENVoiceMixer::setPositionOfSlot(int32_t slot, float x, float y, float z) {
@@ -363,6 +367,11 @@ void TALVENVoiceMixer::setSolo(const std::string& key, bool flag) {
 
 void TALVENVoiceMixer::setEnabled(const std::string& key, bool flag) {
   forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].enabled = flag; });
+  updateAudibility();
+}
+
+void TALVENVoiceMixer::setEnabled(const std::vector<std::string>& keys, bool flag) {
+  for (const std::string& key : keys) forKeyAndPartner(key, [&](int32_t slot) { objects_[slot].enabled = flag; });
   updateAudibility();
 }
 

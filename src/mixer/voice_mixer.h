@@ -123,6 +123,8 @@ class TALVENVoiceMixer {
   void setFades(const std::string& key, double fadeInSeconds, double fadeOutSeconds,
                 const std::string& fadeInCurveName, const std::string& fadeOutCurveName);
   void pushFades(int64_t slot);
+  // The key's object alone (not its "#R" partner); nothing for an unknown key.
+  void pushFades(const std::string& key);
   void setOffsetAndFadeIn(int64_t slot, int64_t offsetFrames, int64_t fadeInFrames);
   void restartAtPlayhead(const std::string& key, double milliseconds);
   void setBedChannel(const std::string& key, int channel);
@@ -132,6 +134,8 @@ class TALVENVoiceMixer {
   void setMuted(const std::string& key, bool flag);
   void setSolo(const std::string& key, bool flag);
   void setEnabled(const std::string& key, bool flag);
+  // These keys' objects and their "#R" partners, with one audibility pass.
+  void setEnabled(const std::vector<std::string>& keys, bool flag);
   float level(const std::string& key) const;
   void stopVoice(int64_t voiceSlot);
   void seek(int64_t frame);
@@ -240,12 +244,19 @@ class TALVENVoiceMixer {
   }
   std::span<Voice> voices() { return {voices_.get(), mixerSlotCount}; }
 
-  // ---- Main-thread tables (addObject fills them; callers read them) ----
-  std::span<SoundObject> objects() { return {objects_.get(), mixerSlotCount}; }
+  // ---- The object tables (main thread) ----
+  // addObject, the removals and the setters above write them; the rest of the
+  // program reads them here.
+  bool hasObject(const std::string& key) const { return keyToObject_.contains(key); }
+  // The slot of the object under `key`; nullopt for none.
+  std::optional<int32_t> slotOfKey(const std::string& key) const;
+  const SoundObject& object(int64_t slot) const { return objects_[slot]; }
+  // Every object's key with its slot.
+  const std::unordered_map<std::string, int32_t>& objectSlots() const { return keyToObject_; }
+  // Slots handed out since the last reset: no slot from here on is in use.
+  int32_t objectsCreated() const { return nextObjectId_; }
+  size_t keptAliveCount() const { return objBuffers_.size(); }
   std::span<const int32_t> voiceOwner() const { return {voiceOwner_.get(), mixerSlotCount}; }
-  std::unordered_map<std::string, int32_t> keyToObject;
-  std::unordered_map<int32_t, std::shared_ptr<const void>> objBuffers;
-  int32_t nextObjectId = 0;
   bool reallocQueued = false;
   std::vector<TALVENPosition> speakers;
   std::vector<TALVENRigSpeaker> rigSpeakersSorted;
@@ -264,9 +275,11 @@ class TALVENVoiceMixer {
   // rig generation, and the physics switches with the world scale.
   struct PosAux { float spread, bed, focusKey, rigGen, physics; double scale; };
 
+  // Tests of the mixer itself set its tables up by hand (tests/support/voice_mixer_tables.h).
+  friend struct VoiceMixerTables;
+
   void append(Command command);
   void applyCommand(const Command& command) noexcept;
-  std::optional<int32_t> slotOfKey(const std::string& key) const;
   // The gain arithmetic's inputs for a voice at (x, y, z): its owner's settings
   // and the scene's switches as they stand.
   TALVENVoiceGainInputs gainInputs(int64_t voiceSlot, float x, float y, float z) const;
@@ -337,6 +350,10 @@ class TALVENVoiceMixer {
 
   std::unique_ptr<Voice[]> voices_;
   std::unique_ptr<SoundObject[]> objects_;
+  std::unordered_map<std::string, int32_t> keyToObject_;
+  // What each slot's object keeps alive (its description's keepAlive).
+  std::unordered_map<int32_t, std::shared_ptr<const void>> objBuffers_;
+  int32_t nextObjectId_ = 0;
   std::unique_ptr<int32_t[]> voiceOwner_;
   std::unique_ptr<std::atomic<float>[]> curGain_;
   std::unique_ptr<std::atomic<float>[]> tgtGain_;

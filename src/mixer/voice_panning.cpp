@@ -145,7 +145,7 @@ void TALVENVoiceMixer::computeVoiceGains(int64_t v, bool snap, float x, float y,
 }
 
 void TALVENVoiceMixer::refreshAllGains() {
-  for (int32_t i = 0; i < std::min(nextObjectId, mixerSlotCount); ++i) {
+  for (int32_t i = 0; i < std::min(nextObjectId_, mixerSlotCount); ++i) {
     const SoundObject& o = objects_[i];
     if (o.used && validSlot(o.voice)) computeVoiceGains(o.voice, false, o.x, o.y, o.z);
   }
@@ -154,8 +154,8 @@ void TALVENVoiceMixer::refreshAllGains() {
 void TALVENVoiceMixer::setPositionStereo(const std::string& key, float x, float y, float z,
                                          float spread) {
   const auto slot = slotOfKey(key);
-  if (keyToObject.contains(partnerKey(key))) {
-    if (!keyToObject.contains(key)) return;
+  if (keyToObject_.contains(partnerKey(key))) {
+    if (!keyToObject_.contains(key)) return;
     const TALVENSpreadPair pair = spreadPositions(x, y, z, spread);
     if (slot && objects_[*slot].used) setPositionOfSlot(*slot, pair.left.x, pair.left.y, pair.left.z);
     if (const auto partner = slotOfKey(partnerKey(key)); partner && objects_[*partner].used)

@@ -141,9 +141,7 @@ void PlayerTabModel::installNextDeck(const TALVENDeckOpening& opened, int64_t in
   // new fade at once.
   for (const std::string& key : deckKeys_) {
     mixer->setFades(key, 0, crossfade_s, "linear", "linear");
-    for (const std::string& each : {key, key + "#R"})
-      if (const auto found = mixer->keyToObject.find(each); found != mixer->keyToObject.end())
-        mixer->pushFades(found->second);
+    for (const std::string& each : {key, key + "#R"}) mixer->pushFades(each);
   }
   nextDeck_ = std::move(deck);
   nextIdx_ = index;
@@ -157,13 +155,12 @@ void PlayerTabModel::installNextDeck(const TALVENDeckOpening& opened, int64_t in
 void PlayerTabModel::commitNextDeck(const TALVENDeck& deck) {
   const TALVENDeck arrived = deck;  // deck may be nextDeck_ itself
   if (TALVENVoiceMixer* mixer = services_.mixer) {
+    std::vector<std::string> leaving;
     for (const std::string& key : deckKeys_)
       for (const std::string& each : {key, key + "#R"})
-        if (const auto found = mixer->keyToObject.find(each); found != mixer->keyToObject.end()) {
-          mixer->objects()[static_cast<size_t>(found->second)].enabled = false;
-          pendingRelease_.push_back(each);
-        }
-    mixer->updateAudibility();
+        if (mixer->hasObject(each)) leaving.push_back(each);
+    mixer->setEnabled(leaving, false);
+    pendingRelease_.insert(pendingRelease_.end(), leaving.begin(), leaving.end());
     // Freed a second later; a start meanwhile frees them itself, before its
     // own objects (which may carry the same keys again) arrive.
     QTimer::singleShot(kReleaseDelayMs, this, [this, token = startToken_] {

@@ -125,7 +125,7 @@ void PlayerTabModel::togglePlay() {
     return;
   }
   // A mixer emptied meanwhile (another tab) gets the package's tracks again.
-  if (mixer->nextObjectId <= 0 && services_.feedVoiceMixer) services_.feedVoiceMixer();
+  if (mixer->objectsCreated() <= 0 && services_.feedVoiceMixer) services_.feedVoiceMixer();
   if (services_.playMixer) services_.playMixer();
 }
 

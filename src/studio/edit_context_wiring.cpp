@@ -46,9 +46,7 @@ void wireEditContext(EditProjectContext& context, const std::weak_ptr<_TALVENEng
                                const std::string& outCurve) {
     mixer.setFades(key, fadeIn_s, fadeOut_s, inCurve, outCurve);
   });
-  calls.pushFades.fill([&mixer](const std::string& key) {
-    if (const auto it = mixer.keyToObject.find(key); it != mixer.keyToObject.end()) mixer.pushFades(it->second);
-  });
+  calls.pushFades.fill([&mixer](const std::string& key) { mixer.pushFades(key); });
   calls.level.fill([&mixer](const std::string& key) { return mixer.level(key); });
   calls.isPlaying.fill([&mixer] { return mixer.isPlaying.load(std::memory_order_relaxed); });
   calls.pushAllObjectPositions.fill(pushAllObjectPositions);

@@ -27,7 +27,7 @@ TransportServices transportServices(const StudioModel& model) {
     reading.playing = model.isPlaying();
     reading.playheadFrame = mixer.masterPlayhead.load(std::memory_order_relaxed);
     reading.anchorWall_s = mixer.playheadAnchorWall.load(std::memory_order_relaxed);
-    reading.objectsCreated = mixer.nextObjectId;
+    reading.objectsCreated = mixer.objectsCreated();
     reading.contentEndFrame = mixer.contentEndFrame();
     for (const auto& meter : mixer.channelMeters())
       reading.peak = std::max(reading.peak, meter.load(std::memory_order_relaxed));

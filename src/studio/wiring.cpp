@@ -129,7 +129,7 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   services.seekMixer = [](int64_t frame) { TALVENVoiceMixer::shared().seek(frame); };
   services.feedVoiceMixer = [] { _TALVENEngine::shared().feedVoiceMixer(); };
   services.closeEngine = [] { _TALVENEngine::shared().close(); };
-  services.mixerObjectCount = [] { return int64_t{TALVENVoiceMixer::shared().nextObjectId}; };
+  services.mixerObjectCount = [] { return int64_t{TALVENVoiceMixer::shared().objectsCreated()}; };
   services.mixerPlayhead = [] { return TALVENVoiceMixer::shared().masterPlayhead.load(std::memory_order_relaxed); };
   services.mixerPlay = [] { TALVENMixerTransport::shared().play(); };
   services.mixerPause = [] { TALVENMixerTransport::shared().pause(); };

@@ -6,6 +6,7 @@
 #include "core/settings_mirrors.h"
 #include "mixer/voice_mixer.h"
 #include "support/log_capture.h"
+#include "support/voice_mixer_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,8 @@ TEST_F(TabHandoverTest, TheSameTabDoesNothingAndLogsNothing) {
 TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePositionsGone) {
   const auto slot = mixer.allocateObject();
   ASSERT_TRUE(slot.has_value());
-  mixer.objects()[size_t(*slot)].used = true;
-  mixer.keyToObject["trk_1"] = *slot;
+  VoiceMixerTables::objects(mixer)[*slot].used = true;
+  VoiceMixerTables::keyToObject(mixer)["trk_1"] = *slot;
   trackPositions = {{"STR/x", {}}, {"SLa", {}}, {"SX", {}}, {"trk_1", {}}};
   playerGain.store(0.5f);
   playerLoudnessGain.store(2.0f);
@@ -99,8 +100,8 @@ TEST_F(TabHandoverTest, LeavesTheMixerEmptyTheGainsNeutralAndOnlyStreamAndLivePo
   LogCapture log;
   currentTab = TALVENMainTab::dj;
   tabHandover(TALVENMainTab::dj, TALVENMainTab::welcome);
-  EXPECT_TRUE(mixer.keyToObject.empty());
-  for (const auto& object : mixer.objects()) EXPECT_FALSE(object.used);
+  EXPECT_TRUE(mixer.objectSlots().empty());
+  for (const auto& object : VoiceMixerTables::objects(mixer)) EXPECT_FALSE(object.used);
   EXPECT_EQ(playerGain.load(), 1.0f);
   EXPECT_EQ(playerLoudnessGain.load(), 1.0f);
   EXPECT_EQ(transportTime.load(), 0.0);

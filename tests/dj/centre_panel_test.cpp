@@ -272,7 +272,7 @@ TEST_F(DJCentre, CurveButtonsChangeTheMetersAtOnceAndTheSoundAtTheNextMove) {
 
   const std::string kick = engine.decks.at("a").deck->keys.front();
   const auto gainOf = [this](const std::string& key) {
-    return mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))].gain;
+    return mixer.object(mixer.objectSlots().at(key)).gain;
   };
   const float powerGain = gainOf(kick);
   ASSERT_GT(powerGain, 0.0f);

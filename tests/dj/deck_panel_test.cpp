@@ -339,7 +339,7 @@ TEST_F(DeckPanel, TheMorphCardPicksShapesAndMovesTheDecksObjects) {
   EXPECT_NEAR(set, 0.4f, 0.02f);
   EXPECT_EQ(morphs.back(), (std::pair<std::string, float>{"spin", set}));
   for (const TLVDeckObject& object : djDeckObjects.at("a")) {
-    const auto& o = mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(object.key))];
+    const auto& o = mixer.object(mixer.objectSlots().at(object.key));
     const TALVENPosition expected = morphShape("spin", static_cast<uint64_t>(deckObjectIndex.at(object.key)),
                                                object.base, set);
     EXPECT_FLOAT_EQ(o.x, expected.x) << object.key;

@@ -144,7 +144,7 @@ TEST_F(DeckVizTest, MorphMovesTheDecksObjectsInTheMixerAndTheMonitor) {
   pushDeckObjectsToSpace();
   for (const char* key : {"DJA0/t1", "DJA0/t1#R", "DJA0/t2"}) mixertest::addObject(mixer, key, mixertest::sine(440, 480, 0.1f));
   applyDeckMorph("a", "ring", 1, mixer);
-  const auto& right = mixer.objects()[static_cast<size_t>(mixer.keyToObject.at("DJA0/t1#R"))];
+  const auto& right = mixer.object(mixer.objectSlots().at("DJA0/t1#R"));
   EXPECT_FLOAT_EQ(right.x, 1.0f);
   EXPECT_FLOAT_EQ(right.y, 0.2f);
   EXPECT_FLOAT_EQ(scene.balls.at("DJA0/t1").position.x, 1.0f);

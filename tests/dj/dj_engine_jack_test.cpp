@@ -54,9 +54,9 @@ double dB(double ratio) { return 20 * std::log10(std::max(ratio, 1e-300)); }
 
 // What the mixer holds of a deck's track, for a recording that never heard it.
 std::string stateOf(TALVENVoiceMixer& mixer, const std::string& key) {
-  const auto it = mixer.keyToObject.find(key);
-  if (it == mixer.keyToObject.end()) return key + ": no object";
-  const TALVENVoiceMixer::SoundObject& o = mixer.objects()[static_cast<size_t>(it->second)];
+  const auto it = mixer.objectSlots().find(key);
+  if (it == mixer.objectSlots().end()) return key + ": no object";
+  const TALVENVoiceMixer::SoundObject& o = mixer.object(it->second);
   const TALVENVoicePlayback& p = o.playback;
   return key + ": gain " + std::to_string(o.gain) + ", voice " + std::to_string(o.voice) + ", ring " +
          std::to_string(p.streamVF ? p.streamVF->load() : -1) + " … " + std::to_string(p.streamVT ? p.streamVT->load() : -1) +
@@ -116,7 +116,7 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
 
   {
     // Deck a sounds (the recording starts at its first block).
-    const TALVENVoiceMixer::SoundObject& kick = live->objects()[size_t(live->keyToObject.at("DJA0/kick"))];
+    const TALVENVoiceMixer::SoundObject& kick = live->object(live->objectSlots().at("DJA0/kick"));
     ASSERT_TRUE(recordPlaying(4800, {})) << stateOf(*live, "DJA0/kick") << " (voice " << kick.voice << ")";
   }
   // Deck b arrives while deck a plays: installed between two blocks of the

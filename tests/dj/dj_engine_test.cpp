@@ -44,7 +44,7 @@ class DJEngineTest : public ::testing::Test {
   }
 
   float gainOf(const std::string& key) {
-    return mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))].gain;
+    return mixer.object(mixer.objectSlots().at(key)).gain;
   }
 
   TALVENVoiceMixer mixer;
@@ -101,8 +101,8 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
   const size_t sources = streams.sourceCount();
   engine.eject("a");
   EXPECT_FALSE(engine.isLoaded("a"));
-  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/t1"));
-  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/u#R"));
+  EXPECT_FALSE(mixer.hasObject("DJA0/t1"));
+  EXPECT_FALSE(mixer.hasObject("DJA0/u#R"));
   EXPECT_EQ(streams.sourceCount(), sources - 6);
   EXPECT_TRUE(djDeckObjects["a"].empty());
   EXPECT_FALSE(deckOfObjectKey.contains("DJA0/t1"));
@@ -140,7 +140,7 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   EXPECT_TRUE(engine.loading.empty());
   ASSERT_TRUE(engine.isPlaying("a"));  // the old deck plays on
   EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
-  EXPECT_TRUE(mixer.keyToObject.contains("DJA0/k"));
+  EXPECT_TRUE(mixer.hasObject("DJA0/k"));
 
   // A second load onto a slot being loaded is busy; the other slot proceeds.
   std::optional<std::string> first, second, other;
@@ -154,7 +154,7 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA3/");
   EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB4/");
   // The replaced deck left the mixer.
-  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/k"));
+  EXPECT_FALSE(mixer.hasObject("DJA0/k"));
 }
 
 // A replacement none of whose stems the mixer takes (every slot is in use)
@@ -176,7 +176,7 @@ TEST_F(DJEngineTest, AReplacementTheMixerCannotTakeLeavesTheOldDeckPlaying) {
   EXPECT_EQ(gainOf("DJA0/k#R"), gain);
   EXPECT_EQ(djDeckObjects["a"].size(), 1u);
   EXPECT_EQ(streams.sourceCount(), sources);
-  EXPECT_FALSE(mixer.keyToObject.contains("DJA1/n"));
+  EXPECT_FALSE(mixer.hasObject("DJA1/n"));
   EXPECT_TRUE(engine.loading.empty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(DJEngineTest, NormalisationGain) {
 
 TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
   const QString package = djtest::makePackage("late.tlv", {{"k", "kick", {}, 2}});
-  const size_t keys = mixer.keyToObject.size();
+  const size_t keys = mixer.objectSlots().size();
   std::optional<std::string> result;
   engine.load(package, "a", [&result](const std::string& k) { result = k; });
   // The hand-over runs before the load's background part returns.
@@ -255,7 +255,7 @@ TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
   engine.clearDJDecks();
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
   EXPECT_EQ(*result, "dj_err_left");  // never the success of a load that installed nothing
-  EXPECT_EQ(mixer.keyToObject.size(), keys);
+  EXPECT_EQ(mixer.objectSlots().size(), keys);
   EXPECT_TRUE(engine.decks.empty());
   EXPECT_TRUE(engine.loading.empty());
   // The slot takes a new load at once.

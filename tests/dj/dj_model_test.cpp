@@ -287,7 +287,7 @@ TEST_F(DJModelTest, TheEngineGetsLoadsStartsAndGainsButNoDisplayOnlyControls) {
   const auto objectState = [this] {
     std::vector<std::array<float, 4>> state;
     for (const std::string& key : engine.decks.at("a").deck->keys) {
-      const auto& o = mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))];
+      const auto& o = mixer.object(mixer.objectSlots().at(key));
       state.push_back({o.gain, o.x, o.y, o.z});
     }
     return state;

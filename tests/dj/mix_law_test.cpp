@@ -40,7 +40,7 @@ class MixLawTest : public ::testing::Test {
   }
 
   float gainOf(const std::string& key) {
-    return mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))].gain;
+    return mixer.object(mixer.objectSlots().at(key)).gain;
   }
 
   TALVENVoiceMixer mixer;
@@ -125,7 +125,7 @@ TEST_F(MixLawTest, EvictedAndUnusedObjectsAreSkipped) {
   engine.decks["a"].deck->keys.push_back("DJA0/mono");  // a key the mixer never held
   engine.setMix("linear", {{"drums", 0.5f, 1.0f, false, false}}, 0.25f);
   EXPECT_FLOAT_EQ(gainOf("DJA0/kick"), 0.75f);
-  EXPECT_FALSE(mixer.keyToObject.contains("DJA0/gone"));
+  EXPECT_FALSE(mixer.hasObject("DJA0/gone"));
 }
 
 TEST_F(MixLawTest, ThrottleLetsOneMixThroughAndTheTimerTheLatest) {

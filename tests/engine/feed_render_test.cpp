@@ -73,7 +73,7 @@ TEST_F(FeedRenderTest, MonoStereoAndBedTracksLandOnTheirChannels) {
   ASSERT_TRUE(talvenPrepare());
   engine().feedVoiceMixer();
   EXPECT_EQ(loaded, 1);
-  EXPECT_EQ(mixer().keyToObject.size(), 4u);
+  EXPECT_EQ(mixer().objectSlots().size(), 4u);
   EXPECT_EQ(mixer().maxFrames.load(), 48000);
   EXPECT_FALSE(logLinesWith("VoiceMixer gefuettert: 4 Buffer - Transport bereit").empty());
 
@@ -89,7 +89,7 @@ TEST_F(FeedRenderTest, MonoStereoAndBedTracksLandOnTheirChannels) {
 
   // A second feed gives the same objects, not more.
   engine().feedVoiceMixer();
-  EXPECT_EQ(mixer().keyToObject.size(), 4u);
+  EXPECT_EQ(mixer().objectSlots().size(), 4u);
 }
 
 TEST_F(FeedRenderTest, AKeyframedTrackTravelsAcrossTheRig) {

@@ -110,7 +110,7 @@ TEST_F(ManyTracksTest, StreamedTracksKeepAtMostTheirShareOfTheLimitOpen) {
         ++open;
     EXPECT_EQ(open, 256);
     std::vector<std::string> keys;
-    for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
+    for (const auto& [key, slot] : mixer().objectSlots()) keys.push_back(key);
     TALVENStreamEngine::shared().prefill(keys);
     EXPECT_GT(playUntilEveryVoiceStarted(), 0.001f) << "the tracks with open files play";
   }

@@ -100,7 +100,7 @@ TEST_F(PlayerInterfaceTest, QueueStepsPlayTheRightEntry) {
   ASSERT_TRUE(talvenPlayQueueItem(0));
   EXPECT_EQ(playing(), "a.tlv");
   EXPECT_TRUE(playerPrepared);
-  EXPECT_EQ(mixer().keyToObject.size(), 3u);
+  EXPECT_EQ(mixer().objectSlots().size(), 3u);
   EXPECT_EQ(calls, (std::vector<std::string>{"play"}));
 
   ASSERT_TRUE(talvenNext());

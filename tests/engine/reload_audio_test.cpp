@@ -33,7 +33,7 @@ class ReloadAudioTest : public EngineTest {
   }
 
   static const TALVENVoiceMixer::SoundObject& object(const std::string& key) {
-    return mixer().objects()[static_cast<size_t>(mixer().keyToObject.at(key))];
+    return mixer().object(mixer().objectSlots().at(key));
   }
 
   int loads = 0;
@@ -43,14 +43,14 @@ TEST_F(ReloadAudioTest, FoldedOrSplitWhilePlayingPausesAndResumes) {
   mixer().isPlaying = true;
   reload(true);
   EXPECT_TRUE(mixer().isPlaying.load());
-  EXPECT_TRUE(mixer().keyToObject.contains("pair"));
-  EXPECT_FALSE(mixer().keyToObject.contains("pair#R"));
+  EXPECT_TRUE(mixer().hasObject("pair"));
+  EXPECT_FALSE(mixer().hasObject("pair#R"));
   EXPECT_FALSE(engine().audioBuffers.contains("pair#R"));
   EXPECT_NEAR(object("pair").playback.samples[10], std::pow(10.0, -3.0 / 20) * 0.75, 1e-6);
   EXPECT_EQ(object("pair").gain, 0.7f);
 
   reload(false);
-  ASSERT_TRUE(mixer().keyToObject.contains("pair#R"));
+  ASSERT_TRUE(mixer().hasObject("pair#R"));
   EXPECT_EQ(object("pair").playback.samples[10], 0.25f);
   EXPECT_EQ(object("pair#R").playback.samples[10], 0.5f);
   const TALVENSpreadPair p = spreadPositions(0, 0, 1, 1);
@@ -74,14 +74,14 @@ TEST_F(ReloadAudioTest, AFeedWithNothingLoadedPreparesFirst) {
   EXPECT_FALSE(playerPrepared);
   engine().feedVoiceMixer();
   EXPECT_TRUE(playerPrepared);
-  EXPECT_EQ(mixer().keyToObject.size(), 2u);
+  EXPECT_EQ(mixer().objectSlots().size(), 2u);
 }
 
 TEST_F(ReloadAudioTest, ATrackWithoutAFileIsLeftAlone) {
   engine().reloadTrackAudio("ghost", true);
   QCoreApplication::processEvents();
   EXPECT_EQ(loads, 0);
-  EXPECT_EQ(mixer().keyToObject.size(), 2u);
+  EXPECT_EQ(mixer().objectSlots().size(), 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "mixer/speaker_gains.h"
 #include "mixer/voice_mixer.h"
 #include "support/log_capture.h"
+#include "support/voice_mixer_tables.h"
 #include "wired_shared.h"
 
 #include <QDir>
@@ -191,7 +192,7 @@ TEST_F(RigPublishing, BedTrackPlaysOnItsSpeakerThroughThatChannelsEQ) {
   rig.load();
   rig.setOutputMode("rig");
   ASSERT_TRUE(rig.loadRig("Eq"));
-  EXPECT_EQ(mixer().objects()[static_cast<size_t>(slot)].bedCh, 3);
+  EXPECT_EQ(mixer().object(slot).bedCh, 3);
   EXPECT_TRUE(channelFXOn.load());
   EXPECT_FALSE(binauralOn.load());
   mixer().updateAudibility();
@@ -245,10 +246,10 @@ TEST_F(RigPublishing, BedRouting) {
   bedMap = {{"top", "Lts"}, {"lost", "Zz"}, {"left", "M+030"}, {"no-object", "C"}};
   const auto bedChannel = [&](const char* key) {
     for (const Object& o : objects)
-      if (o.key == key) return mixer().objects()[static_cast<size_t>(o.slot)].bedCh;
+      if (o.key == key) return mixer().object(o.slot).bedCh;
     return -1;
   };
-  mixer().objects()[static_cast<size_t>(objects.back().slot)].bedCh = 9;  // cleared by every routing
+  VoiceMixerTables::objects(mixer())[objects.back().slot].bedCh = 9;  // cleared by every routing
 
   SpeakerRig rig;
 
@@ -265,8 +266,8 @@ TEST_F(RigPublishing, BedRouting) {
   const int32_t left = addObject("stage", content);
   const int32_t right = addObject("stage#R", content);
   rig.routeBeds();
-  EXPECT_EQ(mixer().objects()[static_cast<size_t>(left)].bedCh, 1);
-  EXPECT_EQ(mixer().objects()[static_cast<size_t>(right)].bedCh, 2);
+  EXPECT_EQ(mixer().object(left).bedCh, 1);
+  EXPECT_EQ(mixer().object(right).bedCh, 2);
   trackTypes.clear();
 
   // With an empty rig every label is unrouted.
@@ -283,7 +284,7 @@ TEST_F(RigPublishing, ARigChangeReachesThePanningAtOnce) {
   const int32_t slot = addObject("above", std::make_shared<std::vector<float>>(480, 0.1f));
   mixer().setPosition("above", 0.3f, 1.8f, 0.4f);
   mixer().updateAudibility();
-  const int32_t voice = mixer().objects()[static_cast<size_t>(slot)].voice;
+  const int32_t voice = mixer().object(slot).voice;
   ASSERT_GE(voice, 0);
   ASSERT_TRUE(rig.loadRig("Studio_Two_7.1.4"));
   TALVENRigSpeakerList sorted = SpeakerRig::builtinRig714();

@@ -25,7 +25,7 @@ class StreamVoicesTest : public EngineTest {
 
   static TALVENStreamEngine& streams() { return TALVENStreamEngine::shared(); }
   static const TALVENVoiceMixer::SoundObject& object(const std::string& key) {
-    return mixer().objects()[static_cast<size_t>(mixer().keyToObject.at(key))];
+    return mixer().object(mixer().objectSlots().at(key));
   }
 };
 
@@ -90,7 +90,7 @@ TEST_F(StreamVoicesTest, EachTrackBecomesItsStreamedObjects) {
     EXPECT_EQ(o.playback.frameCount, 4800);
     EXPECT_TRUE(o.playback.loop);
   }
-  EXPECT_EQ(mixer().keyToObject.size(), modes.size());
+  EXPECT_EQ(mixer().objectSlots().size(), modes.size());
   EXPECT_EQ(streams().sourceCount(), modes.size());
 
   // Offsets and trims reach the source in frames and the object through the mixer.
@@ -163,7 +163,7 @@ TEST_F(StreamVoicesTest, ChannelModeOfKeysThatHaveBuffers) {
   // A feed in that state plays each track once, from its buffer.
   streamingOn = true;
   engine().feedVoiceMixer();
-  EXPECT_EQ(mixer().keyToObject.size(), 4u);
+  EXPECT_EQ(mixer().objectSlots().size(), 4u);
   EXPECT_NE(object("pair#R").playback.samples, nullptr);
   EXPECT_EQ(object("pair#R").playback.streamRing, nullptr);
 }
@@ -205,7 +205,7 @@ TEST_F(StreamVoicesTest, StreamedAndInMemoryPlaybackRenderAlike) {
     engine().feedVoiceMixer();
     if (streaming) {
       std::vector<std::string> keys;
-      for (const auto& [key, slot] : mixer().keyToObject) keys.push_back(key);
+      for (const auto& [key, slot] : mixer().objectSlots()) keys.push_back(key);
       streams().prefill(keys);
       EXPECT_NE(object("stage#R").playback.streamRing, nullptr);
       EXPECT_EQ(object("cd#R").playback.streamRing, nullptr) << "the 44.1 kHz track's right half plays its converted buffer";

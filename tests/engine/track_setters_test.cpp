@@ -24,7 +24,7 @@ class TrackSettersTest : public EngineTest {
   }
 
   static const TALVENVoiceMixer::SoundObject& object(const std::string& key) {
-    return mixer().objects()[static_cast<size_t>(mixer().keyToObject.at(key))];
+    return mixer().object(mixer().objectSlots().at(key));
   }
   static float nodeVolume(const std::string& key) { return engine().mixerNodes.at(key)->outputVolume; }
   static TALVENPosition nodePosition(const std::string& key) { return engine().mixerNodes.at(key)->position; }

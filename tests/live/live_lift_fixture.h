@@ -86,8 +86,8 @@ class LiftHarness : public ::testing::Test {
   }
 
   const TALVENVoiceMixer::SoundObject* object(const std::string& key) {
-    const auto it = mixer->keyToObject.find(key);
-    return it == mixer->keyToObject.end() ? nullptr : &mixer->objects()[size_t(it->second)];
+    const auto it = mixer->objectSlots().find(key);
+    return it == mixer->objectSlots().end() ? nullptr : &mixer->object(it->second);
   }
 
   std::unique_ptr<TALVENVoiceMixer> mixer = std::make_unique<TALVENVoiceMixer>();

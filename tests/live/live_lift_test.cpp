@@ -40,7 +40,7 @@ TEST_F(LiftHarness, AStereoSourceIsLiftedInto18SlotObjects) {
   EXPECT_EQ(lift->liveChannels(), 2);
   ASSERT_NE(lift->rings(), nullptr);
   EXPECT_EQ(lift->rings()->count, 12);
-  EXPECT_EQ(mixer->keyToObject.size(), 18u);
+  EXPECT_EQ(mixer->objectSlots().size(), 18u);
   const TALVENLiveGains gains = ituGains("front", TALVENLiveMix{}, lift->rig());
   for (const TALVENLiveSlot& slot : liftSlotTable()) {
     SCOPED_TRACE(slot.role);
@@ -63,7 +63,7 @@ TEST_F(LiftHarness, AStereoSourceIsLiftedInto18SlotObjects) {
 
   lift->stop();
   EXPECT_FALSE(liveNoContentEnd.load());
-  EXPECT_TRUE(mixer->keyToObject.empty());
+  EXPECT_TRUE(mixer->objectSlots().empty());
   EXPECT_EQ(consumer, nullptr);
   EXPECT_EQ(lift->rings(), nullptr);
 }
@@ -73,7 +73,7 @@ TEST_F(LiftHarness, SixActiveChannelsOnEightSpeakersPassThrough) {
   start(6);
   probe(6, std::vector<float>(6, 0.3f));
   EXPECT_EQ(lift->mode(), TALVENLiveMode::mch);
-  EXPECT_EQ(mixer->keyToObject.size(), 6u);
+  EXPECT_EQ(mixer->objectSlots().size(), 6u);
   for (int k = 0; k < 6; ++k) {
     const auto* o = object("LIVE/mch." + lifttest::rig16()[size_t(k)].name);
     ASSERT_NE(o, nullptr) << k;
@@ -99,7 +99,7 @@ TEST_F(LiftHarness, ASilentFirstSecondIsLifted) {
   probe(2, {0.0f, 0.00005f});
   EXPECT_EQ(lift->mode(), TALVENLiveMode::lift);
   EXPECT_EQ(lift->liveChannels(), 0);
-  EXPECT_EQ(mixer->keyToObject.size(), 18u);
+  EXPECT_EQ(mixer->objectSlots().size(), 18u);
 }
 
 TEST_F(LiftHarness, AStopDuringTheProbeLeavesTheQueuedDecisionIdle) {
@@ -110,7 +110,7 @@ TEST_F(LiftHarness, AStopDuringTheProbeLeavesTheQueuedDecisionIdle) {
   lift->serviceRequests();
   runTimers();
   EXPECT_EQ(lift->mode(), TALVENLiveMode::probe);
-  EXPECT_TRUE(mixer->keyToObject.empty());
+  EXPECT_TRUE(mixer->objectSlots().empty());
   EXPECT_EQ(lift->rings(), nullptr);
 }
 

@@ -420,7 +420,7 @@ TEST(LiveTapWindow, TheMeterRowShowsTheLiveInput) {
 namespace {
 
 size_t liveObjects() {
-  const auto& keys = TALVENVoiceMixer::shared().keyToObject;
+  const auto& keys = TALVENVoiceMixer::shared().objectSlots();
   return size_t(std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.first.rfind("LIVE/", 0) == 0; }));
 }
 
@@ -625,8 +625,8 @@ TEST(LiveTapWindow, AVariantChangeRampsTheLiftedGains) {
 
   const auto gainOf = [](const std::string& role) {
     TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
-    const auto it = mixer.keyToObject.find("LIVE/" + role);
-    return it == mixer.keyToObject.end() ? -1.0f : mixer.objects()[size_t(it->second)].gain;
+    const auto it = mixer.objectSlots().find("LIVE/" + role);
+    return it == mixer.objectSlots().end() ? -1.0f : mixer.object(it->second).gain;
   };
   const auto wanted = [](const TALVENLiveGains& gains, const std::string& role) {
     const auto it = gains.find(role);

@@ -1,6 +1,7 @@
 // Audibility, ranking, parking and assignment of voices.
 #include "mixer_fixture.h"
 #include "support/log_capture.h"
+#include "support/voice_mixer_tables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,17 +41,17 @@ TEST_F(MixerAllocation, SoloMuteAndEnableDecideWhoIsHeard) {
     m->setMuted("a", c.muteA);
     m->setSolo("b", c.soloB);
     m->setEnabled("b", c.enableB);
-    EXPECT_EQ(m->objects()[a].wantAudible, c.audibleA);
-    EXPECT_EQ(m->objects()[b].wantAudible, c.audibleB);
-    EXPECT_EQ(m->objects()[a].voice >= 0, c.audibleA);
-    EXPECT_EQ(m->objects()[b].voice >= 0, c.audibleB);
+    EXPECT_EQ(m->object(a).wantAudible, c.audibleA);
+    EXPECT_EQ(m->object(b).wantAudible, c.audibleB);
+    EXPECT_EQ(m->object(a).voice >= 0, c.audibleA);
+    EXPECT_EQ(m->object(b).voice >= 0, c.audibleB);
   }
 }
 
 TEST_F(MixerAllocation, PriorityIsGainOverDistancePlusHalf) {
   const int32_t s = addObject(*m, "a", ramp(100), 3, 0, 4);
   m->updateAudibility();
-  EXPECT_FLOAT_EQ(m->objects()[s].priority, 1.0f / 5.5f);
+  EXPECT_FLOAT_EQ(m->object(s).priority, 1.0f / 5.5f);
 }
 
 TEST_F(MixerAllocation, ParkedObjectKeepsItsPlaceAndGetsTheLowestFreeVoiceBack) {
@@ -58,18 +59,18 @@ TEST_F(MixerAllocation, ParkedObjectKeepsItsPlaceAndGetsTheLowestFreeVoiceBack) 
   const int32_t b = addObject(*m, "b", ramp(100), 0, 0, 0.1f);
   m->updateAudibility();
   // Higher priority ranks first: b (nearer) takes voice 0.
-  EXPECT_EQ(m->objects()[b].voice, 0);
-  EXPECT_EQ(m->objects()[a].voice, 1);
+  EXPECT_EQ(m->object(b).voice, 0);
+  EXPECT_EQ(m->object(a).voice, 1);
   block(*m, 64);
   EXPECT_TRUE(m->voices()[1].active.load());
   m->setMuted("a", true);
-  EXPECT_EQ(m->objects()[a].voice, -1);
+  EXPECT_EQ(m->object(a).voice, -1);
   EXPECT_EQ(m->voiceOwner()[1], -1);
   block(*m, 64);
   EXPECT_FALSE(m->voices()[1].active.load());
   m->setMuted("b", true);
   m->setMuted("a", false);
-  EXPECT_EQ(m->objects()[a].voice, 0);
+  EXPECT_EQ(m->object(a).voice, 0);
   EXPECT_EQ(linesContaining("VOICE-MOVE: 1x geparkt, 0x neu zugeteilt (budget=65536, cand=0)"), 1);
 }
 
@@ -77,21 +78,21 @@ TEST_F(MixerAllocation, RingThatHasNotReachedThePlayheadWaits) {
   std::vector<float> ring(4800);
   std::atomic<int64_t> from{5000}, to{9000};
   const int32_t s = addObject(*m, "STR/a", nullptr);
-  m->objects()[s].playback.streamRing = ring.data();
-  m->objects()[s].playback.streamRingFrames = 4800;
-  m->objects()[s].playback.streamVF = &from;
-  m->objects()[s].playback.streamVT = &to;
+  VoiceMixerTables::objects(*m)[s].playback.streamRing = ring.data();
+  VoiceMixerTables::objects(*m)[s].playback.streamRingFrames = 4800;
+  VoiceMixerTables::objects(*m)[s].playback.streamVF = &from;
+  VoiceMixerTables::objects(*m)[s].playback.streamVT = &to;
   addObject(*m, "silent", nullptr);  // audible but nothing to play
   m->updateAudibility();
-  EXPECT_EQ(m->objects()[s].voice, -1);
-  EXPECT_EQ(m->objects()[m->keyToObject["silent"]].voice, -1);
+  EXPECT_EQ(m->object(s).voice, -1);
+  EXPECT_EQ(m->object(m->objectSlots().at("silent")).voice, -1);
   EXPECT_EQ(linesContaining("  realloc: 1 Kandidaten, geparkt: 0x leerer Ring, 1x noch nicht dran"), 1);
   // The same counts again: no second summary line.
   m->reallocVoices();
   EXPECT_EQ(linesContaining("realloc:"), 1);
   from = 0;
   m->reallocVoices();
-  EXPECT_GE(m->objects()[s].voice, 0);
+  EXPECT_GE(m->object(s).voice, 0);
   EXPECT_EQ(linesContaining("  realloc: 2 Kandidaten, geparkt: 0x leerer Ring, 0x noch nicht dran"), 1);
 }
 
@@ -124,10 +125,10 @@ TEST_F(MixerAllocation, RemovingObjectsFreesTheirVoicesAndReallocates) {
   m->isPlaying = true;
   m->removeObjects({"o1", "o3", "missing"});
   EXPECT_TRUE(m->isPlaying.load());
-  EXPECT_FALSE(m->keyToObject.contains("o1"));
+  EXPECT_FALSE(m->hasObject("o1"));
   EXPECT_EQ(m->voiceOwner()[1], -1);
   EXPECT_EQ(m->voiceOwner()[3], -1);
-  EXPECT_EQ(m->objBuffers.size(), 3u);
+  EXPECT_EQ(m->keptAliveCount(), 3u);
   // The samples stay alive until the render thread has applied the stops.
   EXPECT_EQ(m->retiredCount(), 2u);
   block(*m, 64);

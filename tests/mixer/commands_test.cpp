@@ -1,6 +1,7 @@
 // Objects, keys, setters and the command list between main and render thread.
 #include "core/player_state.h"
 #include "mixer_fixture.h"
+#include "support/voice_mixer_tables.h"
 
 #include <algorithm>
 
@@ -22,35 +23,35 @@ TEST_F(MixerCommands, SettersReachTheKeyAndItsRightPartner) {
   for (const auto& [gain, stored] : std::vector<std::pair<float, float>>{{5, 4}, {-1, 0}, {0.5f, 0.5f}}) {
     SCOPED_TRACE(gain);
     m->setGain("t1", gain);
-    EXPECT_EQ(m->objects()[left].gain, stored);
-    EXPECT_EQ(m->objects()[right].gain, stored);
-    EXPECT_EQ(m->objects()[other].gain, 1.0f);
+    EXPECT_EQ(m->object(left).gain, stored);
+    EXPECT_EQ(m->object(right).gain, stored);
+    EXPECT_EQ(m->object(other).gain, 1.0f);
   }
   // A missing key still changes its partner.
-  m->keyToObject.erase("t1");
+  VoiceMixerTables::keyToObject(*m).erase("t1");
   m->setOffset("t1", 0.5);
-  EXPECT_EQ(m->objects()[right].playback.offsetFrames, 24000);
-  EXPECT_EQ(m->objects()[left].playback.offsetFrames, 0);
+  EXPECT_EQ(m->object(right).playback.offsetFrames, 24000);
+  EXPECT_EQ(m->object(left).playback.offsetFrames, 0);
 }
 
 TEST_F(MixerCommands, SecondsBecomeTruncatedFramesAndCurveNamesBecomeCodes) {
   const int32_t s = addObject(*m, "a", nullptr);
   m->setTrim("a", -1.0, 0.0);
-  EXPECT_EQ(m->objects()[s].playback.trimStartFrames, 0);
-  EXPECT_EQ(m->objects()[s].playback.trimEndFrames, 0);
+  EXPECT_EQ(m->object(s).playback.trimStartFrames, 0);
+  EXPECT_EQ(m->object(s).playback.trimEndFrames, 0);
   m->setTrim("a", 0.00001, 2.5);  // 0.48 frames truncates to 0
-  EXPECT_EQ(m->objects()[s].playback.trimStartFrames, 0);
-  EXPECT_EQ(m->objects()[s].playback.trimEndFrames, 120000);
+  EXPECT_EQ(m->object(s).playback.trimStartFrames, 0);
+  EXPECT_EQ(m->object(s).playback.trimEndFrames, 120000);
   using enum TALVENFadeCurve;
   const std::vector<std::pair<std::string, TALVENFadeCurve>> curves = {
       {"exp", exp}, {"log", log}, {"scurve", scurve}, {"linear", linear}, {"", linear}, {"Exp", linear}};
   for (const auto& [name, code] : curves) {
     SCOPED_TRACE(name);
     m->setFades("a", 0.01, -2.0, name, name);
-    EXPECT_EQ(m->objects()[s].playback.fadeInCurve, code);
-    EXPECT_EQ(m->objects()[s].playback.fadeOutCurve, code);
-    EXPECT_EQ(m->objects()[s].playback.fadeInFrames, 480);
-    EXPECT_EQ(m->objects()[s].playback.fadeOutFrames, 0);
+    EXPECT_EQ(m->object(s).playback.fadeInCurve, code);
+    EXPECT_EQ(m->object(s).playback.fadeOutCurve, code);
+    EXPECT_EQ(m->object(s).playback.fadeInFrames, 480);
+    EXPECT_EQ(m->object(s).playback.fadeOutFrames, 0);
   }
 }
 
@@ -91,8 +92,8 @@ TEST_F(MixerCommands, ObjectTableFillsToItsSizeAndReusesTheLowestFreedSlot) {
     const auto slot = m->allocateObject();
     ASSERT_TRUE(slot.has_value());
     ASSERT_EQ(*slot, i);
-    m->objects()[i].used = true;
-    m->keyToObject["k" + std::to_string(i)] = i;
+    VoiceMixerTables::objects(*m)[i].used = true;
+    VoiceMixerTables::keyToObject(*m)["k" + std::to_string(i)] = i;
   }
   EXPECT_FALSE(m->allocateObject().has_value());
   m->removeObject("k40000");
@@ -100,7 +101,7 @@ TEST_F(MixerCommands, ObjectTableFillsToItsSizeAndReusesTheLowestFreedSlot) {
   EXPECT_EQ(m->allocateObject(), 123);
   m->resetObjects();
   EXPECT_EQ(m->allocateObject(), 0);
-  EXPECT_TRUE(m->keyToObject.empty());
+  EXPECT_TRUE(m->objectSlots().empty());
   EXPECT_EQ(m->maxFrames.load(), 0);
 }
 
@@ -115,10 +116,10 @@ TEST_F(MixerCommands, RestartAtPlayheadFadesInForAtLeastTenMilliseconds) {
     SCOPED_TRACE(ms);
     m->restartAtPlayhead("a", ms);
     block(*m, 64);
-    const auto& voice = m->voices()[m->objects()[s].voice];
+    const auto& voice = m->voices()[m->object(s).voice];
     EXPECT_EQ(voice.playback.fadeInFrames, frames);
     EXPECT_EQ(voice.playback.offsetFrames, 12345);
-    EXPECT_EQ(m->objects()[s].playback.offsetFrames, 12345);
+    EXPECT_EQ(m->object(s).playback.offsetFrames, 12345);
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(MixerCommands, FadesReachAPlayingVoiceOnlyWhenPushed) {
   const int32_t s = addObject(*m, "a", ramp(1000));
   m->updateAudibility();
   block(*m, 64);
-  const auto& voice = m->voices()[m->objects()[s].voice];
+  const auto& voice = m->voices()[m->object(s).voice];
   m->setFades("a", 0.1, 0.2, "log", "scurve");
   block(*m, 64);
   EXPECT_EQ(voice.playback.fadeInFrames, 0);
@@ -177,7 +178,7 @@ TEST_F(MixerCommands, LevelIsTheVoiceMeterOfTheKeysObject) {
   playOpen(*m);
   block(*m, 512);
   EXPECT_NEAR(m->level("loud"), 0.5f, 1e-3f);
-  EXPECT_GE(m->objects()[s].voice, 0);
+  EXPECT_GE(m->object(s).voice, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "mixer/shared_inputs.h"
 #include "mixer/speaker_gains.h"
 #include "mixer_fixture.h"
+#include "support/voice_mixer_tables.h"
 
 #include <fftw3.h>
 
@@ -79,10 +80,10 @@ TEST_F(MixerPanning, BedObjectGoesToItsChannelAtObjectGainWithoutDelay) {
   currentTab = TALVENMainTab::create;
   physicsDelayOn = true;
   const int32_t s = addObject(*m, "bed", ramp(100), 0, 0, 2);
-  m->objects()[s].bedCh = 3;
-  m->objects()[s].gain = 0.7f;
+  VoiceMixerTables::objects(*m)[s].bedCh = 3;
+  VoiceMixerTables::objects(*m)[s].gain = 0.7f;
   m->updateAudibility();
-  const int32_t v = m->objects()[s].voice;
+  const int32_t v = m->object(s).voice;
   std::vector<float> expected(16, 0.0f);
   expected[2] = 0.7f;
   EXPECT_EQ(targets(*m, v), expected);
@@ -92,7 +93,7 @@ TEST_F(MixerPanning, BedObjectGoesToItsChannelAtObjectGainWithoutDelay) {
 TEST_F(MixerPanning, SmallMovesKeepTheGainsUntilTheRigChanges) {
   const int32_t s = addObject(*m, "a", ramp(100), 1, 0, 0);
   m->updateAudibility();
-  const int32_t v = m->objects()[s].voice;
+  const int32_t v = m->object(s).voice;
   m->setPosition("a", 0.5f, 0, 0.5f);
   const auto before = targets(*m, v);
   m->setPosition("a", 0.504f, 0.004f, 0.496f);
@@ -119,7 +120,7 @@ TEST_F(MixerPanning, PhysicsSwitchesReachObjectsThatStandStill) {
   currentTab = TALVENMainTab::create;
   const int32_t s = addObject(*m, "a", ramp(100), 0, 0, 2);
   m->updateAudibility();
-  const auto& voice = m->voices()[m->objects()[s].voice];
+  const auto& voice = m->voices()[m->object(s).voice];
   m->setPosition("a", 0, 0, 2);
   EXPECT_EQ(voice.delayFrames.load(), 0);
   physicsDelayOn = true;
@@ -137,7 +138,7 @@ TEST_F(MixerPanning, ListenerYawTurnsTheSceneBeforePanning) {
   listenerYaw = static_cast<float>(M_PI / 2);
   const int32_t s = addObject(*m, "a", ramp(100), 1, 0, 0);
   m->updateAudibility();
-  const auto turned = targets(*m, m->objects()[s].voice);
+  const auto turned = targets(*m, m->object(s).voice);
   const auto front = m->speakerGains(0, 0, 1, 2, 0.3f);
   for (size_t i = 0; i < front.size(); ++i) EXPECT_NEAR(turned[i], front[i], 1e-6f);
 }
@@ -146,13 +147,13 @@ TEST_F(MixerPanning, StereoKeyTakesTheLeftAndItsPartnerTheRightPosition) {
   const int32_t l = addObject(*m, "s", ramp(10));
   const int32_t r = addObject(*m, "s#R", ramp(10));
   m->setPositionStereo("s", 0, 0, -2, 1);
-  EXPECT_EQ(m->objects()[l].x, 1.0f);
-  EXPECT_EQ(m->objects()[r].x, -1.0f);
-  EXPECT_EQ(m->objects()[l].spread, 0.0f);
+  EXPECT_EQ(m->object(l).x, 1.0f);
+  EXPECT_EQ(m->object(r).x, -1.0f);
+  EXPECT_EQ(m->object(l).spread, 0.0f);
   const int32_t mono = addObject(*m, "m", ramp(10));
   m->setPositionStereo("m", 0.2f, 0, 1, 0.4f);
-  EXPECT_EQ(m->objects()[mono].spread, 0.4f);
-  EXPECT_EQ(m->objects()[mono].x, 0.2f);
+  EXPECT_EQ(m->object(mono).spread, 0.4f);
+  EXPECT_EQ(m->object(mono).x, 0.2f);
 }
 
 // An impulse at a distance arrives worldScale·d/343·48000 frames late, in the
@@ -177,12 +178,12 @@ TEST_F(MixerPanning, PropagationDelayIsTheDistanceAtTheSpeedOfSound) {
     auto click = std::make_shared<std::vector<float>>(10, 0.0f);
     (*click)[0] = 0.5f;
     const int32_t s = addObject(*m, "a", click, 0, 0, c.distance);
-    m->objects()[s].playback.offsetFrames = 100;
+    VoiceMixerTables::objects(*m)[s].playback.offsetFrames = 100;
     m->updateAudibility();
     const int64_t expected =
         static_cast<int64_t>(c.tab == TALVENMainTab::create ? c.scale * c.distance / 343.0 * 48000.0 : 0);
     EXPECT_EQ(expected, c.frames);
-    EXPECT_EQ(m->voices()[m->objects()[s].voice].delayFrames.load(), c.frames);
+    EXPECT_EQ(m->voices()[m->object(s).voice].delayFrames.load(), c.frames);
     playOpen(*m);
     const RenderPlanes out = renderOffline(*m, 2048, 256);
     std::vector<float> sum(2048, 0.0f);
@@ -311,7 +312,7 @@ TEST_F(MixerPanning, AVoiceSlotTakenOverPlaysAsAFreshOne) {
       used.removeObject("old");
       used.updateAudibility();
     }
-    const int32_t slot = used.objects()[static_cast<size_t>(used.keyToObject.at("new"))].voice;
+    const int32_t slot = used.object(used.objectSlots().at("new")).voice;
     ASSERT_EQ(slot, 0) << "the newcomer takes the old owner's slot";
 
     TALVENVoiceMixer fresh;

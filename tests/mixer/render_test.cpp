@@ -8,6 +8,7 @@
 #include "mixer/voice_render.h"
 #include "mixer_fixture.h"
 #include "support/test_env.h"
+#include "support/voice_mixer_tables.h"
 
 #include <cmath>
 
@@ -30,8 +31,8 @@ class MixerRender : public ::testing::Test {
   // A bed object on output channel 1: gain 1 there and nowhere else, no delay.
   int32_t addBed(const std::string& key, const Samples& s, int64_t offset = 0) {
     const int32_t slot = addObject(*m, key, s);
-    m->objects()[slot].playback.offsetFrames = offset;
-    m->objects()[slot].bedCh = 1;
+    VoiceMixerTables::objects(*m)[slot].playback.offsetFrames = offset;
+    VoiceMixerTables::objects(*m)[slot].bedCh = 1;
     return slot;
   }
   std::unique_ptr<TALVENVoiceMixer> m = std::make_unique<TALVENVoiceMixer>();
@@ -63,8 +64,8 @@ TEST_F(MixerRender, ContentStartsAndEndsAtItsExactFrameAtEveryBlockSize) {
 TEST_F(MixerRender, TrimWindowPicksTheContentThatPlays) {
   const auto content = ramp(3000);
   const int32_t s = addBed("a", content, 100);
-  m->objects()[s].playback.trimStartFrames = 500;
-  m->objects()[s].playback.trimEndFrames = 800;
+  VoiceMixerTables::objects(*m)[s].playback.trimStartFrames = 500;
+  VoiceMixerTables::objects(*m)[s].playback.trimEndFrames = 800;
   m->updateAudibility();
   playOpen(*m);
   const RenderPlanes out = renderOffline(*m, 1024, 256);
@@ -160,7 +161,7 @@ TEST_F(MixerRender, MuteDimAndSpeakerMutesShapeTheOutputAndItsMeters) {
   auto dc = std::make_shared<std::vector<float>>(48000, 0.2f);
   addBed("a", dc);
   const int32_t b = addObject(*m, "b", dc);
-  m->objects()[b].bedCh = 2;
+  VoiceMixerTables::objects(*m)[b].bedCh = 2;
   m->updateAudibility();
   playOpen(*m);
   meterSoftAttackOn = false;
@@ -192,7 +193,7 @@ TEST_F(MixerRender, StreamVoicePlaysOnlyBlocksInsideTheValidWindow) {
   for (size_t i = 0; i < ring.size(); ++i) ring[i] = 0.001f * static_cast<float>(i % 500 + 1);
   std::atomic<int64_t> from{0}, to{0};
   const int32_t s = addObject(*m, "STR/a", nullptr);
-  auto& o = m->objects()[s];
+  auto& o = VoiceMixerTables::objects(*m)[s];
   o.playback.streamRing = ring.data();
   o.playback.streamRingFrames = 2048;
   o.playback.streamVF = &from;
@@ -314,7 +315,7 @@ TEST_F(MixerRender, RunawayChannelSilencesTheBlock) {
     auto content = std::make_shared<std::vector<float>>(4096, 0.1f);
     (*content)[3000] = bad;
     const int32_t s = addObject(*m, "a", content);
-    m->objects()[s].bedCh = 3;
+    VoiceMixerTables::objects(*m)[s].bedCh = 3;
     addBed("b", std::make_shared<std::vector<float>>(4096, 0.1f));
     m->updateAudibility();
     playOpen(*m);
@@ -382,10 +383,10 @@ TEST_F(MixerRender, RenderPathAllocatesNothing) {
     std::vector<float> ring(4096, 0.01f);
     std::atomic<int64_t> from{0}, to{1 << 30};
     const int32_t s = addObject(*m, "STR/x", nullptr);
-    m->objects()[s].playback.streamRing = ring.data();
-    m->objects()[s].playback.streamRingFrames = 4096;
-    m->objects()[s].playback.streamVF = &from;
-    m->objects()[s].playback.streamVT = &to;
+    VoiceMixerTables::objects(*m)[s].playback.streamRing = ring.data();
+    VoiceMixerTables::objects(*m)[s].playback.streamRingFrames = 4096;
+    VoiceMixerTables::objects(*m)[s].playback.streamVF = &from;
+    VoiceMixerTables::objects(*m)[s].playback.streamVT = &to;
     m->updateAudibility();
     m->maxFrames = 1 << 30;
     m->isPlaying = true;

@@ -6,6 +6,7 @@
 #include "stream_fixture.h"
 
 #include "mixer/transport_values.h"
+#include "support/voice_mixer_tables.h"
 
 #include <dirent.h>
 
@@ -75,7 +76,7 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
   TALVENStreamEngine engine(m);
   // One bed voice on output 1 plays the first source at unit gain.
   const int32_t slot = addPlaced(m, "s0", frames, {}, nullptr, sources[0].get());
-  m.objects()[static_cast<size_t>(slot)].bedCh = 1;
+  VoiceMixerTables::objects(m)[slot].bedCh = 1;
   m.maxFrames = frames;
   playerLoopOn = true;
   m.updateAudibility();
@@ -85,7 +86,7 @@ TEST(StreamEngine, RestartsWithinOnePeriodKeepOneWriterPerRing) {
   // voice plays it again once the source is back in the table.
   const auto registerAll = [&] {
     for (size_t i = 0; i < sources.size(); ++i) engine.setSource("s" + std::to_string(i), sources[i]);
-    auto& o = m.objects()[static_cast<size_t>(slot)];
+    auto& o = VoiceMixerTables::objects(m)[slot];
     o.playback.streamRing = sources[0]->ring();
     o.playback.streamRingFrames = sources[0]->ringFrames;
     o.playback.streamVF = sources[0]->validFromBox();

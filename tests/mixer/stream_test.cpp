@@ -254,7 +254,7 @@ TEST(StreamEngine, TakingASourceOutOfTheTableStopsItsVoices) {
     const int32_t other = mixertest::addObject(m, "memory", mixertest::ramp(100));
     m.updateAudibility();
     mixertest::block(m, 64);
-    const int32_t voice = m.objects()[static_cast<size_t>(slot)].voice;
+    const int32_t voice = m.object(slot).voice;
     ASSERT_GE(voice, 0);
     ASSERT_TRUE(m.voices()[static_cast<size_t>(voice)].active.load());
     const std::weak_ptr<TALVENStreamSource> watch = first;
@@ -264,12 +264,12 @@ TEST(StreamEngine, TakingASourceOutOfTheTableStopsItsVoices) {
       engine.setSource("k", TALVENStreamSource::create(path, TALVENChannelMode::ch0, 48'000, 1));
     else
       engine.removeAllSources();
-    const auto& o = m.objects()[static_cast<size_t>(slot)];
+    const auto& o = m.object(slot);
     EXPECT_EQ(o.voice, -1);
     EXPECT_EQ(o.playback.streamRing, nullptr);
     EXPECT_EQ(o.playback.streamVF, nullptr);
     EXPECT_EQ(m.voiceOwner()[static_cast<size_t>(voice)], -1);
-    EXPECT_GE(m.objects()[static_cast<size_t>(other)].voice, 0) << "other objects keep their voices";
+    EXPECT_GE(m.object(other).voice, 0) << "other objects keep their voices";
     EXPECT_FALSE(watch.expired()) << "the render thread has not seen the stop yet";
     mixertest::block(m, 64);
     EXPECT_FALSE(m.voices()[static_cast<size_t>(voice)].active.load());

@@ -200,7 +200,7 @@ TEST_F(ObjectMixerFixture, FaderAndSwitchesReachTheProjectAndTheMixer) {
 
   auto audible = [&](const char* key) {
     mixer.updateAudibility();
-    return mixer.objects()[size_t(mixer.keyToObject.at(key))].wantAudible;
+    return mixer.object(mixer.objectSlots().at(key)).wantAudible;
   };
   QTest::mouseClick(strip(1)->soloButton(), Qt::LeftButton);
   EXPECT_TRUE(edit->tracks()[1].solo);

@@ -105,7 +105,7 @@ TEST_F(DeckTest, OpenTakesEveryTrackWithAPlayableFileInsideTheFolder) {
   EXPECT_EQ(deck->keys, (std::vector<std::string>{"P/m", "P/s", "P/s#R"}));
   EXPECT_EQ(deck->balls, balls);
   EXPECT_EQ(deck->duration, 60);
-  EXPECT_EQ(mixer.keyToObject.size(), 3u);
+  EXPECT_EQ(mixer.objectSlots().size(), 3u);
   EXPECT_EQ(streams.sourceCount(), 3u);
 }
 
@@ -142,7 +142,7 @@ TEST_F(DeckTest, LoadingMakesRingsReplacesSourcesAndLogsTheStart) {
   ASSERT_TRUE(firstSource);
   EXPECT_EQ(firstSource->ringFrames, 4096);
   EXPECT_EQ(firstSource->offsetFrames, 592'320);
-  const TALVENVoiceMixer::SoundObject& a = mixer.objects()[static_cast<size_t>(mixer.keyToObject.at("D1/a"))];
+  const TALVENVoiceMixer::SoundObject& a = mixer.object(mixer.objectSlots().at("D1/a"));
   EXPECT_EQ(a.playback.offsetFrames, 592'320);
   EXPECT_EQ(a.playback.fadeInFrames, 24'000);
   EXPECT_EQ(a.playback.fadeOutFrames, 0);
@@ -156,8 +156,8 @@ TEST_F(DeckTest, LoadingMakesRingsReplacesSourcesAndLogsTheStart) {
   ASSERT_TRUE(again);
   EXPECT_NE(streams.source("D1/a"), firstSource);
   EXPECT_EQ(streams.sourceCount(), 3u);
-  EXPECT_EQ(mixer.keyToObject.size(), 3u);
-  EXPECT_EQ(mixer.objects()[static_cast<size_t>(mixer.keyToObject.at("D1/b"))].gain, 0.5f);
+  EXPECT_EQ(mixer.objectSlots().size(), 3u);
+  EXPECT_EQ(mixer.object(mixer.objectSlots().at("D1/b")).gain, 0.5f);
 
   const std::vector<std::string> messages = log.messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "Deck D1/: 3 Streams @ 12.3s"), messages.end());

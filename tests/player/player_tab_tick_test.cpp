@@ -228,7 +228,7 @@ TEST_F(PlayerTickTest, AStreamedItemPlaysOnUnderTheNextDeck) {
   settle();
   ASSERT_TRUE(model.nextDeck());
   const auto stem = [&](const std::string& key) -> const TALVENVoiceMixer::SoundObject& {
-    return mixer.objects()[static_cast<size_t>(mixer.keyToObject.at(key))];
+    return mixer.object(mixer.objectSlots().at(key));
   };
   EXPECT_EQ(stem("STR/a").playback.fadeOutFrames, 0);
   playheadAt(12.0);
@@ -282,8 +282,8 @@ TEST_F(PlayerTickTest, TwoPackagesCrossLinearlyOverTheCrossfadeWithoutASeek) {
     if (hadNext && !model.nextDeck()) {
       committedAt.push_back(first);
       for (const std::string& key : current)
-        if (const auto found = mixer.keyToObject.find(key); found != mixer.keyToObject.end())
-          silencedAtOnce = silencedAtOnce && !mixer.objects()[static_cast<size_t>(found->second)].enabled;
+        if (const auto found = mixer.objectSlots().find(key); found != mixer.objectSlots().end())
+          silencedAtOnce = silencedAtOnce && !mixer.object(found->second).enabled;
     }
   });
   ASSERT_EQ(armedAt.size(), 2u);
@@ -295,11 +295,11 @@ TEST_F(PlayerTickTest, TwoPackagesCrossLinearlyOverTheCrossfadeWithoutASeek) {
   EXPECT_NEAR(model.deckStart(), armedAt[1] + 0.2, 1e-9);
   EXPECT_NEAR(armedAt[0], 4.0, 0.07);
   EXPECT_GE(static_cast<double>(committedAt[0]) / 48000, 8.0);
-  EXPECT_TRUE(mixer.keyToObject.contains("a")) << "freed a second later, not at once";
-  EXPECT_TRUE(testenv::processEventsUntil([&] { return !mixer.keyToObject.contains("a"); }, 3000));
-  EXPECT_TRUE(testenv::processEventsUntil([&] { return !mixer.keyToObject.contains("D0/b"); }, 3000));
+  EXPECT_TRUE(mixer.hasObject("a")) << "freed a second later, not at once";
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return !mixer.hasObject("a"); }, 3000));
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return !mixer.hasObject("D0/b"); }, 3000));
   EXPECT_EQ(streams.source("D0/b"), nullptr);
-  EXPECT_TRUE(mixer.keyToObject.contains("D1/c"));
+  EXPECT_TRUE(mixer.hasObject("D1/c"));
 
   const std::string dir = testenv::scratchFolder("player_overlap");
   for (size_t c = 0; c < 3; ++c)
@@ -348,7 +348,7 @@ TEST_F(PlayerTickTest, AnOverlapOpenedForAStartNoLongerCurrentIsDropped) {
   model.playItem(2);
   settle();
   EXPECT_FALSE(model.nextDeck());
-  EXPECT_FALSE(mixer.keyToObject.contains("D0/t1"));
+  EXPECT_FALSE(mixer.hasObject("D0/t1"));
   EXPECT_EQ(model.activeIndex(), 2);
 }
 

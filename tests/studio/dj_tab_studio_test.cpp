@@ -180,7 +180,7 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
   EXPECT_EQ(djHandlers(), 0u);
   EXPECT_FALSE(engine.isLoaded("a"));
   EXPECT_FALSE(engine.isLoaded("b"));
-  EXPECT_TRUE(TALVENVoiceMixer::shared().keyToObject.empty());
+  EXPECT_TRUE(TALVENVoiceMixer::shared().objectSlots().empty());
 
   tab = enterDJ(*view);
   ASSERT_TRUE(tab);

@@ -28,7 +28,7 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
   ASSERT_EQ(*result, "");
   const std::string key = engine.decks.at("a").deck->prefix + "k";
-  ASSERT_TRUE(mixer.keyToObject.contains(key));
+  ASSERT_TRUE(mixer.hasObject(key));
   ASSERT_EQ(hub.scene.order.size(), 2u);
   EXPECT_EQ(hub.scene.order[0], (std::pair<std::string, int64_t>{key, 1}));
   ASSERT_EQ(djDeckObjects["a"].size(), 2u);
@@ -44,8 +44,8 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   currentTab = TALVENMainTab::dj;
   tabHandover(TALVENMainTab::dj, TALVENMainTab::play);
   EXPECT_FALSE(engine.isLoaded("a"));
-  EXPECT_FALSE(mixer.keyToObject.contains(key));
-  EXPECT_FALSE(mixer.keyToObject.contains(key + "#R"));
+  EXPECT_FALSE(mixer.hasObject(key));
+  EXPECT_FALSE(mixer.hasObject(key + "#R"));
   EXPECT_TRUE(hub.scene.order.empty());
   EXPECT_TRUE(djDeckObjects.empty());
   EXPECT_FALSE(deckBallRules.owns(key).value_or(true));

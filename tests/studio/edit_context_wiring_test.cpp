@@ -4,6 +4,7 @@
 #include "mixer/voice_mixer.h"
 #include "project/edit_context.h"
 #include "studio/wiring.h"
+#include "support/voice_mixer_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,12 @@ TEST(EditContextWiring, FillsEveryCallAndReachesTheGivenMixer) {
   for (const char* key : {"edit", "edit#R"}) {
     const auto slot = mixer->allocateObject();
     ASSERT_TRUE(slot.has_value());
-    mixer->objects()[static_cast<size_t>(*slot)].used = true;
-    mixer->keyToObject[key] = *slot;
+    VoiceMixerTables::objects(*mixer)[*slot].used = true;
+    VoiceMixerTables::keyToObject(*mixer)[key] = *slot;
   }
   context.mixer.setGain("edit", 5.0f);
   for (const char* key : {"edit", "edit#R"})
-    EXPECT_EQ(mixer->objects()[static_cast<size_t>(mixer->keyToObject.at(key))].gain, 4.0f) << key;
+    EXPECT_EQ(mixer->object(mixer->objectSlots().at(key)).gain, 4.0f) << key;
   // An engine that is gone is not called.
   context.engine.reloadTrackAudio("edit", false);
 }

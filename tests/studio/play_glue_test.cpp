@@ -97,7 +97,7 @@ class PlayGlue : public EngineTest {
   }
   static bool mixerHolds(const std::vector<std::string>& keys) {
     for (const std::string& key : keys)
-      if (!mixer().keyToObject.contains(key)) return false;
+      if (!mixer().hasObject(key)) return false;
     return true;
   }
   std::vector<std::string> trackIds() const {
@@ -223,7 +223,7 @@ TEST_F(PlayGlue, AProjectReplaceStopsEverythingAndClearsTheSelectionOnce) {
   EXPECT_EQ(selections, std::vector<std::string>{""});
   EXPECT_FALSE(edit->selectedID());
   EXPECT_FALSE(mixer().isPlaying.load());
-  EXPECT_EQ(mixer().nextObjectId, 0);
+  EXPECT_EQ(mixer().objectsCreated(), 0);
   EXPECT_FALSE(model->isPrepared());
   EXPECT_TRUE(engine().audioFiles.empty());
   EXPECT_EQ(static_cast<HeadlessScene&>(model->talven()).selected, std::nullopt);

@@ -141,7 +141,7 @@ TEST(Wiring, PlayerStateFocusReachesTheSharedMixerForTheKeyAndItsPartner) {
     slots.push_back(*slot);
   }
   talvenSetTrackFocus("focus-key", 3.0f);
-  for (const int32_t slot : slots) EXPECT_EQ(mixer.objects()[static_cast<size_t>(slot)].focus, 3.0f);
+  for (const int32_t slot : slots) EXPECT_EQ(mixer.object(slot).focus, 3.0f);
   mixer.resetObjects();
   mixerSetFocusHook.clear();
   pushAllObjectPositionsHook.clear();

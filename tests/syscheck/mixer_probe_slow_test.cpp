@@ -13,6 +13,7 @@
 #include "support/jack_test_server.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "support/voice_mixer_tables.h"
 #include "syscheck/mixer_probe_target.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,8 @@ TEST(MixerProbeSlow, ClimbsTheLadderOnTheMixerAndLeavesItAsItWas) {
   EXPECT_FALSE(mixer.isPlaying.load());
   EXPECT_FALSE(outputMuted.load());
   EXPECT_TRUE(liveLUFSOn.load());
-  EXPECT_TRUE(mixer.keyToObject.empty());
-  const auto objects = mixer.objects();
+  EXPECT_TRUE(mixer.objectSlots().empty());
+  const auto objects = VoiceMixerTables::objects(mixer);
   EXPECT_TRUE(std::none_of(objects.begin(), objects.end(), [](const auto& o) { return o.used; }));
   const auto owners = mixer.voiceOwner();
   EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int32_t o) { return o == -1; }));

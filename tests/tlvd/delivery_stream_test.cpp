@@ -343,21 +343,21 @@ TEST(DeliveryStream, StartAndStopHandOverMotionBedsAndObjects) {
   EXPECT_EQ((*rig.host.movements)[1].keyframes[0].position, TALVENPosition{});  // no position: the origin
   EXPECT_EQ((*rig.host.movements)[2].keyframes[0].time, 1.0);
   // The bed is routed by its name (M+090, a side left: the rig's "Ls"), not by its bed label.
-  const auto bedSlot = rig.mixer.keyToObject.find("STR/bed");
-  ASSERT_NE(bedSlot, rig.mixer.keyToObject.end());
-  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(bedSlot->second)].bedCh, 5);
-  const auto slot = rig.mixer.keyToObject.find("STR/a");
-  ASSERT_NE(slot, rig.mixer.keyToObject.end());
-  EXPECT_TRUE(rig.mixer.objects()[static_cast<size_t>(slot->second)].wantAudible);
-  EXPECT_EQ(rig.mixer.objects()[static_cast<size_t>(slot->second)].playback.streamRing, rig.stream.rings.at("a")->ring.get());
+  const auto bedSlot = rig.mixer.objectSlots().find("STR/bed");
+  ASSERT_NE(bedSlot, rig.mixer.objectSlots().end());
+  EXPECT_EQ(rig.mixer.object(bedSlot->second).bedCh, 5);
+  const auto slot = rig.mixer.objectSlots().find("STR/a");
+  ASSERT_NE(slot, rig.mixer.objectSlots().end());
+  EXPECT_TRUE(rig.mixer.object(slot->second).wantAudible);
+  EXPECT_EQ(rig.mixer.object(slot->second).playback.streamRing, rig.stream.rings.at("a")->ring.get());
 
   // Stop removes the objects and the "#R" partner and hands the engine the list
   // saved at start: none, since the start's own stop had already cleared it.
   ASSERT_TRUE(rig.mixer.addObject("STR/a#R", {}));
   rig.stream.stop();
-  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a"));
-  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a#R"));
-  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/bed"));
+  EXPECT_FALSE(rig.mixer.hasObject("STR/a"));
+  EXPECT_FALSE(rig.mixer.hasObject("STR/a#R"));
+  EXPECT_FALSE(rig.mixer.hasObject("STR/bed"));
   EXPECT_FALSE(rig.host.movements);
   EXPECT_EQ(rig.host.stops, 2);  // the start's own stop, and this one
 
@@ -422,7 +422,7 @@ TEST(DeliveryStream, MissingPackageAndRefusedMemoryStartNothing) {
   EXPECT_TRUE(log.contains("Delivery-Stream: abgebrochen (RAM-Guard)"));
   EXPECT_FALSE(rig.stream.running);
   EXPECT_TRUE(rig.stream.rings.empty());
-  EXPECT_FALSE(rig.mixer.keyToObject.contains("STR/a"));
+  EXPECT_FALSE(rig.mixer.hasObject("STR/a"));
   EXPECT_EQ(rig.host.plays, 0);
 }
 
@@ -441,7 +441,7 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   EXPECT_TRUE(TALVENVoiceMixer::shared().isPlaying.load());
   ASSERT_TRUE(_TALVENEngine::shared().activeMovements);
   EXPECT_EQ(_TALVENEngine::shared().activeMovements->front().trackId, "STR/a");
-  EXPECT_TRUE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
+  EXPECT_TRUE(TALVENVoiceMixer::shared().hasObject("STR/a"));
 
   // The output device (the null device here) renders the stream; the session
   // report then names its block size and the voices that played.
@@ -463,7 +463,7 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   EXPECT_FALSE(stream.feeding.load());
   onStreamTime.clear();
   EXPECT_FALSE(_TALVENEngine::shared().activeMovements);
-  EXPECT_FALSE(TALVENVoiceMixer::shared().keyToObject.contains("STR/a"));
+  EXPECT_FALSE(TALVENVoiceMixer::shared().hasObject("STR/a"));
 }
 
 }  // namespace delivery_stream_test
