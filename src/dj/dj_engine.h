@@ -52,6 +52,9 @@ struct TALVENDJServices {
   std::function<double()> clock;          // monotonic seconds
 };
 
+// Where the crossfader starts: in the middle, both decks at the same level.
+inline constexpr float djCentreXfade = 0.5f;
+
 // Error keys a load completes with; "" is success.
 inline const std::string djErrNotTLV = "dj_err_not_tlv";
 inline const std::string djErrBusy = "dj_err_busy";
@@ -130,7 +133,7 @@ class TALVENDJEngine {
   std::map<std::string, TLVDJDeck> decks;
   int64_t serial = 0;
   std::set<std::string> loading;
-  float lastXfade = 0.5f;
+  float lastXfade = djCentreXfade;  // the crossfader: its one home; the DJ model shows it and sets it
   std::string lastCurve = "power";
   std::vector<DJGroupLane> lastLanes;
   double lastMixAt = 0;

@@ -89,6 +89,8 @@ DJModel::DJModel(TALVENDJEngine& engine, TALVENMIDI& midi, QObject* parent)
   for (const DJGroup& group : djGroups) lanes_.push_back({group.id, 0.5f, 0.3f, false, false});
 }
 
+float DJModel::xfade() const { return engine_.lastXfade; }
+
 void DJModel::publish(const std::string& slot) {
   if (slot == "a")
     Q_EMIT aChanged();
@@ -96,7 +98,7 @@ void DJModel::publish(const std::string& slot) {
     Q_EMIT bChanged();
 }
 
-void DJModel::remix() { engine_.setMix(curve_, lanes_, xfade_); }
+void DJModel::remix() { engine_.setMix(curve_, lanes_, xfade()); }
 
 void DJModel::setCurve(const std::string& curve) {
   TALVEN_ASSERT_MAIN_THREAD();
@@ -159,11 +161,11 @@ void DJModel::setMorph(const std::string& slot, const std::string& shape) {
 void DJModel::setXfade(float value) {
   TALVEN_ASSERT_MAIN_THREAD();
   touched("mix.xfade", learnedMode(ActionValue::unipolar));
-  xfade_ = std::min(value, 1.0f);
-  if (xfade_ < 0) xfade_ = 0;
+  const float limited = std::min(value, 1.0f);
+  engine_.lastXfade = limited < 0 ? 0 : limited;
   Q_EMIT xfadeChanged();
   remix();
-  if (onXfade) onXfade(xfade_);
+  if (onXfade) onXfade(xfade());
 }
 
 void DJModel::setLane(const std::string& id, std::optional<float> offset, std::optional<float> width) {
@@ -199,7 +201,7 @@ void DJModel::setMaster(float value) {
 }
 
 float DJModel::laneGain(const std::string& id, const std::string& slot) const {
-  return djLaneGain(lanes_, curve_, xfade_, id, slot);
+  return djLaneGain(lanes_, curve_, xfade(), id, slot);
 }
 
 void DJModel::refreshDeck(const std::string& slot) {
@@ -234,11 +236,11 @@ void DJModel::bindEngine(TALVENDJEngine& engine) {
   onParam = [self, &engine](const std::string& slot, const std::string& name, float value) {
     if (!self || name != "gain") return;
     engine.setGain(letterOf(slot), value);
-    engine.setMix(self->curve_, self->lanes_, self->xfade_);
+    engine.setMix(self->curve_, self->lanes_, self->xfade());
   };
   onLane = [self, &engine](const std::string&, float, float) {
     if (!self) return;
-    engine.setMix(self->curve_, self->lanes_, self->xfade_);
+    engine.setMix(self->curve_, self->lanes_, self->xfade());
   };
 }
 

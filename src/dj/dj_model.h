@@ -39,7 +39,8 @@ class DJModel final : public QObject {
   const DJDeck& b() const { return b_; }
   // Deck "a" for the slot "a", deck "b" for any other text.
   const DJDeck& deck(const std::string& slot) const { return slot == "a" ? a_ : b_; }
-  float xfade() const { return xfade_; }
+  // The engine keeps the crossfader (its last mix request); the model shows it.
+  float xfade() const;
   const std::string& curve() const { return curve_; }
   // Any text other than "linear" and "cut" acts as "power". Stored only: the
   // sound follows at the next mix.
@@ -123,7 +124,6 @@ class DJModel final : public QObject {
   TALVENMIDI& midi_;
   DJDeck a_;
   DJDeck b_;
-  float xfade_ = 0.5f;
   std::string curve_ = "power";
   float master_ = 0.85f;
   float masterL_ = 0;

@@ -30,6 +30,9 @@ DJTabServices& djServices() {
                                 TALVENSetlists::shared(),
                                 {engine, {TALVENVoiceMixer::shared().channelMeters(), SpeakerRig::shared()}},
                                 [&midi = TALVENMIDI::shared()]() -> DJModel& {
+                                  // Each visit shows the crossfader in the middle; the
+                                  // engine mixes by it from the next request on.
+                                  engine.lastXfade = djCentreXfade;
                                   visit = std::make_unique<DJModel>(engine, midi);
                                   return *visit;
                                 }};
