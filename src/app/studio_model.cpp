@@ -7,6 +7,7 @@
 #include "core/settings_mirrors.h"
 #include "core/slots.h"
 #include "engine/player_status.h"
+#include "mixer/mixer_constants.h"
 #include "mixer/room.h"
 #include "mixer/transport.h"
 #include "mixer/transport_values.h"
@@ -175,7 +176,7 @@ void StudioModel::publishPosition(double time_s, double progress) {
   std::span<const EditTrack> tracks;
   if (currentTab.load(std::memory_order_relaxed) == TALVENMainTab::create && editTracksProvider) tracks = editTracksProvider();
   const double stageBPM = editStageBPMProvider ? editStageBPMProvider() : 120.0;
-  if (services_.driveMotion) services_.driveMotion(tracks, *talven_, time_s, stageBPM, 48000.0);
+  if (services_.driveMotion) services_.driveMotion(tracks, *talven_, time_s, stageBPM, static_cast<double>(mixerSampleRate));
 }
 
 void StudioModel::handleObjectUpdate(const std::string& trackId, float x, float y, float z, float level) {

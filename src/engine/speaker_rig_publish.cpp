@@ -7,6 +7,7 @@
 #include "core/speaker_layout.h"
 #include "engine/binaural.h"
 #include "engine/channel_fx.h"
+#include "mixer/mixer_constants.h"
 #include "mixer/monitor_speakers.h"
 #include "mixer/output_engine.h"
 #include "mixer/voice_mixer.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr float publishedSampleRate_hz = 48'000.0f;
+constexpr float publishedSampleRate_hz = static_cast<float>(mixerSampleRate);
 
 // The renderer that folds the mixer's output to two ears: source i is speaker i
 // of the list, which the mixer feeds from its output channel i + 1.

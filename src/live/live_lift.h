@@ -19,6 +19,7 @@
 #include "live/lift_slots.h"
 #include "live/live_in_io.h"
 #include "live/live_ring.h"
+#include "mixer/mixer_constants.h"
 
 #include <QString>
 #include <atomic>
@@ -45,7 +46,7 @@ struct TALVENLiveLiftPorts {
 
 class TALVENLiveLift final : public TALVENLiveConsumer {
  public:
-  static constexpr int64_t kRate = 48000;        // the rings' and the mixer's rate
+  static constexpr int64_t kRate = mixerSampleRate;  // the rings' and the mixer's rate
   static constexpr int64_t kRingFrames = 2 * kRate;
   static constexpr int64_t kPrefill = kRate * 40 / 1000;
   static constexpr int kRampSteps = 12;

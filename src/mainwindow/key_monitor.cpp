@@ -2,6 +2,7 @@
 
 #include "app/value_field.h"
 #include "mainwindow/play_glue.h"
+#include "mixer/mixer_constants.h"
 #include "project/edit_project.h"
 
 #include <QAbstractSpinBox>
@@ -103,7 +104,7 @@ bool StudioKeyMonitor::handleKeyDown(const QKeyEvent& event) {
       if (services_.seekMixer) services_.seekMixer(0);
       return true;
     case KeyAction::toEnd:
-      if (services_.seekMixer) services_.seekMixer(static_cast<int64_t>(edit_.projectDuration() * 48000.0));
+      if (services_.seekMixer) services_.seekMixer(static_cast<int64_t>(edit_.projectDuration() * static_cast<double>(mixerSampleRate)));
       return true;
   }
   return false;

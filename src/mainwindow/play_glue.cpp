@@ -6,6 +6,7 @@
 #include "core/settings_mirrors.h"
 #include "core/slots.h"
 #include "mainwindow/tab_bar.h"
+#include "mixer/mixer_constants.h"
 #include "mixer/transport.h"
 #include "platform/thread_checks.h"
 #include "project/edit_project.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double sampleRate = 48000.0;
+constexpr double sampleRate = static_cast<double>(mixerSampleRate);
 
 template <typename F>
 void callIf(const F& f) {

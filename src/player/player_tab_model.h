@@ -5,6 +5,7 @@
 // lengths) and the preparation jobs. The tab's views bind to it. Main thread;
 // background jobs hold the model weakly and change it on the main thread only.
 #include "app/studio_track.h"
+#include "mixer/mixer_constants.h"
 #include "player/deck.h"
 #include "player/player_item_jobs.h"
 #include "player/player_item_kind.h"
@@ -104,7 +105,7 @@ class PlayerTabModel : public QObject {
 
  public:
   // Object mixer frames per second.
-  static constexpr double SR = 48000.0;
+  static constexpr double SR = static_cast<double>(mixerSampleRate);
   // The tick's period, milliseconds.
   static constexpr int kTickMs = 66;
 

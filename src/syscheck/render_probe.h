@@ -5,6 +5,7 @@
 // blocks against six rules. The probe runs on the check's worker thread and
 // drives the mixer through a ProbeTarget, which hops to the main thread for
 // whatever touches the mixer's tables or the engine; only waits stay on the worker.
+#include "mixer/mixer_constants.h"
 #include "mixer/transport.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@
 #include <vector>
 
 inline constexpr int64_t probeVoiceLimit = 65'536;         // voices and objects of the mixer
-inline constexpr int64_t probeSampleRate = 48'000;
+inline constexpr int64_t probeSampleRate = mixerSampleRate;
 inline constexpr int64_t probeObjectFrames = 172'800'000;  // one hour at 48 kHz, looping
 inline constexpr float probeObjectGain = 0.01f;
 inline constexpr double probeGoldenAngle = 2.399963;       // radians between successive objects

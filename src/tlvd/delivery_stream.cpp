@@ -12,6 +12,7 @@
 #include "core/slots.h"
 #include "core/speaker_labels.h"
 #include "engine/engine.h"
+#include "mixer/mixer_constants.h"
 #include "mixer/monitor_speakers.h"
 #include "mixer/render_stats.h"
 #include "mixer/ring_slots.h"
@@ -170,7 +171,7 @@ void TALVENDeliveryStream::start(const std::string& url, double position_s) {
   }
   delivery = std::move(opened);
   running = true;
-  sr = 48000;
+  sr = static_cast<double>(mixerSampleRate);
 
   const int64_t length = deliveryFrameLength();
   int64_t seen = mixer_.maxFrames.load();
@@ -198,7 +199,7 @@ void TALVENDeliveryStream::start(const std::string& url, double position_s) {
   for (const auto& [id, r] : rings) {
     if (logged++ == 3) break;
     float peak = 0;
-    for (int64_t i = 0; i < std::min<int64_t>(r->ringFrames, 48000); ++i)
+    for (int64_t i = 0; i < std::min<int64_t>(r->ringFrames, mixerSampleRate); ++i)
       peak = std::max(peak, std::fabs(r->ring[static_cast<size_t>(i)]));
     talvenLog(TALVENLogLevel::info, "Ring " + r->key + ": vf=" + std::to_string(r->vf->load()) +
                                         " vt=" + std::to_string(r->vt->load()) +

@@ -16,6 +16,7 @@
 // and reseek tasks on workQ; blob decoding on the shared pool; the render
 // thread and pool workers read the rings and cells.
 #include "core/keyframe.h"
+#include "mixer/mixer_constants.h"
 #include "platform/dispatch.h"
 #include "tlvd/delivery_format.h"
 
@@ -113,7 +114,7 @@ class TALVENDeliveryStream {
   std::map<std::string, std::shared_ptr<ObjRing>> rings;  // by object id; fixed while running
   std::atomic<bool> running{false};                  // main and workQ
   std::optional<std::vector<TALVENMovement>> savedMovements;  // main
-  double sr = 48000;
+  double sr = static_cast<double>(mixerSampleRate);
   int64_t maxLayer = 99;
   std::atomic<int64_t> feededSlice{-1};              // workQ (main at start and stop)
   int64_t lastPlaybackSlice = -1;                    // main

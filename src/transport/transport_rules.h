@@ -2,10 +2,12 @@
 // What the floating transport shows and where its scrub bar seeks: the displayed
 // time between render blocks, the bar's duration and fraction, and the peak
 // meter's colour and fill. Plain maths on values read from the mixer; any thread.
+#include "mixer/mixer_constants.h"
+
 #include <cstdint>
 
 // The transport's fixed time base, whatever the device runs at.
-inline constexpr double transportFrameRate = 48000.0;
+inline constexpr double transportFrameRate = static_cast<double>(mixerSampleRate);
 
 // The time the display shows, in seconds. A scrub in progress (scrub_s ≥ 0) wins;
 // while playing the display runs on from the last playhead by the time since the
