@@ -61,14 +61,13 @@ std::vector<std::pair<const char*, const char*>> convertSourceModeSegments() {
   return {{"convh_mode_single", "single"}, {"convh_mode_stems", "stems"}, {"convh_mode_folder", "folder"}};
 }
 
-TransformView::TransformView(QWidget* parent) : QWidget(parent) {
+TransformView::TransformView(TransformHubModel& model, QWidget* parent) : QWidget(parent), m_(&model) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void TransformView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (m_) return;
-  m_ = new TransformHubModel(this);
+  if (run_) return;  // built at the first show
   build();
   connect(m_, &TransformHubModel::changed, this, &TransformView::refresh);
   refresh();
@@ -189,7 +188,7 @@ void TransformView::build() {
     setTextColour(summary_, themeColor(QStringLiteral("accent2")));
     setTextColour(report_, themeColor(QStringLiteral("accent")));
     styleProminentButton(*run_, themeColor(QStringLiteral("accent")));
-    if (m_) refresh();
+    refresh();
   });
 }
 

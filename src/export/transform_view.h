@@ -1,8 +1,8 @@
 #pragma once
 // The batch transform pane: header, sources card, the four option cards, the
-// run bar and the results list, over a TransformHubModel the pane makes the
-// first time it is shown and owns for as long as it lives (the tab deletes
-// the pane when it shows another). Every control writes one model field or
+// run bar and the results list, over the TransformHubModel it is given, built
+// the first time the pane is shown (the tab deletes the pane, and its model
+// with it, when it shows another). Every control writes one model field or
 // calls one model operation; the pane redraws from the model. Parts carry
 // object names ("srcMode", "pickSource", "sourceSummary", "pickOut",
 // "outPath", "run", "progress", "counts", "summary", "report", "results").
@@ -28,8 +28,7 @@ class TransformView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TransformView(QWidget* parent = nullptr);
-  // The pane's model; none before it is first shown.
+  explicit TransformView(TransformHubModel& model, QWidget* parent = nullptr);
   TransformHubModel* model() const { return m_; }
 
  protected:
@@ -40,7 +39,7 @@ class TransformView : public QWidget {
   void refresh();
   void rebuildResults();
 
-  TransformHubModel* m_ = nullptr;
+  TransformHubModel* m_;
   std::vector<std::function<void()>> refreshers_;
   InspectorSegments* mode_ = nullptr;
   QPushButton* pickSource_ = nullptr;

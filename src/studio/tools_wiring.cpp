@@ -4,6 +4,7 @@
 #include "approval/approval_link_view.h"
 #include "approval/approval_model.h"
 #include "mainwindow/tab_views.h"
+#include "studio/view_over.h"
 #include "studio/wiring.h"
 #include "tools/checks/club_check_model.h"
 #include "tools/checks/club_check_view.h"
@@ -35,19 +36,6 @@
 #include "tools/reference/refplus_view.h"
 #include "tools/upmix/upmix_model.h"
 #include "tools/upmix/upmix_view.h"
-
-namespace {
-
-// A view over a model built for it, which goes when the view goes; services: what
-// else the view takes.
-template <class View, class Model, class... Services>
-View* viewOver(Model* model, Services&... services) {
-  auto* view = new View(*model, services...);
-  model->setParent(view);
-  return view;
-}
-
-}  // namespace
 
 void wireToolsTab() {
   // The panes register here as they come; the bar lists them all already.

@@ -62,7 +62,7 @@ QWidget* tabHostedPane(const std::function<QWidget*()>& builder, const ToolsPane
 
 }  // namespace
 
-ConvertTabView::ConvertTabView(QWidget* parent) : QWidget(parent), m_(new ConvertHubModel(this)) {
+ConvertTabView::ConvertTabView(ConvertHubModel& model, QWidget* parent) : QWidget(parent), m_(&model) {
   setObjectName(QStringLiteral("convertTab"));
   stack_ = new QVBoxLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);

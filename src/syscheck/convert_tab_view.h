@@ -1,9 +1,9 @@
 #pragma once
 // The main window's tab "convert": a bar of five panes (batch transform,
 // conversion, recorder, format bridge, overview page) over the chosen pane.
-// The tab owns the conversion's model for as long as it lives, so the convert
-// pane shows the same sources, settings and results, and a run still going,
-// each time it is chosen again; every other pane is built anew when shown and
+// The tab keeps the conversion's model it is given for as long as it lives, so
+// the convert pane shows the same sources, settings and results, and a run
+// still going, each time it is chosen again; every other pane is built anew when shown and
 // deleted, with its state, when left. Ctrl+1 … Ctrl+5 choose the panes
 // anywhere in the window while the tab is shown, before the menu's keys of the
 // same name. The tab opens on "transform". Main thread only.
@@ -30,7 +30,7 @@ inline ConvertTabBuilders convertTabBuilders;
 class ConvertTabView : public QWidget {
   Q_OBJECT
  public:
-  explicit ConvertTabView(QWidget* parent = nullptr);
+  explicit ConvertTabView(ConvertHubModel& model, QWidget* parent = nullptr);
   ~ConvertTabView() override;
 
   // The shown pane's id; an id other than "transform", "convert", "rip" and

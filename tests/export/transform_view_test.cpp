@@ -52,7 +52,9 @@ struct Pane : ::testing::Test {
     revealInFinder.clear();
   }
   void open() {
-    view = std::make_unique<TransformView>();
+    auto* model = new TransformHubModel;
+    view = std::make_unique<TransformView>(*model);
+    model->setParent(view.get());
     view->resize(860, 1500);
     view->show();
     ASSERT_TRUE(view->model());
