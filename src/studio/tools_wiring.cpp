@@ -31,6 +31,7 @@
 #include "tools/fold/fold_view.h"
 #include "tools/reference/profile_editor_model.h"
 #include "tools/reference/profile_editor_view.h"
+#include "tools/reference/reference_model.h"
 #include "tools/reference/reference_view.h"
 #include "tools/reference/refplus_model.h"
 #include "tools/reference/refplus_view.h"
@@ -47,7 +48,7 @@ void wireToolsTab() {
   };
   toolsPaneBuilders["null"] = [] { return viewOver<NullTestView>(new NullTestModel(TALVENABPlayer::shared())); };
   toolsPaneBuilders["upmix"] = [] { return viewOver<UpmixView>(new UpmixModel(TALVENABPlayer::shared())); };
-  toolsPaneBuilders["ref"] = [] { return new ReferenceView; };
+  toolsPaneBuilders["ref"] = [] { return viewOver<ReferenceView>(new ReferenceModel(TALVENABPlayer::shared())); };
   toolsPaneBuilders["refplus"] = [] {
     return viewOver<ReferencePlusView>(new ReferencePlusModel(TALVENRefProfileStore::shared()));
   };

@@ -24,6 +24,7 @@
 #include "mainwindow/tab_views.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
+#include "studio/view_over.h"
 #include "studio/wiring.h"
 #include "support/float_wav.h"
 #include "support/pane_driver.h"
@@ -209,7 +210,9 @@ TEST(ToolsScreens, Pictures) {
     model->setParent(pane);
     return pane;
   };
-  toolsPaneBuilders["ref"] = [held] { return new ReferenceView(nullptr, heldMeasure(held)); };
+  toolsPaneBuilders["ref"] = [held] {
+    return viewOver<ReferenceView>(new ReferenceModel(TALVENABPlayer::shared(), nullptr, heldMeasure(held)));
+  };
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);

@@ -108,7 +108,9 @@ struct Pane {
   TALVENABPlayer player{offline()};
   ReferenceView view;
 
-  explicit Pane(TLVRefMeasure measure = measureReferenceSet) : view(&player, std::move(measure)) {
+  explicit Pane(TLVRefMeasure measure = measureReferenceSet)
+      : view(*new ReferenceModel(player, nullptr, std::move(measure))) {
+    view.model().setParent(&view);
     view.resize(1100, 900);
     view.show();
     view.activateWindow();

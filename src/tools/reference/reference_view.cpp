@@ -10,9 +10,9 @@
 #include "core/localized_text.h"
 #include "mainwindow/fill.h"
 #include "tools/common/ab_listen_panel.h"
+#include "tools/common/pick_audio_file.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
-#include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/reference/reference_charts.h"
 #include "tools/reference/reference_chips.h"
@@ -40,13 +40,6 @@ namespace {
 constexpr int kVersusWidth = 340;
 constexpr int kCodecMenuWidth = 210;
 
-QList<QUrl> localFiles(const QMimeData& data) {
-  QList<QUrl> files;
-  for (const QUrl& url : data.urls())
-    if (url.isLocalFile()) files << url;
-  return files;
-}
-
 // The row of chips that takes dropped references.
 class RefFileRow : public QWidget {
  public:
@@ -61,7 +54,7 @@ class RefFileRow : public QWidget {
   }
   void dropEvent(QDropEvent* event) override {
     event->acceptProposedAction();
-    take_(localFiles(*event->mimeData()));
+    take_(droppedFileURLs(*event->mimeData()));
   }
 
  private:
@@ -91,14 +84,16 @@ QLabel* plainTextLabel(const QString& name, const QFont& shownIn, QWidget* paren
 
 }  // namespace
 
-ReferenceView::ReferenceView(TALVENABPlayer* player, TLVRefMeasure measure, QWidget* parent)
-    : QWidget(parent),
-      player_(player ? *player : TALVENABPlayer::shared()),
-      model_(new ReferenceModel(player_, this, std::move(measure))) {
+ReferenceView::ReferenceView(ReferenceModel& model, QWidget* parent) : ToolPane(parent), model_(&model) {
   setObjectName(QStringLiteral("referencePane"));
-  setAcceptDrops(true);
-  auto* frame = new QVBoxLayout(this);
+  // The pane is only the frame of its scroll view, which fills it.
+  QVBoxLayout* frame = parts();
   frame->setContentsMargins(0, 0, 0, 0);
+  frame->setAlignment({});
+  // Outside the file row a drop only chooses the own master, and only while there is none.
+  acceptDrops(ToolDrops{}, [this](std::vector<std::string> files) {
+    if (model_->mineURL().isEmpty()) model_->setMine(QUrl::fromLocalFile(QString::fromStdString(files.front())));
+  });
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -106,24 +101,24 @@ ReferenceView::ReferenceView(TALVENABPlayer* player, TLVRefMeasure measure, QWid
   frame->addWidget(scroll);
   auto* column = new ToolPane;
   scroll->setWidget(column);
-  QVBoxLayout* parts = column->parts();
+  QVBoxLayout* columnParts = column->parts();
 
   auto* header = new ToolPaneHeader(QStringLiteral("rf_title"), QStringLiteral("rf_sub"), column);
   versus_ = plainTextLabel(QStringLiteral("rf_vs"), monospacedFont(10), header);
   versus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   header->trailing()->addWidget(versus_, 0, Qt::AlignTop);
-  parts->addWidget(header);
+  columnParts->addWidget(header);
   dropZone_ = new ToolDropZone(QStringLiteral("chart.bar.xaxis"), QStringLiteral("rf_drop"),
                                QStringLiteral("rf_drop_hint"), QStringLiteral("rf_pick_mine"), [this] { pickMine(); },
                                column);
   dropZone_->setMinimumHeight(320);
-  parts->addWidget(dropZone_);
-  parts->addWidget(fileRow());
-  parts->addWidget(settingsRow());
-  parts->addWidget(results());
+  columnParts->addWidget(dropZone_);
+  columnParts->addWidget(fileRow());
+  columnParts->addWidget(settingsRow());
+  columnParts->addWidget(results());
   status_ = new ToolStatusLine(true, column);
-  parts->addWidget(status_);
-  parts->addWidget(actionBar());
+  columnParts->addWidget(status_);
+  columnParts->addWidget(actionBar());
 
   connect(model_, &ReferenceModel::changed, this, [this] { refresh(false); });
   keepStyled(*this, [this, scroll, column] {
@@ -133,7 +128,7 @@ ReferenceView::ReferenceView(TALVENABPlayer* player, TLVRefMeasure measure, QWid
   });
 }
 
-ReferenceView::~ReferenceView() { player_.stop(); }
+ReferenceView::~ReferenceView() { model_->player().stop(); }
 
 QWidget* ReferenceView::fileRow() {
   files_ = new RefFileRow([this](QList<QUrl> urls) { model_->addReferences(urls, false); }, nullptr);
@@ -211,7 +206,7 @@ QWidget* ReferenceView::results() {
   advice_->setSpacing(4);
   blocks->addWidget(adviceList_);
 
-  listen_ = new ABListenPanel(player_, *this, {10, 7, QString(), {}}, [this] { model_->prepareListening(); }, results_);
+  listen_ = new ABListenPanel(model_->player(), *this, {10, 7, QString(), {}}, [this] { model_->prepareListening(); }, results_);
   blocks->addWidget(listen_);
   keepStyled(*results_, [title] {
     title->setText(talvenLocalized(QStringLiteral("rf_spectrum")).toUpper());
@@ -418,18 +413,7 @@ void ReferenceView::addReferences() {
 
 void ReferenceView::exportReferenceReport() { model_->saveReport(); }
 
-void ReferenceView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void ReferenceView::dropEvent(QDropEvent* event) {
-  // Outside the file row a drop only chooses the own master, and only while there is none.
-  event->acceptProposedAction();
-  const QList<QUrl> files = localFiles(*event->mimeData());
-  if (model_->mineURL().isEmpty() && !files.isEmpty()) model_->setMine(files.front());
-}
-
 void ReferenceView::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous()) player_.stop();
-  QWidget::hideEvent(event);
+  if (!event->spontaneous()) model_->player().stop();
+  ToolPane::hideEvent(event);
 }

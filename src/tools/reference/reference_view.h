@@ -6,13 +6,14 @@
 // normalisation, hint), the results (spectrum, band differences and labels,
 // metric cards, advice, A/B listening) once measured, the status while a job
 // runs, and the action bar (Ctrl+S saves the report, Ctrl+R runs, while the
-// focus is in the pane). What it shows follows the model and the player.
-// When the pane goes the A/B player stops. Main thread only.
+// focus is in the pane). A drop anywhere else on the pane chooses the own
+// master while there is none. What it shows follows the model and the
+// model's A/B player. When the pane goes the player stops. Main thread only.
+#include "tools/common/tool_pane.h"
 #include "tools/reference/reference_model.h"
 
 #include <QUrl>
 #include <QUuid>
-#include <QWidget>
 
 #include <vector>
 
@@ -25,16 +26,13 @@ class QPushButton;
 class QVBoxLayout;
 class RefDifferenceChart;
 class RefSpectrumChart;
-class TALVENABPlayer;
 class ToolDropZone;
 class ToolStatusLine;
 
-class ReferenceView : public QWidget {
+class ReferenceView : public ToolPane {
   Q_OBJECT
  public:
-  // Without a player the pane listens through the shared A/B player; its analyses measure as given.
-  explicit ReferenceView(TALVENABPlayer* player = nullptr, TLVRefMeasure measure = measureReferenceSet,
-                         QWidget* parent = nullptr);
+  explicit ReferenceView(ReferenceModel& model, QWidget* parent = nullptr);
   ~ReferenceView() override;
 
   ReferenceModel& model() const { return *model_; }
@@ -45,8 +43,6 @@ class ReferenceView : public QWidget {
   void exportReferenceReport();
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -60,7 +56,6 @@ class ReferenceView : public QWidget {
   // Shows the model's state; restyle: the theme or the language changed too.
   void refresh(bool restyle);
 
-  TALVENABPlayer& player_;
   ReferenceModel* model_;
   QLabel* versus_ = nullptr;
   ToolDropZone* dropZone_ = nullptr;
