@@ -9,21 +9,16 @@
 #include "tools/checks/club_check_rows.h"
 #include "tools/checks/club_check_rules.h"
 #include "tools/common/ab_listen_panel.h"
-#include "tools/common/pick_audio_file.h"
 #include "tools/common/qt_text.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
+#include "tools/common/tool_pane.h"
 #include "tools/common/tool_pane_parts.h"
 #include "tools/common/tool_verdict_badge.h"
 
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -69,26 +64,24 @@ void clearClubRows(QVBoxLayout& rows) {
 }  // namespace
 
 ClubCheckView::ClubCheckView(ClubCheckModel& model, QWidget* parent)
-    : ToolPane(parent), model_(&model) {
-  setObjectName(QStringLiteral("clubPane"));
-  setAcceptDrops(true);
-
-  auto* header = new ToolPaneHeader(QStringLiteral("club_title"), QStringLiteral("club_sub"), this);
+    : ToolFilePane(QStringLiteral("club"), QStringLiteral("club"), {.eachDropped = true, .pickMessage = false},
+                   model.player(), parent),
+      model_(&model) {
+  QVBoxLayout* parts = column().parts();
+  auto* header = new ToolPaneHeader(QStringLiteral("club_title"), QStringLiteral("club_sub"), &column());
   badge_ = new ToolVerdictBadge(header);
   header->trailing()->addWidget(badge_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+  parts->addWidget(header);
 
-  dropZone_ = new ToolDropZone(QStringLiteral("hifispeaker.2.fill"), QStringLiteral("club_drop"),
-                               QStringLiteral("club_drop_hint"), QStringLiteral("club_pick"), [this] { pickSource(); },
-                               this);
-  parts()->addWidget(dropZone_, 1);
-  parts()->addWidget(buildErrorRow());
-  parts()->addWidget(buildResults());
-  filler_ = new QWidget(this);
+  dropZone_ = makeDropZone(QStringLiteral("hifispeaker.2.fill"));
+  parts->addWidget(dropZone_, 1);
+  parts->addWidget(buildErrorRow());
+  parts->addWidget(buildResults());
+  filler_ = new QWidget(&column());
   filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  parts()->addWidget(filler_, 1);
-  status_ = new ToolStatusLine(true, this);
-  parts()->addWidget(status_);
+  parts->addWidget(filler_, 1);
+  status_ = new ToolStatusLine(true, &column());
+  parts->addWidget(status_);
   buildBar();
 
   connect(model_, &ClubCheckModel::changed, this, [this] { refresh(); });
@@ -99,10 +92,8 @@ ClubCheckView::ClubCheckView(ClubCheckModel& model, QWidget* parent)
   });
 }
 
-ClubCheckView::~ClubCheckView() { model_->player().stop(); }
-
 QWidget* ClubCheckView::buildErrorRow() {
-  errorRow_ = new ToolCard(toolRole(QStringLiteral("surface")), {}, this);
+  errorRow_ = new ToolCard(toolRole(QStringLiteral("surface")), {}, &column());
   errorRow_->setObjectName(QStringLiteral("errorRow"));
   errorRow_->setRadius(6);
   auto* row = new QHBoxLayout(errorRow_);
@@ -120,7 +111,7 @@ QWidget* ClubCheckView::buildErrorRow() {
 }
 
 QWidget* ClubCheckView::buildResults() {
-  results_ = new QWidget(this);
+  results_ = new QWidget(&column());
   results_->setObjectName(QStringLiteral("results"));
   QVBoxLayout* column = clubColumn(results_, 12);
   auto* metrics = new QHBoxLayout;
@@ -201,7 +192,7 @@ QWidget* ClubCheckView::buildListening() {
 }
 
 void ClubCheckView::buildBar() {
-  auto* bar = new ToolBottomBar(*this, this);
+  auto* bar = new ToolBottomBar(*this, &column());
   auto* length = new QWidget(bar);
   length->setFixedWidth(kClubLengthWidth);
   auto* lengthLine = new QHBoxLayout(length);
@@ -237,31 +228,10 @@ void ClubCheckView::buildBar() {
   connect(json_, &QPushButton::clicked, this, [this] { model_->saveReport(); });
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, this, [this] { model_->clearAll(); });
-  parts()->addWidget(bar);
+  column().parts()->addWidget(bar);
 }
 
-void ClubCheckView::pickSource() {
-  const QPointer<ClubCheckView> self(this);
-  pickAudioFile([self](const QUrl& file) {
-    if (self) self->model_->acceptSource(file);
-  });
-}
-
-void ClubCheckView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void ClubCheckView::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  // Each dropped item in turn; the last one taken stays the file.
-  for (const QUrl& url : droppedFileURLs(*event->mimeData())) model_->acceptSource(url);
-}
-
-void ClubCheckView::hideEvent(QHideEvent* event) {
-  // The window going to the task bar is no leaving of the pane.
-  if (!event->spontaneous()) model_->player().stop();
-  ToolPane::hideEvent(event);
-}
+void ClubCheckView::takeSource(const QUrl& url) { model_->acceptSource(url); }
 
 void ClubCheckView::refresh() {
   const ClubCheckModel& m = *model_;

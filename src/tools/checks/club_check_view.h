@@ -6,9 +6,11 @@
 // five versions on the A/B player, with the crossover menu); then the running
 // job's line and the bar with the length, Pick, Run (Ctrl+R), JSON (Ctrl+S)
 // and Clear. Keys while the focus is in the pane: 1-5 choose a version, Space
-// plays and stops. The player stops when the pane goes. It shows its model
-// and forwards the user's actions to it. Main thread only.
-#include "tools/common/tool_pane.h"
+// plays and stops. In the one-file frame, its column filling the pane; each
+// dropped file in turn goes to the model. The player stops when the pane
+// goes. It shows its model and forwards the user's actions to it. Main
+// thread only.
+#include "tools/common/tool_file_pane.h"
 
 #include <QUuid>
 
@@ -22,25 +24,18 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class ToolCard;
-class ToolDropZone;
 class ToolStatusLine;
 class ToolVerdictBadge;
 
-class ClubCheckView : public ToolPane {
+class ClubCheckView : public ToolFilePane {
   Q_OBJECT
  public:
+  // The pane listens through the model's A/B player.
   explicit ClubCheckView(ClubCheckModel& model, QWidget* parent = nullptr);
-  ~ClubCheckView() override;
   ClubCheckModel& model() const { return *model_; }
 
-  // The open panel for one audio file; the chosen one goes to the model.
-  void pickSource();
-
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
+  void takeSource(const QUrl& url) override;
 
  private:
   QWidget* buildErrorRow();

@@ -10,21 +10,17 @@
 #include "tools/checks/codec_check_rows.h"
 #include "tools/checks/codec_check_rules.h"
 #include "tools/common/ab_listen_panel.h"
-#include "tools/common/pick_audio_file.h"
 #include "tools/common/qt_text.h"
 #include "tools/common/tool_bottom_bar.h"
+#include "tools/common/tool_pane.h"
 #include "tools/common/tool_file_pane.h"
 #include "tools/common/tool_pane_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,28 +49,27 @@ QLabel* styledLabel(const QString& name, const QFont& font, const QString& role,
 }  // namespace
 
 CodecCheckView::CodecCheckView(CodecCheckModel& model, QWidget* parent)
-    : ToolPane(parent), model_(&model) {
-  setObjectName(QStringLiteral("codecPane"));
-  setAcceptDrops(true);
-
-  auto* header = new ToolPaneHeader(QStringLiteral("cc_title"), QStringLiteral("cc_sub"), this);
+    : ToolFilePane(QStringLiteral("codec"), QStringLiteral("cc"), {.eachDropped = true, .pickMessage = false},
+                   model.player(), parent),
+      model_(&model) {
+  QVBoxLayout* parts = column().parts();
+  auto* header = new ToolPaneHeader(QStringLiteral("cc_title"), QStringLiteral("cc_sub"), &column());
   sourceName_ = toolSourceName(QStringLiteral("sourceName"), header);
   header->trailing()->addWidget(sourceName_, 0, Qt::AlignTop);
-  parts()->addWidget(header);
+  parts->addWidget(header);
 
-  dropZone_ = new ToolDropZone(QStringLiteral("waveform.path.ecg"), QStringLiteral("cc_drop"),
-                               QStringLiteral("cc_drop_hint"), QStringLiteral("cc_pick"), [this] { pickSource(); }, this);
-  parts()->addWidget(dropZone_, 1);
-  parts()->addWidget(buildPresetRow());
-  parts()->addWidget(buildResults());
-  parts()->addWidget(buildListening());
-  filler_ = new QWidget(this);
+  dropZone_ = makeDropZone(QStringLiteral("waveform.path.ecg"));
+  parts->addWidget(dropZone_, 1);
+  parts->addWidget(buildPresetRow());
+  parts->addWidget(buildResults());
+  parts->addWidget(buildListening());
+  filler_ = new QWidget(&column());
   filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  parts()->addWidget(filler_, 1);
-  status_ = new ToolStatusLine(true, this);
-  parts()->addWidget(status_);
+  parts->addWidget(filler_, 1);
+  status_ = new ToolStatusLine(true, &column());
+  parts->addWidget(status_);
 
-  auto* bar = new ToolBottomBar(*this, this);
+  auto* bar = new ToolBottomBar(*this, &column());
   auto* length = new QWidget(bar);
   length->setFixedWidth(kCodecLengthWidth);
   auto* lengthLine = new QHBoxLayout(length);
@@ -97,7 +92,7 @@ CodecCheckView::CodecCheckView(CodecCheckModel& model, QWidget* parent)
   connect(run_, &QPushButton::clicked, this, [this] { model_->runCheck(); });
   clear_ = bar->addButton(QStringLiteral("cc_clear"));
   connect(clear_, &QPushButton::clicked, this, [this] { model_->clearAll(); });
-  parts()->addWidget(bar);
+  parts->addWidget(bar);
 
   followLanguage(*this, [this, lengthTitle] {
     lengthTitle->setText(talvenLocalized(QStringLiteral("cc_length")));
@@ -116,10 +111,8 @@ CodecCheckView::CodecCheckView(CodecCheckModel& model, QWidget* parent)
   });
 }
 
-CodecCheckView::~CodecCheckView() { model_->player().stop(); }
-
 QWidget* CodecCheckView::buildPresetRow() {
-  presetRow_ = new QScrollArea(this);
+  presetRow_ = new QScrollArea(&column());
   presetRow_->setObjectName(QStringLiteral("presetRow"));
   presetRow_->setFrameShape(QFrame::NoFrame);
   presetRow_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,7 +143,7 @@ QWidget* CodecCheckView::buildPresetRow() {
 }
 
 QWidget* CodecCheckView::buildResults() {
-  results_ = new QWidget(this);
+  results_ = new QWidget(&column());
   results_->setObjectName(QStringLiteral("results"));
   std::vector<ToolTableColumn> columns;
   for (const CodecCheckColumn& each : codecCheckColumns)
@@ -165,7 +158,7 @@ QWidget* CodecCheckView::buildResults() {
 }
 
 QWidget* CodecCheckView::buildListening() {
-  listening_ = new QWidget(this);
+  listening_ = new QWidget(&column());
   listening_->setObjectName(QStringLiteral("listening"));
   auto* column = new QVBoxLayout(listening_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -235,28 +228,7 @@ void CodecCheckView::addKeys() {
         [self] { return self && self->model_->blind() && self->listen_->listening(); });
 }
 
-void CodecCheckView::pickSource() {
-  const QPointer<CodecCheckView> self(this);
-  pickAudioFile([self](const QUrl& file) {
-    if (self) self->model_->acceptSource(file);
-  });
-}
-
-void CodecCheckView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void CodecCheckView::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  // Each dropped item in turn; the last one taken stays the source.
-  for (const QUrl& url : droppedFileURLs(*event->mimeData())) model_->acceptSource(url);
-}
-
-void CodecCheckView::hideEvent(QHideEvent* event) {
-  // The window going to the task bar is no leaving of the pane.
-  if (!event->spontaneous()) model_->player().stop();
-  ToolPane::hideEvent(event);
-}
+void CodecCheckView::takeSource(const QUrl& url) { model_->acceptSource(url); }
 
 void CodecCheckView::refresh() {
   const CodecCheckModel& m = *model_;

@@ -6,10 +6,11 @@
 // of letters A and B), the running job's line and the bar with the length,
 // Pick, Run (Ctrl+R) and Clear. Keys while the focus is in the pane: 1-3
 // choose a version, Space plays and stops, B switches the blind test, and
-// ←/→ answer A or B in it (before the result list takes the arrows). The
-// player stops when the pane goes. It shows its model and forwards the
-// user's actions to it. Main thread only.
-#include "tools/common/tool_pane.h"
+// ←/→ answer A or B in it (before the result list takes the arrows). In the
+// one-file frame, its column filling the pane; each dropped file in turn goes
+// to the model. The player stops when the pane goes. It shows its model and
+// forwards the user's actions to it. Main thread only.
+#include "tools/common/tool_file_pane.h"
 
 #include "tools/checks/codec_check.h"
 
@@ -27,23 +28,17 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class ToolDropZone;
 class ToolStatusLine;
 
-class CodecCheckView : public ToolPane {
+class CodecCheckView : public ToolFilePane {
   Q_OBJECT
  public:
+  // The pane listens through the model's A/B player.
   explicit CodecCheckView(CodecCheckModel& model, QWidget* parent = nullptr);
-  ~CodecCheckView() override;
   CodecCheckModel& model() const { return *model_; }
 
-  // The open panel for one audio file; the chosen one goes to the model.
-  void pickSource();
-
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
+  void takeSource(const QUrl& url) override;
 
  private:
   QWidget* buildPresetRow();

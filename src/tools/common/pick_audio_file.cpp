@@ -5,8 +5,9 @@
 
 #include <QMimeData>
 
-void pickAudioFile(const std::function<void(const QUrl& file)>& choose) {
+void pickAudioFile(const std::function<void(const QUrl& file)>& choose, const QString& message) {
   TALVENFilePanel panel;
+  panel.message = message;
   panel.nameFilters = {QString::fromStdString(audioNameFilter())};
   const std::optional<QString> chosen = talvenDialogs().chooseFileToOpen(panel);
   if (chosen && !chosen->isEmpty()) choose(QUrl::fromLocalFile(*chosen));

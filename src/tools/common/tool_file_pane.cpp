@@ -1,13 +1,12 @@
 #include "tools/common/tool_file_pane.h"
 
 #include "analysis/ab_player.h"
-#include "analysis/folder_files.h"
 #include "app/theme_manager.h"
 #include "app/view_fonts.h"
 #include "app/view_styling.h"
-#include "core/dialogs.h"
 #include "core/localized_text.h"
 #include "mainwindow/fill.h"
+#include "tools/common/pick_audio_file.h"
 #include "tools/common/severity.h"
 #include "tools/common/tool_bottom_bar.h"
 #include "tools/common/tool_pane.h"
@@ -18,6 +17,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,20 +30,29 @@ constexpr int kSourceNameMaximumWidth = 300;
 
 }  // namespace
 
-ToolFilePane::ToolFilePane(const QString& name, const QString& keyPrefix, int columnWidth, TALVENABPlayer& player,
+ToolFilePane::ToolFilePane(const QString& name, const QString& keyPrefix, ToolFileFrame frame, TALVENABPlayer& player,
                            QWidget* parent)
-    : QWidget(parent), keyPrefix_(keyPrefix), player_(player) {
+    : QWidget(parent), keyPrefix_(keyPrefix), frame_(frame), player_(player) {
   setObjectName(name + QStringLiteral("Pane"));
   setAcceptDrops(true);
-  auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(0, 0, 0, 0);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  if (frame.columnWidth == 0) {
+    column_ = new ToolPane(this);
+    column_->setObjectName(name + QStringLiteral("Column"));
+    outer->addWidget(column_);
+  } else {
+    outer->addWidget(scrolledColumn(name, frame.columnWidth));
+  }
+}
+
+QScrollArea* ToolFilePane::scrolledColumn(const QString& name, int columnWidth) {
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(name + QStringLiteral("Scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  frame->addWidget(scroll);
 
   auto* content = new QWidget;
   auto* across = new QHBoxLayout(content);
@@ -62,6 +71,7 @@ ToolFilePane::ToolFilePane(const QString& name, const QString& keyPrefix, int co
     fillWith(*scroll->viewport(), base);
     fillWith(*content, base);
   });
+  return scroll;
 }
 
 ToolFilePane::~ToolFilePane() { player_.stop(); }
@@ -69,6 +79,7 @@ ToolFilePane::~ToolFilePane() { player_.stop(); }
 ToolDropZone* ToolFilePane::makeDropZone(const QString& symbol) {
   auto* zone = new ToolDropZone(symbol, keyPrefix_ + QStringLiteral("_drop"), keyPrefix_ + QStringLiteral("_drop_hint"),
                                 keyPrefix_ + QStringLiteral("_pick"), [this] { pickSource(); }, column_);
+  if (frame_.columnWidth == 0) return zone;
   zone->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   zone->layout()->setContentsMargins(0, 40, 0, 40);
   return zone;
@@ -96,14 +107,21 @@ void ToolFilePane::enableActions(bool source, bool done, bool output, bool idle)
 }
 
 void ToolFilePane::pickSource() {
-  TALVENFilePanel panel;
-  panel.message = talvenLocalized(keyPrefix_ + QStringLiteral("_pick"));
-  panel.nameFilters = {QString::fromStdString(audioNameFilter())};
-  const std::optional<QString> chosen = talvenDialogs().chooseFileToOpen(panel);
-  if (chosen && !chosen->isEmpty()) takeSource(QUrl::fromLocalFile(*chosen));
+  const QPointer<ToolFilePane> self(this);
+  pickAudioFile(
+      [self](const QUrl& file) {
+        if (self) self->takeSource(file);
+      },
+      frame_.pickMessage ? talvenLocalized(keyPrefix_ + QStringLiteral("_pick")) : QString());
 }
 
 bool ToolFilePane::handleDrop(const QList<QUrl>& urls) {
+  if (frame_.eachDropped) {
+    // Each in turn: the last one taken stays the source.
+    for (const QUrl& url : urls)
+      if (url.isLocalFile()) takeSource(url);
+    return true;
+  }
   if (urls.isEmpty()) return false;
   // Any file or folder is taken; one the pane cannot use fails at the run.
   if (urls.front().isLocalFile()) takeSource(urls.front());

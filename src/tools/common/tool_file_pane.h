@@ -1,12 +1,14 @@
 #pragma once
 // The frame of a tool pane that works on one source file at a time: a
 // vertical scroll view on "base" holding one column of parts at most as wide
-// as the pane says, against the left edge. The first item of a drop anywhere
-// on the pane becomes the source (an empty drop is refused); the pick panel
-// offers audio files. When the pane goes (another pane, another tab, its
-// end) the A/B player stops. Also the parts such panes share: the source's
-// name in the header, the drop zone, the action row, the ready note and the
-// error banner. Texts follow the language, colours the theme. Main thread only.
+// as the pane says, against the left edge, or a column that fills the pane.
+// The first item of a drop anywhere on the pane becomes the source (an empty
+// drop is refused), or each dropped file in turn, as the pane says; the pick
+// panel offers audio files. When the pane goes (another pane, another tab,
+// its end) the A/B player stops. Also the parts such panes share: the
+// source's name in the header, the drop zone, the action row, the ready note
+// and the error banner. Texts follow the language, colours the theme. Main
+// thread only.
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -17,27 +19,42 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class TALVENABPlayer;
 class ToolPane;
+
+// How a one-file pane stands in the Tools tab and takes its source.
+struct ToolFileFrame {
+  // The column's widest, in a vertical scroll view; 0: the column fills the
+  // pane, without a scroll view, and its parts may stretch.
+  int columnWidth = 0;
+  // Each local file of a drop becomes the source in turn, and every drop is
+  // taken; else the first item, whatever it is, and an empty drop is refused.
+  bool eachDropped = false;
+  // The open panel asks with the pick button's text.
+  bool pickMessage = true;
+};
 
 class ToolFilePane : public QWidget {
   Q_OBJECT
  public:
   // name: the object names "<name>Pane", "<name>Scroll", "<name>Column";
   // keyPrefix: the texts "<prefix>_pick", "<prefix>_drop", "<prefix>_drop_hint".
-  ToolFilePane(const QString& name, const QString& keyPrefix, int columnWidth, TALVENABPlayer& player,
+  ToolFilePane(const QString& name, const QString& keyPrefix, ToolFileFrame frame, TALVENABPlayer& player,
                QWidget* parent = nullptr);
   ~ToolFilePane() override;
 
   TALVENABPlayer& player() const { return player_; }
   // The open panel for one audio file; a chosen file becomes the source, a cancel changes nothing.
   void pickSource();
-  // The first item of a drop becomes the source, whatever it is; an empty drop is refused (false).
+  // A drop's items become the source as the frame says; false: the drop is refused.
   bool handleDrop(const QList<QUrl>& urls);
 
  protected:
   ToolPane& column() const { return *column_; }
-  // The drop zone under the pane's symbol, its pick button opening the pick panel.
+  // The drop zone under the pane's symbol, its pick button opening the pick
+  // panel; in a scroll view it is padded 40 above and below, in a column that
+  // fills the pane it takes the room its parts leave.
   ToolDropZone* makeDropZone(const QString& symbol);
   // The action row: pick, "cc_clear", "sd_json" (Ctrl+S), the pane's write
   // (Ctrl+E) and "cc_run" (Ctrl+R, the main action); the keys act while the
@@ -57,7 +74,11 @@ class ToolFilePane : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The column at most columnWidth wide against the left edge of a vertical scroll view.
+  QScrollArea* scrolledColumn(const QString& name, int columnWidth);
+
   QString keyPrefix_;
+  ToolFileFrame frame_;
   TALVENABPlayer& player_;
   ToolPane* column_;
   QPushButton* clear_ = nullptr;

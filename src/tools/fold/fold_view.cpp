@@ -38,7 +38,8 @@ Layout* cardLayout(ToolCard& card, int spacing, QMargins inset) {
 }  // namespace
 
 FoldView::FoldView(FoldModel& model, TALVENABPlayer& player, QWidget* parent)
-    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), kFoldColumnMaximumWidth, player, parent),
+    : ToolFilePane(QStringLiteral("fold"), QStringLiteral("fo"), {.columnWidth = kFoldColumnMaximumWidth}, player,
+                   parent),
       model_(&model) {
   QVBoxLayout* parts = column().parts();
   parts->addWidget(header());

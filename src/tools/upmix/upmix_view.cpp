@@ -46,7 +46,8 @@ void chooseTag(QComboBox& picker, const QVariant& tag) {
 }  // namespace
 
 UpmixView::UpmixView(UpmixModel& model, QWidget* parent)
-    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), kUpmixColumnMaximumWidth, model.player(), parent),
+    : ToolFilePane(QStringLiteral("upmix"), QStringLiteral("up"), {.columnWidth = kUpmixColumnMaximumWidth},
+                   model.player(), parent),
       model_(&model) {
   QVBoxLayout* parts = column().parts();
   parts->addWidget(header());
