@@ -16,14 +16,14 @@ namespace {
 
 constexpr int kTracks = 100;
 
-void addDeck(TALVENVoiceMixer& mixer, TALVENDJEngine& engine, const std::string& slot,
+void addDeck(TALVENVoiceMixer& mixer, TALVENDJEngine& engine, DJSlot slot,
              const std::shared_ptr<std::vector<float>>& samples) {
   static const char* const groups[] = {"drums", "bass", "vocal", "atmo"};
   TLVDJDeck deck;
   deck.slot = slot;
   deck.deck = TALVENDeck{};
   for (int t = 0; t < kTracks; ++t) {
-    const std::string key = "DJ" + slot + "0/t" + std::to_string(t);
+    const std::string key = "DJ" + djSlotText(slot) + "0/t" + std::to_string(t);
     for (const std::string& k : {key, key + "#R"}) {
       TALVENVoiceMixer::ObjectDescription sound;
       sound.playback.samples = samples->data();
@@ -48,8 +48,8 @@ void ApplyMixTwoDecks(benchmark::State& state) {
   double now = 0;
   TALVENDJEngine engine({mixer.get(), nullptr, {}, [&now] { return now += 1; }});
   const auto samples = std::make_shared<std::vector<float>>(48000, 0.1f);
-  addDeck(*mixer, engine, "a", samples);
-  addDeck(*mixer, engine, "b", samples);
+  addDeck(*mixer, engine, DJSlot::a, samples);
+  addDeck(*mixer, engine, DJSlot::b, samples);
   mixer->updateAudibility();
   mixer->reallocVoices();
   engine.lastLanes = {{"drums", 0.4f, 0.3f, false, false},

@@ -36,8 +36,8 @@ QLabel* dimLabel(QWidget* parent) {
 
 }  // namespace
 
-DJChannelStrip::DJChannelStrip(DJModel& model, std::string slot, const QColor& tint, QWidget* parent)
-    : QWidget(parent), model_(model), slot_(std::move(slot)), tint_(tint) {
+DJChannelStrip::DJChannelStrip(DJModel& model, DJSlot slot, const QColor& tint, QWidget* parent)
+    : QWidget(parent), model_(model), slot_(slot), tint_(tint) {
   setObjectName(QStringLiteral("dj_channel_strip"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

@@ -24,7 +24,7 @@ class QLabel;
 class DJChannelStrip final : public QWidget {
   Q_OBJECT
  public:
-  DJChannelStrip(DJModel& model, std::string slot, const QColor& tint, QWidget* parent = nullptr);
+  DJChannelStrip(DJModel& model, DJSlot slot, const QColor& tint, QWidget* parent = nullptr);
 
   // Shows the deck's values.
   void showDeck(const DJDeck& deck);
@@ -38,7 +38,7 @@ class DJChannelStrip final : public QWidget {
   void applyStyle();
 
   DJModel& model_;
-  std::string slot_;
+  DJSlot slot_;
   QColor tint_;
   FaderVertical* tempo_ = nullptr;
   std::array<DJChip*, 3> ranges_{};

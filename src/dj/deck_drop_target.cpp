@@ -38,7 +38,7 @@ bool hasLocalFile(const QMimeData& data) {
 
 // The load after the copy: the setlist entry, then the engine; only the
 // engine's errors sound.
-void loadCopy(const QString& copy, const DJDropDone& onDone, const std::string& slot, DJDropServices services) {
+void loadCopy(const QString& copy, const DJDropDone& onDone, DJSlot slot, DJDropServices services) {
   if (const std::optional<TLVSetlist> active = services.setlists.active()) services.setlists.addItem(copy, active->id);
   services.engine.load(copy, slot, [onDone](const std::string& errorKey) {
     if (!errorKey.empty()) djDropBeep();
@@ -59,7 +59,7 @@ bool collectDroppedPackages(const QMimeData& data, std::function<void(const QStr
   return true;
 }
 
-void handleDeckDrop(const QStringList& packages, DJDropDone onDone, const std::string& slot, DJDropServices services,
+void handleDeckDrop(const QStringList& packages, DJDropDone onDone, DJSlot slot, DJDropServices services,
                     std::function<bool()> current) {
   TALVEN_ASSERT_MAIN_THREAD();
   if (packages.isEmpty()) {
@@ -93,11 +93,11 @@ void handleDeckDrop(const QStringList& packages, DJDropDone onDone, const std::s
   });
 }
 
-DJDropTarget::DJDropTarget(QWidget* content, std::string slot, QColor tint, DJDropDone onDone,
+DJDropTarget::DJDropTarget(QWidget* content, DJSlot slot, QColor tint, DJDropDone onDone,
                            DJDropServices services)
     : QWidget(content),
       content_(content),
-      slot_(std::move(slot)),
+      slot_(slot),
       tint_(tint),
       onDone_(std::move(onDone)),
       services_(services),

@@ -6,6 +6,7 @@
 // reaches the panel as an error key ("" for success or a declined question).
 // Main thread, except the crate copy, which runs on the pool.
 #include "core/slots.h"
+#include "dj/dj_slot.h"
 
 #include <QColor>
 #include <QStringList>
@@ -45,7 +46,7 @@ bool collectDroppedPackages(const QMimeData& data, std::function<void(const QStr
 // active setlist, when there is one, and is loaded. Only the engine's errors
 // sound the alert. `current` is asked when the copy returns: a drop that is no
 // longer current stops there.
-void handleDeckDrop(const QStringList& packages, DJDropDone onDone, const std::string& slot, DJDropServices services,
+void handleDeckDrop(const QStringList& packages, DJDropDone onDone, DJSlot slot, DJDropServices services,
                     std::function<bool()> current = {});
 
 class DJDropTarget final : public QWidget {
@@ -54,7 +55,7 @@ class DJDropTarget final : public QWidget {
 
  public:
   // Lies over content (and follows its size) and makes content take drops.
-  DJDropTarget(QWidget* content, std::string slot, QColor tint, DJDropDone onDone, DJDropServices services);
+  DJDropTarget(QWidget* content, DJSlot slot, QColor tint, DJDropDone onDone, DJDropServices services);
 
   bool over() const { return over_; }
   // Red while the slot's deck plays, else the tint.
@@ -74,7 +75,7 @@ class DJDropTarget final : public QWidget {
   void drop(const QStringList& packages);
 
   QWidget* content_;
-  std::string slot_;
+  DJSlot slot_;
   QColor tint_;
   DJDropDone onDone_;
   DJDropServices services_;

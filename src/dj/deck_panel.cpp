@@ -75,9 +75,9 @@ QLabel* label(QWidget* parent, const QFont& font, const char* name = nullptr) {
 
 }  // namespace
 
-DJDeckPanel::DJDeckPanel(DJModel& model, std::string slot, const QColor& tint, bool mirrored,
+DJDeckPanel::DJDeckPanel(DJModel& model, DJSlot slot, const QColor& tint, bool mirrored,
                          DJDropServices services, QWidget* parent)
-    : QWidget(parent), model_(model), slot_(std::move(slot)), tint_(tint), mirrored_(mirrored) {
+    : QWidget(parent), model_(model), slot_(slot), tint_(tint), mirrored_(mirrored) {
   auto* column = new QVBoxLayout(this);
   // 8 above and below and 4 between the sections rather than 12 and 8: with
   // the setlist bar below, all of a deck fits a main window at its smallest.
@@ -108,7 +108,7 @@ DJDeckPanel::DJDeckPanel(DJModel& model, std::string slot, const QColor& tint, b
   column->addLayout(controls);
   column->addWidget(vizRow());
 
-  connect(&model_, slot_ == "a" ? &DJModel::aChanged : &DJModel::bChanged, this, &DJDeckPanel::showDeck);
+  connect(&model_, slot_ == DJSlot::a ? &DJModel::aChanged : &DJModel::bChanged, this, &DJDeckPanel::showDeck);
   keepStyled(*this, [this] { showDeck(); });
 }
 
@@ -123,7 +123,7 @@ QWidget* DJDeckPanel::headerBlock(DJDropServices services) {
   badge_ = new DJChip(block);
   badge_->setObjectName(QStringLiteral("dj_badge"));
   badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  badge_->setText(QString::fromStdString(slot_).toUpper());
+  badge_->setText(QString::fromStdString(djSlotText(slot_)).toUpper());
   badge_->setLook({tint_, QColor(), Qt::black, pointFont(15, QFont::Black), 12, {}, {}, 0, QSize(24, 24)});
   row->addWidget(badge_);
   auto* names = new QVBoxLayout;

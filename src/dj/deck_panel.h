@@ -27,7 +27,7 @@ class DJDeckPanel final : public QWidget {
   Q_OBJECT
  public:
   // mirrored: the DJ tab's layout flag for the right-hand deck; it changes nothing here.
-  DJDeckPanel(DJModel& model, std::string slot, const QColor& tint, bool mirrored, DJDropServices services,
+  DJDeckPanel(DJModel& model, DJSlot slot, const QColor& tint, bool mirrored, DJDropServices services,
               QWidget* parent = nullptr);
 
   bool mirrored() const { return mirrored_; }
@@ -46,7 +46,7 @@ class DJDeckPanel final : public QWidget {
   void showDeck();
 
   DJModel& model_;
-  std::string slot_;
+  DJSlot slot_;
   QColor tint_;
   bool mirrored_;
   DJChip* badge_ = nullptr;

@@ -34,38 +34,37 @@ int twentieths(float level) {
   return static_cast<int>(x * 20.0f);
 }
 
-const char* const kSlots[] = {"a", "b"};
-
 }  // namespace
 
-void setDeckViz(const std::string& slot, const std::optional<std::string>& colorMode,
-                const std::optional<std::string>& hex, std::optional<bool> pump) {
+void setDeckViz(DJSlot slot, const std::optional<std::string>& colorMode, const std::optional<std::string>& hex,
+                std::optional<bool> pump) {
   TALVEN_ASSERT_MAIN_THREAD();
-  const auto found = deckVizRegistry.find(slot);
+  const std::string letter = djSlotText(slot);
+  const auto found = deckVizRegistry.find(letter);
   TLVDeckViz viz = found == deckVizRegistry.end() ? TLVDeckViz{} : found->second;
   if (colorMode) viz.colorMode = *colorMode;
   if (hex) viz.hex = *hex;
   if (pump) viz.pump = *pump;
-  deckVizRegistry[slot] = std::move(viz);
+  deckVizRegistry[letter] = std::move(viz);
   if (deckSpaceScene) deckSpaceScene->refreshBallStyle();
 }
 
 void publishDeckObjects(const TALVENDJEngine& engine) {
   TALVEN_ASSERT_MAIN_THREAD();
-  for (const char* slot : kSlots) {
+  for (const DJSlot slot : djSlots) {
     std::vector<TLVDeckObject> list;
     if (engine.isLoaded(slot)) {
       const std::vector<TALVENDeckBall>& balls = engine.decks.at(slot).deck->balls;
       for (size_t i = 0; i < balls.size(); ++i)
         list.push_back({balls[i].id, static_cast<int64_t>(i) + 1, {balls[i].x, balls[i].y, balls[i].z}});
     }
-    djDeckObjects[slot] = std::move(list);
+    djDeckObjects[djSlotText(slot)] = std::move(list);
     rebuildDeckKeyMaps();
     pushDeckObjectsToSpace();
   }
   playerSceneObjects.clear();
-  for (const char* slot : kSlots)
-    for (const TLVDeckObject& object : djDeckObjects[slot]) playerSceneObjects.push_back(object.key);
+  for (const DJSlot slot : djSlots)
+    for (const TLVDeckObject& object : djDeckObjects[djSlotText(slot)]) playerSceneObjects.push_back(object.key);
 }
 
 void rebuildDeckKeyMaps() {
@@ -83,8 +82,8 @@ void pushDeckObjectsToSpace() {
   TALVEN_ASSERT_MAIN_THREAD();
   if (!deckSpaceScene) return;
   std::vector<std::pair<std::string, int64_t>> balls;
-  for (const char* slot : kSlots)
-    if (const auto it = djDeckObjects.find(slot); it != djDeckObjects.end())
+  for (const DJSlot slot : djSlots)
+    if (const auto it = djDeckObjects.find(djSlotText(slot)); it != djDeckObjects.end())
       for (const TLVDeckObject& object : it->second) balls.emplace_back(object.key, object.number);
   deckSpaceScene->rebuildObjects(balls);
   deckSpaceScene->refreshBallStyle();
@@ -124,9 +123,9 @@ std::string deckBallColorKey(const std::string& key, float level) {
   return slot->second + viz->colorMode + viz->hex + std::to_string(indexOfKey(key));
 }
 
-void applyDeckMorph(const std::string& slot, const std::string& shape, float amount, TALVENVoiceMixer& mixer) {
+void applyDeckMorph(DJSlot slot, const std::string& shape, float amount, TALVENVoiceMixer& mixer) {
   TALVEN_ASSERT_MAIN_THREAD();
-  const auto it = djDeckObjects.find(slot);
+  const auto it = djDeckObjects.find(djSlotText(slot));
   if (it == djDeckObjects.end()) return;
   const std::vector<TLVDeckObject>& objects = it->second;
   for (size_t i = 0; i < objects.size(); ++i) {

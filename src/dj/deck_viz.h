@@ -5,6 +5,7 @@
 // moves a deck's objects in the mixer and in the monitor.
 // Main thread only (asserted).
 #include "core/player_state.h"
+#include "dj/dj_slot.h"
 
 #include <QColor>
 
@@ -41,8 +42,8 @@ inline ShellSpaceScene* deckSpaceScene = nullptr;
 
 // Merges the given fields into the slot's setting (a slot without one starts
 // from mode "deck", "16C6D9", pump on) and restyles the balls.
-void setDeckViz(const std::string& slot, const std::optional<std::string>& colorMode,
-                const std::optional<std::string>& hex, std::optional<bool> pump);
+void setDeckViz(DJSlot slot, const std::optional<std::string>& colorMode, const std::optional<std::string>& hex,
+                std::optional<bool> pump);
 // The balls of decks "a" and "b" from the engine's loaded decks, handed to the
 // monitor; the motion driver then pumps them (playerSceneObjects).
 void publishDeckObjects(const TALVENDJEngine& engine);
@@ -66,4 +67,4 @@ std::string deckBallColorKey(const std::string& key, float level);
 
 // Moves every ball of the slot's deck to its morphed position, in the mixer
 // (which moves the "#R" partner too) and in the monitor's scene.
-void applyDeckMorph(const std::string& slot, const std::string& shape, float amount, TALVENVoiceMixer& mixer);
+void applyDeckMorph(DJSlot slot, const std::string& shape, float amount, TALVENVoiceMixer& mixer);

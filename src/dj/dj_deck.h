@@ -2,6 +2,7 @@
 // What the DJ tab shows of one deck (`DJDeck`, a value) and the DJ's fixed
 // vocabulary: the deck colours, the stem groups, the morph shapes and the
 // crossfader curves. Any thread (the tables are constant).
+#include "dj/dj_slot.h"
 #include "dj/mix_law.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@
 // The displayed and stored state of one deck. Tempo, EQ and filter are shown
 // and stored only; they change no sound.
 struct DJDeck {
-  std::string slot;  // "a" or "b"
+  DJSlot slot = DJSlot::a;
   std::string title;
   std::string artist;
   std::string format;

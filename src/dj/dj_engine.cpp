@@ -114,7 +114,7 @@ TALVENDJEngine::TALVENDJEngine(TALVENDJServices services) : services_(std::move(
 
 TALVENDJEngine::~TALVENDJEngine() = default;
 
-void TALVENDJEngine::load(const QString& packageURL, const std::string& slot, Completion completion) {
+void TALVENDJEngine::load(const QString& packageURL, DJSlot slot, Completion completion) {
   TALVEN_ASSERT_MAIN_THREAD();
   if (QFileInfo(packageURL).suffix().toLower() != "tlv") {
     if (completion) completion(djErrNotTLV);
@@ -125,7 +125,7 @@ void TALVENDJEngine::load(const QString& packageURL, const std::string& slot, Co
     return;
   }
   loading.insert(slot);
-  const std::string prefix = "DJ" + upper(slot) + std::to_string(serial) + "/";
+  const std::string prefix = "DJ" + upper(djSlotText(slot)) + std::to_string(serial) + "/";
   ++serial;
   dispatchGlobal([this, alive = std::weak_ptr<bool>(alive_), packageURL, slot, prefix,
                   done = std::move(completion), generation = loadGeneration_]() mutable {
@@ -134,7 +134,7 @@ void TALVENDJEngine::load(const QString& packageURL, const std::string& slot, Co
   });
 }
 
-void TALVENDJEngine::prepareDeck(const QString& packageURL, const std::string& slot, const std::string& prefix,
+void TALVENDJEngine::prepareDeck(const QString& packageURL, DJSlot slot, const std::string& prefix,
                                  Completion completion, uint64_t generation) {
   const auto back = [this, alive = std::weak_ptr<bool>(alive_), generation,
                      completion](std::function<void(TALVENDJEngine&)> step) {
@@ -168,13 +168,13 @@ void TALVENDJEngine::prepareDeck(const QString& packageURL, const std::string& s
   });
 }
 
-void TALVENDJEngine::finishLoad(const std::string& slot, const std::string& errorKey, const Completion& completion) {
+void TALVENDJEngine::finishLoad(DJSlot slot, const std::string& errorKey, const Completion& completion) {
   TALVEN_ASSERT_MAIN_THREAD();
   loading.erase(slot);
   if (completion) completion(errorKey);
 }
 
-void TALVENDJEngine::installDeck(const std::string& slot, const TALVENDeckOpening& opened, const QString& packageURL,
+void TALVENDJEngine::installDeck(DJSlot slot, const TALVENDeckOpening& opened, const QString& packageURL,
                                  const QString& folder, const Completion& completion, float normalization) {
   TALVEN_ASSERT_MAIN_THREAD();
   TALVENVoiceMixer& mixer = *services_.mixer;
@@ -212,18 +212,18 @@ void TALVENDJEngine::installDeck(const std::string& slot, const TALVENDeckOpenin
   applyMix();
   publishDeckObjects(*this);
   loading.erase(slot);
-  talvenLog(TALVENLogLevel::info,
-            "DJ " + slot + ": " + std::to_string(keyCount) + " Objekte aus " + file.fileName().toStdString());
+  talvenLog(TALVENLogLevel::info, "DJ " + djSlotText(slot) + ": " + std::to_string(keyCount) + " Objekte aus " +
+                                      file.fileName().toStdString());
   if (completion) completion("");
 }
 
-void TALVENDJEngine::eject(const std::string& slot) {
+void TALVENDJEngine::eject(DJSlot slot) {
   TALVEN_ASSERT_MAIN_THREAD();
   const auto it = decks.find(slot);
   if (it == decks.end() || !it->second.deck) return;
   removeDeckObjects(it->second.deck->keys);
   decks.erase(it);
-  djDeckObjects[slot] = {};
+  djDeckObjects[djSlotText(slot)] = {};
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   publishDeckObjects(*this);
@@ -243,7 +243,7 @@ void TALVENDJEngine::clearDJDecks() {
   ++loadGeneration_;
 }
 
-void TALVENDJEngine::setPlaying(const std::string& slot, bool playing) {
+void TALVENDJEngine::setPlaying(DJSlot slot, bool playing) {
   TALVEN_ASSERT_MAIN_THREAD();
   const auto it = decks.find(slot);
   if (it == decks.end()) return;
@@ -253,7 +253,7 @@ void TALVENDJEngine::setPlaying(const std::string& slot, bool playing) {
   remix();
 }
 
-void TALVENDJEngine::setGain(const std::string& slot, float gain) {
+void TALVENDJEngine::setGain(DJSlot slot, float gain) {
   TALVEN_ASSERT_MAIN_THREAD();
   const auto it = decks.find(slot);
   if (it == decks.end()) return;
@@ -262,26 +262,26 @@ void TALVENDJEngine::setGain(const std::string& slot, float gain) {
   remix();
 }
 
-bool TALVENDJEngine::isLoaded(const std::string& slot) const {
+bool TALVENDJEngine::isLoaded(DJSlot slot) const {
   const auto it = decks.find(slot);
   return it != decks.end() && it->second.deck.has_value();
 }
 
-bool TALVENDJEngine::isPlaying(const std::string& slot) const {
+bool TALVENDJEngine::isPlaying(DJSlot slot) const {
   return isLoaded(slot) && !decks.at(slot).muted;
 }
 
-std::string TALVENDJEngine::suggestSlot() const {
-  const auto freeOrStopped = [this](const std::string& slot) {
+DJSlot TALVENDJEngine::suggestSlot() const {
+  const auto freeOrStopped = [this](DJSlot slot) {
     const auto it = decks.find(slot);
     return it == decks.end() || it->second.muted;
   };
-  if (freeOrStopped("a")) return "a";
-  if (freeOrStopped("b")) return "b";
-  return "a";
+  if (freeOrStopped(DJSlot::a)) return DJSlot::a;
+  if (freeOrStopped(DJSlot::b)) return DJSlot::b;
+  return DJSlot::a;
 }
 
-int64_t TALVENDJEngine::groupObjectCount(const std::string& group, const std::string& slot) const {
+int64_t TALVENDJEngine::groupObjectCount(const std::string& group, DJSlot slot) const {
   const auto it = decks.find(slot);
   if (it == decks.end()) return 0;
   return std::count_if(it->second.groups.begin(), it->second.groups.end(),
@@ -332,7 +332,7 @@ void TALVENDJEngine::applyMix() {
   TALVENVoiceMixer& mixer = *services_.mixer;
   for (const auto& [slot, deck] : decks) {
     if (!deck.deck) continue;
-    const DJLaneGains& laneGains = slot == "a" ? lanes.a : lanes.b;
+    const DJLaneGains& laneGains = slot == DJSlot::a ? lanes.a : lanes.b;
     const std::vector<std::string>& keys = deck.deck->keys;
     auto group = deck.groups.end();
     auto base = deck.base.end();

@@ -8,6 +8,7 @@
 //
 // Threads: main thread only (asserted), except the background part of a load,
 // which touches no engine state and hands its result back to the main thread.
+#include "dj/dj_slot.h"
 #include "dj/mix_law.h"
 #include "player/deck.h"
 
@@ -29,7 +30,7 @@ class TALVENVoiceMixer;
 // One loaded deck. `groups` and `base` have two entries per track: its key and
 // its key followed by "#R".
 struct TLVDJDeck {
-  std::string slot;
+  DJSlot slot = DJSlot::a;
   QString url;  // the package file
   QString dir;  // its unpacked folder in the player cache
   std::optional<TALVENDeck> deck;
@@ -93,30 +94,30 @@ class TALVENDJEngine {
   // busy test, both completing at once; otherwise the slot is loading, the
   // prefix "DJ" + slot upper-cased + serial + "/" is taken, serial grows, and
   // the package is unpacked and opened on the pool and installed here.
-  void load(const QString& packageURL, const std::string& slot, Completion completion = {});
+  void load(const QString& packageURL, DJSlot slot, Completion completion = {});
   // The background part of a load (any thread): unpack, open, normalisation.
   // Its result goes back to the main thread to finishLoad or installDeck.
   // A result of a generation older than the engine's (see clearDJDecks) only
   // completes with "dj_err_left".
-  void prepareDeck(const QString& packageURL, const std::string& slot, const std::string& prefix,
+  void prepareDeck(const QString& packageURL, DJSlot slot, const std::string& prefix,
                    Completion completion, uint64_t generation);
-  void finishLoad(const std::string& slot, const std::string& errorKey, const Completion& completion);
+  void finishLoad(DJSlot slot, const std::string& errorKey, const Completion& completion);
   // The opened package joins the mixer beside the slot's deck, which leaves
   // only once the new one is in; a package none of whose stems got into the
   // mixer is a failed load ("dj_err_load") and the old deck stays.
-  void installDeck(const std::string& slot, const TALVENDeckOpening& opened, const QString& packageURL,
+  void installDeck(DJSlot slot, const TALVENDeckOpening& opened, const QString& packageURL,
                    const QString& folder, const Completion& completion, float normalization);
   // Removes the slot's objects from the mixer and the streamer, and its balls.
-  void eject(const std::string& slot);
+  void eject(DJSlot slot);
   // The tab hand-over's reset: no decks, no loads under way; a load whose
   // background part is still running installs nothing when it returns.
   void clearDJDecks();
-  void setPlaying(const std::string& slot, bool playing);
-  void setGain(const std::string& slot, float gain);
-  bool isLoaded(const std::string& slot) const;
-  bool isPlaying(const std::string& slot) const;
-  std::string suggestSlot() const;
-  int64_t groupObjectCount(const std::string& group, const std::string& slot) const;
+  void setPlaying(DJSlot slot, bool playing);
+  void setGain(DJSlot slot, float gain);
+  bool isLoaded(DJSlot slot) const;
+  bool isPlaying(DJSlot slot) const;
+  DJSlot suggestSlot() const;
+  int64_t groupObjectCount(const std::string& group, DJSlot slot) const;
 
   // The mix: setMix stores its inputs and applies them now, or within 1/30 s
   // when a mix was applied less than 1/30 s ago (a timer then applies the
@@ -130,9 +131,9 @@ class TALVENDJEngine {
   TALVENVoiceMixer& mixer() const { return *services_.mixer; }
 
   // State (main thread).
-  std::map<std::string, TLVDJDeck> decks;
+  std::map<DJSlot, TLVDJDeck> decks;
   int64_t serial = 0;
-  std::set<std::string> loading;
+  std::set<DJSlot> loading;
   float lastXfade = djCentreXfade;  // the crossfader: its one home; the DJ model shows it and sets it
   std::string lastCurve = "power";
   std::vector<DJGroupLane> lastLanes;

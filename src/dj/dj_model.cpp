@@ -14,9 +14,6 @@
 
 namespace {
 
-// Deck selection: "a" is deck a, any other text deck b.
-std::string letterOf(const std::string& slot) { return slot == "a" ? "a" : "b"; }
-
 // How an action reads the value 0 … 1 of its MIDI row: a trigger acts above
 // 0.5 only; unipolar passes v on, bipolar 2v − 1; a switch acts on every value,
 // on above 0.5.
@@ -57,7 +54,7 @@ const char* learnedMode(ActionValue kind) {
 
 // The deck actions that set a parameter, in their order.
 struct DJParamAction {
-  const char* action;  // after "deck." + slot + "."
+  const char* action;  // after "deck." + the slot's letter + "."
   ActionValue kind;
   const char* param;
 };
@@ -84,15 +81,15 @@ bool isDJActionName(const std::string& name) {
 
 DJModel::DJModel(TALVENDJEngine& engine, TALVENMIDI& midi, QObject* parent)
     : QObject(parent), engine_(engine), midi_(midi) {
-  a_.slot = "a";
-  b_.slot = "b";
+  a_.slot = DJSlot::a;
+  b_.slot = DJSlot::b;
   for (const DJGroup& group : djGroups) lanes_.push_back({group.id, 0.5f, 0.3f, false, false});
 }
 
 float DJModel::xfade() const { return engine_.lastXfade; }
 
-void DJModel::publish(const std::string& slot) {
-  if (slot == "a")
+void DJModel::publish(DJSlot slot) {
+  if (slot == DJSlot::a)
     Q_EMIT aChanged();
   else
     Q_EMIT bChanged();
@@ -106,55 +103,56 @@ void DJModel::setCurve(const std::string& curve) {
   Q_EMIT curveChanged();
 }
 
-void DJModel::transport(const std::string& slot, const std::string& action) {
+void DJModel::transport(DJSlot slot, const std::string& action) {
   TALVEN_ASSERT_MAIN_THREAD();
-  touched("deck." + letterOf(slot) + "." + action, learnedMode(ActionValue::trigger));
+  touched("deck." + djSlotText(slot) + "." + action, learnedMode(ActionValue::trigger));
   if (action == "play") {
     DJDeck& deck = deckOf(slot);
     deck.playing = !deck.playing;
-    publish(letterOf(slot));
-    midi_.sendFeedback("deck." + letterOf(slot) + ".playing", deck.playing ? 1.0f : 0.0f);
+    publish(slot);
+    midi_.sendFeedback("deck." + djSlotText(slot) + ".playing", deck.playing ? 1.0f : 0.0f);
   }
   if (onTransport) onTransport(slot, action);
 }
 
-void DJModel::editDeck(const std::string& slot, const std::function<void(DJDeck& deck)>& edit) {
+void DJModel::editDeck(DJSlot slot, const std::function<void(DJDeck& deck)>& edit) {
   TALVEN_ASSERT_MAIN_THREAD();
   edit(deckOf(slot));
-  publish(letterOf(slot));
+  publish(slot);
 }
 
-void DJModel::setParam(const std::string& slot, const std::string& name, float value) {
+void DJModel::setParam(DJSlot slot, const std::string& name, float value) {
   TALVEN_ASSERT_MAIN_THREAD();
   const auto param = std::ranges::find(kParamActions, name, [](const DJParamAction& p) { return std::string(p.param); });
-  if (param != kParamActions.end()) touched("deck." + letterOf(slot) + "." + param->action, learnedMode(param->kind));
+  if (param != kParamActions.end())
+    touched("deck." + djSlotText(slot) + "." + param->action, learnedMode(param->kind));
   deckOf(slot).setParam(name, value);
-  publish(letterOf(slot));
+  publish(slot);
   if (onParam) onParam(slot, name, value);
 }
 
-void DJModel::setViz(const std::string& slot, const std::optional<std::string>& mode, std::optional<bool> pump,
+void DJModel::setViz(DJSlot slot, const std::optional<std::string>& mode, std::optional<bool> pump,
                      const std::optional<std::string>& hex) {
   TALVEN_ASSERT_MAIN_THREAD();
-  if (mode) touched("deck." + letterOf(slot) + ".viz." + *mode, learnedMode(ActionValue::trigger));
-  if (pump) touched("deck." + letterOf(slot) + ".viz.pump", learnedMode(ActionValue::toggle));
+  if (mode) touched("deck." + djSlotText(slot) + ".viz." + *mode, learnedMode(ActionValue::trigger));
+  if (pump) touched("deck." + djSlotText(slot) + ".viz.pump", learnedMode(ActionValue::toggle));
   DJDeck& deck = deckOf(slot);
   if (mode) deck.vizMode = *mode;
   if (pump) deck.vizPump = *pump;
   if (hex) deck.vizHex = *hex;
-  publish(letterOf(slot));
-  setDeckViz(letterOf(slot), deck.vizMode, deck.vizHex, deck.vizPump);
+  publish(slot);
+  setDeckViz(slot, deck.vizMode, deck.vizHex, deck.vizPump);
 }
 
-void DJModel::setMorph(const std::string& slot, const std::string& shape) {
+void DJModel::setMorph(DJSlot slot, const std::string& shape) {
   TALVEN_ASSERT_MAIN_THREAD();
-  touched("deck." + letterOf(slot) + ".morph." + shape, learnedMode(ActionValue::trigger));
+  touched("deck." + djSlotText(slot) + ".morph." + shape, learnedMode(ActionValue::trigger));
   DJDeck& deck = deckOf(slot);
   deck.morph = shape;
   if (shape != "none" && deck.morphAmt <= 0) deck.morphAmt = 1;
   if (shape == "none") deck.morphAmt = 0;
-  publish(letterOf(slot));
-  applyDeckMorph(letterOf(slot), deck.morph, deck.morphAmt, engine_.mixer());
+  publish(slot);
+  applyDeckMorph(slot, deck.morph, deck.morphAmt, engine_.mixer());
   if (onMorph) onMorph(slot, deck.morph, deck.morphAmt);
 }
 
@@ -200,42 +198,41 @@ void DJModel::setMaster(float value) {
   talvenSetOutputVolume(value);
 }
 
-float DJModel::laneGain(const std::string& id, const std::string& slot) const {
+float DJModel::laneGain(const std::string& id, DJSlot slot) const {
   return djLaneGain(lanes_, curve_, xfade(), id, slot);
 }
 
-void DJModel::refreshDeck(const std::string& slot) {
+void DJModel::refreshDeck(DJSlot slot) {
   TALVEN_ASSERT_MAIN_THREAD();
-  const std::string letter = letterOf(slot);
-  const auto loaded = engine_.decks.find(letter);
+  const auto loaded = engine_.decks.find(slot);
   if (loaded == engine_.decks.end()) return;
-  DJDeck& deck = deckOf(letter);
+  DJDeck& deck = deckOf(slot);
   deck.title = loaded->second.title;
   deck.dur = loaded->second.duration;
   deck.objects = loaded->second.deck ? static_cast<int64_t>(loaded->second.deck->keys.size()) : 0;
   deck.format = "TLV";
   deck.playing = false;
   deck.refusal.clear();
-  publish(letter);
+  publish(slot);
   remix();
 }
 
-void DJModel::refuseLoad(const std::string& slot, const std::string& errorKey) {
+void DJModel::refuseLoad(DJSlot slot, const std::string& errorKey) {
   TALVEN_ASSERT_MAIN_THREAD();
   deckOf(slot).refusal = errorKey;
-  publish(letterOf(slot));
+  publish(slot);
 }
 
 void DJModel::bindEngine(TALVENDJEngine& engine) {
   TALVEN_ASSERT_MAIN_THREAD();
   const QPointer<DJModel> self(this);
-  onTransport = [self, &engine](const std::string& slot, const std::string& action) {
+  onTransport = [self, &engine](DJSlot slot, const std::string& action) {
     if (!self || action != "play") return;
-    engine.setPlaying(letterOf(slot), self->deck(slot).playing);
+    engine.setPlaying(slot, self->deck(slot).playing);
   };
-  onParam = [self, &engine](const std::string& slot, const std::string& name, float value) {
+  onParam = [self, &engine](DJSlot slot, const std::string& name, float value) {
     if (!self || name != "gain") return;
-    engine.setGain(letterOf(slot), value);
+    engine.setGain(slot, value);
     engine.setMix(self->curve_, self->lanes_, self->xfade());
   };
   onLane = [self, &engine](const std::string&, float, float) {
@@ -251,8 +248,8 @@ void DJModel::registerMidiActions() {
   const auto add = [&](std::string name, ActionValue kind, ModelAction act) {
     actions.emplace_back(std::move(name), handlerFor(kind, self, std::move(act)));
   };
-  for (const std::string slot : {"a", "b"}) {
-    const std::string deck = "deck." + slot + ".";
+  for (const DJSlot slot : djSlots) {
+    const std::string deck = "deck." + djSlotText(slot) + ".";
     for (const char* action : {"play", "cue", "sync"})
       add(deck + action, ActionValue::trigger,
           [slot, act = std::string(action)](DJModel& m, float) { m.transport(slot, act); });

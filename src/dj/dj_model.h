@@ -37,8 +37,7 @@ class DJModel final : public QObject {
 
   const DJDeck& a() const { return a_; }
   const DJDeck& b() const { return b_; }
-  // Deck "a" for the slot "a", deck "b" for any other text.
-  const DJDeck& deck(const std::string& slot) const { return slot == "a" ? a_ : b_; }
+  const DJDeck& deck(DJSlot slot) const { return slot == DJSlot::a ? a_ : b_; }
   // The engine keeps the crossfader (its last mix request); the model shows it.
   float xfade() const;
   const std::string& curve() const { return curve_; }
@@ -52,17 +51,17 @@ class DJModel final : public QObject {
 
   // "play" toggles the deck's playing and sends its feedback; every action
   // then goes to onTransport.
-  void transport(const std::string& slot, const std::string& action);
+  void transport(DJSlot slot, const std::string& action);
   // Changes the slot's deck record in place and publishes it: the fields a deck
   // panel writes itself (tempo range, pitch lock, motion sync), no callback.
-  void editDeck(const std::string& slot, const std::function<void(DJDeck& deck)>& edit);
+  void editDeck(DJSlot slot, const std::function<void(DJDeck& deck)>& edit);
   // Stores through DJDeck::setParam, then hands the value as given to onParam.
-  void setParam(const std::string& slot, const std::string& name, float value);
+  void setParam(DJSlot slot, const std::string& name, float value);
   // Stores the given fields, then shows the deck's balls by its setting.
-  void setViz(const std::string& slot, const std::optional<std::string>& mode, std::optional<bool> pump,
+  void setViz(DJSlot slot, const std::optional<std::string>& mode, std::optional<bool> pump,
               const std::optional<std::string>& hex);
   // A shape with the amount at 0 gets amount 1; "none" gets 0. Moves the deck's objects.
-  void setMorph(const std::string& slot, const std::string& shape);
+  void setMorph(DJSlot slot, const std::string& shape);
   // The crossfader, limited to 0 … 1, handed to the engine's mix.
   void setXfade(float value);
   // The lane's offset limited to 0 … 1 and width to 0.05 … 1; an unknown lane
@@ -73,16 +72,16 @@ class DJModel final : public QObject {
   void setLanes(DJGroupLanes lanes);
   // The master level as given, and the output's master volume (limited to 0 … 1).
   void setMaster(float value);
-  // The lane's gain on deck "b" for the slot "b", on deck "a" for any other
-  // text: 0 for a killed deck or an unknown lane. No side effects.
-  float laneGain(const std::string& id, const std::string& slot) const;
+  // The lane's gain on the slot's deck: 0 for a killed deck or an unknown
+  // lane. No side effects.
+  float laneGain(const std::string& id, DJSlot slot) const;
   // Copies the engine's loaded deck of the slot into its record (nothing when
   // the slot holds none) and re-mixes, so the new objects get their gains.
   // A refusal shown on the deck goes.
-  void refreshDeck(const std::string& slot);
+  void refreshDeck(DJSlot slot);
   // The deck shows why a load into it was refused (the error key); the deck
   // loaded before, if any, stays as it was.
-  void refuseLoad(const std::string& slot, const std::string& errorKey);
+  void refuseLoad(DJSlot slot, const std::string& errorKey);
   // Fills onTransport ("play" starts or stops the deck), onParam ("gain") and
   // onLane, each holding the model weakly.
   void bindEngine(TALVENDJEngine& engine);
@@ -95,12 +94,12 @@ class DJModel final : public QObject {
   // on screen, so MIDI Learn takes no target from it.
   void runFromMidi(const std::function<void()>& operation);
 
-  std::function<void(const std::string& slot, const std::string& action)> onTransport;
-  std::function<void(const std::string& slot, const std::string& name, float value)> onParam;
-  std::function<void(const std::string& slot, const std::string& shape, float amount)> onMorph;
+  std::function<void(DJSlot slot, const std::string& action)> onTransport;
+  std::function<void(DJSlot slot, const std::string& name, float value)> onParam;
+  std::function<void(DJSlot slot, const std::string& shape, float amount)> onMorph;
   std::function<void(float xfade)> onXfade;
   std::function<void(const std::string& id, float offset, float width)> onLane;
-  std::function<void(const std::string& slot)> onLoad;
+  std::function<void(DJSlot slot)> onLoad;
 
  Q_SIGNALS:
   void aChanged();
@@ -113,8 +112,8 @@ class DJModel final : public QObject {
   void lanesChanged();
 
  private:
-  DJDeck& deckOf(const std::string& slot) { return slot == "a" ? a_ : b_; }
-  void publish(const std::string& slot);
+  DJDeck& deckOf(DJSlot slot) { return slot == DJSlot::a ? a_ : b_; }
+  void publish(DJSlot slot);
   void remix();
   // An operation the user did on screen reaches MIDI Learn as its DJ action
   // with the value rule a learned row reads it by.

@@ -217,7 +217,7 @@ void DJTabView::buildVisit() {
   decks->setContentsMargins(0, 0, 0, 0);
   decks->setSpacing(0);
   const DJDropServices drop{services_.engine, services_.setlists};
-  decks->addWidget(new DJDeckPanel(*model_, "a", djDeckAColor(), false, drop, decksRow), 1);
+  decks->addWidget(new DJDeckPanel(*model_, DJSlot::a, djDeckAColor(), false, drop, decksRow), 1);
   decks->addWidget(tabDivider(decksRow, Qt::Vertical));
   // The centre column scrolls on its own where the decks' height is less than
   // its master, crossfader and lanes, so the decks keep their controls in view.
@@ -235,7 +235,7 @@ void DJTabView::buildVisit() {
   centreArea->viewport()->setAutoFillBackground(false);
   decks->addWidget(centreArea);
   decks->addWidget(tabDivider(decksRow, Qt::Vertical));
-  decks->addWidget(new DJDeckPanel(*model_, "b", djDeckBColor(), true, drop, decksRow), 1);
+  decks->addWidget(new DJDeckPanel(*model_, DJSlot::b, djDeckBColor(), true, drop, decksRow), 1);
   decksArea->setWidget(decksRow);
   // The scroll area fills the widget it is given; the panels lie on the tab's "base".
   decksRow->setAutoFillBackground(false);
@@ -243,9 +243,9 @@ void DJTabView::buildVisit() {
   column->addWidget(decksArea, 1);
   column->addWidget(tabDivider(visit_, Qt::Horizontal));
   DJModel* model = model_;
-  auto* setlistBar = new DJSetlistBar([model](const std::string& slot) { model->refreshDeck(slot); },
+  auto* setlistBar = new DJSetlistBar([model](DJSlot slot) { model->refreshDeck(slot); },
                                       {services_.engine, services_.setlists}, visit_);
-  setlistBar->onRefused = [model](const std::string& slot, const std::string& key) { model->refuseLoad(slot, key); };
+  setlistBar->onRefused = [model](DJSlot slot, const std::string& key) { model->refuseLoad(slot, key); };
   column->addWidget(setlistBar);
   stack_->addWidget(visit_, 1);
 }
@@ -258,9 +258,9 @@ void DJTabView::showEvent(QShowEvent* event) {
   model_->bindEngine(services_.engine);
   model_->registerMidiActions();
   services_.midi.start();
-  model_->editDeck("b", [](DJDeck& deck) { deck.vizHex = "7D5CFF"; });
-  model_->setViz("a", std::nullopt, std::nullopt, std::nullopt);
-  model_->setViz("b", std::nullopt, std::nullopt, std::nullopt);
+  model_->editDeck(DJSlot::b, [](DJDeck& deck) { deck.vizHex = "7D5CFF"; });
+  model_->setViz(DJSlot::a, std::nullopt, std::nullopt, std::nullopt);
+  model_->setViz(DJSlot::b, std::nullopt, std::nullopt, std::nullopt);
   djViewActive = true;
 }
 

@@ -118,12 +118,12 @@ void DJLaneRow::applyStyle() {
 
 void DJLaneRow::refresh() {
   const std::string& id = group_.id;
-  const int64_t countA = engine_.groupObjectCount(id, "a");
-  const int64_t countB = engine_.groupObjectCount(id, "b");
+  const int64_t countA = engine_.groupObjectCount(id, DJSlot::a);
+  const int64_t countB = engine_.groupObjectCount(id, DJSlot::b);
   const bool empty = countA + countB == 0;
   counts_->setText(QString::number(countA) + QLatin1Char('/') + QString::number(countB));
   setOpacity(labelColumn_, empty ? kEmptyLabelOpacity : 1.0);
-  meter_->setGains(model_.laneGain(id, "a"), model_.laneGain(id, "b"));
+  meter_->setGains(model_.laneGain(id, DJSlot::a), model_.laneGain(id, DJSlot::b));
   const DJGroupLanes& lanes = model_.lanes();
   const auto lane = std::find_if(lanes.begin(), lanes.end(), [&id](const DJGroupLane& l) { return l.id == id; });
   slider_->setValue(lane == lanes.end() ? 0.5f : lane->offset);

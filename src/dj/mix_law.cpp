@@ -48,10 +48,10 @@ DJLaneGainPair djLaneGains(const std::string& curve, const std::vector<DJGroupLa
 }
 
 float djLaneGain(const std::vector<DJGroupLane>& lanes, const std::string& curve, float crossfader,
-                 const std::string& id, const std::string& slot) {
+                 const std::string& id, DJSlot slot) {
   const auto lane = std::find_if(lanes.begin(), lanes.end(), [&id](const DJGroupLane& l) { return l.id == id; });
   if (lane == lanes.end()) return 0;
-  if ((slot == "a" && lane->killA) || (slot == "b" && lane->killB)) return 0;
+  if (slot == DJSlot::a ? lane->killA : lane->killB) return 0;
   const float t = djLanePosition(crossfader, lane->offset, lane->width);
-  return slot == "b" ? djDeckBGain(curve, t) : djDeckAGain(curve, t);
+  return slot == DJSlot::b ? djDeckBGain(curve, t) : djDeckAGain(curve, t);
 }

@@ -3,6 +3,8 @@
 // and the stem-group lanes to each group's gain on deck "a" and on deck "b".
 // Gains are linear; positions run 0 (deck "a" only) … 1 (deck "b" only).
 // Any thread.
+#include "dj/dj_slot.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -40,8 +42,7 @@ float djDeckBGain(const std::string& curve, float t);
 // Every lane's gains on both decks; a later lane of one id replaces an earlier one.
 DJLaneGainPair djLaneGains(const std::string& curve, const std::vector<DJGroupLane>& lanes, float crossfader);
 
-// The gain one lane shows on one deck: of the first lane with the id, on deck
-// "b" for the slot "b" and on deck "a" for any other slot; 0 for a killed deck
-// or when no lane has the id.
+// The gain one lane shows on one deck: of the first lane with the id; 0 for a
+// killed deck or when no lane has the id.
 float djLaneGain(const std::vector<DJGroupLane>& lanes, const std::string& curve, float crossfader,
-                 const std::string& id, const std::string& slot);
+                 const std::string& id, DJSlot slot);

@@ -26,9 +26,9 @@ constexpr qreal kChosenOpacity = 0.55;
 constexpr qreal kMorphIdleOpacity = 0.07;
 }  // namespace
 
-DJMorphCard::DJMorphCard(DJModel& model, std::string slot, const QColor& tint, TALVENVoiceMixer& mixer,
+DJMorphCard::DJMorphCard(DJModel& model, DJSlot slot, const QColor& tint, TALVENVoiceMixer& mixer,
                          QWidget* parent)
-    : QWidget(parent), model_(model), slot_(std::move(slot)), tint_(tint), mixer_(mixer) {
+    : QWidget(parent), model_(model), slot_(slot), tint_(tint), mixer_(mixer) {
   setObjectName(QStringLiteral("dj_morph_card"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
@@ -85,8 +85,7 @@ DJMorphCard::DJMorphCard(DJModel& model, std::string slot, const QColor& tint, T
 void DJMorphCard::morphAmountChanged(float amount) {
   model_.setParam(slot_, "morphAmt", amount);
   const DJDeck& deck = model_.deck(slot_);
-  const std::string letter = slot_ == "a" ? "a" : "b";
-  applyDeckMorph(letter, deck.morph, amount, mixer_);
+  applyDeckMorph(slot_, deck.morph, amount, mixer_);
   if (model_.onMorph) model_.onMorph(slot_, deck.morph, amount);
 }
 

@@ -20,7 +20,7 @@ class DJMorphCard final : public QWidget {
   Q_OBJECT
  public:
   // mixer: where the deck's objects are moved.
-  DJMorphCard(DJModel& model, std::string slot, const QColor& tint, TALVENVoiceMixer& mixer,
+  DJMorphCard(DJModel& model, DJSlot slot, const QColor& tint, TALVENVoiceMixer& mixer,
               QWidget* parent = nullptr);
 
   void showDeck(const DJDeck& deck);
@@ -34,7 +34,7 @@ class DJMorphCard final : public QWidget {
   void applyStyle();
 
   DJModel& model_;
-  std::string slot_;
+  DJSlot slot_;
   QColor tint_;
   TALVENVoiceMixer& mixer_;
   QLabel* title_;

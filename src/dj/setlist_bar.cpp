@@ -105,7 +105,7 @@ void clearRows(QVBoxLayout& rows) {
 
 }  // namespace
 
-std::string DJSetlistBar::loadItem(const TLVSetItem& item, const TLVSetlist& setlist, const std::string& slot,
+std::string DJSetlistBar::loadItem(const TLVSetItem& item, const TLVSetlist& setlist, DJSlot slot,
                                    TALVENDJEngine& engine, std::function<void()> installed,
                                    std::function<void(const std::string& errorKey)> refused) {
   const std::optional<QString> file = item.resolvedURL(setlist);
@@ -235,14 +235,15 @@ QWidget* DJSetlistBar::loadColumn() {
   stack->setContentsMargins(8, 8, 8, 8);
   stack->setSpacing(8);
   stack->addStretch(1);
-  for (const char* slot : {"a", "b"}) {
+  for (const DJSlot slot : djSlots) {
+    const QString key = QStringLiteral("dj_load_") + QString::fromStdString(djSlotText(slot));
     auto* button = new DJChip(column);
-    button->setObjectName(QStringLiteral("dj_load_%1").arg(QLatin1String(slot)));
+    button->setObjectName(key);
     button->setGraphicsEffect(new QGraphicsOpacityEffect(button));
-    localizeText(*button, QStringLiteral("dj_load_%1").arg(QLatin1String(slot)));
+    localizeText(*button, key);
     connect(button, &DJChip::clicked, this, [this, slot] { loadSelected(slot); });
     stack->addWidget(button);
-    (std::string(slot) == "a" ? loadA_ : loadB_) = button;
+    (slot == DJSlot::a ? loadA_ : loadB_) = button;
   }
   stack->addStretch(1);
   auto* hint = new QLabel(column);
@@ -288,7 +289,7 @@ void DJSetlistBar::showItems() {
         {.click = [this, ref = item.ref] { setSelectedRef(ref); },
          .doubleClick =
              [this, item] {
-               loadInto(item, djAutoSlot ? services_.engine.suggestSlot() : std::string("a"));
+               loadInto(item, djAutoSlot ? services_.engine.suggestSlot() : DJSlot::a);
              },
          .menu = [this, item](const QPoint& pos) { showItemMenu(item, pos); }});
     row->setLit(item.ref == selectedRef_);
@@ -436,7 +437,7 @@ void DJSetlistBar::addCopy(const std::optional<QString>& copy, const QString& se
     setStatus(QStringLiteral("setlist_outside_root"));
 }
 
-void DJSetlistBar::loadInto(const TLVSetItem& item, const std::string& slot) {
+void DJSetlistBar::loadInto(const TLVSetItem& item, DJSlot slot) {
   const std::optional<TLVSetlist> active = services_.setlists.active();
   if (!active) return;
   QPointer<DJSetlistBar> self(this);
@@ -455,7 +456,7 @@ void DJSetlistBar::loadInto(const TLVSetItem& item, const std::string& slot) {
   setStatus(QString::fromStdString(result));
 }
 
-void DJSetlistBar::loadSelected(const std::string& slot) {
+void DJSetlistBar::loadSelected(DJSlot slot) {
   const std::optional<TLVSetlist> active = services_.setlists.active();
   if (!active) return;
   for (const TLVSetItem& item : active->items)
@@ -474,8 +475,8 @@ void DJSetlistBar::showSetlistMenu(const QString& id, const QPoint& globalPos) {
 
 void DJSetlistBar::showItemMenu(const TLVSetItem& item, const QPoint& globalPos) {
   QMenu menu(this);
-  menu.addAction(localized(QStringLiteral("dj_load_a")), this, [this, item] { loadInto(item, "a"); });
-  menu.addAction(localized(QStringLiteral("dj_load_b")), this, [this, item] { loadInto(item, "b"); });
+  menu.addAction(localized(QStringLiteral("dj_load_a")), this, [this, item] { loadInto(item, DJSlot::a); });
+  menu.addAction(localized(QStringLiteral("dj_load_b")), this, [this, item] { loadInto(item, DJSlot::b); });
   menu.addSeparator();
   menu.addAction(localized(QStringLiteral("dj_reveal")), this, [this, item] {
     if (const std::optional<TLVSetlist> active = services_.setlists.active())

@@ -6,6 +6,8 @@
 // and the last failure; everything else it shows is the store's, redrawn when
 // the store publishes. Main thread only; dropped packages are copied into the
 // crate on the pool.
+#include "dj/dj_slot.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,7 +38,7 @@ class DJSetlistBar final : public QWidget {
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
  public:
-  using Loaded = std::function<void(const std::string& slot)>;
+  using Loaded = std::function<void(DJSlot slot)>;
 
   // onLoaded runs with the slot once the engine has installed a deck the bar
   // handed to it, so what it reads of the deck is the new one.
@@ -51,13 +53,13 @@ class DJSetlistBar final : public QWidget {
   // when its file is gone, else "" (handed over, or the user declined to
   // replace a playing deck). An error of the engine's sounds the alert, is
   // logged as a warning and goes to refused; its success runs installed.
-  static std::string loadItem(const TLVSetItem& item, const TLVSetlist& setlist, const std::string& slot,
+  static std::string loadItem(const TLVSetItem& item, const TLVSetlist& setlist, DJSlot slot,
                               TALVENDJEngine& engine, std::function<void()> installed,
                               std::function<void(const std::string& errorKey)> refused = {});
 
   // Called with the slot and the key of every load of the bar's that was
   // refused, the bar's own and the engine's alike, so the deck can say why.
-  std::function<void(const std::string& slot, const std::string& errorKey)> onRefused;
+  std::function<void(DJSlot slot, const std::string& errorKey)> onRefused;
 
  Q_SIGNALS:
   void selectedRefChanged();
@@ -85,8 +87,8 @@ class DJSetlistBar final : public QWidget {
   void addTracks();
   void addDroppedFiles(const QStringList& packages);
   void addCopy(const std::optional<QString>& copy, const QString& setlistID);
-  void loadInto(const TLVSetItem& item, const std::string& slot);
-  void loadSelected(const std::string& slot);
+  void loadInto(const TLVSetItem& item, DJSlot slot);
+  void loadSelected(DJSlot slot);
   void showSetlistMenu(const QString& id, const QPoint& globalPos);
   void showItemMenu(const TLVSetItem& item, const QPoint& globalPos);
 

@@ -48,7 +48,9 @@ void wireDJ(ShellSpaceMonitor& hub) {
   });
   deckBallRules.colorKey.fill(deckBallColorKey);
   deckBallRules.pumps.fill(deckBallPumps);
-  tabHandoverSteps.ejectDJDeck.fill([](const std::string& slot) { djServices().engine.eject(slot); });
+  tabHandoverSteps.ejectDJDeck.fill([](const std::string& deck) {
+    if (const auto slot = djSlotNamed(deck)) djServices().engine.eject(*slot);
+  });
   tabHandoverSteps.clearDJDecks.fill([] { djServices().engine.clearDJDecks(); });
   djDropBeep.fill([] { QApplication::beep(); });
   studioTabViews.dj = [] { return new DJTabView(djServices()); };

@@ -70,8 +70,8 @@ class DJCentre : public miditest::MidiTest {
     model.bindEngine(engine);
   }
   void TearDown() override {
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     talvenSetOutputVolume(1.0f);
     for (std::atomic<float>& level : mixer.channelMeters()) level.store(0);
@@ -80,7 +80,7 @@ class DJCentre : public miditest::MidiTest {
     TALVENLang::shared().setLanguage(QStringLiteral("en"));
   }
 
-  std::string loadAndWait(const QString& package, const std::string& slot) {
+  std::string loadAndWait(const QString& package, DJSlot slot) {
     std::optional<std::string> result;
     engine.load(package, slot, [&result](const std::string& key) { result = key; });
     EXPECT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
@@ -259,9 +259,9 @@ TEST_F(DJCentre, WithoutDecksEveryLaneIsEmptyYetItsMeterFollowsTheCrossfader) {
 
 TEST_F(DJCentre, CurveButtonsChangeTheMetersAtOnceAndTheSoundAtTheNextMove) {
   const QString package = djtest::makePackage("Lanes.tlv", {{"k", "Kick"}, {"b", "Bass"}, {"v", "Vocal"}});
-  ASSERT_EQ(loadAndWait(package, "a"), "");
-  model.transport("a", "play");
-  ASSERT_TRUE(engine.isPlaying("a"));
+  ASSERT_EQ(loadAndWait(package, DJSlot::a), "");
+  model.transport(DJSlot::a, "play");
+  ASSERT_TRUE(engine.isPlaying(DJSlot::a));
   const auto panel = showPanel();
   auto* drums = panel->findChild<DJLaneRow*>(QStringLiteral("dj_lane_drums"));
   // The engine counts a track's key and its "#R" key.
@@ -270,7 +270,7 @@ TEST_F(DJCentre, CurveButtonsChangeTheMetersAtOnceAndTheSoundAtTheNextMove) {
   auto* atmo = panel->findChild<DJLaneRow*>(QStringLiteral("dj_lane_atmo"));
   EXPECT_FALSE(atmo->findChild<IsoSliderDetent*>()->isEnabled());
 
-  const std::string kick = engine.decks.at("a").deck->keys.front();
+  const std::string kick = engine.decks.at(DJSlot::a).deck->keys.front();
   const auto gainOf = [this](const std::string& key) {
     return mixer.object(mixer.objectSlots().at(key)).gain;
   };
@@ -324,7 +324,7 @@ TEST_F(DJCentre, AKilledDeckShowsNoBarOnItsLaneWhateverTheCrossfader) {
 
 TEST_F(DJCentre, ALaneSliderMovesItsLaneAndAGroupWithoutALaneMovesNothing) {
   const QString package = djtest::makePackage("Drums.tlv", {{"k", "Kick"}});
-  ASSERT_EQ(loadAndWait(package, "b"), "");
+  ASSERT_EQ(loadAndWait(package, DJSlot::b), "");
   std::vector<std::string> moved;
   const auto bound = model.onLane;
   model.onLane = [&moved, bound](const std::string& id, float offset, float width) {
@@ -377,9 +377,9 @@ TEST_F(DJCentre, TextsFollowTheLanguageAtOnce) {
 // showing) and dj-centre-panel-cut.png (the cut curve with the crossfader
 // towards deck A and deck A's bass killed), 250 points wide, each with its -de twin.
 TEST_F(DJCentre, Screens) {
-  ASSERT_EQ(loadAndWait(djtest::makePackage("Left.tlv", {{"k", "Kick"}, {"b", "Bass"}, {"p", "Pad"}}), "a"), "");
-  ASSERT_EQ(loadAndWait(djtest::makePackage("Right.tlv", {{"v", "Vocal"}, {"d", "Drums"}}), "b"), "");
-  model.transport("a", "play");
+  ASSERT_EQ(loadAndWait(djtest::makePackage("Left.tlv", {{"k", "Kick"}, {"b", "Bass"}, {"p", "Pad"}}), DJSlot::a), "");
+  ASSERT_EQ(loadAndWait(djtest::makePackage("Right.tlv", {{"v", "Vocal"}, {"d", "Drums"}}), DJSlot::b), "");
+  model.transport(DJSlot::a, "play");
   const DJGroupLanes open = model.lanes();
   DJGroupLanes killed = open;
   killed[1].killA = true;  // bass

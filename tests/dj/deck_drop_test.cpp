@@ -74,14 +74,15 @@ class DeckDrop : public ::testing::Test {
     layout->addWidget(header);
     layout->addStretch();
     panel.resize(360, 300);
-    target = new DJDropTarget(header, "a", QColor("#16C6D9"), [this](const std::string& key) { done.push_back(key); },
-                              {engine, setlists});
+    target = new DJDropTarget(
+        header, DJSlot::a, QColor("#16C6D9"), [this](const std::string& key) { done.push_back(key); },
+        {engine, setlists});
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
   }
   void TearDown() override {
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     setTalvenDialogs(nullptr);
     djDropBeep.clear();
@@ -117,10 +118,10 @@ class DeckDrop : public ::testing::Test {
 
   void play(const QString& package) {
     std::optional<std::string> result;
-    engine.load(package, "a", [&result](const std::string& key) { result = key; });
+    engine.load(package, DJSlot::a, [&result](const std::string& key) { result = key; });
     ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
     ASSERT_EQ(*result, "");
-    engine.setPlaying("a", true);
+    engine.setPlaying(DJSlot::a, true);
   }
 
   TALVENVoiceMixer mixer;
@@ -142,8 +143,8 @@ TEST_F(DeckDrop, TheFirstPackageIsCopiedIntoTheCrateJoinsTheSetlistAndLoads) {
   writeBytes(wav, "RIFF");
   EXPECT_TRUE(drop(files({wav, first, second})));
   EXPECT_EQ(done, std::vector<std::string>{""});
-  ASSERT_TRUE(engine.isLoaded("a"));
-  EXPECT_EQ(engine.decks.at("a").url, crate() + "/First.tlv");
+  ASSERT_TRUE(engine.isLoaded(DJSlot::a));
+  EXPECT_EQ(engine.decks.at(DJSlot::a).url, crate() + "/First.tlv");
   EXPECT_EQ(crateFiles(), QStringList{"First.tlv"});
   EXPECT_EQ(shell("cmp " + quoted(first) + " " + quoted(crate() + "/First.tlv") + " && echo same"), "same\n");
   ASSERT_TRUE(setlists.active());
@@ -154,7 +155,7 @@ TEST_F(DeckDrop, TheFirstPackageIsCopiedIntoTheCrateJoinsTheSetlistAndLoads) {
   // Without an active setlist the copy loads and joins none.
   setlists.setActiveID("none");
   EXPECT_TRUE(drop(files({second})));
-  EXPECT_EQ(engine.decks.at("a").url, crate() + "/Second.tlv");
+  EXPECT_EQ(engine.decks.at(DJSlot::a).url, crate() + "/Second.tlv");
   EXPECT_EQ(setlists.setlists().front().items.size(), 1);
 }
 
@@ -200,7 +201,7 @@ TEST_F(DeckDrop, APackageInTheCrateOrBelowItLoadsInPlace) {
     const QStringList before = QDir(crate()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     EXPECT_TRUE(drop(files({inCrate})));
     EXPECT_EQ(done.back(), "");
-    EXPECT_EQ(engine.decks.at("a").url, inCrate);
+    EXPECT_EQ(engine.decks.at(DJSlot::a).url, inCrate);
     EXPECT_EQ(QDir(crate()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
   }
 }
@@ -221,12 +222,12 @@ TEST_F(DeckDrop, ThePlayingDeckIsReplacedOnlyWhenTheUserAgreesOrTheGuardIsOff) {
     done.clear();
     EXPECT_TRUE(drop(files({next})));
     EXPECT_EQ(done, std::vector<std::string>{""});
-    EXPECT_EQ(engine.decks.at("a").title, c.title);
+    EXPECT_EQ(engine.decks.at(DJSlot::a).title, c.title);
     ASSERT_EQ(script.alertsShown.size(), c.answer ? 1u : 0u);
     if (c.answer) {
       EXPECT_EQ(script.alertsShown[0].message, "This deck is playing");
       EXPECT_EQ(script.alertsShown[0].buttons.front(), "Load Anyway");
-      EXPECT_TRUE(engine.isPlaying("a"));
+      EXPECT_TRUE(engine.isPlaying(DJSlot::a));
     }
   }
 }

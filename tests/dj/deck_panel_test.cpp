@@ -102,8 +102,8 @@ class DeckPanel : public miditest::MidiTest {
   }
   void TearDown() override {
     panel.reset();
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     setTalvenDialogs(nullptr);
     deckVizRegistry = {{"a", {"deck", "16C6D9", true}}, {"b", {"deck", "7D5CFF", true}}};
@@ -111,7 +111,7 @@ class DeckPanel : public miditest::MidiTest {
   }
 
   DJDeckPanel& show(int width = 380, int height = 860) {
-    panel = std::make_unique<DJDeckPanel>(model, "a", djDeckAColor(), false, DJDropServices{engine, setlists});
+    panel = std::make_unique<DJDeckPanel>(model, DJSlot::a, djDeckAColor(), false, DJDropServices{engine, setlists});
     panel->resize(width, height);
     panel->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -119,9 +119,9 @@ class DeckPanel : public miditest::MidiTest {
   }
   std::string load(const QString& package) {
     std::optional<std::string> result;
-    engine.load(package, "a", [&result](const std::string& key) { result = key; });
+    engine.load(package, DJSlot::a, [&result](const std::string& key) { result = key; });
     EXPECT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
-    model.refreshDeck("a");
+    model.refreshDeck(DJSlot::a);
     return result.value_or("timeout");
   }
   // Drops the file on the header block and waits until the deck shows the title.
@@ -183,7 +183,7 @@ TEST_F(DeckPanel, OnlyPlayActsTheOtherButtonsReachOnlyOnTransport) {
   DJDeckPanel& view = show();
   std::vector<std::string> delivered;
   const auto bound = model.onTransport;
-  model.onTransport = [&](const std::string& slot, const std::string& action) {
+  model.onTransport = [&](DJSlot slot, const std::string& action) {
     delivered.push_back(action);
     bound(slot, action);
   };
@@ -201,9 +201,9 @@ TEST_F(DeckPanel, OnlyPlayActsTheOtherButtonsReachOnlyOnTransport) {
   EXPECT_EQ(delivered, (std::vector<std::string>{"cue1", "cue4", "loop1", "loop8", "cue", "nudge_back", "nudge_fwd",
                                                  "sync"}));
   EXPECT_EQ(model.a(), before);
-  EXPECT_FALSE(engine.isPlaying("a"));
+  EXPECT_FALSE(engine.isPlaying(DJSlot::a));
   click("dj_play");
-  EXPECT_TRUE(engine.isPlaying("a"));
+  EXPECT_TRUE(engine.isPlaying(DJSlot::a));
   EXPECT_EQ(child<DJChip>("dj_play")->look().symbol, "pause.fill");
   (void)view;
 }
@@ -255,7 +255,7 @@ TEST_F(DeckPanel, ADropLoadsTheDeckAndAFailedOneLeavesItsFields) {
   EXPECT_EQ(model.a(), refused);  // only the reason is new
   EXPECT_EQ(text("dj_title"), localized(QStringLiteral("dj_empty")));
 
-  model.transport("a", "play");  // shown playing; the engine has no deck to guard
+  model.transport(DJSlot::a, "play");  // shown playing; the engine has no deck to guard
   drop(djtest::makePackage("Night Set.tlv", {{"k", "Kick"}, {"p", "Pad", std::nullopt, 2}}, {440, 0.1f, 2.0}));
   ASSERT_TRUE(testenv::processEventsUntil([&] { return text("dj_title") == "Night Set"; }));
   EXPECT_EQ(text("dj_count"), localized(QStringLiteral("dj_objects")).arg(3));
@@ -271,7 +271,7 @@ TEST_F(DeckPanel, TheStripSendsOnlyTheGainToTheEngine) {
   ASSERT_EQ(load(djtest::makePackage("Strip.tlv", {{"k", "Kick"}})), "");
   std::vector<std::pair<std::string, float>> params;
   const auto bound = model.onParam;
-  model.onParam = [&](const std::string& slot, const std::string& name, float value) {
+  model.onParam = [&](DJSlot slot, const std::string& name, float value) {
     params.emplace_back(name, value);
     bound(slot, name, value);
   };
@@ -302,20 +302,20 @@ TEST_F(DeckPanel, TheStripSendsOnlyTheGainToTheEngine) {
   EXPECT_EQ(model.a().eqHi, 0.0f);
   EXPECT_EQ(model.a().filter, 1.0f);
   EXPECT_EQ(text("dj_filter_text"), "LP 100%");
-  EXPECT_EQ(engine.decks.at("a").userGain, 0.8f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).userGain, 0.8f);
   // Near the middle the filter snaps to off.
   press(filter, 0.03f);
   EXPECT_EQ(model.a().filter, 0.0f);
   EXPECT_EQ(text("dj_filter_text"), localized(QStringLiteral("dj_filter_off")));
   press(child<FaderVertical>("dj_gain_fader")->slider(), 0.5f);
-  EXPECT_NEAR(engine.decks.at("a").userGain, 0.5f, 0.02f);
-  EXPECT_EQ(engine.decks.at("a").userGain, model.a().gain);
+  EXPECT_NEAR(engine.decks.at(DJSlot::a).userGain, 0.5f, 0.02f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).userGain, model.a().gain);
 
   // The level meter's clip latch lights at 0.9, not below.
   auto* meter = child<MeterBar>("dj_level_meter");
-  model.editDeck("a", [](DJDeck& deck) { deck.level = 0.89f; });
+  model.editDeck(DJSlot::a, [](DJDeck& deck) { deck.level = 0.89f; });
   EXPECT_FALSE(meter->clipped());
-  model.editDeck("a", [](DJDeck& deck) { deck.level = 0.9f; });
+  model.editDeck(DJSlot::a, [](DJDeck& deck) { deck.level = 0.9f; });
   EXPECT_TRUE(meter->clipped());
 }
 
@@ -325,7 +325,7 @@ TEST_F(DeckPanel, TheMorphCardPicksShapesAndMovesTheDecksObjects) {
                                                     {"p", "Pad", std::nullopt, 1, 1, -0.5f, 0.2f, 0.4f}})),
             "");
   std::vector<std::pair<std::string, float>> morphs;
-  model.onMorph = [&](const std::string&, const std::string& shape, float amount) { morphs.emplace_back(shape, amount); };
+  model.onMorph = [&](DJSlot, const std::string& shape, float amount) { morphs.emplace_back(shape, amount); };
   click("morph_spin");
   EXPECT_EQ(model.a().morph, "spin");
   EXPECT_TRUE(lit(child<DJChip>("morph_spin")));

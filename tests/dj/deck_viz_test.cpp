@@ -65,11 +65,11 @@ TEST_F(DeckVizTest, ShadesOfTheDeckColourMatchColorsys) {
   }
   // Ball 1 is the deck colour itself; mode "single" gives it to every ball.
   EXPECT_EQ(deckBallColor("DJA0/t1", Qt::white, 0).rgb(), nsColorFromHex("16C6D9").rgb());
-  setDeckViz("a", std::string("single"), std::nullopt, std::nullopt);
+  setDeckViz(DJSlot::a, std::string("single"), std::nullopt, std::nullopt);
   EXPECT_EQ(deckBallColor("DJA0/t3", Qt::white, 0).rgb(), nsColorFromHex("16C6D9").rgb());
-  setDeckViz("a", std::string("palette"), std::nullopt, std::nullopt);
+  setDeckViz(DJSlot::a, std::string("palette"), std::nullopt, std::nullopt);
   EXPECT_EQ(deckBallColor("DJA0/t3", Qt::yellow, 0), QColor(Qt::yellow));
-  setDeckViz("a", std::string("level"), std::nullopt, std::nullopt);
+  setDeckViz(DJSlot::a, std::string("level"), std::nullopt, std::nullopt);
   EXPECT_EQ(deckBallColor("DJA0/t3", Qt::yellow, 0.9f), levelColor(0.9f));
 }
 
@@ -80,7 +80,7 @@ TEST_F(DeckVizTest, ColourKeysAndPumpsThroughTheMonitorsRules) {
   deckBallRules.pumps.fill(deckBallPumps);
   EXPECT_EQ(deckObjectColorKey("DJA0/t3", 0.47f), "adeck16C6D92");
   EXPECT_EQ(deckObjectColorKey("DJB1/x", 0.47f), "bdeck7D5CFF0");
-  setDeckViz("a", std::string("level"), std::nullopt, std::nullopt);
+  setDeckViz(DJSlot::a, std::string("level"), std::nullopt, std::nullopt);
   EXPECT_EQ(deckObjectColorKey("DJA0/t3", 0.47f), "dl9");
   EXPECT_EQ(deckObjectColorKey("DJA0/t3", 1.0f), "dl20");
   // Balls of no deck follow the settings.
@@ -92,13 +92,14 @@ TEST_F(DeckVizTest, ColourKeysAndPumpsThroughTheMonitorsRules) {
   const TALVENColor base{0.1, 0.2, 0.3, 1};
   EXPECT_EQ(deckObjectColor("trk1", base, 0.5f), base);
   // Pump: the deck's flag, else the setting.
-  setDeckViz("b", std::nullopt, std::nullopt, false);
+  setDeckViz(DJSlot::b, std::nullopt, std::nullopt, false);
   EXPECT_FALSE(deckObjectPumps("DJB1/x"));
   EXPECT_TRUE(deckObjectPumps("DJA0/t1"));
   EXPECT_EQ(deckVizRegistry["b"], (TLVDeckViz{"deck", "7D5CFF", false}));
   // A slot without a setting starts from the defaults.
-  setDeckViz("c", std::nullopt, std::string("FF0000"), std::nullopt);
-  EXPECT_EQ(deckVizRegistry["c"], (TLVDeckViz{"deck", "FF0000", true}));
+  deckVizRegistry.erase("b");
+  setDeckViz(DJSlot::b, std::nullopt, std::string("FF0000"), std::nullopt);
+  EXPECT_EQ(deckVizRegistry["b"], (TLVDeckViz{"deck", "FF0000", true}));
   EXPECT_EQ(scene.styleRefreshes, 3);
   deckBallRules = {};
 }
@@ -143,16 +144,17 @@ TEST_F(DeckVizTest, MorphMovesTheDecksObjectsInTheMixerAndTheMonitor) {
   rebuildDeckKeyMaps();
   pushDeckObjectsToSpace();
   for (const char* key : {"DJA0/t1", "DJA0/t1#R", "DJA0/t2"}) mixertest::addObject(mixer, key, mixertest::sine(440, 480, 0.1f));
-  applyDeckMorph("a", "ring", 1, mixer);
+  applyDeckMorph(DJSlot::a, "ring", 1, mixer);
   const auto& right = mixer.object(mixer.objectSlots().at("DJA0/t1#R"));
   EXPECT_FLOAT_EQ(right.x, 1.0f);
   EXPECT_FLOAT_EQ(right.y, 0.2f);
   EXPECT_FLOAT_EQ(scene.balls.at("DJA0/t1").position.x, 1.0f);
   // Morphs start from the base every time.
-  applyDeckMorph("a", "lift", 0.5f, mixer);
+  applyDeckMorph(DJSlot::a, "lift", 0.5f, mixer);
   EXPECT_FLOAT_EQ(scene.balls.at("DJA0/t1").position.x, 0.5f);
   EXPECT_FLOAT_EQ(scene.balls.at("DJA0/t1").position.y, 0.7f);
-  applyDeckMorph("c", "lift", 0.5f, mixer);  // no objects: nothing moves
+  djDeckObjects.erase("b");
+  applyDeckMorph(DJSlot::b, "lift", 0.5f, mixer);  // no objects: nothing moves
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   ASSERT_EQ(output.startEngine(), "");
   ASSERT_TRUE(jacktest::waitForSilentBlocks(*live));
 
-  const auto load = [&dj](const QString& package, const std::string& slot) {
+  const auto load = [&dj](const QString& package, DJSlot slot) {
     std::optional<std::string> result;
     dj.load(package, slot, [&result](const std::string& key) { result = key; });
     return testenv::processEventsUntil([&] { return result.has_value(); }) ? *result : std::string("timeout");
@@ -108,9 +108,9 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
     return planes;
   };
   const std::vector<DJGroupLane> lanes = {{"drums", 0.5f, 0.3f, false, false}};
-  ASSERT_EQ(load(packageA, "a"), "");
+  ASSERT_EQ(load(packageA, DJSlot::a), "");
   dj.setMix("power", lanes, 0.0f);
-  dj.setPlaying("a", true);
+  dj.setPlaying(DJSlot::a, true);
   ASSERT_TRUE(live->isPlaying);  // the deck's start started the transport
   live->isPlaying = false;
 
@@ -122,7 +122,7 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   // Deck b arrives while deck a plays: installed between two blocks of the
   // recording, it must not sound until it starts.
   std::string loadedB;
-  const auto arrival = recordPlaying(48000, {4800, [&] { loadedB = load(packageB, "b"); }});
+  const auto arrival = recordPlaying(48000, {4800, [&] { loadedB = load(packageB, DJSlot::b); }});
   ASSERT_TRUE(arrival) << stateOf(*live, "DJA0/kick") << "; " << stateOf(*live, "DJB1/kick");
   ASSERT_EQ(loadedB, "");
   const auto [aAlone, bStopped] = toneAmplitudes(*arrival, 24000, 24000);
@@ -131,7 +131,7 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   EXPECT_GT(dB(aAlone), -60.0);
 
   // Deck b at full lane gain, deck a's lane closed.
-  dj.setPlaying("b", true);
+  dj.setPlaying(DJSlot::b, true);
   live->isPlaying = false;
   dj.setMix("power", lanes, 1.0f);
   const auto full = recordPlaying(36000, {});
@@ -159,7 +159,7 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   }
 
   // A stopped deck is silent again.
-  dj.setPlaying("b", false);
+  dj.setPlaying(DJSlot::b, false);
   dj.setMix("power", lanes, 0.5f);
   const auto stopped = recordPlaying(36000, {});
   ASSERT_TRUE(stopped);
@@ -168,8 +168,8 @@ TEST(DJEngineJack, DecksFollowTheCrossfadeLawAndStaySilentUntilTheyStart) {
   EXPECT_LT(dB(bOff), -90.0);
 
   output.stopEngine();
-  dj.eject("a");
-  dj.eject("b");
+  dj.eject(DJSlot::a);
+  dj.eject(DJSlot::b);
   streams.stop();
   streamRingSeconds = 4.0;
 }

@@ -27,8 +27,8 @@ class DJEngineTest : public ::testing::Test {
  protected:
   void SetUp() override { mixer.setDefaultSpeakers(); }
   void TearDown() override {
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     lufsNormalizeOn = false;
     lufsTargetLUFS = -14.0f;
@@ -36,7 +36,7 @@ class DJEngineTest : public ::testing::Test {
   }
 
   // Loads and waits for the completion; its error key.
-  std::string loadAndWait(const QString& package, const std::string& slot) {
+  std::string loadAndWait(const QString& package, DJSlot slot) {
     std::optional<std::string> result;
     engine.load(package, slot, [&result](const std::string& key) { result = key; });
     EXPECT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
@@ -60,9 +60,9 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
                                                             {"s", "Vocal lead", "stem.sub"},
                                                             {"u", "kick", "stem.unknown", 2}});
   LogCapture log;
-  EXPECT_EQ(loadAndWait(first, "a"), "");
-  ASSERT_TRUE(engine.isLoaded("a"));
-  const TLVDJDeck& a = engine.decks.at("a");
+  EXPECT_EQ(loadAndWait(first, DJSlot::a), "");
+  ASSERT_TRUE(engine.isLoaded(DJSlot::a));
+  const TLVDJDeck& a = engine.decks.at(DJSlot::a);
   EXPECT_EQ(a.deck->prefix, "DJA0/");
   EXPECT_EQ(a.title, "Set One");
   const std::map<std::string, std::string> groups = {
@@ -90,17 +90,17 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
 
   // The next accepted load, into the other slot, takes the next serial.
   const QString drums = djtest::makePackage("Drums.TLV", {{"k1", "kick", {}, 2}, {"k2", "snare"}, {"k3", "hat"}});
-  EXPECT_EQ(loadAndWait(drums, "b"), "");
-  EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB1/");
-  EXPECT_EQ(engine.groupObjectCount("drums", "b"), 6);
-  EXPECT_EQ(engine.groupObjectCount("drums", "a"), 2);
-  EXPECT_EQ(engine.groupObjectCount("drums", "c"), 0);
+  EXPECT_EQ(engine.groupObjectCount("drums", DJSlot::b), 0);
+  EXPECT_EQ(loadAndWait(drums, DJSlot::b), "");
+  EXPECT_EQ(engine.decks.at(DJSlot::b).deck->prefix, "DJB1/");
+  EXPECT_EQ(engine.groupObjectCount("drums", DJSlot::b), 6);
+  EXPECT_EQ(engine.groupObjectCount("drums", DJSlot::a), 2);
   EXPECT_EQ(playerSceneObjects.size(), 8u);
 
   // Eject: objects, stream sources and balls go.
   const size_t sources = streams.sourceCount();
-  engine.eject("a");
-  EXPECT_FALSE(engine.isLoaded("a"));
+  engine.eject(DJSlot::a);
+  EXPECT_FALSE(engine.isLoaded(DJSlot::a));
   EXPECT_FALSE(mixer.hasObject("DJA0/t1"));
   EXPECT_FALSE(mixer.hasObject("DJA0/u#R"));
   EXPECT_EQ(streams.sourceCount(), sources - 6);
@@ -111,17 +111,17 @@ TEST_F(DJEngineTest, LoadsGroupAndPublishTheDecksObjects) {
 
 TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
   const QString good = djtest::makePackage("good.tlv", {{"k", "kick"}});
-  EXPECT_EQ(loadAndWait(good, "a"), "");
+  EXPECT_EQ(loadAndWait(good, DJSlot::a), "");
   EXPECT_EQ(engine.serial, 1);
-  engine.setPlaying("a", true);
+  engine.setPlaying(DJSlot::a, true);
 
   // The extension first: nothing changes, not even the serial; even while busy.
   const QString zip = djtest::makePackage("other.zip", {{"k", "kick"}});
-  engine.loading.insert("a");
+  engine.loading.insert(DJSlot::a);
   std::string key;
-  engine.load(zip, "a", [&key](const std::string& k) { key = k; });
+  engine.load(zip, DJSlot::a, [&key](const std::string& k) { key = k; });
   EXPECT_EQ(key, "dj_err_not_tlv");
-  engine.load(good, "a", [&key](const std::string& k) { key = k; });
+  engine.load(good, DJSlot::a, [&key](const std::string& k) { key = k; });
   EXPECT_EQ(key, "dj_err_busy");
   EXPECT_EQ(engine.serial, 1);
   engine.loading.clear();
@@ -133,26 +133,26 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a zip archive");
   }
-  EXPECT_EQ(loadAndWait(broken, "a"), "dj_err_unpack");
+  EXPECT_EQ(loadAndWait(broken, DJSlot::a), "dj_err_unpack");
   const QString silent = djtest::makePackage("silent.tlv", {{"k", "kick", {}, 1, 1.0f, 0, 0, 1, false}});
-  EXPECT_EQ(loadAndWait(silent, "a"), "dj_err_load");
+  EXPECT_EQ(loadAndWait(silent, DJSlot::a), "dj_err_load");
   EXPECT_EQ(engine.serial, 3);
   EXPECT_TRUE(engine.loading.empty());
-  ASSERT_TRUE(engine.isPlaying("a"));  // the old deck plays on
-  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
+  ASSERT_TRUE(engine.isPlaying(DJSlot::a));  // the old deck plays on
+  EXPECT_EQ(engine.decks.at(DJSlot::a).deck->prefix, "DJA0/");
   EXPECT_TRUE(mixer.hasObject("DJA0/k"));
 
   // A second load onto a slot being loaded is busy; the other slot proceeds.
   std::optional<std::string> first, second, other;
-  engine.load(good, "a", [&first](const std::string& k) { first = k; });
-  engine.load(good, "a", [&second](const std::string& k) { second = k; });
-  engine.load(good, "b", [&other](const std::string& k) { other = k; });
+  engine.load(good, DJSlot::a, [&first](const std::string& k) { first = k; });
+  engine.load(good, DJSlot::a, [&second](const std::string& k) { second = k; });
+  engine.load(good, DJSlot::b, [&other](const std::string& k) { other = k; });
   EXPECT_EQ(second, "dj_err_busy");
   ASSERT_TRUE(testenv::processEventsUntil([&] { return first && other; }));
   EXPECT_EQ(*first, "");
   EXPECT_EQ(*other, "");
-  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA3/");
-  EXPECT_EQ(engine.decks.at("b").deck->prefix, "DJB4/");
+  EXPECT_EQ(engine.decks.at(DJSlot::a).deck->prefix, "DJA3/");
+  EXPECT_EQ(engine.decks.at(DJSlot::b).deck->prefix, "DJB4/");
   // The replaced deck left the mixer.
   EXPECT_FALSE(mixer.hasObject("DJA0/k"));
 }
@@ -161,17 +161,17 @@ TEST_F(DJEngineTest, FailedLoadsKeepTheOldDeckAndUseTheirSerial) {
 // is a failed load like a broken package: the deck it was to replace stays
 // loaded and playing at its gain, and nothing of the new one is left behind.
 TEST_F(DJEngineTest, AReplacementTheMixerCannotTakeLeavesTheOldDeckPlaying) {
-  ASSERT_EQ(loadAndWait(djtest::makePackage("playing.tlv", {{"k", "kick", {}, 2}}), "a"), "");
-  engine.setPlaying("a", true);
+  ASSERT_EQ(loadAndWait(djtest::makePackage("playing.tlv", {{"k", "kick", {}, 2}}), DJSlot::a), "");
+  engine.setPlaying(DJSlot::a, true);
   engine.applyMix();
   const float gain = gainOf("DJA0/k");
   ASSERT_GT(gain, 0.0f);
   const size_t sources = streams.sourceCount();
   for (int i = 0; mixer.addObject("other/" + std::to_string(i), {}); ++i) {
   }
-  EXPECT_EQ(loadAndWait(djtest::makePackage("next.tlv", {{"n", "bass"}, {"m", "vocal"}}), "a"), "dj_err_load");
-  ASSERT_TRUE(engine.isPlaying("a"));
-  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA0/");
+  EXPECT_EQ(loadAndWait(djtest::makePackage("next.tlv", {{"n", "bass"}, {"m", "vocal"}}), DJSlot::a), "dj_err_load");
+  ASSERT_TRUE(engine.isPlaying(DJSlot::a));
+  EXPECT_EQ(engine.decks.at(DJSlot::a).deck->prefix, "DJA0/");
   EXPECT_EQ(gainOf("DJA0/k"), gain);
   EXPECT_EQ(gainOf("DJA0/k#R"), gain);
   EXPECT_EQ(djDeckObjects["a"].size(), 1u);
@@ -182,38 +182,39 @@ TEST_F(DJEngineTest, AReplacementTheMixerCannotTakeLeavesTheOldDeckPlaying) {
 
 TEST_F(DJEngineTest, StartStopGainsAndSlotSuggestion) {
   const QString package = djtest::makePackage("play.tlv", {{"k", "kick", {}, 1, 0.5f}});
-  EXPECT_EQ(engine.suggestSlot(), "a");
-  ASSERT_EQ(loadAndWait(package, "a"), "");
-  engine.setGain("a", 1.7f);
-  EXPECT_EQ(engine.decks.at("a").userGain, 1.0f);
-  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);  // stopped
-  EXPECT_FALSE(engine.isPlaying("a"));
-  EXPECT_EQ(engine.suggestSlot(), "a");
-  engine.setPlaying("a", true);
-  EXPECT_TRUE(engine.isPlaying("a"));
+  EXPECT_EQ(engine.suggestSlot(), DJSlot::a);
+  ASSERT_EQ(loadAndWait(package, DJSlot::a), "");
+  engine.setGain(DJSlot::a, 1.7f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).userGain, 1.0f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).gain, 0.0f);  // stopped
+  EXPECT_FALSE(engine.isPlaying(DJSlot::a));
+  EXPECT_EQ(engine.suggestSlot(), DJSlot::a);
+  engine.setPlaying(DJSlot::a, true);
+  EXPECT_TRUE(engine.isPlaying(DJSlot::a));
   EXPECT_EQ(plays, 1);
-  EXPECT_EQ(engine.decks.at("a").gain, 1.0f);
-  EXPECT_EQ(engine.suggestSlot(), "b");
-  engine.setGain("a", -0.2f);
-  EXPECT_EQ(engine.decks.at("a").userGain, 0.0f);
-  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);
-  engine.setGain("a", 0.6f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).gain, 1.0f);
+  EXPECT_EQ(engine.suggestSlot(), DJSlot::b);
+  engine.setGain(DJSlot::a, -0.2f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).userGain, 0.0f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).gain, 0.0f);
+  engine.setGain(DJSlot::a, 0.6f);
   engine.applyMix();  // past the throttle of the gain changes above
   EXPECT_FLOAT_EQ(gainOf("DJA0/k"), 0.6f * 0.5f);
 
-  ASSERT_EQ(loadAndWait(package, "b"), "");
+  ASSERT_EQ(loadAndWait(package, DJSlot::b), "");
   mixer.isPlaying = true;
-  engine.setPlaying("b", true);
+  engine.setPlaying(DJSlot::b, true);
   EXPECT_EQ(plays, 1);  // the mixer plays already
-  EXPECT_EQ(engine.suggestSlot(), "a");  // both play
-  engine.setPlaying("a", false);
-  EXPECT_EQ(engine.decks.at("a").gain, 0.0f);
-  EXPECT_EQ(engine.suggestSlot(), "a");
+  EXPECT_EQ(engine.suggestSlot(), DJSlot::a);  // both play
+  engine.setPlaying(DJSlot::a, false);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).gain, 0.0f);
+  EXPECT_EQ(engine.suggestSlot(), DJSlot::a);
   mixer.isPlaying = false;
   // A slot without a deck ignores all of it.
-  engine.setPlaying("c", true);
-  engine.setGain("c", 0.5f);
-  EXPECT_FALSE(engine.isLoaded("c"));
+  engine.eject(DJSlot::b);
+  engine.setPlaying(DJSlot::b, true);
+  engine.setGain(DJSlot::b, 0.5f);
+  EXPECT_FALSE(engine.isLoaded(DJSlot::b));
 }
 
 TEST_F(DJEngineTest, NormalisationGain) {
@@ -237,21 +238,21 @@ TEST_F(DJEngineTest, NormalisationGain) {
   lufsNormalizeOn = true;
   playerLoudnessGain = 2.0f;
   const QString package = djtest::makePackage("loud.tlv", {{"k", "kick", {}, 1, 0.5f}}, {}, std::string(" -20\n"));
-  ASSERT_EQ(loadAndWait(package, "a"), "");
-  EXPECT_NEAR(engine.decks.at("a").base.at("DJA0/k"), 0.5f * std::pow(10.0f, 0.3f) / 2.0f, 1e-5);
+  ASSERT_EQ(loadAndWait(package, DJSlot::a), "");
+  EXPECT_NEAR(engine.decks.at(DJSlot::a).base.at("DJA0/k"), 0.5f * std::pow(10.0f, 0.3f) / 2.0f, 1e-5);
   lufsNormalizeOn = false;
-  ASSERT_EQ(loadAndWait(package, "b"), "");
-  EXPECT_EQ(engine.decks.at("b").base.at("DJB1/k"), 0.5f);
+  ASSERT_EQ(loadAndWait(package, DJSlot::b), "");
+  EXPECT_EQ(engine.decks.at(DJSlot::b).base.at("DJB1/k"), 0.5f);
 }
 
 TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
   const QString package = djtest::makePackage("late.tlv", {{"k", "kick", {}, 2}});
   const size_t keys = mixer.objectSlots().size();
   std::optional<std::string> result;
-  engine.load(package, "a", [&result](const std::string& k) { result = k; });
+  engine.load(package, DJSlot::a, [&result](const std::string& k) { result = k; });
   // The hand-over runs before the load's background part returns.
-  engine.eject("a");
-  engine.eject("b");
+  engine.eject(DJSlot::a);
+  engine.eject(DJSlot::b);
   engine.clearDJDecks();
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
   EXPECT_EQ(*result, "dj_err_left");  // never the success of a load that installed nothing
@@ -259,8 +260,8 @@ TEST_F(DJEngineTest, ALoadReturningAfterTheHandoverInstallsNothing) {
   EXPECT_TRUE(engine.decks.empty());
   EXPECT_TRUE(engine.loading.empty());
   // The slot takes a new load at once.
-  EXPECT_EQ(loadAndWait(package, "a"), "");
-  EXPECT_EQ(engine.decks.at("a").deck->prefix, "DJA1/");
+  EXPECT_EQ(loadAndWait(package, DJSlot::a), "");
+  EXPECT_EQ(engine.decks.at(DJSlot::a).deck->prefix, "DJA1/");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(DJModelJack, DisplayOnlyControlsLeaveTheSoundAsItIs) {
   ASSERT_EQ(output.startEngine(), "");
   ASSERT_TRUE(jacktest::waitForSilentBlocks(*live));
 
-  for (const auto& [package, slot] : {std::pair{packageA, "a"}, std::pair{packageB, "b"}}) {
+  for (const auto& [package, slot] : {std::pair{packageA, DJSlot::a}, std::pair{packageB, DJSlot::b}}) {
     std::optional<std::string> result;
     dj.load(package, slot, [&result](const std::string& key) { result = key; });
     ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
@@ -96,11 +96,11 @@ TEST(DJModelJack, DisplayOnlyControlsLeaveTheSoundAsItIs) {
   DJModel model(dj, midi);
   model.bindEngine(dj);
   model.registerMidiActions();
-  model.refreshDeck("a");
-  model.refreshDeck("b");
+  model.refreshDeck(DJSlot::a);
+  model.refreshDeck(DJSlot::b);
   TALVENMIDI::dispatch("deck.a.play", 1.0f);
   TALVENMIDI::dispatch("deck.b.play", 1.0f);
-  ASSERT_TRUE(dj.isPlaying("a") && dj.isPlaying("b"));
+  ASSERT_TRUE(dj.isPlaying(DJSlot::a) && dj.isPlaying(DJSlot::b));
   // The transport runs only while a recording listens.
   live->isPlaying = false;
   const auto record = [&] {
@@ -138,8 +138,8 @@ TEST(DJModelJack, DisplayOnlyControlsLeaveTheSoundAsItIs) {
 
   DJModel::unregisterMidiActions();
   output.stopEngine();
-  dj.eject("a");
-  dj.eject("b");
+  dj.eject(DJSlot::a);
+  dj.eject(DJSlot::b);
   streams.stop();
   streamRingSeconds = 4.0;
 }

@@ -28,14 +28,14 @@ class DJModelTest : public miditest::MidiTest {
  protected:
   void SetUp() override { mixer.setDefaultSpeakers(); }
   void TearDown() override {
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     deckVizRegistry = {{"a", {"deck", "16C6D9", true}}, {"b", {"deck", "7D5CFF", true}}};
     talvenSetOutputVolume(1.0f);
   }
 
-  std::string loadAndWait(const QString& package, const std::string& slot) {
+  std::string loadAndWait(const QString& package, DJSlot slot) {
     std::optional<std::string> result;
     engine.load(package, slot, [&result](const std::string& key) { result = key; });
     EXPECT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
@@ -147,28 +147,29 @@ TEST_F(DJModelTest, MidiActionsReadTheirValuesByKind) {
 
 TEST_F(DJModelTest, OperationsClampStoreAndCallBack) {
   DJModel model(engine, service);
-  std::vector<std::tuple<std::string, std::string, float>> params;
-  model.onParam = [&params](const std::string& slot, const std::string& name, float v) {
+  std::vector<std::tuple<DJSlot, std::string, float>> params;
+  model.onParam = [&params](DJSlot slot, const std::string& name, float v) {
     params.emplace_back(slot, name, v);
   };
-  model.setParam("a", "tempo", 3.0f);
+  model.setParam(DJSlot::a, "tempo", 3.0f);
   EXPECT_EQ(model.a().tempo, 1.0f);
   const DJDeck before = model.b();
-  model.setParam("b", "nudge", 0.4f);
+  model.setParam(DJSlot::b, "nudge", 0.4f);
   EXPECT_EQ(model.b(), before);
-  EXPECT_EQ(params, (decltype(params){{"a", "tempo", 3.0f}, {"b", "nudge", 0.4f}}));
+  EXPECT_EQ(params, (decltype(params){{DJSlot::a, "tempo", 3.0f}, {DJSlot::b, "nudge", 0.4f}}));
 
-  std::vector<std::tuple<std::string, std::string, float>> morphs;
-  model.onMorph = [&morphs](const std::string& slot, const std::string& shape, float amount) {
+  std::vector<std::tuple<DJSlot, std::string, float>> morphs;
+  model.onMorph = [&morphs](DJSlot slot, const std::string& shape, float amount) {
     morphs.emplace_back(slot, shape, amount);
   };
-  model.setMorph("a", "spin");
-  model.setParam("a", "morphAmt", 0.4f);
-  model.setMorph("a", "spin");
+  model.setMorph(DJSlot::a, "spin");
+  model.setParam(DJSlot::a, "morphAmt", 0.4f);
+  model.setMorph(DJSlot::a, "spin");
   EXPECT_EQ(model.a().morphAmt, 0.4f);
-  model.setMorph("x", "none");
+  model.setMorph(DJSlot::b, "none");
   EXPECT_EQ(model.b().morph, "none");
-  EXPECT_EQ(morphs, (decltype(morphs){{"a", "spin", 1.0f}, {"a", "spin", 0.4f}, {"x", "none", 0.0f}}));
+  EXPECT_EQ(morphs,
+            (decltype(morphs){{DJSlot::a, "spin", 1.0f}, {DJSlot::a, "spin", 0.4f}, {DJSlot::b, "none", 0.0f}}));
 
   int laneCalls = 0;
   model.onLane = [&](const std::string& id, float offset, float width) {
@@ -195,7 +196,7 @@ TEST_F(DJModelTest, OperationsClampStoreAndCallBack) {
   // No deck in the slot: nothing changes and nothing is mixed.
   engine.lastLanes.clear();
   const DJDeck a = model.a();
-  model.refreshDeck("a");
+  model.refreshDeck(DJSlot::a);
   EXPECT_EQ(model.a(), a);
   EXPECT_TRUE(engine.lastLanes.empty());
 }
@@ -221,8 +222,8 @@ TEST_F(DJModelTest, LaneGainsFollowCurveLaneAndKills) {
     SCOPED_TRACE(std::string(c.curve) + " " + std::to_string(c.xfade) + " " + c.lane);
     model.setCurve(c.curve);
     model.setXfade(c.xfade);
-    EXPECT_NEAR(model.laneGain(c.lane, "a"), c.a, 1e-4);
-    EXPECT_NEAR(model.laneGain(c.lane, "b"), c.b, 1e-4);
+    EXPECT_NEAR(model.laneGain(c.lane, DJSlot::a), c.a, 1e-4);
+    EXPECT_NEAR(model.laneGain(c.lane, DJSlot::b), c.b, 1e-4);
   }
   // Kills and a width of 0 (taken as 0.02: a switch at the offset), which no
   // control of the model sets, through the law the model reads.
@@ -231,17 +232,16 @@ TEST_F(DJModelTest, LaneGainsFollowCurveLaneAndKills) {
   struct LawCase {
     float xfade;
     const char* lane;
-    const char* slot;
+    DJSlot slot;
     float gain;
   };
-  for (const LawCase& c : std::vector<LawCase>{{0.5f, "drums", "b", 0},
-                                               {0.5f, "drums", "a", half},
-                                               {0.5f, "drums", "x", half},
-                                               {0.489f, "wall", "a", 1},
-                                               {0.489f, "wall", "b", 0},
-                                               {0.511f, "wall", "a", 0},
-                                               {0.511f, "wall", "b", 1}}) {
-    SCOPED_TRACE(std::string(c.lane) + " " + c.slot + " " + std::to_string(c.xfade));
+  for (const LawCase& c : std::vector<LawCase>{{0.5f, "drums", DJSlot::b, 0},
+                                               {0.5f, "drums", DJSlot::a, half},
+                                               {0.489f, "wall", DJSlot::a, 1},
+                                               {0.489f, "wall", DJSlot::b, 0},
+                                               {0.511f, "wall", DJSlot::a, 0},
+                                               {0.511f, "wall", DJSlot::b, 1}}) {
+    SCOPED_TRACE(std::string(c.lane) + " " + djSlotText(c.slot) + " " + std::to_string(c.xfade));
     EXPECT_NEAR(djLaneGain(lanes, "power", c.xfade, c.lane, c.slot), c.gain, 1e-4);
   }
 }
@@ -255,15 +255,15 @@ TEST_F(DJModelTest, PlayTogglesTheDeckAndSendsItsFeedback) {
   startWith({{"lights.json", QByteArray::fromStdString(
                                  json{{"id", "lights"}, {"match", "lights"}, {"rows", json::array({a, b})}}.dump())}});
   DJModel model(engine, service);
-  std::vector<std::pair<std::string, std::string>> calls;
-  model.onTransport = [&calls](const std::string& slot, const std::string& action) { calls.emplace_back(slot, action); };
-  model.transport("x", "play");
+  std::vector<std::pair<DJSlot, std::string>> calls;
+  model.onTransport = [&calls](DJSlot slot, const std::string& action) { calls.emplace_back(slot, action); };
+  model.transport(DJSlot::b, "play");
   EXPECT_TRUE(model.b().playing);
   EXPECT_FALSE(model.a().playing);
-  model.transport("a", "cue");
-  model.transport("b", "play");
+  model.transport(DJSlot::a, "cue");
+  model.transport(DJSlot::b, "play");
   EXPECT_FALSE(model.b().playing);
-  EXPECT_EQ(calls, (decltype(calls){{"x", "play"}, {"a", "cue"}, {"b", "play"}}));
+  EXPECT_EQ(calls, (decltype(calls){{DJSlot::b, "play"}, {DJSlot::a, "cue"}, {DJSlot::b, "play"}}));
   ASSERT_EQ(backend->sent.size(), 2u);
   EXPECT_EQ(backend->sent[0].bytes, (std::vector<uint8_t>{0x90, 37, 100}));
   EXPECT_EQ(backend->sent[1].bytes, (std::vector<uint8_t>{0x90, 37, 0}));
@@ -271,14 +271,14 @@ TEST_F(DJModelTest, PlayTogglesTheDeckAndSendsItsFeedback) {
 
 TEST_F(DJModelTest, TheEngineGetsLoadsStartsAndGainsButNoDisplayOnlyControls) {
   const QString package = djtest::makePackage("Night Set.tlv", {{"k", "kick"}, {"p", "Pad", std::nullopt, 2}});
-  ASSERT_EQ(loadAndWait(package, "a"), "");
+  ASSERT_EQ(loadAndWait(package, DJSlot::a), "");
   DJModel model(engine, service);
   model.bindEngine(engine);
   model.registerMidiActions();
-  model.transport("a", "play");  // before the refresh: the refresh shows the deck stopped
-  model.refreshDeck("a");
+  model.transport(DJSlot::a, "play");  // before the refresh: the refresh shows the deck stopped
+  model.refreshDeck(DJSlot::a);
   EXPECT_EQ(model.a().title, "Night Set");
-  EXPECT_EQ(model.a().dur, engine.decks.at("a").duration);
+  EXPECT_EQ(model.a().dur, engine.decks.at(DJSlot::a).duration);
   EXPECT_EQ(model.a().objects, 3);  // kick, pad and pad's right channel
   EXPECT_EQ(model.a().format, "TLV");
   EXPECT_FALSE(model.a().playing);
@@ -286,14 +286,14 @@ TEST_F(DJModelTest, TheEngineGetsLoadsStartsAndGainsButNoDisplayOnlyControls) {
 
   const auto objectState = [this] {
     std::vector<std::array<float, 4>> state;
-    for (const std::string& key : engine.decks.at("a").deck->keys) {
+    for (const std::string& key : engine.decks.at(DJSlot::a).deck->keys) {
       const auto& o = mixer.object(mixer.objectSlots().at(key));
       state.push_back({o.gain, o.x, o.y, o.z});
     }
     return state;
   };
   TALVENMIDI::dispatch("deck.a.play", 1.0f);
-  EXPECT_TRUE(engine.isPlaying("a"));
+  EXPECT_TRUE(engine.isPlaying(DJSlot::a));
   const auto playing = objectState();
   EXPECT_GT(playing[0][0], 0.0f);
   for (const auto& [action, value] : std::vector<std::pair<const char*, float>>{{"deck.a.tempo", 1.0f},
@@ -308,13 +308,13 @@ TEST_F(DJModelTest, TheEngineGetsLoadsStartsAndGainsButNoDisplayOnlyControls) {
     TALVENMIDI::dispatch(action, value);
     engine.mixTick();
     EXPECT_EQ(objectState(), playing);
-    EXPECT_TRUE(engine.isPlaying("a"));
+    EXPECT_TRUE(engine.isPlaying(DJSlot::a));
   }
   TALVENMIDI::dispatch("deck.a.gain", 0.4f);
-  EXPECT_EQ(engine.decks.at("a").userGain, 0.4f);
+  EXPECT_EQ(engine.decks.at(DJSlot::a).userGain, 0.4f);
   EXPECT_NEAR(objectState()[0][0], playing[0][0] * 0.4f / 0.8f, 1e-6);
   TALVENMIDI::dispatch("deck.a.play", 1.0f);
-  EXPECT_FALSE(engine.isPlaying("a"));
+  EXPECT_FALSE(engine.isPlaying(DJSlot::a));
   EXPECT_EQ(objectState()[0][0], 0.0f);
 }
 

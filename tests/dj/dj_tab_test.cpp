@@ -58,8 +58,8 @@ class DJTab : public miditest::MidiTest {
   }
   void TearDown() override {
     tab.reset();
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
   }
 
@@ -137,9 +137,9 @@ TEST_F(DJTab, EachVisitStartsAfreshAndLeavingRemovesTheActions) {
   showTab();
   EXPECT_EQ(djHandlers(), 70u);
   EXPECT_TRUE(djViewActive);
-  tab->model()->setParam("a", "gain", 0.3f);
+  tab->model()->setParam(DJSlot::a, "gain", 0.3f);
   std::optional<std::string> result;
-  engine.load(djtest::makePackage("Hidden.tlv", {{"k", "kick"}}), "a",
+  engine.load(djtest::makePackage("Hidden.tlv", {{"k", "kick"}}), DJSlot::a,
               [&result](const std::string& key) { result = key; });
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
   ASSERT_EQ(*result, "");
@@ -148,7 +148,7 @@ TEST_F(DJTab, EachVisitStartsAfreshAndLeavingRemovesTheActions) {
   EXPECT_TRUE(service.running());
   // A controller's play while the tab is hidden reaches no deck.
   TALVENMIDI::dispatch("deck.a.play", 1.0f);
-  EXPECT_FALSE(engine.isPlaying("a"));
+  EXPECT_FALSE(engine.isPlaying(DJSlot::a));
   tab->show();
   DJModel* model = tab->model();
   EXPECT_EQ(model->a().title, "");
@@ -196,13 +196,14 @@ TEST_F(DJTab, Screens) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return tab->findChildren<DJSetItemRow*>();
     };
-    const char* slots[] = {"a", "b"};
     for (int i = 0; i < 2; ++i) {
+      const DJSlot slot = djSlots[size_t(i)];
       QTest::mouseClick(rows().at(i), Qt::LeftButton);
-      QTest::mouseClick(tab->findChild<DJChip*>(QString("dj_load_") + slots[i]), Qt::LeftButton);
-      ASSERT_TRUE(testenv::processEventsUntil([&] { return !tab->model()->deck(slots[i]).title.empty(); }));
+      QTest::mouseClick(tab->findChild<DJChip*>(QString("dj_load_") + QString::fromStdString(djSlotText(slot))),
+                        Qt::LeftButton);
+      ASSERT_TRUE(testenv::processEventsUntil([&] { return !tab->model()->deck(slot).title.empty(); }));
     }
-    tab->model()->transport("a", "play");
+    tab->model()->transport(DJSlot::a, "play");
     save("dj-tab-loaded");
     QTest::mouseClick(tab->findChild<DJChip*>("dj_midi_learn"), Qt::LeftButton);
     save("dj-tab-learning");

@@ -20,7 +20,7 @@ class MixLawTest : public ::testing::Test {
 
   // A deck of the given (track key, group, base) entries, each track a stereo
   // pair of objects in the mixer, playing at the given deck gain.
-  void addDeck(const std::string& slot, const std::vector<std::tuple<std::string, std::string, float>>& tracks,
+  void addDeck(DJSlot slot, const std::vector<std::tuple<std::string, std::string, float>>& tracks,
                float gain) {
     TLVDJDeck deck;
     deck.slot = slot;
@@ -84,8 +84,8 @@ TEST_F(MixLawTest, ReferenceTableOfOneLane) {
 }
 
 TEST_F(MixLawTest, ObjectGainsOfTwoDecks) {
-  addDeck("a", {{"DJA0/kick", "drums", 1.0f}, {"DJA0/bass", "bass", 1.0f}, {"DJA0/pad", "", -1.0f}}, 0.8f);
-  addDeck("b", {{"DJB1/kick", "drums", 1.0f}, {"DJB1/bass", "bass", 1.0f}, {"DJB1/loud", "atmo", 6.0f}}, 0.8f);
+  addDeck(DJSlot::a, {{"DJA0/kick", "drums", 1.0f}, {"DJA0/bass", "bass", 1.0f}, {"DJA0/pad", "", -1.0f}}, 0.8f);
+  addDeck(DJSlot::b, {{"DJB1/kick", "drums", 1.0f}, {"DJB1/bass", "bass", 1.0f}, {"DJB1/loud", "atmo", 6.0f}}, 0.8f);
   const std::vector<DJGroupLane> lanes = {{"drums", 0.5f, 0.3f, false, false}, {"bass", 0.5f, 0.3f, true, false}};
   engine.setMix("power", lanes, 0.5f);
   EXPECT_NEAR(gainOf("DJA0/kick"), 0.8f * 0.7071f, 1e-4);
@@ -112,24 +112,24 @@ TEST_F(MixLawTest, ObjectGainsOfTwoDecks) {
   EXPECT_FLOAT_EQ(gainOf("DJA0/kick"), 0.8f);
   EXPECT_FLOAT_EQ(gainOf("DJB1/kick"), 0.8f);
   // A stopped deck is silent.
-  engine.decks["b"].gain = 0;
+  engine.decks[DJSlot::b].gain = 0;
   now += 1;
   engine.setMix("power", {}, 0.3f);
   EXPECT_EQ(gainOf("DJB1/kick"), 0.0f);
 }
 
 TEST_F(MixLawTest, EvictedAndUnusedObjectsAreSkipped) {
-  addDeck("a", {{"DJA0/kick", "drums", 1.0f}, {"DJA0/gone", "drums", 1.0f}}, 1.0f);
+  addDeck(DJSlot::a, {{"DJA0/kick", "drums", 1.0f}, {"DJA0/gone", "drums", 1.0f}}, 1.0f);
   mixer.removeObject("DJA0/gone");
   mixer.removeObject("DJA0/gone#R");
-  engine.decks["a"].deck->keys.push_back("DJA0/mono");  // a key the mixer never held
+  engine.decks[DJSlot::a].deck->keys.push_back("DJA0/mono");  // a key the mixer never held
   engine.setMix("linear", {{"drums", 0.5f, 1.0f, false, false}}, 0.25f);
   EXPECT_FLOAT_EQ(gainOf("DJA0/kick"), 0.75f);
   EXPECT_FALSE(mixer.hasObject("DJA0/gone"));
 }
 
 TEST_F(MixLawTest, ThrottleLetsOneMixThroughAndTheTimerTheLatest) {
-  addDeck("a", {{"DJA0/kick", "drums", 1.0f}}, 1.0f);
+  addDeck(DJSlot::a, {{"DJA0/kick", "drums", 1.0f}}, 1.0f);
   const auto lane = [](float offset) { return std::vector<DJGroupLane>{{"drums", offset, 0.02f, false, false}}; };
   // Crossfader 0.5 with the lane's centre far left or right: gain 0 or 1.
   engine.setMix("cut", lane(0.9f), 0.5f);
@@ -160,7 +160,7 @@ TEST_F(MixLawTest, ThrottleLetsOneMixThroughAndTheTimerTheLatest) {
 // A busy event loop can hold the timer's tick back past the next request, which then goes
 // through at once: what was held back is served by it and the tick stops the timer.
 TEST_F(MixLawTest, ARequestThatGoesThroughBeforeTheTickLeavesNothingPending) {
-  addDeck("a", {{"DJA0/kick", "drums", 1.0f}}, 1.0f);
+  addDeck(DJSlot::a, {{"DJA0/kick", "drums", 1.0f}}, 1.0f);
   const auto lane = [](float offset) { return std::vector<DJGroupLane>{{"drums", offset, 0.02f, false, false}}; };
   engine.setMix("cut", lane(0.9f), 0.5f);
   now += 0.01;

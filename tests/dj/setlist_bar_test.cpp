@@ -70,7 +70,7 @@ class SetlistBar : public ::testing::Test {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     djDropBeep.fill([this] { ++beeps; });
     bar = new DJSetlistBar(
-        [this](const std::string& slot) {
+        [this](DJSlot slot) {
           loaded.push_back(slot);
           model.refreshDeck(slot);
         },
@@ -81,8 +81,8 @@ class SetlistBar : public ::testing::Test {
   }
   void TearDown() override {
     delete bar;
-    engine.eject("a");
-    engine.eject("b");
+    engine.eject(DJSlot::a);
+    engine.eject(DJSlot::b);
     streams.stop();
     setTalvenDialogs(nullptr);
     djDropBeep.clear();
@@ -152,7 +152,7 @@ class SetlistBar : public ::testing::Test {
   TALVENSetlists setlists;
   ScriptedDialogs::Script script;
   int beeps = 0;
-  std::vector<std::string> loaded;
+  std::vector<DJSlot> loaded;
   QWidget window;
   DJSetlistBar* bar = nullptr;
 };
@@ -196,7 +196,7 @@ TEST_F(SetlistBar, LoadButtonsFollowTheSelection) {
   EXPECT_EQ(bar->selectedRef(), "One.tlv");
   EXPECT_TRUE(loadButton("a")->isEnabled());
   QTest::mouseClick(loadButton("a"), Qt::LeftButton);
-  EXPECT_FALSE(engine.isLoaded("a"));
+  EXPECT_FALSE(engine.isLoaded(DJSlot::a));
   EXPECT_EQ(bar->status(), "");
   // Another setlist clears the selection.
   newSetlist("Other");
@@ -233,7 +233,7 @@ TEST_F(SetlistBar, ADoubleClickLoadsAndTheDeckShowsTheTitleOnceInstalled) {
   QTest::mouseDClick(item("Gone"), Qt::LeftButton);
   EXPECT_EQ(bar->status(), "dj_err_missing");
   EXPECT_EQ(beeps, 1);
-  EXPECT_FALSE(engine.isLoaded("a"));
+  EXPECT_FALSE(engine.isLoaded(DJSlot::a));
 
   QTest::mouseDClick(item("Good"), Qt::LeftButton);
   EXPECT_EQ(bar->status(), "");
@@ -241,7 +241,7 @@ TEST_F(SetlistBar, ADoubleClickLoadsAndTheDeckShowsTheTitleOnceInstalled) {
   EXPECT_TRUE(loaded.empty());
   EXPECT_EQ(model.a().title, "");
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
-  EXPECT_EQ(loaded, std::vector<std::string>{"a"});
+  EXPECT_EQ(loaded, std::vector<DJSlot>{DJSlot::a});
   EXPECT_EQ(model.a().title, "Good");
 }
 
@@ -253,8 +253,8 @@ TEST_F(SetlistBar, ADoubleClickWithoutAutomaticSlotLoadsA) {
     const size_t before = loaded.size();
     QTest::mouseDClick(item(title), Qt::LeftButton);
     ASSERT_TRUE(testenv::processEventsUntil([&] { return loaded.size() > before; }));
-    EXPECT_EQ(loaded.back(), "a");
-    engine.setPlaying("a", false);
+    EXPECT_EQ(loaded.back(), DJSlot::a);
+    engine.setPlaying(DJSlot::a, false);
   }
 }
 
@@ -266,7 +266,7 @@ TEST_F(SetlistBar, DecliningToReplaceAPlayingDeckLoadsNothingAndClearsTheStatus)
   QTest::mouseClick(item("Playing"), Qt::LeftButton);
   QTest::mouseClick(loadButton("a"), Qt::LeftButton);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
-  engine.setPlaying("a", true);
+  engine.setPlaying(DJSlot::a, true);
   QTest::mouseDClick(item("Gone"), Qt::LeftButton);
   ASSERT_EQ(bar->status(), "dj_err_missing");
   script.alertAnswers.push_back(1);
@@ -403,7 +403,7 @@ TEST_F(SetlistBar, TheItemMenuLoadsRevealsAndRemoves) {
                              localized("dj_remove")};
   EXPECT_EQ(chooseFromMenu(item("One"), "dj_load_b"), expected);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !loaded.empty(); }));
-  EXPECT_EQ(loaded, std::vector<std::string>{"b"});
+  EXPECT_EQ(loaded, std::vector<DJSlot>{DJSlot::b});
   chooseFromMenu(item("One"), "dj_reveal");
   EXPECT_EQ(revealed, QStringList{path});
   chooseFromMenu(item("One"), "dj_remove");

@@ -150,12 +150,12 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
     DJSetItemRow* row = itemRow(*tab, title);
     ASSERT_TRUE(row);
     QTest::mouseDClick(row, Qt::LeftButton);
-    const std::string slot = deck == 0 ? "a" : "b";
+    const DJSlot slot = deck == 0 ? DJSlot::a : DJSlot::b;
     ASSERT_TRUE(testenv::processEventsUntil([&] { return model->deck(slot).title == title; }));
     QTest::mouseClick(panels[deck]->findChild<DJChip*>("dj_play"), Qt::LeftButton);
   }
   TALVENDJEngine& engine = djServices().engine;
-  ASSERT_TRUE(engine.isPlaying("a") && engine.isPlaying("b"));
+  ASSERT_TRUE(engine.isPlaying(DJSlot::a) && engine.isPlaying(DJSlot::b));
 
   IsoSlider* crossfader = tab->findChild<IsoSliderDetent*>("dj_crossfader")->slider();
   const QPoint atA = crossfader->thumbCentre(0).toPoint();
@@ -178,8 +178,8 @@ TEST(DJTabStudio, TwoDecksFromASetlistCrossfadeOnJackAndLeavingEjectsThem) {
 
   QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::play), Qt::LeftButton);
   EXPECT_EQ(djHandlers(), 0u);
-  EXPECT_FALSE(engine.isLoaded("a"));
-  EXPECT_FALSE(engine.isLoaded("b"));
+  EXPECT_FALSE(engine.isLoaded(DJSlot::a));
+  EXPECT_FALSE(engine.isLoaded(DJSlot::b));
   EXPECT_TRUE(TALVENVoiceMixer::shared().objectSlots().empty());
 
   tab = enterDJ(*view);

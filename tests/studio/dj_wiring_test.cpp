@@ -24,10 +24,10 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   const QString package = djtest::makePackage("wired.tlv", {{"k", "kick", {}, 2}, {"v", "vox"}});
   std::optional<std::string> result;
-  engine.load(package, "a", [&result](const std::string& key) { result = key; });
+  engine.load(package, DJSlot::a, [&result](const std::string& key) { result = key; });
   ASSERT_TRUE(testenv::processEventsUntil([&] { return result.has_value(); }));
   ASSERT_EQ(*result, "");
-  const std::string key = engine.decks.at("a").deck->prefix + "k";
+  const std::string key = engine.decks.at(DJSlot::a).deck->prefix + "k";
   ASSERT_TRUE(mixer.hasObject(key));
   ASSERT_EQ(hub.scene.order.size(), 2u);
   EXPECT_EQ(hub.scene.order[0], (std::pair<std::string, int64_t>{key, 1}));
@@ -43,7 +43,7 @@ TEST(DJWiring, DeckBallsReachTheMonitorInTheDeckColourAndTheHandoverEjects) {
   const TALVENMainTab was = currentTab.load();
   currentTab = TALVENMainTab::dj;
   tabHandover(TALVENMainTab::dj, TALVENMainTab::play);
-  EXPECT_FALSE(engine.isLoaded("a"));
+  EXPECT_FALSE(engine.isLoaded(DJSlot::a));
   EXPECT_FALSE(mixer.hasObject(key));
   EXPECT_FALSE(mixer.hasObject(key + "#R"));
   EXPECT_TRUE(hub.scene.order.empty());
