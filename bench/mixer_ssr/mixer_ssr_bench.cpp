@@ -7,7 +7,11 @@
 //           every source moving every block far enough (about 8 m/s) that its
 //           gains and delay are computed afresh every block, which the summary
 //           checks and prints; the thread's CPU time covers the render and the
-//           gain updates of the moves.
+//           gain updates of the moves. The target row keeps Doppler on, though
+//           the reference's AAP renderer, an amplitude panner, names no
+//           propagation delay in its options or manual; "no Doppler" is the
+//           same scene with the moving delay off (a whole-frame delay per
+//           source, fixed while it plays), the like-for-like figure beside it.
 //   reference  its AAP renderer (feeds every loudspeaker from every source,
 //           like the mixer) and its VBAP renderer (feeds two), one audio
 //           thread, on a private JACK server in freewheel mode, fed by a JACK
@@ -118,8 +122,9 @@ struct MovingScene {
   std::vector<std::string> keys;
   int64_t block = 0;
 
-  explicit MovingScene(int voices) {
+  explicit MovingScene(int voices, bool doppler = true) {
     benchsupport::useMovingSceneSettings();
+    physicsDopplerOn = doppler;
     worldScale = 1.0;
     TALVENVoiceMixer& m = *mixer;
     TALVEN_RIG_SPEAKERS = referenceCircle();
@@ -209,9 +214,11 @@ class SceneSource final : public AudioRenderCallback {
 
 void BM_TalvenMixer(benchmark::State& state) {
   const int sources = int(state.range(0));
+  const bool doppler = state.range(1) != 0;
+  const std::string name = (doppler ? "TALVEN/" : "TALVEN no Doppler/") + std::to_string(sources);
   for (auto _ : state) {
-    MovingScene scene(sources);
-    results()["recomputed/" + std::to_string(sources)] = scene.recomputedShare(100);
+    MovingScene scene(sources, doppler);
+    if (doppler) results()["recomputed/" + std::to_string(sources)] = scene.recomputedShare(100);
     scene.mixer->voicePool = nullptr;  // one audio thread, like the peer
     SceneSource source(scene);
     AudioOutputFormat format;
@@ -225,7 +232,7 @@ void BM_TalvenMixer(benchmark::State& state) {
     state.SetIterationTime(source.cpuSeconds());
     state.counters["cpu_s_per_s"] = perSecond;
     state.counters["us_per_source_s"] = perSecond / sources * 1e6;
-    results()["TALVEN/" + std::to_string(sources)] = perSecond;
+    results()[name] = perSecond;
   }
 }
 
@@ -545,7 +552,12 @@ void poolArguments(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_TalvenMixer)->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TalvenMixer)
+    ->ArgsProduct({{64, 256, 1'024}, {1, 0}})
+    ->ArgNames({"sources", "doppler"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Reference, aap_static, aapRenderer, std::string("AAP"), false)
     ->Arg(64)->Arg(256)->Arg(1'024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Reference, aap_moving, aapRenderer, std::string("AAP"), true)
@@ -572,7 +584,13 @@ void printSummary() {
     std::printf("%8d %10.4f %12.4f %12.4f %12.4f %14.3f %14.3f %14.3f\n", n, ours, aapStatic, aapMoving, vbap,
                 ours / aapStatic, ours / aapMoving, ours / vbap);
   }
-  std::printf("(ratios are per source: the mixer's cost over the peer's; the target is at most 0.3 against AAP moving, like for like)\n");
+  std::printf("(ratios are per source: the mixer's cost over the peer's; the target is at most 0.3 against AAP moving)\n");
+  std::printf("Without Doppler (a whole-frame delay per source; the peer's AAP renderer names no propagation delay):");
+  for (const int n : {64, 256, 1'024}) {
+    const double plain = value("TALVEN no Doppler/" + std::to_string(n));
+    std::printf(" %d sources %.4f (vs AAP moving %.3f)", n, plain, plain / value("AAP moving/" + std::to_string(n)));
+  }
+  std::printf("\n");
   std::printf("Position updates that recomputed the mixer's gains and delays:");
   for (const int n : {64, 256, 1'024}) std::printf(" %d sources %.1f %%", n, value("recomputed/" + std::to_string(n)) * 100);
   std::printf(" (must be 100 %%)\n");
