@@ -6,6 +6,14 @@
 // dd one after the other on the same files; the medians of the rounds give the
 // ratio extract / (cat + dd) (target at most 2).
 //   build/test/bench/import/bench_iab_extract [--minutes=10] [--rounds=3] [--folder=/var/tmp]
+// Like with like: cat reads through the page cache as the extractor does; dd
+// writes zeros in 1 MiB blocks; neither dd nor the extractor syncs, both leave
+// their last dirty pages to the kernel's writeback. What one step leaves
+// behind is settled before the next is timed: the stream is synced once it is
+// written, and after every removal the folder is synced, so that the
+// journal's commit (and the discards a file system mounted with `discard`
+// issues for the freed blocks) falls on no step's clock. The rows give each
+// round; the CPU of cat and dd is their own (the shell's included).
 // The stream is written in a temporary folder and removed at the end, like
 // every output; a ten-minute run needs about 11 GB for the stream and 12 GB
 // for the outputs at a time.
@@ -14,7 +22,9 @@
 #include "support/bench_options.h"
 #include "support/wall_time.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,15 +47,24 @@ constexpr int kObjects = 128;
 constexpr size_t kFrameSamples = 2000;  // 24 fps
 constexpr size_t kSubBlocks = 8;
 
-double cpuSeconds() {
+double cpuSeconds(int who) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // Each object circles the room once a minute at its own height, with noise at
 // -12 dBFS taken from one pool at offsets of its own.
+// Whether the file or folder and what it names reached the disk.
+bool synced(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool writeStream(const std::string& path, int64_t frames) {
   std::ofstream out(path, std::ios::binary);
   std::vector<float> pool(1 << 20);
@@ -78,7 +97,8 @@ bool writeStream(const std::string& path, int64_t frames) {
     const TALVENBytes unit = iabFrameUnit(iabElement(kIABFrameID, payload));
     out.write(reinterpret_cast<const char*>(unit.data()), static_cast<std::streamsize>(unit.size()));
   }
-  return static_cast<bool>(out.flush());
+  out.close();
+  return !out.fail() && synced(path);
 }
 
 uintmax_t bytesIn(const std::string& folder) {
@@ -106,22 +126,32 @@ int main(int argc, char** argv) {
   }
   const auto streamBytes = std::filesystem::file_size(stream);
 
-  std::vector<double> catSeconds, extractSeconds, extractCPU, ddSeconds;
+  std::vector<double> catSeconds, extractSeconds, extractCPU, ddSeconds, peerCPU;
   uintmax_t outputBytes = 0;
   bool ok = true;
+  std::printf("round  cat s  extract s  extract CPU s  dd s  cat + dd CPU s\n");
   for (int round = 0; round < rounds && ok; ++round) {
+    double peerBefore = cpuSeconds(RUSAGE_CHILDREN);
     catSeconds.push_back(secondsOf([&] { ok &= run("cat '" + stream + "' > /dev/null"); }));
+    double peer = cpuSeconds(RUSAGE_CHILDREN) - peerBefore;
     std::filesystem::create_directories(out);
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     extractSeconds.push_back(secondsOf([&] { ok &= talven_iab_extract(stream.c_str(), out.c_str()) == 0; }));
-    extractCPU.push_back(cpuSeconds() - cpuBefore);
+    extractCPU.push_back(cpuSeconds(RUSAGE_SELF) - cpuBefore);
     outputBytes = bytesIn(out);
     std::filesystem::remove_all(out);
+    ok &= synced(folder);
+    peerBefore = cpuSeconds(RUSAGE_CHILDREN);
     ddSeconds.push_back(secondsOf([&] {
       ok &= run("dd if=/dev/zero of='" + folder + "/dd.bin' bs=1M count=" +
                 std::to_string((outputBytes + (1 << 20) - 1) >> 20) + " status=none");
     }));
+    peer += cpuSeconds(RUSAGE_CHILDREN) - peerBefore;
+    peerCPU.push_back(peer);
     std::filesystem::remove(folder + "/dd.bin");
+    ok &= synced(folder);
+    std::printf("%5d  %5.2f  %9.2f  %13.2f  %4.2f  %14.2f\n", round + 1, catSeconds.back(), extractSeconds.back(),
+                extractCPU.back(), ddSeconds.back(), peer);
   }
   std::filesystem::remove_all(folder);
   if (!ok) {
@@ -131,8 +161,8 @@ int main(int argc, char** argv) {
   const double cat = median(catSeconds), extract = median(extractSeconds), dd = median(ddSeconds);
   std::printf("%d objects x %.1f min at 24 fps (stream %.2f GB, outputs %.2f GB), median of %d rounds:\n", kObjects,
               minutes, static_cast<double>(streamBytes) * 1e-9, static_cast<double>(outputBytes) * 1e-9, rounds);
-  std::printf("  cat %.2f s, dd %.2f s, extract %.2f s (%.0fx real time; %.2f s of CPU)\n", cat, dd, extract,
-              minutes * 60 / extract, median(extractCPU));
+  std::printf("  cat %.2f s, dd %.2f s, extract %.2f s (%.0fx real time; %.2f s of CPU against %.2f s of cat and dd)\n",
+              cat, dd, extract, minutes * 60 / extract, median(extractCPU), median(peerCPU));
   std::printf("  extract / (cat + dd) = %.2f (target <= 2)\n", extract / (cat + dd));
   return 0;
 }
