@@ -120,10 +120,40 @@ void finish(Writer& writer) {
   writer.file.reset();
 }
 
+// `value` with 4 or 5 decimals, the digits std::to_chars gives in fixed
+// notation (printf's "%.Nf" in the C locale): the double's exact value
+// rounded to the nearest, ties to even. A general conversion works out every
+// digit of the exact value and cost a third of a long extraction; below 1e9
+// the value times 10^N is the integer to print, and two fused multiply-adds
+// tell exactly on which side of the halfway points the exact product lies.
+template <int kDecimals>
+char* fixedDigits(char* out, char* end, double value) {
+  constexpr uint64_t kUnit = kDecimals == 4 ? 10'000 : 100'000;
+  constexpr auto kScale = static_cast<double>(kUnit);
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e9)) return std::to_chars(out, end, value, std::chars_format::fixed, kDecimals).ptr;
+  // Within one of the exact product's rounding; n ± 0.5 are exact doubles.
+  auto n = static_cast<uint64_t>(magnitude * kScale + 0.5);
+  const bool odd = (n & 1) != 0;
+  const double aboveHalf = std::fma(magnitude, kScale, -(static_cast<double>(n) + 0.5));
+  const double belowHalf = std::fma(magnitude, kScale, -(static_cast<double>(n) - 0.5));
+  if (aboveHalf > 0 || (aboveHalf == 0 && odd)) ++n;
+  else if (belowHalf < 0 || (belowHalf == 0 && odd)) --n;
+  if (std::signbit(value)) *out++ = '-';
+  out = std::to_chars(out, end, n / kUnit).ptr;
+  *out++ = '.';
+  uint64_t fraction = n % kUnit;
+  for (int d = kDecimals - 1; d >= 0; --d) {
+    out[d] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return out + kDecimals;
+}
+
 // iab.json holds every pan block of every object, hundreds of megabytes for a
 // long programme, so it is formatted in pieces straight into the file instead
-// of whole in memory. Numbers go through std::to_chars: the same digits as
-// printf's "%.4f" in the C locale, without its cost per call.
+// of whole in memory. Numbers go through fixedDigits and std::to_chars: the
+// same digits as printf's "%.4f" in the C locale, without its cost per call.
 class JSONFile {
  public:
   explicit JSONFile(std::FILE* file) : file_(file) { buffer_.reserve(kFlushBytes + 256); }
@@ -132,10 +162,10 @@ class JSONFile {
     buffer_ += part;
     if (buffer_.size() >= kFlushBytes) flush();
   }
-  void number(double value, int decimals) {
+  template <int kDecimals>
+  void number(double value) {
     char digits[400];  // the widest double in fixed notation with five decimals fits
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
-    buffer_.append(digits, end);
+    buffer_.append(digits, fixedDigits<kDecimals>(digits, digits + sizeof digits, value));
   }
   void number(long long value) {
     char digits[24];
@@ -178,10 +208,10 @@ bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
     for (size_t k = 0; k < list.size(); ++k) {
       const Key& key = list[k];
       out.text(k == 0 ? "[" : ",[");
-      out.number(key.time, 4);
+      out.number<4>(key.time);
       for (const float value : {key.x, key.y, key.z, key.gain}) {
         out.text(",");
-        out.number(static_cast<double>(value), 5);
+        out.number<5>(static_cast<double>(value));
       }
       out.text("]");
     }
