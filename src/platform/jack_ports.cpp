@@ -92,6 +92,7 @@ void forgetOwnJackClient(const std::string& name) {
 }
 
 bool isOwnJackClient(const std::string& name) {
+  if (isHeldJackClient(name)) return true;
   const std::lock_guard lock(ownGuard());
   return ownNames().count(name) != 0;
 }
@@ -148,4 +149,5 @@ void closeListingJackClient() {
     jack_client_close(lister->client);
   }
   lister = nullptr;
+  releaseHeldJackClients();
 }

@@ -42,9 +42,10 @@ bool isOwnJackClient(const std::string& name);
 // closeListingJackClient (see the .cpp). nullptr and *status when no server
 // answers. Any thread.
 jack_client_t* listingJackClient(const std::string& name, jack_status_t* status = nullptr);
-// Closes the listing client, for a process that is about to make another
-// server its default while the old one runs on: libjack binds every client of
-// a process to the server of the first client still open, so a lister left on
-// the old server would make the new server's clients read the old one's ports
-// and buffers. The program keeps one server while it runs; a test moves on.
+// Closes the listing client and the held ones (platform/jack_client_open.h),
+// for a process that is about to make another server its default while the
+// old one runs on: libjack binds every client of a process to the server of
+// the first client still open, so a lister left on the old server would make
+// the new server's clients read the old one's ports and buffers. The program
+// keeps one server while it runs; a test moves on.
 void closeListingJackClient();

@@ -4,6 +4,9 @@
 #include "support/jack_test_server.h"
 #include "platform/audio_output.h"
 #include "platform/audio_output_rtaudio.h"
+#include "platform/jack_client_open.h"
+#include "platform/jack_ports.h"
+#include "support/helper_child.h"
 #include "support/jack_recorder.h"
 #include "support/allocation_counter.h"
 #include "support/scripted_audio.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -442,6 +446,63 @@ TEST(AudioOutputJack, StoppingDuringABlockLetsTheBlockFinish) {
   while (renderer.started.load() == 0) std::this_thread::yield();
   output.stop();
   EXPECT_EQ(renderer.finished.load(), renderer.started.load());
+}
+
+// A steady level on every channel: any block that reaches the recorder carries sound.
+class LevelRenderer final : public AudioRenderCallback {
+ public:
+  void renderAudio(float* const* planes, uint32_t planeCount, uint32_t frames) noexcept override {
+    for (uint32_t c = 0; c < planeCount; ++c) std::fill(planes[c], planes[c] + frames, 0.25f);
+  }
+};
+
+// Another program on the server: its client opens, and on the test's word
+// (microseconds to wait) the program ends without closing it, as a program
+// that quits or crashes does; the server drops the client when it notices.
+TEST(AudioOutputJack, DISABLED_AnotherProgramThatEndsOnAWord) {
+  setenv("JACK_DEFAULT_SERVER", std::getenv("TALVEN_JACK_SERVER"), 1);
+  jack_status_t status{};
+  std::cout << (openJackClient("talven-leaving", JackNoStartServer, &status) ? "open" : "refused") << std::endl;
+  std::string wait;
+  std::getline(std::cin, wait);
+  std::this_thread::sleep_for(std::chrono::microseconds(std::atoi(wait.c_str())));
+  _exit(0);
+}
+
+// A program whose first JACK client (for the device list) opens just as another
+// program's client leaves the server, and whose stream opens next, as the
+// studio does at its start: the stream must be heard. Each round is a program
+// start of its own (no client of ours is left open between rounds), and the
+// other program ends 0 to 2.85 ms after the test's word, a little later each
+// round, across the moments that the opening of our first client takes.
+TEST(AudioOutputJack, AStreamOpenedJustAfterAnotherProgramLeftIsHeard) {
+  const auto jack = testenv::JackTestServer::acquire();
+  ASSERT_TRUE(jack) << "no JACK test server (run through scripts/test.sh)";
+  const std::string clientName = "talven-heard-" + std::to_string(getpid());
+  constexpr int kRounds = 80;
+  std::string unheard;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    testenv::HelperChild other("AudioOutputJack.DISABLED_AnotherProgramThatEndsOnAWord");
+    ASSERT_TRUE(other.waitForLine("open"));
+    LevelRenderer renderer;
+    AudioOutput output(renderer, systemAudioBackends(clientName));
+    ASSERT_TRUE(other.send(std::to_string(round % 20 * 150)));
+    ASSERT_TRUE(output.devices());
+    ASSERT_EQ(output.start(), "");
+    ASSERT_FALSE(output.isOnNullDevice());
+    JackRecorder recorder("talven-heard-rec-" + std::to_string(getpid()), 1);
+    ASSERT_TRUE(recorder.ok());
+    ASSERT_TRUE(recorder.listenTo({clientName + ":out_1"}));
+    recorder.freewheel = false;
+    recorder.safetyLimit = std::chrono::seconds(3);  // a stream never called back is never heard
+    const auto heard = recorder.record(2048);
+    if (!heard) unheard += " " + std::to_string(round);
+    output.stop();
+    other.wait();
+    closeListingJackClient();  // the next round starts with no client of ours, as a new program does
+  }
+  EXPECT_EQ(unheard, "") << "rounds unheard, of " << kRounds;
 }
 
 }  // namespace audio_output_test

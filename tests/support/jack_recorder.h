@@ -69,6 +69,13 @@ class JackRecorder {
   // streams from disk at its own pace cannot keep up with freewheel.
   bool freewheel = true;
   uint32_t period() const { return client_ ? jack_get_buffer_size(client_) : 0; }
+  // Links output c to input c, for a producer that plays to another device;
+  // false when the server refuses a link.
+  bool listenTo(const std::vector<std::string>& outputs) {
+    for (size_t c = 0; c < outputs.size() && c < ports_.size(); ++c)
+      if (jack_connect(client_, outputs[c].c_str(), jack_port_name(ports_[c])) != 0) return false;
+    return client_ != nullptr;
+  }
 
   // Records `frames` frames, starting with the first block in which any input
   // carries sound. `begin` runs once the recorder listens (it may start the
