@@ -54,6 +54,14 @@ void TALVENMIDI::start() {
   rescan();
 }
 
+void TALVENMIDI::close() {
+  TALVEN_ASSERT_MAIN_THREAD();
+  backend_.reset();
+  if (!running_) return;
+  running_ = false;
+  Q_EMIT runningChanged();
+}
+
 void TALVENMIDI::rescan() {
   TALVEN_ASSERT_MAIN_THREAD();
   if (!running_) return;

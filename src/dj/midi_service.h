@@ -64,6 +64,11 @@ class TALVENMIDI final : public QObject {
   // Opens MIDI and joins the sources; nothing while running. A start that
   // failed leaves running false, and the next one tries again with a new client.
   void start();
+  // Closes the client and its ports as the end of the process does; the next
+  // start opens a new one. The program has no stop and never calls it; a test
+  // process does before it moves to another JACK server, since libjack ties
+  // every client a process opens later to the server of one still open.
+  void close();
   // Copies the ready-made maps that are missing from the maps folder, then
   // reads every ".json" file there (any case, in the folder's order) into maps.
   void loadMaps();
