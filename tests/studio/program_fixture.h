@@ -3,12 +3,17 @@
 // shared object wired (wireProgram), the application with the program's
 // start-up services but no update check, every window registered
 // (registerProgramWindows) and the main window shown. The terms are accepted,
-// so no gate waits for a click. The program's objects stay for the process
-// (one test per process); the application and its windows go with the fixture.
+// so no gate waits for a click. The program's objects stay for the process,
+// which may run many tests one after another: the fixture starts as a first
+// start does and hands back what a test chose on its audio server; the
+// application and its windows go with the fixture.
 #include "app/studio_app.h"
 #include "app/studio_model.h"
+#include "core/audio_loaded.h"
 #include "core/localized_text.h"
 #include "core/prefs.h"
+#include "dj/midi_service.h"
+#include "engine/speaker_rig.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
 #include "project/delivery_export.h"
@@ -21,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -29,9 +35,27 @@
 #include <string>
 #include <thread>
 
+// The settings' language as it was when this was made, chosen again when it
+// ends: the settings outlive the studio, so that a test which switches the
+// language hands the next test of the process the one it found.
+class LanguageKept {
+ public:
+  LanguageKept() : language_(TALVENPrefs::shared().language()) {}
+  ~LanguageKept() { TALVENPrefs::shared().setLanguage(language_); }
+  LanguageKept(const LanguageKept&) = delete;
+  LanguageKept& operator=(const LanguageKept&) = delete;
+
+ private:
+  QString language_;
+};
+
 class RunningStudio {
  public:
   RunningStudio() {
+    // A first start: no audio loaded yet and only the built-in speaker rigs,
+    // whatever earlier tests of the process loaded and saved.
+    audioLoadedSinceLaunch = false;
+    QDir(SpeakerRig::rigsFolder()).removeRecursively();
     wireProgram();
     TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
     TALVENStartupServices services = programStartupServices();
@@ -42,9 +66,21 @@ class RunningStudio {
     if (!QTest::qWaitForWindowExposed(main_)) ADD_FAILURE() << "the main window was not shown";
   }
   ~RunningStudio() {
-    // Nothing of ours plays on once the test's audio server is handed back.
+    // Nothing of ours plays on once the test's audio server is handed back,
+    // and no MIDI client stays on it: libjack would tie every client this
+    // process opens later, on the next test's server, to this one.
     TALVENMixerTransport::shared().stop();
     TALVENOutputEngine::shared().stopEngine();
+    TALVENMIDI::shared().close();
+    // The output device a test chose names its server or recorder: the next
+    // test starts on the default device, as a first start does. The switch
+    // settles here, not in the next test: while it settles the engine takes
+    // no change of the output for one, and would miss that test's server.
+    TALVENPrefs::shared().setOutputDevice(QString());
+    if (selectedOutputDevice != 0) {
+      TALVENOutputEngine::shared().setOutputDevice(0);
+      testenv::processEventsUntil([] { return false; }, 1000);
+    }
     // Panels a view replaced wait for the event loop to delete them, outside the
     // window: they go while the project they show is still there, not in the
     // next test, whose rig and language changes would reach them.
