@@ -59,6 +59,7 @@ QRect inWindow(const QWidget& widget) {
 }  // namespace
 
 TEST(DJTabSaysWhy, AtTheMainWindowsSmallestSizeBothDecksFitWithoutScrolling) {
+  const LanguageKept keptLanguage;
   RunningStudio studio;
   QWidget& window = studio.mainWindow();
   window.resize(window.minimumSize());

@@ -29,6 +29,7 @@ QLabel* labelShowing(QWidget& view, const QString& text) {
 }
 
 TEST(LanguageSwitch, TheShownMainWindowTakesTheNewLanguageAtOnce) {
+  const LanguageKept keptLanguage;
   RunningStudio program;
   const QMap<QString, QString> en = testenv::readStringsBundle(QStringLiteral("en"));
   const QMap<QString, QString> de = testenv::readStringsBundle(QStringLiteral("de"));
