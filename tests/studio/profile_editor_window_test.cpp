@@ -79,7 +79,14 @@ class OpenEditor {
     view = qobject_cast<ProfileEditorView*>(window->content());
     if (!view) ADD_FAILURE() << "the window's content is no profile editor";
   }
-  ~OpenEditor() { setTalvenDialogs(nullptr); }
+  ~OpenEditor() {
+    setTalvenDialogs(nullptr);
+    // The profiles folder outlives the test in a process that runs further
+    // tests: what this one wrote there goes, and the store forgets it, so that
+    // the next test finds the folder a first start has.
+    QDir(folder()).removeRecursively();
+    if (view) model().store().loadAll();
+  }
   OpenEditor(const OpenEditor&) = delete;
   OpenEditor& operator=(const OpenEditor&) = delete;
 
