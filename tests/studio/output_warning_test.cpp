@@ -44,6 +44,12 @@ void expectChipsInBothWindows(RunningStudio& program, const QString& text) {
 TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindows) {
   testenv::PrivateJackServer server(48000, 2);
   ASSERT_TRUE(server.running());
+  // A process that ran other tests first has its output engine already: it
+  // meets this server as a change of its output and warns of the two
+  // channels in an alert. Scripted, that alert fails this test instead of
+  // waiting for a click that never comes, which would hold every later test.
+  ScriptedDialogs::Script script;
+  setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
   RunningStudio program;
   auto* content = program.mainWindow().findChild<StudioContentView*>();
   ASSERT_TRUE(content);
@@ -66,6 +72,7 @@ TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindo
   ASSERT_TRUE(hint);
   const QString expected = talvenLocalizedFormat(QStringLiteral("prefs_buffer_device_hint"), {512, QStringLiteral("10.7")});
   EXPECT_TRUE(testenv::processEventsUntil([&] { return hint->text() == expected; })) << hint->text().toStdString();
+  setTalvenDialogs(nullptr);
 }
 
 TEST(StudioOutputWarning, ARunWithoutAnAudioServerIsNamedInBothWindows) {
