@@ -50,9 +50,8 @@ QLabel* heading(const QString& key, QWidget* parent) {
 
 }  // namespace
 
-LiftSplitView::LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, LiftSplitConfig& cfg,
-                             LiftSplitModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(edit, dist, cfg, std::move(services)) {
+LiftSplitView::LiftSplitView(std::unique_ptr<LiftSplitModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("liftSplit"));
   setMinimumSize(500, 380);
   setLiftWindowColours(*this, kSplitBackground);
@@ -69,7 +68,7 @@ LiftSplitView::LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, L
   body_->addWidget(formPage_);
   column->addWidget(body_, 1);
 
-  connect(&model_, &LiftSplitModel::changed, this, &LiftSplitView::applyModel);
+  connect(model_.get(), &LiftSplitModel::changed, this, &LiftSplitView::applyModel);
   keepStyled(*this, [this] { applyModel(); });
 }
 
@@ -84,7 +83,7 @@ QPushButton* LiftSplitView::pickButton(QWidget* parent, const QString& name, int
   keepStyled(*button, [button, size] {
     button->setIcon(QIcon(symbolFor(*button, "square.and.arrow.down", size, button->palette().color(QPalette::ButtonText))));
   });
-  connect(button, &QPushButton::clicked, &model_, &LiftSplitModel::pickSource);
+  connect(button, &QPushButton::clicked, model_.get(), &LiftSplitModel::pickSource);
   return button;
 }
 
@@ -119,7 +118,7 @@ QWidget* LiftSplitView::buildHeader() {
     QAction* action = applyMenu_->addAction(QString());
     action->setObjectName(key);
     followLanguage(*applyMenu_, [action, key] { action->setText(talvenLocalized(key)); });
-    connect(action, &QAction::triggered, this, [this, target] { model_.runLiftSplit(QLatin1String(target)); });
+    connect(action, &QAction::triggered, this, [this, target] { model_->runLiftSplit(QLatin1String(target)); });
   }
   apply_->setMenu(applyMenu_);
   row->addWidget(apply_);
@@ -162,7 +161,7 @@ QWidget* LiftSplitView::buildForm() {
   preview_->setAutoRaise(true);
   preview_->setIconSize({24, 24});
   localizeToolTip(*preview_, QStringLiteral("lsplit.preview"));
-  connect(preview_, &QToolButton::clicked, &model_, &LiftSplitModel::previewSource);
+  connect(preview_, &QToolButton::clicked, model_.get(), &LiftSplitModel::previewSource);
   formName_ = new QLabel(page);
   formName_->setObjectName(QStringLiteral("formName"));
   formName_->setFont(pointFont(kCallout));
@@ -189,8 +188,8 @@ QWidget* LiftSplitView::buildForm() {
   column->addWidget(heading(QStringLiteral("lsplit.mode"), page));
   std::vector<InspectorChoice> modes;
   for (const SplitSegment& mode : kModes) modes.push_back({QString(), QLatin1String(mode.tag)});
-  mode_ = new InspectorSegments(std::move(modes), model_.config().mode(),
-                                [this](const QString& mode) { model_.setMode(mode); }, page);
+  mode_ = new InspectorSegments(std::move(modes), model_->config().mode(),
+                                [this](const QString& mode) { model_->setMode(mode); }, page);
   mode_->setObjectName(QStringLiteral("mode"));
   column->addWidget(mode_, 0, Qt::AlignLeft);
   hint_ = new QLabel(page);
@@ -205,7 +204,7 @@ QWidget* LiftSplitView::buildForm() {
   preset_ = new QComboBox(page);
   preset_->setObjectName(QStringLiteral("preset"));
   preset_->setMinimumWidth(200);
-  connect(preset_, &QComboBox::activated, this, [this](int index) { model_.setPresetName(preset_->itemText(index)); });
+  connect(preset_, &QComboBox::activated, this, [this](int index) { model_->setPresetName(preset_->itemText(index)); });
   auto* edit = new QToolButton(page);
   edit->setObjectName(QStringLiteral("editDistributions"));
   edit->setAutoRaise(true);
@@ -214,7 +213,7 @@ QWidget* LiftSplitView::buildForm() {
   keepStyled(*edit, [edit] {
     edit->setIcon(QIcon(symbolFor(*edit, "slider.horizontal.3", 14, edit->palette().color(QPalette::ButtonText))));
   });
-  connect(edit, &QToolButton::clicked, &model_, &LiftSplitModel::openDistributionEditor);
+  connect(edit, &QToolButton::clicked, model_.get(), &LiftSplitModel::openDistributionEditor);
   presetRow->addWidget(preset_);
   presetRow->addWidget(edit);
   presetRow->addStretch(1);
@@ -225,43 +224,43 @@ QWidget* LiftSplitView::buildForm() {
 
 void LiftSplitView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  model_.adoptDefaultPreset();
+  model_->adoptDefaultPreset();
 }
 
 void LiftSplitView::applyModel() {
   const QColor secondary = admstyle::secondary(*this);
   const QColor orange = admstyle::colour(ADMColour::orange, *this);
-  headerName_->setText(model_.srcName());
-  headerName_->setVisible(!model_.srcName().isEmpty());
+  headerName_->setText(model_->srcName());
+  headerName_->setVisible(!model_->srcName().isEmpty());
   setTextColour(headerName_, secondary);
-  jobBar_->setJob(model_.busy() ? talvenLocalized(QStringLiteral("lsplit.running")) : QString(), model_.progress(), {});
-  apply_->setEnabled(model_.canSplit());
+  jobBar_->setJob(model_->busy() ? talvenLocalized(QStringLiteral("lsplit.running")) : QString(), model_->progress(), {});
+  apply_->setEnabled(model_->canSplit());
 
-  body_->setCurrentWidget(model_.srcURL().isEmpty() ? emptyPage_ : formPage_);
+  body_->setCurrentWidget(model_->srcURL().isEmpty() ? emptyPage_ : formPage_);
   emptySymbol_->setPixmap(symbolFor(*emptySymbol_, "square.split.2x1", 44, withOpacity(secondary, 0.5)));
   preview_->setIcon(QIcon(symbolFor(*preview_, "play.circle.fill", 24, themeColor(QStringLiteral("accent")))));
-  formName_->setText(model_.srcName());
-  errorRow_->setVisible(model_.srcErr().has_value());
-  error_->setText(model_.srcErr().value_or(QString()));
+  formName_->setText(model_->srcName());
+  errorRow_->setVisible(model_->srcErr().has_value());
+  error_->setText(model_->srcErr().value_or(QString()));
   setTextColour(error_, orange);
   errorSymbol_->setPixmap(symbolFor(*errorSymbol_, "exclamationmark.triangle.fill", 12, orange));
 
   for (const SplitSegment& mode : kModes) mode_->segment(QLatin1String(mode.tag))->setText(talvenLocalized(QLatin1String(mode.key)));
-  mode_->showTag(model_.config().mode());
-  hint_->setText(talvenLocalized(model_.modeHint()));
+  mode_->showTag(model_->config().mode());
+  hint_->setText(talvenLocalized(model_->modeHint()));
   setTextColour(hint_, secondary);
   {
     const QSignalBlocker quiet(preset_);
-    const QStringList& available = model_.distributions().available();
+    const QStringList& available = model_->distributions().available();
     QStringList shown;
     for (int i = 0; i < preset_->count(); ++i) shown << preset_->itemText(i);
     if (shown != available) {
       preset_->clear();
       preset_->addItems(available);
     }
-    preset_->setCurrentIndex(preset_->findText(model_.presetName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    preset_->setCurrentIndex(preset_->findText(model_->presetName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
   }
-  if (model_.result() && !alertPending_) {
+  if (model_->result() && !alertPending_) {
     alertPending_ = true;
     QMetaObject::invokeMethod(this, &LiftSplitView::showResult, Qt::QueuedConnection);
   }
@@ -269,13 +268,13 @@ void LiftSplitView::applyModel() {
 
 void LiftSplitView::showResult() {
   alertPending_ = false;
-  if (!model_.result()) return;
+  if (!model_->result()) return;
   TALVENAlert alert;
   alert.style = TALVENAlert::Style::informational;
   alert.message = talvenLocalized(QStringLiteral("lsplit.done.title"));
-  alert.informativeText = *model_.result();
+  alert.informativeText = *model_->result();
   alert.buttons = {talvenLocalized(QStringLiteral("lsplit.ok"))};
   alert.escapeButton = 0;
   talvenDialogs().runAlert(alert);
-  model_.dismissResult();
+  model_->dismissResult();
 }

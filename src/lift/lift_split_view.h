@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class InspectorSegments;
 class QComboBox;
 class QLabel;
@@ -21,10 +23,9 @@ class LiftSplitView : public QWidget {
   Q_OBJECT
 
  public:
-  LiftSplitView(EditProject& edit, TALVENDistributionStore& dist, LiftSplitConfig& cfg,
-                LiftSplitModel::Services services, QWidget* parent = nullptr);
+  explicit LiftSplitView(std::unique_ptr<LiftSplitModel> model, QWidget* parent = nullptr);
 
-  LiftSplitModel& model() { return model_; }
+  LiftSplitModel& model() { return *model_; }
   QMenu* applyMenu() const { return applyMenu_; }
   TALVENJobBar& jobBar() const { return *jobBar_; }
 
@@ -40,7 +41,7 @@ class LiftSplitView : public QWidget {
   // The end-of-job alert, once the hop that set the result has returned.
   void showResult();
 
-  LiftSplitModel model_;
+  std::unique_ptr<LiftSplitModel> model_;
   QPushButton* pick_ = nullptr;
   QLabel* headerName_ = nullptr;
   TALVENJobBar* jobBar_ = nullptr;

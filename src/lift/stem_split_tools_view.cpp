@@ -88,11 +88,10 @@ class ToolCardButton : public QAbstractButton {
 
 }  // namespace
 
-StemSplitToolsView::StemSplitToolsView(EditProject& edit, std::function<void(const QString& id)> openWindow,
-                                       StemSplitToolsServices services, QWidget* parent)
-    : QScrollArea(parent),
-      model_(new StemSplitToolsModel(edit, std::move(services), this)),
-      openWindow_(std::move(openWindow)) {
+StemSplitToolsView::StemSplitToolsView(std::unique_ptr<StemSplitToolsModel> model,
+                                       std::function<void(const QString& id)> openWindow, QWidget* parent)
+    : QScrollArea(parent), model_(model.release()), openWindow_(std::move(openWindow)) {
+  model_->setParent(this);
   setObjectName(QStringLiteral("stemSplitTools"));
   setMinimumSize(500, 540);
   setFrameShape(QFrame::NoFrame);

@@ -9,10 +9,10 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <memory>
 
 #include "lift/stem_split_tools_model.h"
 
-class EditProject;
 class QLabel;
 class QProgressBar;
 class TALVENLoudnessTargetView;
@@ -21,9 +21,9 @@ class TALVENVibeBar;
 class StemSplitToolsView : public QScrollArea {
   Q_OBJECT
  public:
-  // openWindow opens an auxiliary window by id; missing services are the program's own.
-  StemSplitToolsView(EditProject& edit, std::function<void(const QString& id)> openWindow,
-                     StemSplitToolsServices services = {}, QWidget* parent = nullptr);
+  // Takes over the model (as its child); openWindow opens an auxiliary window by id.
+  StemSplitToolsView(std::unique_ptr<StemSplitToolsModel> model, std::function<void(const QString& id)> openWindow,
+                     QWidget* parent = nullptr);
 
   StemSplitToolsModel& model() const { return *model_; }
 

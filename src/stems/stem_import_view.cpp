@@ -38,9 +38,8 @@ void setButtonSymbol(QAbstractButton* button, const char* symbol) {
 
 }  // namespace
 
-StemImportView::StemImportView(EditProject& edit, const StemsServices& stems, StemImportModel::Services services,
-                               QWidget* parent)
-    : QWidget(parent), model_(edit, stems, std::move(services)) {
+StemImportView::StemImportView(std::unique_ptr<StemImportModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("stemImport"));
   setMinimumSize(1030, 480);
   // The window is dark in every theme: its own grey with light text.
@@ -96,12 +95,12 @@ StemImportView::StemImportView(EditProject& edit, const StemsServices& stems, St
   body_->addWidget(listPage_);
   column->addWidget(body_, 1);
 
-  connect(&model_, &StemImportModel::rowsReset, this, &StemImportView::resetRows);
-  connect(&model_, &StemImportModel::rowChanged, this, [this](int index) {
+  connect(model_.get(), &StemImportModel::rowsReset, this, &StemImportView::resetRows);
+  connect(model_.get(), &StemImportModel::rowChanged, this, [this](int index) {
     refreshRow(index);
     applyHeader();
   });
-  connect(&model_, &StemImportModel::analysisChanged, this, &StemImportView::applyHeader);
+  connect(model_.get(), &StemImportModel::analysisChanged, this, &StemImportView::applyHeader);
   keepStyled(*this, [this] {
     applyHeader();
     for (size_t i = 0; i < rows_.size(); ++i) refreshRow(static_cast<int>(i));
@@ -118,14 +117,14 @@ void StemImportView::buildHeader(QWidget* header) {
   pick_->setObjectName(QStringLiteral("pick"));
   pick_->setAutoDefault(false);
   localizeText(*pick_, QStringLiteral("stem.import.button"));
-  connect(pick_, &QPushButton::clicked, &model_, &StemImportModel::pickStems);
+  connect(pick_, &QPushButton::clicked, model_.get(), &StemImportModel::pickStems);
   row->addWidget(pick_);
 
   reload_ = new QPushButton(header);
   reload_->setObjectName(QStringLiteral("reload"));
   reload_->setAutoDefault(false);
   localizeText(*reload_, QStringLiteral("stem.reload.dict"));
-  connect(reload_, &QPushButton::clicked, &model_, &StemImportModel::reloadDictionary);
+  connect(reload_, &QPushButton::clicked, model_.get(), &StemImportModel::reloadDictionary);
   row->addWidget(reload_);
 
   count_ = new QLabel(header);
@@ -162,27 +161,27 @@ void StemImportView::buildHeader(QWidget* header) {
 void StemImportView::applyHeader() {
   setButtonSymbol(pick_, "square.and.arrow.down");
   setButtonSymbol(reload_, "arrow.clockwise");
-  const auto rows = static_cast<qlonglong>(model_.rows().size());
+  const auto rows = static_cast<qlonglong>(model_->rows().size());
   count_->setText(talvenLocalizedFormat(QStringLiteral("stem.count"), {rows}));
   count_->setVisible(rows > 0);
   setTextColour(count_, admstyle::secondary(*this));
-  const TALVENStemAnalyzer& analyzer = model_.analyzer();
+  const TALVENStemAnalyzer& analyzer = model_->analyzer();
   analysis_->setVisible(analyzer.running());
   analysis_->setValue(static_cast<int>(std::lround(std::clamp(analyzer.progress(), 0.0, 1.0) * kAnalysisSteps)));
-  const int included = model_.includedCount();
+  const int included = model_->includedCount();
   apply_->setText(talvenLocalizedFormat(QStringLiteral("stem.accept"), {included}));
   apply_->setEnabled(included > 0);
 }
 
 void StemImportView::resetRows() {
-  const std::vector<TLVStemClass>& rows = model_.rows();
+  const std::vector<TLVStemClass>& rows = model_->rows();
   // Row views are kept and bound anew; only the surplus goes.
   while (rows_.size() > rows.size()) {
     delete rows_.back();
     rows_.pop_back();
   }
   while (rows_.size() < rows.size()) {
-    auto* view = new StemImportRow(model_, rowsLayout_->parentWidget());
+    auto* view = new StemImportRow(*model_, rowsLayout_->parentWidget());
     // A window's own style reaches only the widgets it had when it was set.
     if (style() != QApplication::style()) {
       view->setStyle(style());
@@ -198,7 +197,7 @@ void StemImportView::resetRows() {
 }
 
 void StemImportView::refreshRow(int index) {
-  const std::vector<TLVStemClass>& rows = model_.rows();
+  const std::vector<TLVStemClass>& rows = model_->rows();
   if (index < 0 || index >= static_cast<int>(rows_.size()) || index >= static_cast<int>(rows.size())) return;
   rows_[static_cast<size_t>(index)]->bind(index, rows[static_cast<size_t>(index)]);
 }
@@ -209,23 +208,23 @@ StemImportRow* StemImportView::rowView(int index) const {
 }
 
 void StemImportView::runApply(const QString& target) {
-  model_.requestApply(target);
+  model_->requestApply(target);
   TALVENAlert question;
   question.style = TALVENAlert::Style::informational;
-  question.message = model_.applyDialogTitle();
-  question.informativeText = model_.applyDialogMessage();
+  question.message = model_->applyDialogTitle();
+  question.informativeText = model_->applyDialogMessage();
   question.buttons = {talvenLocalized(QStringLiteral("stem.apply.copy")),
                       talvenLocalized(QStringLiteral("stem.apply.reference")),
                       talvenLocalized(QStringLiteral("stem.apply.cancel"))};
   question.escapeButton = 2;
-  model_.answerApplyDialog(talvenDialogs().runAlert(question));
-  if (!model_.applyResult()) return;
+  model_->answerApplyDialog(talvenDialogs().runAlert(question));
+  if (!model_->applyResult()) return;
   TALVENAlert result;
   result.style = TALVENAlert::Style::informational;
   result.message = talvenLocalized(QStringLiteral("stem.apply.done"));
-  result.informativeText = *model_.applyResult();
+  result.informativeText = *model_->applyResult();
   result.buttons = {talvenLocalized(QStringLiteral("stem.apply.ok"))};
   result.escapeButton = 0;
   talvenDialogs().runAlert(result);
-  model_.dismissApplyResult();
+  model_->dismissApplyResult();
 }

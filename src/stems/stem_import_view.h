@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -22,10 +23,9 @@ class StemImportRow;
 class StemImportView : public QWidget {
   Q_OBJECT
  public:
-  StemImportView(EditProject& edit, const StemsServices& stems, StemImportModel::Services services,
-                 QWidget* parent = nullptr);
+  explicit StemImportView(std::unique_ptr<StemImportModel> model, QWidget* parent = nullptr);
 
-  StemImportModel& model() { return model_; }
+  StemImportModel& model() { return *model_; }
   // The row view at the position, or none.
   StemImportRow* rowView(int index) const;
   QMenu* applyMenu() const { return applyMenu_; }
@@ -38,7 +38,7 @@ class StemImportView : public QWidget {
   // The question of the apply, its answer, then the result alert.
   void runApply(const QString& target);
 
-  StemImportModel model_;
+  std::unique_ptr<StemImportModel> model_;
   QPushButton* pick_ = nullptr;
   QPushButton* reload_ = nullptr;
   QLabel* count_ = nullptr;

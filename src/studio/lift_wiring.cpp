@@ -28,12 +28,13 @@ void registerLiftWindows(TALVENWindowRegistry& windows) {
     return new LiftHubView(opener);
   });
   windows.registerContent(QStringLiteral("liftSplit"), [opener](const TALVENWindowContext& context) -> QWidget* {
-    return new LiftSplitView(*context.edit, TALVENDistributionStore::shared(), LiftSplitConfig::shared(), {opener});
+    return new LiftSplitView(std::make_unique<LiftSplitModel>(
+        *context.edit, TALVENDistributionStore::shared(), LiftSplitConfig::shared(), LiftSplitModel::Services{opener}));
   });
   windows.registerContent(QStringLiteral("distEditor"), [](const TALVENWindowContext&) -> QWidget* {
     return new DistributionEditorView(TALVENDistributionStore::shared());
   });
   windows.registerContent(QStringLiteral("stemSplitTools"), [opener](const TALVENWindowContext& context) -> QWidget* {
-    return new StemSplitToolsView(*context.edit, opener);
+    return new StemSplitToolsView(std::make_unique<StemSplitToolsModel>(*context.edit), opener);
   });
 }

@@ -43,7 +43,8 @@ void wireStemPreview() {
 
 void registerStemWindows(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("stemImport"), [&windows](const TALVENWindowContext& context) -> QWidget* {
-    return new StemImportView(*context.edit, stemsServices(), {opener(windows), loadPreview});
+    return new StemImportView(std::make_unique<StemImportModel>(*context.edit, stemsServices(),
+                                                                StemImportModel::Services{opener(windows), loadPreview}));
   });
   windows.registerContent(QStringLiteral("stemInfo"), [&windows](const TALVENWindowContext&) -> QWidget* {
     return new StemInfoView(stemsServices().info, {opener(windows), loadPreview});

@@ -57,7 +57,8 @@ void pictures(const char* language) {
   EditProject edit{makeDetachedEditContext()};
   LiftSplitConfig::shared().setMode(QStringLiteral("lr"));
   QWidget window;
-  auto* split = new LiftSplitView(edit, *store, LiftSplitConfig::shared(), {});
+  auto* split =
+      new LiftSplitView(std::make_unique<LiftSplitModel>(edit, *store, LiftSplitConfig::shared(), LiftSplitModel::Services{}));
   framed(window, split, {640, 440});
   testenv::saveScreen(window, QStringLiteral("lift-split-empty") + suffix);
 

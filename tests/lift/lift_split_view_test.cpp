@@ -43,8 +43,10 @@ struct Split {
     LiftSplitConfig::shared().setMode(QLatin1String(mode));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new LiftSplitView(edit, *store, LiftSplitConfig::shared(),
-                             {[this](const QString& id) { opened << id; }}, &window);
+    view = new LiftSplitView(
+        std::make_unique<LiftSplitModel>(edit, *store, LiftSplitConfig::shared(),
+                                         LiftSplitModel::Services{[this](const QString& id) { opened << id; }}),
+        &window);
     layout->addWidget(view);
     applyDarkAppearance(&window);
     window.resize(640, 440);

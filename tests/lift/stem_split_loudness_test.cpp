@@ -111,7 +111,7 @@ TEST(StemSplitLoudness, EachADMMasterRendersAtItsTargetLessItsPeakSafeReduction)
     done(result.integratedLUFS, result.peakDB);
   };
   services.mixerGainDB = [] { return -3.0f; };
-  StemSplitToolsView view(edit, {}, services);
+  StemSplitToolsView view(std::make_unique<StemSplitToolsModel>(edit, services), {});
   view.resize(560, 900);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -49,7 +49,7 @@ void pictures(const char* language) {
     while (held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return false;
   };
-  StemSplitToolsView view(edit, {}, services);
+  StemSplitToolsView view(std::make_unique<StemSplitToolsModel>(edit, services), {});
   applyDarkAppearance(&view);
   view.resize(560, 860);
   view.show();

@@ -75,7 +75,8 @@ struct Panel {
         completion(rows.empty() ? -70 : lufs, rows.empty() ? -120 : peak);
     };
     services.mixerGainDB = [this] { return mixerDB; };
-    view = std::make_unique<StemSplitToolsView>(edit, [this](const QString& id) { opened << id; }, services);
+    view = std::make_unique<StemSplitToolsView>(std::make_unique<StemSplitToolsModel>(edit, services),
+                                                [this](const QString& id) { opened << id; });
     view->resize(560, 900);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

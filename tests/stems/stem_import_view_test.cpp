@@ -43,7 +43,7 @@ struct ViewFixture {
   explicit ViewFixture(const char* language = "en") : dialogs(language) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new StemImportView(edit, programStems(), events.services(), &window);
+    view = new StemImportView(std::make_unique<StemImportModel>(edit, programStems(), events.services()), &window);
     layout->addWidget(view);
     view->model().analyzer().setMeasurement(measurement.function());
     applyDarkAppearance(&window);  // as the program's window shows it
