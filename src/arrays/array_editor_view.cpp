@@ -77,7 +77,9 @@ QPushButton* editorKeyButton(const QString& key, const char* objectName) {
 
 }  // namespace
 
-ArrayEditorView::ArrayEditorView(QWidget* parent) : QWidget(parent), model_(new ArrayEditorModel(this)) {
+ArrayEditorView::ArrayEditorView(std::unique_ptr<ArrayEditorModel> model, QWidget* parent)
+    : QWidget(parent), model_(model.release()) {
+  model_->setParent(this);
   setObjectName(QStringLiteral("arrayEditor"));
   setMinimumSize(760, 560);
   setAutoFillBackground(true);

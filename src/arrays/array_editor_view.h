@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ArrayEditorModel;
 class ArrayStageView;
 class QComboBox;
@@ -25,7 +27,8 @@ class ArrayEditorView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ArrayEditorView(QWidget* parent = nullptr);
+  // Takes over the model (as its child).
+  explicit ArrayEditorView(std::unique_ptr<ArrayEditorModel> model, QWidget* parent = nullptr);
   ~ArrayEditorView() override;
   ArrayEditorModel& model() { return *model_; }
 

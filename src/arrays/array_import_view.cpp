@@ -68,12 +68,9 @@ class LevelBar final : public QWidget {
 
 }  // namespace
 
-ArrayImportView::ArrayImportView(EditProject& edit, ArrayImportModel::Presets presets,
-                                 std::function<void(const QString& id)> openWindow, QWidget* parent)
-    : ArrayImportView(new ArrayImportModel(edit, std::move(presets), std::move(openWindow)), parent) {}
-
-ArrayImportView::ArrayImportView(ArrayImportModel* model, QWidget* parent)
-    : ArrayImportFrame(*model, QStringLiteral("arr_"), QStringLiteral("textPrimary"), parent), model_(model) {
+ArrayImportView::ArrayImportView(std::unique_ptr<ArrayImportModel> model, QWidget* parent)
+    : ArrayImportFrame(*model, QStringLiteral("arr_"), QStringLiteral("textPrimary"), parent),
+      model_(model.release()) {
   setObjectName(QStringLiteral("arrayImport"));
   setMinimumSize(880, 580);
   setAutoFillBackground(true);

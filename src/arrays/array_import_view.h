@@ -7,6 +7,8 @@
 #include "arrays/array_import_frame.h"
 #include "arrays/array_import_model.h"
 
+#include <memory>
+
 class ArrayStageView;
 class QComboBox;
 class QLabel;
@@ -17,8 +19,8 @@ class ArrayImportView : public ArrayImportFrame {
   Q_OBJECT
 
  public:
-  ArrayImportView(EditProject& edit, ArrayImportModel::Presets presets,
-                  std::function<void(const QString& id)> openWindow, QWidget* parent = nullptr);
+  // Takes over the model (as its child).
+  explicit ArrayImportView(std::unique_ptr<ArrayImportModel> model, QWidget* parent = nullptr);
   ~ArrayImportView() override;
   ArrayImportModel& model() { return *model_; }
 
@@ -27,7 +29,6 @@ class ArrayImportView : public ArrayImportFrame {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  ArrayImportView(ArrayImportModel* model, QWidget* parent);
   QWidget* buildPicker();
   QWidget* buildEditButton();
   QWidget* buildPlacementColumn();

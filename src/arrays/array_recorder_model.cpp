@@ -29,11 +29,9 @@ QString lastComponent(const QString& folder) { return QFileInfo(QDir::cleanPath(
 
 }  // namespace
 
-ArrayRecorderModel::ArrayRecorderModel(std::function<void(const QString& id)> openWindow,
-                                       std::function<void()> dismiss, QObject* parent)
+ArrayRecorderModel::ArrayRecorderModel(std::function<void(const QString& id)> openWindow, QObject* parent)
     : QObject(parent),
       openWindow_(std::move(openWindow)),
-      dismiss_(std::move(dismiss)),
       array_(TALVENMicArray::builtIns().front()) {
   freeBytes = [](const QString& folder) -> std::optional<int64_t> {
     const QStorageInfo volume(folder);
@@ -286,7 +284,7 @@ void ArrayRecorderModel::handOffToImport() {
   tick_.stop();
   pendingArrayImport = TALVENPendingArrayImport{outDir_, std::make_shared<const TALVENMicArray>(array_)};
   const std::function<void(const QString&)> open = openWindow_;
-  if (dismiss_) dismiss_();
+  Q_EMIT dismissRequested();
   later(handOffDelayMs, [open] {
     if (open) open(QStringLiteral("arrayImport"));
   });

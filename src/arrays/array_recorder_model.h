@@ -34,9 +34,8 @@ class ArrayRecorderModel : public QObject {
   // Runs call on the main thread after delayMs.
   using Later = std::function<void(int delayMs, std::function<void()> call)>;
 
-  // openWindow opens a window of the application by id; dismiss closes this one.
-  ArrayRecorderModel(std::function<void(const QString& id)> openWindow, std::function<void()> dismiss,
-                     QObject* parent = nullptr);
+  // openWindow opens a window of the application by id.
+  explicit ArrayRecorderModel(std::function<void(const QString& id)> openWindow, QObject* parent = nullptr);
   ~ArrayRecorderModel() override;  // ends its own run, a take too
 
   // --- state ---
@@ -99,6 +98,8 @@ class ArrayRecorderModel : public QObject {
   void changed();
   // The meter tick moved the levels, peaks, elapsed time or free space.
   void ticked();
+  // The take went to the import: the window showing this recorder closes.
+  void dismissRequested();
 
  private:
   // A run of ours that the recorder ended (its device went, or another window took the monitor).
@@ -108,7 +109,6 @@ class ArrayRecorderModel : public QObject {
   bool ownsRun() const;
 
   std::function<void(const QString& id)> openWindow_;
-  std::function<void()> dismiss_;
   AudioInputManager inputs_;
   std::optional<AudioInputDevice> device_;
   std::vector<TALVENMicArray> arrays_;

@@ -74,14 +74,12 @@ QString deviceText(const AudioInputDevice& device) {
 
 }  // namespace
 
-ArrayRecorderView::ArrayRecorderView(std::function<void(const QString& id)> openWindow, QWidget* parent)
-    : QWidget(parent),
-      model_(new ArrayRecorderModel(
-          std::move(openWindow),
-          [this] {
-            if (QWidget* w = window()) w->close();
-          },
-          this)) {
+ArrayRecorderView::ArrayRecorderView(std::unique_ptr<ArrayRecorderModel> model, QWidget* parent)
+    : QWidget(parent), model_(model.release()) {
+  model_->setParent(this);
+  connect(model_, &ArrayRecorderModel::dismissRequested, this, [this] {
+    if (QWidget* w = window()) w->close();
+  });
   setObjectName(QStringLiteral("arrayRecorder"));
   setMinimumSize(900, 520);
   setAutoFillBackground(true);

@@ -8,7 +8,7 @@
 // Main thread.
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 class ArrayMeterStrip;
 class ArrayRecorderModel;
@@ -24,8 +24,8 @@ class ArrayRecorderView : public QWidget {
   Q_OBJECT
 
  public:
-  // openWindow opens another window of the application by id.
-  explicit ArrayRecorderView(std::function<void(const QString& id)> openWindow, QWidget* parent = nullptr);
+  // Takes over the model (as its child).
+  explicit ArrayRecorderView(std::unique_ptr<ArrayRecorderModel> model, QWidget* parent = nullptr);
   ~ArrayRecorderView() override;
   ArrayRecorderModel& model() { return *model_; }
 

@@ -23,11 +23,8 @@ constexpr int kFileColumnWidth = 340;
 
 }  // namespace
 
-ZyliaImportView::ZyliaImportView(EditProject& edit, QWidget* parent)
-    : ZyliaImportView(new ZyliaImportModel(edit), parent) {}
-
-ZyliaImportView::ZyliaImportView(ZyliaImportModel* model, QWidget* parent)
-    : ArrayImportFrame(*model, QStringLiteral("zyl_"), QString(), parent), model_(model) {
+ZyliaImportView::ZyliaImportView(std::unique_ptr<ZyliaImportModel> model, QWidget* parent)
+    : ArrayImportFrame(*model, QStringLiteral("zyl_"), QString(), parent), model_(model.release()) {
   setMinimumSize(860, 560);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

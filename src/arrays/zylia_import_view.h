@@ -5,7 +5,8 @@
 // window when the import is done or cancelled. Main thread.
 #include "arrays/array_import_frame.h"
 
-class EditProject;
+#include <memory>
+
 class ZyliaImportModel;
 class ZyliaStageView;
 
@@ -13,7 +14,8 @@ class ZyliaImportView : public ArrayImportFrame {
   Q_OBJECT
 
  public:
-  explicit ZyliaImportView(EditProject& edit, QWidget* parent = nullptr);
+  // Takes over the model (as its child).
+  explicit ZyliaImportView(std::unique_ptr<ZyliaImportModel> model, QWidget* parent = nullptr);
   ~ZyliaImportView() override;
   ZyliaImportModel& model() { return *model_; }
 
@@ -21,7 +23,6 @@ class ZyliaImportView : public ArrayImportFrame {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  ZyliaImportView(ZyliaImportModel* model, QWidget* parent);
   QWidget* buildSettingsColumn();
   QWidget* fileRow(qsizetype position, const QString& file);
   void refresh();

@@ -1,7 +1,10 @@
 #include "app/window_registry.h"
+#include "arrays/array_editor_model.h"
 #include "arrays/array_editor_view.h"
 #include "arrays/array_import_view.h"
+#include "arrays/array_recorder_model.h"
 #include "arrays/array_recorder_view.h"
+#include "arrays/zylia_import_model.h"
 #include "arrays/zylia_import_view.h"
 #include "studio/wiring.h"
 
@@ -12,13 +15,16 @@ void registerArrayWindows(TALVENWindowRegistry& windows) {
     if (registry) registry->open(id);
   };
   windows.registerContent(QStringLiteral("arrayImport"), [opener](const TALVENWindowContext& context) -> QWidget* {
-    return new ArrayImportView(*context.edit, {context.presetFolder, context.presetArray}, opener);
+    return new ArrayImportView(std::make_unique<ArrayImportModel>(
+        *context.edit, ArrayImportModel::Presets{context.presetFolder, context.presetArray}, opener));
   });
-  windows.registerContent(QStringLiteral("arrayEditor"),
-                          [](const TALVENWindowContext&) -> QWidget* { return new ArrayEditorView; });
-  windows.registerContent(QStringLiteral("arrayRecorder"),
-                          [opener](const TALVENWindowContext&) -> QWidget* { return new ArrayRecorderView(opener); });
+  windows.registerContent(QStringLiteral("arrayEditor"), [](const TALVENWindowContext&) -> QWidget* {
+    return new ArrayEditorView(std::make_unique<ArrayEditorModel>());
+  });
+  windows.registerContent(QStringLiteral("arrayRecorder"), [opener](const TALVENWindowContext&) -> QWidget* {
+    return new ArrayRecorderView(std::make_unique<ArrayRecorderModel>(opener));
+  });
   windows.registerContent(QStringLiteral("zyliaImport"), [](const TALVENWindowContext& context) -> QWidget* {
-    return new ZyliaImportView(*context.edit);
+    return new ZyliaImportView(std::make_unique<ZyliaImportModel>(*context.edit));
   });
 }

@@ -43,7 +43,7 @@ class ArrayEditor : public arraytest::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    view = std::make_unique<ArrayEditorView>();
+    view = std::make_unique<ArrayEditorView>(std::make_unique<ArrayEditorModel>());
     view->resize(900, 620);
   }
   void TearDown() override {
@@ -313,7 +313,7 @@ TEST_F(ArrayEditor, Screens) {
     TALVENLang::shared().setLanguage(QString::fromLatin1(language));
     clear();
     put(QStringLiteral("mine.json"), kCustom);
-    ArrayEditorView shot;
+    ArrayEditorView shot(std::make_unique<ArrayEditorModel>());
     applyDarkAppearance(&shot);
     shot.resize(900, 620);
     shot.show();

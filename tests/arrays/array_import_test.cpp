@@ -64,7 +64,7 @@ QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 struct Window {
   explicit Window(ArrayImportModel::Presets presets = {})
-      : view(edit, std::move(presets), [this](const QString& id) { opened << id; }) {
+      : view(std::make_unique<ArrayImportModel>(edit, std::move(presets), [this](const QString& id) { opened << id; })) {
     setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
     view.resize(960, 640);
     view.show();
@@ -346,14 +346,14 @@ TEST_F(ArrayImport, Screens) {
     TALVENLang::shared().setLanguage(QString::fromLatin1(language));  // the views' own lookup
     {
       EditProject edit{makeDetachedEditContext()};
-      ArrayImportView view(edit, {}, {});
+      ArrayImportView view(std::make_unique<ArrayImportModel>(edit, ArrayImportModel::Presets{}, nullptr));
       applyDarkAppearance(&view);  // as its window shows it
       view.resize(960, 640);
       view.show();
       testenv::saveScreen(view, QStringLiteral("array-import-empty") + QString::fromLatin1(suffix));
     }
     EditProject edit{makeDetachedEditContext()};
-    ArrayImportView view(edit, {}, {});
+    ArrayImportView view(std::make_unique<ArrayImportModel>(edit, ArrayImportModel::Presets{}, nullptr));
     applyDarkAppearance(&view);
     view.resize(960, 640);
     view.show();

@@ -52,7 +52,7 @@ TEST(ArrayRecorderScreens, Pictures) {
   for (const auto& [language, suffix] : {std::pair{"en", ""}, std::pair{"de", "-de"}}) {
     testenv::BundleLanguage bundle(QString::fromLatin1(language));
     TALVENLang::shared().setLanguage(QString::fromLatin1(language));
-    ArrayRecorderView shot([](const QString&) {});
+    ArrayRecorderView shot(std::make_unique<ArrayRecorderModel>([](const QString&) {}));
     applyDarkAppearance(&shot);
     shot.resize(1000, 600);
     shot.show();

@@ -111,7 +111,8 @@ class ArrayRecorder : public arraytest::LibraryTest {
   }
 
   std::unique_ptr<ArrayRecorderView> show() {
-    auto view = std::make_unique<ArrayRecorderView>([this](const QString& id) { opened.push_back(id); });
+    auto view = std::make_unique<ArrayRecorderView>(
+        std::make_unique<ArrayRecorderModel>([this](const QString& id) { opened.push_back(id); }));
     view->model().later = [this](int delayMs, std::function<void()> call) { delayed.emplace_back(delayMs, std::move(call)); };
     view->resize(1000, 600);
     view->show();

@@ -167,7 +167,7 @@ TEST(ZyliaImportScreens, Loaded) {
   for (const auto& [language, suffix] : {std::pair{"en", ""}, std::pair{"de", "-de"}}) {
     testenv::BundleLanguage bundle(QString::fromLatin1(language));
     EditProject edit{makeDetachedEditContext()};
-    ZyliaImportView view(edit);
+    ZyliaImportView view(std::make_unique<ZyliaImportModel>(edit));
     view.resize(900, 600);
     view.show();
     view.model().setFolder(recording(std::string("screens") + language, 19, {{4, 2}}));
