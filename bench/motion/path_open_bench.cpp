@@ -31,7 +31,7 @@ void openLongPath(benchmark::State& state) {
   edit.setSelectedID("A");
   TALVENLivePaths livePaths;
   TALVENMoveTarget target;
-  PathEditorView view(edit, livePaths, target, [](const QString&) {});
+  PathEditorView view(std::make_unique<PathEditorModel>(edit, livePaths, target, [](const QString&) {}));
   view.resize(980, 680);
   view.show();
   const TALVENPath start = view.model().path();

@@ -49,11 +49,9 @@ QVBoxLayout* paddedStack(QWidget* area, int horizontal, int vertical, int spacin
 
 }  // namespace
 
-PathEditorView::PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TALVENMoveTarget& moveTarget,
-                               PathEditorModel::OpenWindow openWindow, QWidget* parent)
-    : QWidget(parent),
-      edit_(edit),
-      model_(new PathEditorModel(edit, livePaths, moveTarget, std::move(openWindow), this)) {
+PathEditorView::PathEditorView(std::unique_ptr<PathEditorModel> model, QWidget* parent)
+    : QWidget(parent), edit_(model->edit()), model_(model.release()) {
+  model_->setParent(this);
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);

@@ -1,13 +1,15 @@
 #pragma once
 // The path editor window's root: the library column on the left and the
 // editor column (header row, summary area, node list, action area) on the
-// right, over a PathEditorModel it owns. The library column, the summary and
+// right, over a PathEditorModel it takes over (as its child). The library column, the summary and
 // the action bar are views of their own in the window's stacks. Showing the
 // view runs the model's show step; destroying it (the window closed) stops the
 // live preview. Main thread only.
 #include "motion/path_editor_model.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class PathActionBar;
 class PathLibraryColumn;
@@ -21,8 +23,7 @@ class QVBoxLayout;
 class PathEditorView : public QWidget {
   Q_OBJECT
  public:
-  PathEditorView(EditProject& edit, TALVENLivePaths& livePaths, TALVENMoveTarget& moveTarget,
-                 PathEditorModel::OpenWindow openWindow, QWidget* parent = nullptr);
+  explicit PathEditorView(std::unique_ptr<PathEditorModel> model, QWidget* parent = nullptr);
   ~PathEditorView() override;
 
   PathEditorModel& model() { return *model_; }

@@ -7,7 +7,7 @@
 void registerPathEditorWindow(TALVENWindowRegistry& windows) {
   windows.registerContent(QStringLiteral("pathEditor"), [&windows](const TALVENWindowContext& context) -> QWidget* {
     EditProject& edit = *context.edit;
-    return new PathEditorView(edit, *edit.context().livePaths, TALVENMoveTarget::shared(),
-                              [&windows](const QString& id) { windows.open(id); });
+    return new PathEditorView(std::make_unique<PathEditorModel>(edit, *edit.context().livePaths, TALVENMoveTarget::shared(),
+                                                                [&windows](const QString& id) { windows.open(id); }));
   });
 }

@@ -100,7 +100,8 @@ class PathEditorActionsTest : public ::testing::Test {
   TALVENLivePaths livePaths;
   TALVENMoveTarget target;
   std::unique_ptr<PathEditorView> view =
-      std::make_unique<PathEditorView>(edit, livePaths, target, [](const QString&) {});
+      std::make_unique<PathEditorView>(
+        std::make_unique<PathEditorModel>(edit, livePaths, target, [](const QString&) {}));
   std::atomic<size_t> keysWritten{0};
   std::atomic<int> writes{0};
   std::string destinationWritten;

@@ -47,7 +47,8 @@ class PathEditorLibraryTest : public ::testing::Test {
     ASSERT_TRUE(savePath(name, false, nodes));
   }
   void openWindow() {
-    view = std::make_unique<PathEditorView>(edit, livePaths, target, [](const QString&) {});
+    view = std::make_unique<PathEditorView>(
+        std::make_unique<PathEditorModel>(edit, livePaths, target, [](const QString&) {}));
     view->resize(980, 680);
     view->show();
   }

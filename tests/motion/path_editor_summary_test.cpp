@@ -97,7 +97,8 @@ class PathEditorSummaryTest : public ::testing::Test {
   TALVENLivePaths livePaths;
   TALVENMoveTarget target;
   std::unique_ptr<PathEditorView> view =
-      std::make_unique<PathEditorView>(edit, livePaths, target, [](const QString&) {});
+      std::make_unique<PathEditorView>(
+        std::make_unique<PathEditorModel>(edit, livePaths, target, [](const QString&) {}));
 };
 
 TEST_F(PathEditorSummaryTest, DurationAndExtentTexts) {

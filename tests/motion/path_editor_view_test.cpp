@@ -82,7 +82,7 @@ class PathEditorViewTest : public ::testing::Test {
   TALVENMoveTarget target;
   QStringList opened;  // the window registry's openings
   std::unique_ptr<PathEditorView> view = std::make_unique<PathEditorView>(
-      edit, livePaths, target, [this](const QString& id) { opened << id; });
+      std::make_unique<PathEditorModel>(edit, livePaths, target, [this](const QString& id) { opened << id; }));
 };
 
 TEST_F(PathEditorViewTest, OpensWithOneNodeAtTheTrackAndTheHeaderRow) {
@@ -355,7 +355,8 @@ TEST_F(PathEditorViewTest, ClosingStopsThePreview) {
 TEST_F(PathEditorViewTest, ScreenInBothLanguages) {
   for (const char* language : {"en", "de"}) {
     TALVENLang::shared().setLanguage(QString::fromLatin1(language));
-    view = std::make_unique<PathEditorView>(edit, livePaths, target, [](const QString&) {});
+    view = std::make_unique<PathEditorView>(
+        std::make_unique<PathEditorModel>(edit, livePaths, target, [](const QString&) {}));
     view->resize(980, 680);
     applyDarkAppearance(view.get());  // the window's look
     view->show();
