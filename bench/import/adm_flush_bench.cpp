@@ -102,7 +102,7 @@ struct Window {
       analyzer = made.get();
       return made;
     };
-    view = std::make_unique<ADMImportView>(*edit, std::move(services));
+    view = std::make_unique<ADMImportView>(std::make_unique<ADMImportModel>(*edit, std::move(services)));
     view->resize(900, 560);
     view->show();
     view->model().pickFile();

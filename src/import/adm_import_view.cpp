@@ -33,8 +33,8 @@ void setPickLook(QPushButton* button, int symbolSize) {
 
 }  // namespace
 
-ADMImportView::ADMImportView(EditProject& edit, ADMImportModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(edit, std::move(services)) {
+ADMImportView::ADMImportView(std::unique_ptr<ADMImportModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("admImport"));
   setMinimumSize(760, 500);
   setAutoFillBackground(true);
@@ -60,24 +60,24 @@ ADMImportView::ADMImportView(EditProject& edit, ADMImportModel::Services service
     connect(shortcut, &QShortcut::activated, this, &ADMImportView::importIfAllowed);
   }
 
-  connect(&model_, &ADMImportModel::fileNameChanged, this, &ADMImportView::applyHeader);
-  connect(&model_, &ADMImportModel::rowsReset, this, [this] {
+  connect(model_.get(), &ADMImportModel::fileNameChanged, this, &ADMImportView::applyHeader);
+  connect(model_.get(), &ADMImportModel::rowsReset, this, [this] {
     applyHeader();
     applyBody();
   });
-  connect(&model_, &ADMImportModel::includedChanged, this, &ADMImportView::applyHeader);
-  connect(&model_, &ADMImportModel::loadingChanged, this, [this] {
+  connect(model_.get(), &ADMImportModel::includedChanged, this, &ADMImportView::applyHeader);
+  connect(model_.get(), &ADMImportModel::loadingChanged, this, [this] {
     applyHeader();
     applyBody();
   });
-  connect(&model_, &ADMImportModel::loadProgressChanged, this, &ADMImportView::applyBody);
-  connect(&model_, &ADMImportModel::importingChanged, this, &ADMImportView::applyHeader);
-  connect(&model_, &ADMImportModel::statusChanged, this, &ADMImportView::applyStatus);
-  connect(&model_, &ADMImportModel::analysisChanged, this, [this] {
+  connect(model_.get(), &ADMImportModel::loadProgressChanged, this, &ADMImportView::applyBody);
+  connect(model_.get(), &ADMImportModel::importingChanged, this, &ADMImportView::applyHeader);
+  connect(model_.get(), &ADMImportModel::statusChanged, this, &ADMImportView::applyStatus);
+  connect(model_.get(), &ADMImportModel::analysisChanged, this, [this] {
     applyHeader();
     applyStatus();
   });
-  connect(&model_, &ADMImportModel::dismissRequested, this, [this] { window()->close(); });
+  connect(model_.get(), &ADMImportModel::dismissRequested, this, [this] { window()->close(); });
   keepStyled(*this, [this] {
     applyHeader();
     applyStatus();
@@ -94,7 +94,7 @@ void ADMImportView::buildHeader(QWidget* header) {
   pick_->setObjectName(QStringLiteral("pick"));
   pick_->setAutoDefault(false);
   localizeText(*pick_, QStringLiteral("adm.open"));
-  connect(pick_, &QPushButton::clicked, &model_, &ADMImportModel::pickFile);
+  connect(pick_, &QPushButton::clicked, model_.get(), &ADMImportModel::pickFile);
   row->addWidget(pick_);
 
   const auto caption = [header](const char* name) {
@@ -132,7 +132,7 @@ void ADMImportView::buildHeader(QWidget* header) {
   import_ = new QPushButton(header);
   import_->setObjectName(QStringLiteral("import"));
   import_->setDefault(true);
-  connect(import_, &QPushButton::clicked, &model_, &ADMImportModel::importIncluded);
+  connect(import_, &QPushButton::clicked, model_.get(), &ADMImportModel::importIncluded);
   row->addWidget(import_);
 }
 
@@ -158,7 +158,7 @@ QWidget* ADMImportView::buildListPage() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  list_ = new ADMImportList(model_, page);
+  list_ = new ADMImportList(*model_, page);
   column->addWidget(admColumnHeader(list_->verticalScrollBar()->sizeHint().width(), page));
   column->addWidget(importDivider(page));
   column->addWidget(list_, 1);
@@ -184,7 +184,7 @@ QWidget* ADMImportView::buildEmptyPage() {
   pick->setFont(pointFont(admstyle::kHeadline));
   pick->setMinimumHeight(32);
   localizeText(*pick, QStringLiteral("adm.open"));
-  connect(pick, &QPushButton::clicked, &model_, &ADMImportModel::pickFile);
+  connect(pick, &QPushButton::clicked, model_.get(), &ADMImportModel::pickFile);
   for (QWidget* widget : std::initializer_list<QWidget*>{symbol, title, hint, pick})
     column->addWidget(widget, 0, Qt::AlignHCenter);
   column->addStretch(1);
@@ -202,39 +202,39 @@ QWidget* ADMImportView::buildEmptyPage() {
 void ADMImportView::applyHeader() {
   const QColor secondary = admstyle::secondary(*this);
   setPickLook(pick_, 14);
-  pick_->setEnabled(model_.canPick());
-  fileName_->setText(model_.fileName());
-  fileName_->setVisible(!model_.fileName().isEmpty());
+  pick_->setEnabled(model_->canPick());
+  fileName_->setText(model_->fileName());
+  fileName_->setVisible(!model_->fileName().isEmpty());
   setTextColour(fileName_, secondary);
-  const auto rows = static_cast<qlonglong>(model_.rows().size());
+  const auto rows = static_cast<qlonglong>(model_->rows().size());
   count_->setText(talvenLocalizedFormat(QStringLiteral("adm.count"), {rows}));
   count_->setVisible(rows > 0);
   setTextColour(count_, secondary);
-  analysis_->setVisible(model_.analysisRunning());
-  analysis_->setValue(static_cast<int>(std::lround(std::clamp(model_.analysisProgress(), 0.0, 1.0) * kAnalysisSteps)));
+  analysis_->setVisible(model_->analysisRunning());
+  analysis_->setValue(static_cast<int>(std::lround(std::clamp(model_->analysisProgress(), 0.0, 1.0) * kAnalysisSteps)));
   import_->setText(
-      talvenLocalizedFormat(QStringLiteral("adm.import.n"), {static_cast<qlonglong>(model_.includedCount())}));
-  import_->setEnabled(model_.canImport());
+      talvenLocalizedFormat(QStringLiteral("adm.import.n"), {static_cast<qlonglong>(model_->includedCount())}));
+  import_->setEnabled(model_->canImport());
 }
 
 void ADMImportView::applyStatus() {
-  const bool done = model_.jsonsWritten() && !model_.analysisRunning();
+  const bool done = model_->jsonsWritten() && !model_->analysisRunning();
   const QColor colour = done ? admstyle::colour(ADMColour::green, *this) : admstyle::secondary(*this);
   const QString symbol = done ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("square.and.arrow.down");
   statusSymbol_->setProperty("symbol", symbol);
   statusSymbol_->setPixmap(importSymbol(symbol, 12, colour, devicePixelRatioF()));
-  statusText_->setText(model_.statusText());
+  statusText_->setText(model_->statusText());
   setTextColour(statusText_, colour);
-  status_->setVisible(!model_.statusText().isEmpty());
+  status_->setVisible(!model_->statusText().isEmpty());
 }
 
 void ADMImportView::applyBody() {
-  if (model_.loading()) {
-    jobBar_->setJob(talvenLocalized(QStringLiteral("adm.extracting")), model_.loadProgress(), {});
+  if (model_->loading()) {
+    jobBar_->setJob(talvenLocalized(QStringLiteral("adm.extracting")), model_->loadProgress(), {});
     body_->setCurrentWidget(loadingPage_);
   } else {
     jobBar_->setJob({}, 0, {});
-    body_->setCurrentWidget(model_.rows().empty() ? emptyPage_ : listPage_);
+    body_->setCurrentWidget(model_->rows().empty() ? emptyPage_ : listPage_);
   }
 }
 

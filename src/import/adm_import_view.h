@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ADMImportList;
 class QLabel;
 class QProgressBar;
@@ -18,9 +20,9 @@ class TALVENJobBar;
 class ADMImportView : public QWidget {
   Q_OBJECT
  public:
-  ADMImportView(EditProject& edit, ADMImportModel::Services services, QWidget* parent = nullptr);
+  explicit ADMImportView(std::unique_ptr<ADMImportModel> model, QWidget* parent = nullptr);
 
-  ADMImportModel& model() { return model_; }
+  ADMImportModel& model() { return *model_; }
   ADMImportList* list() const { return list_; }
 
  private:
@@ -33,7 +35,7 @@ class ADMImportView : public QWidget {
   void applyBody();
   void importIfAllowed();
 
-  ADMImportModel model_;
+  std::unique_ptr<ADMImportModel> model_;
   QPushButton* pick_ = nullptr;
   QLabel* fileName_ = nullptr;
   QLabel* count_ = nullptr;

@@ -14,8 +14,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(edit, std::move(services)) {
+IAMFImportView::IAMFImportView(std::unique_ptr<IAMFImportModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("iamfImport"));
   setMinimumSize(480, 300);
 
@@ -32,7 +32,7 @@ IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services serv
   pick_->setObjectName(QStringLiteral("pick"));
   pick_->setAutoDefault(false);
   localizeText(*pick_, QStringLiteral("imp_iamf_pick"));
-  connect(pick_, &QPushButton::clicked, &model_, &IAMFImportModel::pickFile);
+  connect(pick_, &QPushButton::clicked, model_.get(), &IAMFImportModel::pickFile);
   fileName_ = new QLabel(this);
   fileName_->setObjectName(QStringLiteral("fileName"));
   fileName_->setFont(monospacedFont(11));
@@ -55,9 +55,9 @@ IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services serv
   renderTo_ = picker->findChild<QComboBox*>(QStringLiteral("renderTo"));
   std::vector<TALVENPickerRow> rows;
   for (const std::string_view key : iamfRenderLayouts) rows.push_back(layoutPickerRow(std::string(key)));
-  setPickerRows(*renderTo_, rows, model_.renderTo());
+  setPickerRows(*renderTo_, rows, model_->renderTo());
   connect(renderTo_, &QComboBox::currentIndexChanged, this,
-          [this] { model_.setRenderTo(renderTo_->currentData().toString()); });
+          [this] { model_->setRenderTo(renderTo_->currentData().toString()); });
   renderColumn->addWidget(picker);
   renderColumn->addWidget(symbolNote(QStringLiteral("info.circle"), QStringLiteral("renderNote"), 10,
                                      [this] { return themeColor(QStringLiteral("textDim")); }, render_));
@@ -72,28 +72,28 @@ IAMFImportView::IAMFImportView(EditProject& edit, IAMFImportModel::Services serv
   close_ = buttons.close;
   go_ = buttons.go;
   escape_ = buttons.escape;
-  connect(go_, &QPushButton::clicked, &model_, &IAMFImportModel::startImport);
+  connect(go_, &QPushButton::clicked, model_.get(), &IAMFImportModel::startImport);
 
-  connect(&model_, &BedImportModel::changed, this, &IAMFImportView::apply);
-  connect(&model_, &BedImportModel::dismissRequested, this, [this] { window()->close(); });
+  connect(model_.get(), &BedImportModel::changed, this, &IAMFImportView::apply);
+  connect(model_.get(), &BedImportModel::dismissRequested, this, [this] { window()->close(); });
   keepOnThemeBase(*this, [this] { apply(); });
 }
 
 void IAMFImportView::apply() {
-  const bool busy = model_.busy();
-  const bool chosen = !model_.fileName().isEmpty();
+  const bool busy = model_->busy();
+  const bool chosen = !model_->fileName().isEmpty();
   pick_->setEnabled(!busy);
-  fileName_->setText(model_.fileName());
+  fileName_->setText(model_->fileName());
   fileName_->setVisible(chosen);
   noFile_->setVisible(!chosen);
   setTextColour(noFile_, themeColor(QStringLiteral("textDim")));
   render_->setVisible(chosen);
   renderTo_->setEnabled(!busy);
-  if (const int index = renderTo_->findData(model_.renderTo()); index != renderTo_->currentIndex()) {
+  if (const int index = renderTo_->findData(model_->renderTo()); index != renderTo_->currentIndex()) {
     const QSignalBlocker quiet(renderTo_);
     renderTo_->setCurrentIndex(index);
   }
-  jobStatus_->show(model_.status(), busy, model_.prog());
-  go_->setEnabled(model_.canImport());
+  jobStatus_->show(model_->status(), busy, model_->prog());
+  go_->setEnabled(model_->canImport());
   escape_->setEnabled(!busy);
 }

@@ -18,14 +18,14 @@ class QShortcut;
 class IAMFImportView : public QWidget {
   Q_OBJECT
  public:
-  IAMFImportView(EditProject& edit, IAMFImportModel::Services services, QWidget* parent = nullptr);
+  explicit IAMFImportView(std::unique_ptr<IAMFImportModel> model, QWidget* parent = nullptr);
 
-  IAMFImportModel& model() { return model_; }
+  IAMFImportModel& model() { return *model_; }
 
  private:
   void apply();
 
-  IAMFImportModel model_;
+  std::unique_ptr<IAMFImportModel> model_;
   QPushButton* pick_ = nullptr;
   QLabel* fileName_ = nullptr;
   QLabel* noFile_ = nullptr;

@@ -41,8 +41,8 @@ QColor textDim() { return themeColor(QStringLiteral("textDim")); }
 
 TALVENPickerRow MCHImportView::choiceRow(const std::string& key) { return {mchChoiceText(key), key}; }
 
-MCHImportView::MCHImportView(EditProject& edit, MCHImportModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(edit, std::move(services)) {
+MCHImportView::MCHImportView(std::unique_ptr<MCHImportModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName(QStringLiteral("mchImport"));
   setMinimumSize(520, 380);
 
@@ -56,7 +56,7 @@ MCHImportView::MCHImportView(EditProject& edit, MCHImportModel::Services service
   pick_->setObjectName(QStringLiteral("pick"));
   pick_->setAutoDefault(false);
   localizeText(*pick_, QStringLiteral("imp_mch_pick"));
-  connect(pick_, &QPushButton::clicked, &model_, &MCHImportModel::pickFile);
+  connect(pick_, &QPushButton::clicked, model_.get(), &MCHImportModel::pickFile);
   column->addWidget(pick_, 0, Qt::AlignLeft);
   open_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   connect(open_, &QShortcut::activated, pick_, &QPushButton::click);
@@ -69,10 +69,10 @@ MCHImportView::MCHImportView(EditProject& edit, MCHImportModel::Services service
   close_ = buttons.close;
   go_ = buttons.go;
   escape_ = buttons.escape;
-  connect(go_, &QPushButton::clicked, &model_, &MCHImportModel::startImport);
+  connect(go_, &QPushButton::clicked, model_.get(), &MCHImportModel::startImport);
 
-  connect(&model_, &BedImportModel::changed, this, &MCHImportView::apply);
-  connect(&model_, &BedImportModel::dismissRequested, this, [this] { window()->close(); });
+  connect(model_.get(), &BedImportModel::changed, this, &MCHImportView::apply);
+  connect(model_.get(), &BedImportModel::dismissRequested, this, [this] { window()->close(); });
   keepOnThemeBase(*this, [this] { apply(); });
 }
 
@@ -106,16 +106,16 @@ QWidget* MCHImportView::buildCard() {
   as_ = labelledPicker(QStringLiteral("imp_mch_as"), QStringLiteral("choice"), 300, card_);
   choice_ = as_->findChild<QComboBox*>(QStringLiteral("choice"));
   connect(choice_, &QComboBox::currentIndexChanged, this,
-          [this] { model_.setChoice(choice_->currentData().toString()); });
+          [this] { model_->setChoice(choice_->currentData().toString()); });
   column->addWidget(as_);
 
   decodeTo_ = labelledPicker(QStringLiteral("imp_mch_decode_to"), QStringLiteral("ambiTo"), 300, card_);
   ambiTo_ = decodeTo_->findChild<QComboBox*>(QStringLiteral("ambiTo"));
   std::vector<TALVENPickerRow> targets;
   for (const std::string_view key : mchDecodeTargets) targets.push_back(pickerRow(std::string(key)));
-  setPickerRows(*ambiTo_, targets, model_.ambiTo());
+  setPickerRows(*ambiTo_, targets, model_->ambiTo());
   connect(ambiTo_, &QComboBox::currentIndexChanged, this,
-          [this] { model_.setAmbiTo(ambiTo_->currentData().toString()); });
+          [this] { model_->setAmbiTo(ambiTo_->currentData().toString()); });
   column->addWidget(decodeTo_);
 
   ambiNote_ = symbolNote(QStringLiteral("info.circle"), QStringLiteral("ambiNote"), 10, textDim, card_);
@@ -128,38 +128,38 @@ QWidget* MCHImportView::buildCard() {
 }
 
 void MCHImportView::apply() {
-  const bool busy = model_.busy();
+  const bool busy = model_->busy();
   pick_->setEnabled(!busy);
   open_->setEnabled(!busy);
 
-  const int channels = model_.channels();
+  const int channels = model_->channels();
   card_->setVisible(channels >= 1);
-  fileName_->setText(model_.fileName());
-  info_->setText(talvenLocalizedFormat(QStringLiteral("imp_mch_info"), {channels, model_.seconds()}));
-  const std::vector<std::string> choices = model_.choices();
+  fileName_->setText(model_->fileName());
+  info_->setText(talvenLocalizedFormat(QStringLiteral("imp_mch_info"), {channels, model_->seconds()}));
+  const std::vector<std::string> choices = model_->choices();
   if (choices != shownChoices_) {
     shownChoices_ = choices;
     std::vector<TALVENPickerRow> rows;
     for (const std::string& key : choices) rows.push_back(choiceRow(key));
-    setPickerRows(*choice_, rows, model_.choice());
-  } else if (const int index = choice_->findData(model_.choice()); index != choice_->currentIndex()) {
+    setPickerRows(*choice_, rows, model_->choice());
+  } else if (const int index = choice_->findData(model_->choice()); index != choice_->currentIndex()) {
     const QSignalBlocker quiet(choice_);
     choice_->setCurrentIndex(index);
   }
-  if (const int index = ambiTo_->findData(model_.ambiTo()); index != ambiTo_->currentIndex()) {
+  if (const int index = ambiTo_->findData(model_->ambiTo()); index != ambiTo_->currentIndex()) {
     const QSignalBlocker quiet(ambiTo_);
     ambiTo_->setCurrentIndex(index);
   }
   as_->setVisible(!choices.empty());
-  decodeTo_->setVisible(!choices.empty() && model_.ambisonics());
-  ambiNote_->setVisible(!choices.empty() && model_.ambisonics());
+  decodeTo_->setVisible(!choices.empty() && model_->ambisonics());
+  ambiNote_->setVisible(!choices.empty() && model_->ambisonics());
   ambiguous_->setVisible(choices.size() >= 2);
   noLayout_->setVisible(choices.empty());
   noLayout_->findChild<QLabel*>(QStringLiteral("noLayout"))
       ->setText(talvenLocalizedFormat(QStringLiteral("imp_mch_nolayout"), {channels}));
 
-  jobStatus_->show(model_.status(), busy, model_.prog());
+  jobStatus_->show(model_->status(), busy, model_->prog());
   close_->setEnabled(!busy);
   escape_->setEnabled(!busy);
-  go_->setEnabled(model_.canImport());
+  go_->setEnabled(model_->canImport());
 }

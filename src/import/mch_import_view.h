@@ -19,9 +19,9 @@ class QShortcut;
 class MCHImportView : public QWidget {
   Q_OBJECT
  public:
-  MCHImportView(EditProject& edit, MCHImportModel::Services services, QWidget* parent = nullptr);
+  explicit MCHImportView(std::unique_ptr<MCHImportModel> model, QWidget* parent = nullptr);
 
-  MCHImportModel& model() { return model_; }
+  MCHImportModel& model() { return *model_; }
 
   // A reading's row: "FOA", "HOA2", "HOA3" or the layout's display name, standing for the key.
   static TALVENPickerRow choiceRow(const std::string& key);
@@ -30,7 +30,7 @@ class MCHImportView : public QWidget {
   QWidget* buildCard();
   void apply();
 
-  MCHImportModel model_;
+  std::unique_ptr<MCHImportModel> model_;
   QPushButton* pick_ = nullptr;
   QShortcut* open_ = nullptr;
   QWidget* card_ = nullptr;

@@ -85,7 +85,7 @@ void registerADMImportWindow(TALVENWindowRegistry& windows) {
     services.importRows = importRowsOf(edit);
     services.clock = edit.context().clock;
     services.stems = stemServices;
-    return new ADMImportView(edit, std::move(services));
+    return new ADMImportView(std::make_unique<ADMImportModel>(edit, std::move(services)));
   });
 }
 
@@ -94,13 +94,13 @@ void registerBedImportWindows(TALVENWindowRegistry& windows) {
     IAMFImportModel::Services services;
     services.importRows = importRowsOf(*context.edit);
     services.decode = decodeIAMF;
-    return new IAMFImportView(*context.edit, std::move(services));
+    return new IAMFImportView(std::make_unique<IAMFImportModel>(*context.edit, std::move(services)));
   });
   windows.registerContent(QStringLiteral("mchImport"), [](const TALVENWindowContext& context) -> QWidget* {
     MCHImportModel::Services services;
     services.importRows = importRowsOf(*context.edit);
     services.decode = decodeAmbisonics;
-    return new MCHImportView(*context.edit, std::move(services));
+    return new MCHImportView(std::make_unique<MCHImportModel>(*context.edit, std::move(services)));
   });
 }
 

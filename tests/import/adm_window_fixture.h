@@ -140,7 +140,7 @@ struct ADMWindow {
     if (options.adjust) options.adjust(services);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new ADMImportView(edit, std::move(services), &window);
+    view = new ADMImportView(std::make_unique<ADMImportModel>(edit, std::move(services)), &window);
     layout->addWidget(view);
     // As the program's window shows it.
     applyDarkAppearance(&window);

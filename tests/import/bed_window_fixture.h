@@ -199,7 +199,7 @@ struct IAMFWindow : Base {
     static_cast<TALVENBedImportServices&>(s) = services();
     s.decode = decodeIAMF;
     if (adjust) adjust(s);
-    view = new IAMFImportView(edit, std::move(s));
+    view = new IAMFImportView(std::make_unique<IAMFImportModel>(edit, std::move(s)));
     show(view, view->model(), false);
   }
   IAMFImportModel& model() { return view->model(); }
@@ -222,7 +222,7 @@ struct MCHWindow : Base {
       return decodeAmbisonics(source, order, key, destination, progress);
     };
     if (adjust) adjust(s);
-    view = new MCHImportView(edit, std::move(s));
+    view = new MCHImportView(std::make_unique<MCHImportModel>(edit, std::move(s)));
     show(view, view->model(), true);
   }
   MCHImportModel& model() { return view->model(); }
