@@ -55,7 +55,8 @@ struct Rig {
   std::unique_ptr<TimelinePanel> panel;
   explicit Rig(int count) {
     edit.setTracks(clipTracks(count));
-    panel = std::make_unique<TimelinePanel>(edit, 0.0, nullptr, true, TimelinePanelServices{});
+    panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(edit, 0.0, nullptr, true),
+                                            TimelinePanelServices{});
     panel->resize(kViewW + 220, 600);
     panel->show();
     QCoreApplication::sendPostedEvents();

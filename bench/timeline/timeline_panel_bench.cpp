@@ -62,7 +62,8 @@ struct Rig {
   std::unique_ptr<TimelinePanel> panel;
   Rig() {
     edit.setTracks(clipTracks());
-    panel = std::make_unique<TimelinePanel>(edit, 0.0, nullptr, true, TimelinePanelServices{});
+    panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(edit, 0.0, nullptr, true),
+                                            TimelinePanelServices{});
     panel->resize(1400, 700);
     panel->show();
     QCoreApplication::processEvents();

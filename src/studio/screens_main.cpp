@@ -297,7 +297,7 @@ QWidget* timelineShot(TALVENStudioApp& studio, const QString& language, bool loo
   const EditTracks imported = edit.tracks();
   edit.setTracks(loop ? mixedTracks(imported) : EditTracks{});
   TALVENLang::shared().setLanguage(language);
-  TimelinePanel panel(edit, 0, nullptr, false, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0, nullptr, false), {});
   panel.resize(1180, 320);
   if (loop) {
     panel.toolbar()->toggleLoop();
@@ -339,7 +339,7 @@ QWidget* timelineExpanded(TALVENStudioApp& studio, const QString& language) {
   const bool smpte = studio.prefs().rulerSMPTE();
   studio.prefs().setRulerSMPTE(true);
   TALVENLang::shared().setLanguage(language);
-  TimelinePanel panel(edit, 0, nullptr, false, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0, nullptr, false), {});
   panel.resize(1180, 420);
   panel.model().setPxPerSec(140);
   panel.model().setExpanded(tracks[0].id, true);
@@ -369,7 +369,7 @@ QWidget* timelineSheet(TALVENStudioApp& studio, const QString& language, bool co
   tracks[0].color = hueVariantHex(14, 1).toStdString();
   edit.setTracks(tracks);
   TALVENLang::shared().setLanguage(language);
-  TimelinePanel panel(edit, 0, nullptr, false, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0, nullptr, false), {});
   panel.resize(1180, 320);
   panel.show();
   if (colour) {
@@ -547,7 +547,7 @@ QWidget* timelineClipsShot(TALVENStudioApp& studio, const QString& language, Cli
   edit.setTracks(tracks);
   edit.setSelectedID(tracks[0].id);
   TALVENLang::shared().setLanguage(language);
-  TimelinePanel panel(edit, 0, nullptr, true, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0, nullptr, true), {});
   panel.resize(1180, 320);
   panel.model().setPxPerSec(60);
   panel.show();

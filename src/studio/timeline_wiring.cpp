@@ -18,7 +18,7 @@ void wireTimeline() {
                                     std::function<void(double)> onSeek) -> QWidget* {
     TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
     auto* panel = new TimelinePanel(
-        edit, model.currentTime(), std::move(onSeek), state.show3D(),
+        std::make_unique<TimelinePanelModel>(edit, model.currentTime(), std::move(onSeek), state.show3D()),
         {.isPlaying = [&model] { return model.isPlaying(); },
          .publishLoop = [&mixer] { publishTimelineLoop(mixer); }});
     QObject::connect(&state, &StudioContentState::show3DChanged, panel,

@@ -86,7 +86,8 @@ TEST_F(ClipMenuDelete, ASplitHalfGoesAloneAndTheLastClipSendsItsFileToTheTrash) 
   t.peaks.assign(150, 0.25f);
   edit->setTracks({t});
   edit->setMarkerTime(1);
-  panel = std::make_unique<TimelinePanel>(*edit, 0.0, nullptr, true, TimelinePanelServices{});
+  panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, true),
+                                          TimelinePanelServices{});
   panel->resize(1200, 400);
   panel->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));

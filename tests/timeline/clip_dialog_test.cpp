@@ -83,7 +83,8 @@ struct ClipSheetFixture : ::testing::Test {
     a.startOffset = 2;
     a.fadeIn = 0.5;
     edit->setTracks({a});
-    panel = std::make_unique<TimelinePanel>(*edit, 0.0, nullptr, true, TimelinePanelServices{});
+    panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, true),
+                                            TimelinePanelServices{});
     panel->resize(1000, 400);
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));

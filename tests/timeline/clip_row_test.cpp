@@ -48,7 +48,8 @@ struct ClipFixture : ::testing::Test {
     edit->setTracks({a, b});
   }
   void show() {
-    panel = std::make_unique<TimelinePanel>(*edit, 0.0, nullptr, true, TimelinePanelServices{});
+    panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, true),
+                                            TimelinePanelServices{});
     panel->resize(1200, 400);
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));

@@ -47,7 +47,7 @@ struct HeaderFixture : ::testing::Test {
     bed.type = "bed";
     bed.duration = 30;
     edit->setTracks({object, bed});
-    panel = std::make_unique<TimelinePanel>(*edit, 0.0, nullptr, true,
+    panel = std::make_unique<TimelinePanel>(std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, true),
                                             TimelinePanelServices{.isPlaying = [] { return false; }, .publishLoop = [] {}});
     panel->resize(1200, 600);
     panel->show();

@@ -65,7 +65,8 @@ struct RulerFixture : ::testing::Test {
 
   std::unique_ptr<TimelinePanel> makePanel(bool withSeek) {
     auto made = std::make_unique<TimelinePanel>(
-        *edit, 0.0, withSeek ? std::function<void(double)>([this](double t) { seeks.push_back(t); }) : nullptr, true,
+        std::make_unique<TimelinePanelModel>(
+            *edit, 0.0, withSeek ? std::function<void(double)>([this](double t) { seeks.push_back(t); }) : nullptr, true),
         TimelinePanelServices{.isPlaying = [] { return false; }, .publishLoop = [] {}});
     made->resize(1200, 420);
     made->show();

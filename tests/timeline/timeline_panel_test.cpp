@@ -82,7 +82,7 @@ struct PanelFixture : ::testing::Test {
 
   std::unique_ptr<TimelinePanel> makePanel(int width, bool show3D) {
     auto made = std::make_unique<TimelinePanel>(
-        *edit, 0.0, nullptr, show3D,
+        std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, show3D),
         TimelinePanelServices{.isPlaying = [this] { return playing; }, .publishLoop = [this] { ++loopPublished; }});
     made->resize(width, 420);
     made->show();
@@ -360,7 +360,8 @@ TEST_F(PanelFixture, RenderThreadReadsWholeLoopFramesWhileTheToolbarTogglesTheLo
   const TALVENMainTab tabWas = currentTab.load();
   currentTab = TALVENMainTab::create;
   std::unique_ptr<TimelinePanel> looped = std::make_unique<TimelinePanel>(
-      *edit, 0.0, nullptr, false, TimelinePanelServices{.isPlaying = {}, .publishLoop = [&mixer] { publishTimelineLoop(mixer); }});
+      std::make_unique<TimelinePanelModel>(*edit, 0.0, nullptr, false),
+      TimelinePanelServices{.isPlaying = {}, .publishLoop = [&mixer] { publishTimelineLoop(mixer); }});
   looped->toolbar()->commitLoopStart(2);
   looped->toolbar()->commitLoopEnd(8);
   std::atomic<bool> stop{false};

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     tracks[i].duration = 60;
   }
   edit.setTracks(tracks);
-  TimelinePanel panel(edit, 0, nullptr, false, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0, nullptr, false), {});
   panel.setWindowTitle(QStringLiteral("timeline probe"));
   panel.setGeometry(0, 0, 1100, 420);
   const auto report = [&panel] {

@@ -55,7 +55,7 @@ TEST(TrackBlockLayout, MainRowThenTheTracksLanesWhileExpanded) {
 TEST(TrackStack, BothColumnsStayLevelAndKeepTheirRows) {
   EditProject edit(makeDetachedEditContext());
   edit.setTracks({makeTrack("o", "spatial_object"), makeTrack("b", "bed"), makeTrack("s", "stage")});
-  TimelinePanel panel(edit, 0.0, nullptr, true, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0.0, nullptr, true), {});
   panel.resize(1000, 500);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -95,7 +95,7 @@ TEST(TrackStack, RowsExistOnlyNearTheView) {
   EditTracks tracks;
   for (int i = 0; i < 300; ++i) tracks.push_back(makeTrack("t" + std::to_string(i), "spatial_object"));
   edit.setTracks(std::move(tracks));
-  TimelinePanel panel(edit, 0.0, nullptr, true, {});
+  TimelinePanel panel(std::make_unique<TimelinePanelModel>(edit, 0.0, nullptr, true), {});
   panel.resize(1000, 500);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));

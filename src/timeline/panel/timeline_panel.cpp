@@ -82,13 +82,12 @@ QScrollArea* plainScrollArea(QWidget* parent, QWidget* content) {
 
 }  // namespace
 
-TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::function<void(double)> onSeek, bool show3D,
-                             TimelinePanelServices services, QWidget* parent)
-    : QWidget(parent), model_(edit, currentTime, std::move(onSeek), show3D), services_(std::move(services)) {
+TimelinePanel::TimelinePanel(std::unique_ptr<TimelinePanelModel> model, TimelinePanelServices services, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), services_(std::move(services)) {
   auto* column = new QVBoxLayout(this);
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
-  toolbar_ = new TimelineToolbar(model_, services_.publishLoop);
+  toolbar_ = new TimelineToolbar(*model_, services_.publishLoop);
   // A narrow timeline clips its toolbar at the trailing end rather than
   // crushing the controls or widening the workspace.
   auto* toolbarClip = new QScrollArea(this);
@@ -106,11 +105,11 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   toolbarLine->setFixedHeight(1);
   column->addWidget(toolbarLine);
   column->addWidget(makeGeometryArea(), 1);
-  sheets_ = new TimelineSheets(model_, this);
+  sheets_ = new TimelineSheets(*model_, this);
 
   scrollReader_ = new TLScrollReader(
-      lanesArea_->horizontalScrollBar(), [this] { model_.setScrollToX(std::nullopt); },
-      [this](double offset) { model_.setHOffset(offset); }, this);
+      lanesArea_->horizontalScrollBar(), [this] { model_->setScrollToX(std::nullopt); },
+      [this](double offset) { model_->setHOffset(offset); }, this);
   wheelZoom_ = new TALVENWheelZoom(
       lanesRow_, [this](double dx, double dy, double x, double y) { handleWheel(dx, dy, x, y); }, this);
   for (QWidget* watched : {headerArea_->viewport(), static_cast<QWidget*>(headers_), lanesArea_->viewport(),
@@ -121,23 +120,23 @@ TimelinePanel::TimelinePanel(EditProject& edit, double currentTime, std::functio
   scrollAnimation_ = new QPropertyAnimation(lanesArea_->horizontalScrollBar(), "value", this);
   scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
 
-  connect(&model_, &TimelinePanelModel::pxPerSecChanged, this, &TimelinePanel::relayout);
-  connect(&model_, &TimelinePanelModel::laneHChanged, this, &TimelinePanel::syncTrackBlocks);
-  connect(&model_, &TimelinePanelModel::expandedChanged, this, &TimelinePanel::syncTrackBlocks);
-  connect(&model_, &TimelinePanelModel::headerWChanged, this, &TimelinePanel::relayout);
-  connect(&model_, &TimelinePanelModel::hOffsetChanged, this, [this] {
-    const double width = timeline::contentWidth(model_.edit().projectDuration(), model_.pxPerSec());
-    ruler_->place(width, model_.hOffset());
-    strip_->place(width, model_.hOffset());
+  connect(model_.get(), &TimelinePanelModel::pxPerSecChanged, this, &TimelinePanel::relayout);
+  connect(model_.get(), &TimelinePanelModel::laneHChanged, this, &TimelinePanel::syncTrackBlocks);
+  connect(model_.get(), &TimelinePanelModel::expandedChanged, this, &TimelinePanel::syncTrackBlocks);
+  connect(model_.get(), &TimelinePanelModel::headerWChanged, this, &TimelinePanel::relayout);
+  connect(model_.get(), &TimelinePanelModel::hOffsetChanged, this, [this] {
+    const double width = timeline::contentWidth(model_->edit().projectDuration(), model_->pxPerSec());
+    ruler_->place(width, model_->hOffset());
+    strip_->place(width, model_->hOffset());
   });
-  connect(&model_, &TimelinePanelModel::scrollToXChanged, this, [this] {
-    if (model_.scrollToX()) scrollReader_->update(model_.scrollToX());
+  connect(model_.get(), &TimelinePanelModel::scrollToXChanged, this, [this] {
+    if (model_->scrollToX()) scrollReader_->update(model_->scrollToX());
   });
-  connect(&model_, &TimelinePanelModel::zoomTargetChanged, this, &TimelinePanel::scrollToZoomTarget);
-  connect(&model_, &TimelinePanelModel::showClipChanged, this, &TimelinePanel::presentClipSheet);
-  connect(&model_, &TimelinePanelModel::show3DChanged, this, [this] { stripRow_->setVisible(!model_.show3D()); });
-  connect(&edit, &EditProject::tracksChanged, this, &TimelinePanel::syncTrackBlocks);
-  connect(&edit, &EditProject::selectedIDChanged, this, [this] { lanes_->update(); });
+  connect(model_.get(), &TimelinePanelModel::zoomTargetChanged, this, &TimelinePanel::scrollToZoomTarget);
+  connect(model_.get(), &TimelinePanelModel::showClipChanged, this, &TimelinePanel::presentClipSheet);
+  connect(model_.get(), &TimelinePanelModel::show3DChanged, this, [this] { stripRow_->setVisible(!model_->show3D()); });
+  connect(&model_->edit(), &EditProject::tracksChanged, this, &TimelinePanel::syncTrackBlocks);
+  connect(&model_->edit(), &EditProject::selectedIDChanged, this, [this] { lanes_->update(); });
   TALVENNotificationHub::shared().observe(QString::fromLatin1(talvenOpenClipDialog), this,
                                           [this] { openClipDialogForSelection(); });
 
@@ -173,7 +172,7 @@ QWidget* TimelinePanel::makeGeometryArea() {
   auto* rulerCorner = new TimelineFill(QString(), 0.02, rulerRow);
   ruler_ = new TimelineStripViewport(rulerRow);
   stripLayout(rulerRow, rulerCorner, ruler_);
-  rulers_[0] = rulerIn(ruler_, model_, toolbar_);
+  rulers_[0] = rulerIn(ruler_, *model_, toolbar_);
   headerCells_.append(rulerCorner);
   rows->addWidget(rulerRow);
   TimelineFill* rulerLine = lineFill(geometry_);
@@ -191,26 +190,26 @@ QWidget* TimelinePanel::makeLanesRow() {
   row->setContentsMargins(0, 0, 0, 0);
 
   headers_ = new TimelineTrackStack(
-      model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
-                 return new TimelineTrackHeaderRow(model_, id, parent);
+      *model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
+                 return new TimelineTrackHeaderRow(*model_, id, parent);
                },
                .laneRow = [this](const std::string& id, const std::string& lane, QWidget* parent) -> QWidget* {
-                 return new TimelineLaneToggleRow(model_, id, lane, parent);
+                 return new TimelineLaneToggleRow(*model_, id, lane, parent);
                }});
   headerArea_ = plainScrollArea(lanesRow_, headers_);
   headerArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   headerArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lanes_ = new TimelineTrackStack(
-      model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
-                 return new TimelineClipRow(model_, id, parent);
+      *model_, {.mainRow = [this](const std::string& id, QWidget* parent) -> QWidget* {
+                 return new TimelineClipRow(*model_, id, parent);
                },
                .laneRow = [this](const std::string& id, const std::string& lane, QWidget* parent) -> QWidget* {
-                 return new TimelineAutomationLane(model_, id, lane, parent);
+                 return new TimelineAutomationLane(*model_, id, lane, parent);
                }});
   lanesArea_ = plainScrollArea(lanesRow_, lanes_);
   lanesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   lanesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  laneOverlay_ = new TimelineLaneOverlay(model_, lanes_);
+  laneOverlay_ = new TimelineLaneOverlay(*model_, lanes_);
 
   // The header column ends where the lanes' viewport ends, above their scroll bar.
   auto* headerColumn = new QWidget(lanesRow_);
@@ -241,10 +240,10 @@ QWidget* TimelinePanel::makeLanesRow() {
                                       .step = 16,
                                       .line = 1,
                                       .grab = 9,
-                                      .settled = [this] { model_.storeHeaderW(); }},
-                                     model_.headerW(),
+                                      .settled = [this] { model_->storeHeaderW(); }},
+                                     model_->headerW(),
                                      [this](double width) {
-                                       model_.setHeaderW(width);
+                                       model_->setHeaderW(width);
                                        headerDivider_->setValue(width);
                                      },
                                      lanesRow_);
@@ -269,22 +268,22 @@ QWidget* TimelinePanel::makeStripRow() {
   playhead_ = new TimelineFill(QString(), 0.7, strip_->content());
   playhead_->setObjectName(QStringLiteral("stripPlayhead"));
   playhead_->resize(1, static_cast<int>(timeline::kRulerH));
-  rulers_[1] = rulerIn(strip_, model_, toolbar_);
+  rulers_[1] = rulerIn(strip_, *model_, toolbar_);
   playhead_->raise();
-  stripRow_->setVisible(!model_.show3D());
+  stripRow_->setVisible(!model_->show3D());
   return stripRow_;
 }
 
 void TimelinePanel::relayout() {
-  const double headerW = model_.headerW();
-  const double duration = model_.edit().projectDuration();
-  const double pxPerSec = model_.pxPerSec();
+  const double headerW = model_->headerW();
+  const double duration = model_->edit().projectDuration();
+  const double pxPerSec = model_->pxPerSec();
   const int header = static_cast<int>(std::lround(headerW));
   for (TimelineFill* cell : headerCells_) cell->setFixedWidth(header);
   headerArea_->parentWidget()->setFixedWidth(header);
   const double width = timeline::contentWidth(duration, pxPerSec);
-  ruler_->place(width, model_.hOffset());
-  strip_->place(width, model_.hOffset());
+  ruler_->place(width, model_->hOffset());
+  strip_->place(width, model_->hOffset());
 
   const double contentW = timeline::laneContentMinWidth(duration, pxPerSec, geometry_->width(), headerW);
   const int contentH = static_cast<int>(
@@ -293,7 +292,7 @@ void TimelinePanel::relayout() {
   headers_->setFixedSize(header, contentH);
   placeHeaderDivider();
   // The content size is current, so a pending request sees the whole range.
-  scrollReader_->update(model_.scrollToX());
+  scrollReader_->update(model_->scrollToX());
   movePlayhead();
 }
 
@@ -305,9 +304,9 @@ void TimelinePanel::syncTrackBlocks() {
 
 void TimelinePanel::placeHeaderDivider() {
   const int grab = headerDivider_->sizeHint().width();
-  const double centre = model_.headerW() + 0.5;
+  const double centre = model_->headerW() + 0.5;
   headerDivider_->setGeometry(static_cast<int>(std::lround(centre - grab / 2.0)), 0, grab, lanesRow_->height());
-  headerDivider_->setValue(model_.headerW());
+  headerDivider_->setValue(model_->headerW());
   headerDivider_->raise();
 }
 
@@ -324,7 +323,7 @@ bool TimelinePanel::event(QEvent* event) {
 
 bool TimelinePanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == geometry_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-    model_.setPanelWidth(geometry_->width());
+    model_->setPanelWidth(geometry_->width());
     relayout();
     if (event->type() == QEvent::Show) Q_EMIT shown();
   } else if (watched == lanesRow_ && event->type() == QEvent::Resize) {
@@ -338,50 +337,50 @@ bool TimelinePanel::eventFilter(QObject* watched, QEvent* event) {
 
 void TimelinePanel::handleWheel(double dx, double dy, double x, double) {
   const timeline::WheelZoom zoom =
-      timeline::wheelZoom(dx, dy, x, model_.headerW(), model_.pxPerSec(), model_.hOffset(), model_.laneH());
+      timeline::wheelZoom(dx, dy, x, model_->headerW(), model_->pxPerSec(), model_->hOffset(), model_->laneH());
   if (zoom.pxPerSec) {
-    model_.setPxPerSec(*zoom.pxPerSec);
-    model_.setScrollToX(zoom.scrollToX);
+    model_->setPxPerSec(*zoom.pxPerSec);
+    model_->setScrollToX(zoom.scrollToX);
   }
-  if (zoom.laneH) model_.setLaneH(*zoom.laneH);
+  if (zoom.laneH) model_->setLaneH(*zoom.laneH);
 }
 
-void TimelinePanel::pinch(double value) { model_.setPxPerSec(timeline::pinchZoom(model_.pxPerSec(), 1 + value)); }
+void TimelinePanel::pinch(double value) { model_->setPxPerSec(timeline::pinchZoom(model_->pxPerSec(), 1 + value)); }
 
 void TimelinePanel::followTick() {
-  if (!model_.followPlayhead()) return;
+  if (!model_->followPlayhead()) return;
   if (!services_.isPlaying || !services_.isPlaying()) return;
   const double now = transportTime.load(std::memory_order_relaxed);
-  const double page = timeline::followPageLength(geometry_->width(), model_.headerW(), model_.pxPerSec());
+  const double page = timeline::followPageLength(geometry_->width(), model_->headerW(), model_->pxPerSec());
   const int64_t index = timeline::followPage(now, page);
-  if (index == model_.lastFollowAnchor()) return;
-  model_.setLastFollowAnchor(index);
+  if (index == model_->lastFollowAnchor()) return;
+  model_->setLastFollowAnchor(index);
   if (const std::optional<double> x =
-          timeline::anchorScrollX(now, timeline::AnchorPlace::centre, model_.edit().projectDuration(),
-                                  model_.pxPerSec(), lanesArea_->viewport()->width()))
+          timeline::anchorScrollX(now, timeline::AnchorPlace::centre, model_->edit().projectDuration(),
+                                  model_->pxPerSec(), lanesArea_->viewport()->width()))
     animateScroll(*x, kFollowScrollMs);
 }
 
 void TimelinePanel::scrollToZoomTarget() {
-  const std::optional<double> target = model_.zoomTarget();
+  const std::optional<double> target = model_->zoomTarget();
   if (!target) return;
   const auto place = [this](double t, timeline::AnchorPlace where) {
-    return timeline::anchorScrollX(t, where, model_.edit().projectDuration(), model_.pxPerSec(),
+    return timeline::anchorScrollX(t, where, model_->edit().projectDuration(), model_->pxPerSec(),
                                    lanesArea_->viewport()->width());
   };
-  if (model_.zoomAnchor() == TimelinePanelModel::kCentre) {
+  if (model_->zoomAnchor() == TimelinePanelModel::kCentre) {
     QTimer::singleShot(0, this, [this, t = *target, place] {
       if (const std::optional<double> x = place(t, timeline::AnchorPlace::centre)) {
         scrollAnimation_->stop();
         QScrollBar* bar = lanesArea_->horizontalScrollBar();
         bar->setValue(std::clamp(static_cast<int>(std::lround(*x)), 0, bar->maximum()));
       }
-      model_.setZoomTarget(std::nullopt, model_.zoomAnchor());
+      model_->setZoomTarget(std::nullopt, model_->zoomAnchor());
     });
   } else {
     QTimer::singleShot(kLeadingDelayMs, this, [this, t = *target, place] {
       if (const std::optional<double> x = place(t, timeline::AnchorPlace::leading)) animateScroll(*x, kLeadingScrollMs);
-      model_.setZoomTarget(std::nullopt, model_.zoomAnchor());
+      model_->setZoomTarget(std::nullopt, model_->zoomAnchor());
     });
   }
 }
@@ -398,7 +397,7 @@ void TimelinePanel::animateScroll(double x, int durationMs) {
 void TimelinePanel::movePlayhead() {
   const double scrub = scrubTime.load(std::memory_order_relaxed);
   const double t = scrub >= 0 ? scrub : transportTime.load(std::memory_order_relaxed);
-  playhead_->move(static_cast<int>(std::lround(timeline::timeToX(t, model_.pxPerSec()))), 0);
+  playhead_->move(static_cast<int>(std::lround(timeline::timeToX(t, model_->pxPerSec()))), 0);
   playhead_->setVisible(t > 0);
   for (TimelineRuler* ruler : rulers_) ruler->setPlayheadTime(t);
   laneOverlay_->setPlayheadTime(t);
@@ -411,11 +410,11 @@ void TimelinePanel::movePlayhead() {
 }
 
 void TimelinePanel::openClipDialogForSelection() {
-  const std::optional<std::string>& selected = model_.edit().selectedID();
+  const std::optional<std::string>& selected = model_->edit().selectedID();
   if (!selected) return;
-  for (const EditTrack& track : model_.edit().tracks()) {
+  for (const EditTrack& track : model_->edit().tracks()) {
     if (track.id == *selected) {
-      model_.openClipDialog(track);
+      model_->openClipDialog(track);
       return;
     }
   }
@@ -426,7 +425,7 @@ void TimelinePanel::presentClipSheet() {
     clipSheet_->hide();
     clipSheet_->deleteLater();  // the apply that closed it may still be running
   }
-  if (!model_.showClip()) return;
-  clipSheet_ = new ClipSettingsSheet(model_, this);
+  if (!model_->showClip()) return;
+  clipSheet_ = new ClipSettingsSheet(*model_, this);
   clipSheet_->show();
 }

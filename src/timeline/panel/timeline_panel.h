@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QPropertyAnimation;
 class QScrollArea;
@@ -41,11 +42,10 @@ struct TimelinePanelServices {
 class TimelinePanel : public QWidget {
   Q_OBJECT
  public:
-  TimelinePanel(EditProject& edit, double currentTime, std::function<void(double)> onSeek, bool show3D,
-                TimelinePanelServices services, QWidget* parent = nullptr);
+  TimelinePanel(std::unique_ptr<TimelinePanelModel> model, TimelinePanelServices services, QWidget* parent = nullptr);
   ~TimelinePanel() override;
 
-  TimelinePanelModel& model() { return model_; }
+  TimelinePanelModel& model() { return *model_; }
   TimelineToolbar* toolbar() const { return toolbar_; }
   QWidget* geometryArea() const { return geometry_; }
   TimelineStripViewport* rulerViewport() const { return ruler_; }
@@ -102,7 +102,7 @@ class TimelinePanel : public QWidget {
   void openClipDialogForSelection();
   void presentClipSheet();
 
-  TimelinePanelModel model_;
+  std::unique_ptr<TimelinePanelModel> model_;
   TimelinePanelServices services_;
   TimelineToolbar* toolbar_ = nullptr;
   QWidget* geometry_ = nullptr;
