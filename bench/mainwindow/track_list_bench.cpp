@@ -6,6 +6,7 @@
 // the same list, the same size and the same project.
 //   build/test/bench/mainwindow/bench_track_list
 #include "engine/speaker_rig.h"
+#include "mainwindow/track_list_model.h"
 #include "mainwindow/track_list_view.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
@@ -35,7 +36,7 @@ void searchKeystroke(benchmark::State& state) {
   edit.setTracks(std::move(tracks));
   SpeakerRig rig;
   rig.setSpeakers({{.name = "L", .channel = 1}, {.name = "R", .channel = 2}});
-  TrackListView list(edit, rig);
+  TrackListView list(std::make_unique<TrackFilterModel>(std::make_unique<TrackListModel>(edit)), edit, rig);
   list.resize(420, 240);
   list.show();
   QImage frame(list.size(), QImage::Format_ARGB32_Premultiplied);

@@ -12,6 +12,7 @@
 #include "mainwindow/master_section.h"
 #include "mainwindow/side_pane_views.h"
 #include "mainwindow/studio_content_state.h"
+#include "mainwindow/track_list_model.h"
 #include "mainwindow/track_list_view.h"
 #include "project/edit_project.h"
 
@@ -63,6 +64,7 @@ QWidget* padded(QWidget* content, int side) {
 }  // namespace
 
 EditSidePane::EditSidePane(StudioContentState& state, EditProject& edit, StudioModel& model, SpeakerRig& rig,
+                           std::unique_ptr<TrackFilterModel> trackRows,
                            std::function<InspectorPanelInputs(const EditTrack&)> inspectorInputs, QWidget* parent)
     : QWidget(parent),
       state_(state),
@@ -105,7 +107,7 @@ EditSidePane::EditSidePane(StudioContentState& state, EditProject& edit, StudioM
   column->addLayout(header);
 
   // 2. The list, exactly as high as the view state says.
-  list_ = new TrackListView(edit_, rig_, this);
+  list_ = new TrackListView(std::move(trackRows), edit_, rig_, this);
   list_->setQuery(state_.trackQuery());
   column->addWidget(list_);
 

@@ -8,6 +8,7 @@
 // view state, the selection in the project. Main thread only.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,7 @@ class SpeakerRig;
 class StudioContentState;
 class StudioModel;
 class TALVENDivider;
+class TrackFilterModel;
 class TrackListView;
 struct InspectorPanelInputs;
 
@@ -37,8 +39,10 @@ class EditSidePane : public QWidget {
                                                                    {"reactor", "reactor"}};
   enum class Panel { hint, inspector, reactor };
 
-  // inspectorInputs: the inspector's inputs apart from the track, from the main view.
+  // trackRows: the track list's rows; inspectorInputs: the inspector's inputs
+  // apart from the track, from the main view.
   EditSidePane(StudioContentState& state, EditProject& edit, StudioModel& model, SpeakerRig& rig,
+               std::unique_ptr<TrackFilterModel> trackRows,
                std::function<InspectorPanelInputs(const EditTrack&)> inspectorInputs, QWidget* parent = nullptr);
 
   TrackListView& list() { return *list_; }

@@ -24,6 +24,7 @@
 #include "mainwindow/side_pane_views.h"
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
+#include "mainwindow/track_list_model.h"
 #include "mainwindow/world_build.h"
 #include "project/edit_project.h"
 #include "project/world_key.h"
@@ -88,7 +89,7 @@ StudioContentView::StudioContentView(EditProject& edit, StudioModel& model, TALV
                           ? views.timeline(edit_, model_, state_, [this](double t) { seek(t); })
                           : new QWidget;
   timeline->setObjectName(QStringLiteral("timelinePanel"));
-  sidePane_ = new EditSidePane(state_, edit_, model_, rig_, [this](const EditTrack& track) {
+  sidePane_ = new EditSidePane(state_, edit_, model_, rig_, services_.trackRows(edit_), [this](const EditTrack& track) {
     return InspectorPanelInputs{
         .track = track,
         .edit = edit_,

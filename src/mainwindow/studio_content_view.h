@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CreateWorkspace;
@@ -32,6 +33,7 @@ class StudioPlayGlue;
 class StudioTabBar;
 class TALVENWarningChip;
 class TALVENPrefs;
+class TrackFilterModel;
 
 // What the root view reaches outside the shared objects: the playback engine
 // and the voice mixer's transport for seeks, play and the hand-over of the
@@ -54,6 +56,8 @@ struct StudioContentServices {
   // or new: what observes the project (the reaction receiver) binds to it again.
   std::function<void(EditProject& edit)> bindProject;
   std::function<void(const QString& id)> openWindow;  // the application's window with the id
+  // The track list's rows over the project: its tracks as the search lets them through.
+  std::function<std::unique_ptr<TrackFilterModel>(EditProject& edit)> trackRows;
   // The main 3D view, while it lives, looks through the scene's camera again; empty without one.
   std::function<void()> lookThroughSceneCamera;
   // Fills the program's command and event slots with this view's handlers; when it first shows.

@@ -37,8 +37,9 @@ void TrackListModel::tracksChanged() {
   endResetModel();
 }
 
-TrackFilterModel::TrackFilterModel(TrackListModel& source, QObject* parent)
-    : QSortFilterProxyModel(parent), source_(source) {
+TrackFilterModel::TrackFilterModel(std::unique_ptr<TrackListModel> source, QObject* parent)
+    : QSortFilterProxyModel(parent), source_(*source.release()) {
+  source_.setParent(this);
   setSourceModel(&source_);
   // Names and flags change without a reset; the filter must see them.
   setDynamicSortFilter(true);

@@ -5,6 +5,7 @@
 // Main thread only.
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>
+#include <memory>
 #include <string>
 
 class EditProject;
@@ -32,7 +33,8 @@ class TrackListModel : public QAbstractListModel {
 class TrackFilterModel : public QSortFilterProxyModel {
   Q_OBJECT
  public:
-  explicit TrackFilterModel(TrackListModel& source, QObject* parent = nullptr);
+  // Takes over the source (as its child).
+  explicit TrackFilterModel(std::unique_ptr<TrackListModel> source, QObject* parent = nullptr);
 
   void setQuery(const QString& query);
   // The track shown in a row of this model.

@@ -38,11 +38,11 @@ class RowSwitches : public QWidget {
 
 }  // namespace
 
-TrackListView::TrackListView(EditProject& edit, SpeakerRig& rig, QWidget* parent)
-    : QListView(parent), edit_(edit) {
+TrackListView::TrackListView(std::unique_ptr<TrackFilterModel> rows, EditProject& edit, SpeakerRig& rig,
+                             QWidget* parent)
+    : QListView(parent), edit_(edit), rows_(rows.release()) {
   setObjectName(QStringLiteral("trackListRows"));
-  tracks_ = new TrackListModel(edit_, this);
-  rows_ = new TrackFilterModel(*tracks_, this);
+  rows_->setParent(this);
   delegate_ = new TrackRowDelegate(edit_, rig, *rows_, switchesHeight(edit_), this);
   setModel(rows_);
   setItemDelegate(delegate_);

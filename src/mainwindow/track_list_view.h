@@ -8,19 +8,20 @@
 // A click anywhere on a row that no switch takes selects the row's track.
 // Main thread only.
 #include <QListView>
+#include <memory>
 #include <vector>
 
 class EditProject;
 class MuteSoloButtons;
 class SpeakerRig;
 class TrackFilterModel;
-class TrackListModel;
 class TrackRowDelegate;
 
 class TrackListView : public QListView {
   Q_OBJECT
  public:
-  TrackListView(EditProject& edit, SpeakerRig& rig, QWidget* parent = nullptr);
+  // Takes over the rows (as its child).
+  TrackListView(std::unique_ptr<TrackFilterModel> rows, EditProject& edit, SpeakerRig& rig, QWidget* parent = nullptr);
 
   void setQuery(const QString& query);
   TrackFilterModel& rows() { return *rows_; }
@@ -42,7 +43,6 @@ class TrackListView : public QListView {
   void schedulePlacing();
 
   EditProject& edit_;
-  TrackListModel* tracks_;
   TrackFilterModel* rows_;
   TrackRowDelegate* delegate_;
   std::vector<MuteSoloButtons*> switches_;  // each in a holder on the viewport; hidden ones are spare

@@ -20,6 +20,7 @@
 #include "engine/player_interface.h"
 #include "engine/speaker_rig.h"
 #include "mainwindow/studio_content_view.h"
+#include "mainwindow/track_list_model.h"
 #include "mixer/output_engine.h"
 #include "mixer/stream_engine.h"
 #include "mixer/time_driver.h"
@@ -146,6 +147,9 @@ StudioContentServices studioContentServices(ShellSpaceMonitor& hub) {
   services.registerSlots = registerSlots;
   services.outputCondition = [] { return TALVENOutputEngine::shared().condition(); };
   services.spaceMonitor = &hub;
+  services.trackRows = [](EditProject& edit) {
+    return std::make_unique<TrackFilterModel>(std::make_unique<TrackListModel>(edit));
+  };
   return services;
 }
 

@@ -12,6 +12,7 @@
 #include "core/prefs.h"
 #include "engine/speaker_rig.h"
 #include "mainwindow/studio_content_view.h"
+#include "mainwindow/track_list_model.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 
@@ -60,6 +61,9 @@ class ContentFixture : public ::testing::Test {
     s.seekEngine = [this](double t) { engineSeeks.push_back(t); };
     s.seekMixer = [](int64_t) {};
     s.spaceMonitor = &hub;
+    s.trackRows = [](EditProject& project) {
+      return std::make_unique<TrackFilterModel>(std::make_unique<TrackListModel>(project));
+    };
     return s;
   }
 

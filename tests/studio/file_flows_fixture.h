@@ -51,6 +51,7 @@ class FileFlows : public ::testing::Test {
     services.mixerResetObjects = [this] { calls << QStringLiteral("reset"); };
     services.closeEngine = [this] { calls << QStringLiteral("close"); };
     services.openWindow = [this](const QString& id) { windowsOpened << id; };
+    services.trackRows = studioContentServices(hub).trackRows;  // the program's track list
     view = std::make_unique<StudioContentView>(*edit, *model, TALVENPrefs::shared(), SpeakerRig::shared(),
                                                std::move(services));
     registerSlots(*view);
