@@ -8,6 +8,13 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
+# The pictures show scratch folders' names, so every run names them alike
+# (tests/support/test_main.cpp, studio_screens below): one run at a time here.
+exec {screens_lock}>/tmp/talven-screens.lock
+flock "$screens_lock"
+# Every sox the shots run is repeatable: the same noise, so the same waveforms
+# and measured values, every run.
+export SOX_OPTS="-R"
 
 bash scripts/install-deps.sh
 source scripts/build-env.sh
@@ -91,7 +98,8 @@ studio_screens() {
   local platform=$1 home
   shift
   cmake --build "$build" --target talven-screens
-  home=$(mktemp -d)
+  home=/tmp/talven-screens-home
+  rm -rf "$home"
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
   # The screens never ask the maker's site for updates.
   # The terms are accepted: the gate would wait for a click.

@@ -706,6 +706,10 @@ const std::map<QString, ScreenState>& states() {
 }
 
 bool save(QWidget* widget, const QString& file) {
+  // The warning chips read the output once a second, in the language of that
+  // moment: read now, the picture shows them in its own.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    for (TALVENWarningChip* chip : window->findChildren<TALVENWarningChip*>()) chip->refresh();
   settle();
   if (widget->grab().save(file)) return true;
   std::fprintf(stderr, "talven-screens: cannot write %s\n", qPrintable(file));
@@ -745,6 +749,10 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   const int status = runStudio(app, {}, [&](TALVENStudioApp& studio) {
+    // Every picture shows the output's warning as the studio does from its
+    // engine's first poll on, a second after the start, however long the
+    // machine took to get here.
+    TALVENOutputEngine::shared().pollConfiguration();
     for (const QString& file : imports) studio.edit().importAudioFile(file);
     for (const QString& name : names) {
       const auto state = states().find(name);

@@ -75,7 +75,10 @@ TEST(AddAudioChannels, AFileWiderThanStereoIsAStageTrackWithAHintThatNamesTheMul
     const QFontMetrics metrics(chip->font());
     ASSERT_GT(metrics.horizontalAdvance(chip->text()), panel->width());
     EXPECT_GE(chip->height(), 2 * metrics.height());
-    if (c.channels == 12) testenv::saveScreen(studio.mainWindow(), QStringLiteral("main-create-hint"));
+    if (c.channels == 12) {
+      studio.showOutputWarningAsAfterStart();
+      testenv::saveScreen(studio.mainWindow(), QStringLiteral("main-create-hint"));
+    }
   }
   setTalvenDialogs(nullptr);
 }

@@ -9,11 +9,13 @@
 // application and its windows go with the fixture.
 #include "app/studio_app.h"
 #include "app/studio_model.h"
+#include "app/warning_chip.h"
 #include "core/audio_loaded.h"
 #include "core/localized_text.h"
 #include "core/prefs.h"
 #include "dj/midi_service.h"
 #include "engine/speaker_rig.h"
+#include "mainwindow/studio_content_view.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
 #include "project/delivery_export.h"
@@ -95,6 +97,12 @@ class RunningStudio {
   EditProject& edit() { return studio_->edit(); }
   StudioModel& model() { return studio_->model(); }
   QWidget& mainWindow() { return *main_; }
+  // The output's warning as the studio shows it from its engine's first poll
+  // on, a second after the start: for a picture taken sooner on a slow machine.
+  void showOutputWarningAsAfterStart() {
+    TALVENOutputEngine::shared().pollConfiguration();
+    main_->findChild<StudioContentView*>()->outputWarningChip().refresh();
+  }
 
   // The menu bar's item whose text is the key's, in any menu.
   QAction* menuItem(const char* key) const {

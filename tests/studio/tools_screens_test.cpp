@@ -28,6 +28,7 @@
 #include "studio/wiring.h"
 #include "support/float_wav.h"
 #include "support/pane_driver.h"
+#include "tools_tab_shots.h"
 #include "support/screens.h"
 #include "support/test_env.h"
 #include "support/strings_bundle.h"
@@ -217,6 +218,7 @@ TEST(ToolsScreens, Pictures) {
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
   const auto [music, clean] = dupeFolders();
+  noteOutputAsAfterStart();
   for (const char* code : {"en", "de"}) {
     testenv::BundleLanguage language{QLatin1String(code)};
     const QString suffix = QLatin1String(code) == QLatin1String("de") ? QStringLiteral("-de") : QString();

@@ -12,6 +12,7 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "mainwindow/tab_views.h"
+#include "mixer/output_engine.h"
 #include "project/edit_context.h"
 #include "project/edit_project.h"
 #include "studio/wiring.h"
@@ -24,8 +25,14 @@
 #include <QPushButton>
 #include <QTest>
 
+// The output as the engine's first poll, a second after a start, notes it: a
+// view built after this shows the warning a user sees by then, however long
+// the machine took to get here.
+inline void noteOutputAsAfterStart() { TALVENOutputEngine::shared().pollConfiguration(); }
+
 template <typename Shoot>
 void shootToolsTabInBothLanguages(Shoot shoot) {
+  noteOutputAsAfterStart();
   EditProject edit(makeDetachedEditContext());
   HeadlessSpaceMonitor hub;
   std::unique_ptr<StudioModel> model = makeStudioModel(edit.context(), hub);
