@@ -3,10 +3,10 @@
 // conversion, recorder, format bridge, overview page) over the chosen pane.
 // The tab keeps the conversion's model it is given for as long as it lives, so
 // the convert pane shows the same sources, settings and results, and a run
-// still going, each time it is chosen again; every other pane is built anew when shown and
-// deleted, with its state, when left. Ctrl+1 … Ctrl+5 choose the panes
-// anywhere in the window while the tab is shown, before the menu's keys of the
-// same name. The tab opens on "transform". Main thread only.
+// still going, each time it is chosen again; every other pane is built anew
+// when shown and deleted, with its state, when left. Ctrl+1 … Ctrl+5 choose
+// the panes anywhere in the window while the tab is shown, before the menu's
+// keys of the same name. The tab opens on "transform". Main thread only.
 #include <QString>
 #include <QWidget>
 
