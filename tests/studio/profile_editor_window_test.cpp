@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -246,6 +248,30 @@ TEST(ProfileEditorWindow, OpensOnTheLockedDefaultAndItsKeysAreTheWindowsOwn) {
   ASSERT_TRUE(QFile::remove(inFolder(QStringLiteral("default_copy.json"))));
   editor.ctrl(Qt::Key_S);
   EXPECT_TRUE(profileFiles().isEmpty());
+}
+
+// A built-in profile shows dimmed, and the window still paints every pixel of
+// itself, the note field's too: drawn over black and over white, what was
+// there before never shows through.
+TEST(ProfileEditorWindow, ADimmedBuiltInPaintsEveryPixelItsNoteFieldToo) {
+  OpenEditor editor;
+  ASSERT_TRUE(editor.view);
+  ASSERT_EQ(editor.listed(), QStringLiteral("default"));
+  QCoreApplication::processEvents();
+  std::vector<QImage> drawn;
+  for (const Qt::GlobalColor under : {Qt::black, Qt::white}) {
+    QPixmap pixmap(editor.window->size());
+    pixmap.fill(under);
+    editor.window->render(&pixmap);
+    drawn.push_back(pixmap.toImage());
+  }
+  auto* note = editor.find<QPlainTextEdit>("pe_f_note");
+  const QRect field(note->mapTo(editor.window, QPoint(0, 0)), note->size());
+  int through = 0;
+  for (int y = field.top(); y <= field.bottom(); ++y)
+    for (int x = field.left(); x <= field.right(); ++x) through += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
+  EXPECT_EQ(through, 0) << "of " << field.width() * field.height() << " pixels of the note field";
+  EXPECT_TRUE(drawn[0] == drawn[1]) << "elsewhere in the window";
 }
 
 TEST(ProfileEditorWindow, DuplicateMakesTheFirstFreeCopyIDFromTheToolbarOrTheBanner) {

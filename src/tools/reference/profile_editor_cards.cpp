@@ -136,6 +136,11 @@ QWidget* ProfileEditorCards::identityFields(QWidget* parent) {
   note_->setFont(pointFont(11));
   note_->setTabChangesFocus(true);
   note_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A built-in profile dims the column through an opacity effect. The field's
+  // viewport fills itself and so claims its rect as opaque: the window leaves
+  // that rect unpainted, and the dimmed field shows a third of what was there
+  // before. Painted by the style sheet, the base makes no such claim.
+  keepStyled(*note_, [this] { note_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(base); }")); });
   followLanguage(*note_, [this] { note_->setPlaceholderText(talvenLocalized(QStringLiteral("pe_f_note"))); });
   connect(note_, &QPlainTextEdit::textChanged, this, [this] {
     fitNoteHeight();
