@@ -94,9 +94,13 @@ TEST(CodecScreens, Pictures) {
     testenv::saveScreen(view, QStringLiteral("tools-codec-results") + suffix);
     QWidget* inside = pane->findChild<QPushButton*>(QStringLiteral("pickSource"));
     QTest::keyClick(inside, Qt::Key_B);
-    QTest::keyClick(inside, Qt::Key_Left);
-    QTest::keyClick(inside, Qt::Key_Right);
-    QTest::keyClick(inside, Qt::Key_Left);
+    // The coin hides the versions anew each round: the keys answer by what the
+    // model holds right, so every picture shows the same score and message.
+    for (const bool right : {true, false, true}) {
+      const bool aIsOriginal = model.blindMap()[0] == 0;
+      QTest::keyClick(inside, aIsOriginal == right ? Qt::Key_Left : Qt::Key_Right);
+    }
+    EXPECT_EQ(model.blindHits(), 2);
     testenv::saveScreen(view, QStringLiteral("tools-codec-blind") + suffix);
   });
   TALVENABPlayer::shared().stop();
