@@ -24,6 +24,7 @@
 #include "mainwindow/studio_content_view.h"
 #include "mainwindow/tab_bar.h"
 #include "project/edit_project.h"
+#include "scene3d/main_scene.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
 #include "studio/startup.h"
@@ -512,18 +513,27 @@ QWidget* scenePanelShot(TALVENStudioApp& studio, const QString& language, bool s
 }
 
 // The create tab's 3D view with the motion preview the inspector starts for a
-// pattern; a simulated pattern's trail grows on the preview's own timer. Only
-// under an X server does the panel hold the real view.
+// pattern; a simulated pattern's trail is 2.7 seconds of the preview's ticks,
+// each 1/30 s on a clock of its own, so the machine's pace shapes it no more.
+// Only under an X server does the panel hold the real view.
 QWidget* previewShot(TALVENStudioApp& studio, const char* pattern) {
   QWidget* window = mainIn(studio, TALVENMainTab::create, StudioContentState::Mode::edit, true, true);
   ShellScene& scene = studio.model().talven();
+  auto* talven = dynamic_cast<scene3d::TALVENScene*>(&scene);
+  double now_s = 1.8e9;
+  if (talven) talven->wallClock = [&now_s] { return now_s; };
   scene.showPreview(pattern, {.radius = 1.6f, .height = 0.4f});
+  if (talven && talven->previewTimer) {
+    talven->previewTimer->stop();
+    for (int tick = 0; tick < 81; ++tick, now_s += 1.0 / 30) talven->livePreviewTick();
+  }
   QElapsedTimer running;
   running.start();
   while (running.elapsed() < 2700) QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
   settle();
   const QPixmap picture = window->grab();
   scene.stopPreview();
+  if (talven) talven->wallClock = nullptr;
   return pictureOf(picture);
 }
 
