@@ -61,6 +61,9 @@ void pictures(const char* language) {
   dialogs.script.folderAnswers.push_back(freshFolder("screens_masters"));
   QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("exportButton")), Qt::LeftButton);
   ASSERT_TRUE(testenv::processEventsUntil([&] { return view.model().exportProgress().value_or(0) > 0.05; }));
+  // A pass of the event loop settles one level of the nested layouts: the
+  // panel's lines got their texts in the last one.
+  for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
   view.ensureWidgetVisible(view.findChild<QWidget*>(QStringLiteral("exportProgress")));
   testenv::saveScreen(view, QStringLiteral("stem-split-tools-export") + suffix);
   held = false;

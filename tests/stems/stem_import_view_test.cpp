@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -302,12 +303,18 @@ TEST(StemImportScreens, Pictures) {
     const std::string dir = rowStems(std::string("screens") + language, f.measurement);
     f.measurement.heldNames.insert("Song_Qwv.wav");  // still measured in the picture
     f.pick(dir);
+    // The wheels show as the rows first show: the picture holds the first frame,
+    // however long the other rows take to measure.
+    std::vector<QSignalBlocker> stillWheels;
+    for (auto* bars : f.view->findChildren<StemMiniBars*>()) stillWheels.emplace_back(bars->findChild<QTimer*>());
     ASSERT_TRUE(testenv::processEventsUntil([&] {
       return std::ranges::count_if(f.model().rows(), [](const TLVStemClass& r) { return r.features.has_value(); }) ==
              5;
     }));
     f.click(f.find("typeStage", f.row("Song_Pad.wav")));
     f.click(f.find("motion", f.row("Song_Lead.wav")));
+    // A pass of the event loop settles one level of the nested row layouts.
+    for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
     testenv::saveScreen(f.window, QStringLiteral("stem-import-rows") + QString::fromLatin1(suffix));
 
     // The question as the desktop's dialogs show it, over the window; Escape cancels it.
