@@ -208,8 +208,10 @@ TEST_F(PlayerQueueJack, AQueueOfEveryKindGoesOnAndComesRound) {
 
   int wraps = 0;
   int64_t last = -1;
+  // Eight turns last about 14 s; on a machine as busy as a whole suite's run an
+  // item has taken 8 s to start, so the recording leaves room for that.
   const JackRecorder::Planes planes = record(
-      30.0, [&] { click(buttons().playButton()); },
+      45.0, [&] { click(buttons().playButton()); },
       [&] {
         const int64_t now = model().activeIndex();
         if (now == 0 && last == files.size() - 1 && ++wraps == 1) {
