@@ -35,6 +35,11 @@ size_t sequenceLength(std::string_view text, size_t at) {
 
 bool isValidUTF8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // An axml chunk can be hundreds of MB of ASCII: pass those bytes without a call each.
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t length = sequenceLength(text, i);
     if (length == 0) return false;
     i += length;
