@@ -425,6 +425,7 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
   TALVENLang::shared().setLanguage(language);
   window->show();
   view->sidePane().masterSection().refresh();
+  view->outputWarningChip().refresh();  // it reads its text on a timer of its own, not when the window shows
   settle();
   const QPixmap picture = window->grab();
   window->hide();

@@ -74,6 +74,7 @@ TEST(DJTabSaysWhy, AtTheMainWindowsSmallestSizeBothDecksFitWithoutScrolling) {
     QTest::mouseClick(view->tabBar().tabButton(TALVENMainTab::play), Qt::LeftButton);
     DJTabView* tab = enterDJ(*view);
     ASSERT_TRUE(tab);
+    studio.showOutputWarningAsAfterStart();  // the decks fit beside it too
     QCoreApplication::processEvents();
     auto* decks = tab->findChild<QScrollArea*>(QStringLiteral("dj_decks_area"));
     ASSERT_TRUE(decks);
