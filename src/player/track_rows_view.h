@@ -112,7 +112,7 @@ class TrackRowsView : public QWidget {
   QPoint pressPos_;
   std::optional<int64_t> dragOverRow_;  // the row a dragged row is over
   QSet<QString> coversAsked_;           // streamable packages whose cover was asked for
-  QTimer spin_;                         // turns the spinners while an item is being prepared
+  QTimer spin_{this};                   // turns the spinners while an item is being prepared
   int spinStep_ = 0;
   std::function<Qt::DropAction(QDrag& drag)> runDrag_;
 };

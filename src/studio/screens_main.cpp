@@ -216,6 +216,10 @@ QWidget* mainIn(TALVENStudioApp& studio, TALVENMainTab tab, StudioContentState::
   return window;
 }
 
+// The main window's output warning reads its text on a timer of its own, not
+// when the window shows: a shot in another language takes it again at once.
+void retakeWarningChip(QWidget& window) { window.findChild<StudioContentView*>()->outputWarningChip().refresh(); }
+
 // The imported tracks made into a mix of every kind the track sheet shows: a
 // stereo source, beds, the stage, automation, a path, own focus, anchors.
 EditTracks mixedTracks(const EditTracks& imported) {
@@ -425,7 +429,7 @@ QWidget* sidePaneShot(TALVENStudioApp& studio, const QString& language, bool rig
   TALVENLang::shared().setLanguage(language);
   window->show();
   view->sidePane().masterSection().refresh();
-  view->outputWarningChip().refresh();  // it reads its text on a timer of its own, not when the window shows
+  retakeWarningChip(*window);
   settle();
   const QPixmap picture = window->grab();
   window->hide();
@@ -501,6 +505,7 @@ QWidget* scenePanelShot(TALVENStudioApp& studio, const QString& language, bool s
     edit.fail("export_failed");  // stored in the language of the moment
   }
   window->show();
+  retakeWarningChip(*window);
   settle();
   const QPixmap picture = window->grab();
   window->hide();

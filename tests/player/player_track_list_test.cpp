@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QToolButton>
 
@@ -578,6 +579,7 @@ TEST_F(PlayerTrackListTest, Screens) {
   for (qsizetype i = 0; i < files.size(); ++i) lengths_[files[i]] = 61.0 * static_cast<double>(i + 1) + 4;
   queuePlaylist(files);
   model.startLift(files[4]);  // held: the row keeps its spinner
+  const QSignalBlocker stillSpinner(rows()->findChild<QTimer*>());  // at its first step in every picture
   failing_->insert(files[0]);
   doubleClick(0);  // the package does not unpack: its row says so, and the next item starts
   ASSERT_TRUE(testenv::processEventsUntil([&] { return !rows()->shownRow(0).error.isEmpty(); }, 10000));
