@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 // The hot loops get an AVX2/FMA clone next to the portable build; the loader
@@ -30,151 +31,261 @@ constexpr float mixGainFloor = 0.0001f;
 // Lagrange alone, the usual cheap choice, has an error of −27 dB at 10 kHz and
 // −13 dB at 16 kHz, so the hi-hats of a moving source came back with a residue
 // far above the voice's other errors; these taps match it below 3 kHz and stay
-// under −48 dB up to 16 kHz. Each of the 1,024 + 1 rows holds the taps for one
-// fraction (row q: q / 1,024 past the sample); the read takes the nearest row,
-// which moves the position by at most 1/2,048 of a frame.
+// under −48 dB up to 16 kHz.
 constexpr int dopplerTaps = 12;
 // Taps at samples i − 5 … i + 6 for a fraction past sample i.
 constexpr int dopplerTapsBefore = dopplerTaps / 2 - 1;
-constexpr int dopplerPhases = 1024;
+constexpr int dopplerHalf = dopplerTaps / 2;
 constexpr int dopplerMoments = 4;
+// Each tap is read as a polynomial of this degree in the fraction (a Farrow
+// structure), fitted to the taps over the whole frame: no table to look up,
+// so frames next to each other are read side by side in vector lanes. Degree
+// 5 stays within 7.5e-5 of every tap: the read's error stays 18 dB or more
+// below that of a table of 1,024 fractions read at the nearest one, at every
+// frequency up to 16 kHz, and the fit keeps the four moments, so it stays
+// exact for cubics.
+constexpr int dopplerDegree = 5;
 
-struct DopplerTapTable {
-  alignas(64) float taps[dopplerPhases + 1][dopplerTaps];
-  static_assert(dopplerTaps == 12, "sincFrame sums three taps in each of four lanes");
-  DopplerTapTable() noexcept {
-    constexpr double beta = 5.0, cutoff = 0.95;
-    const double norm = std::cyl_bessel_i(0.0, beta);
-    for (int q = 0; q <= dopplerPhases; ++q) {
-      const double f = static_cast<double>(q) / dopplerPhases;
-      double h[dopplerTaps], t[dopplerTaps], window[dopplerTaps];
-      for (int k = 0; k < dopplerTaps; ++k) {
-        t[k] = static_cast<double>(k - dopplerTapsBefore) - f;
-        const double x = std::numbers::pi * cutoff * t[k];
-        const double edge = 2.0 * t[k] / dopplerTaps;
-        window[k] = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - edge * edge))) / norm;
-        h[k] = cutoff * (t[k] == 0.0 ? 1.0 : std::sin(x) / x) * window[k];
-      }
-      // The correction Σ c_m · window · t^m that gives Σ h · t^n = [n = 0]
-      // for n < 4: a 4 × 4 system, solved by elimination with pivoting.
-      double m[dopplerMoments][dopplerMoments + 1] = {};
-      for (int n = 0; n < dopplerMoments; ++n) {
-        for (int k = 0; k < dopplerTaps; ++k) {
-          const double tn = std::pow(t[k], n);
-          for (int c = 0; c < dopplerMoments; ++c) m[n][c] += window[k] * std::pow(t[k], c) * tn;
-          m[n][dopplerMoments] -= h[k] * tn;
-        }
-        if (n == 0) m[n][dopplerMoments] += 1.0;
-      }
-      for (int col = 0; col < dopplerMoments; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < dopplerMoments; ++r)
-          if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-        std::swap(m[col], m[pivot]);
-        for (int r = 0; r < dopplerMoments; ++r) {
-          if (r == col) continue;
-          const double ratio = m[r][col] / m[col][col];
-          for (int c = col; c <= dopplerMoments; ++c) m[r][c] -= ratio * m[col][c];
-        }
-      }
-      for (int k = 0; k < dopplerTaps; ++k) {
-        double correction = 0;
-        for (int c = 0; c < dopplerMoments; ++c) correction += m[c][dopplerMoments] / m[c][c] * std::pow(t[k], c);
-        taps[q][k] = static_cast<float>(h[k] + correction * window[k]);
+// Solves the N × N system in m's first N columns for its R right-hand sides
+// (the columns after them), by elimination with pivoting; the solutions end
+// in those columns.
+template <int N, int R>
+void solveLinear(double (&m)[N][N + R]) noexcept {
+  for (int col = 0; col < N; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < N; ++r)
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    std::swap(m[col], m[pivot]);
+    for (int r = 0; r < N; ++r) {
+      if (r == col) continue;
+      const double ratio = m[r][col] / m[col][col];
+      for (int c = col; c < N + R; ++c) m[r][c] -= ratio * m[col][c];
+    }
+  }
+  for (int r = 0; r < N; ++r)
+    for (int c = N; c < N + R; ++c) m[r][c] /= m[r][r];
+}
+
+// The taps for a read at fraction f past the sample.
+void windowedSincTaps(double f, double (&taps)[dopplerTaps]) noexcept {
+  constexpr double beta = 5.0, cutoff = 0.95;
+  const double norm = std::cyl_bessel_i(0.0, beta);
+  double t[dopplerTaps], window[dopplerTaps];
+  for (int k = 0; k < dopplerTaps; ++k) {
+    t[k] = static_cast<double>(k - dopplerTapsBefore) - f;
+    const double x = std::numbers::pi * cutoff * t[k];
+    const double edge = 2.0 * t[k] / dopplerTaps;
+    window[k] = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - edge * edge))) / norm;
+    taps[k] = cutoff * (t[k] == 0.0 ? 1.0 : std::sin(x) / x) * window[k];
+  }
+  // The correction Σ c_m · window · t^m that gives Σ h · t^n = [n = 0] for
+  // n < 4.
+  double m[dopplerMoments][dopplerMoments + 1] = {};
+  for (int n = 0; n < dopplerMoments; ++n) {
+    for (int k = 0; k < dopplerTaps; ++k) {
+      const double tn = std::pow(t[k], n);
+      for (int c = 0; c < dopplerMoments; ++c) m[n][c] += window[k] * std::pow(t[k], c) * tn;
+      m[n][dopplerMoments] -= taps[k] * tn;
+    }
+    if (n == 0) m[n][dopplerMoments] += 1.0;
+  }
+  solveLinear<dopplerMoments, 1>(m);
+  for (int k = 0; k < dopplerTaps; ++k) {
+    double correction = 0;
+    for (int c = 0; c < dopplerMoments; ++c) correction += m[c][dopplerMoments] * std::pow(t[k], c);
+    taps[k] += correction * window[k];
+  }
+}
+
+constexpr int readLanes = 8;
+using FrameLanes = float __attribute__((vector_size(readLanes * sizeof(float))));
+using WholeLanes = int32_t __attribute__((vector_size(readLanes * sizeof(int32_t))));
+
+// Tap k (k < 6) at fraction f is Σ_d weight[d][k] · (f − ½)^d, fitted by least
+// squares over 1,025 fractions. The window is symmetric about the read's
+// midpoint, so tap 11 − k at f is tap k at 1 − f: the same polynomial in
+// ½ − f, and only half the taps are kept. Each weight fills a vector of
+// frames, which the read multiplies as it stands.
+struct DopplerFarrow {
+  FrameLanes weight[dopplerDegree + 1][dopplerHalf];
+  DopplerFarrow() noexcept {
+    constexpr int fractions = 1025;
+    double normal[dopplerDegree + 1][dopplerDegree + 1 + dopplerHalf] = {};
+    for (int q = 0; q < fractions; ++q) {
+      const double f = static_cast<double>(q) / (fractions - 1);
+      double taps[dopplerTaps];
+      windowedSincTaps(f, taps);
+      double power[2 * dopplerDegree + 1];
+      power[0] = 1.0;
+      for (int d = 1; d <= 2 * dopplerDegree; ++d) power[d] = power[d - 1] * (f - 0.5);
+      for (int d = 0; d <= dopplerDegree; ++d) {
+        for (int e = 0; e <= dopplerDegree; ++e) normal[d][e] += power[d + e];
+        for (int k = 0; k < dopplerHalf; ++k) normal[d][dopplerDegree + 1 + k] += power[d] * taps[k];
       }
     }
+    solveLinear<dopplerDegree + 1, dopplerHalf>(normal);
+    for (int d = 0; d <= dopplerDegree; ++d)
+      for (int k = 0; k < dopplerHalf; ++k)
+        weight[d][k] = FrameLanes{} + static_cast<float>(normal[d][dopplerDegree + 1 + k]);
   }
 };
 // Made before main: the render thread only reads it.
-const DopplerTapTable dopplerTapTable;
+const DopplerFarrow dopplerFarrow;
 
-// The row of the taps nearest a fraction of a frame.
-inline int sincRow(float fraction) noexcept { return static_cast<int>(fraction * dopplerPhases + 0.5f); }
+// Where the read's twelve samples come from, each handing sample k to a
+// value of the read's type: an array (one frame), or for eight frames side
+// by side a run of samples, lane i starting i samples on, with the lanes of
+// `further` one sample further still.
+struct TapArray {
+  const float* s;
+  void at(int k, float& v) const noexcept { v = s[k]; }
+};
+struct TapRun {
+  const float* base;
+  void at(int k, FrameLanes& v) const noexcept { std::memcpy(&v, base + k, sizeof v); }
+};
+struct SteppedTapRun {
+  const float* base;
+  WholeLanes further;
+  void at(int k, FrameLanes& v) const noexcept {
+    FrameLanes here, next;
+    std::memcpy(&here, base + k, sizeof here);
+    std::memcpy(&next, base + k + 1, sizeof next);
+    v = further ? next : here;
+  }
+};
 
-// One frame from the taps' samples s[0 … dopplerTaps), summed in four lanes
-// of three taps each so that the products fill one vector register.
-inline float sincFrame(const float* __restrict s, int row) noexcept {
-  const float* taps = dopplerTapTable.taps[row];
-  float lane[4];
-  for (int k = 0; k < 4; ++k) lane[k] = taps[k] * s[k] + taps[k + 4] * s[k + 4] + taps[k + 8] * s[k + 8];
-  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+// One read from the twelve taps' samples at u = f − ½ (f the fraction past
+// sample 5): the even powers of u weigh the sums of taps k and 11 − k, the
+// odd ones their differences, and the polynomial in u is summed in pairs of
+// powers (Estrin's scheme) for a shorter chain of dependent steps. V is a
+// float or a vector of frames, each lane its own read.
+template <typename V, typename Taps>
+inline void farrowRead(const Taps& taps, const V& u, V& read) noexcept {
+  static_assert(dopplerDegree == 5, "the polynomial is summed as three pairs of powers");
+  V sum[dopplerDegree + 1] = {};
+#pragma GCC unroll 6
+  for (int k = 0; k < dopplerHalf; ++k) {
+    V near, far;
+    taps.at(k, near);
+    taps.at(dopplerTaps - 1 - k, far);
+    const V even = near + far, odd = near - far;
+#pragma GCC unroll 6
+    for (int d = 0; d <= dopplerDegree; ++d) {
+      const FrameLanes& w = dopplerFarrow.weight[d][k];
+      if constexpr (std::is_same_v<V, float>) {
+        sum[d] += w[0] * (d % 2 == 0 ? even : odd);
+      } else {
+        sum[d] += w * (d % 2 == 0 ? even : odd);
+      }
+    }
+  }
+  const V u2 = u * u;
+  read = (sum[0] + sum[1] * u) + u2 * ((sum[2] + sum[3] * u) + u2 * (sum[4] + sum[5] * u));
 }
 
-using FourLanes = float __attribute__((vector_size(16)));
-
-inline FourLanes loadFour(const float* p) noexcept {
-  FourLanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+// Lane by lane, the smaller and the larger of least and least', most and
+// most'.
+inline void halvedExtremes(WholeLanes& least, WholeLanes& most, const WholeLanes& otherLeast,
+                           const WholeLanes& otherMost) noexcept {
+  least = otherLeast < least ? otherLeast : least;
+  most = otherMost > most ? otherMost : most;
 }
 
-// sincFrame's four lanes, before they are summed.
-inline FourLanes sincLanes(const float* __restrict s, int row) noexcept {
-  const float* taps = dopplerTapTable.taps[row];
-  return loadFour(taps) * loadFour(s) + loadFour(taps + 4) * loadFour(s + 4) + loadFour(taps + 8) * loadFour(s + 8);
-}
-
-// Four frames' lanes summed at once, each as sincFrame sums it (the first
-// pair, the second pair, then the two): the adds and shuffles that sum one
-// frame's lanes serve four.
-inline void sumFourFrames(FourLanes f0, FourLanes f1, FourLanes f2, FourLanes f3, float* out) noexcept {
-  const FourLanes pairs01 = __builtin_shufflevector(f0, f1, 0, 2, 4, 6) + __builtin_shufflevector(f0, f1, 1, 3, 5, 7);
-  const FourLanes pairs23 = __builtin_shufflevector(f2, f3, 0, 2, 4, 6) + __builtin_shufflevector(f2, f3, 1, 3, 5, 7);
-  const FourLanes sums =
-      __builtin_shufflevector(pairs01, pairs23, 0, 2, 4, 6) + __builtin_shufflevector(pairs01, pairs23, 1, 3, 5, 7);
-  std::memcpy(out, &sums, sizeof sums);
-}
+// How a group of frames of the Doppler read is read: side by side from one
+// run of samples, side by side with the later lanes one sample further on, or
+// frame by frame.
+enum class GroupRead : uint8_t { sideBySide, stepped, frameByFrame };
 
 // Block frames [j0, j1) of a Doppler voice: frame j reads content position
 // r + j − delay(j), from samples that exist in [lo, hi) (silence elsewhere).
-// The offset j − delay(j) is small, so it is split into whole frames and a
-// fraction before r is added: exact at any distance into the content (an
-// offset of 2^30 frames or more, or no number, reads silence). Runs of frames
-// whose taps all lie inside [lo, hi) are read without a test per frame; the
-// others (a voice starting or ending) tap by tap.
+// Runs of 64 frames: the run's first offset j − delay(j) is split into whole
+// frames and a fraction before r is added (exact at any distance into the
+// content), and the run's other frames follow from it by the delay's Taylor
+// expansion, which the cubic makes exact, taken in floats (the change over a
+// run is small); a lane whose position passes a whole frame reads its samples
+// one further on. Groups of eight frames whose taps all lie inside [lo, hi)
+// are read side by side; the others (a voice starting or ending, a delay that
+// moves more than a frame within the group or more than a run within the run,
+// an offset of 2^30 frames or more, or no number, which reads silence) frame
+// by frame. The positions of a run's eight groups are found before any of
+// them is read, so that neither loop waits on the other's chain of steps.
 TALVEN_HOT_KERNEL
 void dopplerRead(const float* __restrict samples, int64_t lo, int64_t hi, int64_t r, const TALVENDelayPiece& piece,
                  int j0, int j1, float* __restrict out) noexcept {
-  constexpr int run = 64;
-  constexpr int32_t reach = 1 << 30;
-  constexpr auto reachD = static_cast<double>(reach);
-  int32_t whole[run];
-  int row[run];
+  constexpr double reach = 1 << 30;
+  constexpr int groups = 8, run = groups * readLanes;
+  constexpr double last = run - 1;
+  constexpr FrameLanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  GroupRead how[groups];
+  int64_t first[groups];
+  FrameLanes u[groups];
+  WholeLanes further[groups];
   for (int a = j0; a < j1; a += run) {
-    const int n = std::min(run, j1 - a);
-    for (int t = 0; t < n; ++t) {
-      const double offset = static_cast<double>(a + t) - piece.at(static_cast<double>(a + t - piece.start));
-      const double w = std::floor(offset);
-      const double kept = w > -reachD ? (w < reachD ? w : reachD) : -reachD;  // NaN: −reach
-      whole[t] = static_cast<int32_t>(kept);
-      const auto fraction = static_cast<float>(offset - w);
-      row[t] = sincRow(fraction < 1.0f ? fraction : 1.0f);  // no number: a row all the same, read as silence
+    const int count = std::min(groups, (j1 - a + readLanes - 1) / readLanes);
+    const double u0 = static_cast<double>(a - piece.start);
+    const double offset = static_cast<double>(a) - piece.at(u0);
+    const double whole = std::floor(offset);
+    const double slope = (3.0 * piece.c3 * u0 + 2.0 * piece.c2) * u0 + piece.c1;
+    const double bend = 3.0 * piece.c3 * u0 + piece.c2;
+    // The delay moves by less than a run over the run.
+    const bool steady = std::fabs(whole) < reach && std::fabs(slope) * last + std::fabs(bend) * last * last +
+                                                        std::fabs(piece.c3) * last * last * last <
+                                                    static_cast<double>(run);
+    const auto fraction = static_cast<float>(offset - whole);
+    const auto slopeF = static_cast<float>(slope), bendF = static_cast<float>(bend);
+    const auto curveF = static_cast<float>(piece.c3);
+    for (int g = 0; g < count; ++g) {
+      how[g] = GroupRead::frameByFrame;
+      if (!steady) continue;
+      // Lane i's position past sample whole + g · 8 + i, and the whole
+      // frames it passes.
+      const FrameLanes t = lane + static_cast<float>(g * readLanes);
+      const FrameLanes position = fraction - t * (slopeF + t * (bendF + t * curveF));
+      WholeLanes step = __builtin_convertvector(position, WholeLanes);
+      step += position < __builtin_convertvector(step, FrameLanes);  // towards −∞: a mask is −1
+      u[g] = position - __builtin_convertvector(step, FrameLanes) - 0.5f;
+      WholeLanes least = step, most = step;
+      halvedExtremes(least, most, __builtin_shufflevector(least, least, 4, 5, 6, 7, 0, 1, 2, 3),
+                     __builtin_shufflevector(most, most, 4, 5, 6, 7, 0, 1, 2, 3));
+      halvedExtremes(least, most, __builtin_shufflevector(least, least, 2, 3, 0, 1, 6, 7, 4, 5),
+                     __builtin_shufflevector(most, most, 2, 3, 0, 1, 6, 7, 4, 5));
+      halvedExtremes(least, most, __builtin_shufflevector(least, least, 1, 0, 3, 2, 5, 4, 7, 6),
+                     __builtin_shufflevector(most, most, 1, 0, 3, 2, 5, 4, 7, 6));
+      first[g] = r + static_cast<int64_t>(whole) + g * readLanes + least[0] - dopplerTapsBefore;
+      further[g] = step > least;
+      // The lanes' loads reach readLanes + dopplerTaps samples from the first.
+      if (most[0] - least[0] <= 1 && first[g] >= lo && first[g] + readLanes + dopplerTaps <= hi)
+        how[g] = most[0] == least[0] ? GroupRead::sideBySide : GroupRead::stepped;
     }
-    int32_t least = whole[0], most = whole[0];
-    for (int t = 1; t < n; ++t) {
-      least = std::min(least, whole[t]);
-      most = std::max(most, whole[t]);
-    }
-    if (least > -reach && most < reach && r - dopplerTapsBefore + least >= lo &&
-        r + most + dopplerTaps - dopplerTapsBefore <= hi) {
-      const float* base = samples + (r - dopplerTapsBefore + least);
-      int t = 0;
-      for (; t + 4 <= n; t += 4)
-        sumFourFrames(sincLanes(base + (whole[t] - least), row[t]), sincLanes(base + (whole[t + 1] - least), row[t + 1]),
-                      sincLanes(base + (whole[t + 2] - least), row[t + 2]),
-                      sincLanes(base + (whole[t + 3] - least), row[t + 3]), out + a + t);
-      for (; t < n; ++t) out[a + t] = sincFrame(base + (whole[t] - least), row[t]);
-      continue;
-    }
-    for (int t = 0; t < n; ++t) {
-      if (whole[t] <= -reach || whole[t] >= reach) {
-        out[a + t] = 0.0f;
+    for (int g = 0; g < count; ++g) {
+      const int j = a + g * readLanes, n = std::min(readLanes, j1 - j);
+      if (how[g] != GroupRead::frameByFrame) {
+        FrameLanes v;
+        if (how[g] == GroupRead::sideBySide) {
+          farrowRead(TapRun{samples + first[g]}, u[g], v);
+        } else {
+          farrowRead(SteppedTapRun{samples + first[g], further[g]}, u[g], v);
+        }
+        if (n == readLanes) {
+          std::memcpy(out + j, &v, sizeof v);
+        } else {
+          for (int t = 0; t < n; ++t) out[j + t] = v[t];
+        }
         continue;
       }
-      const int64_t first = r + whole[t] - dopplerTapsBefore;
-      float s[dopplerTaps];
-      for (int q = 0; q < dopplerTaps; ++q) s[q] = first + q >= lo && first + q < hi ? samples[first + q] : 0.0f;
-      out[a + t] = sincFrame(s, row[t]);
+      for (int t = 0; t < n; ++t) {
+        const double at = static_cast<double>(j + t) - piece.at(static_cast<double>(j + t - piece.start));
+        const double w = std::floor(at);
+        if (!(std::fabs(w) < reach)) {
+          out[j + t] = 0.0f;
+          continue;
+        }
+        const int64_t tap = r + static_cast<int64_t>(w) - dopplerTapsBefore;
+        float s[dopplerTaps];
+        for (int q = 0; q < dopplerTaps; ++q) s[q] = tap + q >= lo && tap + q < hi ? samples[tap + q] : 0.0f;
+        farrowRead(TapArray{s}, static_cast<float>(at - w) - 0.5f, out[j + t]);
+      }
     }
   }
 }
