@@ -105,18 +105,35 @@ int TALVENVoiceMixer::scanVoices(int c, const DelayClock& clock, TALVENVoiceJob*
   return count;
 }
 
-bool TALVENVoiceMixer::mixJob(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& job) noexcept {
-  const Voice& voice = voices_[job.voiceIndex];
+float TALVENVoiceMixer::jobFade(int64_t P, const TALVENVoiceJob& job) const noexcept {
   // The fade follows the content position without the propagation delay.
-  const float m = voiceFadeGain(P - voice.playback.offsetFrames, job);
-  const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
-  accumulateVoice(out, K, c, m, job, read);
+  return voiceFadeGain(P - voices_[job.voiceIndex].playback.offsetFrames, job);
+}
+
+void TALVENVoiceMixer::meterJob(const TALVENVoiceJob& job, const VoiceBlockRead& read) noexcept {
+  const Voice& voice = voices_[job.voiceIndex];
   if (voice.playback.streamRing != nullptr || voice.playback.samples != nullptr) {
     std::atomic<float>& meter = voiceMeters_[job.voiceIndex];
     meter.store(std::max(read.peak, meter.load(std::memory_order_relaxed) * voiceMeterDecay),
                 std::memory_order_relaxed);
   }
+}
+
+bool TALVENVoiceMixer::mixJob(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& job) noexcept {
+  const VoiceBlockRead read = readVoiceBlock(job, P, c, dopBuf_.get());
+  accumulateVoice(out, K, c, jobFade(P, job), job, read);
+  meterJob(job, read);
   return read.mixed;
+}
+
+int TALVENVoiceMixer::mixJobPair(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& first,
+                                 const TALVENVoiceJob& second) noexcept {
+  const VoiceBlockRead readFirst = readVoiceBlock(first, P, c, dopBuf_.get());
+  const VoiceBlockRead readSecond = readVoiceBlock(second, P, c, dopBuf_.get() + mixerMaxBlock);
+  accumulateVoicePair(out, K, c, {jobFade(P, first), first, readFirst}, {jobFade(P, second), second, readSecond});
+  meterJob(first, readFirst);
+  meterJob(second, readSecond);
+  return (readFirst.mixed ? 1 : 0) + (readSecond.mixed ? 1 : 0);
 }
 
 int TALVENVoiceMixer::mixScanned(float* const* out, int K, int64_t P, int c, const DelayClock& clock) noexcept {
@@ -259,7 +276,9 @@ bool TALVENVoiceMixer::mixVoices(float* const* out, int K, int c, double now, bo
         pool->mixBlock(jobs, count, out, K, c, P, voiceMeters_.get());
         mixed = count;
       } else {
-        for (int i = 0; i < count; ++i) mixed += mixJob(out, K, P, c, jobs[i]) ? 1 : 0;
+        int i = 0;
+        for (; i + 2 <= count; i += 2) mixed += mixJobPair(out, K, P, c, jobs[i], jobs[i + 1]);
+        if (i < count) mixed += mixJob(out, K, P, c, jobs[i]) ? 1 : 0;
       }
     }
     poolUsed.store(pooled, std::memory_order_relaxed);

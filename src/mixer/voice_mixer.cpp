@@ -25,7 +25,7 @@ TALVENVoiceMixer::TALVENVoiceMixer()
       gainStep_(new float[size_t{mixerSlotCount} * mixerChannelCount]()),
       jobBufs_{std::unique_ptr<TALVENVoiceJob[]>(new TALVENVoiceJob[mixerSlotCount]),
                std::unique_ptr<TALVENVoiceJob[]>(new TALVENVoiceJob[mixerSlotCount])},
-      dopBuf_(new float[mixerMaxBlock]()),
+      dopBuf_(new float[2 * mixerMaxBlock]()),
       foldL_(new float[mixerMaxBlock]()),
       foldR_(new float[mixerMaxBlock]()),
       discard_(new float[size_t{mixerChannelCount} * mixerMaxBlock]()) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 class TALVENVoicePool;
+struct VoiceBlockRead;
 
 class TALVENVoiceMixer {
  public:
@@ -337,6 +338,14 @@ class TALVENVoiceMixer {
   int scanVoices(int c, const DelayClock& clock, TALVENVoiceJob* jobs) noexcept;
   // Mixes one job into the output and moves its meter; whether it had content.
   bool mixJob(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& job) noexcept;
+  // mixJob of two jobs, the first and then the second, in one pass over the
+  // planes where it can; how many had content.
+  int mixJobPair(float* const* out, int K, int64_t P, int c, const TALVENVoiceJob& first,
+                 const TALVENVoiceJob& second) noexcept;
+  // The fade gain of a job's voice for the block at P.
+  float jobFade(int64_t P, const TALVENVoiceJob& job) const noexcept;
+  // Moves the meter of a job's voice by the block's read.
+  void meterJob(const TALVENVoiceJob& job, const VoiceBlockRead& read) noexcept;
   // Builds and mixes every active voice's job in one pass, with no job buffer; how many had content.
   int mixScanned(float* const* out, int K, int64_t P, int c, const DelayClock& clock) noexcept;
   // A job buffer no late pool worker reads, stamped with the block's epoch; null when both are read.
@@ -389,7 +398,7 @@ class TALVENVoiceMixer {
   std::array<std::unique_ptr<TALVENVoiceJob[]>, 2> jobBufs_;
   std::array<uint64_t, 2> jobEpoch_{};   // the retire epoch of the block each buffer holds
   TALVENVoicePool* handedTo_ = nullptr;  // the pool the last pooled block went to
-  std::unique_ptr<float[]> dopBuf_;
+  std::unique_ptr<float[]> dopBuf_;  // two blocks: the reads of a pair of jobs
   std::unique_ptr<float[]> foldL_;
   std::unique_ptr<float[]> foldR_;
   std::unique_ptr<float[]> discard_;  // stands in for buffers missing from the list

@@ -333,6 +333,24 @@ void accumulateRampFour(float* __restrict d0, float* __restrict d1, float* __res
   }
 }
 
+// Two voices into four channels in one pass over the frames [j0, j1): frame
+// j gets the first voice's frame at gain startA + stepA · (j + 1) and then the
+// second's at startB + stepB · (j + 1), which are accumulateRamp's products
+// (a gain held over the frames is its value with step 0), added in the order
+// two passes would add them.
+TALVEN_HOT_KERNEL
+void accumulatePairFour(float* __restrict d0, float* __restrict d1, float* __restrict d2, float* __restrict d3,
+                        const float* __restrict a, const float* __restrict b, int j0, int j1, const float* startA,
+                        const float* stepA, const float* startB, const float* stepB) noexcept {
+  for (int j = j0; j < j1; ++j) {
+    const auto at = static_cast<float>(j + 1);
+    d0[j] = (d0[j] + (startA[0] + stepA[0] * at) * a[j]) + (startB[0] + stepB[0] * at) * b[j];
+    d1[j] = (d1[j] + (startA[1] + stepA[1] * at) * a[j]) + (startB[1] + stepB[1] * at) * b[j];
+    d2[j] = (d2[j] + (startA[2] + stepA[2] * at) * a[j]) + (startB[2] + stepB[2] * at) * b[j];
+    d3[j] = (d3[j] + (startA[3] + stepA[3] * at) * a[j]) + (startB[3] + stepB[3] * at) * b[j];
+  }
+}
+
 // The magnitude's bit pattern orders like the magnitude itself (and a NaN above
 // infinity), so the search is an integer maximum the compiler vectorises.
 TALVEN_HOT_KERNEL
@@ -455,25 +473,113 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
   return read;
 }
 
+namespace {
+
+// The output channels a voice reaches this block (its gain above the floor
+// at either end) and their gains before and after the ramp.
+struct VoiceChannels {
+  float* planes[mixerChannelCount];
+  int channel[mixerChannelCount];
+  float from[mixerChannelCount], to[mixerChannelCount];
+  int count = 0;
+  VoiceChannels(float* const* dst, int channels, float fade, const TALVENVoiceJob& job, int destOffset) noexcept {
+    for (int k = 0; k < std::min(channels, mixerChannelCount); ++k) {
+      from[count] = fade * job.gainFrom[static_cast<size_t>(k)];
+      to[count] = fade * job.gainTo[static_cast<size_t>(k)];
+      if (!(from[count] > mixGainFloor) && !(to[count] > mixGainFloor)) continue;
+      channel[count] = k;
+      planes[count++] = dst[k] + destOffset;
+    }
+  }
+};
+
+// accumulateVoice's mix of one voice into the listed planes.
+void accumulatePlanes(float* const* planes, int count, const float* from, const float* to, const VoiceBlockRead& read,
+                      int ramp) noexcept {
+  int c = 0;
+  for (; c + 4 <= count; c += 4)
+    accumulateRampFour(planes[c], planes[c + 1], planes[c + 2], planes[c + 3], read.frames, read.count, from + c,
+                       to + c, read.destOffset, ramp);
+  for (; c < count; ++c) accumulateRamp(planes[c], read.frames, read.count, from[c], to[c], read.destOffset, ramp);
+}
+
+// A list of planes with the gains a voice mixes into each.
+struct PlaneGains {
+  float* planes[mixerChannelCount];
+  float from[mixerChannelCount], to[mixerChannelCount];
+  int count = 0;
+  void add(const VoiceChannels& voice, int i) noexcept {
+    planes[count] = voice.planes[i];
+    from[count] = voice.from[i];
+    to[count++] = voice.to[i];
+  }
+};
+
+// The gain's change per frame over a ramp of rampFrames frames, as
+// accumulateRampFour takes it (0 for a gain that does not move).
+inline float rampStep(float from, float to, int rampFrames) noexcept {
+  return from == to || rampFrames < 1 ? 0.0f : (to - from) / static_cast<float>(rampFrames);
+}
+
+}  // namespace
+
 int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
                     const VoiceBlockRead& read) noexcept {
   if (read.count < 1) return 0;
-  int mixed = 0;
-  float* planes[mixerChannelCount];
-  float from[mixerChannelCount], to[mixerChannelCount];
-  for (int k = 0; k < std::min(channels, mixerChannelCount); ++k) {
-    from[mixed] = fade * job.gainFrom[static_cast<size_t>(k)];
-    to[mixed] = fade * job.gainTo[static_cast<size_t>(k)];
-    if (!(from[mixed] > mixGainFloor) && !(to[mixed] > mixGainFloor)) continue;
-    planes[mixed++] = dst[k] + read.destOffset;
+  const VoiceChannels mix(dst, channels, fade, job, read.destOffset);
+  accumulatePlanes(mix.planes, mix.count, mix.from, mix.to, read, std::min(job.gainRampFrames, blockFrames));
+  return mix.count;
+}
+
+void accumulateVoicePair(float* const* dst, int channels, int blockFrames, const VoiceMix& first,
+                         const VoiceMix& second) noexcept {
+  if (first.read.count != blockFrames || second.read.count != blockFrames) {
+    accumulateVoice(dst, channels, blockFrames, first.fade, first.job, first.read);
+    accumulateVoice(dst, channels, blockFrames, second.fade, second.job, second.read);
+    return;
   }
-  const int ramp = std::min(job.gainRampFrames, blockFrames);
-  int c = 0;
-  for (; c + 4 <= mixed; c += 4)
-    accumulateRampFour(planes[c], planes[c + 1], planes[c + 2], planes[c + 3], read.frames, read.count, from + c,
-                       to + c, read.destOffset, ramp);
-  for (; c < mixed; ++c) accumulateRamp(planes[c], read.frames, read.count, from[c], to[c], read.destOffset, ramp);
-  return mixed;
+  const VoiceChannels a(dst, channels, first.fade, first.job, 0), b(dst, channels, second.fade, second.job, 0);
+  const int rampA = std::min(first.job.gainRampFrames, blockFrames), rampB = std::min(second.job.gainRampFrames, blockFrames);
+  // The channels both voices reach, mixed four at a time in one pass; the
+  // others (and the last one to three shared ones) as accumulateVoice mixes
+  // them, the first voice before the second.
+  PlaneGains onlyA, onlyB, sharedA, sharedB;
+  for (int i = 0, q = 0; i < a.count || q < b.count;) {
+    if (q == b.count || (i < a.count && a.channel[i] < b.channel[q])) {
+      onlyA.add(a, i++);
+    } else if (i == a.count || b.channel[q] < a.channel[i]) {
+      onlyB.add(b, q++);
+    } else {
+      sharedA.add(a, i++);
+      sharedB.add(b, q++);
+    }
+  }
+  const int both = sharedA.count, fused = both - both % 4;
+  // Frames [0, first end) ramp both voices, then the one whose ramp is the
+  // longer, then neither.
+  const int ends[3] = {std::clamp(std::min(rampA, rampB), 0, blockFrames),
+                       std::clamp(std::max(rampA, rampB), 0, blockFrames), blockFrames};
+  for (int c = 0; c < fused; c += 4) {
+    float stepA[4], stepB[4];
+    constexpr float still[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      stepA[k] = rampStep(sharedA.from[c + k], sharedA.to[c + k], rampA);
+      stepB[k] = rampStep(sharedB.from[c + k], sharedB.to[c + k], rampB);
+    }
+    for (int e = 0, j0 = 0; e < 3; j0 = ends[e++]) {
+      const bool rampsA = j0 < rampA, rampsB = j0 < rampB;
+      accumulatePairFour(sharedA.planes[c], sharedA.planes[c + 1], sharedA.planes[c + 2], sharedA.planes[c + 3],
+                         first.read.frames, second.read.frames, j0, ends[e],
+                         rampsA ? sharedA.from + c : sharedA.to + c, rampsA ? stepA : still,
+                         rampsB ? sharedB.from + c : sharedB.to + c, rampsB ? stepB : still);
+    }
+  }
+  for (int c = fused; c < both; ++c) {
+    accumulateRamp(sharedA.planes[c], first.read.frames, blockFrames, sharedA.from[c], sharedA.to[c], 0, rampA);
+    accumulateRamp(sharedB.planes[c], second.read.frames, blockFrames, sharedB.from[c], sharedB.to[c], 0, rampB);
+  }
+  accumulatePlanes(onlyA.planes, onlyA.count, onlyA.from, onlyA.to, first.read, rampA);
+  accumulatePlanes(onlyB.planes, onlyB.count, onlyB.from, onlyB.to, second.read, rampB);
 }
 
 float peakMagnitude(const float* x, int n) noexcept { return peakOf(x, n); }

@@ -52,6 +52,19 @@ VoiceBlockRead readVoiceBlock(const TALVENVoiceJob& job, int64_t P, int frames,
 int accumulateVoice(float* const* dst, int channels, int blockFrames, float fade, const TALVENVoiceJob& job,
                     const VoiceBlockRead& read) noexcept;
 
+// One voice of a pair mixed together: its fade gain, job and read.
+struct VoiceMix {
+  float fade;
+  const TALVENVoiceJob& job;
+  const VoiceBlockRead& read;
+};
+
+// accumulateVoice of the first voice and then the second, with the same sums.
+// Where both reads cover the whole block, the planes both voices reach are
+// passed over once for the two.
+void accumulateVoicePair(float* const* dst, int channels, int blockFrames, const VoiceMix& first,
+                         const VoiceMix& second) noexcept;
+
 // The soft clip of the output: dst[j] = tanh(gain × src[j]) to within 4e-7
 // (dst may be src).
 void softClip(const float* src, float* dst, int n, float gain) noexcept;
