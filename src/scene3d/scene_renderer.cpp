@@ -191,6 +191,15 @@ void SceneRenderer::drawItems(const std::vector<DrawItem>& items, TALVENVec3 amb
     size_t end = first + 1;
     while (end < items.size() && drawTogether(items[first], items[end])) ++end;
     const DrawItem& item = items[first];
+    // An opaque item's alpha is 1, so blending would give its own colour: left
+    // off, the target is not read back under it (a float target's dearest part).
+    if (first == 0 || item.transparent != items[first - 1].transparent) {
+      if (item.transparent) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+    }
     const TALVENSceneMaterial& m = *item.material;
     GpuMesh& mesh = meshOf(item.form.mesh);
     if (mesh.count > 0) {
@@ -236,7 +245,6 @@ void SceneRenderer::render(const Scene& scene, const ViewProjection& camera, GLu
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glEnable(GL_BLEND);
   // The frame stays opaque: alpha adds up towards 1 instead of thinning the background.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glCullFace(GL_BACK);
