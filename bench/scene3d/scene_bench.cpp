@@ -11,8 +11,12 @@
 // the same lens with its bloom off. What each pass of the lens costs, by
 // difference in the same run: 2 less 0 is the floating-point target with its
 // resolve and the copy into the window, 1 less 2 the bloom (bright part and the
-// two blur passes at half size). Transaction: one animated transaction moving
-// and scaling every ball, as a share of a 60 Hz frame (16.7 ms).
+// two blur passes at half size). Through the lens each frame is also followed
+// by the bare draw into a 4× multisampled half-float target like the lens'
+// (`float_bare_ms`); `float_target` is that over the bare draw into the
+// window: what the renderer's writing of floating-point samples alone costs,
+// before any pass. Transaction: one animated transaction moving and scaling
+// every ball, as a share of a 60 Hz frame (16.7 ms).
 #include "scene3d/main_scene.h"
 #include "scene3d/scene_view.h"
 #include "scene3d/shape_mesh.h"
@@ -120,14 +124,17 @@ class BenchView : public scene3d::SceneView, protected QOpenGLFunctions_3_3_Core
     makeCurrent();
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(3, buffers_);
+    glDeleteFramebuffers(1, &floatFbo_);
+    glDeleteRenderbuffers(2, floatBuffers_);
     bare_.reset();
   }
   void frame() {
     paintGL();
     glFinish();
   }
-  void bareFrame() {
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  // The bare draw into the window, or with `floatTarget` into a 4× multisampled half-float buffer.
+  void bareFrame(bool floatTarget = false) {
+    glBindFramebuffer(GL_FRAMEBUFFER, floatTarget ? floatFbo_ : defaultFramebufferObject());
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.027f, 0.023f, 0.059f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -177,6 +184,17 @@ void main() { fragColour = vec4(1.0, 0.5, 0.2, 1.0); })");
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
+
+    glGenFramebuffers(1, &floatFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, floatFbo_);
+    glGenRenderbuffers(2, floatBuffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, floatBuffers_[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA16F, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, floatBuffers_[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, floatBuffers_[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, floatBuffers_[1]);
+
     const scene3d::ViewProjection camera(*stage.camera, {0, 0, kWidth, kHeight}, 0);
     const scene3d::Mat4 vp = camera.projection() * camera.view();
     for (int r = 0; r < 4; ++r)
@@ -185,32 +203,41 @@ void main() { fragColour = vec4(1.0, 0.5, 0.2, 1.0); })");
 
   std::unique_ptr<QOpenGLShaderProgram> bare_;
   QMatrix4x4 viewProjection_;
-  GLuint vao_ = 0, buffers_[3] = {};
+  GLuint vao_ = 0, buffers_[3] = {}, floatFbo_ = 0, floatBuffers_[2] = {};
   GLsizei count_ = 0, instances_ = 0;
 };
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void Frame(benchmark::State& state) {
-  const Stage stage = makeStage(int(state.range(0)), Lens(state.range(1)));
+  const Lens lens = Lens(state.range(1));
+  const Stage stage = makeStage(int(state.range(0)), lens);
   BenchView view(stage);
   view.frame();  // meshes and label textures are made once, before the clock runs
   view.bareFrame();
-  double frameTotal = 0, bareTotal = 0;
+  const bool floatBare = lens != Lens::plain;
+  if (floatBare) view.bareFrame(true);
+  double frameTotal = 0, bareTotal = 0, floatBareTotal = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     view.frame();
     const auto t1 = std::chrono::steady_clock::now();
     view.bareFrame();
     const auto t2 = std::chrono::steady_clock::now();
+    if (floatBare) view.bareFrame(true);
     frameTotal += seconds(t1 - t0);
     bareTotal += seconds(t2 - t1);
+    floatBareTotal += seconds(std::chrono::steady_clock::now() - t2);
     state.SetIterationTime(seconds(t1 - t0));
   }
   const double n = double(state.iterations());
   state.counters["frame_ms"] = 1e3 * frameTotal / n;
   state.counters["bare_ms"] = 1e3 * bareTotal / n;
   state.counters["ratio"] = frameTotal / bareTotal;
+  if (floatBare) {
+    state.counters["float_bare_ms"] = 1e3 * floatBareTotal / n;
+    state.counters["float_target"] = floatBareTotal / bareTotal;
+  }
 }
 BENCHMARK(Frame)
     ->ArgNames({"balls", "hdr"})
