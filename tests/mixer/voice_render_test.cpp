@@ -1,7 +1,8 @@
 // The per-voice kernels against plain maths: a Doppler voice's read through a
 // moving delay (the interpolator is exact for cubics, so a cubic content must
 // come back as the cubic at the delayed position, also where the voice starts
-// or ends inside the block) and the output's soft clip against tanh.
+// or ends inside the block), two voices mixed as a pair against their gain
+// ramps, and the output's soft clip against tanh.
 #include "mixer/voice_render.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,73 @@ TEST(VoiceRender, ADopplerReadReturnsTheContentAtTheDelayedPosition) {
     EXPECT_GT(inside, 100);
     const bool cut = c.offsetFrames > P || c.trimEndFrames > 0;
     EXPECT_EQ(outside > 0, cut);
+  }
+}
+
+// Two voices mixed as a pair add to each channel what each voice alone adds:
+// a ramp from fade × from to fade × to over the first R frames, then the end
+// gain, on the channels either voice reaches, whether the voices reach the
+// same channels, different ones or some of both, with ramps shorter than the
+// block, longer, or none, and reads that cover the block or start inside it.
+TEST(VoiceRender, APairOfVoicesAddsEachVoiceToTheChannelsItReaches) {
+  constexpr int frames = 300, channels = 14;
+  struct Voice {
+    int firstChannel, lastChannel;  // the channels above the gain floor
+    int ramp;
+    float fade;
+    int destOffset;
+  };
+  struct PairCase {
+    const char* name;
+    Voice first, second;
+  };
+  const std::vector<PairCase> cases = {
+      {"same channels, one ramp each", {0, 13, 120, 1.0f, 0}, {0, 13, 40, 0.5f, 0}},
+      {"apart and shared, ramps past the block and none", {0, 9, 1000, 0.8f, 0}, {4, 13, 0, 1.0f, 0}},
+      {"apart", {0, 5, 300, 1.0f, 0}, {6, 13, 77, 0.7f, 0}},
+      {"a read that starts inside the block", {2, 13, 64, 1.0f, 0}, {0, 11, 64, 1.0f, 90}},
+  };
+  std::vector<float> noise(2 * frames);
+  uint32_t state = 12345;
+  for (float& v : noise) {
+    state = state * 1664525u + 1013904223u;
+    v = float(int32_t(state >> 8) - (1 << 23)) / float(1 << 23);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Voice voices[2] = {c.first, c.second};
+    TALVENVoiceJob jobs[2];
+    VoiceBlockRead reads[2];
+    for (int v = 0; v < 2; ++v) {
+      for (int k = 0; k < channels; ++k) {
+        const bool reached = k >= voices[v].firstChannel && k <= voices[v].lastChannel;
+        jobs[v].gainFrom[size_t(k)] = reached ? 0.05f * float(k + 1) : 0.00005f;
+        jobs[v].gainTo[size_t(k)] = reached ? (k % 3 == 0 ? jobs[v].gainFrom[size_t(k)] : 0.9f - 0.04f * float(k)) : 0.0f;
+      }
+      jobs[v].gainRampFrames = voices[v].ramp;
+      reads[v].frames = noise.data() + v * frames + voices[v].destOffset;
+      reads[v].destOffset = voices[v].destOffset;
+      reads[v].count = frames - voices[v].destOffset;
+    }
+    std::vector<std::vector<float>> planes(channels, std::vector<float>(frames, 0.25f));
+    std::vector<float*> dst;
+    for (auto& plane : planes) dst.push_back(plane.data());
+    accumulateVoicePair(dst.data(), channels, frames, {c.first.fade, jobs[0], reads[0]},
+                        {c.second.fade, jobs[1], reads[1]});
+    for (int k = 0; k < channels; ++k) {
+      for (int j = 0; j < frames; ++j) {
+        double expected = 0.25;
+        for (int v = 0; v < 2; ++v) {
+          const double from = double(voices[v].fade) * jobs[v].gainFrom[size_t(k)];
+          const double to = double(voices[v].fade) * jobs[v].gainTo[size_t(k)];
+          if ((from <= 0.0001 && to <= 0.0001) || j < voices[v].destOffset) continue;
+          const int ramp = std::min(voices[v].ramp, frames);
+          const double gain = j < ramp ? from + (to - from) * double(j + 1) / ramp : to;
+          expected += gain * double(noise[size_t(v * frames + j)]);
+        }
+        ASSERT_NEAR(planes[size_t(k)][size_t(j)], expected, 1e-6) << "channel " << k << " frame " << j;
+      }
+    }
   }
 }
 
