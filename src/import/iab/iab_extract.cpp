@@ -3,6 +3,11 @@
 #include "core/log.h"
 #include "formats/render/riff.h"
 #include "import/iab/iab_reader.h"
+#include "platform/posix_io.h"
+#include "platform/read_ahead.h"
+#include "platform/write_behind.h"
+
+#include <fcntl.h>
 
 #include <charconv>
 #include <cmath>
@@ -14,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,11 +39,17 @@ struct FileCloser {
 };
 
 constexpr size_t kWavPieceBytes = size_t{1} << 18;
+// How far the stream is read ahead of the frame being taken apart: some
+// hundred frames, little beside the page cache a long stream passes through.
+constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
+// Pieces waiting to be written at most (32 MiB): a file's pieces come every
+// 40-odd frames, all files' at once.
+constexpr size_t kPiecesInFlight = 128;
 
 // A frame's element is a few kilobytes: each file gathers its samples as WAV
 // bytes and writes them in large pieces.
 struct Writer {
-  std::unique_ptr<std::FILE, FileCloser> file;
+  UniqueFd file;
   std::vector<uint8_t> pending;
   uint32_t samples = 0;
   bool full = false;
@@ -75,14 +87,9 @@ TALVENBytes wavHeader(uint32_t sampleRate) {
 
 std::string wavName(int32_t id) { return "obj_" + std::to_string(id) + ".wav"; }
 
-void writePending(Writer& writer) {
-  std::fwrite(writer.pending.data(), 1, writer.pending.size(), writer.file.get());
-  writer.pending.clear();
-}
-
 // Appends the element's samples as 24-bit little-endian values, up to the
 // file's size limit: 24-bit audio as it came, 16-bit audio widened.
-void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio) {
+void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio, WriteBehind& writes) {
   if (writer.full) return;
   const size_t room = iabWavRoom(writer.samples);
   size_t count = audio.sampleCount();
@@ -104,20 +111,22 @@ void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio) {
       bytes[3 * i + 2] = audio.data[2 * i + 1];
     }
   }
-  if (writer.pending.size() >= kWavPieceBytes) writePending(writer);
+  if (writer.pending.size() >= kWavPieceBytes)
+    writes.write(writer.file.get(), std::exchange(writer.pending, writes.buffer()));
   writer.samples += static_cast<uint32_t>(count);
 }
 
-// Both size fields, then the file closed.
+// The last samples and both size fields, then the file closed (after every
+// queued piece is written).
 void finish(Writer& writer) {
-  if (!writer.file) return;
-  writePending(writer);
+  if (!writer.file.valid()) return;
+  const int fd = writer.file.get();
+  writeAll(fd, writer.pending.data(), writer.pending.size());
   writer.pending = {};
   const uint32_t data = writer.samples * 3;
-  std::FILE* file = writer.file.get();
-  if (std::fseek(file, 4, SEEK_SET) == 0) std::fwrite(le32(data + 36).data(), 1, 4, file);
-  if (std::fseek(file, 40, SEEK_SET) == 0) std::fwrite(le32(data).data(), 1, 4, file);
-  writer.file.reset();
+  writeAllAt(fd, le32(data + 36).data(), 4, 4);
+  writeAllAt(fd, le32(data).data(), 4, 40);
+  writer.file.close();
 }
 
 // `value` with 4 or 5 decimals, the digits std::to_chars gives in fixed
@@ -246,6 +255,7 @@ size_t iabWavRoom(uint32_t samplesWritten) {
 int talven_iab_extract(const char* iabPath, const char* folderPath) {
   TALVENIABReader reader;
   if (!reader.open(iabPath)) return 1;
+  ReadAhead readAhead(iabPath, kReadAheadBytes);
   const fs::path folder(folderPath);
 
   uint64_t frames = 0;
@@ -253,6 +263,8 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   int fps = 24;
   std::map<int32_t, KeyList> keys;
   std::map<int32_t, int32_t> beds;  // audio data identifier → ChannelID, as first defined
+  // Declared before the writers, so that it is gone only after their files closed.
+  WriteBehind writes(kWavPieceBytes + 3 * iabMaxFrameSamples(1), kPiecesInFlight);
   std::map<int32_t, Writer> writers;
   std::set<int32_t> known;  // identifiers of objects, bed channels and PCM audio
   std::set<int32_t> dlcIDs;
@@ -306,19 +318,20 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
     for (const TALVENIABAudioPCM& audio : frame.pcm) {
       const auto id = static_cast<int32_t>(audio.audioDataID);
       Writer& writer = writers[id];
-      if (!writer.file) {
-        writer.file.reset(std::fopen((folder / wavName(id)).c_str(), "wb"));
-        if (!writer.file) continue;  // tried again with this identifier's next element
-        writer.pending.reserve(kWavPieceBytes + 3 * iabMaxFrameSamples(1));
-        const TALVENBytes header = wavHeader(sampleRate);
-        std::fwrite(header.data(), 1, header.size(), writer.file.get());
+      if (!writer.file.valid()) {
+        writer.file = UniqueFd(::open((folder / wavName(id)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!writer.file.valid()) continue;  // tried again with this identifier's next element
+        writer.pending = writes.buffer();
+        appendBytes(writer.pending, wavHeader(sampleRate));
       }
-      append(writer, id, audio);
+      append(writer, id, audio, writes);
     }
     ++frames;
+    readAhead.reached(reader.position());
   }
   if (dlcElements > 0)
     talvenLog(TALVENLogLevel::warning, "IAB: " + std::to_string(dlcElements) + " DLC-Elemente übersprungen");
+  writes.drain();
   for (auto& entry : writers) finish(entry.second);
 
   std::unique_ptr<std::FILE, FileCloser> jsonFile(std::fopen((folder / "iab.json").c_str(), "w"));

@@ -119,6 +119,8 @@ class TALVENIABReader {
   // The next frame: Frame with `frame` filled, End at the end of the file,
   // Error for anything not a whole, well-formed frame unit (the reader stays there).
   Result next(TALVENIABFrame& frame);
+  // The byte offset of the next frame unit.
+  uint64_t position() const { return position_; }
 
  private:
   struct Closer {
