@@ -6,7 +6,10 @@
 // dd one after the other on the same files; the medians of the rounds give the
 // ratio extract / (cat + dd) (target at most 2).
 //   build/test/bench/import/bench_iab_extract [--minutes=10] [--rounds=3] [--folder=/var/tmp]
-// Like with like: cat reads through the page cache as the extractor does; dd
+// Like with like: cat and the extractor both read the stream cold, its pages
+// dropped from the page cache before each (at ten minutes the stream and the
+// outputs together are about the machine's memory, so a warm start could be
+// had by neither, and what is left warm of it differs from step to step); dd
 // writes zeros in 1 MiB blocks; neither dd nor the extractor syncs, both leave
 // their last dirty pages to the kernel's writeback. What one step leaves
 // behind is settled before the next is timed: the stream is synced once it is
@@ -61,6 +64,15 @@ bool synced(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Whether the file's pages left the page cache (it is synced, so all of them can).
+bool dropCached(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
   ::close(fd);
   return ok;
 }
@@ -131,10 +143,12 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::printf("round  cat s  extract s  extract CPU s  dd s  cat + dd CPU s\n");
   for (int round = 0; round < rounds && ok; ++round) {
+    ok &= dropCached(stream);
     double peerBefore = cpuSeconds(RUSAGE_CHILDREN);
     catSeconds.push_back(secondsOf([&] { ok &= run("cat '" + stream + "' > /dev/null"); }));
     double peer = cpuSeconds(RUSAGE_CHILDREN) - peerBefore;
     std::filesystem::create_directories(out);
+    ok &= dropCached(stream);
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     extractSeconds.push_back(secondsOf([&] { ok &= talven_iab_extract(stream.c_str(), out.c_str()) == 0; }));
     extractCPU.push_back(cpuSeconds(RUSAGE_SELF) - cpuBefore);
