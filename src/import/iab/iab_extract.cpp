@@ -3,12 +3,14 @@
 #include "core/log.h"
 #include "formats/render/riff.h"
 #include "import/iab/iab_reader.h"
+#include "platform/dispatch.h"
 #include "platform/posix_io.h"
 #include "platform/read_ahead.h"
 #include "platform/write_behind.h"
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -159,91 +161,118 @@ char* fixedDigits(char* out, char* end, double value) {
   return out + kDecimals;
 }
 
-// iab.json holds every pan block of every object, hundreds of megabytes for a
-// long programme, so it is formatted in pieces straight into the file instead
-// of whole in memory. Numbers go through fixedDigits and std::to_chars: the
+// Text of iab.json. Numbers go through fixedDigits and std::to_chars: the
 // same digits as printf's "%.4f" in the C locale, without its cost per call.
-class JSONFile {
+class JSONText {
  public:
-  explicit JSONFile(std::FILE* file) : file_(file) { buffer_.reserve(kFlushBytes + 256); }
-
-  void text(std::string_view part) {
-    buffer_ += part;
-    if (buffer_.size() >= kFlushBytes) flush();
-  }
+  void text(std::string_view part) { text_ += part; }
   template <int kDecimals>
   void number(double value) {
     char digits[400];  // the widest double in fixed notation with five decimals fits
-    buffer_.append(digits, fixedDigits<kDecimals>(digits, digits + sizeof digits, value));
+    text_.append(digits, fixedDigits<kDecimals>(digits, digits + sizeof digits, value));
   }
   void number(long long value) {
     char digits[24];
-    buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   }
-  // Whether every byte reached the file.
-  bool finish() {
-    flush();
-    return ok_ && std::fflush(file_) == 0;
-  }
+  void clear() { text_.clear(); }
+  const std::string& str() const { return text_; }
 
  private:
-  static constexpr size_t kFlushBytes = size_t{1} << 20;
-  void flush() {
-    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
-    buffer_.clear();
-  }
-  std::FILE* file_;
-  std::string buffer_;
-  bool ok_ = true;
+  std::string text_;
 };
+
+// A run of one object's keys, formatted on its own: with the object's opening
+// where the run starts its list, with its closing where it ends it.
+struct KeyRun {
+  int32_t id;
+  const KeyList* list;
+  size_t begin, end;
+  bool firstObject;
+};
+
+void formatKeys(JSONText& out, const KeyRun& run) {
+  if (run.begin == 0) {
+    if (!run.firstObject) out.text(",\n");
+    out.text("    { \"id\": ");
+    out.number(static_cast<long long>(run.id));
+    out.text(", \"keys\": [");
+  }
+  for (size_t k = run.begin; k < run.end; ++k) {
+    const Key& key = (*run.list)[k];
+    out.text(k == 0 ? "[" : ",[");
+    out.number<4>(key.time);
+    for (const float value : {key.x, key.y, key.z, key.gain}) {
+      out.text(",");
+      out.number<5>(static_cast<double>(value));
+    }
+    out.text("]");
+  }
+  if (run.end == run.list->size()) out.text("] }");
+}
+
+// iab.json holds every pan block of every object, hundreds of megabytes for a
+// long programme and most of the extraction's own work after the frames: the
+// keys are formatted in runs on every core, a batch of runs at a time (some
+// tens of megabytes, not the whole text in memory), and written in order.
+constexpr size_t kKeysPerRun = 16384;
+constexpr size_t kRunsPerBatch = 32;
 
 bool writeJSON(std::FILE* file, uint32_t sampleRate, int fps, uint64_t frames,
                const std::map<int32_t, KeyList>& keys, const std::map<int32_t, int32_t>& beds) {
-  JSONFile out(file);
-  out.text("{\n  \"sampleRate\": ");
-  out.number(static_cast<long long>(sampleRate));
-  out.text(",\n  \"fps\": ");
-  out.number(static_cast<long long>(fps));
-  out.text(",\n  \"frames\": ");
-  out.number(static_cast<long long>(frames));
-  out.text(",\n  \"objects\": [\n");
-  bool first = true;
+  bool ok = true;
+  const auto put = [&](const JSONText& part) {
+    ok = ok && std::fwrite(part.str().data(), 1, part.str().size(), file) == part.str().size();
+  };
+  JSONText head;
+  head.text("{\n  \"sampleRate\": ");
+  head.number(static_cast<long long>(sampleRate));
+  head.text(",\n  \"fps\": ");
+  head.number(static_cast<long long>(fps));
+  head.text(",\n  \"frames\": ");
+  head.number(static_cast<long long>(frames));
+  head.text(",\n  \"objects\": [\n");
+  put(head);
+
+  std::vector<KeyRun> runs;
   for (const auto& [id, list] : keys) {
-    if (!first) out.text(",\n");
-    first = false;
-    out.text("    { \"id\": ");
-    out.number(static_cast<long long>(id));
-    out.text(", \"keys\": [");
-    for (size_t k = 0; k < list.size(); ++k) {
-      const Key& key = list[k];
-      out.text(k == 0 ? "[" : ",[");
-      out.number<4>(key.time);
-      for (const float value : {key.x, key.y, key.z, key.gain}) {
-        out.text(",");
-        out.number<5>(static_cast<double>(value));
-      }
-      out.text("]");
-    }
-    out.text("] }");
+    size_t begin = 0;
+    do {
+      const size_t end = std::min(begin + kKeysPerRun, list.size());
+      runs.push_back({id, &list, begin, end, runs.empty()});
+      begin = end;
+    } while (begin < list.size());
   }
-  out.text("\n  ]");
+  std::vector<JSONText> batch(std::min(kRunsPerBatch, runs.size()));
+  for (size_t at = 0; at < runs.size(); at += batch.size()) {
+    const size_t count = std::min(batch.size(), runs.size() - at);
+    concurrentPerform(count, [&](size_t i) {
+      batch[i].clear();
+      formatKeys(batch[i], runs[at + i]);
+    });
+    for (size_t i = 0; i < count; ++i) put(batch[i]);
+  }
+
+  JSONText tail;
+  tail.text("\n  ]");
   // Bed channels: each audio element's ChannelID, after the objects.
   if (!beds.empty()) {
-    out.text(",\n  \"beds\": [\n");
-    first = true;
+    tail.text(",\n  \"beds\": [\n");
+    bool first = true;
     for (const auto& [id, channel] : beds) {
-      if (!first) out.text(",\n");
+      if (!first) tail.text(",\n");
       first = false;
-      out.text("    { \"id\": ");
-      out.number(static_cast<long long>(id));
-      out.text(", \"channel\": ");
-      out.number(static_cast<long long>(channel));
-      out.text(" }");
+      tail.text("    { \"id\": ");
+      tail.number(static_cast<long long>(id));
+      tail.text(", \"channel\": ");
+      tail.number(static_cast<long long>(channel));
+      tail.text(" }");
     }
-    out.text("\n  ]");
+    tail.text("\n  ]");
   }
-  out.text("\n}\n");
-  return out.finish();
+  tail.text("\n}\n");
+  put(tail);
+  return ok && std::fflush(file) == 0;
 }
 
 }  // namespace
