@@ -75,6 +75,16 @@ void TALVENMixerTransport::pause() {
 }
 
 void TALVENMixerTransport::stop() {
+  halt();
+  standAt(mixer_.loopStartFrame());
+}
+
+void TALVENMixerTransport::stopAt(int64_t frame) {
+  halt();
+  standAt(frame);
+}
+
+void TALVENMixerTransport::halt() {
   mixer_.isPlaying.store(false, std::memory_order_relaxed);
   timeDriver_.stop();
   transportPlayingHook(false);
@@ -82,11 +92,13 @@ void TALVENMixerTransport::stop() {
   resetLiveLoudnessHook();
   resetReactRuntimeHook();
   publishTimelineLoop(mixer_);
-  const int64_t restart = mixer_.loopStartFrame();
-  mixer_.seek(restart);
+}
+
+void TALVENMixerTransport::standAt(int64_t frame) {
+  mixer_.seek(frame);
   // The views show the transport where it now stands: the time driver that
   // publishes it while playing has stopped.
-  timeDriver_.publishTime(restart);
+  timeDriver_.publishTime(frame);
 }
 
 void TALVENMixerTransport::seek(int64_t frame) { mixer_.seek(frame); }

@@ -69,6 +69,10 @@ class TALVENMixerTransport {
   // the restart point (the create tab's loop start, else 0), which it publishes
   // as the transport time. Publishes stopped.
   void stop();
+  // As stop, but the transport stands at `frame` (where content that played
+  // out ends) instead of the restart point: one seek, so that no look at the
+  // playhead after the stop finds it at the restart point.
+  void stopAt(int64_t frame);
   void seek(int64_t frame);
   // Every channel and voice meter to 0; tells onSpeakerLevels with no levels.
   void clearMeters();
@@ -96,6 +100,12 @@ class TALVENMixerTransport {
   bool probeMuteWas = false;  // the output mute before the last probe
 
  private:
+  // What every stop does before the transport is placed: not playing, the
+  // time driver, meters, live loudness and reactions stopped, the loop published.
+  void halt();
+  // Places the stopped transport at `frame` and publishes it.
+  void standAt(int64_t frame);
+
   TALVENVoiceMixer& mixer_;
   TALVENOutputEngine& engine_;
   TALVENTimeDriver timeDriver_;

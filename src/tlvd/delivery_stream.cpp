@@ -88,6 +88,7 @@ TALVENDeliveryStreamServices& deliveryStreamServices() {
     s.seek = [](int64_t frame) { TALVENMixerTransport::shared().seek(frame); };
     s.play = [] { TALVENMixerTransport::shared().play(); };
     s.stop = [] { TALVENMixerTransport::shared().stop(); };
+    s.stopAt = [](int64_t frame) { TALVENMixerTransport::shared().stopAt(frame); };
     s.activeMovements = [] { return _TALVENEngine::shared().activeMovements; };
     s.setActiveMovements = [](std::optional<std::vector<TALVENMovement>> movements) {
       _TALVENEngine::shared().activeMovements = std::move(movements);
@@ -324,7 +325,9 @@ void TALVENDeliveryStream::routeBeds() {
                                       " Tracks, " + std::to_string(beds) + " Betten geroutet");
 }
 
-void TALVENDeliveryStream::stop() {
+void TALVENDeliveryStream::stop() { finish(std::nullopt); }
+
+void TALVENDeliveryStream::finish(std::optional<int64_t> endFrame) {
   running = false;
   if (streamSessionStart.load() > 0) {
     writeSessionReport("stop");
@@ -333,7 +336,10 @@ void TALVENDeliveryStream::stop() {
   TALVENDeliveryStreamServices& services = services_();
   if (services.setActiveMovements) services.setActiveMovements(savedMovements);
   savedMovements.reset();
-  if (services.stop) services.stop();
+  if (endFrame && services.stopAt)
+    services.stopAt(*endFrame);
+  else if (services.stop)
+    services.stop();
   waitForFeeds();
   if (!rings.empty()) {
     std::vector<std::string> keys;
@@ -359,11 +365,10 @@ void TALVENDeliveryStream::onTime(double t) {
     dispatchMain([this, alive, endFrame] {
       const auto living = alive.lock();
       if (!living || !*living || !running) return;
-      stop();
-      // The stop goes back to the start; the playhead stands at the package's
-      // end instead, as at the end of any content, so that a player sees the
-      // package played out.
-      if (TALVENDeliveryStreamServices& services = services_(); services.seek) services.seek(endFrame);
+      // The playhead stands at the package's end, as at the end of any
+      // content, so that a player sees the package played out; never at the
+      // start first, where a player that looks then sees a stop instead.
+      finish(endFrame);
     });
     return;
   }

@@ -42,6 +42,8 @@ struct TALVENDeliveryStreamServices {
   std::function<void(int64_t frame)> seek;
   std::function<void()> play;
   std::function<void()> stop;
+  // Stops the transport with its playhead at the frame given: a package's end.
+  std::function<void(int64_t frame)> stopAt;
   // The engine's active keyframe movements; none: the engine has no list.
   std::function<std::optional<std::vector<TALVENMovement>>()> activeMovements;
   std::function<void(std::optional<std::vector<TALVENMovement>>)> setActiveMovements;
@@ -86,8 +88,7 @@ class TALVENDeliveryStream {
   // and plays from the position; from then on the playback clock's ticks
   // (onStreamTime, filled at start-up) feed it.
   void start(const std::string& url, double position_s);
-  // Main thread; also posted when the playhead reaches the end of the
-  // package, which leaves the playhead at the package's end.
+  // Main thread; the transport goes back to its restart point.
   void stop();
   // "STR/" + id of every ring, in id order.
   std::vector<std::string> ringKeys() const;
@@ -132,6 +133,9 @@ class TALVENDeliveryStream {
   void restoreMotion();
   void routeBeds();
   void runTask(double t_s, bool reseekTask);
+  // Ends the stream; the transport stops at `endFrame` when given (the package
+  // played out), else at its restart point.
+  void finish(std::optional<int64_t> endFrame);
 
   TALVENVoiceMixer& mixer_;
   std::function<TALVENDeliveryStreamServices&()> services_;

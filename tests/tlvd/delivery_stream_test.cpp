@@ -260,12 +260,16 @@ TEST(DeliveryStream, TickChoosesFeedReseekOrStop) {
   EXPECT_EQ(other.stream.feededSlice.load(), 1) << "fed from 0 s, 6 s ahead";
   other.stream.stop();
 
-  // At 39.95 s of 40 the tick posts the stop, which runs after it.
+  // At 39.95 s of 40 the tick posts the stop, which runs after it and leaves
+  // the transport at the package's end, placed there at once: by way of the
+  // start, a player that looked in between would see a stop, not an end.
+  rig.host.placed.clear();
   rig.stream.onTime(39.95);
   EXPECT_TRUE(rig.stream.running);
   QCoreApplication::processEvents();
   EXPECT_FALSE(rig.stream.running);
   EXPECT_TRUE(rig.stream.ringKeys().empty());
+  EXPECT_EQ(rig.host.placed, std::vector<int64_t>{40 * 48000});
 }
 
 // A jump noticed while a task is still queued is not lost: the next tick that

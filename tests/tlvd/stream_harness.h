@@ -26,10 +26,17 @@ struct FakeHost {
   std::optional<std::vector<TALVENMovement>> movements;
   bool spatial = true;
   int plays = 0, stops = 0;
+  // Every frame the transport was placed at, in order: a seek's, and a stop's
+  // (the restart point, 0 here, as the program's transport has it, or the
+  // frame it stops at).
+  std::vector<int64_t> placed;
   std::map<std::string, TALVENPosition> positions;
 
   explicit FakeHost(TALVENVoiceMixer& mixer) {
-    services.seek = [&mixer](int64_t frame) { mixer.seek(frame); };
+    services.seek = [this, &mixer](int64_t frame) {
+      placed.push_back(frame);
+      mixer.seek(frame);
+    };
     services.play = [this, &mixer] {
       ++plays;
       mixer.isPlaying = true;
@@ -38,6 +45,14 @@ struct FakeHost {
     services.stop = [this, &mixer] {
       ++stops;
       mixer.isPlaying = false;
+      placed.push_back(0);
+      mixer.seek(0);
+    };
+    services.stopAt = [this, &mixer](int64_t frame) {
+      ++stops;
+      mixer.isPlaying = false;
+      placed.push_back(frame);
+      mixer.seek(frame);
     };
     services.activeMovements = [this] { return movements; };
     services.setActiveMovements = [this](std::optional<std::vector<TALVENMovement>> m) { movements = std::move(m); };
