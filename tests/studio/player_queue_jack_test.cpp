@@ -122,16 +122,16 @@ class PlayerQueueJack : public ::testing::Test {
     return ports;
   }
   // At every item the left output is looked at: a client that a server on a
-  // busy machine dropped comes back without the connection, as it would for a user.
+  // busy machine dropped comes back without the connection, as it would for a
+  // user. The recorder's own client looks and joins, in a moment: this runs on
+  // the program's main thread, which a command-line tool started at each item
+  // held up by seconds on a machine as busy as a whole suite's run.
   void joinMediaPlayer() {
     const AudioOutput* output = PlayerAVEngine::shared().output();
     if (!output || output->isOnNullDevice()) return;
-    const std::vector<std::string> ports = mediaPlayerPorts();
-    if (ports.empty()) return;
-    const std::string target = recorderName_ + ":in_1";
-    if (!connectionsOf(ports[0]).contains(target)) {
-      EXPECT_EQ(testenv::run(testenv::jackTool("jack_connect " + quoted(ports[0]) + " " + quoted(target))), 0);
-    }
+    const std::vector<std::string> left = recorder_->outputsMatching("^TALVEN Player[^:]*:out_1$");
+    if (left.empty()) return;
+    EXPECT_TRUE(recorder_->hear(left[0], 0)) << left[0];
     joined_ = true;
   }
   // The ports each port is connected to, as jack_lsp -c names them: the port,

@@ -76,6 +76,25 @@ class JackRecorder {
       if (jack_connect(client_, outputs[c].c_str(), jack_port_name(ports_[c])) != 0) return false;
     return client_ != nullptr;
   }
+  // The server's output ports whose full names match the regular expression.
+  std::vector<std::string> outputsMatching(const std::string& pattern) const {
+    std::vector<std::string> names;
+    if (!client_) return names;
+    if (const char** found = jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+      for (const char** name = found; *name; ++name) names.emplace_back(*name);
+      jack_free(found);
+    }
+    return names;
+  }
+  // Links the output to input `input` (from 0) unless the two are linked
+  // already; false when the server refuses the link. It asks through this
+  // client, so no client comes and goes on the server for it, as one of a
+  // command-line tool would, each time costing every client a notification.
+  bool hear(const std::string& output, size_t input) {
+    if (!client_ || input >= ports_.size()) return false;
+    if (jack_port_connected_to(ports_[input], output.c_str())) return true;
+    return jack_connect(client_, output.c_str(), jack_port_name(ports_[input])) == 0;
+  }
 
   // Records `frames` frames, starting with the first block in which any input
   // carries sound. `begin` runs once the recorder listens (it may start the
