@@ -33,7 +33,9 @@ std::string workgroupText(const std::array<int64_t, 16>& states) {
   return text;
 }
 
-TALVENSessionReportInput currentInput(const std::string& label) {
+}  // namespace
+
+TALVENSessionReportInput currentSessionReportInput(const std::string& label) {
   TALVENSessionReportInput in;
   in.label = label;
   in.timestamp = talvenLogTimestamp();
@@ -55,8 +57,6 @@ TALVENSessionReportInput currentInput(const std::string& label) {
   in.logLines = talvenLogLines();
   return in;
 }
-
-}  // namespace
 
 std::string composeSessionReport(const TALVENSessionReportInput& in) {
   std::string text = "talven session report  " + in.timestamp + "  [" + in.label + "]\n";
@@ -83,7 +83,7 @@ std::string composeSessionReport(const TALVENSessionReportInput& in) {
   return text;
 }
 
-std::optional<QString> writeSessionReport(const std::string& label) {
+std::optional<QString> writeSessionReport(const TALVENSessionReportInput& input) {
   const QStringList support = platformfolders::applicationSupportFolders();
   if (support.isEmpty()) return std::nullopt;
   const QString folder = support.first() + QStringLiteral("/talven/logs");
@@ -92,7 +92,7 @@ std::optional<QString> writeSessionReport(const std::string& label) {
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
                        QStringLiteral(".txt");
 
-  const std::string text = composeSessionReport(currentInput(label));
+  const std::string text = composeSessionReport(input);
   QString error;
   if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
     talvenLog(TALVENLogLevel::error, "Sitzungsbericht: schreiben fehlgeschlagen — " + error.toStdString());

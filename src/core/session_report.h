@@ -34,8 +34,12 @@ struct TALVENSessionReportInput {
 // The report text (UTF-8, every line ending with a line feed).
 std::string composeSessionReport(const TALVENSessionReportInput& input);
 
-// Writes the report of the current statistics into <Application Support>/talven/logs
-// as "talven_session_<local yyyy-MM-dd_HH-mm-ss>.txt" (atomically) and logs the
-// outcome. Gives the file's path, or none when nothing was written. Main thread
-// (it reads the mixer's slot).
-std::optional<QString> writeSessionReport(const std::string& label);
+// The current statistics and log lines under the label. Main thread (it reads
+// the mixer's slot).
+TALVENSessionReportInput currentSessionReportInput(const std::string& label);
+
+// Writes the report into <Application Support>/talven/logs as
+// "talven_session_<local yyyy-MM-dd_HH-mm-ss>.txt" (atomically, so synced to
+// the disk: on a busy disk that takes seconds) and logs the outcome. Gives the
+// file's path, or none when nothing was written. Any thread.
+std::optional<QString> writeSessionReport(const TALVENSessionReportInput& input);

@@ -330,7 +330,9 @@ void TALVENDeliveryStream::stop() { finish(std::nullopt); }
 void TALVENDeliveryStream::finish(std::optional<int64_t> endFrame) {
   running = false;
   if (streamSessionStart.load() > 0) {
-    writeSessionReport("stop");
+    // Written beside the stop: what comes next (a play queue's next item) does
+    // not wait for the file to reach a busy disk.
+    dispatchGlobal([input = currentSessionReportInput("stop")] { writeSessionReport(input); });
     streamSessionStart.store(0.0);
   }
   TALVENDeliveryStreamServices& services = services_();

@@ -81,7 +81,7 @@ TEST(SessionReport, WritesIntoTheLogFolderAndLogsThePath) {
   resetStreamingStatistics();
   ringSeamCount = 7;
 
-  const auto path = writeSessionReport("stop");
+  const auto path = writeSessionReport(currentSessionReportInput("stop"));
   sessionReportMixerFacts.clear();
   log.finish();
   resetStreamingStatistics();

@@ -452,8 +452,13 @@ TEST(DeliveryStream, SharedStreamUsesTheEngineAndTheTransport) {
   TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
   EXPECT_TRUE(testenv::processEventsUntil([&] { return mixer.lastBlockFrames.load() != 0 && voicesMixed.load() != 0; }));
   stream.stop();
+  // The report is written beside the stop.
   const QDir logs(testenv::scratchRoot() + "/data/talven/logs");
-  const QStringList reports = logs.entryList({"talven_session_*.txt"}, QDir::Files, QDir::Name);
+  QStringList reports;
+  EXPECT_TRUE(testenv::processEventsUntil([&] {
+    reports = logs.entryList({"talven_session_*.txt"}, QDir::Files, QDir::Name);
+    return !reports.isEmpty();
+  }));
   ASSERT_FALSE(reports.isEmpty());
   const std::string report = readFile(logs.filePath(reports.last()).toStdString());
   EXPECT_NE(report.find("\nbuffer      512 frames\n"), std::string::npos) << report;
