@@ -41,8 +41,8 @@ struct FileCloser {
 };
 
 constexpr size_t kWavPieceBytes = size_t{1} << 18;
-// How far the stream is read ahead of the frame being taken apart: some
-// hundred frames, little beside the page cache a long stream passes through.
+// How far the stream is read ahead of the frame being taken apart: about
+// 80 frames of 128 objects, little beside the page cache a long stream passes through.
 constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
 // Pieces waiting to be written at most (32 MiB): a file's pieces come every
 // 40-odd frames, all files' at once.
