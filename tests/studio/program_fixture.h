@@ -18,6 +18,7 @@
 #include "mainwindow/studio_content_view.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
+#include "mixer/voice_mixer.h"
 #include "project/delivery_export.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
@@ -72,7 +73,14 @@ class RunningStudio {
     // and no MIDI client stays on it: libjack would tie every client this
     // process opens later, on the next test's server, to this one.
     TALVENMixerTransport::shared().stop();
-    TALVENOutputEngine::shared().stopEngine();
+    // The stop's rewind reaches the playhead with the output's next block: the
+    // output stops after it, or the next studio would start where this one
+    // played to (the running program's output never stops after a stop).
+    TALVENOutputEngine& output = TALVENOutputEngine::shared();
+    const TALVENVoiceMixer& mixer = TALVENVoiceMixer::shared();
+    if (output.isRunning())
+      testenv::processEventsUntil([&] { return mixer.masterPlayhead.load() == mixer.loopStartFrame(); }, 5000);
+    output.stopEngine();
     TALVENMIDI::shared().close();
     // The output device a test chose names its server or recorder: the next
     // test starts on the default device, as a first start does. The switch
@@ -80,7 +88,7 @@ class RunningStudio {
     // no change of the output for one, and would miss that test's server.
     TALVENPrefs::shared().setOutputDevice(QString());
     if (selectedOutputDevice != 0) {
-      TALVENOutputEngine::shared().setOutputDevice(0);
+      output.setOutputDevice(0);
       testenv::processEventsUntil([] { return false; }, 1000);
     }
     // Panels a view replaced wait for the event loop to delete them, outside the
