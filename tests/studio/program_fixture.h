@@ -14,11 +14,13 @@
 #include "core/localized_text.h"
 #include "core/prefs.h"
 #include "dj/midi_service.h"
+#include "dj/setlists.h"
 #include "engine/speaker_rig.h"
 #include "mainwindow/studio_content_view.h"
 #include "mixer/output_engine.h"
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
+#include "player/music_library.h"
 #include "project/delivery_export.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
@@ -55,10 +57,14 @@ class LanguageKept {
 class RunningStudio {
  public:
   RunningStudio() {
-    // A first start: no audio loaded yet and only the built-in speaker rigs,
-    // whatever earlier tests of the process loaded and saved.
+    // A first start: no audio loaded yet, only the built-in speaker rigs and a
+    // music library whose one setlist, the empty library, is the active one
+    // (the play tab fills an empty queue from it), whatever earlier tests of
+    // the process loaded, saved and chose.
     audioLoadedSinceLaunch = false;
     QDir(SpeakerRig::rigsFolder()).removeRecursively();
+    QDir(musicLibraryRoot()).removeRecursively();
+    TALVENSetlists::shared().scan();
     wireProgram();
     TALVENPrefs::shared().setTermsAccepted(QStringLiteral("1.0"));
     TALVENStartupServices services = programStartupServices();
