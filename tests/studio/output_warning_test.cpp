@@ -44,25 +44,27 @@ void expectChipsInBothWindows(RunningStudio& program, const QString& text) {
 TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindows) {
   testenv::PrivateJackServer server(48000, 2);
   ASSERT_TRUE(server.running());
-  // A process that ran other tests first has its output engine already: it
-  // meets this server as a change of its output and warns of the two
-  // channels in an alert. Scripted, that alert fails this test instead of
-  // waiting for a click that never comes, which would hold every later test.
+  // An output engine that followed another output before (a process that ran
+  // other tests first, as a studio running when the user starts the server)
+  // meets this server as a change of its output and warns of the two channels
+  // once, in an alert; a first start takes the server as it finds it. Any
+  // other alert, or a second one, fails the test.
   ScriptedDialogs::Script script;
+  script.alertAnswers = {0};
   setTalvenDialogs(std::make_unique<ScriptedDialogs>(script));
   RunningStudio program;
-  auto* content = program.mainWindow().findChild<StudioContentView*>();
-  ASSERT_TRUE(content);
-  // The chip follows the output once a second; on a loaded machine its first
-  // reading has shown a warning before the output started. Settled, a stereo rig
-  // on the stereo server shows none.
-  EXPECT_TRUE(testenv::processEventsUntil([&] { return !content->outputWarningChip().isVisible(); }))
-      << content->outputWarningChip().text().toStdString();
 
   SpeakerRig& rig = SpeakerRig::shared();
   rig.setSpeakers(SpeakerRig::builtinRig916());
   rig.apply();
   expectChipsInBothWindows(program, talvenLocalizedFormat(QStringLiteral("output_warn_rig_wider"), {16, 2}));
+  // A stereo rig on the stereo server: the chip that showed goes.
+  rig.setSpeakers({{"L", 1, -1, 0, 1}, {"R", 2, 1, 0, 1}});
+  rig.apply();
+  auto* content = program.mainWindow().findChild<StudioContentView*>();
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(testenv::processEventsUntil([&] { return !content->outputWarningChip().isVisible(); }))
+      << content->outputWarningChip().text().toStdString();
 
   // The server keeps its period of 512 frames whatever the settings ask for.
   TALVENPrefs::shared().setPlaybackBuffer(QStringLiteral("2048"));
@@ -72,6 +74,9 @@ TEST(StudioOutputWarning, AStereoServerUnderASixteenSpeakerRigIsNamedInBothWindo
   ASSERT_TRUE(hint);
   const QString expected = talvenLocalizedFormat(QStringLiteral("prefs_buffer_device_hint"), {512, QStringLiteral("10.7")});
   EXPECT_TRUE(testenv::processEventsUntil([&] { return hint->text() == expected; })) << hint->text().toStdString();
+  ASSERT_LE(script.alertsShown.size(), 1u);
+  for (const TALVENAlert& alert : script.alertsShown)
+    EXPECT_EQ(alert.informativeText, talvenLocalizedFormat(QStringLiteral("dev_warn_body"), {2, 16}));
   setTalvenDialogs(nullptr);
 }
 
