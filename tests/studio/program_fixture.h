@@ -12,6 +12,7 @@
 #include "app/warning_chip.h"
 #include "core/audio_loaded.h"
 #include "core/localized_text.h"
+#include "core/play_queue.h"
 #include "core/prefs.h"
 #include "dj/midi_service.h"
 #include "dj/setlists.h"
@@ -88,6 +89,11 @@ class RunningStudio {
       testenv::processEventsUntil([&] { return mixer.masterPlayhead.load() == mixer.loopStartFrame(); }, 5000);
     output.stopEngine();
     TALVENMIDI::shared().close();
+    // The play queue is the process's, not the studio's: the next test's play
+    // tab finds it empty, without repeat or shuffle, as a first start does.
+    talvenQueueClear();
+    setRepeatMode(TALVENRepeatMode::off);
+    setShuffleOn(false);
     // The output device a test chose names its server or recorder: the next
     // test starts on the default device, as a first start does. The switch
     // settles here, not in the next test: while it settles the engine takes
