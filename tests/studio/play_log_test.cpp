@@ -96,6 +96,7 @@ TEST(PlayLogSlow, FiveMinutesOfAQueueWithCrossfadesLogOnlyTheSystemsOwnLines) {
       std::regex("VoiceMixer: Rig geladen - [0-9]+ Speaker: .+"),
       std::regex("BedRouting: [0-9]+ geroutet, [0-9]+ ohne Kanal · [0-9]+ Labels, [0-9]+ Speaker"),
       std::regex("Playback-Buffer: [0-9]+ -> [0-9]+ Frames \\(status -?[0-9]+\\)"),
+      std::regex("Playback-Buffer bleibt bei [0-9]+ Frames"),
       std::regex("VoicePool: Workgroup (gesetzt|keine), Generation [0-9]+"),
       std::regex("  VOICE-MOVE: .+"),
       std::regex("  realloc: .+"),
