@@ -13,6 +13,7 @@
 #include "core/audio_loaded.h"
 #include "core/localized_text.h"
 #include "core/play_queue.h"
+#include "core/player_state.h"
 #include "core/prefs.h"
 #include "dj/midi_service.h"
 #include "dj/setlists.h"
@@ -63,6 +64,10 @@ class RunningStudio {
     // (the play tab fills an empty queue from it), whatever earlier tests of
     // the process loaded, saved and chose.
     audioLoadedSinceLaunch = false;
+    // Nor has this studio's main window given the engine a project yet: the
+    // streamable export compares the project's track count with the one last
+    // given, and would refuse for a project of an earlier test's window.
+    lastFedTrackCount = -1;
     QDir(SpeakerRig::rigsFolder()).removeRecursively();
     QDir(musicLibraryRoot()).removeRecursively();
     TALVENSetlists::shared().scan();
