@@ -39,9 +39,9 @@ std::vector<uint8_t> WriteBehind::buffer() {
 
 void WriteBehind::write(int fd, std::vector<uint8_t> piece) {
   if (!thread_.joinable()) {
-    writeAll(fd, piece.data(), piece.size());
+    const bool whole = writeAll(fd, piece.data(), piece.size());
     const std::lock_guard lock(mutex_);
-    written(std::move(piece));
+    written(std::move(piece), whole);
     return;
   }
   {
@@ -57,7 +57,13 @@ void WriteBehind::drain() {
   written_.wait(lock, [&] { return unwritten_ == 0; });
 }
 
-void WriteBehind::written(std::vector<uint8_t> bytes) {
+bool WriteBehind::failed() {
+  const std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+void WriteBehind::written(std::vector<uint8_t> bytes, bool whole) {
+  failed_ = failed_ || !whole;
   bytes.clear();
   spare_.push_back(std::move(bytes));
 }
@@ -70,9 +76,9 @@ void WriteBehind::run() noexcept {
     Piece piece = std::move(pieces_.front());
     pieces_.pop_front();
     lock.unlock();
-    writeAll(piece.fd, piece.bytes.data(), piece.bytes.size());
+    const bool whole = writeAll(piece.fd, piece.bytes.data(), piece.bytes.size());
     lock.lock();
-    written(std::move(piece.bytes));
+    written(std::move(piece.bytes), whole);
     --unwritten_;
     written_.notify_one();
   }

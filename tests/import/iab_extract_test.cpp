@@ -241,6 +241,12 @@ TEST(IABExtract, FailuresAndHostileInput) {
   const std::string full = outFolder("full");
   fs::create_symlink("/dev/full", full + "/iab.json");
   EXPECT_EQ(talven_iab_extract(textFile.c_str(), full.c_str()), 3);
+  // So is a full disk under a WAV file: a short file is never handed off as done.
+  const std::string fullWav = outFolder("full_wav");
+  fs::create_symlink("/dev/full", fullWav + "/obj_1.wav");
+  const std::vector<float> second = tone(1920, 0);
+  const std::string wavStream = writeFile("wav.iab", frameUnit(iabFrameHeader(0, 1, 1), {pcmElement(1, second)}));
+  EXPECT_EQ(talven_iab_extract(wavStream.c_str(), fullWav.c_str()), 4);
 
   // One frame bringing more identifiers than kept ends the reading before it.
   std::vector<TALVENBytes> many;

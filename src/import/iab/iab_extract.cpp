@@ -119,16 +119,16 @@ void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio, WriteBeh
 }
 
 // The last samples and both size fields, then the file closed (after every
-// queued piece is written).
-void finish(Writer& writer) {
-  if (!writer.file.valid()) return;
+// queued piece is written); false when any of it could not be written.
+bool finish(Writer& writer) {
+  if (!writer.file.valid()) return true;
   const int fd = writer.file.get();
-  writeAll(fd, writer.pending.data(), writer.pending.size());
+  bool whole = writeAll(fd, writer.pending.data(), writer.pending.size());
   writer.pending = {};
   const uint32_t data = writer.samples * 3;
-  writeAllAt(fd, le32(data + 36).data(), 4, 4);
-  writeAllAt(fd, le32(data).data(), 4, 40);
-  writer.file.close();
+  whole = writeAllAt(fd, le32(data + 36).data(), 4, 4) && whole;
+  whole = writeAllAt(fd, le32(data).data(), 4, 40) && whole;
+  return writer.file.close() && whole;
 }
 
 // `value` with 4 or 5 decimals, the digits std::to_chars gives in fixed
@@ -361,7 +361,10 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   if (dlcElements > 0)
     talvenLog(TALVENLogLevel::warning, "IAB: " + std::to_string(dlcElements) + " DLC-Elemente übersprungen");
   writes.drain();
-  for (auto& entry : writers) finish(entry.second);
+  bool wavsWhole = !writes.failed();
+  for (auto& entry : writers) wavsWhole = finish(entry.second) && wavsWhole;
+  // A short file (a full disk) is no finished hand-off: the import must not take it for the audio.
+  if (!wavsWhole) return 4;
 
   std::unique_ptr<std::FILE, FileCloser> jsonFile(std::fopen((folder / "iab.json").c_str(), "w"));
   if (!jsonFile) return 3;

@@ -10,7 +10,8 @@
 // Result: 0 done; 1 the IAB file cannot be opened; 2 the stream cannot be
 // parsed at all (kept for callers of the flat interface; this reader never
 // refuses a stream that opened); 3 iab.json cannot be created or written whole
-// in the folder (the WAV files are complete). A broken frame ends the reading
+// in the folder (the WAV files are complete); 4 a WAV file could not be
+// written whole (a full disk), no iab.json. A broken frame ends the reading
 // like the end of the file: what came before is written out and the result is 0.
 //
 // Bounds: an audio element longer than a frame at the frame's own rate
