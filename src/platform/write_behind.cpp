@@ -39,9 +39,9 @@ std::vector<uint8_t> WriteBehind::buffer() {
 
 void WriteBehind::write(int fd, std::vector<uint8_t> piece) {
   if (!thread_.joinable()) {
-    const bool whole = writeAll(fd, piece.data(), piece.size());
+    writeAll(fd, piece.data(), piece.size());
     const std::lock_guard lock(mutex_);
-    written(std::move(piece), whole);
+    written(std::move(piece));
     return;
   }
   {
@@ -57,13 +57,7 @@ void WriteBehind::drain() {
   written_.wait(lock, [&] { return unwritten_ == 0; });
 }
 
-bool WriteBehind::failed() {
-  const std::lock_guard lock(mutex_);
-  return failed_;
-}
-
-void WriteBehind::written(std::vector<uint8_t> bytes, bool whole) {
-  failed_ = failed_ || !whole;
+void WriteBehind::written(std::vector<uint8_t> bytes) {
   bytes.clear();
   spare_.push_back(std::move(bytes));
 }
@@ -76,9 +70,9 @@ void WriteBehind::run() noexcept {
     Piece piece = std::move(pieces_.front());
     pieces_.pop_front();
     lock.unlock();
-    const bool whole = writeAll(piece.fd, piece.bytes.data(), piece.bytes.size());
+    writeAll(piece.fd, piece.bytes.data(), piece.bytes.size());
     lock.lock();
-    written(std::move(piece.bytes), whole);
+    written(std::move(piece.bytes));
     --unwritten_;
     written_.notify_one();
   }

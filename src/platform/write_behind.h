@@ -28,12 +28,11 @@ class WriteBehind {
   // An empty buffer, once fewer than piecesInFlight pieces wait to be written.
   std::vector<uint8_t> buffer();
   // Queues the piece for the descriptor's position (its end, for a file
-  // written only here). A failed write leaves the file short and is told by failed().
+  // written only here). A failed write leaves the file short, as the
+  // kernel's error would.
   void write(int fd, std::vector<uint8_t> piece);
   // Returns once every piece handed over is written.
   void drain();
-  // Whether a piece handed over so far could not be written whole (after drain: any).
-  bool failed();
 
  private:
   struct Piece {
@@ -41,7 +40,7 @@ class WriteBehind {
     std::vector<uint8_t> bytes;
   };
   void run() noexcept;
-  void written(std::vector<uint8_t> bytes, bool whole);  // under mutex_
+  void written(std::vector<uint8_t> bytes);  // under mutex_
 
   const size_t pieceCapacity_;
   const size_t piecesInFlight_;
@@ -52,6 +51,5 @@ class WriteBehind {
   std::vector<std::vector<uint8_t>> spare_;  // under mutex_: written pieces' buffers
   size_t unwritten_ = 0;                     // under mutex_: pieces queued or being written
   bool stopping_ = false;                    // under mutex_
-  bool failed_ = false;                      // under mutex_
   std::thread thread_;
 };

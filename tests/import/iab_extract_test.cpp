@@ -15,6 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -241,12 +244,22 @@ TEST(IABExtract, FailuresAndHostileInput) {
   const std::string full = outFolder("full");
   fs::create_symlink("/dev/full", full + "/iab.json");
   EXPECT_EQ(talven_iab_extract(textFile.c_str(), full.c_str()), 3);
-  // So is a full disk under a WAV file: a short file is never handed off as done.
-  const std::string fullWav = outFolder("full_wav");
-  fs::create_symlink("/dev/full", fullWav + "/obj_1.wav");
+  // So is a WAV file the disk takes only part of (here the kernel's file size
+  // limit, as a full disk would): a short file is never handed off as done.
   const std::vector<float> second = tone(1920, 0);
   const std::string wavStream = writeFile("wav.iab", frameUnit(iabFrameHeader(0, 1, 1), {pcmElement(1, second)}));
-  EXPECT_EQ(talven_iab_extract(wavStream.c_str(), fullWav.c_str()), 4);
+  const std::string shortWav = outFolder("short_wav");
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  const auto keptSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = kept;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int shortResult = talven_iab_extract(wavStream.c_str(), shortWav.c_str());
+  setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, keptSignal);
+  EXPECT_EQ(shortResult, 4);
+  EXPECT_FALSE(fs::exists(shortWav + "/iab.json"));
 
   // One frame bringing more identifiers than kept ends the reading before it.
   std::vector<TALVENBytes> many;

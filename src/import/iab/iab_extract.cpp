@@ -9,6 +9,7 @@
 #include "platform/write_behind.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -119,15 +120,19 @@ void append(Writer& writer, int32_t id, const TALVENIABAudioPCM& audio, WriteBeh
 }
 
 // The last samples and both size fields, then the file closed (after every
-// queued piece is written); false when any of it could not be written.
+// queued piece is written); false when a regular file did not get all of it.
+// Only a regular file is audio to the import, which passes anything else over.
 bool finish(Writer& writer) {
   if (!writer.file.valid()) return true;
   const int fd = writer.file.get();
-  bool whole = writeAll(fd, writer.pending.data(), writer.pending.size());
+  writeAll(fd, writer.pending.data(), writer.pending.size());
   writer.pending = {};
   const uint32_t data = writer.samples * 3;
-  whole = writeAllAt(fd, le32(data + 36).data(), 4, 4) && whole;
-  whole = writeAllAt(fd, le32(data).data(), 4, 40) && whole;
+  bool whole = true;
+  struct stat file {};
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
+    whole = static_cast<uint64_t>(file.st_size) == uint64_t{data} + 44 &&
+            writeAllAt(fd, le32(data + 36).data(), 4, 4) && writeAllAt(fd, le32(data).data(), 4, 40);
   return writer.file.close() && whole;
 }
 
@@ -361,7 +366,7 @@ int talven_iab_extract(const char* iabPath, const char* folderPath) {
   if (dlcElements > 0)
     talvenLog(TALVENLogLevel::warning, "IAB: " + std::to_string(dlcElements) + " DLC-Elemente übersprungen");
   writes.drain();
-  bool wavsWhole = !writes.failed();
+  bool wavsWhole = true;
   for (auto& entry : writers) wavsWhole = finish(entry.second) && wavsWhole;
   // A short file (a full disk) is no finished hand-off: the import must not take it for the audio.
   if (!wavsWhole) return 4;
