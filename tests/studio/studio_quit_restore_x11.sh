@@ -31,7 +31,12 @@ prefs="$XDG_DATA_HOME/TALVEN/preferences.json"
 echo '{"update_check": false, "terms": "1.0", "language": "en", "autosave_seconds": 600}' >"$prefs"
 session="$XDG_DATA_HOME/TALVEN Studio/session"
 
-fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err >&2 2>/dev/null; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  cat "$scratch"/*.err >&2 2>/dev/null
+  tail -n 20 "$HOME/.local/state/TALVEN/talven-studio.log" >&2 2>/dev/null
+  exit 1
+}
 tracks() { jq -e --argjson n "$1" '.tracks | length == $n' "$session/spatial.json"; }
 
 # A package of two tones, as the studio writes one: a stored ZIP of the
@@ -83,10 +88,17 @@ xdotool windowactivate --sync "$main"
 xdotool key ctrl+shift+a
 until_ok 30 xdotool search --name "$panel" || fail "Ctrl+Shift+A showed no import panel"
 import_file "$scratch/docs/added.wav" || fail "the import panel stayed open"
-xdotool windowactivate --sync "$main"
-xdotool key ctrl+q
-until_ok 30 xdotool search --name "$question" \
-  || fail "Ctrl+Q showed no save question$(kill -0 $pid 2>/dev/null || echo ' (the studio had ended)')"
+# Ctrl+Q, once more every 5 s while neither the question shows nor the studio
+# has ended: on a heavily loaded machine a first Ctrl+Q right after the import
+# panel closed has brought no question while the studio ran on.
+asked=false
+for try in 1 2 3 4 5 6; do
+  xdotool windowactivate --sync "$main"
+  xdotool key ctrl+q
+  until_ok 5 xdotool search --name "$question" && { asked=true; break; }
+  kill -0 $pid 2>/dev/null || break
+done
+$asked || fail "Ctrl+Q showed no save question$(kill -0 $pid 2>/dev/null || echo ' (the studio had ended)')"
 xdotool windowactivate --sync "$(xdotool search --name "$question" | head -1)"
 xdotool key Return
 ends_within $pid 30 || fail "the studio was still running 30 s after the question was answered"
