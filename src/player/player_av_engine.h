@@ -93,6 +93,10 @@ class PlayerAVEngine final : public QObject, private AudioRenderCallback {
   // The stream, open from the first item on; null before it or when no
   // device could be opened.
   AudioOutput* output() const { return output_.get(); }
+  // Closes the stream; the next item opens it again. For a test process that
+  // moves to another audio server: libjack would tie its later clients to the
+  // server this stream's client is on.
+  void closeOutput() { output_.reset(); }
 
  Q_SIGNALS:
   void itemChanged();

@@ -23,6 +23,7 @@
 #include "mixer/transport.h"
 #include "mixer/voice_mixer.h"
 #include "player/music_library.h"
+#include "player/player_av_engine.h"
 #include "project/delivery_export.h"
 #include "project/edit_project.h"
 #include "studio/startup.h"
@@ -82,8 +83,9 @@ class RunningStudio {
   }
   ~RunningStudio() {
     // Nothing of ours plays on once the test's audio server is handed back,
-    // and no MIDI client stays on it: libjack would tie every client this
-    // process opens later, on the next test's server, to this one.
+    // and no client of the MIDI service or the media player stays on it:
+    // libjack would tie every client this process opens later, on the next
+    // test's server, to this one.
     TALVENMixerTransport::shared().stop();
     // The stop's rewind reaches the playhead with the output's next block: the
     // output stops after it, or the next studio would start where this one
@@ -94,6 +96,8 @@ class RunningStudio {
       testenv::processEventsUntil([&] { return mixer.masterPlayhead.load() == mixer.loopStartFrame(); }, 5000);
     output.stopEngine();
     TALVENMIDI::shared().close();
+    PlayerAVEngine::shared().stop();
+    PlayerAVEngine::shared().closeOutput();
     // The play queue is the process's, not the studio's: the next test's play
     // tab finds it empty, without repeat or shuffle, as a first start does.
     talvenQueueClear();
