@@ -88,23 +88,27 @@ fi
 # The JACK test servers: private names, so that a desktop's own server is never
 # touched. A test that talks to JACK takes one server for itself
 # (tests/support/jack_test_server.h); three let three such tests run at once.
+# The tests on a real X server, which ctest runs one at a time, have a fourth
+# to themselves: at a run's start ctest starts the longest tests together, most
+# of them on JACK, and on a loaded machine the three servers' queue can then
+# last longer than a script may wait before its own work.
 # (JACK's registry holds eight servers: three more are left for the tests that
-# start a private one while holding one of these.)
+# start a private one while holding one of the three.)
 export JACK_NO_AUDIO_RESERVATION=1
 # Outside those tests no program finds a server (the name of test_main.cpp).
 export JACK_DEFAULT_SERVER=talven-test-no-server
 jack_servers=()
 jack_pids=()
-for n in 1 2 3; do
+for n in 1 2 3 x11; do
   jack_servers+=("talven-test-$$-$n")
   jackd --no-realtime -n "talven-test-$$-$n" -d dummy -r 48000 -p 512 -C 2 -P 16 >"$top/$build/jackd-$n.log" 2>&1 &
   jack_pids+=($!)
 done
-export TALVEN_JACK_SERVERS="${jack_servers[*]}"
+export TALVEN_JACK_SERVERS="${jack_servers[*]:0:3}" TALVEN_JACK_X11_SERVER="${jack_servers[3]}"
 trap 'kill "${jack_pids[@]}" 2>/dev/null; wait "${jack_pids[@]}" 2>/dev/null
       for name in "${jack_servers[@]}"; do rm -f "/dev/shm/$name.talven-test-lock"; done' EXIT
 # A loaded machine can take a while to bring a server up.
-for n in 1 2 3; do
+for n in 1 2 3 x11; do
   for _ in $(seq 300); do
     jack_lsp -s "talven-test-$$-$n" >/dev/null 2>&1 && break
     sleep 0.1

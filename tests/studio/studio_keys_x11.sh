@@ -26,7 +26,7 @@ field_is() { [[ $(cut -d' ' -f3- "$scratch/probe/transport") == "$1" ]]; }
 
 # The transport must run in real time: the other JACK tests put the server in
 # freewheel or hold its cycle, so none may be on it meanwhile (the lock they share).
-hold_jack_server 150 || fail "every JACK test server stayed taken for 150 s (run through scripts/test.sh)"
+hold_jack_server 150 || fail "the JACK test server of these scripts stayed taken for 150 s (run through scripts/test.sh)"
 
 start_window_manager || fail "the window manager did not start within 30 s: $why"
 

@@ -21,7 +21,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_session.sh"
 fail() { echo "FAIL: $*" >&2; cat "$scratch"/*.err "$scratch"/probe/log >&2 2>/dev/null; exit 1; }
 # The listener records in real time, but the other JACK tests run their server
 # in freewheel: the script holds a server of its own for the whole run.
-hold_jack_server 150 || fail "every JACK test server stayed taken for 150 s (run through scripts/test.sh)"
+hold_jack_server 150 || fail "the JACK test server of these scripts stayed taken for 150 s (run through scripts/test.sh)"
 
 mkdir -p "$XDG_DATA_HOME/TALVEN" "$scratch/probe" "$scratch/docs"
 echo '{"update_check": false, "terms": "1.0", "language": "en"}' >"$XDG_DATA_HOME/TALVEN/preferences.json"

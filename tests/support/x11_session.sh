@@ -19,24 +19,19 @@ until_ok() {
   done
 }
 
-# hold_jack_server <seconds>: takes one of the JACK test servers that
-# scripts/test.sh starts ($TALVEN_JACK_SERVERS) for the rest of the script, by
-# the lock the device tests take (tests/support/jack_test_server.h), and makes
-# it the default server; false when every one stayed taken that long.
+# hold_jack_server <seconds>: takes the JACK test server that scripts/test.sh
+# starts for these scripts ($TALVEN_JACK_X11_SERVER) for the rest of the
+# script, by the lock the device tests take (tests/support/jack_test_server.h),
+# and makes it the default server; false when it stayed taken that long.
 hold_jack_server() {
-  local limit=$(( $(date +%s) + $1 )) name
-  [[ -n ${TALVEN_JACK_SERVERS:-} ]] || return 1
-  until (( $(date +%s) >= limit )); do
-    for name in $TALVEN_JACK_SERVERS; do
-      exec {jack_lock}>"/dev/shm/$name.talven-test-lock"
-      if flock -n "$jack_lock"; then
-        export JACK_DEFAULT_SERVER=$name
-        return 0
-      fi
-      exec {jack_lock}>&-
-    done
-    sleep 0.05
-  done
+  local name=${TALVEN_JACK_X11_SERVER:-}
+  [[ -n $name ]] || return 1
+  exec {jack_lock}>"/dev/shm/$name.talven-test-lock"
+  if flock -w "$1" "$jack_lock"; then
+    export JACK_DEFAULT_SERVER=$name
+    return 0
+  fi
+  exec {jack_lock}>&-
   return 1
 }
 
