@@ -45,7 +45,12 @@ TEST(LanguageSwitch, TheShownMainWindowTakesTheNewLanguageAtOnce) {
   ASSERT_TRUE(dropHint);
   const std::vector<bool> shownBefore = {program.mainWindow().isVisible(), claim->isVisible(), dropHint->isVisible()};
 
-  // The settings window's language picker, chosen with the keyboard.
+  // The settings window's language picker, chosen with the keyboard: "D", the
+  // one language of the list that starts with it. (A word typed into the
+  // picker is searched for only while its letters come less than the
+  // keyboard input interval apart; a loaded machine can pause the test longer
+  // than that between two letters, and the next letter then begins another
+  // search.)
   QWidget* settings = program.app().openWindow(QStringLiteral("settings"));
   ASSERT_TRUE(settings);
   QComboBox* picker = nullptr;
@@ -53,7 +58,7 @@ TEST(LanguageSwitch, TheShownMainWindowTakesTheNewLanguageAtOnce) {
     if (box->findData(QStringLiteral("de")) >= 0) picker = box;
   ASSERT_TRUE(picker);
   picker->setFocus();
-  QTest::keyClicks(picker, QStringLiteral("Deutsch"));
+  QTest::keyClick(picker, Qt::Key_D);
   ASSERT_EQ(TALVENPrefs::shared().language(), QStringLiteral("de"));
 
   struct Case {
