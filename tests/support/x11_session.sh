@@ -21,8 +21,10 @@ until_ok() {
 
 # hold_jack_server <seconds>: takes the JACK test server that scripts/test.sh
 # starts for these scripts ($TALVEN_JACK_X11_SERVER) for the rest of the
-# script, by the lock the device tests take (tests/support/jack_test_server.h),
-# and makes it the default server; false when it stayed taken that long.
+# script, by a lock file of the kind the device tests take for their servers
+# (tests/support/jack_test_server.h), so that a second script run beside ctest
+# waits for it, and makes it the default server; false when it stayed taken
+# that long.
 hold_jack_server() {
   local name=${TALVEN_JACK_X11_SERVER:-}
   [[ -n $name ]] || return 1
