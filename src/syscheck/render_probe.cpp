@@ -45,7 +45,11 @@ class RenderFlagsCleared {
   bool channelFX_, liveLUFS_, binaural_;
 };
 
+constexpr char implausiblePrefix[] = "implausible_at_";
+
 std::string str(int64_t value) { return std::to_string(value); }
+
+double settleSeconds(int64_t n) { return double(n) / probeSettleObjectsPerSecond + probeSettleSeconds; }
 
 // The first rule a measured step breaks, as its reason; none when it passed.
 std::optional<std::string> brokenRule(int64_t n, const TALVENProbeMeasure& m, int64_t expected, double load,
@@ -54,7 +58,7 @@ std::optional<std::string> brokenRule(int64_t n, const TALVENProbeMeasure& m, in
   if (m.voicesMixed < n * 98 / 100 || m.voicesMixed > n * 102 / 100)
     return "mismatch_" + str(n) + "_got_" + str(m.voicesMixed);
   if (previousMeanMs && m.meanBlockMs < 0.9 * *previousMeanMs - probeImplausibleMarginMs)
-    return "implausible_at_" + str(n);
+    return implausiblePrefix + str(n);
   if (m.overBlocks > 0) return "overrun_at_" + str(n);
   if (m.blocks < expected * 95 / 100) return "dropped_blocks_at_" + str(n);
   if (load > 0.6) return "load_at_" + str(n);
@@ -96,6 +100,19 @@ StepMeasure measureStep(ProbeTarget& target, int64_t n, double measureSeconds, s
                                         " Bloecken — das Audiosystem verwirft Zyklen");
   step.broken = brokenRule(n, m, expected, step.load, previousMeanMs);
   return step;
+}
+
+// Puts the step's n objects in the mixer, plays them from the start and waits
+// until their voices sound.
+void settleStep(ProbeTarget& target, int64_t n, const std::shared_ptr<TALVENProbeTone>& tone) {
+  std::vector<TALVENProbeObject> objects;
+  objects.reserve(size_t(n));
+  for (int64_t i = 0; i < n; ++i) objects.push_back(probeObject(i));
+  target.define(objects, tone);
+  target.dump("nach define " + str(n));
+  target.play();
+  target.wait(settleSeconds(n));
+  target.dump("vor messen " + str(n));
 }
 
 }  // namespace
@@ -150,19 +167,26 @@ TALVENProbeResult renderProbe(ProbeTarget& target, int64_t cap,
     for (size_t k = 0; k < ladder.size(); ++k) {
       const int64_t n = ladder[k];
       if (progress) progress(n, double(k) / double(ladder.size()));
-      std::vector<TALVENProbeObject> objects;
-      objects.reserve(size_t(n));
-      for (int64_t i = 0; i < n; ++i) objects.push_back(probeObject(i));
-      target.define(objects, tone);
-      target.dump("nach define " + str(n));
-      target.play();
-      target.wait(double(n) / probeSettleObjectsPerSecond + probeSettleSeconds);
-      target.dump("vor messen " + str(n));
+      settleStep(target, n, tone);
 
-      // A machine under load may overrun once or run one step fast; a step
-      // ends the ladder only when it fails twice running.
+      // A machine under load may overrun, stall or run one step fast; a step
+      // ends the ladder only when it fails twice running, the second time after
+      // settling again, as a busy moment can outlast one measurement. A step
+      // faster than the one before may as well be measured against a busy mean
+      // of that one: before its second measurement the step before is measured
+      // once more, and the lower of its two means is the one compared with.
       StepMeasure step = measureStep(target, n, measureSeconds, previousMeanMs);
-      if (step.broken) step = measureStep(target, n, measureSeconds, previousMeanMs);
+      if (step.broken) {
+        if (k > 0 && step.broken->starts_with(implausiblePrefix)) {
+          settleStep(target, ladder[k - 1], tone);
+          const StepMeasure before = measureStep(target, ladder[k - 1], measureSeconds, std::nullopt);
+          previousMeanMs = std::min(*previousMeanMs, before.m.meanBlockMs);
+          settleStep(target, n, tone);
+        } else {
+          target.wait(settleSeconds(n));
+        }
+        step = measureStep(target, n, measureSeconds, previousMeanMs);
+      }
 
       result.curve.push_back(step.point);
       result.slowFrac = step.load;

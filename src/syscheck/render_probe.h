@@ -91,8 +91,10 @@ std::vector<int64_t> probeLadder(int64_t cap);
 TALVENProbeObject probeObject(int64_t index);
 
 // Runs the ladder up to `cap`, measuring each step for `measureSeconds`; a
-// step that breaks a rule is measured once more and ends the ladder only when
-// it breaks one again (its curve point is that of the second measurement).
+// step that breaks a rule settles again and is measured once more, and ends
+// the ladder only when it breaks one again (its curve point is that of the
+// second measurement). Before a step found implausible is measured again, the
+// step before is measured once more and the lower of its means is compared.
 // `progress` hears each step's voice count and its index / ladder length.
 // Clears the channel EQ, live loudness and binaural flags for its run and puts
 // them back, with the output mute, on every path.

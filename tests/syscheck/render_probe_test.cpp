@@ -306,6 +306,36 @@ TEST_F(ProbeFlags, AStepThatFailsOnceIsMeasuredAgain) {
     ASSERT_NE(step, target.calls.end());
     EXPECT_EQ(std::vector<std::string>(step + 1, step + 5),
               (std::vector<std::string>{"measure", "dump nach messen 128", "measure", "dump nach messen 128"}));
+    // The second measurement comes after the step has settled once more.
+    EXPECT_EQ(std::count(target.waits.begin(), target.waits.end(), 128 / 8000.0 + 0.6), 2);
+  }
+}
+
+// A step faster than the one before is measured again after that one is, and
+// compared with the lower of that one's two means: a busy moment in the step
+// before does not end the ladder; a step still too fast does.
+TEST_F(ProbeFlags, AnImplausibleStepIsMeasuredAgainAfterTheStepBefore) {
+  for (const auto& [again64, reason] : std::map<double, std::string>{{0.7, "ladder_maxed"}, {2.0, "implausible_at_128"}}) {
+    SCOPED_TRACE(reason);
+    FakeTarget target;
+    int measured64 = 0;
+    target.script = [&, again64 = again64](int64_t n) {
+      TALVENProbeMeasure m = passing(n);
+      m.meanBlockMs = n == 128 ? 1.2 : measured64++ == 0 ? 2.0 : again64;  // 1.2 < 0.9 × 2.0 − 0.5
+      return m;
+    };
+    const ProbeRun run = probe(target, 128);
+    EXPECT_EQ(measured64, 2);
+    EXPECT_EQ(run.result.reason, reason);
+    EXPECT_EQ(run.result.voices, reason == "ladder_maxed" ? 128 : 64);
+    EXPECT_EQ(curveVoices(run.result.curve), (std::vector<int64_t>{64, 128}));
+    EXPECT_EQ(run.result.curve[0]["mean_ms"], 2.0);
+    const auto step = std::find(target.calls.begin(), target.calls.end(), "dump nach messen 128");
+    ASSERT_NE(step, target.calls.end());
+    EXPECT_EQ(std::vector<std::string>(step + 1, target.calls.end()),
+              (std::vector<std::string>{"define 64", "dump nach define 64", "play", "dump vor messen 64", "measure",
+                                        "dump nach messen 64", "define 128", "dump nach define 128", "play",
+                                        "dump vor messen 128", "measure", "dump nach messen 128", "finish"}));
   }
 }
 
