@@ -461,10 +461,13 @@ TEST(VoicePool, AWorkerStalledInsideItsShareNeverHoldsUpTheBlock) {
 TEST(VoicePool, TheMixerRendersEveryBlockRightWhileWorkersStall) {
   TALVENVoicePool pool;
   pool.configureWorkers(4096, 3);
+  // On a loaded machine a worker may take many blocks to start a share, and
+  // the scene must still play then: once it ends, no block uses the pool.
+  constexpr int lookRounds = 100'000;
   std::vector<Samples> content;
   const auto scene = [&] {
     auto m = std::make_unique<TALVENVoiceMixer>();
-    m->maxFrames = 480'000;
+    m->maxFrames = int64_t(2 * lookRounds + 16) * kBlock;
     for (int i = 0; i < 200; ++i) {
       if (content.size() < 200) content.push_back(ramp(48'000, 1e-5f * float(i % 7 + 1)));
       const float angle = float(i) * 0.7f;
@@ -492,7 +495,7 @@ TEST(VoicePool, TheMixerRendersEveryBlockRightWhileWorkersStall) {
 
   for (int worker = 1; worker <= 2; ++worker) {
     probe.arm();
-    for (int round = 0; round < 100'000 && probe.held() < worker; ++round) step();
+    for (int round = 0; round < lookRounds && probe.held() < worker; ++round) step();
     ASSERT_EQ(probe.held(), worker) << "no worker ever entered a share";
   }
   for (int round = 0; round < 3; ++round) EXPECT_FALSE(step()) << "both job buffers are read by held workers";
