@@ -120,7 +120,7 @@ endfunction()
 # Registers the target's GoogleTest cases that match the include filter (all
 # when empty) and none of the ;-list of exclude filters, with these properties.
 function(talven_discover target include exclude)
-  cmake_parse_arguments(ARG "" "PREFIX;LABELS;ENVIRONMENT;COST;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "PREFIX;LABELS;ENVIRONMENT;COST;TIMEOUT" "" ${ARGN})
   list(REMOVE_ITEM exclude "")
   list(JOIN exclude ":" exclude)
   set(filter "${include}")
@@ -139,6 +139,9 @@ function(talven_discover target include exclude)
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   # The cases are listed when the program links, so that the listing runs in
   # parallel with the rest of the build; listing them when ctest starts runs
   # every program one after another before the first case, at every ctest run
@@ -147,11 +150,15 @@ function(talven_discover target include exclude)
                        TEST_FILTER "${filter}" PROPERTIES ${properties})
 endfunction()
 
-# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [SLOW_TESTS <gtest filter>]
+# talven_test(<folder> [DEPS libs...] [GL_TESTS <gtest filter>] [POINTER_TESTS <gtest filter>]
+#             [SLOW_TESTS <gtest filter>]
 #             [LONG_TESTS <gtest filter>] [LOCALE_PASS [LOCALE_SKIP <gtest filter>]])
 # Builds tests/<folder>/*.cpp into test_<folder> and registers its cases with CTest
 # under the label <folder>. Cases matching GL_TESTS draw with OpenGL on an X
 # server: they are labelled <folder>-gl instead, and scripts/test.sh runs them under Xvfb.
+# Cases matching POINTER_TESTS move the X server's one pointer (xdotool): they
+# run in the same pass, but with no other case beside them, as a window another
+# case shows over theirs would take their clicks.
 # Cases matching SLOW_TESTS (large files, long runs) are labelled <folder>-slow:
 # the whole run takes them, a run of chosen folders (scripts/test.sh <folder>)
 # leaves them out; a run of one may take up to 900 s (a five-minute play and
@@ -163,7 +170,7 @@ endfunction()
 # comma-decimal locale, for folders that write and read numbers in files and
 # logs; LOCALE_SKIP leaves out cases that handle no text (pure signal maths).
 function(talven_test folder)
-  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;SLOW_TESTS;LONG_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LOCALE_PASS" "GL_TESTS;POINTER_TESTS;SLOW_TESTS;LONG_TESTS;LOCALE_SKIP" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${folder} ${sources})
@@ -180,10 +187,13 @@ function(talven_test folder)
   talven_sanitize(test_${folder})
   # Each pass registers a case once: cases matching GL_TESTS or SLOW_TESTS under
   # their own label, the others under the folder's.
-  set(apart ${ARG_GL_TESTS} ${ARG_SLOW_TESTS} ${ARG_LONG_TESTS})
+  set(apart ${ARG_GL_TESTS} ${ARG_POINTER_TESTS} ${ARG_SLOW_TESTS} ${ARG_LONG_TESTS})
   talven_discover(test_${folder} "" "${apart}" LABELS ${folder})
   if(ARG_GL_TESTS)
     talven_discover(test_${folder} "${ARG_GL_TESTS}" "" LABELS ${folder}-gl)
+  endif()
+  if(ARG_POINTER_TESTS)
+    talven_discover(test_${folder} "${ARG_POINTER_TESTS}" "" LABELS ${folder}-gl RUN_SERIAL)
   endif()
   if(ARG_SLOW_TESTS)
     talven_discover(test_${folder} "${ARG_SLOW_TESTS}" "" LABELS ${folder}-slow TIMEOUT 900)
